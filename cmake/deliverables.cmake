@@ -1,0 +1,19 @@
+# The driver's shared libraries. Each takes the components of its subsystems in its build variant and
+# exports exactly the names in its export list.
+
+if(MIREL_BUILD32)
+  # The inner 32-bit build makes only the data-access library, under its 32-bit name.
+  mirel_deliverable(mireldm32 VARIANT dm COMPONENTS dataaccess settings
+    EXPORTS ${PROJECT_SOURCE_DIR}/dataaccess/mireldm.exports)
+  return()
+endif()
+
+set(MIREL_UI_COMPONENTS ui_core ui_pages settings joboutput)
+mirel_deliverable(mirelfu VARIANT ui_fax COMPONENTS ${MIREL_UI_COMPONENTS} ui_fax
+  EXPORTS ${PROJECT_SOURCE_DIR}/ui/core/mirelui.exports ENTRY mirel_UiDllEntry)
+mirel_deliverable(mirelpu VARIANT ui_print COMPONENTS ${MIREL_UI_COMPONENTS} ui_print
+  EXPORTS ${PROJECT_SOURCE_DIR}/ui/core/mirelui.exports ENTRY mirel_UiDllEntry)
+mirel_deliverable(mirelrd VARIANT render COMPONENTS render_pipeline render_draw settings joboutput
+  EXPORTS ${PROJECT_SOURCE_DIR}/render/pipeline/mirelrd.exports ENTRY mirel_RenderDllEntry)
+mirel_deliverable(mireldm VARIANT dm COMPONENTS dataaccess settings
+  EXPORTS ${PROJECT_SOURCE_DIR}/dataaccess/mireldm.exports)

@@ -1,0 +1,24 @@
+// Controls of the layer itself, for which Windows has no call: the folder that holds the machine's state
+// (registry, printers, jobs, drive C:) and host folders mounted at Windows paths, such as the driver folder.
+//
+// Windows paths resolve as follows: a path under a mounted folder maps into that host folder; a drive path
+// "X:\..." maps to <root>/x/...; names match case-insensitively; no path resolves outside the root or a mount.
+#pragma once
+
+#include "win/types.h"
+
+// Sets the root folder, creating it when missing. FALSE with the last error when it cannot be made.
+WINBASEAPI BOOL plat_SetRoot(const char* hostFolder);
+// The root folder in use: the last one set, else $MIREL_ROOT, else "./var", made absolute.
+WINBASEAPI const char* plat_GetRoot();
+
+// Mounts a host folder at a Windows folder path ("C:\Windows\System32\spool\drivers\x64\3").
+WINBASEAPI BOOL plat_Mount(LPCWSTR windowsFolder, const char* hostFolder);
+WINBASEAPI void plat_UnmountAll();
+
+// Maps a Windows path to its host path (size protocol in bytes with the terminator). FALSE with
+// ERROR_BAD_PATHNAME for a path that is not absolute or would leave its root or mount, ERROR_INSUFFICIENT_BUFFER
+// when it does not fit.
+WINBASEAPI BOOL plat_MapPath(LPCWSTR windowsPath, char* hostPath, DWORD capacity);
+// The Windows path of a host path inside the root or a mount; FALSE with ERROR_BAD_PATHNAME otherwise.
+WINBASEAPI BOOL plat_UnmapPath(const char* hostPath, LPWSTR windowsPath, DWORD capacity);
