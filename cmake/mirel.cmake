@@ -107,8 +107,14 @@ endfunction()
 # A GoogleTest executable under CTest. Tests run with MIREL_DRIVER_DIR pointing at the built driver folder.
 function(mirel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  set(links)
+  foreach(l IN LISTS ARG_LINKS)
+    if(TARGET ${l})
+      list(APPEND links ${l})
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} platform GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${links} platform GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "MIREL_DRIVER_DIR=${MIREL_DRIVER_DIR};MIREL_BUILD_DIR=${PROJECT_BINARY_DIR};MIREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
