@@ -104,7 +104,8 @@ endfunction()
 
 # mirel_test(<name> SOURCES <files...> [LINKS <targets...>])
 #
-# A GoogleTest executable under CTest. Tests run with MIREL_DRIVER_DIR pointing at the built driver folder.
+# A GoogleTest executable under CTest. Tests run with MIREL_DRIVER_DIR, MIREL_BUILD_DIR and MIREL_SOURCE_DIR
+# set to the built driver folder, the build and the sources (tests/support/test_environment.cpp).
 function(mirel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   set(links)
@@ -113,10 +114,12 @@ function(mirel_test name)
       list(APPEND links ${l})
     endif()
   endforeach()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
   target_link_libraries(${name} PRIVATE ${links} platform GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "MIREL_DRIVER_DIR=${MIREL_DRIVER_DIR};MIREL_BUILD_DIR=${PROJECT_BINARY_DIR};MIREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  target_compile_definitions(${name} PRIVATE
+    MIREL_TEST_DRIVER_DIR="${MIREL_DRIVER_DIR}"
+    MIREL_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}"
+    MIREL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

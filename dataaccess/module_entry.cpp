@@ -1,4 +1,4 @@
-// Entry of the data-access library.
+// Entry of the data-access library. The library is linked without an entry point: nothing runs on load.
 #include "win/windows.h"
 
 MIREL_EXPORT BOOL DllMain(HINSTANCE, DWORD, LPVOID)

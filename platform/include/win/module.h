@@ -3,6 +3,21 @@
 // A module's entry is the ELF entry address of the shared object (the linker's -e), called as
 // BOOL entry(HINSTANCE module, DWORD reason, LPVOID reserved) on load and on the last FreeLibrary; a module
 // without one (entry address 0) runs nothing. Loads as a data file run no code.
+//
+// Where a name is looked for:
+//   - a bare name ("mireldm.dll"; without an extension ".dll" is understood): the driver folder ($MIREL_DRIVER_DIR, else the host folder mounted at the
+//     driver path), then the name as given (the system's search for code, the working folder for data);
+//   - a Windows path ("C:\...", "\\..."): mapped with plat_MapPath; a rooted path without a drive that no mount
+//     maps ("\work\build\x.so") and a host path ("/work/build/x.so") name the host file itself;
+//   - a name ending ".dll" that names no file is tried again with ".so" in its place.
+// The same file loaded twice answers the same handle with one more use; the entry runs with
+// DLL_PROCESS_ATTACH on the first load (FALSE from it: DLL_PROCESS_DETACH runs, the load fails with
+// ERROR_DLL_INIT_FAILED) and with DLL_PROCESS_DETACH on the last FreeLibrary. A data-file load of a module
+// already loaded as code shares that module. Errors: ERROR_MOD_NOT_FOUND (no such file),
+// ERROR_BAD_EXE_FORMAT (neither a shared object nor a resource container, or a broken container).
+// GetModuleFileNameW answers the Windows path of the file (plat_UnmapPath), else the host path written with
+// backslashes; a capacity too small gets the path cut and terminated, ERROR_INSUFFICIENT_BUFFER and the
+// capacity as the result.
 #pragma once
 
 #include "win/types.h"
@@ -18,11 +33,16 @@ constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
 constexpr DWORD LOAD_LIBRARY_AS_IMAGE_RESOURCE = 0x00000020;
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE = 0x00000040;
 
+constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
+
 using DllEntryProc = BOOL (*)(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 WINBASEAPI HMODULE LoadLibraryW(LPCWSTR name);
 WINBASEAPI HMODULE LoadLibraryA(LPCSTR name);
 WINBASEAPI HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags);
+// The ANSI forms take the name in the process's ANSI code page.
+WINBASEAPI HMODULE LoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags);
 WINBASEAPI BOOL FreeLibrary(HMODULE module);
 WINBASEAPI FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 WINBASEAPI DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity);

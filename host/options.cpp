@@ -1,0 +1,43 @@
+// The host's command line: options with their defaults and the usage text.
+#include "host/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct OptionRow {
+  const char* flag;
+  std::string HostOptions::*field;
+};
+
+constexpr OptionRow kOptions[] = {
+    {"--root", &HostOptions::root},     {"--driver", &HostOptions::driverDir}, {"--out", &HostOptions::output},
+    {"--printer", &HostOptions::printer}, {"--model", &HostOptions::model},
+};
+
+}  // namespace
+
+bool host_ParseOptions(int argc, char** argv, HostOptions& options)
+{
+  for (int i = 1; i < argc; ++i) {
+    const OptionRow* row = nullptr;
+    for (const auto& candidate : kOptions) {
+      if (std::strcmp(argv[i], candidate.flag) == 0) row = &candidate;
+    }
+    if (row == nullptr || i + 1 >= argc || argv[i + 1][0] == '\0') return false;
+    options.*(row->field) = argv[++i];
+  }
+  return true;
+}
+
+void host_PrintUsage()
+{
+  std::fprintf(stderr,
+               "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE]\n"
+               "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
+               "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
+               "  --out FILE      job file to write (default job.prn)\n"
+               "  --printer NAME  printer to install and print on (default \"mirel sample\")\n"
+               "  --model FILE    the printer's model database file in the driver folder (default MIRELSMP.DDD)\n");
+}

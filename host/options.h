@@ -1,0 +1,16 @@
+// The host's command line.
+#pragma once
+
+#include <string>
+
+struct HostOptions {
+  std::string root = "./var";
+  std::string driverDir = MIREL_DEFAULT_DRIVER_DIR;
+  std::string output = "job.prn";
+  std::string printer = "mirel sample";
+  std::string model = "MIRELSMP.DDD";
+};
+
+// Fills `options` from argv; false on an unknown option or a missing value.
+[[nodiscard]] bool host_ParseOptions(int argc, char** argv, HostOptions& options);
+void host_PrintUsage();

@@ -1,0 +1,366 @@
+// Jobs: a document's bytes go to a spool file under the root, its record to the store; plus the write-fault
+// seam for tests.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "spooler_internal.h"
+#include "win/layer.h"
+#include "win/registry.h"
+
+extern "C" BOOL plat_MapPath(LPCWSTR windowsPath, char* hostPath, DWORD capacity) __attribute__((weak));
+
+namespace {
+
+using spool::Fail;
+using spool::Packer;
+using spool::PrinterHandle;
+
+constexpr char16_t kNextIdValue[] = u"NextId";
+constexpr DWORD kFirstJobId = 1;
+constexpr DWORD kDefaultPriority = 1;
+constexpr DWORD kHostPathBytes = 4096;
+constexpr char16_t kRawDatatype[] = u"RAW";
+// Finished jobs stay readable (GetJobW, their spool file) until this many newer ones have finished.
+constexpr std::size_t kKeptFinishedJobs = 64;
+
+struct WriteFault {
+  DWORD kind = PLAT_WRITE_FAULT_NONE;
+  DWORD skip = 0;
+  DWORD value = 0;
+};
+std::mutex g_faultLock;
+WriteFault g_fault;
+
+// Takes the pending fault when this call is the one it waits for.
+WriteFault TakeFault()
+{
+  std::lock_guard<std::mutex> guard(g_faultLock);
+  if (g_fault.kind == PLAT_WRITE_FAULT_NONE) return {};
+  if (g_fault.skip > 0) {
+    --g_fault.skip;
+    return {};
+  }
+  WriteFault fault = g_fault;
+  g_fault = {};
+  return fault;
+}
+
+std::u16string JobKeyName(DWORD id)
+{
+  std::string digits = std::to_string(id);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+SYSTEMTIME NowSystemTime()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm utc{};
+  gmtime_r(&ts.tv_sec, &utc);
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(utc.tm_year + 1900);
+  st.wMonth = static_cast<WORD>(utc.tm_mon + 1);
+  st.wDayOfWeek = static_cast<WORD>(utc.tm_wday);
+  st.wDay = static_cast<WORD>(utc.tm_mday);
+  st.wHour = static_cast<WORD>(utc.tm_hour);
+  st.wMinute = static_cast<WORD>(utc.tm_min);
+  st.wSecond = static_cast<WORD>(utc.tm_sec);
+  st.wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
+  return st;
+}
+
+// Drops the oldest finished jobs beyond kKeptFinishedJobs; their spool files go to `files`.
+void PruneFinishedJobs(regstore::View& view, regstore::Key& jobs, std::vector<std::string>& files)
+{
+  std::vector<std::u16string> finished;
+  for (auto& job : jobs.subkeys) {
+    if ((spool::GetDword(*job, u"Status") & JOB_STATUS_PRINTED) != 0) finished.push_back(job->name);
+  }
+  for (std::size_t i = 0; i + kKeptFinishedJobs < finished.size(); ++i) {
+    regstore::Key* job = regstore::FindSubkey(jobs, finished[i]);
+    if (job == nullptr) continue;
+    files.push_back(spool::GetJobFile(*job));
+    (void)regstore::RemoveSubkey(view, jobs, finished[i]);
+  }
+}
+
+// Writes the job's progress (pages, bytes, status) to the store.
+LONG UpdateJob(DWORD id, DWORD status, DWORD pages, std::uint64_t bytes)
+{
+  return regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
+    regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(id)) : nullptr;
+    if (job == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    spool::PutDword(view, *job, u"Status", status);
+    spool::PutDword(view, *job, u"Pages", pages);
+    spool::PutDword(view, *job, u"Size", bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(bytes));
+    return 0;
+  });
+}
+
+// The host path of a DOC_INFO output file; empty when it cannot be mapped.
+std::string OutputPath(LPCWSTR windowsPath)
+{
+  if (plat_MapPath == nullptr) return {};
+  std::string host(kHostPathBytes, '\0');
+  if (!plat_MapPath(windowsPath, host.data(), kHostPathBytes)) return {};
+  host.resize(std::char_traits<char>::length(host.c_str()));
+  return host;
+}
+
+PrinterHandle* DocumentHandle(HANDLE hPrinter)
+{
+  PrinterHandle* handle = spool::LookupHandle(hPrinter);
+  if (handle == nullptr) return nullptr;
+  if (handle->server) {
+    Fail(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (handle->jobId == 0) {
+    Fail(ERROR_SPL_NO_STARTDOC);
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+namespace spool {
+
+BOOL FinishDocument(PrinterHandle& handle, bool abort)
+{
+  if (handle.jobId == 0) return Fail(ERROR_SPL_NO_STARTDOC);
+  const DWORD id = handle.jobId;
+  bool closed = true;
+  if (handle.fd >= 0) closed = close(handle.fd) == 0;
+  handle.fd = -1;
+  handle.jobId = 0;
+  handle.inPage = false;
+  if (abort) {
+    std::string file;
+    LONG rc = regstore::Transact(Store(), [&](regstore::View& view) -> LONG {
+      regstore::Key* jobs = regstore::FindSubkey(view.root, kJobsKey);
+      regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(id)) : nullptr;
+      if (job == nullptr) return 0;
+      file = GetJobFile(*job);
+      (void)regstore::RemoveSubkey(view, *jobs, job->name);
+      return 0;
+    });
+    RemoveSpoolFile(file);  // a caller's named output file is the caller's to remove
+    return rc == 0 ? TRUE : Fail(static_cast<DWORD>(rc));
+  }
+  const DWORD status = closed ? JOB_STATUS_PRINTED : (JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
+  LONG rc = UpdateJob(id, status, handle.pages, handle.written);
+  if (rc != 0) return Fail(static_cast<DWORD>(rc));
+  return closed ? TRUE : Fail(ERROR_WRITE_FAULT);
+}
+
+}  // namespace spool
+
+WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
+{
+  PrinterHandle* handle = spool::LookupHandle(hPrinter);
+  if (handle == nullptr) return 0;
+  if (handle->server) return Fail(ERROR_INVALID_HANDLE);
+  if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
+  if (pDocInfo == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (handle->jobId != 0) return Fail(ERROR_INVALID_PRINTER_STATE);
+  DOC_INFO_1W info{};
+  std::memcpy(&info, pDocInfo, sizeof info);
+  std::string outputFile;
+  if (info.pOutputFile != nullptr && *info.pOutputFile != 0) {
+    outputFile = OutputPath(info.pOutputFile);
+    if (outputFile.empty()) return Fail(ERROR_BAD_PATHNAME);
+  }
+  const std::u16string document = regstore::FromNullable(info.pDocName);
+  const std::u16string datatype =
+      info.pDatatype != nullptr && *info.pDatatype != 0 ? std::u16string(info.pDatatype) : kRawDatatype;
+  const std::u16string user = spool::UserName();
+  const std::string folder = spool::JobFolder();
+  const SYSTEMTIME submitted = NowSystemTime();
+  DWORD id = 0;
+  std::string file;
+  std::vector<std::string> pruned;
+  LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* printer = spool::HandlePrinterKey(view, *handle);
+    if (printer == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    regstore::Key* jobs = regstore::WalkCreate(view, view.root, {spool::kJobsKey}, nullptr);
+    if (jobs == nullptr) return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+    PruneFinishedJobs(view, *jobs, pruned);
+    id = spool::GetDword(*jobs, kNextIdValue, kFirstJobId);
+    if (id == 0) id = kFirstJobId;
+    spool::PutDword(view, *jobs, kNextIdValue, id + 1);
+    file = outputFile.empty() ? folder + "/" + std::to_string(id) + ".spl" : outputFile;
+    regstore::Key* job = regstore::WalkCreate(view, *jobs, {JobKeyName(id)}, nullptr);
+    if (job == nullptr) return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+    job->values.clear();
+    spool::PutString(view, *job, u"Printer", handle->name);
+    spool::PutString(view, *job, u"Document", document);
+    spool::PutString(view, *job, u"Datatype", datatype);
+    spool::PutString(view, *job, u"User", user);
+    spool::PutJobFile(view, *job, file);
+    spool::PutDword(view, *job, u"Status", JOB_STATUS_SPOOLING);
+    spool::PutDword(view, *job, u"Pages", 0);
+    spool::PutDword(view, *job, u"Size", 0);
+    BYTE time[sizeof(SYSTEMTIME)];
+    std::memcpy(time, &submitted, sizeof time);
+    regstore::PutValue(view, *job, u"Submitted", REG_BINARY, time, sizeof time);
+    return 0;
+  });
+  if (rc != 0) return Fail(static_cast<DWORD>(rc));
+  for (const auto& old : pruned) spool::RemoveSpoolFile(old);
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    handle->jobId = id;
+    (void)spool::FinishDocument(*handle, true);
+    return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+  }
+  handle->jobId = id;
+  handle->fd = fd;
+  handle->pages = 0;
+  handle->written = 0;
+  handle->inPage = false;
+  return id;
+}
+
+WINBASEAPI BOOL StartPagePrinter(HANDLE hPrinter)
+{
+  PrinterHandle* handle = DocumentHandle(hPrinter);
+  if (handle == nullptr) return FALSE;
+  handle->inPage = true;
+  return TRUE;
+}
+
+WINBASEAPI BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
+{
+  if (pcWritten != nullptr) *pcWritten = 0;
+  PrinterHandle* handle = DocumentHandle(hPrinter);
+  if (handle == nullptr) return FALSE;
+  if (pcWritten == nullptr || (pBuf == nullptr && cbBuf != 0)) return Fail(ERROR_INVALID_PARAMETER);
+  DWORD toWrite = cbBuf;
+  const WriteFault fault = TakeFault();
+  if (fault.kind == PLAT_WRITE_FAULT_FAIL) return Fail(fault.value);
+  if (fault.kind == PLAT_WRITE_FAULT_SHORT && fault.value < toWrite) toWrite = fault.value;
+  const BYTE* p = static_cast<const BYTE*>(pBuf);
+  DWORD done = 0;
+  while (done < toWrite) {
+    ssize_t n = write(handle->fd, p + done, toWrite - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      handle->written += done;
+      *pcWritten = done;
+      return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    }
+    done += static_cast<DWORD>(n);
+  }
+  handle->written += done;
+  *pcWritten = done;
+  return TRUE;
+}
+
+WINBASEAPI BOOL EndPagePrinter(HANDLE hPrinter)
+{
+  PrinterHandle* handle = DocumentHandle(hPrinter);
+  if (handle == nullptr) return FALSE;
+  handle->inPage = false;
+  ++handle->pages;
+  LONG rc = UpdateJob(handle->jobId, JOB_STATUS_SPOOLING, handle->pages, handle->written);
+  return rc == 0 ? TRUE : Fail(static_cast<DWORD>(rc));
+}
+
+WINBASEAPI BOOL EndDocPrinter(HANDLE hPrinter)
+{
+  PrinterHandle* handle = DocumentHandle(hPrinter);
+  if (handle == nullptr) return FALSE;
+  return spool::FinishDocument(*handle, false);
+}
+
+WINBASEAPI BOOL AbortPrinter(HANDLE hPrinter)
+{
+  PrinterHandle* handle = DocumentHandle(hPrinter);
+  if (handle == nullptr) return FALSE;
+  return spool::FinishDocument(*handle, true);
+}
+
+WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded)
+{
+  PrinterHandle* handle = spool::LookupHandle(hPrinter);
+  if (handle == nullptr) return FALSE;
+  if (handle->server) return Fail(ERROR_INVALID_HANDLE);
+  if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
+  JOB_INFO_1W info{};
+  std::u16string printer;
+  std::u16string user;
+  std::u16string document;
+  std::u16string datatype;
+  bool found = false;
+  LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
+    if (jobs == nullptr) return 0;
+    DWORD position = 0;
+    for (auto& job : jobs->subkeys) {
+      if (!spool::SameName(spool::GetString(*job, u"Printer"), handle->name)) continue;
+      ++position;
+      if (job->name != JobKeyName(JobId)) continue;
+      printer = spool::GetString(*job, u"Printer");
+      user = spool::GetString(*job, u"User");
+      document = spool::GetString(*job, u"Document");
+      datatype = spool::GetString(*job, u"Datatype");
+      info.JobId = JobId;
+      info.Status = spool::GetDword(*job, u"Status");
+      info.Priority = kDefaultPriority;
+      info.Position = position;
+      info.TotalPages = spool::GetDword(*job, u"Pages");
+      info.PagesPrinted = (info.Status & JOB_STATUS_PRINTED) != 0 ? info.TotalPages : 0;
+      if (regstore::Value* t = regstore::FindValue(*job, u"Submitted"); t != nullptr && t->data.size() == sizeof(SYSTEMTIME)) {
+        std::memcpy(&info.Submitted, t->data.data(), sizeof(SYSTEMTIME));
+      }
+      found = true;
+      return 0;
+    }
+    return 0;
+  });
+  if (rc != 0) return Fail(static_cast<DWORD>(rc));
+  if (!found) return Fail(ERROR_INVALID_PARAMETER);
+  return spool::PackAnswer(sizeof info, pJob, cbBuf, pcbNeeded, [&](Packer& packer, BYTE* base) {
+    JOB_INFO_1W out = info;
+    out.pPrinterName = packer.String(printer);
+    out.pMachineName = packer.String(u"");
+    out.pUserName = packer.String(user);
+    out.pDocument = packer.String(document);
+    out.pDatatype = packer.String(datatype);
+    out.pStatus = nullptr;
+    if (base != nullptr) std::memcpy(base, &out, sizeof out);
+  });
+}
+
+WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity)
+{
+  std::string file;
+  LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
+    regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(jobId)) : nullptr;
+    if (job == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    file = spool::GetJobFile(*job);
+    return 0;
+  });
+  if (rc != 0) return Fail(static_cast<DWORD>(rc));
+  if (hostPath == nullptr || capacity < file.size() + 1) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(hostPath, file.c_str(), file.size() + 1);
+  return TRUE;
+}
+
+WINBASEAPI void plat_SpoolerInjectWriteFault(DWORD kind, DWORD skipCalls, DWORD value)
+{
+  std::lock_guard<std::mutex> guard(g_faultLock);
+  g_fault.kind = kind;
+  g_fault.skip = skipCalls;
+  g_fault.value = value;
+}

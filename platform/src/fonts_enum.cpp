@@ -1,0 +1,161 @@
+// EnumFontFamiliesW over the faces fontconfig reports, or over a list a test has set.
+#include "win/fonts.h"
+#include "win/text.h"
+
+#if defined(MIREL_HAVE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Face {
+  std::u16string family;
+  std::u16string fullName;
+  std::u16string style;
+  DWORD fontType = 0;
+};
+
+std::mutex g_facesLock;
+std::optional<std::vector<Face>> g_setFaces;  // the list a test set; none: the machine's
+
+#if defined(MIREL_HAVE_FONTCONFIG)
+std::u16string FromUtf8(const char* text)
+{
+  if (text == nullptr) return {};
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  if (count <= 1) return {};
+  std::u16string out(static_cast<size_t>(count), u'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), count) != count) return {};
+  out.pop_back();  // the terminator
+  return out;
+}
+
+std::u16string PatternText(FcPattern* pattern, const char* object)
+{
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch) return {};
+  return FromUtf8(reinterpret_cast<const char*>(value));
+}
+
+std::vector<Face> MachineFaces()
+{
+  std::vector<Face> faces;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return faces;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = (pattern != nullptr && objects != nullptr) ? FcFontList(config, pattern, objects) : nullptr;
+  if (set != nullptr) {
+    for (int i = 0; i < set->nfont; ++i) {
+      Face f;
+      f.family = PatternText(set->fonts[i], FC_FAMILY);
+      if (f.family.empty()) continue;
+      f.style = PatternText(set->fonts[i], FC_STYLE);
+      f.fullName = PatternText(set->fonts[i], FC_FULLNAME);
+      if (f.fullName.empty()) f.fullName = f.style.empty() ? f.family : f.family + u" " + f.style;
+      const std::u16string format = PatternText(set->fonts[i], FC_FONTFORMAT);
+      f.fontType = (format == u"TrueType" || format == u"CFF") ? TRUETYPE_FONTTYPE : 0;
+      faces.push_back(std::move(f));
+    }
+    FcFontSetDestroy(set);
+  }
+  if (objects != nullptr) FcObjectSetDestroy(objects);
+  if (pattern != nullptr) FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return faces;
+}
+#else
+// Builds without fontconfig (the 32-bit one) know only the faces a test sets.
+std::vector<Face> MachineFaces()
+{
+  return {};
+}
+#endif
+
+bool SameName(const std::u16string& a, LPCWSTR b)
+{
+  size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == 0) return false;
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+    if (x != y) return false;
+  }
+  return b[i] == 0;
+}
+
+void CopyTruncated(WCHAR* out, size_t capacity, const std::u16string& text)
+{
+  const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  std::memcpy(out, text.data(), n * sizeof(WCHAR));
+  out[n] = 0;
+}
+
+}  // namespace
+
+WINBASEAPI void plat_SetFontFaces(const PLAT_FONT_FACE* faces, DWORD count)
+{
+  std::lock_guard<std::mutex> lock(g_facesLock);
+  if (faces == nullptr) {
+    g_setFaces.reset();
+    return;
+  }
+  std::vector<Face> list;
+  for (DWORD i = 0; i < count; ++i) {
+    Face f;
+    if (faces[i].family != nullptr) f.family = faces[i].family;
+    if (faces[i].fullName != nullptr) f.fullName = faces[i].fullName;
+    if (faces[i].style != nullptr) f.style = faces[i].style;
+    f.fontType = faces[i].fontType;
+    list.push_back(std::move(f));
+  }
+  g_setFaces = std::move(list);
+}
+
+WINBASEAPI int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM lParam)
+{
+  if (callback == nullptr) return 0;
+  std::vector<Face> faces;
+  {
+    std::lock_guard<std::mutex> lock(g_facesLock);
+    if (g_setFaces) faces = *g_setFaces;
+  }
+  // The machine's list is read outside the lock: fontconfig is slow and keeps no state of ours.
+  if (faces.empty()) {
+    bool useMachine = false;
+    {
+      std::lock_guard<std::mutex> lock(g_facesLock);
+      useMachine = !g_setFaces.has_value();
+    }
+    if (useMachine) faces = MachineFaces();
+  }
+  int answer = 1;
+  std::vector<std::u16string> seenFamilies;
+  for (const Face& f : faces) {
+    if (family != nullptr && *family != 0) {
+      if (!SameName(f.family, family)) continue;
+    } else {
+      bool seen = false;
+      for (const auto& s : seenFamilies) seen = seen || s == f.family;
+      if (seen) continue;
+      seenFamilies.push_back(f.family);
+    }
+    ENUMLOGFONTW elf{};
+    CopyTruncated(elf.elfLogFont.lfFaceName, LF_FACESIZE, f.family);
+    CopyTruncated(elf.elfFullName, LF_FULLFACESIZE, f.fullName);
+    CopyTruncated(elf.elfStyle, LF_FACESIZE, f.style);
+    elf.elfLogFont.lfWeight = 400;
+    TEXTMETRICW tm{};
+    tm.tmWeight = 400;
+    answer = callback(&elf.elfLogFont, &tm, f.fontType, lParam);
+    if (answer == 0) break;
+  }
+  return answer;
+}

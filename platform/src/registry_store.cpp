@@ -1,0 +1,598 @@
+// Hive files: the checked reader and the writer of the tree, the process and file locks, and the text helpers
+// shared by the registry and the spooler.
+#include "registry_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+// The process's ANSI code page comes from the text family when it is linked in; 1252 otherwise.
+extern "C" int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
+                                   int wideCapacity) __attribute__((weak));
+extern "C" int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
+                                   int multiByteCapacity, LPCSTR defaultChar, LPBOOL usedDefaultChar)
+    __attribute__((weak));
+
+namespace regstore {
+
+namespace {
+
+constexpr UINT kAnsiCodePage = 0;  // CP_ACP
+
+constexpr char kMagic[8] = {'M', 'R', 'L', 'H', 'I', 'V', 'E', '1'};
+constexpr DWORD kFormatVersion = 1;
+constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 8 + 8;  // magic, version, reserved, change counter, next serial
+constexpr std::size_t kChecksumBytes = 4;
+constexpr std::uint64_t kFileTimeEpochOffset = 11644473600ull;  // seconds from 1601 to 1970
+constexpr std::uint64_t kTicksPerSecond = 10000000ull;
+
+// FNV-1a over the file's bytes before the checksum: a torn or edited file is refused instead of half-read.
+DWORD Checksum(const BYTE* data, std::size_t size)
+{
+  DWORD h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) {
+    h ^= data[i];
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// Bounded reader of a hive file's bytes.
+class Cursor {
+ public:
+  Cursor(const BYTE* data, std::size_t size) : data_(data), size_(size) {}
+  [[nodiscard]] bool U32(DWORD& out)
+  {
+    if (size_ - pos_ < 4) return false;
+    out = static_cast<DWORD>(data_[pos_]) | static_cast<DWORD>(data_[pos_ + 1]) << 8 |
+          static_cast<DWORD>(data_[pos_ + 2]) << 16 | static_cast<DWORD>(data_[pos_ + 3]) << 24;
+    pos_ += 4;
+    return true;
+  }
+  [[nodiscard]] bool U64(std::uint64_t& out)
+  {
+    DWORD lo = 0;
+    DWORD hi = 0;
+    if (!U32(lo) || !U32(hi)) return false;
+    out = static_cast<std::uint64_t>(hi) << 32 | lo;
+    return true;
+  }
+  [[nodiscard]] bool Bytes(std::size_t count, const BYTE*& out)
+  {
+    if (size_ - pos_ < count) return false;
+    out = data_ + pos_;
+    pos_ += count;
+    return true;
+  }
+  [[nodiscard]] bool Name(std::size_t maxChars, std::u16string& out)
+  {
+    DWORD chars = 0;
+    const BYTE* p = nullptr;
+    if (!U32(chars) || chars > maxChars || !Bytes(static_cast<std::size_t>(chars) * 2, p)) return false;
+    out.resize(chars);
+    for (DWORD i = 0; i < chars; ++i) out[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+    return true;
+  }
+  [[nodiscard]] std::size_t Remaining() const { return size_ - pos_; }
+
+ private:
+  const BYTE* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+class Writer {
+ public:
+  void U32(DWORD v)
+  {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<BYTE>(v >> (8 * i)));
+  }
+  void U64(std::uint64_t v)
+  {
+    U32(static_cast<DWORD>(v));
+    U32(static_cast<DWORD>(v >> 32));
+  }
+  void Name(const std::u16string& s)
+  {
+    U32(static_cast<DWORD>(s.size()));
+    for (char16_t c : s) {
+      bytes.push_back(static_cast<BYTE>(c));
+      bytes.push_back(static_cast<BYTE>(c >> 8));
+    }
+  }
+  std::vector<BYTE> bytes;
+};
+
+// The smallest encoded key (serial, time, name length, value count, subkey count) bounds the counts a file
+// may claim, so that a hostile count cannot make us reserve memory the file could never fill.
+constexpr std::size_t kMinKeyBytes = 8 + 8 + 4 + 4 + 4;
+constexpr std::size_t kMinValueBytes = 4 + 4 + 4;
+
+bool ReadKey(Cursor& c, Key& key, std::size_t depth, std::uint64_t& maxSerial)
+{
+  if (depth > kMaxDepth) return false;
+  DWORD valueCount = 0;
+  if (!c.U64(key.serial) || !c.U64(key.lastWrite) || !c.Name(kMaxKeyNameChars, key.name) || !c.U32(valueCount)) {
+    return false;
+  }
+  if (key.serial > maxSerial) maxSerial = key.serial;
+  if (valueCount > c.Remaining() / kMinValueBytes) return false;
+  key.values.resize(valueCount);
+  for (Value& v : key.values) {
+    DWORD bytes = 0;
+    const BYTE* p = nullptr;
+    if (!c.Name(kMaxNameChars, v.name) || !c.U32(v.type) || !c.U32(bytes) || bytes > kMaxValueBytes ||
+        !c.Bytes(bytes, p)) {
+      return false;
+    }
+    v.data.assign(p, p + bytes);
+  }
+  DWORD subkeyCount = 0;
+  if (!c.U32(subkeyCount) || subkeyCount > c.Remaining() / kMinKeyBytes) return false;
+  key.subkeys.reserve(subkeyCount);
+  for (DWORD i = 0; i < subkeyCount; ++i) {
+    auto sub = std::make_unique<Key>();
+    if (!ReadKey(c, *sub, depth + 1, maxSerial)) return false;
+    key.subkeys.push_back(std::move(sub));
+  }
+  return true;
+}
+
+void WriteKey(Writer& w, const Key& key)
+{
+  w.U64(key.serial);
+  w.U64(key.lastWrite);
+  w.Name(key.name);
+  w.U32(static_cast<DWORD>(key.values.size()));
+  for (const Value& v : key.values) {
+    w.Name(v.name);
+    w.U32(v.type);
+    w.U32(static_cast<DWORD>(v.data.size()));
+    w.bytes.insert(w.bytes.end(), v.data.begin(), v.data.end());
+  }
+  w.U32(static_cast<DWORD>(key.subkeys.size()));
+  for (const auto& sub : key.subkeys) WriteKey(w, *sub);
+}
+
+// Whole-file read with a size cap; false on any error.
+bool ReadWholeFile(int fd, std::vector<BYTE>& out)
+{
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxHiveBytes) return false;
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::vector<BYTE>& bytes)
+{
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+char16_t FoldChar(char16_t c)
+{
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+  if (c < 0x80) return c;
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);  // Greek
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);                // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+  return c;
+}
+
+// Code page 1252 at 0x80-0x9F; the rest of the page is Latin-1. Zero marks an unassigned byte.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char16_t AnsiChar(unsigned char b)
+{
+  if (b >= 0x80 && b < 0xA0) return kCp1252High[b - 0x80] != 0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+  return static_cast<char16_t>(b);
+}
+
+char WideChar(char16_t c)
+{
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] != 0 && kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+}  // namespace
+
+class Hive {
+ public:
+  explicit Hive(std::string file) : file_(std::move(file)), lockFile_(file_ + ".lock") {}
+
+  LONG Run(LONG (*fn)(View& view, void* context), void* context)
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    // Opened per call: a lock file descriptor inherited over fork() would share its lock with the parent.
+    int lockFd = open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0) return static_cast<LONG>(ERROR_CANTOPEN);
+    while (flock(lockFd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(lockFd);
+        return static_cast<LONG>(ERROR_CANTOPEN);
+      }
+    }
+    LONG rc = Refresh();
+    if (rc == static_cast<LONG>(ERROR_SUCCESS)) {
+      View view{*root_, &Hive::NewSerialThunk, this};
+      rc = fn(view, context);
+      if (view.modified) {
+        LONG saved = Save();
+        if (saved != static_cast<LONG>(ERROR_SUCCESS)) rc = saved;
+      }
+    }
+    flock(lockFd, LOCK_UN);
+    close(lockFd);
+    return rc;
+  }
+
+ private:
+  static std::uint64_t NewSerialThunk(void* self) { return ++static_cast<Hive*>(self)->nextSerial_; }
+
+  // Reloads the tree when the file's change counter moved (or the file came or went).
+  LONG Refresh()
+  {
+    int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT) return static_cast<LONG>(ERROR_CANTREAD);
+      if (!loaded_ || fileExisted_) {
+        root_ = std::make_unique<Key>();
+        root_->serial = 1;
+        nextSerial_ = 1;
+        counter_ = 0;
+        loaded_ = true;
+        fileExisted_ = false;
+      }
+      return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    BYTE header[kHeaderBytes] = {};
+    ssize_t n = pread(fd, header, sizeof header, 0);
+    std::uint64_t counter = 0;
+    if (n == static_cast<ssize_t>(sizeof header)) std::memcpy(&counter, header + 16, sizeof counter);
+    if (loaded_ && fileExisted_ && n == static_cast<ssize_t>(sizeof header) && counter == counter_) {
+      close(fd);
+      return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    std::vector<BYTE> bytes;
+    bool ok = ReadWholeFile(fd, bytes);
+    close(fd);
+    loaded_ = false;
+    if (!ok) return static_cast<LONG>(ERROR_CANTREAD);
+    return Parse(bytes) ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_BADDB);
+  }
+
+  bool Parse(const std::vector<BYTE>& bytes)
+  {
+    if (bytes.size() < kHeaderBytes + kChecksumBytes) return false;
+    const std::size_t body = bytes.size() - kChecksumBytes;
+    DWORD stored = 0;
+    std::memcpy(&stored, bytes.data() + body, sizeof stored);
+    if (stored != Checksum(bytes.data(), body) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+      return false;
+    }
+    Cursor c(bytes.data() + sizeof kMagic, body - sizeof kMagic);
+    DWORD version = 0;
+    DWORD reserved = 0;
+    std::uint64_t counter = 0;
+    std::uint64_t nextSerial = 0;
+    if (!c.U32(version) || version != kFormatVersion || !c.U32(reserved) || !c.U64(counter) || !c.U64(nextSerial)) {
+      return false;
+    }
+    auto root = std::make_unique<Key>();
+    std::uint64_t maxSerial = 0;
+    if (!ReadKey(c, *root, 0, maxSerial) || c.Remaining() != 0) return false;
+    root_ = std::move(root);
+    nextSerial_ = nextSerial > maxSerial ? nextSerial : maxSerial;
+    counter_ = counter;
+    loaded_ = true;
+    fileExisted_ = true;
+    return true;
+  }
+
+  // Writes a new file and renames it over the old one, so that a reader never sees half a hive.
+  LONG Save()
+  {
+    Writer w;
+    w.bytes.insert(w.bytes.end(), kMagic, kMagic + sizeof kMagic);
+    w.U32(kFormatVersion);
+    w.U32(0);
+    w.U64(counter_ + 1);
+    w.U64(nextSerial_);
+    WriteKey(w, *root_);
+    w.U32(Checksum(w.bytes.data(), w.bytes.size()));
+    const std::string temp = file_ + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && WriteAll(fd, w.bytes);
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (ok && rename(temp.c_str(), file_.c_str()) != 0) ok = false;
+    if (!ok) {
+      unlink(temp.c_str());
+      loaded_ = false;  // drop the change: the next call rereads the file
+      return static_cast<LONG>(ERROR_CANTWRITE);
+    }
+    ++counter_;
+    fileExisted_ = true;
+    return static_cast<LONG>(ERROR_SUCCESS);
+  }
+
+  std::mutex mutex_;
+  std::string file_;
+  std::string lockFile_;
+  std::unique_ptr<Key> root_;
+  std::uint64_t nextSerial_ = 1;
+  std::uint64_t counter_ = 0;
+  bool loaded_ = false;
+  bool fileExisted_ = false;
+};
+
+Hive* OpenHive(const std::string& file)
+{
+  static std::mutex lock;
+  static std::map<std::string, std::unique_ptr<Hive>>* hives = new std::map<std::string, std::unique_ptr<Hive>>();
+  std::lock_guard<std::mutex> guard(lock);
+  auto& slot = (*hives)[file];
+  if (!slot) slot = std::make_unique<Hive>(file);
+  return slot.get();
+}
+
+LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* context)
+{
+  if (hive == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  return hive->Run(fn, context);
+}
+
+bool NameEquals(std::u16string_view a, std::u16string_view b)
+{
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+  }
+  return true;
+}
+
+Key* FindSubkey(Key& key, std::u16string_view name)
+{
+  for (auto& sub : key.subkeys) {
+    if (NameEquals(sub->name, name)) return sub.get();
+  }
+  return nullptr;
+}
+
+Value* FindValue(Key& key, std::u16string_view name)
+{
+  for (Value& v : key.values) {
+    if (NameEquals(v.name, name)) return &v;
+  }
+  return nullptr;
+}
+
+bool SplitPath(std::u16string_view path, std::vector<std::u16string>& parts)
+{
+  parts.clear();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = path.size();
+    if (end > start) {
+      if (end - start > kMaxKeyNameChars) return false;
+      parts.emplace_back(path.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+Key* Walk(Key& from, const std::vector<std::u16string>& parts)
+{
+  Key* key = &from;
+  for (const auto& part : parts) {
+    key = FindSubkey(*key, part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
+Key* WalkCreate(View& view, Key& from, const std::vector<std::u16string>& parts, bool* created)
+{
+  Key* key = &from;
+  bool made = false;
+  for (const auto& part : parts) {
+    Key* next = FindSubkey(*key, part);
+    made = next == nullptr;
+    if (made) {
+      if (parts.size() > kMaxDepth) return nullptr;
+      auto sub = std::make_unique<Key>();
+      sub->name = part;
+      sub->serial = view.NewSerial();
+      sub->lastWrite = NowFileTime();
+      next = sub.get();
+      key->subkeys.push_back(std::move(sub));
+      key->lastWrite = NowFileTime();
+      view.modified = true;
+    }
+    key = next;
+  }
+  if (created != nullptr) *created = made;
+  return key;
+}
+
+Key* FindBySerial(Key& from, std::uint64_t serial)
+{
+  if (from.serial == serial) return &from;
+  for (auto& sub : from.subkeys) {
+    if (Key* k = FindBySerial(*sub, serial)) return k;
+  }
+  return nullptr;
+}
+
+void PutValue(View& view, Key& key, std::u16string_view name, DWORD type, const BYTE* data, std::size_t bytes)
+{
+  Value* v = FindValue(key, name);
+  if (v == nullptr) {
+    key.values.emplace_back();
+    v = &key.values.back();
+    v->name = std::u16string(name);
+  }
+  v->type = type;
+  if (bytes == 0 || data == nullptr) {
+    v->data.clear();
+  } else {
+    v->data.assign(data, data + bytes);
+  }
+  key.lastWrite = NowFileTime();
+  view.modified = true;
+}
+
+bool RemoveValue(View& view, Key& key, std::u16string_view name)
+{
+  for (auto it = key.values.begin(); it != key.values.end(); ++it) {
+    if (NameEquals(it->name, name)) {
+      key.values.erase(it);
+      key.lastWrite = NowFileTime();
+      view.modified = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool RemoveSubkey(View& view, Key& key, std::u16string_view name)
+{
+  for (auto it = key.subkeys.begin(); it != key.subkeys.end(); ++it) {
+    if (NameEquals((*it)->name, name)) {
+      key.subkeys.erase(it);
+      key.lastWrite = NowFileTime();
+      view.modified = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::uint64_t NowFileTime()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return (static_cast<std::uint64_t>(ts.tv_sec) + kFileTimeEpochOffset) * kTicksPerSecond +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 100;
+}
+
+std::u16string FromNullable(const WCHAR* text)
+{
+  return text == nullptr ? std::u16string() : std::u16string(text);
+}
+
+std::u16string AnsiToWide(std::string_view text)
+{
+  if (MultiByteToWideChar != nullptr && !text.empty() && text.size() < 0x7FFFFFFF) {
+    const int count = static_cast<int>(text.size());
+    int need = MultiByteToWideChar(kAnsiCodePage, 0, text.data(), count, nullptr, 0);
+    if (need > 0) {
+      std::u16string out(static_cast<std::size_t>(need), u'\0');
+      if (MultiByteToWideChar(kAnsiCodePage, 0, text.data(), count, out.data(), need) == need) return out;
+    }
+  }
+  std::u16string out;
+  out.reserve(text.size());
+  for (char c : text) out.push_back(AnsiChar(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string WideToAnsi(std::u16string_view text)
+{
+  if (WideCharToMultiByte != nullptr && !text.empty() && text.size() < 0x3FFFFFFF) {
+    const int count = static_cast<int>(text.size());
+    int need = WideCharToMultiByte(kAnsiCodePage, 0, text.data(), count, nullptr, 0, nullptr, nullptr);
+    if (need > 0) {
+      std::string out(static_cast<std::size_t>(need), '\0');
+      if (WideCharToMultiByte(kAnsiCodePage, 0, text.data(), count, out.data(), need, nullptr, nullptr) == need) {
+        return out;
+      }
+    }
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t c : text) out.push_back(WideChar(c));
+  return out;
+}
+
+std::vector<BYTE> WideBytesToAnsi(const BYTE* data, std::size_t bytes)
+{
+  std::u16string wide(bytes / 2, u'\0');
+  for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  std::string ansi = WideToAnsi(wide);
+  return std::vector<BYTE>(ansi.begin(), ansi.end());
+}
+
+std::vector<BYTE> AnsiBytesToWide(const BYTE* data, std::size_t bytes)
+{
+  std::u16string wide = AnsiToWide(std::string_view(reinterpret_cast<const char*>(data), bytes));
+  std::vector<BYTE> out;
+  out.reserve(wide.size() * 2);
+  for (char16_t c : wide) {
+    out.push_back(static_cast<BYTE>(c));
+    out.push_back(static_cast<BYTE>(c >> 8));
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | c >> 12));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | c >> 18));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace regstore

@@ -1,0 +1,96 @@
+// Hives of the layer: a tree of keys and values kept in one file, shared by threads and processes through a
+// file lock, reloaded when another process changed it. Used by the registry and by the spooler's store.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "win/types.h"
+
+namespace regstore {
+
+struct Value {
+  std::u16string name;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+
+struct Key {
+  std::u16string name;
+  std::uint64_t serial = 0;     // unique within the hive, so that a handle notices a deleted and recreated key
+  std::uint64_t lastWrite = 0;  // FILETIME ticks
+  std::vector<Value> values;    // in creation order
+  std::vector<std::unique_ptr<Key>> subkeys;  // in creation order
+};
+
+// Limits that bound what a hive file may ask for.
+constexpr std::size_t kMaxNameChars = 16383;
+constexpr std::size_t kMaxKeyNameChars = 255;
+constexpr std::size_t kMaxValueBytes = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxHiveBytes = 256u * 1024u * 1024u;
+constexpr std::size_t kMaxDepth = 512;
+
+class Hive;
+
+// The hive kept in `file` (created on first write); one object per file for the whole process.
+[[nodiscard]] Hive* OpenHive(const std::string& file);
+
+// The view a transaction works on.
+struct View {
+  Key& root;
+  std::uint64_t (*newSerial)(void* hive);
+  void* hive;
+  bool modified = false;  // set by the transaction when it changed the tree
+  std::uint64_t NewSerial() { return newSerial(hive); }
+};
+
+// Runs `fn` on a current view of the hive under the process lock and the file lock; a modified view is written
+// back before the locks are dropped. Answers fn's code, or ERROR_BADDB for a corrupt file, ERROR_CANTWRITE
+// when it cannot be written (the change is dropped then), ERROR_CANTOPEN when the lock cannot be had.
+LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* context);
+
+template <typename Fn>
+LONG Transact(Hive* hive, Fn&& fn)
+{
+  using F = std::remove_reference_t<Fn>;
+  return TransactRaw(
+      hive, [](View& view, void* context) -> LONG { return (*static_cast<F*>(context))(view); },
+      const_cast<void*>(static_cast<const void*>(std::addressof(fn))));
+}
+
+// Names: equal ignoring case (ASCII, Latin-1 and the basic Greek and Cyrillic letters).
+[[nodiscard]] bool NameEquals(std::u16string_view a, std::u16string_view b);
+[[nodiscard]] Key* FindSubkey(Key& key, std::u16string_view name);
+[[nodiscard]] Value* FindValue(Key& key, std::u16string_view name);
+// Splits a path on '\', skipping empty elements; false for an element longer than kMaxKeyNameChars.
+[[nodiscard]] bool SplitPath(std::u16string_view path, std::vector<std::u16string>& parts);
+// Walks down `parts`; null when an element is missing.
+[[nodiscard]] Key* Walk(Key& from, const std::vector<std::u16string>& parts);
+// Walks down `parts`, creating what is missing; *created tells whether the last element was new.
+Key* WalkCreate(View& view, Key& from, const std::vector<std::u16string>& parts, bool* created);
+// Finds a key by its serial below `from` (depth first); null when gone.
+[[nodiscard]] Key* FindBySerial(Key& from, std::uint64_t serial);
+// Sets or replaces a value (keeps its place in the order when it exists).
+void PutValue(View& view, Key& key, std::u16string_view name, DWORD type, const BYTE* data, std::size_t bytes);
+// Removes a value; false when missing.
+bool RemoveValue(View& view, Key& key, std::u16string_view name);
+// Removes a direct subkey with everything below it; false when missing.
+bool RemoveSubkey(View& view, Key& key, std::u16string_view name);
+// The current time as FILETIME ticks.
+[[nodiscard]] std::uint64_t NowFileTime();
+
+// Text helpers shared by the registry and the spooler.
+[[nodiscard]] std::u16string FromNullable(const WCHAR* text);
+// ANSI code page (1252) conversions; unmappable characters become '?'.
+[[nodiscard]] std::u16string AnsiToWide(std::string_view text);
+[[nodiscard]] std::string WideToAnsi(std::u16string_view text);
+// Converts the string bytes of a value (UTF-16LE, possibly odd in size) to ANSI bytes and back.
+[[nodiscard]] std::vector<BYTE> WideBytesToAnsi(const BYTE* data, std::size_t bytes);
+[[nodiscard]] std::vector<BYTE> AnsiBytesToWide(const BYTE* data, std::size_t bytes);
+[[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace regstore

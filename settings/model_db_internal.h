@@ -1,0 +1,62 @@
+// Internals shared by the model database reader's files: the checked cursor, field decoders, directory walk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/model_db.h"
+
+namespace mdbi {
+
+// Every read is checked against the reader's length; a read past the end answers 1.
+[[nodiscard]] int Seek(ModelDatabase* r, DWORD position);
+[[nodiscard]] int Skip(ModelDatabase* r, DWORD bytes);
+[[nodiscard]] int Read8(ModelDatabase* r, BYTE* v);
+[[nodiscard]] int Read16(ModelDatabase* r, WORD* v);
+[[nodiscard]] int Read32(ModelDatabase* r, DWORD* v);
+[[nodiscard]] int ReadBytes(ModelDatabase* r, DWORD count, std::vector<BYTE>* out);
+// Pointer to `count` bytes at the cursor, advancing it; null past the end.
+const BYTE* Take(ModelDatabase* r, DWORD count);
+
+// The model reader of the pair that `r` belongs to.
+ModelDatabase* ModelOf(ModelDatabase* r);
+
+// Field encodings.
+[[nodiscard]] int ReadStringField(ModelDatabase* r, std::u16string* out);
+[[nodiscard]] int SkipStringField(ModelDatabase* r);
+// Decodes n bytes of a string field body (stored text or resource reference).
+[[nodiscard]] int DecodeString(ModelDatabase* r, const BYTE* bytes, WORD n, std::u16string* out);
+[[nodiscard]] int ReadValue(ModelDatabase* r, MdbValue* out);
+[[nodiscard]] int ReadCondition(ModelDatabase* r, WORD kind, MdbCondition* out);
+[[nodiscard]] int ReadIdList(ModelDatabase* r, std::vector<WORD>* out);
+[[nodiscard]] int ReadConditionList(ModelDatabase* r, WORD kind, std::vector<MdbCondition>* out);
+[[nodiscard]] int ReadNameList(ModelDatabase* r, std::vector<std::u16string>* out);
+[[nodiscard]] int ReadTripleList(ModelDatabase* r, std::vector<std::array<WORD, 3>>* out);
+[[nodiscard]] int ReadValueList(ModelDatabase* r, std::vector<MdbValue>* out);
+[[nodiscard]] int SkipList(ModelDatabase* r);
+
+// Directory: the index row of a type by id (first match) or by 1-based position in `dir`'s own directory.
+struct IndexRow {
+  BYTE selector = 0;
+  WORD id = 0;
+  DWORD offset = 0;
+};
+[[nodiscard]] int FindRowById(ModelDatabase* dir, WORD type, WORD id, IndexRow* row);
+[[nodiscard]] int FindRowAt(ModelDatabase* dir, WORD type, WORD position, IndexRow* row);
+[[nodiscard]] int RowCount(ModelDatabase* dir, WORD type, WORD* count);
+// The reader that holds a row's record, seen from the directory of `dir`.
+ModelDatabase* RowFile(ModelDatabase* dir, const IndexRow& row);
+
+// Parses the record at the row and completes its size ranges (model-file directory).
+[[nodiscard]] int ParseAt(int full, ModelDatabase* dir, WORD type, const IndexRow& row, ModelRecord** record);
+// Reads only the display name of a record of type 3-6, 10, 11, 13 or 14 at the row.
+[[nodiscard]] int ReadNameAt(ModelDatabase* dir, const IndexRow& row, std::u16string* name);
+
+// Header items.
+[[nodiscard]] int SeekItem(ModelDatabase* r, WORD item, WORD* count);
+[[nodiscard]] int ReadItemString(ModelDatabase* r, WORD item, WORD index, bool resolveReferences,
+                                 std::u16string* out);
+
+void DeleteRecord(ModelRecord* record);
+
+}  // namespace mdbi

@@ -1,0 +1,546 @@
+// Tests of the spooler: information levels and their size protocol, access rights, printer data codes, forms,
+// jobs with their bytes and injected write faults, and state shared with another process.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "win/windows.h"
+#include "win/layer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kPrinter[] = u"Mirel Test";
+constexpr char16_t kConnection[] = u"\\\\server\\Remote";
+constexpr WORD kDriverExtra = 12;
+
+struct DevModeBlob {
+  DEVMODEW dm;
+  BYTE extra[kDriverExtra];
+};
+
+DevModeBlob MakeDevMode(SHORT paper)
+{
+  DevModeBlob blob{};
+  std::memcpy(blob.dm.dmDeviceName, kPrinter, sizeof kPrinter);
+  blob.dm.dmSpecVersion = DM_SPECVERSION;
+  blob.dm.dmSize = sizeof(DEVMODEW);
+  blob.dm.dmDriverExtra = kDriverExtra;
+  blob.dm.dmFields = DM_PAPERSIZE;
+  blob.dm.dmPaperSize = paper;
+  for (WORD i = 0; i < kDriverExtra; ++i) blob.extra[i] = static_cast<BYTE>(0xA0 + i);
+  return blob;
+}
+
+// A fresh spool root with one local printer and one connection, as an administrator.
+class SpoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/mirel-spool-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+    plat_SetAdministrator(TRUE);
+    plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+    devMode_ = MakeDevMode(9);
+    PLAT_PRINTER_SETUP setup{};
+    setup.pPrinterName = kPrinter;
+    setup.pDriverName = u"mirel sample driver";
+    setup.pDriverPath = u"mirelrd.dll";
+    setup.pDataFile = u"MIRELSMP.DDD";
+    setup.pConfigFile = u"mirelpu.dll";
+    setup.pHelpFile = u"mirel.hlp";
+    setup.pDependentFiles = u"mireldm.dll\0mirel.cfg\0";
+    setup.pComment = u"comment";
+    setup.pDevMode = &devMode_.dm;
+    ASSERT_TRUE(plat_AddPrinter(&setup));
+    PLAT_PRINTER_SETUP connection = setup;
+    connection.pPrinterName = kConnection;
+    connection.pDevMode = nullptr;
+    connection.Attributes = PRINTER_ATTRIBUTE_NETWORK;
+    ASSERT_TRUE(plat_AddPrinter(&connection));
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kPrinter, &admin_, &all));
+  }
+  void TearDown() override
+  {
+    if (admin_ != nullptr) ClosePrinter(admin_);
+    plat_SetAdministrator(TRUE);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  HANDLE OpenForUse()
+  {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    EXPECT_TRUE(OpenPrinterW(kPrinter, &h, &use));
+    return h;
+  }
+
+  std::string root_;
+  DevModeBlob devMode_{};
+  HANDLE admin_ = nullptr;
+};
+
+// Runs the size protocol of a BOOL query and answers the filled buffer (empty on failure).
+template <typename Query>
+std::vector<BYTE> SizeProtocol(Query query, std::size_t recordBytes)
+{
+  DWORD needed = 0;
+  SetLastError(0);
+  EXPECT_FALSE(query(nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_GT(needed, recordBytes);
+  std::vector<BYTE> buffer(needed + 16, 0xCC);
+  DWORD again = 0;
+  EXPECT_FALSE(query(buffer.data(), needed - 1, &again));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(again, needed);
+  if (!query(buffer.data(), needed, &again)) return {};
+  for (std::size_t i = needed; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xCC) << "wrote past " << needed;
+  buffer.resize(needed);
+  return buffer;
+}
+
+// A string of an answer must lie in the caller's buffer, after the record.
+std::u16string InBuffer(const std::vector<BYTE>& buffer, std::size_t recordBytes, LPCWSTR s)
+{
+  if (s == nullptr) return u"(null)";
+  const BYTE* p = reinterpret_cast<const BYTE*>(s);
+  EXPECT_GE(p, buffer.data() + recordBytes);
+  EXPECT_LT(p, buffer.data() + buffer.size());
+  return std::u16string(s);
+}
+
+TEST_F(SpoolerTest, PrinterLevelsFollowTheSizeProtocol)
+{
+  HANDLE h = OpenForUse();
+  struct Case {
+    DWORD level;
+    std::size_t recordBytes;
+  };
+  const Case cases[] = {{1, sizeof(PRINTER_INFO_1W)}, {2, sizeof(PRINTER_INFO_2W)}, {4, sizeof(PRINTER_INFO_4W)},
+                        {5, sizeof(PRINTER_INFO_5W)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    auto b = SizeProtocol(
+        [&](BYTE* buf, DWORD cb, DWORD* needed) { return GetPrinterW(h, c.level, buf, cb, needed); }, c.recordBytes);
+    ASSERT_FALSE(b.empty());
+    if (c.level == 1) {
+      PRINTER_INFO_1W info;
+      std::memcpy(&info, b.data(), sizeof info);
+      EXPECT_EQ(InBuffer(b, c.recordBytes, info.pName), kPrinter);
+      EXPECT_EQ(InBuffer(b, c.recordBytes, info.pComment), u"comment");
+    } else if (c.level == 2) {
+      PRINTER_INFO_2W info;
+      std::memcpy(&info, b.data(), sizeof info);
+      EXPECT_EQ(InBuffer(b, c.recordBytes, info.pPrinterName), kPrinter);
+      EXPECT_EQ(InBuffer(b, c.recordBytes, info.pDriverName), u"mirel sample driver");
+      EXPECT_EQ(InBuffer(b, c.recordBytes, info.pPortName), u"FILE:");
+      EXPECT_EQ(info.pServerName, nullptr);
+      EXPECT_EQ(info.Attributes, PRINTER_ATTRIBUTE_LOCAL);
+      ASSERT_NE(info.pDevMode, nullptr);
+      const BYTE* dm = reinterpret_cast<const BYTE*>(info.pDevMode);
+      ASSERT_LE(dm + sizeof devMode_, b.data() + b.size());
+      EXPECT_EQ(std::memcmp(dm, &devMode_, sizeof devMode_), 0);
+    } else if (c.level == 4) {
+      PRINTER_INFO_4W info;
+      std::memcpy(&info, b.data(), sizeof info);
+      EXPECT_EQ(InBuffer(b, c.recordBytes, info.pPrinterName), kPrinter);
+      EXPECT_EQ(info.Attributes, PRINTER_ATTRIBUTE_LOCAL);
+    } else {
+      PRINTER_INFO_5W info;
+      std::memcpy(&info, b.data(), sizeof info);
+      EXPECT_EQ(InBuffer(b, c.recordBytes, info.pPortName), u"FILE:");
+    }
+  }
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 3, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, SetPrinterStoresTheDevMode)
+{
+  DevModeBlob changed = MakeDevMode(8);
+  changed.extra[0] = 0x55;
+  PRINTER_INFO_2W info{};
+  info.pDevMode = &changed.dm;
+  ASSERT_TRUE(SetPrinterW(admin_, 2, reinterpret_cast<BYTE*>(&info), 0));
+  auto b = SizeProtocol([&](BYTE* buf, DWORD cb, DWORD* n) { return GetPrinterW(admin_, 2, buf, cb, n); },
+                        sizeof(PRINTER_INFO_2W));
+  ASSERT_FALSE(b.empty());
+  PRINTER_INFO_2W read;
+  std::memcpy(&read, b.data(), sizeof read);
+  ASSERT_NE(read.pDevMode, nullptr);
+  EXPECT_EQ(std::memcmp(read.pDevMode, &changed, sizeof changed), 0);
+  // A DEVMODE whose size field is not plausible is refused.
+  changed.dm.dmSize = 2;
+  EXPECT_FALSE(SetPrinterW(admin_, 2, reinterpret_cast<BYTE*>(&info), 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(SpoolerTest, PlainUserGetsUseAccessOnly)
+{
+  plat_SetAdministrator(FALSE);
+  struct Case {
+    const char* name;
+    ACCESS_MASK access;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"all access", PRINTER_ALL_ACCESS, false},
+      {"administer", PRINTER_ACCESS_ADMINISTER, false},
+      {"use", PRINTER_ACCESS_USE, true},
+      {"default", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, c.access};
+    SetLastError(0);
+    EXPECT_EQ(OpenPrinterW(kPrinter, &h, &defaults), c.opens ? TRUE : FALSE);
+    if (!c.opens) {
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      EXPECT_EQ(h, nullptr);
+      continue;
+    }
+    // A use-only handle reads but refuses every change.
+    const DWORD v = 1;
+    EXPECT_EQ(SetPrinterDataW(h, u"PRNID", REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DeletePrinterDataW(h, u"PRNID"), ERROR_ACCESS_DENIED);
+    PRINTER_INFO_2W info{};
+    EXPECT_FALSE(SetPrinterW(h, 2, reinterpret_cast<BYTE*>(&info), 0));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(u"User Form"), {1000, 1000}, {0, 0, 1000, 1000}};
+    EXPECT_FALSE(AddFormW(h, 1, reinterpret_cast<BYTE*>(&form)));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(h, 4, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    ClosePrinter(h);
+  }
+}
+
+TEST_F(SpoolerTest, PrinterDataCodes)
+{
+  const BYTE data[5] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(SetPrinterDataW(admin_, u"PrinterDataSize", REG_BINARY, data, sizeof data), ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataExW(admin_, u"DsDriver", u"printDuplexSupported", REG_BINARY, data, 1), ERROR_SUCCESS);
+  struct Case {
+    const char* name;
+    const char16_t* key;
+    const char16_t* value;
+    DWORD capacity;
+    DWORD expected;
+    DWORD needed;
+  };
+  const Case cases[] = {
+      {"size query", SPLREG_DEFAULT_KEY, u"PrinterDataSize", 0, ERROR_MORE_DATA, 5},
+      {"too small", SPLREG_DEFAULT_KEY, u"PrinterDataSize", 4, ERROR_MORE_DATA, 5},
+      {"exact", SPLREG_DEFAULT_KEY, u"printerdatasize", 5, ERROR_SUCCESS, 5},
+      {"missing value", SPLREG_DEFAULT_KEY, u"PRNID", 16, ERROR_FILE_NOT_FOUND, 0},
+      {"other key", u"DsDriver", u"printDuplexSupported", 1, ERROR_SUCCESS, 1},
+      {"missing key", u"NoSuchKey", u"x", 16, ERROR_FILE_NOT_FOUND, 0},
+  };
+  HANDLE user = OpenForUse();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BYTE out[16] = {};
+    DWORD type = 0;
+    DWORD needed = 0;
+    EXPECT_EQ(GetPrinterDataExW(user, c.key, c.value, &type, c.capacity != 0 ? out : nullptr, c.capacity, &needed),
+              c.expected);
+    if (c.expected != ERROR_FILE_NOT_FOUND) {
+      EXPECT_EQ(needed, c.needed);
+    }
+    if (c.expected == ERROR_SUCCESS) {
+      EXPECT_EQ(type, REG_BINARY);
+      EXPECT_EQ(std::memcmp(out, data, c.needed), 0);
+    }
+  }
+  // The ANSI form reads the same value; strings come back in the ANSI code page.
+  const WCHAR driverValue[] = u"MIREL";
+  ASSERT_EQ(SetPrinterDataW(admin_, u"SPLUserModePrinterDriver", REG_SZ, reinterpret_cast<const BYTE*>(driverValue),
+                            sizeof driverValue),
+            ERROR_SUCCESS);
+  char narrow[8] = {};
+  DWORD needed = 0;
+  EXPECT_EQ(GetPrinterDataA(user, "SPLUserModePrinterDriver", nullptr, reinterpret_cast<BYTE*>(narrow), sizeof narrow,
+                            &needed),
+            ERROR_SUCCESS);
+  EXPECT_EQ(needed, 6u);
+  EXPECT_STREQ(narrow, "MIREL");
+  EXPECT_EQ(DeletePrinterDataW(admin_, u"PrinterDataSize"), ERROR_SUCCESS);
+  EXPECT_EQ(DeletePrinterDataW(admin_, u"PrinterDataSize"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetPrinterDataW(user, u"PrinterDataSize", nullptr, nullptr, 0, &needed), ERROR_FILE_NOT_FOUND);
+  // Every value of a key in one buffer: records first, names and data after them.
+  const DWORD color = 1;
+  ASSERT_EQ(SetPrinterDataExW(admin_, u"DsDriver", u"printColor", REG_DWORD, reinterpret_cast<const BYTE*>(&color),
+                              sizeof color),
+            ERROR_SUCCESS);
+  DWORD count = 0;
+  EXPECT_EQ(EnumPrinterDataExW(user, u"DsDriver", nullptr, 0, &needed, &count), ERROR_MORE_DATA);
+  std::vector<BYTE> all(needed);
+  ASSERT_EQ(EnumPrinterDataExW(user, u"DsDriver", all.data(), needed, &needed, &count), ERROR_SUCCESS);
+  ASSERT_EQ(count, 2u);
+  PRINTER_ENUM_VALUESW second;
+  std::memcpy(&second, all.data() + sizeof second, sizeof second);
+  EXPECT_EQ(InBuffer(all, 2 * sizeof second, second.pValueName), u"printColor");
+  EXPECT_EQ(second.Type, REG_DWORD);
+  ASSERT_EQ(second.cbData, sizeof color);
+  EXPECT_EQ(std::memcmp(second.pData, &color, sizeof color), 0);
+  EXPECT_EQ(DeletePrinterDataExW(admin_, u"DsDriver", u"printDuplexSupported"), ERROR_SUCCESS);
+  EXPECT_EQ(GetPrinterDataW(reinterpret_cast<HANDLE>(&needed), u"x", nullptr, nullptr, 0, &needed),
+            ERROR_INVALID_HANDLE);
+  ClosePrinter(user);
+}
+
+TEST_F(SpoolerTest, FormsBuiltInAddedAndDuplicate)
+{
+  auto forms = SizeProtocol(
+      [&](BYTE* buf, DWORD cb, DWORD* needed) {
+        DWORD count = 0;
+        return EnumFormsW(admin_, 1, buf, cb, needed, &count);
+      },
+      sizeof(FORM_INFO_1W));
+  ASSERT_GE(forms.size(), 47 * sizeof(FORM_INFO_1W));
+  // Positions follow the paper numbers: 1 Letter, 9 A4, 13 B5 (JIS), 20 Envelope #10.
+  struct Case {
+    std::size_t position;
+    const char16_t* name;
+    LONG cx;
+    LONG cy;
+  };
+  const Case builtins[] = {{1, u"Letter", 215900, 279400}, {5, u"Legal", 215900, 355600},
+                           {9, u"A4", 210000, 297000},     {13, u"B5 (JIS)", 182000, 257000},
+                           {20, u"Envelope #10", 104775, 241300}};
+  for (const auto& c : builtins) {
+    SCOPED_TRACE(c.position);
+    FORM_INFO_1W info;
+    std::memcpy(&info, forms.data() + (c.position - 1) * sizeof info, sizeof info);
+    EXPECT_EQ(std::u16string(info.pName), c.name);
+    EXPECT_EQ(info.Flags, FORM_BUILTIN);
+    EXPECT_EQ(info.Size.cx, c.cx);
+    EXPECT_EQ(info.Size.cy, c.cy);
+    EXPECT_EQ(info.ImageableArea.right, c.cx);
+  }
+  FORM_INFO_1W added{FORM_PRINTER, const_cast<LPWSTR>(u"User Paper 1"), {100000, 150000}, {1000, 2000, 99000, 148000}};
+  ASSERT_TRUE(AddFormW(admin_, 1, reinterpret_cast<BYTE*>(&added)));
+  auto got = SizeProtocol([&](BYTE* b, DWORD cb, DWORD* n) { return GetFormW(admin_, u"user paper 1", 1, b, cb, n); },
+                          sizeof(FORM_INFO_1W));
+  ASSERT_FALSE(got.empty());
+  FORM_INFO_1W read;
+  std::memcpy(&read, got.data(), sizeof read);
+  EXPECT_EQ(std::u16string(read.pName), u"User Paper 1");
+  EXPECT_EQ(read.Flags, FORM_PRINTER);
+  EXPECT_EQ(read.ImageableArea.top, 2000);
+  struct Refusal {
+    const char* name;
+    FORM_INFO_1W form;
+    DWORD error;
+  };
+  const Refusal refusals[] = {
+      {"duplicate", added, ERROR_FILE_EXISTS},
+      {"built-in name", {FORM_USER, const_cast<LPWSTR>(u"a4"), {1, 1}, {0, 0, 1, 1}}, ERROR_FILE_EXISTS},
+      {"zero size", {FORM_USER, const_cast<LPWSTR>(u"Flat"), {0, 100}, {0, 0, 0, 100}}, ERROR_INVALID_FORM_SIZE},
+      {"no name", {FORM_USER, nullptr, {1, 1}, {0, 0, 1, 1}}, ERROR_INVALID_FORM_NAME},
+  };
+  for (auto r : refusals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_FALSE(AddFormW(admin_, 1, reinterpret_cast<BYTE*>(&r.form)));
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+  added.Size = {120000, 160000};
+  EXPECT_TRUE(SetFormW(admin_, u"User Paper 1", 1, reinterpret_cast<BYTE*>(&added)));
+  DWORD needed = 0;
+  std::vector<BYTE> buffer(256);
+  ASSERT_TRUE(GetFormW(admin_, u"User Paper 1", 1, buffer.data(), 256, &needed));
+  std::memcpy(&read, buffer.data(), sizeof read);
+  EXPECT_EQ(read.Size.cx, 120000);
+  EXPECT_FALSE(DeleteFormW(admin_, u"Letter"));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(DeleteFormW(admin_, u"User Paper 1"));
+  EXPECT_FALSE(GetFormW(admin_, u"User Paper 1", 1, buffer.data(), 256, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FORM_NAME);
+  EXPECT_FALSE(DeleteFormW(admin_, u"User Paper 1"));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FORM_NAME);
+}
+
+std::vector<BYTE> ReadJobFile(DWORD job)
+{
+  char path[4096];
+  if (!plat_GetJobFilePath(job, path, sizeof path)) return {};
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SpoolerTest, JobBytesReachTheSpoolFile)
+{
+  HANDLE h = OpenForUse();
+  DWORD written = 0;
+  BYTE first[] = "\x1B%-12345X@PJL\r\n";
+  BYTE second[] = {0, 1, 2, 3};
+  EXPECT_FALSE(WritePrinter(h, first, sizeof first, &written));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Document 1"), nullptr, nullptr};
+  const DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(StartPagePrinter(h));
+  ASSERT_TRUE(WritePrinter(h, first, sizeof first, &written));
+  EXPECT_EQ(written, sizeof first);
+  ASSERT_TRUE(WritePrinter(h, second, sizeof second, &written));
+  ASSERT_TRUE(EndPagePrinter(h));
+  ASSERT_TRUE(EndDocPrinter(h));
+  std::vector<BYTE> expected(first, first + sizeof first);
+  expected.insert(expected.end(), second, second + sizeof second);
+  EXPECT_EQ(ReadJobFile(job), expected);
+  auto b = SizeProtocol([&](BYTE* buf, DWORD cb, DWORD* n) { return GetJobW(h, job, 1, buf, cb, n); },
+                        sizeof(JOB_INFO_1W));
+  ASSERT_FALSE(b.empty());
+  JOB_INFO_1W info;
+  std::memcpy(&info, b.data(), sizeof info);
+  EXPECT_EQ(info.JobId, job);
+  EXPECT_EQ(InBuffer(b, sizeof info, info.pDocument), u"Document 1");
+  EXPECT_EQ(InBuffer(b, sizeof info, info.pPrinterName), kPrinter);
+  EXPECT_EQ(info.TotalPages, 1u);
+  EXPECT_TRUE(info.Status & JOB_STATUS_PRINTED);
+  // A second job has a new id; an aborted one leaves neither record nor file.
+  const DWORD next = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+  ASSERT_GT(next, job);
+  ASSERT_TRUE(WritePrinter(h, second, sizeof second, &written));
+  char path[4096];
+  ASSERT_TRUE(plat_GetJobFilePath(next, path, sizeof path));
+  ASSERT_TRUE(AbortPrinter(h));
+  EXPECT_FALSE(fs::exists(path));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(h, next, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(EndDocPrinter(h));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, InjectedWriteFaults)
+{
+  HANDLE h = OpenForUse();
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Faults"), nullptr, nullptr};
+  const DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+  ASSERT_NE(job, 0u);
+  BYTE data[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  DWORD written = 0;
+  // The second call is short: it reports the 3 bytes it wrote.
+  plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_SHORT, 1, 3);
+  ASSERT_TRUE(WritePrinter(h, data, 10, &written));
+  EXPECT_EQ(written, 10u);
+  ASSERT_TRUE(WritePrinter(h, data, 10, &written));
+  EXPECT_EQ(written, 3u);
+  // A failing call writes nothing and says why.
+  plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_FAIL, 0, ERROR_DISK_FULL);
+  EXPECT_FALSE(WritePrinter(h, data, 10, &written));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(written, 0u);
+  // The fault fired once.
+  ASSERT_TRUE(WritePrinter(h, data + 9, 1, &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadJobFile(job), std::vector<BYTE>({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '9'}));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, EnumerationDriverAndInstallation)
+{
+  struct Case {
+    const char* name;
+    DWORD flags;
+    std::vector<std::u16string> printers;
+  };
+  const Case cases[] = {
+      {"local", PRINTER_ENUM_LOCAL, {kPrinter}},
+      {"connections", PRINTER_ENUM_CONNECTIONS, {kConnection}},
+      {"both", PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, {kPrinter, kConnection}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD count = 0;
+    auto b = SizeProtocol(
+        [&](BYTE* buf, DWORD cb, DWORD* n) { return EnumPrintersW(c.flags, nullptr, 4, buf, cb, n, &count); },
+        sizeof(PRINTER_INFO_4W));
+    ASSERT_EQ(count, c.printers.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      PRINTER_INFO_4W info;
+      std::memcpy(&info, b.data() + i * sizeof info, sizeof info);
+      EXPECT_EQ(InBuffer(b, count * sizeof info, info.pPrinterName), c.printers[i]);
+      EXPECT_EQ(info.pServerName == nullptr, c.printers[i] == kPrinter);
+    }
+  }
+  auto d = SizeProtocol(
+      [&](BYTE* buf, DWORD cb, DWORD* n) { return GetPrinterDriverW(admin_, nullptr, 3, buf, cb, n); },
+      sizeof(DRIVER_INFO_3W));
+  ASSERT_FALSE(d.empty());
+  DRIVER_INFO_3W driver;
+  std::memcpy(&driver, d.data(), sizeof driver);
+  EXPECT_EQ(InBuffer(d, sizeof driver, driver.pDataFile), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\MIRELSMP.DDD");
+  EXPECT_EQ(InBuffer(d, sizeof driver, driver.pConfigFile), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\mirelpu.dll");
+  EXPECT_EQ(InBuffer(d, sizeof driver, driver.pDependentFiles),
+            u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\mireldm.dll");
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(admin_, const_cast<LPWSTR>(u"Windows 4.0"), 3, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_ENVIRONMENT);
+
+  PLAT_PRINTER_SETUP dup{};
+  dup.pPrinterName = u"MIREL TEST";
+  EXPECT_FALSE(plat_AddPrinter(&dup));
+  EXPECT_EQ(GetLastError(), ERROR_PRINTER_ALREADY_EXISTS);
+  dup.pPrinterName = u"bad,name";
+  EXPECT_FALSE(plat_AddPrinter(&dup));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinterW(u"Nobody", &h, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  // A handle outlives its printer only as a handle.
+  ASSERT_TRUE(plat_DeletePrinter(kPrinter));
+  EXPECT_FALSE(GetPrinterW(admin_, 4, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(ClosePrinter(admin_));
+  admin_ = nullptr;
+}
+
+TEST_F(SpoolerTest, AnotherProcessSeesTheChanges)
+{
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    bool ok = OpenPrinterW(kPrinter, &h, &all) != FALSE;
+    const BYTE id[16] = {0x10, 0x20};
+    ok = ok && SetPrinterDataW(h, u"PRNID", REG_BINARY, id, sizeof id) == ERROR_SUCCESS;
+    FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(u"Child Form"), {5000, 6000}, {0, 0, 5000, 6000}};
+    ok = ok && AddFormW(h, 1, reinterpret_cast<BYTE*>(&form));
+    ClosePrinter(h);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  BYTE id[16] = {};
+  DWORD needed = 0;
+  EXPECT_EQ(GetPrinterDataW(admin_, u"PRNID", nullptr, id, sizeof id, &needed), ERROR_SUCCESS);
+  EXPECT_EQ(id[1], 0x20);
+  std::vector<BYTE> buffer(256);
+  EXPECT_TRUE(GetFormW(admin_, u"Child Form", 1, buffer.data(), 256, &needed));
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// Gives every test program the folders of its build as environment variables, so that a test run by hand finds
+// the driver folder, the build and the sources just as one run by ctest does.
+#include <cstdlib>
+
+namespace {
+
+const bool g_environmentSet = [] {
+  // An existing value wins: a caller may point a test at another driver folder.
+  setenv("MIREL_DRIVER_DIR", MIREL_TEST_DRIVER_DIR, 0);
+  setenv("MIREL_BUILD_DIR", MIREL_TEST_BUILD_DIR, 0);
+  setenv("MIREL_SOURCE_DIR", MIREL_TEST_SOURCE_DIR, 0);
+  return true;
+}();
+
+}  // namespace
