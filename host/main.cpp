@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/install.h"
+#include "host/job.h"
 #include "host/options.h"
 #include "win/windows.h"
 #include "win/layer.h"
@@ -21,5 +22,6 @@ int main(int argc, char** argv)
   }
   std::fprintf(stderr, "mirelhost: spool root %s is ready\n", plat_GetRoot());
   if (!host_InstallPrinter(options)) return 1;
+  if (!host_RunMainJob(options)) return 1;
   return 0;
 }

@@ -8,18 +8,6 @@
 #include "win/handles.h"
 #include "win/memory.h"
 
-// The stores live in the settings model and arrive later in the build; weak references let this module link
-// (and fail those calls cleanly) while they are absent.
-[[gnu::weak]] int store_SaveFaxSendList(HANDLE printer, const void* block, DWORD size);
-[[gnu::weak]] int store_LoadFaxSendList(HANDLE printer, void** block, DWORD* size);
-[[gnu::weak]] int store_SaveDocPropBlocks(HANDLE printer, DriverContext* context, LPCWSTR fileName, int storeCode,
-                                          const void* faxList, DWORD faxListSize, const void* extension,
-                                          const void* tmbInfo, DWORD tmbLength, const void* spInfo,
-                                          DWORD spLength);
-[[gnu::weak]] int store_LoadDocPropBlocks(HANDLE printer, DriverContext* context, LPCWSTR fileName, int storeCode,
-                                          void** faxList, void* extension, void** tmbInfo, DWORD* tmbLength,
-                                          void** spInfo, DWORD* spLength);
-
 namespace {
 
 // Copies a text into a field of `capacity` units, cut to fit and always terminated.
@@ -61,7 +49,6 @@ BYTE* fjob_LoadSendList(HANDLE printer, const void* /*unused*/, DWORD length, co
     std::memcpy(block, source, length);
     size = length;
   } else {
-    if (!store_LoadFaxSendList) return nullptr;
     void* stored = nullptr;
     DWORD storedSize = 0;
     if (!store_LoadFaxSendList(printer, &stored, &storedSize) || !stored) return nullptr;
@@ -85,7 +72,7 @@ int fjob_FreeSendList(void* block) {
 int fjob_SaveSendList(HANDLE printer, const void* /*unused*/, LPCWSTR fileName, const void* block, DWORD bytes) {
   if (!block && bytes != 0) return 0;
   if (!fileName) {
-    return store_SaveFaxSendList ? (store_SaveFaxSendList(printer, block, bytes) ? 1 : 0) : 0;
+    return store_SaveFaxSendList(printer, block, bytes) ? 1 : 0;
   }
   HANDLE file = CreateFileW(fileName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
@@ -157,10 +144,12 @@ int fjob_UnpackSendList(const void* block, SIZE_T length, FaxSendBlock* fax) {
   return 1;
 }
 
+#if !defined(MIREL_BUILD_RENDER)
+// The document-property block stores belong to the user-interface and data-access builds.
 int fjob_SaveBlocksWithSendList(HANDLE printer, DriverContext* context, LPCWSTR fileName, int storeCode,
                                 const FaxSendBlock* fax, const void* extension, const void* tmbInfo,
                                 DWORD tmbLength, const void* spInfo, DWORD spLength) {
-  if ((!printer && !fileName) || !extension || !store_SaveDocPropBlocks) return 0;
+  if ((!printer && !fileName) || !extension) return 0;
   BYTE* list = nullptr;
   DWORD listBytes = 0;
   if (fax && !fjob_PackSendList(fax, &list, &listBytes)) return 0;
@@ -173,7 +162,7 @@ int fjob_SaveBlocksWithSendList(HANDLE printer, DriverContext* context, LPCWSTR 
 int fjob_LoadBlocksWithSendList(HANDLE printer, DriverContext* context, LPCWSTR fileName, int storeCode,
                                 FaxSendBlock* fax, void* extension, void** tmbInfo, DWORD* tmbLength,
                                 void** spInfo, DWORD* spLength) {
-  if (!extension || !store_LoadDocPropBlocks) return 0;
+  if (!extension) return 0;
   void* list = nullptr;
   if (!store_LoadDocPropBlocks(printer, context, fileName, storeCode, fax ? &list : nullptr, extension, tmbInfo,
                                tmbLength, spInfo, spLength)) {
@@ -197,3 +186,4 @@ int fjob_LoadBlocksWithSendList(HANDLE printer, DriverContext* context, LPCWSTR 
   }
   return ok;
 }
+#endif

@@ -118,6 +118,7 @@ int fjob_FreeSendList(void* block);
 // failed allocation (entries already added stay).
 [[nodiscard]] int fjob_UnpackSendList(const void* block, SIZE_T length, FaxSendBlock* fax);
 
+#if !defined(MIREL_BUILD_RENDER)
 // Packs the recipients (with a FaxSendBlock) and stores the send list with the extension block, TMBInfo and
 // SPInfo (store_SaveDocPropBlocks). A printer handle or a file name is needed, and the extension block. 1/0.
 [[nodiscard]] int fjob_SaveBlocksWithSendList(HANDLE printer, DriverContext* context, LPCWSTR fileName,
@@ -128,10 +129,11 @@ int fjob_FreeSendList(void* block);
 [[nodiscard]] int fjob_LoadBlocksWithSendList(HANDLE printer, DriverContext* context, LPCWSTR fileName,
                                               int storeCode, FaxSendBlock* fax, void* extension, void** tmbInfo,
                                               DWORD* tmbLength, void** spInfo, DWORD* spLength);
+#endif
 
 // ---- Provided by the settings stores -----------------------------------------------------------------------
-// Chunked printer data "FaxSendList" and the document-property blocks. Until the stores are linked in, the
-// calls above that need them fail (answer 0 / null) instead of leaving the module unlinkable.
+// Chunked printer data "FaxSendList" (every build) and the document-property blocks (user-interface and
+// data-access builds).
 int store_SaveFaxSendList(HANDLE printer, const void* block, DWORD size);
 int store_LoadFaxSendList(HANDLE printer, void** block, DWORD* size);
 int store_SaveDocPropBlocks(HANDLE printer, DriverContext* context, LPCWSTR fileName, int storeCode,

@@ -2,6 +2,9 @@
 // value, the GetUpgradedPrinterData export and the spooler forms helpers.
 #include "settings/printer_data_store.h"
 
+#include "settings/default_settings.h"
+#include "settings/version_conversion.h"
+
 #include <cstring>
 #include <vector>
 
@@ -19,14 +22,14 @@
 #include "win/registry.h"
 #include "win/spooler.h"
 
+// PrinterData load and save belong to the user-interface and data-access builds; the renderer receives the
+// record from the user interface.
+#if !defined(MIREL_BUILD_RENDER)
 namespace {
 
 constexpr DWORD kHeaderBytes = 6;  // record size, driver version, format version
 constexpr size_t kDriverVersionOffset = 2;
 constexpr size_t kFormatVersionOffset = 4;
-constexpr WORD kIdRecordSize = 8202;
-constexpr WORD kIdDriverVersion = 8204;
-constexpr WORD kIdFormatVersion = 8203;
 constexpr WORD kIdConvertUserSettings = 5163;
 constexpr WORD kPaperSettingId = 8;
 
@@ -35,13 +38,6 @@ WORD ReadWord(const BYTE* bytes, size_t offset)
   WORD v = 0;
   std::memcpy(&v, bytes + offset, sizeof v);
   return v;
-}
-
-bool SetWord(void* printerData, WORD id, WORD value)
-{
-  BYTE slot[kDdmValueSlotBytes] = {};
-  std::memcpy(slot, &value, sizeof value);
-  return ddm_SetSettingById(id, nullptr, printerData, DDM_USHORT, sizeof value, slot) == DDM_OK;
 }
 
 // A second handle on the printer with full access; null when it cannot be opened.
@@ -99,50 +95,15 @@ void MergeUserSettings(HANDLE printer, HANDLE writer, bool mayWrite, DriverConte
 int store_BuildDefaultPrinterData(DriverContext* context, void* printerData)
 {
   if (context == nullptr || printerData == nullptr) return 0;
-  std::memset(printerData, 0, kPrinterDataSize);
-  for (const SettingRange* range = g_ddmSettingRanges; range->slots != nullptr; ++range) {
-    if (range->area != DDM_AREA_PRINTERDATA) continue;
-    for (const SettingSlot* slot = range->slots; slot->id != 0; ++slot) {
-      const WORD id = static_cast<WORD>(slot->id);
-      ULONG_PTR value = 0;
-      WORD type = 0;
-      WORD error = 0;
-      if (!mdb_GetDefaultValue(context, id, &value, &type, &error)) continue;
-      BYTE cell[kDdmValueSlotBytes] = {};
-      if (type == DDM_WSTR) {
-        const auto* text = reinterpret_cast<const WCHAR*>(value);
-        if (text != nullptr && slot->type == DDM_WSTR) {
-          std::memcpy(cell, &text, sizeof text);
-          (void)ddm_SetSettingById(id, nullptr, printerData, DDM_WSTR, ddm_GetValueSize(cell, DDM_WSTR, -1), cell);
-        }
-        mdb_FreeDefaultValue(value, type);
-        continue;
-      }
-      LONG width = 0;
-      const WORD settingType = static_cast<WORD>(slot->type);
-      if (settingType == DDM_WSTR || settingType == DDM_LOGFONT || !ddm_GetTypeWidth(id, settingType, &width)) continue;
-      const DWORD number = static_cast<DWORD>(value);
-      std::memcpy(cell, &number, sizeof number);
-      (void)ddm_SetSettingById(id, nullptr, printerData, settingType, width, cell);
-    }
-  }
-  if (!SetWord(printerData, kIdRecordSize, kPrinterDataSize) || !SetWord(printerData, kIdDriverVersion, kDriverVersion) ||
-      !SetWord(printerData, kIdFormatVersion, kFormatVersion))
-    return 0;
-  if (context->config != nullptr) {
-    std::vector<BYTE> settings(kSettingsRecordSize);
-    (void)cfg_ApplyAdminSettings(context->config, settings.data(), printerData, CFG_APPLY_DEFAULTS_AND_ENFORCED);
-  }
-  return 1;
+  // The defaults come from the builder of a whole settings record; only its PrinterData part is kept.
+  std::vector<BYTE> settings(kSettingsRecordSize);
+  return ddm_BuildDefaultSettings(context, settings.data(), printerData, u"DummyName") != 0 ? 1 : 0;
 }
 
 int store_UpgradeStoredPrinterData(const BYTE* stored, DWORD storedBytes, void* output, DriverContext* context)
 {
-  (void)stored;
-  (void)storedBytes;
-  (void)output;
-  (void)context;
-  return -1;
+  if (stored == nullptr || output == nullptr) return -1;
+  return dmx_UpgradePrinterData(stored, storedBytes, output, context);
 }
 
 int store_LoadPrinterData(HANDLE printer, void* printerData, DriverContext* context)
@@ -343,3 +304,4 @@ int cfg_PaperIdFromFormIndex(HANDLE printer, void* settings, void* printerData, 
   GlobalFree(name);
   return result;
 }
+#endif

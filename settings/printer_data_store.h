@@ -25,9 +25,9 @@ constexpr WORD STORE_MODEL_STRING_USER_MODE_DRIVER = 2;
 // configuration's defaults). The default-settings builder takes this over once it is linked into the driver.
 // 1 ok, 0 failure.
 [[nodiscard]] int store_BuildDefaultPrinterData(DriverContext* context, void* printerData);
-// Converts a stored record of another format version into `output`: 1 converted, 0 or 2 output filled with
-// converted or default values, -1 no record. Without the version converter this build answers -1 so that the
-// load falls back to the model's defaults.
+// Converts a stored record of another format version into `output` with the version converter: 0 converted,
+// 1 current version copied, 2 the model's defaults, -1 when no record could be made (the load then builds the
+// defaults itself).
 [[nodiscard]] int store_UpgradeStoredPrinterData(const BYTE* stored, DWORD storedBytes, void* output,
                                                  DriverContext* context);
 

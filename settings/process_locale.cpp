@@ -17,7 +17,7 @@ namespace {
 
 constexpr BYTE kNotComputed = 255;
 constexpr int kCountryChars = 8;
-constexpr WORD kAppRecordType = 24;
+[[maybe_unused]] constexpr WORD kAppRecordType = 24;
 
 struct CountryRow {
   DWORD code;

@@ -6,29 +6,30 @@
 #include "win/error.h"
 #include "win/memory.h"
 
-// The conversion and defaults builders live with the version conversion and default settings code; they are
-// bound weakly so that a build without them answers -2 instead of failing to link.
-#define MIREL_WEAK_LOCAL __attribute__((weak, visibility("hidden")))
-extern "C" MIREL_WEAK_LOCAL int dmx_UpgradeDevMode(const DEVMODEW* input, void* output, LPCWSTR printerName,
-                                                  DriverContext* context);
-extern "C" MIREL_WEAK_LOCAL int ddm_BuildDefaultSettings(DriverContext* context, void* settings, void* printerData,
-                                                        LPCWSTR printerName);
-#undef MIREL_WEAK_LOCAL
+#if !defined(MIREL_BUILD_RENDER)
+#include "settings/default_settings.h"
+#include "settings/driver_context.h"
+#include "settings/model_config.h"
+#include "settings/printer_data_chunks.h"
+#include "settings/version_conversion.h"
+#include "win/spooler.h"
+#endif
 
 namespace {
 
 constexpr size_t kPublicHeaderBytes = offsetof(DEVMODEW, dmFields);  // through dmDriverExtra
 
 // Answers of dmx_UpgradeDevMode.
-constexpr int kUpgradeSameVersion = 1;
-constexpr int kUpgradeConverted = 0;
-constexpr int kUpgradeDefaults = 2;
+// Answers of the conversion; the renderer build converts nothing and leaves them unused.
+[[maybe_unused]] constexpr int kUpgradeSameVersion = 1;
+[[maybe_unused]] constexpr int kUpgradeConverted = 0;
+[[maybe_unused]] constexpr int kUpgradeDefaults = 2;
 
-constexpr LONG kConvertedOlder = 1;
-constexpr LONG kCopiedCurrent = 2;
-constexpr LONG kFilledDefaults = 3;
-constexpr LONG kTooSmall = -1;
-constexpr LONG kInvalid = -2;
+[[maybe_unused]] constexpr LONG kConvertedOlder = 1;
+[[maybe_unused]] constexpr LONG kCopiedCurrent = 2;
+[[maybe_unused]] constexpr LONG kFilledDefaults = 3;
+[[maybe_unused]] constexpr LONG kTooSmall = -1;
+[[maybe_unused]] constexpr LONG kInvalid = -2;
 
 size_t BufferSize(SHORT kind) { return kind == kBufferKindDevmode ? kDriverDevmodeSize : kSettingsRecordSize; }
 
@@ -56,6 +57,8 @@ void dmx_ClearSettingsBuffer(void* buffer, SHORT kind) {
   if (buffer) std::memset(buffer, 0, BufferSize(kind));
 }
 
+#if !defined(MIREL_BUILD_RENDER)
+// The user interface converts DEVMODEs; the renderer takes its settings as they are handed over.
 LONG dmx_ConvertDevmode(LPCWSTR deviceName, DriverContext* context, const DEVMODEW* input, DEVMODEW* output,
                         LONG* size, LONG mode) {
   if (!size) {
@@ -75,7 +78,7 @@ LONG dmx_ConvertDevmode(LPCWSTR deviceName, DriverContext* context, const DEVMOD
   if (!output) return kInvalid;
 
   if (mode == kConvertModeConvert) {
-    if (!input || !dmx_UpgradeDevMode) return kInvalid;
+    if (!input) return kInvalid;
     switch (dmx_UpgradeDevMode(input, output, deviceName, context)) {
       case kUpgradeConverted: return kConvertedOlder;
       case kUpgradeSameVersion: return kCopiedCurrent;
@@ -85,7 +88,6 @@ LONG dmx_ConvertDevmode(LPCWSTR deviceName, DriverContext* context, const DEVMOD
   }
 
   // Driver defaults: built in a whole settings record, of which only the DEVMODE part leaves.
-  if (!ddm_BuildDefaultSettings) return kInvalid;
   void* record = dmx_AllocSettingsBuffer(kBufferKindRecord);
   if (!record) return kInvalid;
   const int built = ddm_BuildDefaultSettings(context, record, nullptr, deviceName);
@@ -93,6 +95,40 @@ LONG dmx_ConvertDevmode(LPCWSTR deviceName, DriverContext* context, const DEVMOD
   dmx_FreeSettingsBuffer(record);
   return built ? kFilledDefaults : kInvalid;
 }
+
+PRINTER_INFO_2W* dmx_GetPrinterDefaultDevmode(HANDLE printer, DriverContext* context, DEVMODEW* devmode, LONG* size,
+                                              LONG* converted) {
+  if (converted) *converted = 0;
+  if (!printer || !context || !devmode || !size || !converted) return nullptr;
+  BYTE* block = util_AllocPrinterInfo(printer, 2);
+  if (!block) return nullptr;
+  PRINTER_INFO_2W info;
+  std::memcpy(&info, block, sizeof info);
+  // A printer without a stored DEVMODE converts the driver defaults made for its name.
+  void* defaults = nullptr;
+  const DEVMODEW* input = info.pDevMode;
+  if (!input) {
+    defaults = dmx_AllocSettingsBuffer(kBufferKindRecord);
+    if (!defaults || !ddm_BuildDefaultSettings(context, defaults, nullptr, info.pPrinterName)) {
+      dmx_FreeSettingsBuffer(defaults);
+      GlobalFree(block);
+      return nullptr;
+    }
+    input = static_cast<const DEVMODEW*>(defaults);
+  }
+  const LONG result = dmx_ConvertDevmode(info.pPrinterName, context, input, devmode, size, kConvertModeConvert);
+  dmx_FreeSettingsBuffer(defaults);
+  if (result < kConvertedOlder || result > kFilledDefaults) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  *converted = 1;
+  if (context->config) (void)cfg_ApplyAdminSettings(context->config, devmode, nullptr, CFG_APPLY_ENFORCED);
+  info.pDevMode = devmode;
+  std::memcpy(block, &info, sizeof info);
+  return reinterpret_cast<PRINTER_INFO_2W*>(block);
+}
+#endif
 
 BOOL dmx_GetPrivatePart(const DEVMODEW* devmode, const BYTE** privatePart, size_t* bytes) {
   if (!devmode) return FALSE;

@@ -75,6 +75,13 @@ void dmx_ClearSettingsBuffer(void* buffer, SHORT kind);
 LONG dmx_ConvertDevmode(LPCWSTR deviceName, DriverContext* context, const DEVMODEW* input, DEVMODEW* output,
                         LONG* size, LONG mode);
 
+// The printer's default DriverDevmode in the caller's 1592-byte buffer: its stored DEVMODE, or the driver
+// defaults for its name when it has none, converted and with the configuration's enforced values. Returns the
+// printer's PRINTER_INFO_2 block (the caller frees it with GlobalFree) whose pDevMode points at the caller's
+// buffer, and sets *converted; null (and *converted 0) when there is nothing that converts.
+PRINTER_INFO_2W* dmx_GetPrinterDefaultDevmode(HANDLE printer, DriverContext* context, DEVMODEW* devmode, LONG* size,
+                                              LONG* converted);
+
 // 1 when the DEVMODE's header (ids 2, 4, 5, 257) belongs to this driver, else 0. The private driver version is
 // read where the private part really starts (at dmSize), and only inside dmSize + dmDriverExtra.
 BOOL dmx_CheckDevmodeHeader(const DEVMODEW* devmode);

@@ -29,7 +29,7 @@ constexpr int kRuleChars = 69;
 constexpr DWORD kPathChars = MAX_PATH + 40;
 // The line, a line feed, and room for the widest code page.
 constexpr int kAnsiLineBytes = (TRC_MAX_LINE_CHARS + 2) * 4;
-constexpr int kFieldNameWidth = 19;
+[[maybe_unused]] constexpr int kFieldNameWidth = 19;
 constexpr int kMaskedIdCount = 7;
 // Settings that hold passcodes and passwords: their values never reach the trace.
 constexpr WORD kMaskedIds[kMaskedIdCount] = {1858, 5130, 5159, 5161, 5175, 5182, 5185};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "win/error.h"
+#include "win/gdi.h"
 #include "win/resource.h"
 
 namespace {
@@ -289,6 +290,7 @@ WINBASEAPI BOOL DestroyMenu(HMENU menu)
 
 WINBASEAPI BOOL DestroyIcon(HICON icon)
 {
+  if (plat_DestroyGdiIcon(icon)) return TRUE;  // an icon made by CreateIcon / CreateIconIndirect
   if (icon == nullptr || !Untrack(icon)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

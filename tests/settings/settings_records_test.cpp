@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "settings/driver_context.h"
+#include "tests/settings/data/config/ctx_fixture.h"
 #include "win/error.h"
 #include "win/memory.h"
 
@@ -48,10 +51,25 @@ TEST(SettingsBuffers, CopyAndClearTouchOnlyTheirKind) {
   dmx_ClearSettingsBuffer(nullptr, kBufferKindRecord);
 }
 
+// The conversion runs against the sample printer's driver context: its default path builds real settings.
 class ConvertDevmode : public ::testing::Test {
  protected:
-  int contextStandIn = 0;  // the conversion only passes the context on
-  DriverContext* Context() { return reinterpret_cast<DriverContext*>(&contextStandIn); }
+  void SetUp() override
+  {
+    ASSERT_TRUE(folder_.ModuleLoaded());
+    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
+        !folder_.CopyFromBuild("MIRELSMP.cfg") || !folder_.CopyFromBuild("mirelres.xrs")) {
+      GTEST_SKIP() << "the sample model is not built";
+    }
+    printer_ = folder_.Install(u"Sample printer", u"MIRELSMP.DDD");
+    ASSERT_NE(printer_, nullptr);
+    context_.p = mdb_OpenDriverContext(printer_);
+    ASSERT_NE(context_.p, nullptr);
+  }
+  DriverContext* Context() { return context_.p; }
+  ctxtest::DriverFolder folder_;
+  HANDLE printer_ = nullptr;
+  ctxtest::Context context_{nullptr};
   std::vector<BYTE> input = std::vector<BYTE>(kDriverDevmodeSize);
   std::vector<BYTE> output = std::vector<BYTE>(4000, 0xCC);
   DEVMODEW* In() { return reinterpret_cast<DEVMODEW*>(input.data()); }
@@ -105,6 +123,28 @@ TEST_F(ConvertDevmode, NeverWritesPastTheDriverDevmode) {
     EXPECT_EQ(size, 1592);
     EXPECT_TRUE(OutputUntouched(kDriverDevmodeSize));
   }
+}
+
+// The sample printer was installed without a DEVMODE: its default is the driver defaults made for its name.
+TEST_F(ConvertDevmode, PrinterWithoutDevmodeGetsTheDriverDefaultsForItsName) {
+  LONG size = kDriverDevmodeSize;
+  LONG converted = -1;
+  PRINTER_INFO_2W* info = dmx_GetPrinterDefaultDevmode(printer_, Context(), Out(), &size, &converted);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(converted, 1);
+  EXPECT_EQ(info->pDevMode, Out());
+  DEVMODEW header;
+  std::memcpy(&header, output.data(), sizeof header);
+  EXPECT_EQ(std::u16string(header.dmDeviceName), u"Sample printer");
+  EXPECT_EQ(header.dmDriverExtra, kPrivateDevmodeSize);
+  EXPECT_EQ(dmx_CheckDevmodeHeader(Out()), 1);
+  EXPECT_TRUE(OutputUntouched(kDriverDevmodeSize));
+  GlobalFree(info);
+
+  converted = 5;
+  EXPECT_EQ(dmx_GetPrinterDefaultDevmode(nullptr, Context(), Out(), &size, &converted), nullptr);
+  EXPECT_EQ(converted, 0);
+  EXPECT_EQ(dmx_GetPrinterDefaultDevmode(printer_, Context(), nullptr, &size, &converted), nullptr);
 }
 
 // A DEVMODE of exactly dmSize + dmDriverExtra bytes, so a read past its end is caught.

@@ -36,6 +36,12 @@
 #if __has_include("win/spooler.h")
 #include "win/spooler.h"
 #endif
+#if __has_include("win/gdi.h")
+#include "win/gdi.h"
+#endif
+#if __has_include("win/fonts.h")
+#include "win/fonts.h"
+#endif
 #if __has_include("win/md5.h")
 #include "win/md5.h"
 #endif

@@ -1,0 +1,150 @@
+// The host's main job: default settings, PJL header and trailer through the spooler, the job file and its
+// PJL lines.
+#include "host/job.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "joboutput/pjl_header.h"
+#include "joboutput/pjl_trailer.h"
+#include "settings/default_settings.h"
+#include "settings/driver_context.h"
+#include "settings/settings_records.h"
+#include "win/layer.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr char16_t kDocumentName[] = u"sample";
+constexpr char16_t kDatatype[] = u"RAW";
+constexpr DWORD kJobPathBytes = 4096;
+
+std::u16string Widen(const std::string& text)
+{
+  std::u16string out;
+  const int count = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+  if (count > 0) {
+    out.resize(static_cast<size_t>(count));
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), count);
+  }
+  return out;
+}
+
+bool Fail(const char* what, long code)
+{
+  std::fprintf(stderr, "mirelhost: %s failed (%ld)\n", what, code);
+  return false;
+}
+
+// Sends the bytes to the spooler as one job; its id, or 0.
+DWORD SpoolJob(HANDLE printer, const std::vector<std::string>& parts)
+{
+  std::u16string name(kDocumentName);
+  std::u16string type(kDatatype);
+  DOC_INFO_1W doc{name.data(), nullptr, type.data()};
+  const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  if (job == 0) return 0;
+  for (const std::string& part : parts) {
+    DWORD written = 0;
+    if (!WritePrinter(printer, const_cast<char*>(part.data()), static_cast<DWORD>(part.size()), &written) ||
+        written != part.size()) {
+      AbortPrinter(printer);
+      return 0;
+    }
+  }
+  return EndDocPrinter(printer) ? job : 0;
+}
+
+// The job's lines, with ESC shown as "<ESC>".
+void PrintLines(const std::string& bytes)
+{
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\n') {
+      std::printf("%s\n", line.c_str());
+      line.clear();
+    } else if (c == '\x1b') {
+      line += "<ESC>";
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) std::printf("%s\n", line.c_str());
+}
+
+}  // namespace
+
+bool host_RunMainJob(const HostOptions& options)
+{
+  const std::u16string printerName = Widen(options.printer);
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(printerName.c_str(), &printer, &access)) return Fail("OpenPrinterW", GetLastError());
+  DriverContext* context = mdb_OpenDriverContext(printer);
+  if (context == nullptr) {
+    ClosePrinter(printer);
+    return Fail("opening the model database", GetLastError());
+  }
+  std::vector<BYTE> settings(kSettingsRecordSize);
+  std::vector<BYTE> printerData(kPrinterDataSize);
+  if (!ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str())) {
+    std::fprintf(stderr, "mirelhost: some default settings could not be built; going on with the rest\n");
+  }
+
+  PjlHeaderContext header{};
+  header.settings = reinterpret_cast<SettingsRecord*>(settings.data());
+  header.printerData = printerData.data();
+  header.documentName = kDocumentName;
+  header.libraryLines = 1;
+  header.printer = printer;
+  bool ok = false;
+  std::string headerBytes;
+  std::string trailerBytes;
+  const LONG headerSize = pjl_GetHeaderSize(printer, header.settings, context->model, context->linked, nullptr, 0);
+  const LONG trailerSize = pjl_GetTrailerSize(context->model, context->linked);
+  if (headerSize <= 0) {
+    Fail("the header allowance", headerSize);
+  } else if (trailerSize <= 0) {
+    Fail("the trailer allowance", trailerSize);
+  } else {
+    std::vector<char> buffer(static_cast<size_t>(headerSize));
+    const LONG n = pjl_WriteHeader(context->model, context->linked, &header, nullptr, 0, buffer.data(),
+                                   static_cast<DWORD>(buffer.size()));
+    std::vector<char> trailer(static_cast<size_t>(trailerSize));
+    const LONG t = n < 0 ? 0 : pjl_WriteTrailer(context->model, context->linked, trailer.data(),
+                                                static_cast<DWORD>(trailer.size()));
+    if (n < 0) {
+      Fail("the PJL header", n);
+    } else if (t < 0) {
+      Fail("the PJL trailer", t);
+    } else {
+      headerBytes.assign(buffer.data(), static_cast<size_t>(n));
+      trailerBytes.assign(trailer.data(), static_cast<size_t>(t));
+      ok = true;
+    }
+  }
+  (void)mdb_CloseDriverContext(context);
+  DWORD job = 0;
+  if (ok) {
+    job = SpoolJob(printer, {headerBytes, trailerBytes});
+    if (job == 0) ok = Fail("spooling the job", GetLastError());
+  }
+  ClosePrinter(printer);
+  if (!ok) return false;
+
+  char jobPath[kJobPathBytes] = {};
+  if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) return Fail("finding the job file", GetLastError());
+  std::ifstream in(jobPath, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) return Fail("writing the job file", 0);
+  std::fprintf(stderr, "mirelhost: job %u, %zu bytes, written to %s\n", static_cast<unsigned>(job), bytes.size(),
+               options.output.c_str());
+  PrintLines(bytes);
+  return true;
+}

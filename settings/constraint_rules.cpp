@@ -1,0 +1,505 @@
+// The built-in constraint rules, their companions, the stamp capacity check, fix proposals and the poster check.
+#include "settings/constraint_rules.h"
+
+#include <cstring>
+#include <string>
+
+#include "settings/driver_context.h"
+#include "settings/message_services.h"
+#include "settings/model_config.h"
+#include "settings/model_db.h"
+#include "settings/process_services.h"
+#include "settings/setting_dictionary.h"
+#include "settings/stamps.h"
+#include "settings/system_utils.h"
+#include "settings/text_format.h"
+#include "win/windows.h"
+
+namespace {
+
+// Settings the rules read.
+constexpr WORD kIdPaper = 8;
+constexpr WORD kIdOutputPaper = 262;
+constexpr WORD kIdZoom = 263;
+constexpr WORD kIdColourMode = 293;
+constexpr WORD kIdPosterGrid = 296;
+constexpr WORD kIdStampName = 297;
+constexpr WORD kIdStampText = 299;
+constexpr WORD kIdLayout = 321;
+[[maybe_unused]] constexpr WORD kIdJobType = 334;  // the renderer's variant of its rule does not read it
+constexpr WORD kIdManualZoom = 1281;
+constexpr WORD kIdStampSelect = 1286;
+constexpr WORD kIdMonitorA = 1321;
+constexpr WORD kIdMonitorB = 1333;
+constexpr WORD kIdVistaFlag = 1341;
+constexpr WORD kIdAuthA = 5163;
+constexpr WORD kIdAuthState = 5186;
+constexpr WORD kIdAuthB = 5204;
+constexpr WORD kIdAlways0 = 5138;
+constexpr WORD kIdMonitorDefault = 8201;
+constexpr WORD kIdStampFrame = 272;
+
+constexpr WORD kAsDocument = 267;
+constexpr LONG kLayoutPoster = 1;
+constexpr LONG kColourBySystem = 3;
+[[maybe_unused]] constexpr SHORT kOutcomeConfiguredJobType = 15;  // renderer: the configuration fixes the job type
+
+// Resource strings of the fix proposals.
+constexpr UINT kIdsChoiceFormat = 706;
+constexpr UINT kIdsStampWord = 302;
+constexpr UINT kIdsNoStamp = 426;
+constexpr UINT kIdsMonitorName = 2016;
+constexpr UINT kIdsMonitorOn = 2017;
+constexpr UINT kIdsMonitorOff = 2018;
+constexpr int kTextChars = 512;
+
+// Fixed companions of a changed id.
+struct DependentRow {
+  WORD first;
+  WORD last;
+  WORD ids[4];
+};
+constexpr DependentRow kDependents[] = {
+    {272, 272, {271, 270, 293, 1314}},
+    {274, 277, {271, 270, 293, 0}},
+    {278, 281, {293, 270, 0, 0}},
+    {282, 285, {271, 270, 293, 0}},
+    {296, 296, {297, 0, 0, 0}},
+    {301, 301, {300, 0, 0, 0}},
+    {303, 303, {1288, 0, 0, 0}},
+    {1286, 1286, {296, 297, 0, 0}},
+    {1289, 1289, {270, 0, 0, 0}},
+    {1314, 1314, {271, 270, 293, 0}},
+    {1333, 1333, {1321, 0, 0, 0}},
+    {5121, 5121, {5127, 0, 0, 0}},
+    {5163, 5163, {5186, 0, 0, 0}},
+    {5204, 5204, {5186, 0, 0, 0}},
+    {0x9001, 0x9003, {296, 297, 0, 0}},
+};
+
+CstMonitorProbe g_monitorProbe = nullptr;
+
+// The text of a WSTR setting after the change ("" when it has none); false on a failed read.
+bool ReadText(const ResolveContext* rc, const ChangeRequest* request, WORD id, std::u16string* text)
+{
+  WORD type = 0;
+  BYTE slot[kDdmValueSlotBytes];
+  if (cst_ReadValue(rc, request, id, &type, slot) != CST_OK || type != DDM_WSTR) return false;
+  const WCHAR* p = nullptr;
+  std::memcpy(&p, slot, sizeof p);
+  text->assign(p != nullptr ? p : u"");
+  return true;
+}
+
+// The number of the request's proposed value.
+LONG Proposed(const ResolveContext* rc, const ChangeRequest* request)
+{
+  return cst_ReadNumber(rc, request, request->id, nullptr);
+}
+
+struct Outcome {
+  int result;  // 6 no rule, 0 decided, 1 failed read
+  SHORT code;
+  WORD companions[2];
+};
+
+Outcome Rule(HANDLE printer, const ResolveContext* rc, const ChangeRequest* request, const ChangeSet* snapshot)
+{
+  const bool recheck = request->value == nullptr;
+  const Outcome noRule{CST_NO_RULE, 0, {}};
+  const Outcome failed{CST_FAILED, 0, {}};
+  auto decided = [](SHORT code, WORD a = 0, WORD b = 0) { return Outcome{CST_OK, code, {a, b}}; };
+  bool ok = true;
+  std::u16string stamp;
+  switch (request->id) {
+    case kIdPaper: {
+      const LONG p = Proposed(rc, request);
+      if (!recheck && p >= 307 && p <= 310) {
+        if (!ReadText(rc, request, kIdStampName, &stamp)) return failed;
+        if (!stamp.empty()) return decided(CST_OUTCOME_CONFIRM, kIdStampName);
+      }
+      return decided(CST_OUTCOME_NONE);
+    }
+    case kIdLayout: {
+      if (!recheck && Proposed(rc, request) == kLayoutPoster) {
+        if (!ReadText(rc, request, kIdStampName, &stamp)) return failed;
+        if (!stamp.empty()) return decided(CST_OUTCOME_CONFIRM, kIdStampName);
+      }
+      return decided(CST_OUTCOME_NONE);
+    }
+    case kIdColourMode:
+      if (!recheck && Proposed(rc, request) == kColourBySystem && util_IsWin98OrNt5OrLater(nullptr) == 0) {
+        return decided(CST_OUTCOME_ERROR);
+      }
+      return noRule;
+    case 1284: return decided(CST_OUTCOME_NOT_APPLICABLE);
+    case kIdVistaFlag:
+      return recheck && util_IsVistaOrLater() ? decided(CST_OUTCOME_NOT_APPLICABLE) : noRule;
+    case kIdStampSelect:
+    case CST_ID_EDIT_STAMP: {
+      (void)store_CanAddStamp(printer, nullptr, rc->context);
+      if (!recheck) return decided(CST_OUTCOME_NONE);
+      const LONG layout = cst_ReadNumber(rc, request, kIdLayout, &ok);
+      if (!ok || !ReadText(rc, request, kIdStampName, &stamp)) return failed;
+      if (layout == kLayoutPoster || stamp.empty()) return decided(CST_OUTCOME_ERROR, kIdPosterGrid, kIdStampName);
+      return decided(CST_OUTCOME_NONE);
+    }
+    case CST_ID_EDIT_STAMP_2: {
+      (void)store_CanAddStamp(printer, nullptr, rc->context);
+      if (!recheck) return decided(CST_OUTCOME_NONE);
+      const LONG layout = cst_ReadNumber(rc, request, kIdLayout, &ok);
+      if (!ok || !ReadText(rc, request, kIdStampName, &stamp)) return failed;
+      if (layout == kLayoutPoster || stamp.empty() ||
+          store_StampExists(printer, stamp.c_str(), rc->context) != STAMP_OK) {
+        return decided(CST_OUTCOME_ERROR, kIdPosterGrid, kIdStampName);
+      }
+      return decided(CST_OUTCOME_NONE);
+    }
+    case CST_ID_ADD_STAMP: {
+      const int canAdd = store_CanAddStamp(printer, nullptr, rc->context);
+      if (recheck) {
+        const LONG layout = cst_ReadNumber(rc, request, kIdLayout, &ok);
+        if (!ok) return failed;
+        if (layout == kLayoutPoster) return decided(CST_OUTCOME_ERROR, kIdPosterGrid);
+      }
+      DWORD count = CST_MAX_USER_STAMPS;
+      if (canAdd == STAMP_OK && store_CountStamps(printer, &count, rc->context) != STAMP_OK) return failed;
+      if (count < CST_MAX_USER_STAMPS) return decided(CST_OUTCOME_NONE);
+      return decided(CST_OUTCOME_CONFIRM_FULL, kIdStampName);
+    }
+    case 298: (void)store_CanAddStamp(printer, nullptr, rc->context); return noRule;
+    case kIdAlways0: return decided(CST_OUTCOME_NONE);
+    case kIdAuthA: {
+      if (!recheck) return noRule;
+      const LONG auth = cst_ReadNumber(rc, request, kIdAuthState, &ok);
+      int present = 0;
+      if (!ok || !util_HasAuthComponent(rc->context->model, &present)) return failed;
+      return auth != 0 && present ? decided(CST_OUTCOME_ERROR, kIdAuthState) : noRule;
+    }
+    case kIdAuthState: {
+      if (!recheck) return noRule;
+      int present = 0;
+      if (!util_HasAuthComponent(rc->context->model, &present)) return failed;
+      return present ? noRule : decided(CST_OUTCOME_NOT_APPLICABLE);
+    }
+    case kIdAuthB: {
+      if (!recheck) return noRule;
+      const LONG auth = cst_ReadNumber(rc, request, kIdAuthState, &ok);
+      int present = 0;
+      if (!ok || !util_HasAuthComponent(rc->context->model, &present)) return failed;
+      if (auth != 0 && present && (snapshot == nullptr || snapshot->outcome != CST_OUTCOME_NOT_APPLICABLE)) {
+        return decided(CST_OUTCOME_ERROR, kIdAuthState);
+      }
+      return noRule;
+    }
+    case CST_ID_SERVICE_RECHECK:
+      // The optional outside service is absent in this system: it never applies.
+      return recheck ? decided(CST_OUTCOME_NOT_APPLICABLE) : noRule;
+#if defined(MIREL_BUILD_RENDER)
+    case kIdMonitorB: {
+      if (!recheck && Proposed(rc, request) != 0) {
+        const LONG other = cst_ReadNumber(rc, request, kIdMonitorA, &ok);
+        if (!ok) return failed;
+        if (other != 0 && cst_IsJobMonitorEnabled(rc->context)) return decided(CST_OUTCOME_CONFIRM, kIdMonitorA);
+      }
+      if (!recheck && snapshot != nullptr && snapshot->outcome == CST_OUTCOME_CONFIRM) {
+        return decided(CST_OUTCOME_NONE);
+      }
+      if (recheck && rc->context->config != nullptr) {
+        BYTE slot[kDdmValueSlotBytes] = {};
+        if (cfg_GetAdminValue(kIdJobType, rc->context->config, slot, DDM_USHORT) == 1) {
+          WORD configured = 0;
+          std::memcpy(&configured, slot, sizeof configured);
+          if (configured != 0) return decided(kOutcomeConfiguredJobType, kIdJobType);
+        }
+      }
+      return noRule;
+    }
+#else
+    case kIdMonitorB: return decided(CST_OUTCOME_NOT_APPLICABLE);
+#endif
+    case 301:
+    case 303:
+    case kIdMonitorA: {
+      const WORD partner = request->id == 301 ? 300 : (request->id == 303 ? 1288 : kIdMonitorB);
+      (void)cst_ReadNumber(rc, request, partner, &ok);
+      return ok ? noRule : failed;
+    }
+    default: return noRule;
+  }
+}
+
+WCHAR* NewText(const std::u16string& text)
+{
+  auto* block = static_cast<WCHAR*>(GlobalAlloc(GPTR, (text.size() + 1) * sizeof(WCHAR)));
+  if (block != nullptr) std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+  return block;
+}
+
+std::u16string Resource(HMODULE resource, UINT id)
+{
+  WCHAR buffer[kTextChars] = {};
+  if (LoadStringW(resource, id, buffer, kTextChars) <= 0) return std::u16string();
+  return buffer;
+}
+
+std::u16string Choice(HMODULE resource, const std::u16string& a, const std::u16string& b)
+{
+  const std::u16string format = Resource(resource, kIdsChoiceFormat);
+  WCHAR out[kTextChars] = {};
+  (void)util_FormatPositional(out, kTextChars, format.c_str(), {a.c_str(), b.c_str()});
+  return out;
+}
+
+}  // namespace
+
+int cst_AddDependentIds(WORD changedId, ChangeSet* set)
+{
+  if (set == nullptr) return 1;
+  for (const auto& row : kDependents) {
+    if (changedId < row.first || changedId > row.last) continue;
+    for (WORD id : row.ids) {
+      if (id == 0) break;
+      const int status = cst_ListAdd(set->involved, id);
+      if (status != 0) return status;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+int cst_ApplyBuiltinRules(HANDLE printer, const ResolveContext* rc, const ChangeRequest* request,
+                          const ChangeSet* snapshot, ChangeSet* set, WORD** outIds, WORD* outCount)
+{
+  if (rc == nullptr || rc->context == nullptr || request == nullptr || set == nullptr) return CST_FAILED;
+  const Outcome o = Rule(printer, rc, request, snapshot);
+  if (o.result != CST_OK) return o.result;
+  set->outcome = o.code;
+  for (WORD id : o.companions) {
+    if (id == 0 || outIds == nullptr || outCount == nullptr) continue;
+    if (cst_AddUniqueId(id, kCstGroupRoom, outIds, outCount) != 0) return CST_NO_MEMORY;
+  }
+  return cst_AddDependentIds(request->id, set) == 0 ? CST_OK : CST_NO_MEMORY;
+}
+
+int cst_CheckStampCapacity(HANDLE printer, const ResolveContext* rc, const ChangeRequest* request, ChangeSet* set,
+                           int* outCode)
+{
+  if (rc == nullptr || request == nullptr) return CST_FAILED;
+  (void)set;
+  if (request->id == kIdStampFrame) return CST_OUTCOME_GO_ON;
+  if (request->id != CST_ID_ADD_STAMP) return CST_FAILED;
+  DWORD count = 0;
+  if (store_CountStamps(printer, &count, rc->context) != STAMP_OK) return CST_FAILED;
+  if (count < CST_MAX_USER_STAMPS) return CST_OUTCOME_CONFIRM;
+  if (outCode != nullptr) *outCode = CST_OUTCOME_CONFIRM;
+  return 11;
+}
+
+void cst_SetJobMonitorProbe(CstMonitorProbe probe) { g_monitorProbe = probe; }
+
+int cst_IsJobMonitorEnabled(DriverContext* context)
+{
+  if (context == nullptr) return 0;
+  ULONG_PTR value = 0;
+  WORD type = 0, error = 0;
+  if (!mdb_GetDefaultValue(context, kIdMonitorDefault, &value, &type, &error)) return 0;
+  if (type == DDM_WSTR) {
+    (void)mdb_FreeDefaultValue(value, type);
+    return 0;
+  }
+  if (type != DDM_BOOL || value != 1) return 0;
+  return g_monitorProbe != nullptr && g_monitorProbe() != 0 ? 1 : 0;
+}
+
+void cst_FreeFixProposal(FixProposal* proposal)
+{
+  if (proposal == nullptr) return;
+  if (proposal->first != nullptr) GlobalFree(proposal->first);
+  if (proposal->second != nullptr) GlobalFree(proposal->second);
+  for (WORD i = 0; proposal->items != nullptr && i < proposal->count; ++i) {
+    FixItem& item = proposal->items[i];
+    if (item.value == nullptr) continue;
+    if (item.type == DDM_WSTR) {
+      void* text = nullptr;
+      std::memcpy(&text, item.value, sizeof text);
+      if (text != nullptr) GlobalFree(text);
+    }
+    GlobalFree(item.value);
+  }
+  if (proposal->items != nullptr) GlobalFree(proposal->items);
+  *proposal = FixProposal{};
+}
+
+int cst_BuildSpecialFixProposal(HANDLE printer, HMODULE resource, const ResolveContext* rc,
+                                const ChangeRequest* request, FixProposal* out)
+{
+  (void)printer;
+  if (rc == nullptr || request == nullptr || out == nullptr) return CST_FIX_NONE;
+  *out = FixProposal{};
+  const WORD id = request->id;
+  if (id != kIdPaper && id != kIdPosterGrid && id != kIdLayout && id != kIdMonitorA && id != kIdMonitorB) {
+    return CST_FIX_NONE;
+  }
+  bool ok = true;
+  const LONG proposed = request->value != nullptr ? Proposed(rc, request) : 0;
+  struct Item {
+    WORD id;
+    WORD type;
+    LONG number;
+  };
+  Item items[2] = {};
+  WORD count = 0;
+  std::u16string first, second;
+  if (id == kIdPaper || id == kIdPosterGrid || id == kIdLayout) {
+    std::u16string stamp;
+    if (!ReadText(rc, request, kIdStampName, &stamp)) return CST_FIX_NONE;
+    const bool special = request->value != nullptr && !stamp.empty() &&
+                         ((id == kIdPaper && proposed >= 307 && proposed <= 310) || id == kIdPosterGrid ||
+                          (id == kIdLayout && proposed == kLayoutPoster));
+    if (!special) return CST_FIX_PROMPT;
+    const std::u16string word = Resource(resource, kIdsStampWord);
+    first = Choice(resource, word, stamp);
+    second = Choice(resource, word, Resource(resource, kIdsNoStamp));
+    items[0] = {kIdStampName, DDM_WSTR, 0};
+    items[1] = {kIdStampText, DDM_WSTR, 0};
+    count = 2;
+  } else {
+    const WORD other = id == kIdMonitorA ? kIdMonitorB : kIdMonitorA;
+    const LONG otherOn = cst_ReadNumber(rc, request, other, &ok);
+    if (!ok) return CST_FIX_NONE;
+    if (request->value == nullptr || proposed == 0 || otherOn == 0 || !cst_IsJobMonitorEnabled(rc->context)) {
+      return CST_FIX_PROMPT;
+    }
+    if (id == kIdMonitorA) {
+      const MsgServices* s = cst_GetMessageServices();
+      WCHAR name[kTextChars] = {}, on[kTextChars] = {}, off[kTextChars] = {};
+      const BOOL one = 1, zero = 0;
+      if (s == nullptr || s->formatSettingText == nullptr ||
+          !s->formatSettingText(0, resource, rc, name, kIdMonitorB, nullptr, nullptr) ||
+          !s->formatSettingText(0, resource, rc, on, kIdMonitorB, &one, nullptr) ||
+          !s->formatSettingText(0, resource, rc, off, kIdMonitorB, &zero, nullptr)) {
+        return CST_FIX_FAILED;
+      }
+      first = Choice(resource, name, on);
+      second = Choice(resource, name, off);
+    } else {
+      const std::u16string name = Resource(resource, kIdsMonitorName);
+      first = Choice(resource, name, Resource(resource, kIdsMonitorOn));
+      second = Choice(resource, name, Resource(resource, kIdsMonitorOff));
+    }
+    items[0] = {other, DDM_BOOL, 0};
+    count = 1;
+  }
+  out->first = NewText(first);
+  out->second = NewText(second);
+  out->items = static_cast<FixItem*>(GlobalAlloc(GPTR, count * sizeof(FixItem)));
+  if (out->first == nullptr || out->second == nullptr || out->items == nullptr) {
+    cst_FreeFixProposal(out);
+    return CST_FIX_FAILED;
+  }
+  out->count = count;
+  for (WORD i = 0; i < count; ++i) {
+    FixItem& item = out->items[i];
+    item.id = items[i].id;
+    item.type = items[i].type;
+    item.size = item.type == DDM_WSTR ? static_cast<WORD>(kDdmValueSlotBytes) : static_cast<WORD>(sizeof(LONG));
+    item.value = GlobalAlloc(GPTR, kDdmValueSlotBytes);
+    if (item.value == nullptr) {
+      cst_FreeFixProposal(out);
+      return CST_FIX_FAILED;
+    }
+    if (item.type == DDM_WSTR) {
+      WCHAR* empty = NewText(u"");
+      if (empty == nullptr) {
+        cst_FreeFixProposal(out);
+        return CST_FIX_FAILED;
+      }
+      std::memcpy(item.value, &empty, sizeof empty);
+    } else {
+      std::memcpy(item.value, &items[i].number, sizeof(LONG));
+    }
+  }
+  return CST_FIX_PROMPT;
+}
+
+int cst_CheckPosterSize(const ResolveContext* rc, const ChangeRequest* request, WORD** related)
+{
+  if (related != nullptr) *related = nullptr;
+  if (rc == nullptr || rc->context == nullptr) return -1;
+  bool ok = true;
+  auto read = [&](WORD id) {
+    bool r = false;
+    const LONG v = cst_ReadNumber(rc, request, id, &r);
+    ok = ok && r;
+    return v;
+  };
+  const LONG grid = static_cast<WORD>(read(kIdPosterGrid));
+  const LONG layout = read(kIdLayout);
+  if (!ok) return -1;
+  if (layout != kLayoutPoster) return 0;
+  if (read(kIdManualZoom) == 0) return ok ? 0 : -1;
+  const LONGLONG columns100 = static_cast<LONGLONG>(grid / 256) * 100;
+  const LONGLONG rows100 = static_cast<LONGLONG>(grid % 256) * 100;
+  const WORD p = static_cast<WORD>(read(kIdPaper));
+  WORD q = static_cast<WORD>(read(kIdOutputPaper));
+  const LONGLONG e = read(kIdZoom);
+  if (!ok) return -1;
+  if (q == kAsDocument) q = p;
+  LONG w = 0, l = 0;
+  if (cst_GetPrintableLimits(rc, p, &w, &l) != CST_OK) return -1;
+  LONG w2 = w, l2 = l;
+  if (q != p && cst_GetPrintableLimits(rc, q, &w2, &l2) != CST_OK) return -1;
+  int result = 0;
+  if (grid != CST_POSTER_TURNED_GRID) {
+    const LONGLONG o = w2 * columns100 - e * w;
+    const LONGLONG r = l2 * rows100 - e * l;
+    if (o < 0 || r < 0) {
+      result = CST_OUTCOME_GRID_TOO_SMALL;
+    } else if (!(o < static_cast<LONGLONG>(w2) * 100 || r < static_cast<LONGLONG>(l2) * 100)) {
+      result = CST_OUTCOME_GRID_TO_SPARE;
+    }
+  } else {
+    const LONGLONG o = l2 * columns100 - e * w;
+    const LONGLONG r = w2 * rows100 - e * l;
+    // A whole row to spare says "larger than needed", but never over a document that does not fit.
+    if (o < 0 || r < 0) {
+      result = CST_OUTCOME_GRID_TOO_SMALL;
+    } else if (static_cast<LONGLONG>(w2) * 100 < r) {
+      result = CST_OUTCOME_GRID_TO_SPARE;
+    }
+  }
+  if (result != 0 && related != nullptr) {
+    static constexpr WORD kRelated[] = {kIdPaper, kIdOutputPaper, kIdPosterGrid, kIdManualZoom, kIdZoom};
+    auto* list = static_cast<WORD*>(GlobalAlloc(GPTR, (std::size(kRelated) + 1) * sizeof(WORD)));
+    if (list == nullptr) return -1;
+    size_t n = 0;
+    for (WORD id : kRelated) {
+      if (request == nullptr || id != request->id) list[n++] = id;
+    }
+    *related = list;
+  }
+  return result;
+}
+
+int cst_WarnPosterSize(HWND window, const ResolveContext* rc, const ChangeRequest* request)
+{
+  WORD* related = nullptr;
+  const int check = cst_CheckPosterSize(rc, request, &related);
+  if (check == 0) return CST_OUTCOME_GO_ON;
+  if (check != CST_OUTCOME_GRID_TOO_SMALL && check != CST_OUTCOME_GRID_TO_SPARE) {
+    if (related != nullptr) GlobalFree(related);
+    return CST_FAILED;
+  }
+  const MsgServices* s = cst_GetMessageServices();
+  int answer = 1;
+  if (s != nullptr && s->showPosterSizeWarning != nullptr) {
+    const MsgChangedSetting changed{request != nullptr ? request->id : WORD{0},
+                                    request != nullptr ? request->value : nullptr};
+    answer = s->showPosterSizeWarning(check == CST_OUTCOME_GRID_TOO_SMALL ? MSG_POSTER_WARN_SMALL
+                                                                          : MSG_POSTER_WARN_SPARE,
+                                      window, rc, &changed, related);
+  }
+  GlobalFree(related);
+  return answer != 0 ? CST_OUTCOME_CONFIRM : CST_OUTCOME_GO_ON;
+}

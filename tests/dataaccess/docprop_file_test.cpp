@@ -1,0 +1,374 @@
+// Document-property file: write/read round trips, the split of malformed files, and the folder confinement.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dataaccess/docprop_file.h"
+#include "settings/setting_dictionary.h"
+#include "settings/settings_records.h"
+#include "win/layer.h"
+#include "win/windows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+void PutU32(Bytes& b, size_t at, DWORD v) { std::memcpy(b.data() + at, &v, sizeof v); }
+void PutU16(Bytes& b, size_t at, WORD v) { std::memcpy(b.data() + at, &v, sizeof v); }
+void PutTag(Bytes& b, size_t at, const char16_t* tag)
+{
+  std::memset(b.data() + at, 0, 16);
+  std::memcpy(b.data() + at, tag, std::char_traits<char16_t>::length(tag) * 2);
+}
+
+Bytes NDev(DWORD length = 4256, DWORD version = 21016)
+{
+  Bytes b(24 + length, 0);
+  PutTag(b, 0, u"NDEV001");
+  PutU32(b, 16, version);
+  PutU32(b, 20, length);
+  for (size_t i = 24; i < b.size(); ++i) b[i] = static_cast<BYTE>(i * 7);
+  return b;
+}
+
+Bytes Info(const char16_t* tag, DWORD length, BYTE fill)
+{
+  Bytes b(20 + length, fill);
+  PutTag(b, 0, tag);
+  PutU32(b, 16, length);
+  return b;
+}
+
+Bytes Fax(WORD count)
+{
+  Bytes b(1442 + size_t{742} * count, 0);
+  PutTag(b, 0, u"FDRL001");
+  PutU16(b, 16, count);
+  for (size_t i = 1442; i < b.size(); ++i) b[i] = static_cast<BYTE>(i * 13);
+  return b;
+}
+
+Bytes Join(std::initializer_list<const Bytes*> parts)
+{
+  Bytes out;
+  for (const Bytes* p : parts) out.insert(out.end(), p->begin(), p->end());
+  return out;
+}
+
+class DocPropTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/mirel-docprop-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+    settings_.assign(kSettingsRecordSize, 0);
+    printerData_.assign(kPrinterDataSize, 0);
+    std::memset(&context_, 0, sizeof context_);
+    context_.settings = settings_.data();
+    context_.printerData = printerData_.data();
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  void SetPath(WORD id, const std::u16string& name)
+  {
+    const WCHAR* p = name.c_str();
+    ASSERT_EQ(ddm_SetSettingById(id, settings_.data(), printerData_.data(), DDM_WSTR,
+                                 static_cast<LONG>((name.size() + 1) * 2), &p),
+              DDM_OK);
+  }
+  std::string Host(const std::u16string& windowsPath)
+  {
+    char host[1024] = {};
+    EXPECT_TRUE(plat_MapPath(windowsPath.c_str(), host, sizeof host));
+    return host;
+  }
+  std::string HostInFolder(const std::u16string& name) { return Host(std::u16string(kDmaDocPropFolder) + name); }
+  Bytes ReadHost(const std::string& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  void WriteHost(const std::string& path, const Bytes& data)
+  {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+
+  std::string root_;
+  Bytes settings_;
+  Bytes printerData_;
+  DmaContext context_;
+};
+
+DocPropParts PartsOf(Bytes& nDev, Bytes& tmb, Bytes& fax, Bytes& sp)
+{
+  DocPropParts parts{};
+  parts.nDev = {nDev.empty() ? nullptr : nDev.data(), static_cast<DWORD>(nDev.size())};
+  parts.tmbInfo = {tmb.empty() ? nullptr : tmb.data(), static_cast<DWORD>(tmb.size())};
+  parts.fax = {fax.empty() ? nullptr : fax.data(), static_cast<DWORD>(fax.size())};
+  parts.spInfo = {sp.empty() ? nullptr : sp.data(), static_cast<DWORD>(sp.size())};
+  return parts;
+}
+
+TEST_F(DocPropTest, ExtractWritesSectionsInFileOrderAndReplaceReadsThemBack)
+{
+  SetPath(kDmaDocPropPathSetting, u"job.dpf");
+  Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 5, 0x11), sp = Info(u"SPINFO", 0, 0), fax = Fax(2);
+  DocPropParts parts = PartsOf(nDev, tmb, fax, sp);
+  ASSERT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_OK);
+  // File order is N_Dev, TMBInfo, SPInfo, fax, unlike the order of the parts record.
+  EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), Join({&nDev, &tmb, &sp, &fax}));
+
+  // Size query with no buffers, then the read into buffers of those sizes.
+  DocPropParts query{};
+  ASSERT_EQ(DMA_ReplaceDocProp(&context_, &query), DMA_ERR_BUFFER);
+  EXPECT_EQ(query.nDev.size, nDev.size());
+  EXPECT_EQ(query.tmbInfo.size, tmb.size());
+  EXPECT_EQ(query.spInfo.size, sp.size());
+  EXPECT_EQ(query.fax.size, fax.size());
+  Bytes n2(query.nDev.size), t2(query.tmbInfo.size), f2(query.fax.size), s2(query.spInfo.size + 1);
+  DocPropParts back = PartsOf(n2, t2, f2, s2);
+  ASSERT_EQ(DMA_ReplaceDocProp(&context_, &back), DMA_OK);
+  EXPECT_EQ(n2, nDev);
+  EXPECT_EQ(t2, tmb);
+  EXPECT_EQ(f2, fax);
+
+  // One buffer too small: every size is reported again and nothing is copied.
+  Bytes small(nDev.size() - 1, 0xEE);
+  DocPropParts tooSmall = PartsOf(small, t2, f2, s2);
+  EXPECT_EQ(DMA_ReplaceDocProp(&context_, &tooSmall), DMA_ERR_BUFFER);
+  EXPECT_EQ(tooSmall.nDev.size, nDev.size());
+  EXPECT_EQ(tooSmall.fax.size, fax.size());
+  EXPECT_EQ(small, Bytes(nDev.size() - 1, 0xEE));
+
+  // The other name behaves the same, and the file is replaced whole.
+  Bytes noFax;
+  DocPropParts withoutFax = PartsOf(nDev, tmb, noFax, sp);
+  ASSERT_EQ(DMA_ExtractDocProp(&context_, &withoutFax), DMA_OK);
+  EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), Join({&nDev, &tmb, &sp}));
+}
+
+TEST_F(DocPropTest, OneTimeFileHoldsTheFaxListOnly)
+{
+  SetPath(kDmaOneTimePathSetting, u"once.fax");
+  Bytes none, fax = Fax(1);
+  DocPropParts parts = PartsOf(none, none, fax, none);
+  ASSERT_EQ(DMA_ExtractOneTimeEx(&context_, &parts), DMA_OK);
+  EXPECT_EQ(ReadHost(HostInFolder(u"once.fax")), fax);
+  ASSERT_EQ(DMA_ExtractOneTime(&context_, &parts), DMA_OK);
+
+  // A count that announces more recipients than the section holds is refused, and nothing is written.
+  SetPath(kDmaOneTimePathSetting, u"bad.fax");
+  PutU16(fax, 16, 2);
+  EXPECT_EQ(DMA_ExtractOneTimeEx(&context_, &parts), DMA_ERR_FAILED);
+  EXPECT_FALSE(fs::exists(HostInFolder(u"bad.fax")));
+  parts.fax.buffer = nullptr;
+  EXPECT_EQ(DMA_ExtractOneTimeEx(&context_, &parts), DMA_ERR_FAILED);
+}
+
+TEST_F(DocPropTest, EmptyPathTouchesNoFileAndMissingArgumentsFail)
+{
+  Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 0, 0), sp = Info(u"SPINFO", 0, 0), none;
+  DocPropParts parts = PartsOf(nDev, tmb, none, sp);
+  EXPECT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_OK);
+  EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_OK);
+  EXPECT_EQ(DMA_ExtractOneTimeEx(&context_, &parts), DMA_ERR_FAILED);  // no fax buffer
+  EXPECT_FALSE(fs::exists(Host(u"C:\\Windows\\System32\\spool\\drivers\\mirel")));
+
+  SetPath(kDmaDocPropPathSetting, u"x.dpf");
+  DocPropParts noTmb = PartsOf(nDev, none, none, sp);
+  EXPECT_EQ(DMA_ExtractDocPropEx(&context_, &noTmb), DMA_ERR_FAILED);
+  EXPECT_EQ(DMA_ExtractDocPropEx(nullptr, &parts), DMA_ERR_FAILED);
+  EXPECT_EQ(DMA_ExtractDocPropEx(&context_, nullptr), DMA_ERR_FAILED);
+  EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FILE_OPEN);  // not there yet
+  context_.settings = nullptr;  // setting 374 lives in the settings record
+  EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FAILED);
+}
+
+TEST_F(DocPropTest, PathSettingMustNameABareFileInTheFolder)
+{
+  // A file outside the folder that an escaping name would reach.
+  WriteHost(Host(u"C:\\secret.bin"), NDev());
+  struct Case {
+    const char* name;
+    std::u16string path;
+  };
+  const Case cases[] = {
+      {"parent folder", u"..\\..\\..\\..\\..\\..\\secret.bin"},
+      {"forward slash", u"../secret.bin"},
+      {"absolute path", u"C:\\secret.bin"},
+      {"drive relative", u"C:secret.bin"},
+      {"dot dot alone", u".."},
+      {"wildcard", u"*.dpf"},
+      {"trailing dot", u"name."},
+      {"control character", u"a\tb"},
+  };
+  Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 0, 0), sp = Info(u"SPINFO", 0, 0), none;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPath(kDmaDocPropPathSetting, c.path);
+    SetPath(kDmaOneTimePathSetting, c.path);
+    DocPropParts parts = PartsOf(nDev, tmb, none, sp);
+    EXPECT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_ERR_FAILED);
+    EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FAILED);
+    Bytes fax = Fax(0);
+    DocPropParts faxParts = PartsOf(none, none, fax, none);
+    EXPECT_EQ(DMA_ExtractOneTimeEx(&context_, &faxParts), DMA_ERR_FAILED);
+  }
+  EXPECT_EQ(ReadHost(Host(u"C:\\secret.bin")), NDev());
+}
+
+TEST_F(DocPropTest, LinkInTheFolderIsNotFollowed)
+{
+  const std::string outside = root_ + "/outside.bin";
+  WriteHost(outside, NDev());
+  const std::string link = HostInFolder(u"link.dpf");
+  fs::create_directories(fs::path(link).parent_path());
+  fs::create_symlink(outside, link);
+  SetPath(kDmaDocPropPathSetting, u"link.dpf");
+  Bytes nDev = NDev(100), tmb = Info(u"TMBINFO", 0, 0), sp = Info(u"SPINFO", 0, 0), none;
+  DocPropParts parts = PartsOf(nDev, tmb, none, sp);
+  EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FILE_OPEN);
+  EXPECT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_ERR_FILE_OPEN);
+  EXPECT_EQ(ReadHost(outside), NDev());
+}
+
+TEST(DocPropSplit, MalformedAndOddFiles)
+{
+  const Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 3, 1), sp = Info(u"SPINFO", 2, 2), fax = Fax(1);
+  const Bytes whole = Join({&nDev, &tmb, &sp, &fax});
+  const size_t tmbAt = nDev.size(), spAt = tmbAt + tmb.size(), faxAt = spAt + sp.size();
+  auto with = [&](size_t at, auto&& change) {
+    Bytes b = whole;
+    change(b, at);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    LONG status;
+    size_t nDev, tmb, sp, fax;  // expected section sizes when the split succeeds
+  };
+  const Bytes stray(10, 0x5A);
+  const Case cases[] = {
+      {"whole file", whole, DMA_OK, nDev.size(), tmb.size(), sp.size(), fax.size()},
+      {"shorter than a header: no sections", Bytes(23, 0), DMA_OK, 0, 0, 0, 0},
+      {"N_Dev and stray bytes", Join({&nDev, &stray}), DMA_OK, 4280, 0, 0, 0},
+      {"trailing bytes ignored", Join({&whole, &stray}), DMA_OK, nDev.size(), tmb.size(), sp.size(), fax.size()},
+      {"N_Dev short version", NDev(4256, 21015), DMA_ERR_FILE_MALFORMED},
+      {"N_Dev newer version", NDev(4256, 21017), DMA_ERR_FILE_MALFORMED},
+      {"N_Dev tag", with(0, [](Bytes& b, size_t at) { b[at + 2] = 'X'; }), DMA_ERR_FILE_MALFORMED},
+      {"N_Dev tag padding", with(0, [](Bytes& b, size_t at) { b[at + 15] = 1; }), DMA_ERR_FILE_MALFORMED},
+      {"N_Dev length past end", with(0, [&](Bytes& b, size_t) { PutU32(b, 20, static_cast<DWORD>(b.size())); }),
+       DMA_ERR_FILE_MALFORMED},
+      {"N_Dev length wraps 32 bits", with(0, [](Bytes& b, size_t) { PutU32(b, 20, 0xFFFFFFF0u); }),
+       DMA_ERR_FILE_MALFORMED},
+      {"TMBInfo tag", with(tmbAt, [](Bytes& b, size_t at) { PutTag(b, at, u"SPINFO"); }), DMA_ERR_FILE_MALFORMED},
+      {"TMBInfo length wraps", with(tmbAt, [](Bytes& b, size_t at) { PutU32(b, at + 16, 0xFFFFFFFFu); }),
+       DMA_ERR_FILE_MALFORMED},
+      {"SPInfo tag", with(spAt, [](Bytes& b, size_t at) { PutTag(b, at, u"SPINFX"); }), DMA_ERR_FILE_MALFORMED},
+      {"SPInfo length past end", with(spAt, [](Bytes& b, size_t at) { PutU32(b, at + 16, static_cast<DWORD>(b.size() - at - 20 + 1)); }),
+       DMA_ERR_FILE_MALFORMED},
+      {"fax tag", with(faxAt, [](Bytes& b, size_t at) { PutTag(b, at, u"FDRL002"); }), DMA_ERR_FILE_MALFORMED},
+      {"fax count beyond recipients", with(faxAt, [](Bytes& b, size_t at) { PutU16(b, at + 16, 2); }),
+       DMA_ERR_FILE_MALFORMED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocPropLayout layout;
+    ASSERT_EQ(dma_SplitDocProp(c.file.data(), c.file.size(), &layout), c.status);
+    if (c.status != DMA_OK) continue;
+    EXPECT_EQ(layout.nDev.size, c.nDev);
+    EXPECT_EQ(layout.tmbInfo.size, c.tmb);
+    EXPECT_EQ(layout.spInfo.size, c.sp);
+    EXPECT_EQ(layout.fax.size, c.fax);
+  }
+}
+
+TEST(DocPropSplit, EveryCutStaysInsideTheBytes)
+{
+  const Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 3, 1), sp = Info(u"SPINFO", 2, 2), fax = Fax(1);
+  const Bytes whole = Join({&nDev, &tmb, &sp, &fax});
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    // A heap copy of exactly n bytes, so that the sanitizer sees any read past the cut.
+    std::vector<BYTE> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    DocPropLayout layout;
+    const LONG status = dma_SplitDocProp(cut.data(), cut.size(), &layout);
+    if (status != DMA_OK) {
+      ASSERT_EQ(status, DMA_ERR_FILE_MALFORMED) << n;
+      continue;
+    }
+    for (const DocPropSection* s : {&layout.nDev, &layout.tmbInfo, &layout.spInfo, &layout.fax}) {
+      ASSERT_LE(s->offset + s->size, n) << n;
+    }
+  }
+}
+
+TEST_F(DocPropTest, ReplaceReportsMalformedFile)
+{
+  SetPath(kDmaDocPropPathSetting, u"old.dpf");
+  WriteHost(HostInFolder(u"old.dpf"), NDev(4256, 21015));
+  DocPropParts parts{};
+  EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FILE_MALFORMED);
+  // A folder of that name cannot be read as a file.
+  SetPath(kDmaDocPropPathSetting, u"sub");
+  fs::create_directories(HostInFolder(u"sub"));
+  EXPECT_LT(DMA_ReplaceDocProp(&context_, &parts), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Outside programs bind the exports by name: every entry and file export resolves and works through the library.
+TEST_F(DocPropTest, ExportsWorkThroughTheLibrary)
+{
+#if defined(DMA_TEST_BUILD32)
+  HMODULE module = LoadLibraryW(u"mireldm32.dll");
+#else
+  HMODULE module = LoadLibraryW(u"mireldm.dll");
+#endif
+  ASSERT_NE(module, nullptr);
+  static constexpr const char* kNames[] = {
+      "DMA_AccessibleData",  "DMA_ApplyData",        "DMA_CheckAndUpdateNonDev", "DMA_DeleteData",
+      "DMA_ExtractDocProp",  "DMA_ExtractDocPropEx", "DMA_ExtractOneTime",       "DMA_ExtractOneTimeEx",
+      "DMA_GetFaxAddressNum", "DMA_GetNameFromInfo", "DMA_GetUserSettingInfo",   "DMA_ReplaceDocProp",
+      "DMA_SetFaxAddressNum", "DMA_SetUserSettingInfo",
+  };
+  for (const char* name : kNames) EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+
+  using FileCall = DMARESULT (*)(DmaContext*, DocPropParts*);
+  const auto extract = reinterpret_cast<FileCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "DMA_ExtractDocPropEx")));
+  const auto replace = reinterpret_cast<FileCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "DMA_ReplaceDocProp")));
+  ASSERT_TRUE(extract != nullptr && replace != nullptr);
+  SetPath(kDmaDocPropPathSetting, u"lib.dpf");
+  Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 2, 3), sp = Info(u"SPINFO", 1, 4), none;
+  DocPropParts parts = PartsOf(nDev, tmb, none, sp);
+  ASSERT_EQ(extract(&context_, &parts), DMA_OK);
+  Bytes n2(nDev.size()), t2(tmb.size()), s2(sp.size());
+  DocPropParts back = PartsOf(n2, t2, none, s2);
+  ASSERT_EQ(replace(&context_, &back), DMA_OK);
+  EXPECT_EQ(n2, nDev);
+  EXPECT_EQ(s2, sp);
+  FreeLibrary(module);
+}
+
+}  // namespace

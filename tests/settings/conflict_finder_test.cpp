@@ -1,0 +1,133 @@
+// Tests of the conflict finder on the sample printer: conflicts are reported one at a time, range-shaped
+// settings never, and a caller that cannot settle a conflict still reaches the end through the history.
+#include "settings/conflict_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "settings/constraint_engine.h"
+#include "settings/default_settings.h"
+#include "settings/driver_context.h"
+#include "settings/setting_descriptors.h"
+#include "settings/setting_dictionary.h"
+#include "tests/settings/data/config/ctx_fixture.h"
+#include "win/windows.h"
+
+namespace {
+
+class ConflictFinder : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
+        !folder_.CopyFromBuild("MIRELSMP.XRS") || !folder_.CopyFromBuild("mirelres.xrs")) {
+      GTEST_SKIP() << "the sample model is not built";
+    }
+    printer_ = folder_.Install(u"Sample", u"MIRELSMP.DDD");
+    ASSERT_NE(printer_, nullptr);
+    context_.p = mdb_OpenDriverContext(printer_);
+    ASSERT_NE(context_.p, nullptr);
+    ASSERT_EQ(ddm_BuildDefaultSettings(context_.p, records_.settings.data(), records_.printerData.data(), u"Sample"),
+              1);
+    history_ = ddm_AllocConflictHistory();
+    ASSERT_NE(history_, nullptr);
+  }
+  void TearDown() override
+  {
+    if (history_ != nullptr) GlobalFree(history_);
+  }
+  void Put(WORD id, LONG value)
+  {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[8] = {};
+    ASSERT_EQ(ddm_GetSettingById(id, records_.settings.data(), records_.printerData.data(), &type, &size, slot),
+              DDM_OK);
+    records_.Set(id, type, value);
+  }
+  // One pass; the reported id goes to reported_ (0 when none) and the out list to ids_.
+  int Pass()
+  {
+    WORD* ids = nullptr;
+    const int r = ddm_FindConflictingSetting(nullptr, printer_, context_.p, records_.settings.data(),
+                                             records_.printerData.data(), &ids, nullptr, history_, &last_);
+    ids_.clear();
+    for (WORD* p = ids; p != nullptr && *p != 0; ++p) ids_.push_back(*p);
+    if (ids != nullptr) GlobalFree(ids);
+    return r;
+  }
+
+  ctxtest::DriverFolder folder_;
+  HANDLE printer_ = nullptr;
+  ctxtest::Context context_{nullptr};
+  svc_test::Records records_;
+  ConflictHistoryEntry* history_ = nullptr;
+  WORD last_ = 0;
+  std::vector<WORD> ids_;
+};
+
+TEST_F(ConflictFinder, ResettingEachReportedSettingSettlesTheDefaults)
+{
+  // Booklet without a booklet finisher, long edge without the duplex unit.
+  Put(4359, 0);
+  Put(321, 2);
+  Put(4103, 0);
+  Put(16, 2);
+  std::vector<WORD> reported;
+  int r = 0;
+  for (int pass = 0; pass < 50 && (r = Pass()) == DDM_CONFLICT_FOUND; ++pass) {
+    reported.push_back(last_);
+    ASSERT_FALSE(ids_.empty());
+    EXPECT_EQ(ids_.back(), last_);  // the involved ids end with the conflicting setting
+    ASSERT_EQ(ddm_ResetSettingToDefault(context_.p, records_.settings.data(), last_, records_.printerData.data()), 1);
+  }
+  EXPECT_EQ(r, DDM_CONFLICT_NONE);
+  EXPECT_NE(std::find(reported.begin(), reported.end(), 321), reported.end());
+  EXPECT_NE(std::find(reported.begin(), reported.end(), 16), reported.end());
+  // Range-shaped settings are never reported: staple (a stepped range here) conflicts with A5 but stays.
+  Put(8, 11);
+  Put(320, 1);
+  for (int pass = 0; pass < 50 && (r = Pass()) == DDM_CONFLICT_FOUND; ++pass) {
+    EXPECT_NE(last_, 320);
+    ASSERT_EQ(ddm_ResetSettingToDefault(context_.p, records_.settings.data(), last_, records_.printerData.data()), 1);
+  }
+  EXPECT_EQ(r, DDM_CONFLICT_NONE);
+}
+
+TEST_F(ConflictFinder, AConflictThatNeverSettlesStillEnds)
+{
+  Put(4359, 0);
+  Put(321, 2);
+  // The caller never fixes anything: the same setting comes twice, then the history skips it.
+  ASSERT_EQ(Pass(), DDM_CONFLICT_FOUND);
+  const WORD first = last_;
+  ASSERT_EQ(Pass(), DDM_CONFLICT_FOUND);
+  EXPECT_EQ(last_, first);
+  EXPECT_EQ(history_[0].id, first);
+  int passes = 2;
+  int r = DDM_CONFLICT_FOUND;
+  while (passes < 100 && (r = Pass()) == DDM_CONFLICT_FOUND) {
+    EXPECT_NE(last_, first);
+    ++passes;
+  }
+  EXPECT_EQ(r, DDM_CONFLICT_NONE);
+  EXPECT_LT(passes, 100);
+}
+
+TEST_F(ConflictFinder, AFullHistoryFailsOnAFurtherRepeat)
+{
+  Put(4359, 0);
+  Put(321, 2);
+  for (int i = 0; i < DDM_CONFLICT_HISTORY_ENTRIES; ++i) history_[i].id = static_cast<WORD>(60000 + i);
+  ASSERT_EQ(Pass(), DDM_CONFLICT_FOUND);
+  EXPECT_EQ(Pass(), DDM_CONFLICT_FAILED);
+  EXPECT_TRUE(ids_.empty());
+  WORD* ids = reinterpret_cast<WORD*>(1);
+  EXPECT_EQ(ddm_FindConflictingSetting(nullptr, printer_, context_.p, nullptr, records_.printerData.data(), &ids,
+                                       nullptr, history_, &last_),
+            DDM_CONFLICT_FAILED);
+  EXPECT_EQ(ids, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// Tests of the built-in constraint rules, the poster check and fix proposals, and of changes resolved end to
+// end on the sample printer (its model's constraint records together with the built-in rules).
+#include "settings/constraint_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "settings/default_settings.h"
+#include "settings/driver_context.h"
+#include "settings/model_db.h"
+#include "settings/setting_dictionary.h"
+#include "settings/stamps.h"
+#include "settings/system_utils.h"
+#include "tests/settings/data/config/ctx_fixture.h"
+#include "tests/settings/message_recorder.h"
+#include "win/windows.h"
+
+namespace {
+
+class SamplePrinter : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
+        !folder_.CopyFromBuild("MIRELSMP.XRS") || !folder_.CopyFromBuild("mirelres.xrs")) {
+      GTEST_SKIP() << "the sample model is not built";
+    }
+    printer_ = folder_.Install(u"Sample", u"MIRELSMP.DDD");
+    ASSERT_NE(printer_, nullptr);
+    context_.p = mdb_OpenDriverContext(printer_);
+    ASSERT_NE(context_.p, nullptr);
+    ASSERT_EQ(ddm_BuildDefaultSettings(context_.p, records_.settings.data(), records_.printerData.data(), u"Sample"),
+              1);
+  }
+
+  void Put(WORD id, LONG value)
+  {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[8] = {};
+    ASSERT_EQ(ddm_GetSettingById(id, records_.settings.data(), records_.printerData.data(), &type, &size, slot),
+              DDM_OK);
+    records_.Set(id, type, value);
+  }
+  LONG Get(WORD id)
+  {
+    const ResolveContext rc = Rc();
+    bool ok = false;
+    const LONG v = cst_ReadNumber(&rc, nullptr, id, &ok);
+    EXPECT_TRUE(ok) << id;
+    return v;
+  }
+  ResolveContext Rc() { return ResolveContext{context_.p, records_.settings.data(), records_.printerData.data()}; }
+
+  // Resolves a number (or a re-check) with the type the dictionary reports; the involved ids go to involved_.
+  SHORT Resolve(int mode, WORD id, LONG value, bool recheck = false, SHORT start = 0)
+  {
+    WORD type = DDM_USHORT;
+    LONG size = 0;
+    BYTE slot[8] = {};
+    if (ddm_GetSettingById(id, records_.settings.data(), records_.printerData.data(), &type, &size, slot) != DDM_OK) {
+      type = DDM_USHORT;
+    }
+    std::memset(slot, 0, sizeof slot);
+    std::memcpy(slot, &value, sizeof value);
+    ChangeSet set;
+    cst_InitChangeSet(&set);
+    set.outcome = start;
+    WORD* ids = nullptr;
+    status_ = cst_ResolveChange(mode, printer_, context_.p, records_.settings.data(), records_.printerData.data(),
+                                nullptr, id, type, recheck ? nullptr : slot, &set, &ids, 0);
+    involved_.clear();
+    for (WORD* p = ids; p != nullptr && *p != 0; ++p) involved_.push_back(*p);
+    if (ids != nullptr) GlobalFree(ids);
+    const SHORT outcome = set.outcome;
+    cst_ResetChangeSet(&set);
+    return outcome;
+  }
+  bool Involved(WORD id) const { return std::find(involved_.begin(), involved_.end(), id) != involved_.end(); }
+
+  ctxtest::DriverFolder folder_;
+  HANDLE printer_ = nullptr;
+  ctxtest::Context context_{nullptr};
+  svc_test::Records records_;
+  int status_ = -1;
+  std::vector<WORD> involved_;
+};
+
+TEST_F(SamplePrinter, StampRulesOnPaperAndLayout)
+{
+  struct Case {
+    const char* name;
+    const char16_t* stamp;
+    WORD id;
+    LONG value;
+    SHORT outcome;
+    bool stampInvolved;
+  };
+  static const Case kCases[] = {
+      {"paper 308 with a stamp", u"Draft", 8, 308, CST_OUTCOME_CONFIRM, true},
+      {"paper 9 with a stamp", u"Draft", 8, 9, CST_OUTCOME_NONE, false},
+      {"paper 308 without a stamp", u"", 8, 308, CST_OUTCOME_NONE, false},
+      {"poster with a stamp", u"Draft", 321, 1, CST_OUTCOME_CONFIRM, true},
+      {"poster without a stamp", u"", 321, 1, CST_OUTCOME_NONE, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    records_.SetText(297, c.stamp);
+    EXPECT_EQ(Resolve(CST_MODE_ALL, c.id, c.value), c.outcome);
+    EXPECT_EQ(status_, CST_OK);
+    EXPECT_EQ(Involved(297), c.stampInvolved);
+  }
+}
+
+TEST_F(SamplePrinter, StampCapacityAndPosterRechecks)
+{
+  Put(321, 0);
+  DWORD count = 0;
+  ASSERT_EQ(store_CountStamps(printer_, &count, context_.p), STAMP_OK);
+  EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_ADD_STAMP, 0), CST_OUTCOME_NONE);
+  const ResolveContext rc = Rc();
+  const ChangeRequest add{CST_ID_ADD_STAMP, DDM_USHORT, nullptr};
+  int outCode = 0;
+  EXPECT_EQ(cst_CheckStampCapacity(printer_, &rc, &add, nullptr, &outCode), CST_OUTCOME_CONFIRM);
+  // Fill the user's list to 32 stamps.
+  for (int i = 0; count < CST_MAX_USER_STAMPS; ++i) {
+    StampRecord stamp{};
+    ASSERT_EQ(store_BuildBuiltinStamp(&stamp, 1), 1);
+    const std::u16string name = u"Stamp " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    std::memset(stamp.name, 0, sizeof stamp.name);
+    std::copy(name.begin(), name.end(), stamp.name);
+    ASSERT_EQ(store_SaveStamp(printer_, &stamp, context_.p), STAMP_OK);
+    ASSERT_EQ(store_CountStamps(printer_, &count, context_.p), STAMP_OK);
+  }
+  EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_ADD_STAMP, 0), CST_OUTCOME_CONFIRM_FULL);
+  EXPECT_TRUE(Involved(297));
+  EXPECT_EQ(cst_CheckStampCapacity(printer_, &rc, &add, nullptr, &outCode), 11);
+  EXPECT_EQ(outCode, CST_OUTCOME_CONFIRM);
+  // A re-check while poster printing is on is an error naming the poster grid.
+  Put(321, 1);
+  EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_ADD_STAMP, 0, true), CST_OUTCOME_ERROR);
+  EXPECT_TRUE(Involved(296));
+  // Stamp edits: an error while no stamp is selected.
+  Put(321, 0);
+  records_.SetText(297, u"");
+  EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_EDIT_STAMP, 0, true), CST_OUTCOME_ERROR);
+  records_.SetText(297, u"Nobody's stamp");
+  EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_EDIT_STAMP, 0, true), CST_OUTCOME_NONE);
+  EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_EDIT_STAMP_2, 0, true), CST_OUTCOME_ERROR);
+  records_.SetText(297, u"Stamp A");
+  EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_EDIT_STAMP_2, 0, true), CST_OUTCOME_NONE);
+}
+
+TEST_F(SamplePrinter, FixedAnswersAndNoRules)
+{
+  struct Case {
+    const char* name;
+    WORD id;
+    LONG value;
+    bool recheck;
+    SHORT outcome;
+  };
+  static const Case kCases[] = {
+      {"colour by the system on a current system", 293, 3, false, 0},
+      {"1284 always answers 6", 1284, 0, false, CST_OUTCOME_NOT_APPLICABLE},
+      {"outside service re-check", CST_ID_SERVICE_RECHECK, 0, true, CST_OUTCOME_NOT_APPLICABLE},
+      {"5138 always 0", 5138, 1, false, CST_OUTCOME_NONE},
+      {"298 is no rule", 298, 0, false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Resolve(CST_MODE_ALL, c.id, c.value, c.recheck), c.outcome);
+    EXPECT_EQ(status_, CST_OK);
+  }
+  int present = 0;
+  ASSERT_TRUE(util_HasAuthComponent(context_.p->model, &present));
+  if (!present) {
+    EXPECT_EQ(Resolve(CST_MODE_ALL, 5186, 0, true), CST_OUTCOME_NOT_APPLICABLE);
+  }
+  // The fixed companions of a change.
+  ChangeSet set;
+  cst_InitChangeSet(&set);
+  ASSERT_EQ(cst_AddDependentIds(272, &set), 0);
+  ASSERT_EQ(cst_AddDependentIds(0x9002, &set), 0);
+  EXPECT_EQ(std::vector<WORD>(set.involved.entries, set.involved.entries + set.involved.count),
+            (std::vector<WORD>{271, 270, 293, 1314, 296, 297}));
+  cst_ResetChangeSet(&set);
+}
+
+TEST_F(SamplePrinter, VerificationTakesTheRecheckOfAnAlwaysAnsweringRule)
+{
+  // 1284 answers 6 on the re-check, so verifying a proposed value reports outcome 0.
+  EXPECT_EQ(Resolve(CST_MODE_VERIFY, 1284, 1), CST_OUTCOME_NONE);
+  EXPECT_EQ(status_, CST_OK);
+}
+
+TEST_F(SamplePrinter, PosterGridAgainstTheZoomedDocument)
+{
+  struct Case {
+    const char* name;
+    LONG manualZoom;
+    LONG zoom;
+    int expected;
+  };
+  static const Case kCases[] = {
+      {"fits", 1, 150, 0},
+      {"a page to spare", 1, 100, CST_OUTCOME_GRID_TO_SPARE},
+      {"too small", 1, 250, CST_OUTCOME_GRID_TOO_SMALL},
+      {"fitted to the output paper", 0, 250, 0},
+  };
+  Put(296, 0x0202);
+  Put(321, 1);
+  Put(8, 9);
+  Put(262, 267);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Put(1281, c.manualZoom);
+    Put(263, c.zoom);
+    const ResolveContext rc = Rc();
+    WORD* related = nullptr;
+    EXPECT_EQ(cst_CheckPosterSize(&rc, nullptr, &related), c.expected);
+    if (c.expected != 0) {
+      ASSERT_NE(related, nullptr);
+      EXPECT_EQ(std::vector<WORD>(related, related + 5), (std::vector<WORD>{8, 262, 296, 1281, 263}));
+      EXPECT_EQ(related[5], 0);
+      GlobalFree(related);
+    }
+  }
+  // The changed setting is left out of the related list and its proposed value is used.
+  Put(1281, 1);
+  Put(263, 150);
+  const ResolveContext rc = Rc();
+  const LONG zoom = 250;
+  BYTE slot[8] = {};
+  std::memcpy(slot, &zoom, sizeof zoom);
+  const ChangeRequest request{263, DDM_USHORT, slot};
+  WORD* related = nullptr;
+  EXPECT_EQ(cst_CheckPosterSize(&rc, &request, &related), CST_OUTCOME_GRID_TOO_SMALL);
+  ASSERT_NE(related, nullptr);
+  EXPECT_EQ(std::vector<WORD>(related, related + 5), (std::vector<WORD>{8, 262, 296, 1281, 0}));
+  GlobalFree(related);
+
+  // The warning shows kind 17 for a grid too small; cancel undoes.
+  msgrec::Installed recorder;
+  msgrec::Get().answer = 1;
+  EXPECT_EQ(cst_WarnPosterSize(nullptr, &rc, &request), CST_OUTCOME_CONFIRM);
+  ASSERT_EQ(msgrec::Get().calls.size(), 1u);
+  EXPECT_EQ(msgrec::Get().calls[0].kind, 17);
+  EXPECT_EQ(msgrec::Get().calls[0].ids, (std::vector<WORD>{8, 262, 296, 1281}));
+  msgrec::Get().answer = 0;
+  EXPECT_EQ(cst_WarnPosterSize(nullptr, &rc, &request), CST_OUTCOME_GO_ON);
+  EXPECT_EQ(cst_WarnPosterSize(nullptr, &rc, nullptr), CST_OUTCOME_GO_ON);  // zoom 150 fits
+}
+
+TEST_F(SamplePrinter, TurnedGridNeverTurnsTooSmallIntoToSpare)
+{
+  // A 1 x 2 grid on turned output pages; a wide custom document (3000 x 1000) on A4 output at 150 %: too wide
+  // for the turned page (13) although a whole row would be left over.
+  Put(296, CST_POSTER_TURNED_GRID);
+  Put(321, 1);
+  Put(1281, 1);
+  Put(263, 150);
+  Put(8, 256);
+  Put(262, 9);
+  Put(1863, 3000);
+  Put(1864, 1000);
+  const ResolveContext rc = Rc();
+  EXPECT_EQ(cst_CheckPosterSize(&rc, nullptr, nullptr), CST_OUTCOME_GRID_TOO_SMALL);
+  // At 50 % it fits across and leaves a row over.
+  Put(263, 50);
+  EXPECT_EQ(cst_CheckPosterSize(&rc, nullptr, nullptr), CST_OUTCOME_GRID_TO_SPARE);
+}
+
+TEST_F(SamplePrinter, StampFixProposalOffersTwoChoices)
+{
+  records_.SetText(297, u"Draft");
+  const ResolveContext rc = Rc();
+  const LONG paper = 308;
+  BYTE slot[8] = {};
+  std::memcpy(slot, &paper, sizeof paper);
+  const ChangeRequest request{8, DDM_SHORT, slot};
+  FixProposal proposal{};
+  ASSERT_EQ(cst_BuildSpecialFixProposal(printer_, nullptr, &rc, &request, &proposal), CST_FIX_PROMPT);
+  ASSERT_EQ(proposal.count, 2);
+  ASSERT_NE(proposal.first, nullptr);
+  ASSERT_NE(proposal.second, nullptr);
+  EXPECT_EQ(proposal.items[0].id, 297);
+  EXPECT_EQ(proposal.items[1].id, 299);
+  for (WORD i = 0; i < proposal.count; ++i) {
+    EXPECT_EQ(proposal.items[i].type, DDM_WSTR);
+    EXPECT_EQ(proposal.items[i].size, 8);
+    const WCHAR* text = nullptr;
+    std::memcpy(&text, proposal.items[i].value, sizeof text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text[0], 0);
+  }
+  cst_FreeFixProposal(&proposal);
+  // Paper 9 is no special case of paper; another id is none at all.
+  const LONG a4 = 9;
+  std::memcpy(slot, &a4, sizeof a4);
+  EXPECT_EQ(cst_BuildSpecialFixProposal(printer_, nullptr, &rc, &request, &proposal), CST_FIX_PROMPT);
+  EXPECT_EQ(proposal.count, 0);
+  const ChangeRequest other{15, DDM_SHORT, slot};
+  EXPECT_EQ(cst_BuildSpecialFixProposal(printer_, nullptr, &rc, &other, &proposal), CST_FIX_NONE);
+}
+
+// The sample model's own constraint records, with the built-in rules, end to end.
+TEST_F(SamplePrinter, ModelConstraintsEndToEnd)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::pair<WORD, LONG>> settings;
+    WORD id;
+    LONG value;
+    SHORT outcome;
+  };
+  const std::vector<Case> cases = {
+      {"staple refused for A5", {{8, 11}}, 320, 1, CST_OUTCOME_WARN_UNDO},
+      {"staple on A4", {{8, 9}}, 320, 1, CST_OUTCOME_NONE},
+      {"booklet without a booklet finisher", {{4359, 0}}, 321, 2, CST_OUTCOME_CONFIRM},
+      {"booklet with a booklet finisher", {{4359, 5}}, 321, 2, CST_OUTCOME_NONE},
+      {"long edge without the duplex unit", {{4103, 0}}, 16, 2, CST_OUTCOME_CONFIRM},
+      {"long edge with the duplex unit", {{4103, 1}}, 16, 2, CST_OUTCOME_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [id, value] : c.settings) Put(id, value);
+    EXPECT_EQ(Resolve(CST_MODE_ALL, c.id, c.value), c.outcome);
+    EXPECT_EQ(status_, CST_OK);
+  }
+  Put(8, 11);
+  EXPECT_EQ(Resolve(CST_MODE_ALL, 320, 1), CST_OUTCOME_WARN_UNDO);
+  EXPECT_TRUE(Involved(8));
+  EXPECT_TRUE(Involved(320));
+}
+
+}  // namespace
