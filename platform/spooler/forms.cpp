@@ -148,7 +148,7 @@ LONG LoadForms(std::vector<Form>& out)
 {
   out.clear();
   for (const auto& b : kBuiltinForms) out.push_back(FromBuiltin(b));
-  return regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+  return regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
     if (regstore::Key* forms = regstore::FindSubkey(view.root, spool::kFormsKey)) {
       for (auto& key : forms->subkeys) {
         Form f;

@@ -1,15 +1,20 @@
-// Jobs: a document's bytes go to a spool file under the root, its record to the store; plus the write-fault
-// seam for tests.
+// Jobs: a document's bytes go to a spool file under the root, its record to the store; jobs whose writer died
+// are reclaimed.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../src/files_fault.h"
 #include "spooler_internal.h"
 #include "win/layer.h"
 #include "win/registry.h"
@@ -29,28 +34,6 @@ constexpr DWORD kHostPathBytes = 4096;
 constexpr char16_t kRawDatatype[] = u"RAW";
 // Finished jobs stay readable (GetJobW, their spool file) until this many newer ones have finished.
 constexpr std::size_t kKeptFinishedJobs = 64;
-
-struct WriteFault {
-  DWORD kind = PLAT_WRITE_FAULT_NONE;
-  DWORD skip = 0;
-  DWORD value = 0;
-};
-std::mutex g_faultLock;
-WriteFault g_fault;
-
-// Takes the pending fault when this call is the one it waits for.
-WriteFault TakeFault()
-{
-  std::lock_guard<std::mutex> guard(g_faultLock);
-  if (g_fault.kind == PLAT_WRITE_FAULT_NONE) return {};
-  if (g_fault.skip > 0) {
-    --g_fault.skip;
-    return {};
-  }
-  WriteFault fault = g_fault;
-  g_fault = {};
-  return fault;
-}
 
 std::u16string JobKeyName(DWORD id)
 {
@@ -76,12 +59,97 @@ SYSTEMTIME NowSystemTime()
   return st;
 }
 
-// Drops the oldest finished jobs beyond kKeptFinishedJobs; their spool files go to `files`.
+// The job values that name the process writing it: its id and its start time, so that a later process under
+// the same id is not taken for the writer.
+constexpr char16_t kWriterPidValue[] = u"WriterPid";
+constexpr char16_t kWriterStartValue[] = u"WriterStart";
+// Field of /proc/<pid>/stat holding the start time, counted from the state field (field 3) as 0.
+constexpr std::size_t kStartTimeField = 22 - 3;
+
+struct ProcessState {
+  char state = 0;
+  std::uint64_t start = 0;
+};
+
+// The state and start time of a process; false when it cannot be read (gone, or no /proc).
+bool ReadProcessState(DWORD pid, ProcessState& out)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  // The command name is in parentheses and may hold spaces or parentheses itself: the fields follow the last ')'.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (std::size_t i = 0; i <= kStartTimeField && fields >> field; ++i) {
+    if (i == 0) out.state = field.empty() ? 0 : field[0];
+    if (i == kStartTimeField) {
+      out.start = std::strtoull(field.c_str(), nullptr, 10);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::uint64_t ProcessStart(DWORD pid)
+{
+  ProcessState state;
+  return ReadProcessState(pid, state) ? state.start : 0;
+}
+
+// Whether the process that wrote a job is gone: no such process, one that has ended (a zombie) or another
+// process under the recorded id. A job without a writer on record is an old one and counts as gone.
+bool WriterGone(DWORD pid, std::uint64_t start)
+{
+  if (pid == 0) return true;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+  ProcessState state;
+  if (!ReadProcessState(pid, state)) return false;  // there but unreadable: take it as alive
+  return state.state == 'Z' || state.state == 'X' || (start != 0 && state.start != start);
+}
+
+std::uint64_t GetQword(regstore::Key& key, std::u16string_view name)
+{
+  regstore::Value* v = regstore::FindValue(key, name);
+  if (v == nullptr || v->data.size() != sizeof(std::uint64_t)) return 0;
+  std::uint64_t out = 0;
+  std::memcpy(&out, v->data.data(), sizeof out);
+  return out;
+}
+
+bool InProgress(regstore::Key& job)
+{
+  return (spool::GetDword(job, u"Status") & JOB_STATUS_SPOOLING) != 0;
+}
+
+// Opens a spool file in the job folder for writing. The name is never followed as a link, and only a regular
+// file is written (a FIFO would block, a device or folder is not ours): -1 with ERROR_ACCESS_DENIED otherwise.
+int OpenSpoolFile(const std::string& file)
+{
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  struct stat st {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      ftruncate(fd, 0) != 0) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return fd;
+}
+
+// Drops the oldest finished jobs (printed, failed or reclaimed) beyond kKeptFinishedJobs; their spool files go
+// to `files`.
 void PruneFinishedJobs(regstore::View& view, regstore::Key& jobs, std::vector<std::string>& files)
 {
   std::vector<std::u16string> finished;
   for (auto& job : jobs.subkeys) {
-    if ((spool::GetDword(*job, u"Status") & JOB_STATUS_PRINTED) != 0) finished.push_back(job->name);
+    if (!InProgress(*job)) finished.push_back(job->name);
   }
   for (std::size_t i = 0; i + kKeptFinishedJobs < finished.size(); ++i) {
     regstore::Key* job = regstore::FindSubkey(jobs, finished[i]);
@@ -134,6 +202,45 @@ PrinterHandle* DocumentHandle(HANDLE hPrinter)
 
 namespace spool {
 
+void ReclaimDeadJobs()
+{
+  struct Writer {
+    std::u16string job;
+    DWORD pid;
+    std::uint64_t start;
+  };
+  std::vector<Writer> writers;
+  if (regstore::TransactRead(Store(), [&](regstore::View& view) -> LONG {
+        regstore::Key* jobs = regstore::FindSubkey(view.root, kJobsKey);
+        if (jobs == nullptr) return 0;
+        for (auto& job : jobs->subkeys) {
+          if (!InProgress(*job)) continue;
+          writers.push_back({job->name, GetDword(*job, kWriterPidValue), GetQword(*job, kWriterStartValue)});
+        }
+        return 0;
+      }) != 0) {
+    return;
+  }
+  std::vector<Writer> dead;
+  for (const Writer& w : writers) {
+    if (WriterGone(w.pid, w.start)) dead.push_back(w);
+  }
+  if (dead.empty()) return;
+  // Marked failed, they count against the cap of kept jobs and leave with their files as newer jobs finish. A
+  // root that cannot be written keeps them as they are.
+  (void)regstore::Transact(Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* jobs = regstore::FindSubkey(view.root, kJobsKey);
+    if (jobs == nullptr) return 0;
+    for (const Writer& w : dead) {
+      regstore::Key* job = regstore::FindSubkey(*jobs, w.job);
+      // Checked again under the lock: another process may have reclaimed or reused it meanwhile.
+      if (job == nullptr || !InProgress(*job) || GetDword(*job, kWriterPidValue) != w.pid) continue;
+      PutDword(view, *job, u"Status", JOB_STATUS_ERROR);
+    }
+    return 0;
+  });
+}
+
 BOOL FinishDocument(PrinterHandle& handle, bool abort)
 {
   if (handle.jobId == 0) return Fail(ERROR_SPL_NO_STARTDOC);
@@ -185,6 +292,8 @@ WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
   const std::u16string user = spool::UserName();
   const std::string folder = spool::JobFolder();
   const SYSTEMTIME submitted = NowSystemTime();
+  const auto writerPid = static_cast<DWORD>(getpid());
+  const std::uint64_t writerStart = ProcessStart(writerPid);
   DWORD id = 0;
   std::string file;
   std::vector<std::string> pruned;
@@ -212,15 +321,27 @@ WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     BYTE time[sizeof(SYSTEMTIME)];
     std::memcpy(time, &submitted, sizeof time);
     regstore::PutValue(view, *job, u"Submitted", REG_BINARY, time, sizeof time);
+    spool::PutDword(view, *job, kWriterPidValue, writerPid);
+    BYTE start[sizeof writerStart];
+    std::memcpy(start, &writerStart, sizeof start);
+    regstore::PutValue(view, *job, kWriterStartValue, REG_BINARY, start, sizeof start);
     return 0;
   });
   if (rc != 0) return Fail(static_cast<DWORD>(rc));
   for (const auto& old : pruned) spool::RemoveSpoolFile(old);
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = -1;
+  DWORD openError = 0;
+  if (outputFile.empty()) {
+    fd = OpenSpoolFile(file);
+    openError = GetLastError();
+  } else {
+    fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    openError = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+  }
   if (fd < 0) {
     handle->jobId = id;
     (void)spool::FinishDocument(*handle, true);
-    return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return Fail(openError);
   }
   handle->jobId = id;
   handle->fd = fd;
@@ -244,10 +365,9 @@ WINBASEAPI BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD 
   PrinterHandle* handle = DocumentHandle(hPrinter);
   if (handle == nullptr) return FALSE;
   if (pcWritten == nullptr || (pBuf == nullptr && cbBuf != 0)) return Fail(ERROR_INVALID_PARAMETER);
-  DWORD toWrite = cbBuf;
-  const WriteFault fault = TakeFault();
-  if (fault.kind == PLAT_WRITE_FAULT_FAIL) return Fail(fault.value);
-  if (fault.kind == PLAT_WRITE_FAULT_SHORT && fault.value < toWrite) toWrite = fault.value;
+  const fault::Hit hit = fault::TakeJobWrite();
+  if (hit.kind == PLAT_WRITE_FAULT_FAIL) return Fail(hit.value);
+  const auto toWrite = static_cast<DWORD>(fault::DataLimit(hit, cbBuf));
   const BYTE* p = static_cast<const BYTE*>(pBuf);
   DWORD done = 0;
   while (done < toWrite) {
@@ -262,6 +382,7 @@ WINBASEAPI BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD 
   }
   handle->written += done;
   *pcWritten = done;
+  fault::AfterData(hit);
   return TRUE;
 }
 
@@ -301,7 +422,7 @@ WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
   std::u16string document;
   std::u16string datatype;
   bool found = false;
-  LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
     regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
     if (jobs == nullptr) return 0;
     DWORD position = 0;
@@ -344,7 +465,7 @@ WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
 WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity)
 {
   std::string file;
-  LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
     regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
     regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(jobId)) : nullptr;
     if (job == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
@@ -355,12 +476,4 @@ WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity)
   if (hostPath == nullptr || capacity < file.size() + 1) return Fail(ERROR_INSUFFICIENT_BUFFER);
   std::memcpy(hostPath, file.c_str(), file.size() + 1);
   return TRUE;
-}
-
-WINBASEAPI void plat_SpoolerInjectWriteFault(DWORD kind, DWORD skipCalls, DWORD value)
-{
-  std::lock_guard<std::mutex> guard(g_faultLock);
-  g_fault.kind = kind;
-  g_fault.skip = skipCalls;
-  g_fault.value = value;
 }

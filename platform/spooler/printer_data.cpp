@@ -23,14 +23,17 @@ DWORD WithDataKey(HANDLE hPrinter, LPCWSTR keyName, bool write, Fn&& fn)
   std::vector<std::u16string> parts;
   if (!regstore::SplitPath(keyName, parts) || parts.empty()) return ERROR_INVALID_PARAMETER;
   parts.insert(parts.begin(), spool::kDataKey);
-  LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
-    regstore::Key* printer = spool::HandlePrinterKey(view, *handle);
-    if (printer == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    regstore::Key* key =
-        write ? regstore::WalkCreate(view, *printer, parts, nullptr) : regstore::Walk(*printer, parts);
-    if (key == nullptr) return static_cast<LONG>(write ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
-    return static_cast<LONG>(fn(view, *key));
-  });
+  LONG rc = regstore::Transact(
+      spool::Store(),
+      [&](regstore::View& view) -> LONG {
+        regstore::Key* printer = spool::HandlePrinterKey(view, *handle);
+        if (printer == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+        regstore::Key* key =
+            write ? regstore::WalkCreate(view, *printer, parts, nullptr) : regstore::Walk(*printer, parts);
+        if (key == nullptr) return static_cast<LONG>(write ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
+        return static_cast<LONG>(fn(view, *key));
+      },
+      !write);
   return static_cast<DWORD>(rc);
 }
 

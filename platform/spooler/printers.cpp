@@ -161,7 +161,7 @@ BOOL LoadPrinter(HANDLE hPrinter, PrinterHandle*& handle, PrinterRecord& record)
   if (handle == nullptr) return FALSE;
   if (handle->server) return Fail(ERROR_INVALID_HANDLE);
   bool found = false;
-  LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
     regstore::Key* key = spool::HandlePrinterKey(view, *handle);
     if (key == nullptr) return 0;
     spool::ReadPrinterRecord(*key, record);
@@ -219,7 +219,7 @@ WINBASEAPI BOOL OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRI
   handle->access = access;
   if (!server) {
     bool found = false;
-    LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+    LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
       regstore::Key* key = spool::FindPrinterKey(view, name);
       if (key == nullptr) return 0;
       handle->name = spool::GetString(*key, u"Name");
@@ -231,6 +231,7 @@ WINBASEAPI BOOL OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRI
       delete handle;
       return Fail(rc != 0 ? static_cast<DWORD>(rc) : ERROR_INVALID_PRINTER_NAME);
     }
+    spool::ReclaimDeadJobs();
   }
   *phPrinter = spool::RegisterHandle(handle);
   return TRUE;
@@ -327,7 +328,7 @@ WINBASEAPI BOOL EnumPrintersW(DWORD Flags, LPWSTR, DWORD Level, LPBYTE pPrinterE
   const bool local = (Flags & PRINTER_ENUM_LOCAL) != 0;
   const bool connections = (Flags & PRINTER_ENUM_CONNECTIONS) != 0;
   std::vector<PrinterRecord> printers;
-  LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
+  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
     regstore::Key* all = regstore::FindSubkey(view.root, spool::kPrintersKey);
     if (all == nullptr) return 0;
     for (auto& key : all->subkeys) {
@@ -418,7 +419,12 @@ WINBASEAPI BOOL plat_AddPrinter(const PLAT_PRINTER_SETUP* setup)
     if (!dependent.empty()) dependent.pop_back();
   }
   LONG rc = regstore::Transact(spool::Store(), [&](regstore::View& view) -> LONG {
-    if (spool::FindPrinterKey(view, name) != nullptr) return static_cast<LONG>(ERROR_PRINTER_ALREADY_EXISTS);
+    if (regstore::Key* existing = spool::FindPrinterKey(view, name)) {
+      // The same printer again (two installers racing, or one run twice) is there already: not an error.
+      const bool same = spool::SameName(spool::GetString(*existing, u"Driver"), regstore::FromNullable(setup->pDriverName)) &&
+                        spool::SameName(spool::GetString(*existing, u"DataFile"), regstore::FromNullable(setup->pDataFile));
+      return same ? 0 : static_cast<LONG>(ERROR_PRINTER_ALREADY_EXISTS);
+    }
     bool created = false;
     regstore::Key* key =
         regstore::WalkCreate(view, view.root, {spool::kPrintersKey, spool::PrinterKeyName(name)}, &created);

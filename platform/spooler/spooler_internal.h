@@ -120,6 +120,10 @@ BOOL PackAnswer(std::size_t fixedBytes, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbN
 // ERROR_SPL_NO_STARTDOC when no document is in progress.
 BOOL FinishDocument(PrinterHandle& handle, bool abort);
 
+// Marks failed the jobs still spooling whose writing process is gone (killed mid-job); they then count
+// against the cap of kept jobs like finished ones. Failures to read or write the store are left to later calls.
+void ReclaimDeadJobs();
+
 // A job's host file path, kept as one byte per UTF-16 unit so that any host path reads back exactly.
 [[nodiscard]] std::string GetJobFile(regstore::Key& job);
 void PutJobFile(regstore::View& view, regstore::Key& job, const std::string& hostPath);

@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "files_fault.h"
 #include "files_internal.h"
 #include "win/error.h"
 #include "win/files.h"
@@ -419,6 +420,10 @@ WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWO
   if ((f->access & kAccessWrite) == 0) return Fail(ERROR_ACCESS_DENIED);
   if (buffer == nullptr && bytesToWrite != 0) return Fail(ERROR_INVALID_PARAMETER);
 
+  const fault::Hit hit = fault::TakeFileStep(fault::Step::kData);
+  if (hit.kind == PLAT_WRITE_FAULT_FAIL) return Fail(hit.value);
+  bytesToWrite = static_cast<DWORD>(fault::DataLimit(hit, bytesToWrite));
+
   std::lock_guard<std::mutex> guard(f->lock);
   std::uint64_t offset = f->position;
   if (overlapped != nullptr) offset = (static_cast<std::uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset;
@@ -443,6 +448,7 @@ WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWO
     overlapped->InternalHigh = done;
   }
   if (bytesWritten != nullptr) *bytesWritten = static_cast<DWORD>(done);
+  fault::AfterData(hit);
   return TRUE;
 }
 
@@ -535,6 +541,9 @@ WINBASEAPI BOOL FlushFileBuffers(HANDLE file)
   auto f = GetFile(file);
   if (!f) return FALSE;
   if ((f->access & kAccessWrite) == 0) return Fail(ERROR_ACCESS_DENIED);
+  if (const fault::Hit hit = fault::TakeFileStep(fault::Step::kFlush); hit.kind == PLAT_WRITE_FAULT_FAIL) {
+    return Fail(hit.value);
+  }
   if (::fsync(f->fd) != 0) return Fail(ERROR_WRITE_FAULT);
   return TRUE;
 }

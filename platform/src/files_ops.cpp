@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files_fault.h"
 #include "files_internal.h"
 #include "win/error.h"
 #include "win/files.h"
@@ -119,6 +120,19 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags)
   if (from.isRoot || to.isRoot || pm_IsProtectedHostFolder(from.host)) return Fail(ERROR_ACCESS_DENIED);
   if (!to.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
 
+  if (const fault::Hit hit = fault::TakeFileStep(fault::Step::kRename); hit.kind == PLAT_WRITE_FAULT_FAIL) {
+    return Fail(hit.value);
+  }
+  // With write-through the new name is on disk when the call returns: the folder is flushed after the rename.
+  const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) != 0;
+  auto flushFolder = [&]() -> BOOL {
+    if (!writeThrough) return TRUE;
+    const int dir = ::open(to.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+    return ok ? TRUE : Fail(ERROR_WRITE_FAULT);
+  };
+
   auto guard = fs_LockOpenFiles();
   const FileKey fromKey = fs_KeyOf(from.st);
   if (!fs_AllShareDelete(fromKey)) return Fail(ERROR_SHARING_VIOLATION);
@@ -138,10 +152,12 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags)
     if ((to.st.st_mode & S_IWUSR) == 0) return Fail(ERROR_ACCESS_DENIED);
     if (fs_IsOpen(fs_KeyOf(to.st))) return Fail(ERROR_SHARING_VIOLATION);
     if (::rename(from.host.c_str(), targetHost.c_str()) != 0) return Fail(fs_ErrorFromErrno(errno));
-    return TRUE;
+    return flushFolder();
   }
   // No replacing here: another process may have made the name since it was resolved.
-  if (::renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, targetHost.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+  if (::renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, targetHost.c_str(), RENAME_NOREPLACE) == 0) {
+    return flushFolder();
+  }
   const int e = errno;
   if (e == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
   if (e != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0 || !S_ISREG(from.st.st_mode)) return Fail(fs_ErrorFromErrno(e));

@@ -214,12 +214,16 @@ LONG WithKey(HKEY key, REGSAM need, bool create, Fn&& fn)
   if (rc != kOk) return rc;
   if ((target.access & need) != need) return Code(ERROR_ACCESS_DENIED);
   if (target.usersRoot) return Code(ERROR_FILE_NOT_FOUND);  // HKEY_USERS holds no values of its own
-  return regstore::Transact(target.hive, [&](View& view) -> LONG {
-    Key* k = nullptr;
-    LONG located = Locate(view, target, create, k);
-    if (located != kOk) return located;
-    return fn(view, *k);
-  });
+  const bool reading = !create && (need & KEY_SET_VALUE) == 0;
+  return regstore::Transact(
+      target.hive,
+      [&](View& view) -> LONG {
+        Key* k = nullptr;
+        LONG located = Locate(view, target, create, k);
+        if (located != kOk) return located;
+        return fn(view, *k);
+      },
+      reading);
 }
 
 // The size protocol shared by every query: type out, size query, ERROR_MORE_DATA with the needed size.
@@ -258,7 +262,7 @@ LONG OpenKey(HKEY key, const std::u16string& subKey, REGSAM access, PHKEY result
   std::uint64_t serial = 0;
   std::vector<std::u16string> path = target.path;
   path.insert(path.end(), parts.begin(), parts.end());
-  rc = regstore::Transact(target.hive, [&](View& view) -> LONG {
+  rc = regstore::TransactRead(target.hive, [&](View& view) -> LONG {
     Key* base = nullptr;
     LONG located = Locate(view, target, false, base);
     if (located != kOk) return located;
@@ -625,7 +629,7 @@ WINBASEAPI LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCh
     if (rc == kOk) answerClass();
     return rc;
   }
-  return regstore::Transact(target.hive, [&](View& view) -> LONG {
+  return regstore::TransactRead(target.hive, [&](View& view) -> LONG {
     Key* k = nullptr;
     LONG located = Locate(view, target, false, k);
     if (located != kOk) return located;
@@ -692,7 +696,7 @@ WINBASEAPI LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, 
     return kOk;
   }
   if ((target.access & KEY_QUERY_VALUE) == 0) return Code(ERROR_ACCESS_DENIED);
-  return regstore::Transact(target.hive, [&](View& view) -> LONG {
+  return regstore::TransactRead(target.hive, [&](View& view) -> LONG {
     Key* k = nullptr;
     LONG located = Locate(view, target, false, k);
     if (located != kOk) return located;

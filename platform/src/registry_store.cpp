@@ -1,7 +1,10 @@
 // Hive files: the checked reader and the writer of the tree, the process and file locks, and the text helpers
 // shared by the registry and the spooler.
 #include "registry_store.h"
+#include "files_fault.h"
 #include "utf8.h"
+#include "win/files.h"
+#include "win/layer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -179,17 +182,43 @@ bool ReadWholeFile(int fd, std::vector<BYTE>& out)
   return true;
 }
 
+// Writes the bytes (as many as the write-fault seam lets through); false on an error or a short write.
 bool WriteAll(int fd, const std::vector<BYTE>& bytes)
 {
+  const fault::Hit hit = fault::TakeFileStep(fault::Step::kData);
+  if (hit.kind == PLAT_WRITE_FAULT_FAIL) return false;
+  const std::size_t limit = fault::DataLimit(hit, bytes.size());
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < limit) {
+    ssize_t n = write(fd, bytes.data() + done, limit - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  fault::AfterData(hit);
+  return done == bytes.size();
 }
+
+// fsync of a file or folder, one step of the write-fault seam.
+bool Flush(int fd)
+{
+  if (fault::TakeFileStep(fault::Step::kFlush).kind == PLAT_WRITE_FAULT_FAIL) return false;
+  return fsync(fd) == 0;
+}
+
+bool FlushFolder(const std::string& file)
+{
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = Flush(fd);
+  close(fd);
+  return ok;
+}
+
+thread_local std::string t_faultFile;
+thread_local LONG t_faultCode = 0;
 
 char16_t FoldChar(char16_t c)
 {
@@ -230,34 +259,55 @@ class Hive {
  public:
   explicit Hive(std::string file) : file_(std::move(file)), lockFile_(file_ + ".lock") {}
 
-  LONG Run(LONG (*fn)(View& view, void* context), void* context)
+  LONG Run(LONG (*fn)(View& view, void* context), void* context, bool reading)
   {
     std::lock_guard<std::mutex> guard(mutex_);
+    t_faultFile.clear();
+    t_faultCode = 0;
     // Opened per call: a lock file descriptor inherited over fork() would share its lock with the parent.
-    int lockFd = open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lockFd < 0) return static_cast<LONG>(ERROR_CANTOPEN);
-    while (flock(lockFd, LOCK_EX) != 0) {
+    // A reader makes no lock file: without one no writer has run yet, and writers replace the hive by rename,
+    // so the reader sees one whole hive or the other either way.
+    int lockFd = reading ? open(lockFile_.c_str(), O_RDONLY | O_CLOEXEC)
+                         : open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0 && !(reading && (errno == ENOENT || errno == EACCES))) {
+      return Failed(static_cast<LONG>(errno == EROFS || errno == EACCES ? ERROR_CANTWRITE : ERROR_CANTOPEN));
+    }
+    while (lockFd >= 0 && flock(lockFd, reading ? LOCK_SH : LOCK_EX) != 0) {
       if (errno != EINTR) {
         close(lockFd);
-        return static_cast<LONG>(ERROR_CANTOPEN);
+        return Failed(static_cast<LONG>(ERROR_CANTOPEN));
       }
     }
     LONG rc = Refresh();
     if (rc == static_cast<LONG>(ERROR_SUCCESS)) {
       View view{*root_, &Hive::NewSerialThunk, this};
       rc = fn(view, context);
-      if (view.modified) {
+      if (view.modified && reading) {
+        loaded_ = false;  // a reader never writes: its change is dropped and the next call rereads the file
+      } else if (view.modified) {
         LONG saved = Save();
-        if (saved != static_cast<LONG>(ERROR_SUCCESS)) rc = saved;
+        if (saved != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(saved);
       }
+    } else {
+      rc = Failed(rc);
     }
-    flock(lockFd, LOCK_UN);
-    close(lockFd);
+    if (lockFd >= 0) {
+      flock(lockFd, LOCK_UN);
+      close(lockFd);
+    }
     return rc;
   }
 
  private:
   static std::uint64_t NewSerialThunk(void* self) { return ++static_cast<Hive*>(self)->nextSerial_; }
+
+  // Notes a store failure for LastFault and answers its code.
+  LONG Failed(LONG code)
+  {
+    t_faultFile = file_;
+    t_faultCode = code;
+    return code;
+  }
 
   // Reloads the tree when the file's change counter moved (or the file came or went).
   LONG Refresh()
@@ -319,7 +369,8 @@ class Hive {
     return true;
   }
 
-  // Writes a new file and renames it over the old one, so that a reader never sees half a hive.
+  // Writes a new file, flushes it, renames it over the old one and flushes the folder: a reader never sees half
+  // a hive, and after a power cut the folder holds the old hive or the new one, each whole.
   LONG Save()
   {
     Writer w;
@@ -331,13 +382,20 @@ class Hive {
     WriteKey(w, *root_);
     w.U32(Checksum(w.bytes.data(), w.bytes.size()));
     const std::string temp = file_ + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0 && WriteAll(fd, w.bytes);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && WriteAll(fd, w.bytes) && Flush(fd);
     if (fd >= 0 && close(fd) != 0) ok = false;
+    if (ok && fault::TakeFileStep(fault::Step::kRename).kind == PLAT_WRITE_FAULT_FAIL) ok = false;
     if (ok && rename(temp.c_str(), file_.c_str()) != 0) ok = false;
     if (!ok) {
       unlink(temp.c_str());
       loaded_ = false;  // drop the change: the next call rereads the file
+      return static_cast<LONG>(ERROR_CANTWRITE);
+    }
+    if (!FlushFolder(file_)) {
+      // The new hive is in place but may not outlive a power cut: the caller hears of it, and the next call
+      // rereads whatever the file holds.
+      loaded_ = false;
       return static_cast<LONG>(ERROR_CANTWRITE);
     }
     ++counter_;
@@ -365,10 +423,16 @@ Hive* OpenHive(const std::string& file)
   return slot.get();
 }
 
-LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* context)
+LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* context, bool reading)
 {
   if (hive == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  return hive->Run(fn, context);
+  return hive->Run(fn, context, reading);
+}
+
+LONG LastFault(std::string& file)
+{
+  file = t_faultFile;
+  return t_faultCode;
 }
 
 bool NameEquals(std::u16string_view a, std::u16string_view b)
@@ -572,3 +636,15 @@ std::string Utf16ToUtf8(std::u16string_view text)
 }
 
 }  // namespace regstore
+
+WINBASEAPI DWORD plat_GetStoreFault(char* hostPath, DWORD capacity)
+{
+  std::string file;
+  const LONG code = regstore::LastFault(file);
+  if (hostPath != nullptr && capacity > 0) {
+    const std::size_t n = file.size() < capacity ? file.size() : capacity - 1;
+    std::memcpy(hostPath, file.data(), n);
+    hostPath[n] = 0;
+  }
+  return static_cast<DWORD>(code);
+}

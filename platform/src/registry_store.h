@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "win/types.h"
@@ -51,16 +52,28 @@ struct View {
 // Runs `fn` on a current view of the hive under the process lock and the file lock; a modified view is written
 // back before the locks are dropped. Answers fn's code, or ERROR_BADDB for a corrupt file, ERROR_CANTWRITE
 // when it cannot be written (the change is dropped then), ERROR_CANTOPEN when the lock cannot be had.
-LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* context);
+// A reading transaction takes the file lock shared and creates no file (a hive never written reads as empty,
+// and a read-only root serves it); a change it makes is dropped.
+LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* context, bool reading = false);
 
 template <typename Fn>
-LONG Transact(Hive* hive, Fn&& fn)
+LONG Transact(Hive* hive, Fn&& fn, bool reading = false)
 {
   using F = std::remove_reference_t<Fn>;
   return TransactRaw(
       hive, [](View& view, void* context) -> LONG { return (*static_cast<F*>(context))(view); },
-      const_cast<void*>(static_cast<const void*>(std::addressof(fn))));
+      const_cast<void*>(static_cast<const void*>(std::addressof(fn))), reading);
 }
+
+template <typename Fn>
+LONG TransactRead(Hive* hive, Fn&& fn)
+{
+  return Transact(hive, std::forward<Fn>(fn), true);
+}
+
+// The hive file and the code of this thread's last store failure (corrupt, unreadable, unwritable, unlockable);
+// empty and 0 when the last transaction went well.
+[[nodiscard]] LONG LastFault(std::string& file);
 
 // Names: equal ignoring case (ASCII, Latin-1 and the basic Greek and Cyrillic letters).
 [[nodiscard]] bool NameEquals(std::u16string_view a, std::u16string_view b);

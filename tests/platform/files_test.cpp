@@ -638,6 +638,52 @@ TEST_F(FilesTest, MapsAFileReadOnly)
   EXPECT_TRUE(CloseHandle(m));
 }
 
+// The write-fault seam counts every write, flush and move of a plain file and fires once at the step it waits
+// for; a move with write-through still lands.
+TEST_F(FilesTest, WriteFaultSeamFiresOnceAtItsStep)
+{
+  struct Case {
+    const char* name;
+    DWORD kind;
+    DWORD skip;
+    BOOL writeOk;    // the second WriteFile call
+    DWORD written;   // its count
+    BOOL flushOk;
+    BOOL moveOk;
+    const char* file;  // what ends up under the new name ("<missing>" when the move failed)
+  };
+  const Case cases[] = {
+      {"no fault", PLAT_WRITE_FAULT_NONE, 0, TRUE, 4, TRUE, TRUE, "abcdefgh"},
+      {"failed write", PLAT_WRITE_FAULT_FAIL, 1, FALSE, 0, TRUE, TRUE, "abcd"},
+      {"short write", PLAT_WRITE_FAULT_SHORT, 1, TRUE, 2, TRUE, TRUE, "abcdef"},
+      {"failed flush", PLAT_WRITE_FAULT_FAIL, 2, TRUE, 4, FALSE, TRUE, "abcdefgh"},
+      {"failed move", PLAT_WRITE_FAULT_FAIL, 3, TRUE, 4, TRUE, FALSE, "<missing>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(u"C:\\work\\moved.bin");
+    HANDLE h = Open(u"C:\\work\\seam.bin", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    plat_InjectFileWriteFault(c.kind, c.skip, c.kind == PLAT_WRITE_FAULT_FAIL ? ERROR_DISK_FULL : 2);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "abcd", 4, &written, nullptr));
+    SetLastError(0);
+    EXPECT_EQ(WriteFile(h, "efgh", 4, &written, nullptr), c.writeOk);
+    EXPECT_EQ(written, c.written);
+    if (!c.writeOk) {
+      EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    }
+    EXPECT_EQ(FlushFileBuffers(h), c.flushOk);
+    Close(h);
+    EXPECT_EQ(MoveFileExW(u"C:\\work\\seam.bin", u"C:\\work\\moved.bin", MOVEFILE_WRITE_THROUGH), c.moveOk);
+    EXPECT_EQ(Get(u"C:\\work\\moved.bin"), c.file);
+    // Fired once: the next steps go through.
+    Put(u"C:\\work\\after.bin", "ok");
+    EXPECT_EQ(Get(u"C:\\work\\after.bin"), "ok");
+  }
+  plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+}
+
 TEST_F(FilesTest, AnsiNamesGoThroughTheCodePage)
 {
   HANDLE h = CreateFileA("C:\\work\\caf\xe9.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

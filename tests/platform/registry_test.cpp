@@ -1,5 +1,8 @@
 // Tests of the registry: size protocols, enumeration, deletion rules, access rights, persistence, hostile
 // hive files, and one hive shared by threads and by two processes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -350,6 +353,131 @@ TEST_F(RegistryTest, HostileHiveFilesAreErrors)
   // The good file reads again.
   writeHive(good);
   EXPECT_EQ(read(), kOk);
+}
+
+// The user's hive file of a root.
+std::string UserHive(const std::string& root)
+{
+  for (const auto& e : fs::directory_iterator(root + "/registry")) {
+    if (e.path().filename().string().rfind("user-", 0) == 0 && e.path().extension() == ".hive") return e.path();
+  }
+  return {};
+}
+
+std::vector<char> ReadAll(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A save meets a fault at each of its steps: the data write, the flush of the new file, the rename, the flush
+// of the folder. Up to the rename the old hive stays; after it the new one is in place; both read whole.
+TEST_F(RegistryTest, HiveSavesMeetingAFaultLeaveAWholeHive)
+{
+  struct Case {
+    const char* step;
+    bool newAfterwards;  // whether the new value is in place once the step has met its fault
+  };
+  const Case cases[] = {{"data write", false}, {"flush of the new file", false}, {"rename", false},
+                        {"flush of the folder", true}};
+  DWORD round = 0;
+  for (DWORD step = 0; step < std::size(cases); ++step) {
+    SCOPED_TRACE(cases[step].step);
+    for (const DWORD kind : {PLAT_WRITE_FAULT_FAIL, PLAT_WRITE_FAULT_KILL}) {
+      SCOPED_TRACE(kind == PLAT_WRITE_FAULT_KILL ? "kill" : "fail");
+      const DWORD before = ++round * 2;
+      const DWORD after = before + 1;
+      ASSERT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&before), 4), kOk);
+      if (kind == PLAT_WRITE_FAULT_FAIL) {
+        plat_InjectFileWriteFault(kind, step, ERROR_DISK_FULL);
+        EXPECT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&after), 4),
+                  Code(ERROR_CANTWRITE));
+        plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+      } else {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          plat_InjectFileWriteFault(kind, step, 40);  // a data write dies after 40 bytes
+          (void)RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&after), 4);
+          _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      }
+      DWORD read = 0;
+      DWORD bytes = sizeof read;
+      ASSERT_EQ(RegQueryValueExW(key_, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &bytes), kOk);
+      EXPECT_EQ(read, cases[step].newAfterwards ? after : before);
+    }
+  }
+}
+
+TEST_F(RegistryTest, StoreFaultNamesTheDamagedHiveAndLeavesIt)
+{
+  const std::string hive = UserHive(root_);
+  ASSERT_FALSE(hive.empty());
+  std::vector<char> damaged = ReadAll(hive);
+  damaged[damaged.size() / 2] ^= 0x40;
+  damaged[16] ^= 0x01;  // the change counter too, so that this process reads the file again
+  {
+    std::ofstream out(hive, std::ios::binary | std::ios::trunc);
+    out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+  }
+  const DWORD v = 7;
+  EXPECT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), Code(ERROR_BADDB));
+  char file[4096] = {};
+  EXPECT_EQ(plat_GetStoreFault(file, sizeof file), ERROR_BADDB);
+  EXPECT_EQ(std::string(file), hive);
+  EXPECT_EQ(ReadAll(hive), damaged);
+  // A cut path still ends in a terminator.
+  char shortPath[8];
+  std::memset(shortPath, 'x', sizeof shortPath);
+  EXPECT_EQ(plat_GetStoreFault(shortPath, sizeof shortPath), ERROR_BADDB);
+  EXPECT_EQ(shortPath[7], 0);
+  // A call that goes well clears it.
+  HKEY machine = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Nothing", 0, KEY_READ, &machine), Code(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(plat_GetStoreFault(file, sizeof file), 0u);
+  EXPECT_EQ(file[0], 0);
+}
+
+// Reading creates no hive or lock file, and takes the lock shared: readers never wait for each other.
+TEST_F(RegistryTest, ReadersMakeNoFilesAndShareTheLock)
+{
+  const std::string fresh = root_ + "-fresh";
+  ASSERT_TRUE(plat_SetRoot(fresh.c_str()));
+  HKEY h = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mirel", 0, KEY_READ, &h), Code(ERROR_FILE_NOT_FOUND));
+  DWORD bytes = 0;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Mirel", u"v", RRF_RT_ANY, nullptr, nullptr, &bytes),
+            Code(ERROR_FILE_NOT_FOUND));
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(fresh, ec)) {
+    EXPECT_TRUE(e.is_directory()) << e.path();
+  }
+  fs::remove_all(fresh, ec);
+  ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+
+  const DWORD v = 42;
+  ASSERT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), kOk);
+  const int lock = open((UserHive(root_) + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_SH), 0);
+  // Another reader in a child; the alarm ends a child that would wait for the lock forever.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(30);
+    DWORD read = 0;
+    DWORD size = sizeof read;
+    const LONG rc = RegQueryValueExW(key_, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size);
+    _exit(rc == kOk && read == v ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(lock);
 }
 
 TEST_F(RegistryTest, AnsiFormsConvertStrings)

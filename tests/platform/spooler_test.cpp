@@ -1,5 +1,7 @@
 // Tests of the spooler: information levels and their size protocol, access rights, printer data codes, forms,
 // jobs with their bytes and injected write faults, and state shared with another process.
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -541,6 +543,164 @@ TEST_F(SpoolerTest, AnotherProcessSeesTheChanges)
   EXPECT_EQ(id[1], 0x20);
   std::vector<BYTE> buffer(256);
   EXPECT_TRUE(GetFormW(admin_, u"Child Form", 1, buffer.data(), 256, &needed));
+}
+
+PLAT_PRINTER_SETUP RacedSetup(LPCWSTR dataFile)
+{
+  PLAT_PRINTER_SETUP setup{};
+  setup.pPrinterName = u"Raced";
+  setup.pDriverName = u"mirel sample driver";
+  setup.pDriverPath = u"mirelrd.dll";
+  setup.pDataFile = dataFile;
+  return setup;
+}
+
+// Installers racing on the same printer all succeed, and one printer results; another model under the name is
+// still refused.
+TEST_F(SpoolerTest, InstallingTheSamePrinterAgainIsNoError)
+{
+  constexpr int kInstallers = 4;
+  pid_t children[kInstallers] = {};
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const PLAT_PRINTER_SETUP setup = RacedSetup(u"MIRELSMP.DDD");
+      _exit(plat_AddPrinter(&setup) ? 0 : static_cast<int>(GetLastError() & 0xFF));
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const PLAT_PRINTER_SETUP same = RacedSetup(u"mirelsmp.ddd");
+  EXPECT_TRUE(plat_AddPrinter(&same));
+  const PLAT_PRINTER_SETUP other = RacedSetup(u"OTHER.DDD");
+  EXPECT_FALSE(plat_AddPrinter(&other));
+  EXPECT_EQ(GetLastError(), ERROR_PRINTER_ALREADY_EXISTS);
+  DWORD needed = 0;
+  DWORD count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count));
+  EXPECT_EQ(count, 2u);
+}
+
+DWORD JobStatus(HANDLE h, DWORD job)
+{
+  DWORD needed = 0;
+  GetJobW(h, job, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (needed == 0 || !GetJobW(h, job, 1, buffer.data(), needed, &needed)) return 0xFFFFFFFFu;
+  JOB_INFO_1W info;
+  std::memcpy(&info, buffer.data(), sizeof info);
+  return info.Status;
+}
+
+DWORD StartJob(HANDLE h)
+{
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"doc"), nullptr, nullptr};
+  return StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+}
+
+// A writer killed mid-job leaves a job that the next open reclaims: marked failed, then dropped with its spool
+// file once the finished jobs after it reach the cap. A job still being written stays as it is.
+TEST_F(SpoolerTest, JobOfAKilledWriterIsReclaimedOnOpen)
+{
+  int ids[2];
+  ASSERT_EQ(pipe(ids), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE h = OpenForUse();
+    DWORD job = StartJob(h);
+    (void)!write(ids[1], &job, sizeof job);
+    BYTE data[64] = {1, 2, 3};
+    DWORD written = 0;
+    plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_KILL, 1, 10);
+    for (;;) WritePrinter(h, data, sizeof data, &written);
+  }
+  close(ids[1]);
+  DWORD dead = 0;
+  ASSERT_EQ(read(ids[0], &dead, sizeof dead), static_cast<ssize_t>(sizeof dead));
+  close(ids[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_NE(dead, 0u);
+  char deadFile[4096] = {};
+  ASSERT_TRUE(plat_GetJobFilePath(dead, deadFile, sizeof deadFile));
+  EXPECT_EQ(fs::file_size(deadFile), 64u + 10u);
+
+  HANDLE writer = OpenForUse();
+  const DWORD live = StartJob(writer);
+  ASSERT_NE(live, 0u);
+  HANDLE h = OpenForUse();
+  EXPECT_EQ(JobStatus(h, dead), JOB_STATUS_ERROR);
+  EXPECT_EQ(JobStatus(h, live), JOB_STATUS_SPOOLING);
+  ASSERT_TRUE(EndDocPrinter(writer));
+
+  // The reclaimed job counts against the kept jobs: as many finished jobs as are kept push it out.
+  constexpr int kKeptJobs = 64;
+  for (int i = 0; i < kKeptJobs; ++i) {
+    ASSERT_NE(StartJob(writer), 0u) << i;
+    ASSERT_TRUE(EndDocPrinter(writer));
+  }
+  EXPECT_EQ(JobStatus(h, dead), 0xFFFFFFFFu);
+  EXPECT_FALSE(fs::exists(deadFile));
+  ClosePrinter(writer);
+  ClosePrinter(h);
+}
+
+// Something planted under the name of the next spool file is never written through: a link (its target stays
+// as it was), a FIFO (no wait for a reader) and a folder are all refused.
+TEST_F(SpoolerTest, PlantedEntryInTheJobFolderIsRefused)
+{
+  HANDLE h = OpenForUse();
+  const DWORD first = StartJob(h);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(EndDocPrinter(h));
+  char path[4096] = {};
+  ASSERT_TRUE(plat_GetJobFilePath(first, path, sizeof path));
+  const fs::path folder = fs::path(path).parent_path();
+  const std::string target = root_ + "/target.txt";
+  std::ofstream(target) << "keep";
+
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& at, const std::string& target);
+  };
+  const Case cases[] = {
+      {"link", [](const fs::path& at, const std::string& t) { fs::create_symlink(t, at); }},
+      {"fifo", [](const fs::path& at, const std::string&) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }},
+      {"folder", [](const fs::path& at, const std::string&) { fs::create_directory(at); }},
+  };
+  DWORD next = first + 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path planted = folder / (std::to_string(next) + ".spl");
+    c.plant(planted, target);
+    SetLastError(0);
+    EXPECT_EQ(StartJob(h), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    std::ifstream in(target);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
+    std::error_code ec;
+    fs::remove_all(planted, ec);
+    ++next;
+  }
+  // A stale regular file under the name is taken over and cut to the new job's bytes.
+  std::ofstream(folder / (std::to_string(next) + ".spl")) << "stale bytes";
+  EXPECT_EQ(StartJob(h), next);
+  BYTE data[2] = {'o', 'k'};
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, data, 2, &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadJobFile(next), std::vector<BYTE>({'o', 'k'}));
+  ClosePrinter(h);
 }
 
 }  // namespace

@@ -165,6 +165,21 @@ WINBASEAPI BOOL SetEndOfFile(HANDLE file);
 WINBASEAPI DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 WINBASEAPI BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 WINBASEAPI BOOL FlushFileBuffers(HANDLE file);
+
+// Write faults for tests. Each step of writing a plain file counts once: a WriteFile call, a FlushFileBuffers
+// call, a MoveFileExW call, and in the layer's own store files the data write, the flush of the new file, its
+// rename into place and the flush of its folder. After `skipSteps` good steps the next one meets the fault:
+//   PLAT_WRITE_FAULT_FAIL: the step does nothing and fails with last error `value`;
+//   PLAT_WRITE_FAULT_SHORT: a data write writes at most `value` bytes and answers success with that count
+//                           (other steps go through);
+//   PLAT_WRITE_FAULT_KILL: a data write writes at most `value` bytes, then the process is killed (SIGKILL);
+//                          at any other step the process is killed before the step.
+// The fault fires once; PLAT_WRITE_FAULT_NONE clears a pending one.
+constexpr DWORD PLAT_WRITE_FAULT_NONE = 0;
+constexpr DWORD PLAT_WRITE_FAULT_FAIL = 1;
+constexpr DWORD PLAT_WRITE_FAULT_SHORT = 2;
+constexpr DWORD PLAT_WRITE_FAULT_KILL = 3;
+WINBASEAPI void plat_InjectFileWriteFault(DWORD kind, DWORD skipSteps, DWORD value);
 WINBASEAPI DWORD GetFileType(HANDLE file);
 // Times as FILETIME (100 ns since 1601, UTC). Null pointers are skipped; SetFileTime changes access and last
 // write times (creation time is kept as the host has none to set).

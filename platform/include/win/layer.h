@@ -22,3 +22,9 @@ WINBASEAPI void plat_UnmountAll();
 WINBASEAPI BOOL plat_MapPath(LPCWSTR windowsPath, char* hostPath, DWORD capacity);
 // The Windows path of a host path inside the root or a mount; FALSE with ERROR_BAD_PATHNAME otherwise.
 WINBASEAPI BOOL plat_UnmapPath(const char* hostPath, LPWSTR windowsPath, DWORD capacity);
+
+// The store file (a registry or spooler hive, host path) whose failure ended this thread's last store call, and
+// the failure's code: ERROR_BADDB corrupt (the file is left as it is), ERROR_CANTREAD, ERROR_CANTWRITE (it or
+// its folder cannot be written, as in a read-only root), ERROR_CANTOPEN (its lock cannot be had). 0 with an
+// empty path when that call went well. The path is cut to fit `capacity` bytes, the terminator included.
+WINBASEAPI DWORD plat_GetStoreFault(char* hostPath, DWORD capacity);

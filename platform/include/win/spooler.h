@@ -7,8 +7,9 @@
 // and leave the last error alone.
 #pragma once
 
-#include "win/types.h"
+#include "win/files.h"
 #include "win/records.h"
+#include "win/types.h"
 
 // Printer access rights (standard-rights parts spelled as numbers).
 constexpr ACCESS_MASK SERVER_ACCESS_ADMINISTER = 0x00000001;
@@ -179,7 +180,8 @@ struct PLAT_PRINTER_SETUP {
   const DEVMODEW* pDevMode;
 };
 
-// Installs a printer; ERROR_PRINTER_ALREADY_EXISTS when the name is taken (case-insensitive),
+// Installs a printer. A printer of that name (case-insensitive) with the same driver and data file is left as
+// it is and answers TRUE; ERROR_PRINTER_ALREADY_EXISTS when the name is taken by another driver or model,
 // ERROR_INVALID_PRINTER_NAME for an empty name or one with '\' or ',', ERROR_INVALID_PARAMETER for a bad
 // DEVMODE size. Needs no administrator: it is the machine's own installation.
 WINBASEAPI BOOL plat_AddPrinter(const PLAT_PRINTER_SETUP* setup);
@@ -189,11 +191,7 @@ WINBASEAPI BOOL plat_DeletePrinter(LPCWSTR printerName);
 // ERROR_INVALID_PARAMETER for an unknown job, ERROR_INSUFFICIENT_BUFFER when the path does not fit.
 WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity);
 
-// Write faults for tests: the next WritePrinter calls of this process, after `skipCalls` good ones, fail:
-//   PLAT_WRITE_FAULT_FAIL: the call writes nothing and answers FALSE with last error `value`;
-//   PLAT_WRITE_FAULT_SHORT: the call writes at most `value` bytes and answers TRUE with that count.
-// The fault fires once; PLAT_WRITE_FAULT_NONE clears a pending one.
-constexpr DWORD PLAT_WRITE_FAULT_NONE = 0;
-constexpr DWORD PLAT_WRITE_FAULT_FAIL = 1;
-constexpr DWORD PLAT_WRITE_FAULT_SHORT = 2;
+// Write faults for tests: the next WritePrinter calls of this process, after `skipCalls` good ones, fail as
+// plat_InjectFileWriteFault (win/files.h) describes for a data write; the fault fires once and
+// PLAT_WRITE_FAULT_NONE clears a pending one.
 WINBASEAPI void plat_SpoolerInjectWriteFault(DWORD kind, DWORD skipCalls, DWORD value);
