@@ -19,6 +19,9 @@ static constexpr WCHAR kTmbInfoTag[kTagBytes / 2] = u"TMBINFO";
 static constexpr WCHAR kSpInfoTag[kTagBytes / 2] = u"SPINFO";
 static constexpr WCHAR kFaxTag[kTagBytes / 2] = u"FDRL001";
 
+// New files are written under a temporary name with this prefix, then renamed.
+static constexpr WCHAR kTempPrefix[] = u"dpf";
+
 // Characters that have a meaning in a path: a setting holding one of them is not a bare file name.
 static constexpr WCHAR kPathCharacters[] = u"\\/:*?\"<>|";
 
@@ -69,25 +72,36 @@ bool WriteAll(HANDLE file, const BYTE* data, DWORD size)
   return WriteFile(file, data, size, &written, nullptr) && written == size;
 }
 
-// Creates (or truncates) the file and writes the parts in order, parts with a null pointer or size 0 skipped.
-// A failed write removes the file, so that no half-written file is ever read back.
+// Writes the parts in order (parts with a null pointer or size 0 skipped) to a new file in the folder, flushes
+// it and renames it over the file named: whenever the process stops, the name holds the old file whole or the
+// new one whole. A failed step removes the new file and leaves the old one as it was.
 [[nodiscard]] LONG WriteParts(const WCHAR* path, const DocPropPart* const* parts, size_t count, LONG createError,
                               LONG writeError)
 {
   EnsureFolder();
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return createError;
-  for (size_t i = 0; i < count; ++i) {
-    const DocPropPart& part = *parts[i];
-    if (part.buffer == nullptr || part.size == 0) continue;
-    if (!WriteAll(file, part.buffer, part.size)) {
-      (void)CloseHandle(file);
-      (void)DeleteFileW(path);  // best effort: the write failure is what the caller hears of
-      return writeError;
-    }
+  // Only a file is replaced: a folder or a link under that name stays.
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() != ERROR_FILE_NOT_FOUND
+                                            : (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return createError;
   }
-  if (!CloseHandle(file)) {
-    (void)DeleteFileW(path);
+  WCHAR temp[MAX_PATH] = {};
+  if (GetTempFileNameW(kDmaDocPropFolder, kTempPrefix, 0, temp) == 0) return createError;
+  HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    (void)DeleteFileW(temp);
+    return createError;
+  }
+  bool ok = true;
+  for (size_t i = 0; ok && i < count; ++i) {
+    const DocPropPart& part = *parts[i];
+    if (part.buffer != nullptr && part.size != 0) ok = WriteAll(file, part.buffer, part.size);
+  }
+  ok = ok && FlushFileBuffers(file);
+  ok = CloseHandle(file) && ok;
+  ok = ok && MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) {
+    (void)DeleteFileW(temp);  // best effort: the write failure is what the caller hears of
     return writeError;
   }
   return DMA_OK;
@@ -136,6 +150,15 @@ bool FaxPartConsistent(const DocPropPart& fax)
   return DMA_OK;
 }
 
+// Whether the `rest` bytes left before the end are the start of a header cut short: fewer than a whole header,
+// beginning with (part of) the tag expected there. Other short remains are stray bytes and are ignored.
+bool CutHeader(const BYTE* rest, ULONGLONG restBytes, size_t headerBytes, const WCHAR* tag, size_t compareBytes)
+{
+  if (restBytes == 0 || restBytes >= headerBytes) return false;
+  const size_t compared = restBytes < compareBytes ? static_cast<size_t>(restBytes) : compareBytes;
+  return std::memcmp(rest, tag, compared) == 0;
+}
+
 bool PartHolds(const DocPropPart& part, size_t sectionSize)
 {
   return part.buffer != nullptr && part.size >= sectionSize;
@@ -151,7 +174,9 @@ LONG dma_SplitDocProp(const BYTE* data, size_t size, DocPropLayout* layout)
   // Sizes are summed in 64 bits: a stated length near 4 GB must not wrap around the bounds check.
   const ULONGLONG total = size;
   ULONGLONG at = 0;
-  if (total < NDEV_HEADER_BYTES) return DMA_OK;
+  if (total < NDEV_HEADER_BYTES) {
+    return CutHeader(data, total, NDEV_HEADER_BYTES, kNDevTag, kTagBytes) ? DMA_ERR_FILE_MALFORMED : DMA_OK;
+  }
 
   if (std::memcmp(data, kNDevTag, kTagBytes) != 0) return DMA_ERR_FILE_MALFORMED;
   if (ReadU32(data + offsetof(NDevHeader, version)) != NDEV_VERSION) return DMA_ERR_FILE_MALFORMED;
@@ -170,7 +195,10 @@ LONG dma_SplitDocProp(const BYTE* data, size_t size, DocPropLayout* layout)
       {kSpInfoTag, kSpInfoTagCompareBytes, &layout->spInfo},
   };
   for (const InfoSection& info : infos) {
-    if (total - at < INFO_HEADER_BYTES) return DMA_OK;
+    if (total - at < INFO_HEADER_BYTES) {
+      return CutHeader(data + at, total - at, INFO_HEADER_BYTES, info.tag, info.compareBytes) ? DMA_ERR_FILE_MALFORMED
+                                                                                              : DMA_OK;
+    }
     const BYTE* header = data + at;
     if (std::memcmp(header, info.tag, info.compareBytes) != 0) return DMA_ERR_FILE_MALFORMED;
     const ULONGLONG sectionSize =
@@ -180,7 +208,10 @@ LONG dma_SplitDocProp(const BYTE* data, size_t size, DocPropLayout* layout)
     at += sectionSize;
   }
 
-  if (total - at < FAX_LIST_HEADER_BYTES) return DMA_OK;
+  if (total - at < FAX_LIST_HEADER_BYTES) {
+    return CutHeader(data + at, total - at, FAX_LIST_HEADER_BYTES, kFaxTag, kTagBytes) ? DMA_ERR_FILE_MALFORMED
+                                                                                      : DMA_OK;
+  }
   const BYTE* fax = data + at;
   if (std::memcmp(fax, kFaxTag, kTagBytes) != 0) return DMA_ERR_FILE_MALFORMED;
   const ULONGLONG faxSize =

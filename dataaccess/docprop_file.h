@@ -51,8 +51,8 @@ struct DocPropLayout {
 };
 
 // Splits the bytes of a document-property file by their headers. A file shorter than an N_Dev header has no
-// sections; bytes after the last section are ignored. DMA_OK, or DMA_ERR_FILE_MALFORMED for a wrong tag or
-// version or a length that runs past the end.
+// sections; stray bytes after the last section are ignored. DMA_OK, or DMA_ERR_FILE_MALFORMED for a wrong tag or
+// version, a length that runs past the end, or a file that ends inside a header (its bytes so far match the tag).
 [[nodiscard]] LONG dma_SplitDocProp(const BYTE* data, size_t size, DocPropLayout* layout);
 
 // The full path of the file named by a path setting: DMA_OK with the path, DMA_OK with an empty path when the
@@ -60,7 +60,8 @@ struct DocPropLayout {
 [[nodiscard]] LONG dma_GetDocPropPath(const DmaContext* context, WORD settingId, WCHAR* path, DWORD capacity);
 
 // Writes the N_Dev, TMBInfo, SPInfo and fax sections (each when its pointer and size are non-zero) to the file of
-// setting 374. 1; -10 bad argument; -13 not created; -14 a write failed (the partial file is removed).
+// setting 374, through a new file renamed over the old one. 1; -10 bad argument; -13 not created (also when the
+// name is a folder or a link); -14 a write failed (the old file stays as it was).
 MIREL_EXPORT DMARESULT DMA_ExtractDocPropEx(DmaContext* context, DocPropParts* parts);
 MIREL_EXPORT DMARESULT DMA_ExtractDocProp(DmaContext* context, DocPropParts* parts);
 // Writes the fax section to the one-time file of setting 375. 1; -10; -17 not created; -18 write failed.

@@ -1,8 +1,11 @@
 // Document-property file: write/read round trips, the split of malformed files, and the folder confinement.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +291,15 @@ TEST(DocPropSplit, MalformedAndOddFiles)
       {"fax tag", with(faxAt, [](Bytes& b, size_t at) { PutTag(b, at, u"FDRL002"); }), DMA_ERR_FILE_MALFORMED},
       {"fax count beyond recipients", with(faxAt, [](Bytes& b, size_t at) { PutU16(b, at + 16, 2); }),
        DMA_ERR_FILE_MALFORMED},
+      // A file that ends inside a header is cut short, not followed by stray bytes.
+      {"cut inside the N_Dev header", Bytes(whole.begin(), whole.begin() + 20), DMA_ERR_FILE_MALFORMED},
+      {"cut inside the TMBInfo header", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(tmbAt + 4)),
+       DMA_ERR_FILE_MALFORMED},
+      {"cut inside the SPInfo tag", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(spAt + 1)),
+       DMA_ERR_FILE_MALFORMED},
+      {"cut inside the fax header", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(faxAt + 1000)),
+       DMA_ERR_FILE_MALFORMED},
+      {"N_Dev and TMBInfo: cut at a section end", Join({&nDev, &tmb}), DMA_OK, nDev.size(), tmb.size(), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,6 +330,100 @@ TEST(DocPropSplit, EveryCutStaysInsideTheBytes)
       ASSERT_LE(s->offset + s->size, n) << n;
     }
   }
+}
+
+TEST(DocPropSplit, OnlyCutsAtSectionEndsAreWholeFiles)
+{
+  const Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 3, 1), sp = Info(u"SPINFO", 2, 2), fax = Fax(1);
+  const Bytes whole = Join({&nDev, &tmb, &sp, &fax});
+  const size_t ends[] = {0, nDev.size(), nDev.size() + tmb.size(), nDev.size() + tmb.size() + sp.size(),
+                         whole.size()};
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    const bool atEnd = std::find(std::begin(ends), std::end(ends), n) != std::end(ends);
+    DocPropLayout layout;
+    ASSERT_EQ(dma_SplitDocProp(whole.data(), n, &layout), atEnd ? DMA_OK : DMA_ERR_FILE_MALFORMED) << n;
+  }
+}
+
+// What a kill or a failed write leaves: an old file in place, then one extract of different sections that
+// meets the fault at one of its steps (four section writes, the flush, the rename).
+class DocPropFaultTest : public DocPropTest {
+ protected:
+  static constexpr DWORD kSteps = 6;
+  void SetUp() override
+  {
+    DocPropTest::SetUp();
+    SetPath(kDmaDocPropPathSetting, u"job.dpf");
+    oldSections_ = {NDev(), Info(u"TMBINFO", 5, 0x11), Fax(1), Info(u"SPINFO", 2, 0x22)};
+    newSections_ = {NDev(1000), Info(u"TMBINFO", 7, 0x33), Fax(2), Info(u"SPINFO", 4, 0x44)};
+    DocPropParts parts = PartsOf(oldSections_[0], oldSections_[1], oldSections_[2], oldSections_[3]);
+    ASSERT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_OK);
+    oldFile_ = ReadHost(HostInFolder(u"job.dpf"));
+    newFile_ = Join({&newSections_[0], &newSections_[1], &newSections_[3], &newSections_[2]});
+  }
+  void TearDown() override
+  {
+    plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+    DocPropTest::TearDown();
+  }
+  DMARESULT ExtractNew()
+  {
+    DocPropParts parts = PartsOf(newSections_[0], newSections_[1], newSections_[2], newSections_[3]);
+    return DMA_ExtractDocPropEx(&context_, &parts);
+  }
+  // Files in the folder other than the document's own.
+  size_t StrayFiles()
+  {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(HostInFolder(u"job.dpf")).parent_path())) {
+      if (entry.path().filename() != "job.dpf") ++count;
+    }
+    return count;
+  }
+
+  std::vector<Bytes> oldSections_;
+  std::vector<Bytes> newSections_;
+  Bytes oldFile_;
+  Bytes newFile_;
+};
+
+TEST_F(DocPropFaultTest, KillAtAnyStepLeavesTheOldFileWhole)
+{
+  for (DWORD step = 0; step < kSteps; ++step) {
+    SCOPED_TRACE(step);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A section write is cut after 100 bytes, then the process dies.
+      plat_InjectFileWriteFault(PLAT_WRITE_FAULT_KILL, step, 100);
+      (void)ExtractNew();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), oldFile_);
+    DocPropParts query{};
+    EXPECT_EQ(DMA_ReplaceDocProp(&context_, &query), DMA_ERR_BUFFER);
+  }
+  // With no fault the new file replaces the old one whole.
+  ASSERT_EQ(ExtractNew(), DMA_OK);
+  EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), newFile_);
+}
+
+TEST_F(DocPropFaultTest, FailedStepKeepsTheOldFileAndLeavesNothingBehind)
+{
+  for (DWORD step = 0; step < kSteps; ++step) {
+    SCOPED_TRACE(step);
+    plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, step, ERROR_DISK_FULL);
+    EXPECT_EQ(ExtractNew(), DMA_ERR_FILE_WRITE);
+    EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), oldFile_);
+    EXPECT_EQ(StrayFiles(), 0u);
+  }
+  // A short section write is a failed one too.
+  plat_InjectFileWriteFault(PLAT_WRITE_FAULT_SHORT, 1, 3);
+  EXPECT_EQ(ExtractNew(), DMA_ERR_FILE_WRITE);
+  EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), oldFile_);
 }
 
 TEST_F(DocPropTest, ReplaceReportsMalformedFile)
