@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "win/windows.h"
+#include "host/store_fault.h"
+#include "settings/model_db.h"
 #include "win/layer.h"
+#include "win/windows.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ constexpr char16_t kHelpFile[] = u"mirel.hlp";
 constexpr char16_t kDependentFiles[] = u"mireldm.dll\0mirelres.xrs\0mirel.cfg\0";
 constexpr char16_t kPortName[] = u"FILE:";
 constexpr DWORD kDataFileChars = MAX_PATH;
+constexpr DWORD kErrorDirectory = 267;  // the name is a folder, not a file
+constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
 std::u16string Widen(const std::string& text)
 {
@@ -44,12 +48,26 @@ bool SameFileName(const std::u16string& a, const std::u16string& b)
   return true;
 }
 
-// The data file of an installed printer ("" when it is not installed).
-std::u16string InstalledDataFile(const std::u16string& printer)
+// A model name is a bare file name in the driver folder.
+bool BareFileName(const std::u16string& name)
 {
+  return !name.empty() && name.size() < kDataFileChars && name.find_first_of(u"\\/:") == std::u16string::npos &&
+         name != u"." && name != u"..";
+}
+
+// The data file of an installed printer into `dataFile` ("" when it is not installed); false (with the
+// failure told) when the spooler's store cannot be read.
+bool InstalledDataFile(const std::u16string& printer, const char* printerName, std::u16string& dataFile)
+{
+  dataFile.clear();
   HANDLE h = nullptr;
-  if (!OpenPrinterW(printer.c_str(), &h, nullptr)) return {};
-  std::u16string dataFile;
+  if (!OpenPrinterW(printer.c_str(), &h, nullptr)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_PRINTER_NAME) return true;
+    std::string doing = std::string("cannot look up printer \"") + printerName + "\"";
+    host_ReportFailure(doing.c_str(), error);
+    return false;
+  }
   DWORD needed = 0;
   GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
   std::vector<BYTE> buffer(needed);
@@ -63,10 +81,42 @@ std::u16string InstalledDataFile(const std::u16string& printer)
     if (dataFile.empty()) dataFile = u"?";
   }
   ClosePrinter(h);
-  return dataFile;
+  return true;
 }
 
 }  // namespace
+
+bool host_CheckModel(const HostOptions& options)
+{
+  const std::u16string model = Widen(options.model);
+  if (!BareFileName(model)) {
+    std::fprintf(stderr, "mirelhost: the model file name %s is not usable: give a file name in the driver folder\n",
+                 options.model.c_str());
+    return false;
+  }
+  const std::u16string path = std::u16string(kDriverFolder) + model;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : kErrorDirectory;
+    std::fprintf(stderr, "mirelhost: the model file %s is not in the driver folder %s (error %u)\n",
+                 options.model.c_str(), options.driverDir.c_str(), static_cast<unsigned>(error));
+    return false;
+  }
+  ModelDatabase reader{};
+  ModelDatabase linked{};
+  const int status = mdb_OpenPair(path.c_str(), &reader, &linked);
+  if (status != MDB_OK) {
+    std::fprintf(stderr,
+                 "mirelhost: the model file %s in %s cannot be opened as a model database (reader status %d: %s)\n",
+                 options.model.c_str(), options.driverDir.c_str(), status,
+                 status == MDB_NO_MEMORY ? "out of memory" : status == MDB_NOT_FOUND ? "a part is missing"
+                                                                                        : "malformed");
+    return false;
+  }
+  (void)mdb_ClosePair(&reader, &linked);
+  return true;
+}
 
 bool host_InstallPrinter(const HostOptions& options)
 {
@@ -80,11 +130,13 @@ bool host_InstallPrinter(const HostOptions& options)
 
   const std::u16string printer = Widen(options.printer);
   const std::u16string model = Widen(options.model);
-  if (model.empty() || model.size() >= kDataFileChars) {
-    std::fprintf(stderr, "mirelhost: the model file name %s is not usable\n", options.model.c_str());
+  // The model is checked before the printer is touched: a mistyped one leaves the working printer as it was.
+  if (!host_CheckModel(options)) {
+    std::fprintf(stderr, "mirelhost: printer \"%s\" was left as it was\n", options.printer.c_str());
     return false;
   }
-  const std::u16string installed = InstalledDataFile(printer);
+  std::u16string installed;
+  if (!InstalledDataFile(printer, options.printer.c_str(), installed)) return false;
   if (!installed.empty()) {
     if (SameFileName(installed, model)) {
       std::fprintf(stderr, "mirelhost: printer \"%s\" is installed with model %s\n", options.printer.c_str(),
@@ -92,8 +144,8 @@ bool host_InstallPrinter(const HostOptions& options)
       return true;
     }
     if (!plat_DeletePrinter(printer.c_str())) {
-      std::fprintf(stderr, "mirelhost: cannot remove the old printer \"%s\" (error %u)\n", options.printer.c_str(),
-                   static_cast<unsigned>(GetLastError()));
+      const std::string doing = "cannot remove the old printer \"" + options.printer + "\"";
+      host_ReportFailure(doing.c_str(), GetLastError());
       return false;
     }
     std::fprintf(stderr, "mirelhost: printer \"%s\" had another model; re-installing\n", options.printer.c_str());
@@ -110,8 +162,8 @@ bool host_InstallPrinter(const HostOptions& options)
   setup.pDependentFiles = kDependentFiles;
   setup.Attributes = PRINTER_ATTRIBUTE_LOCAL;
   if (!plat_AddPrinter(&setup)) {
-    std::fprintf(stderr, "mirelhost: cannot install printer \"%s\" (error %u)\n", options.printer.c_str(),
-                 static_cast<unsigned>(GetLastError()));
+    const std::string doing = "cannot install printer \"" + options.printer + "\"";
+    host_ReportFailure(doing.c_str(), GetLastError());
     return false;
   }
   std::fprintf(stderr, "mirelhost: installed printer \"%s\" with model %s\n", options.printer.c_str(),

@@ -2,13 +2,17 @@
 // PJL lines.
 #include "host/job.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/install.h"
+#include "host/store_fault.h"
 #include "joboutput/pjl_header.h"
 #include "joboutput/pjl_trailer.h"
 #include "settings/default_settings.h"
@@ -40,7 +44,7 @@ bool Fail(const char* what, long code)
   return false;
 }
 
-// Sends the bytes to the spooler as one job; its id, or 0.
+// Sends the bytes to the spooler as one job; its id, or 0 with the last error set for that failure.
 DWORD SpoolJob(HANDLE printer, const std::vector<std::string>& parts)
 {
   std::u16string name(kDocumentName);
@@ -50,9 +54,12 @@ DWORD SpoolJob(HANDLE printer, const std::vector<std::string>& parts)
   if (job == 0) return 0;
   for (const std::string& part : parts) {
     DWORD written = 0;
-    if (!WritePrinter(printer, const_cast<char*>(part.data()), static_cast<DWORD>(part.size()), &written) ||
-        written != part.size()) {
+    const BOOL ok = WritePrinter(printer, const_cast<char*>(part.data()), static_cast<DWORD>(part.size()), &written);
+    if (!ok || written != part.size()) {
+      // A short write answers TRUE and leaves the last error alone: it gets a code of its own.
+      const DWORD error = ok ? ERROR_WRITE_FAULT : GetLastError();
       AbortPrinter(printer);
+      SetLastError(error);
       return 0;
     }
   }
@@ -83,11 +90,21 @@ bool host_RunMainJob(const HostOptions& options)
   const std::u16string printerName = Widen(options.printer);
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(printerName.c_str(), &printer, &access)) return Fail("OpenPrinterW", GetLastError());
+  if (!OpenPrinterW(printerName.c_str(), &printer, &access)) {
+    const std::string doing = "cannot open printer \"" + options.printer + "\"";
+    host_ReportFailure(doing.c_str(), GetLastError());
+    return false;
+  }
   DriverContext* context = mdb_OpenDriverContext(printer);
   if (context == nullptr) {
     ClosePrinter(printer);
-    return Fail("opening the model database", GetLastError());
+    // The context says only that it failed (its last error is whatever the calls inside left): the model check
+    // tells why, and a model that passes it leaves the printer's record to blame.
+    if (host_CheckModel(options)) {
+      std::fprintf(stderr, "mirelhost: the driver context of printer \"%s\" cannot be opened\n",
+                   options.printer.c_str());
+    }
+    return false;
   }
   std::vector<BYTE> settings(kSettingsRecordSize);
   std::vector<BYTE> printerData(kPrinterDataSize);
@@ -131,18 +148,27 @@ bool host_RunMainJob(const HostOptions& options)
   DWORD job = 0;
   if (ok) {
     job = SpoolJob(printer, {headerBytes, trailerBytes});
-    if (job == 0) ok = Fail("spooling the job", GetLastError());
+    if (job == 0) {
+      host_ReportFailure("cannot spool the job", GetLastError());
+      ok = false;
+    }
   }
   ClosePrinter(printer);
   if (!ok) return false;
 
   char jobPath[kJobPathBytes] = {};
-  if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) return Fail("finding the job file", GetLastError());
+  if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) {
+    host_ReportFailure("cannot find the job file", GetLastError());
+    return false;
+  }
   std::ifstream in(jobPath, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) return Fail("writing the job file", 0);
+  if (!out) {
+    std::fprintf(stderr, "mirelhost: cannot write the job file %s: %s\n", options.output.c_str(), std::strerror(errno));
+    return false;
+  }
   std::fprintf(stderr, "mirelhost: job %u, %zu bytes, written to %s\n", static_cast<unsigned>(job), bytes.size(),
                options.output.c_str());
   PrintLines(bytes);

@@ -11,8 +11,12 @@
 int main(int argc, char** argv)
 {
   HostOptions options;
+  if (host_WantsHelp(argc, argv)) {
+    host_PrintUsage(stdout);
+    return 0;
+  }
   if (!host_ParseOptions(argc, argv, options)) {
-    host_PrintUsage();
+    host_PrintUsage(stderr);
     return 2;
   }
   if (!plat_SetRoot(options.root.c_str())) {

@@ -18,6 +18,14 @@ constexpr OptionRow kOptions[] = {
 
 }  // namespace
 
+bool host_WantsHelp(int argc, char** argv)
+{
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  }
+  return false;
+}
+
 bool host_ParseOptions(int argc, char** argv, HostOptions& options)
 {
   for (int i = 1; i < argc; ++i) {
@@ -31,13 +39,14 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
   return true;
 }
 
-void host_PrintUsage()
+void host_PrintUsage(std::FILE* out)
 {
-  std::fprintf(stderr,
+  std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE]\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
                "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
                "  --out FILE      job file to write (default job.prn)\n"
                "  --printer NAME  printer to install and print on (default \"mirel sample\")\n"
-               "  --model FILE    the printer's model database file in the driver folder (default MIRELSMP.DDD)\n");
+               "  --model FILE    the printer's model database file in the driver folder (default MIRELSMP.DDD)\n"
+               "  --help          print this text and exit\n");
 }

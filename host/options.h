@@ -1,6 +1,7 @@
 // The host's command line.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 struct HostOptions {
@@ -13,4 +14,6 @@ struct HostOptions {
 
 // Fills `options` from argv; false on an unknown option or a missing value.
 [[nodiscard]] bool host_ParseOptions(int argc, char** argv, HostOptions& options);
-void host_PrintUsage();
+// Whether the command line asks for the usage (--help or -h anywhere).
+[[nodiscard]] bool host_WantsHelp(int argc, char** argv);
+void host_PrintUsage(std::FILE* out);

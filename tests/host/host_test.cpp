@@ -1,0 +1,295 @@
+// The host as a user runs it: the usage, a mistyped or broken model, a damaged store, hosts starting together
+// on a fresh root, and hosts killed at random moments.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "win/layer.h"
+#include "win/windows.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kPrinter[] = u"mirel sample";
+// Job ids looked at when checking for stuck jobs: more than every run below can make.
+constexpr DWORD kJobIdsChecked = 200;
+
+std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Outcome {
+  int status = -1;  // as waitpid gives it
+  std::string out;
+  std::string err;
+  [[nodiscard]] int Exit() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/mirel-host-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    root_ = dir_ + "/var";
+    const char* driver = std::getenv("MIREL_DRIVER_DIR");
+    ASSERT_NE(driver, nullptr);
+    driver_ = driver;
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::vector<std::string> Args(const std::string& tag, std::vector<std::string> extra = {}) const
+  {
+    std::vector<std::string> args = {"--root", root_, "--driver", driver_, "--out", dir_ + "/" + tag + ".prn"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  // Starts the host with its output in <dir>/<tag>.out and .err.
+  pid_t Start(const std::string& tag, const std::vector<std::string>& args) const
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = dir_ + "/" + tag + ".out";
+    const std::string err = dir_ + "/" + tag + ".err";
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    std::string exe = MIREL_HOST_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  }
+
+  Outcome Wait(const std::string& tag, pid_t pid) const
+  {
+    Outcome o;
+    if (pid <= 0 || waitpid(pid, &o.status, 0) != pid) return o;
+    o.out = ReadText(dir_ + "/" + tag + ".out");
+    o.err = ReadText(dir_ + "/" + tag + ".err");
+    return o;
+  }
+
+  Outcome Run(const std::string& tag, const std::vector<std::string>& args) const
+  {
+    return Wait(tag, Start(tag, args));
+  }
+
+  // The data file of the installed printer, read through the layer on the same root ("" when missing).
+  std::u16string InstalledModel() const
+  {
+    EXPECT_TRUE(plat_SetRoot(root_.c_str()));
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(kPrinter, &h, nullptr)) return {};
+    DWORD needed = 0;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    std::u16string file;
+    if (needed != 0 && GetPrinterDriverW(h, nullptr, 2, buffer.data(), needed, &needed)) {
+      DRIVER_INFO_2W info;
+      std::memcpy(&info, buffer.data(), sizeof info);
+      file = info.pDataFile;
+      file.erase(0, file.rfind(u'\\') + 1);
+    }
+    ClosePrinter(h);
+    return file;
+  }
+
+  std::string dir_;
+  std::string root_;
+  std::string driver_;
+};
+
+TEST_F(HostTest, HelpPrintsTheUsageAndSucceeds)
+{
+  const Outcome help = Run("help", {"--help"});
+  EXPECT_EQ(help.Exit(), 0);
+  EXPECT_NE(help.out.find("usage: mirelhost"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--model FILE"), std::string::npos);
+  EXPECT_TRUE(help.err.empty()) << help.err;
+  const Outcome wrong = Run("wrong", {"--colour"});
+  EXPECT_EQ(wrong.Exit(), 2);
+  EXPECT_NE(wrong.err.find("usage: mirelhost"), std::string::npos);
+}
+
+// A mistyped, misplaced or broken model is refused before the working printer is touched.
+TEST_F(HostTest, BadModelLeavesThePrinterAsItWas)
+{
+  const Outcome first = Run("first", Args("first"));
+  ASSERT_EQ(first.Exit(), 0) << first.err;
+  ASSERT_EQ(InstalledModel(), u"MIRELSMP.DDD");
+
+  // A driver folder whose only model file is not a model database.
+  const std::string brokenDriver = dir_ + "/broken-driver";
+  fs::create_directories(brokenDriver);
+  std::ofstream(brokenDriver + "/BROKEN.DDD") << std::string(4096, 'x');
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"mistyped", Args("mistyped", {"--model", "MIRELSNP.DDD"}), "is not in the driver folder"},
+      {"a path", Args("path", {"--model", "../3/MIRELSMP.DDD"}), "is not usable"},
+      {"not a model database",
+       {"--root", root_, "--driver", brokenDriver, "--out", dir_ + "/broken.prn", "--model", "BROKEN.DDD"},
+       "cannot be opened as a model database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run(c.name, c.args);
+    EXPECT_EQ(o.Exit(), 1);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("was left as it was"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("error 0)"), std::string::npos) << o.err;
+    EXPECT_EQ(InstalledModel(), u"MIRELSMP.DDD");
+  }
+  const Outcome again = Run("again", Args("again"));
+  EXPECT_EQ(again.Exit(), 0) << again.err;
+}
+
+// A damaged store is named, left as it is, and the way to a fresh root is given.
+TEST_F(HostTest, DamagedStoreIsNamedAndLeftAsItIs)
+{
+  ASSERT_EQ(Run("first", Args("first")).Exit(), 0);
+  const std::string hive = root_ + "/spool/spooler.hive";
+  std::string bytes = ReadText(hive);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] ^= 0x20;
+  std::ofstream(hive, std::ios::binary | std::ios::trunc) << bytes;
+
+  const Outcome o = Run("damaged", Args("damaged"));
+  EXPECT_EQ(o.Exit(), 1);
+  EXPECT_NE(o.err.find(hive), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("left as it is"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("--root"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("cannot install"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadText(hive), bytes);
+}
+
+// A root that holds an earlier run but cannot be written serves what only reads (the printer is found
+// installed); the job, which must write, fails naming the store and what to do.
+TEST_F(HostTest, ReadOnlyRootServesReadsAndNamesTheStoreItCannotWrite)
+{
+  ASSERT_EQ(Run("first", Args("first")).Exit(), 0);
+  constexpr int kNoNamespace = 77;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A private mount namespace in which the root is bound read-only; without the right to make one, skip.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(root_.c_str(), root_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, root_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      _exit(kNoNamespace);
+    }
+    const Outcome o = Run("readonly", Args("readonly"));
+    _exit(o.Exit() < 0 ? 100 : o.Exit());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = ReadText(dir_ + "/readonly.err");
+  EXPECT_NE(err.find("is installed with model"), std::string::npos) << err;
+  EXPECT_NE(err.find(root_ + "/spool/spooler.hive cannot be written"), std::string::npos) << err;
+  EXPECT_NE(err.find("--root"), std::string::npos) << err;
+}
+
+TEST_F(HostTest, HostsStartingTogetherOnAFreshRootAllPrint)
+{
+  constexpr int kHosts = 3;
+  pid_t pids[kHosts];
+  for (int i = 0; i < kHosts; ++i) pids[i] = Start("host" + std::to_string(i), Args("host" + std::to_string(i)));
+  for (int i = 0; i < kHosts; ++i) {
+    SCOPED_TRACE(i);
+    const Outcome o = Wait("host" + std::to_string(i), pids[i]);
+    EXPECT_EQ(o.Exit(), 0) << o.err;
+    EXPECT_FALSE(ReadText(dir_ + "/host" + std::to_string(i) + ".prn").empty());
+  }
+}
+
+// Hosts killed at random moments (fixed seed, bounded count): every store stays readable, the next open
+// reclaims every job left spooling, and a host runs through afterwards.
+TEST_F(HostTest, KilledAtRandomMomentsLeavesEveryStoreReadable)
+{
+  constexpr int kKills = 24;
+  // One whole run gives the span the kills are spread over.
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run("measure", Args("measure")).Exit(), 0);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+  std::mt19937 random(20261214);
+  std::uniform_int_distribution<long> moment(0, static_cast<long>(span.count()));
+  for (int i = 0; i < kKills; ++i) {
+    const std::string tag = "kill" + std::to_string(i);
+    const pid_t pid = Start(tag, Args(tag));
+    ASSERT_GT(pid, 0);
+    usleep(static_cast<useconds_t>(moment(random)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+
+  ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+  char file[4096] = {};
+  DWORD needed = 0;
+  DWORD count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+  EXPECT_EQ(plat_GetStoreFault(file, sizeof file), 0u) << file;
+  for (HKEY top : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    DWORD subkeys = 0;
+    EXPECT_EQ(RegQueryInfoKeyW(top, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(plat_GetStoreFault(file, sizeof file), 0u) << file;
+  }
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &h, nullptr));
+  for (DWORD job = 1; job <= kJobIdsChecked; ++job) {
+    DWORD bytes = 0;
+    if (GetJobW(h, job, 1, nullptr, 0, &bytes) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) continue;
+    std::vector<BYTE> buffer(bytes);
+    ASSERT_TRUE(GetJobW(h, job, 1, buffer.data(), bytes, &bytes));
+    JOB_INFO_1W info;
+    std::memcpy(&info, buffer.data(), sizeof info);
+    EXPECT_EQ(info.Status & JOB_STATUS_SPOOLING, 0u) << "job " << job;
+  }
+  ClosePrinter(h);
+  const Outcome after = Run("after", Args("after"));
+  EXPECT_EQ(after.Exit(), 0) << after.err;
+  EXPECT_EQ(InstalledModel(), u"MIRELSMP.DDD");
+}
+
+}  // namespace
