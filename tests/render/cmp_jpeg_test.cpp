@@ -12,41 +12,11 @@
 #include <jpeglib.h>
 
 #include "render/image_samples.h"
+#include "render/memory_store.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The document's temporary file stand-in: a growable memory store whose writes, reads or preparation can be
-// made to fail.
-struct MemoryStore {
-  Bytes bytes;
-  DWORD failWritesFrom = 0xFFFFFFFFu;  // a write reaching this offset fails
-  bool failPrepare = false;
-  bool failRead = false;
-  std::vector<std::pair<DWORD, DWORD>> writes;  // offset, length
-
-  static LONG Prepare(void* c) { return static_cast<MemoryStore*>(c)->failPrepare ? -1 : 0; }
-  static LONG Write(void* c, DWORD offset, const BYTE* b, DWORD n)
-  {
-    auto* s = static_cast<MemoryStore*>(c);
-    s->writes.emplace_back(offset, n);
-    if (offset + n > s->failWritesFrom) {
-      return static_cast<LONG>(s->failWritesFrom > offset ? s->failWritesFrom - offset : 0);
-    }
-    if (s->bytes.size() < offset + n) s->bytes.resize(offset + n);
-    std::copy(b, b + n, s->bytes.begin() + offset);
-    return static_cast<LONG>(n);
-  }
-  static LONG Read(void* c, DWORD offset, BYTE* b, DWORD n)
-  {
-    auto* s = static_cast<MemoryStore*>(c);
-    if (s->failRead || offset + n > s->bytes.size()) return -1;
-    std::copy(s->bytes.begin() + offset, s->bytes.begin() + offset + n, b);
-    return static_cast<LONG>(n);
-  }
-  ImageTempStore Store() { return ImageTempStore{this, Prepare, Write, Read}; }
-};
 
 struct Image {
   int width = 0, height = 0, components = 0;
@@ -224,7 +194,7 @@ TEST(JpegCompressor, FailuresEndInCodesNotInTheProcess)
   DWORD streamLength = 0;
   {
     MemoryStore probe;
-    ASSERT_EQ(cmp_JpegEncode(kColourRgb, w, h, photo.data(), ImageSink{MemoryStore::Write, &probe}, &streamLength),
+    ASSERT_EQ(cmp_JpegEncode(kColourRgb, w, h, photo.data(), probe.Sink(), &streamLength),
               kCmpCompressed);
     ASSERT_GT(streamLength, 3 * kJpegPieceBytes);
   }
@@ -270,12 +240,12 @@ TEST(JpegCompressor, LibraryErrorsComeBackAsCoderFailure)
   const Bytes row(w, 0x80);
   MemoryStore memory;
   DWORD length = 99;
-  EXPECT_EQ(cmp_JpegEncode(kColourGrey, w, 1, row.data(), ImageSink{MemoryStore::Write, &memory}, &length),
+  EXPECT_EQ(cmp_JpegEncode(kColourGrey, w, 1, row.data(), memory.Sink(), &length),
             kCmpCoderFailed);
   EXPECT_EQ(length, 0u);
   // And the next compression works as usual.
   const Bytes small = image_samples::Make(image_samples::Kind::Gradient, 64, 64, 1);
-  EXPECT_EQ(cmp_JpegEncode(kColourGrey, 64, 64, small.data(), ImageSink{MemoryStore::Write, &memory}, &length),
+  EXPECT_EQ(cmp_JpegEncode(kColourGrey, 64, 64, small.data(), memory.Sink(), &length),
             kCmpCompressed);
   EXPECT_GT(length, 0u);
 }
