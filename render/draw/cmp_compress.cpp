@@ -33,20 +33,21 @@ int Abandon(LosslessCoder* coder, int result)
   return result;
 }
 
+LONG Room(DWORD bytes) { return static_cast<LONG>(bytes > 0x7FFFFFFFu ? 0x7FFFFFFFu : bytes); }
+
 // The whole coding in one buffer of the raw size; a coding that does not fit is not smaller.
 int CodeInMemory(LosslessCoder* coder, const BYTE* data, DWORD stride, WORD height, BYTE* out, DWORD raw,
                  DWORD* coded)
 {
   DWORD used = 0;
   for (DWORD row = 0; row < height; ++row) {
-    const LONG n = cmp_LosslessRow(coder, data + static_cast<std::size_t>(row) * stride, out + used,
-                                   static_cast<LONG>(raw - used));
+    const LONG n = cmp_LosslessRow(coder, data + static_cast<std::size_t>(row) * stride, out + used, Room(raw - used));
     if (n < 0) {
       return Abandon(coder, kCmpNotSmaller);
     }
     used += static_cast<DWORD>(n);
   }
-  const LONG end = cmp_LosslessFinish(coder, out + used, static_cast<LONG>(raw - used));
+  const LONG end = cmp_LosslessFinish(coder, out + used, Room(raw - used));
   if (end < 0) {
     return kCmpNotSmaller;
   }

@@ -77,23 +77,20 @@ void EmitByte(LosslessCoder& c, BYTE b)
   w.out[w.written++] = b;
 }
 
-// Appends the low `length` bits of `bits`, most significant first.
+// Appends the low `length` bits (at most 32) of `bits`, most significant first.
 void PutBits(LosslessCoder& c, DWORD bits, int length)
 {
   LosslessBitWriter& w = c.writer;
-  while (length > 0) {
-    const int room = 8 - w.pendingBits;
-    const int take = std::min(room, length);
-    const DWORD chunk = (bits >> (length - take)) & ((1u << take) - 1);
-    w.bits = static_cast<BYTE>(w.bits | (chunk << (room - take)));
-    w.pendingBits += take;
-    length -= take;
-    if (w.pendingBits == 8) {
-      EmitByte(c, w.bits);
-      w.bits = 0;
-      w.pendingBits = 0;
-    }
+  const std::uint64_t pending = static_cast<std::uint64_t>(w.bits) >> (8 - w.pendingBits);
+  const std::uint64_t mask = length >= 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << length) - 1;
+  const std::uint64_t acc = (pending << length) | (bits & mask);
+  int total = w.pendingBits + length;
+  while (total >= 8) {
+    total -= 8;
+    EmitByte(c, static_cast<BYTE>(acc >> total));
   }
+  w.pendingBits = total;
+  w.bits = static_cast<BYTE>((acc & ((1u << total) - 1)) << (8 - total));
 }
 
 void PutCode(LosslessCoder& c, Code code) { PutBits(c, code.bits, code.length); }
