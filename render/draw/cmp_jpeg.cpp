@@ -1,0 +1,235 @@
+// Baseline JPEG through libjpeg with a destination manager of our own and an error exit that returns.
+#include "render/draw/cmp_jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// The library's error manager with a way back: its error exit long-jumps to the compression call, which
+// destroys the compressor and answers a failure instead of ending the process.
+struct JpegErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf back;
+};
+
+struct JpegDestination {
+  jpeg_destination_mgr base;
+  const ImageSink* sink;
+  DWORD position;   // where the next piece goes
+  DWORD total;      // bytes written so far
+  JOCTET* buffer;
+  bool writeFailed;
+};
+
+// Everything one compression needs, kept in the caller's frame so that nothing the long jump skips over
+// lives in registers.
+struct JpegJob {
+  jpeg_compress_struct info;
+  JpegErrorManager error;
+  JpegDestination destination;
+  BYTE colourKind;
+  DWORD width;
+  DWORD height;
+  const BYTE* data;
+};
+
+[[noreturn]] void ExitToCaller(j_common_ptr info)
+{
+  auto* error = reinterpret_cast<JpegErrorManager*>(info->err);
+  std::longjmp(error->back, 1);
+}
+
+// Warnings and traces stay quiet: a driver has no console.
+void DropMessage(j_common_ptr) {}
+
+JpegDestination* DestinationOf(j_compress_ptr info) { return reinterpret_cast<JpegDestination*>(info->dest); }
+
+// Writes `length` buffered bytes at the current position; a short write is the library's file-write error.
+void WritePiece(j_compress_ptr info, DWORD length)
+{
+  JpegDestination* d = DestinationOf(info);
+  if (length > 0xFFFFFFFFu - d->position ||
+      d->sink->write(d->sink->context, d->position, d->buffer, length) != static_cast<LONG>(length)) {
+    d->writeFailed = true;
+    ERREXIT(info, JERR_FILE_WRITE);
+  }
+  d->position += length;
+  d->total += length;
+}
+
+void InitDestination(j_compress_ptr info)
+{
+  JpegDestination* d = DestinationOf(info);
+  d->buffer = static_cast<JOCTET*>(
+      info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, kJpegPieceBytes));
+  d->base.next_output_byte = d->buffer;
+  d->base.free_in_buffer = kJpegPieceBytes;
+  d->total = 0;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr info)
+{
+  JpegDestination* d = DestinationOf(info);
+  WritePiece(info, kJpegPieceBytes);
+  d->base.next_output_byte = d->buffer;
+  d->base.free_in_buffer = kJpegPieceBytes;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr info)
+{
+  JpegDestination* d = DestinationOf(info);
+  const DWORD used = kJpegPieceBytes - static_cast<DWORD>(d->base.free_in_buffer);
+  if (used > 0) {
+    WritePiece(info, used);
+  }
+}
+
+void WriteRows(JpegJob* job)
+{
+  const DWORD components = static_cast<DWORD>(job->info.input_components);
+  for (DWORD row = 0; row < job->height; ++row) {
+    // The library reads the row only; its interface is not const.
+    JSAMPROW line = const_cast<JSAMPROW>(job->data + static_cast<std::size_t>(row) * job->width * components);
+    jpeg_write_scanlines(&job->info, &line, 1);
+  }
+}
+
+// Runs one compression; the long jump of an error lands here. Answers 0, 2 or 5.
+int RunCompression(JpegJob* job)
+{
+  job->info.err = jpeg_std_error(&job->error.base);
+  job->error.base.error_exit = ExitToCaller;
+  job->error.base.output_message = DropMessage;
+  if (setjmp(job->error.back) != 0) {
+    jpeg_destroy_compress(&job->info);
+    return job->destination.writeFailed ? kCmpStreamFailed : kCmpCoderFailed;
+  }
+  jpeg_create_compress(&job->info);
+  job->destination.base.init_destination = InitDestination;
+  job->destination.base.empty_output_buffer = EmptyOutputBuffer;
+  job->destination.base.term_destination = TermDestination;
+  job->info.dest = &job->destination.base;
+  job->info.image_width = job->width;
+  job->info.image_height = job->height;
+  const bool rgb = job->colourKind == kColourRgb;
+  job->info.input_components = rgb ? 3 : 1;
+  job->info.in_color_space = rgb ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&job->info);
+  job->info.optimize_coding = TRUE;
+  jpeg_set_quality(&job->info, kJpegQuality, TRUE);
+  jpeg_start_compress(&job->info, TRUE);
+  WriteRows(job);
+  jpeg_finish_compress(&job->info);
+  jpeg_destroy_compress(&job->info);
+  return kCmpCompressed;
+}
+
+DWORD ComponentsOf(BYTE colourKind) { return colourKind == kColourRgb ? 3 : 1; }
+
+void Complement(BYTE* data, DWORD length)
+{
+  for (DWORD i = 0; i < length; ++i) {
+    data[i] = static_cast<BYTE>(~data[i]);
+  }
+}
+
+}  // namespace
+
+int cmp_JpegEncode(BYTE colourKind, DWORD width, DWORD height, const BYTE* data, const ImageSink& sink,
+                   DWORD* streamLength)
+{
+  if (data == nullptr || sink.write == nullptr || streamLength == nullptr || width == 0 || height == 0) {
+    return kCmpBadArguments;
+  }
+  *streamLength = 0;
+  JpegJob job;
+  std::memset(&job, 0, sizeof job);
+  job.destination.sink = &sink;
+  job.colourKind = colourKind;
+  job.width = width;
+  job.height = height;
+  job.data = data;
+  const int result = RunCompression(&job);
+  if (result == kCmpCompressed) {
+    *streamLength = job.destination.total;
+  }
+  return result;
+}
+
+int cmp_CompressJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, WORD width, WORD height,
+                     BYTE* compression, DWORD* length, BYTE* data)
+{
+  if (store == nullptr || store->prepare == nullptr || store->write == nullptr || store->read == nullptr ||
+      colourKind == nullptr || compression == nullptr || length == nullptr || data == nullptr) {
+    return kCmpBadArguments;
+  }
+  const std::uint64_t raw = static_cast<std::uint64_t>(width) * height * ComponentsOf(*colourKind);
+  if (raw == 0 || raw > *length) {
+    return kCmpBadArguments;
+  }
+  if (store->prepare(store->context) != 0) {
+    return kCmpStreamFailed;
+  }
+  DWORD streamLength = 0;
+  const int result = cmp_JpegEncode(*colourKind, width, height, data, ImageSink{store->write, store->context},
+                                    &streamLength);
+  if (result != kCmpCompressed) {
+    return result;
+  }
+  if (streamLength >= *length) {
+    return kCmpNotSmaller;
+  }
+  if (store->read(store->context, 0, data, streamLength) != static_cast<LONG>(streamLength)) {
+    return kCmpReadBackFailed;
+  }
+  *length = streamLength;
+  *colourKind = kColourJpeg;
+  *compression = kCompressionJpeg;
+  return kCmpCompressed;
+}
+
+int cmp_ApplyJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, WORD width, WORD height,
+                  BYTE* compression, DWORD* length, BYTE* data, const BYTE* palette, WORD paletteCount)
+{
+  if (colourKind == nullptr || length == nullptr || data == nullptr) {
+    return kCmpNotCompressed;
+  }
+  const bool grey = bits == 8;
+  if (grey && *colourKind == kColourGreyPalette) {
+    // Every index must name an entry; an image that reaches past its palette goes out as it is.
+    if (palette == nullptr) {
+      return kCmpNotCompressed;
+    }
+    for (DWORD i = 0; i < *length; ++i) {
+      if (data[i] >= paletteCount) {
+        return kCmpNotCompressed;
+      }
+    }
+    for (DWORD i = 0; i < *length; ++i) {
+      data[i] = palette[data[i]];
+    }
+    *colourKind = kColourGrey;
+  }
+  // The printer takes grey as density (0 white), JPEG as luminance.
+  const bool invert = grey && *colourKind == kColourGrey;
+  if (invert) {
+    Complement(data, *length);
+  }
+  const int result = cmp_CompressJpeg(store, colourKind, bits, width, height, compression, length, data);
+  if ((result & kCmpTempStreamFailed) != 0) {
+    return kCmpTempStreamFailed;
+  }
+  if (result == kCmpCompressed) {
+    return kCmpCompressed;
+  }
+  if (invert) {
+    Complement(data, *length);
+  }
+  return kCmpNotCompressed;
+}

@@ -1,0 +1,33 @@
+// Baseline JPEG of RGB and grey images through libjpeg, written in 4096-byte pieces to a writer.
+#pragma once
+
+#include "render/draw/cmp_codes.h"
+#include "render/draw/img_sink.h"
+#include "win/types.h"
+
+constexpr int kJpegQuality = 83;
+constexpr DWORD kJpegPieceBytes = 4096;
+
+// Codes `height` rows of `width` pixels (colour kind 4: three bytes each, as stored; otherwise one grey byte)
+// at quality 83, baseline, with optimised Huffman tables, one row per library call, into `sink` from offset
+// 0 in pieces of 4096 bytes (the last one shorter). Answers 0 with the stream length in `*streamLength`;
+// 2 when the library failed (the compressor is destroyed, the process goes on); 5 when the writer failed;
+// 16 for bad arguments.
+[[nodiscard]] int cmp_JpegEncode(BYTE colourKind, DWORD width, DWORD height, const BYTE* data,
+                                 const ImageSink& sink, DWORD* streamLength);
+
+// Replaces `data` (`*length` raw bytes) by its JPEG stream, coded through the temp store: 0 with the length,
+// colour kind 5 and compression byte 4 set; 3 when the stream is not smaller than the raw data; 2 or 5 as
+// cmp_JpegEncode (also 5 when the store cannot be prepared); 0x1005 when the stream cannot be read back;
+// 16 for bad arguments. On any result but 0 the data, kind and length are unchanged (a failed read-back
+// may have overwritten part of the data).
+[[nodiscard]] int cmp_CompressJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, WORD width, WORD height,
+                                   BYTE* compression, DWORD* length, BYTE* data);
+
+// The JPEG step of applying a compression: an 8-bit grey palette image is first mapped through its palette
+// (one byte an entry) and becomes grey; grey is sent as density, so its bytes are complemented before coding
+// and complemented back when the image goes out uncompressed. 0 compressed, 1 not compressed, 0x1000 when
+// the temp store failed on read-back.
+[[nodiscard]] int cmp_ApplyJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, WORD width, WORD height,
+                                BYTE* compression, DWORD* length, BYTE* data, const BYTE* palette,
+                                WORD paletteCount);

@@ -1,0 +1,275 @@
+// Tests of the JPEG compressor: streams decoded back with the library, grey inversion, failing writers.
+#include "render/draw/cmp_jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "render/image_samples.h"
+#include "render/memory_store.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Image {
+  int width = 0, height = 0, components = 0;
+  Bytes pixels;
+  bool progressive = false;
+};
+
+// Decodes a JPEG stream with the library.
+Image DecodeJpeg(const BYTE* data, DWORD length)
+{
+  Image img;
+  jpeg_decompress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, const_cast<BYTE*>(data), length);
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&info);
+    return img;
+  }
+  img.progressive = info.progressive_mode != 0;
+  jpeg_start_decompress(&info);
+  img.width = static_cast<int>(info.output_width);
+  img.height = static_cast<int>(info.output_height);
+  img.components = info.output_components;
+  img.pixels.resize(static_cast<size_t>(img.width) * img.height * img.components);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = img.pixels.data() + static_cast<size_t>(info.output_scanline) * img.width * img.components;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return img;
+}
+
+double MeanError(const Bytes& a, const Bytes& b)
+{
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+  return a.empty() ? 0 : sum / static_cast<double>(a.size());
+}
+
+Bytes Complemented(Bytes b)
+{
+  for (auto& v : b) v = static_cast<std::uint8_t>(~v);
+  return b;
+}
+
+TEST(JpegCompressor, DecodesBackCloseToTheInput)
+{
+  struct Case {
+    const char* name;
+    BYTE kind;
+    int components;
+    image_samples::Kind image;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"RGB photo", kColourRgb, 3, image_samples::Kind::Photo, 160, 90},
+      {"RGB gradient", kColourRgb, 3, image_samples::Kind::Gradient, 33, 70},
+      {"grey photo", kColourGrey, 1, image_samples::Kind::Photo, 200, 120},
+      {"grey flat", kColourGrey, 1, image_samples::Kind::Flat, 64, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes input = image_samples::Make(c.image, c.width, c.height, c.components);
+    Bytes data = input;
+    MemoryStore memory;
+    const ImageTempStore store = memory.Store();
+    BYTE kind = c.kind, compression = kCompressionNone;
+    DWORD length = static_cast<DWORD>(data.size());
+    ASSERT_EQ(cmp_CompressJpeg(&store, &kind, c.components == 3 ? 24 : 8, static_cast<WORD>(c.width),
+                               static_cast<WORD>(c.height), &compression, &length, data.data()),
+              kCmpCompressed);
+    EXPECT_EQ(kind, kColourJpeg);
+    EXPECT_EQ(compression, kCompressionJpeg);
+    ASSERT_LT(length, input.size());
+    const Image out = DecodeJpeg(data.data(), length);
+    EXPECT_FALSE(out.progressive);
+    ASSERT_EQ(out.width, c.width);
+    ASSERT_EQ(out.height, c.height);
+    ASSERT_EQ(out.components, c.components);
+    EXPECT_LT(MeanError(out.pixels, input), 6.0);
+    // The written pieces are 4096 bytes each, back to back; only the last is shorter.
+    ASSERT_FALSE(memory.writes.empty());
+    for (size_t i = 0; i < memory.writes.size(); ++i) {
+      EXPECT_EQ(memory.writes[i].first, i * kJpegPieceBytes);
+      if (i + 1 < memory.writes.size()) {
+        EXPECT_EQ(memory.writes[i].second, kJpegPieceBytes);
+      }
+    }
+  }
+}
+
+TEST(JpegCompressor, SendsGreyAsDensity)
+{
+  const int w = 120, h = 80;
+  const Bytes grey = image_samples::Make(image_samples::Kind::Photo, w, h, 1);
+  {
+    SCOPED_TRACE("grey");
+    Bytes data = grey;
+    MemoryStore memory;
+    const ImageTempStore store = memory.Store();
+    BYTE kind = kColourGrey, compression = kCompressionNone;
+    DWORD length = static_cast<DWORD>(data.size());
+    ASSERT_EQ(cmp_ApplyJpeg(&store, &kind, 8, w, h, &compression, &length, data.data(), nullptr, 0), kCmpCompressed);
+    EXPECT_EQ(kind, kColourJpeg);
+    const Image out = DecodeJpeg(data.data(), length);
+    EXPECT_LT(MeanError(out.pixels, Complemented(grey)), 4.0);
+  }
+  {
+    SCOPED_TRACE("grey palette");
+    // A reversed ramp as palette: index i is grey 255 - i.
+    Bytes palette(256);
+    for (int i = 0; i < 256; ++i) palette[i] = static_cast<std::uint8_t>(255 - i);
+    Bytes data = grey;
+    MemoryStore memory;
+    const ImageTempStore store = memory.Store();
+    BYTE kind = kColourGreyPalette, compression = kCompressionNone;
+    DWORD length = static_cast<DWORD>(data.size());
+    ASSERT_EQ(cmp_ApplyJpeg(&store, &kind, 8, w, h, &compression, &length, data.data(), palette.data(), 256),
+              kCmpCompressed);
+    const Image out = DecodeJpeg(data.data(), length);
+    // Mapped (255 - v), then complemented: the decoded luminance is the index itself.
+    EXPECT_LT(MeanError(out.pixels, grey), 4.0);
+  }
+}
+
+TEST(JpegCompressor, LeavesImagesThatDoNotShrink)
+{
+  const int w = 32, h = 8;  // 256 bytes of noise: the stream with its tables is larger
+  const Bytes noise = image_samples::Make(image_samples::Kind::Noise, w, h, 1);
+  struct Case {
+    const char* name;
+    BYTE kind;
+    Bytes palette;
+    Bytes expectData;
+    BYTE expectKind;
+  };
+  Bytes identity(256);
+  for (int i = 0; i < 256; ++i) identity[i] = static_cast<std::uint8_t>(i);
+  const Case cases[] = {
+      {"grey comes back exactly", kColourGrey, {}, noise, kColourGrey},
+      {"a grey palette image stays mapped", kColourGreyPalette, identity, noise, kColourGrey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes data = noise;
+    MemoryStore memory;
+    const ImageTempStore store = memory.Store();
+    BYTE kind = c.kind, compression = kCompressionNone;
+    DWORD length = static_cast<DWORD>(data.size());
+    EXPECT_EQ(cmp_ApplyJpeg(&store, &kind, 8, w, h, &compression, &length, data.data(),
+                            c.palette.empty() ? nullptr : c.palette.data(), static_cast<WORD>(c.palette.size())),
+              kCmpNotCompressed);
+    EXPECT_EQ(data, c.expectData);
+    EXPECT_EQ(kind, c.expectKind);
+    EXPECT_EQ(length, noise.size());
+    EXPECT_EQ(compression, kCompressionNone);
+  }
+  // The compressor itself says why.
+  Bytes data = noise;
+  MemoryStore memory;
+  const ImageTempStore store = memory.Store();
+  BYTE kind = kColourGrey, compression = kCompressionNone;
+  DWORD length = static_cast<DWORD>(data.size());
+  EXPECT_EQ(cmp_CompressJpeg(&store, &kind, 8, w, h, &compression, &length, data.data()), kCmpNotSmaller);
+}
+
+TEST(JpegCompressor, FailuresEndInCodesNotInTheProcess)
+{
+  const int w = 300, h = 200;
+  const Bytes photo = image_samples::Make(image_samples::Kind::Noise, w, h, 3);
+  // Where the whole stream ends, to fail the write of its last, short piece.
+  DWORD streamLength = 0;
+  {
+    MemoryStore probe;
+    ASSERT_EQ(cmp_JpegEncode(kColourRgb, w, h, photo.data(), probe.Sink(), &streamLength),
+              kCmpCompressed);
+    ASSERT_GT(streamLength, 3 * kJpegPieceBytes);
+  }
+  struct Case {
+    const char* name;
+    DWORD failWritesFrom;
+    bool failPrepare, failRead;
+    int expectCompress;
+    int expectApply;
+  };
+  const Case cases[] = {
+      {"writer fails in mid-image", 2 * kJpegPieceBytes + 10, false, false, kCmpStreamFailed, kCmpNotCompressed},
+      {"writer fails on the last piece", streamLength - 1, false, false, kCmpStreamFailed, kCmpNotCompressed},
+      {"writer fails at once", 0, false, false, kCmpStreamFailed, kCmpNotCompressed},
+      {"store cannot be made", 0xFFFFFFFFu, true, false, kCmpStreamFailed, kCmpNotCompressed},
+      {"read-back fails", 0xFFFFFFFFu, false, true, kCmpReadBackFailed, kCmpTempStreamFailed},
+  };
+  for (const Case& c : cases) {
+    for (bool apply : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (apply ? " (apply)" : ""));
+      MemoryStore memory;
+      memory.failWritesFrom = c.failWritesFrom;
+      memory.failPrepare = c.failPrepare;
+      memory.failRead = c.failRead;
+      const ImageTempStore store = memory.Store();
+      Bytes data = photo;
+      BYTE kind = kColourRgb, compression = kCompressionNone;
+      DWORD length = static_cast<DWORD>(data.size());
+      const int rc = apply ? cmp_ApplyJpeg(&store, &kind, 24, w, h, &compression, &length, data.data(), nullptr, 0)
+                           : cmp_CompressJpeg(&store, &kind, 24, w, h, &compression, &length, data.data());
+      EXPECT_EQ(rc, apply ? c.expectApply : c.expectCompress);
+      EXPECT_EQ(kind, kColourRgb);
+      EXPECT_EQ(compression, kCompressionNone);
+      EXPECT_EQ(length, photo.size());
+    }
+  }
+}
+
+TEST(JpegCompressor, LibraryErrorsComeBackAsCoderFailure)
+{
+  // Wider than the format allows: the library reports an error through the error exit.
+  const DWORD w = 65501;
+  const Bytes row(w, 0x80);
+  MemoryStore memory;
+  DWORD length = 99;
+  EXPECT_EQ(cmp_JpegEncode(kColourGrey, w, 1, row.data(), memory.Sink(), &length),
+            kCmpCoderFailed);
+  EXPECT_EQ(length, 0u);
+  // And the next compression works as usual.
+  const Bytes small = image_samples::Make(image_samples::Kind::Gradient, 64, 64, 1);
+  EXPECT_EQ(cmp_JpegEncode(kColourGrey, 64, 64, small.data(), memory.Sink(), &length),
+            kCmpCompressed);
+  EXPECT_GT(length, 0u);
+}
+
+TEST(JpegCompressor, RefusesBadArguments)
+{
+  Bytes data(100, 1);
+  MemoryStore memory;
+  const ImageTempStore store = memory.Store();
+  BYTE kind = kColourRgb, compression = kCompressionNone;
+  DWORD length = 99;  // fewer bytes than 10 x 10 grey... RGB needs 300
+  EXPECT_EQ(cmp_CompressJpeg(&store, &kind, 24, 10, 10, &compression, &length, data.data()), kCmpBadArguments);
+  length = 100;
+  EXPECT_EQ(cmp_CompressJpeg(nullptr, &kind, 24, 10, 10, &compression, &length, data.data()), kCmpBadArguments);
+  EXPECT_EQ(cmp_CompressJpeg(&store, &kind, 24, 0, 10, &compression, &length, data.data()), kCmpBadArguments);
+  // A grey palette image whose index reaches past the palette is left as it is.
+  Bytes palette(4, 0);
+  data[50] = 4;
+  kind = kColourGreyPalette;
+  const Bytes before = data;
+  EXPECT_EQ(cmp_ApplyJpeg(&store, &kind, 8, 10, 10, &compression, &length, data.data(), palette.data(), 4),
+            kCmpNotCompressed);
+  EXPECT_EQ(data, before);
+  EXPECT_EQ(kind, kColourGreyPalette);
+}
+
+}  // namespace
