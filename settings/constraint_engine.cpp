@@ -816,6 +816,9 @@ int cst_EvalConstraintRecord(int mode, const ResolveContext* rc, const ChangeReq
       }
     }
   }
+  // A kind-7 record without conditions fires as it stands: neither its trigger value nor the mode decides
+  // (a paper-fit check that follows applies the mode itself).
+  if (kind == 7 && record->conditions.empty()) return 3;
   if (kind == 7 && triggerValue != nullptr) {
     if (record->trigger.settingId != request->id) return 2;
     CstValue current;
@@ -825,7 +828,6 @@ int cst_EvalConstraintRecord(int mode, const ResolveContext* rc, const ChangeReq
     if (cmp == CST_CMP_FAILS) return 0;
     if (cmp != CST_CMP_HOLDS) return 2;
   }
-  if (kind == 7 && record->conditions.empty()) return ModeExcludes(mode, record->trigger.flags) ? 0 : 3;
   std::vector<WORD> ids;
   DWORD reasons = 0;
   const int r = EvalConditionList(mode == CST_MODE_APPLY ? CST_MODE_SWEEP : mode, rc, request, kind, record, &ids, &reasons);
@@ -1000,6 +1002,7 @@ int cst_ProcessConstraintRefs(int mode, int apply, const ResolveContext* rc, con
       const int r = cst_EvalConstraintRecord(apply ? CST_MODE_APPLY : mode, rc, request, kind, record, value, tv.type, target);
       if (r != 3 && r != 1) continue;
       const int fit = FitKind(record->trigger.flags);
+      if (fit != 0 && !apply && ModeExcludes(mode, record->trigger.flags)) continue;
       if (fit == 4) {
         const int c = cst_CheckCustomSizeLimits(rc, request);
         if (c == 2) {

@@ -185,7 +185,7 @@ constexpr const char* kRecords = R"(
   {"type": 14, "id": 15, "name": "Other", "value": {"t": 8, "v": 3}, "constraints7": [6]},
   {"type": 4, "id": 321, "name": "Layout", "listShape": 2, "default": 1, "options": [14, 15]},
   {"type": 14, "id": 16, "name": "Finisher tray", "value": {"t": 3, "v": 20}, "constraints7": [7]},
-  {"type": 4, "id": 266, "name": "Output", "listShape": 2, "default": 1, "options": [16]},
+  {"type": 4, "id": 266, "name": "Output", "listShape": 2, "default": 1, "options": [16, 20]},
   {"type": 14, "id": 17, "name": "Tray 1", "linkedType": 5, "linkedId": 259, "value": {"t": 3, "v": 259},
    "constraints7": [8]},
   {"type": 14, "id": 18, "name": "Tray 2", "linkedType": 5, "linkedId": 260, "value": {"t": 3, "v": 260},
@@ -201,7 +201,10 @@ constexpr const char* kRecords = R"(
   {"type": 7, "id": 3, "trigger": {"flags": 3, "mode": 0, "id": 321, "value": null}},
   {"type": 7, "id": 4, "trigger": {"flags": 7, "mode": 0, "id": 321, "value": null}},
   {"type": 7, "id": 5, "trigger": {"flags": 4109, "mode": 0, "id": 8, "value": null}},
-  {"type": 7, "id": 6, "trigger": {"flags": 521, "mode": 0, "id": 321, "value": null}},
+  {"type": 7, "id": 6, "trigger": {"flags": 521, "mode": 0, "id": 321, "value": null},
+   "conditions": [{"flags": 0, "mode": 1, "id": 16, "value": {"t": 2, "v": 1}, "op": 4}]},
+  {"type": 14, "id": 20, "name": "Side tray", "value": {"t": 3, "v": 21}, "constraints7": [10]},
+  {"type": 7, "id": 10, "trigger": {"flags": 521, "mode": 1, "id": 266, "value": {"t": 3, "v": 99}}},
   {"type": 7, "id": 7, "trigger": {"flags": 4, "mode": 0, "id": 266, "value": null},
    "further": [{"flags": 0, "mode": 1, "id": 320, "value": {"t": 8, "v": 0}},
                {"flags": 0, "mode": 1, "id": 8, "value": {"t": 2, "v": 32769}}]},
@@ -389,11 +392,17 @@ TEST_F(Engine, AGroupOfMoreThanTenHoldingConditionsKeepsEveryId)
 
 TEST_F(Engine, ModeExclusionsSkipRecords)
 {
-  // Record 7/6 has flags 0x209: code 9, not in mode 1.
+  // Record 7/6 has flags 0x209: code 9, not in mode 1 (its one condition holds).
   EXPECT_EQ(Resolve(CST_MODE_ALL, 321, DDM_BYTE, 3), CST_OUTCOME_GO_ON);
   EXPECT_EQ(Resolve(CST_MODE_SWEEP, 321, DDM_BYTE, 3), CST_OUTCOME_GO_ON);
   EXPECT_EQ(Resolve(CST_MODE_VERIFY, 321, DDM_BYTE, 3), CST_OUTCOME_NONE);
   EXPECT_EQ(Resolve(CST_MODE_ONLY_3, 321, DDM_BYTE, 3), CST_OUTCOME_NONE);
+  // Record 7/10 has no conditions: it fires at once, whatever its trigger value (99, not 21) and its mode flags.
+  for (int mode : {CST_MODE_ALL, CST_MODE_VERIFY, CST_MODE_SWEEP}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(Resolve(mode, 266, DDM_USHORT, 21), CST_OUTCOME_GO_ON);
+    EXPECT_EQ(fired7_, std::vector<WORD>{10});
+  }
   // A kind-8 record fires in every mode its flags allow.
   for (int mode : {CST_MODE_ALL, CST_MODE_VERIFY, CST_MODE_SWEEP}) {
     SCOPED_TRACE(mode);
