@@ -11,6 +11,7 @@
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/setting_dictionary.h"
+#include "tests/settings/data/config/ctx_fixture.h"
 #include "tests/settings/data/mdb/mdb_fixture.h"
 #include "tests/settings/services_fixture.h"
 #include "win/windows.h"
@@ -252,15 +253,7 @@ class Engine : public ::testing::Test {
     return v;
   }
   // Writes a number with the type the dictionary gives the setting.
-  void Put(WORD id, LONG value)
-  {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    ASSERT_EQ(ddm_GetSettingById(id, records_.settings.data(), records_.printerData.data(), &type, &size, slot),
-              DDM_OK);
-    records_.Set(id, type, value);
-  }
+  void Put(WORD id, LONG value) { ctxtest::SetById(records_, id, value); }
   // Resolves a proposed value (or a re-check with `recheck`) and answers the outcome; the result code and the
   // involved ids go to the members.
   SHORT Resolve(int mode, WORD id, WORD type, LONG value, bool recheck = false)

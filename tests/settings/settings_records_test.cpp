@@ -10,6 +10,7 @@
 
 #include "settings/driver_context.h"
 #include "tests/settings/data/config/ctx_fixture.h"
+#include "tests/settings/sample_printer_fixture.h"
 #include "win/error.h"
 #include "win/memory.h"
 
@@ -52,24 +53,17 @@ TEST(SettingsBuffers, CopyAndClearTouchOnlyTheirKind) {
 }
 
 // The conversion runs against the sample printer's driver context: its default path builds real settings.
-class ConvertDevmode : public ::testing::Test {
+class ConvertDevmode : public sampletest::SamplePrinterTest {
  protected:
+  // The printer with the model configuration file, without defaults built: the conversion builds its own.
   void SetUp() override
   {
     ASSERT_TRUE(folder_.ModuleLoaded());
-    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
-        !folder_.CopyFromBuild("MIRELSMP.cfg") || !folder_.CopyFromBuild("mirelres.xrs")) {
-      GTEST_SKIP() << "the sample model is not built";
-    }
-    printer_ = folder_.Install(u"Sample printer", u"MIRELSMP.DDD");
+    if (!InstallSample(u"Sample printer", true)) GTEST_SKIP() << sampletest::kNotBuilt;
     ASSERT_NE(printer_, nullptr);
-    context_.p = mdb_OpenDriverContext(printer_);
     ASSERT_NE(context_.p, nullptr);
   }
   DriverContext* Context() { return context_.p; }
-  ctxtest::DriverFolder folder_;
-  HANDLE printer_ = nullptr;
-  ctxtest::Context context_{nullptr};
   std::vector<BYTE> input = std::vector<BYTE>(kDriverDevmodeSize);
   std::vector<BYTE> output = std::vector<BYTE>(4000, 0xCC);
   DEVMODEW* In() { return reinterpret_cast<DEVMODEW*>(input.data()); }
