@@ -285,6 +285,42 @@ class Engine : public ::testing::Test {
   std::vector<WORD> fired8_;
 };
 
+// A text field that fills its bytes without a terminator is read up to the field's end, never into the bytes
+// after it; a request's own text is taken whole.
+TEST_F(Engine, TextValuesAreBoundedByTheirField)
+{
+  constexpr WORD kText = 297;  // the stamp name
+  WORD type = 0, exchange = 0, area = 0;
+  LONG width = 0, maxBytes = 0;
+  BYTE* field = nullptr;
+  ULONGLONG offset = 0;
+  ASSERT_EQ(ddm_LookupSetting(kText, &type, &exchange, &width, &maxBytes, records_.settings.data(),
+                              records_.printerData.data(), &field, &offset, &area),
+            DDM_OK);
+  ASSERT_EQ(type, DDM_WSTR);
+  const size_t chars = static_cast<size_t>(maxBytes) / 2;
+  const std::u16string full(chars, u'A');
+  std::memcpy(field, full.data(), chars * 2);
+  const char16_t after[] = u"BB";
+  std::memcpy(field + chars * 2, after, sizeof after);  // what follows the field
+
+  const ResolveContext rc{&context_, records_.settings.data(), records_.printerData.data()};
+  CstValue value;
+  ASSERT_EQ(cst_ReadBoundedValue(&rc, nullptr, kText, &value), CST_OK);
+  EXPECT_EQ(value.type, DDM_WSTR);
+  EXPECT_EQ(value.text, full);
+  const WCHAR* inSlot = nullptr;
+  std::memcpy(&inSlot, value.slot, sizeof inSlot);
+  EXPECT_EQ(std::u16string(inSlot), full) << "the slot points at the terminated copy";
+
+  const WCHAR* proposed = u"Proposed name";
+  BYTE slot[8] = {};
+  std::memcpy(slot, &proposed, sizeof proposed);
+  const ChangeRequest request{kText, DDM_WSTR, slot};
+  ASSERT_EQ(cst_ReadBoundedValue(&rc, &request, kText, &value), CST_OK);
+  EXPECT_EQ(value.text, u"Proposed name");
+}
+
 TEST_F(Engine, ConditionAndKindsDecideTheOutcome)
 {
   struct Case {
