@@ -402,6 +402,12 @@ TEST_F(MonitorRegister, StoredJobTakesItsNameAndCutsLongTexts) {
   EXPECT_EQ(Text(record, e + 732, 80), "Invoices");
   EXPECT_EQ(U32(record, e + 660), 1u);
   EXPECT_TRUE(montest::ZeroAfterText(record, e + 732, 80));
+
+  // A caller's field too small for the id "CL01.JB0001": nothing is written past it and registration answers 0.
+  std::vector<char> small(8, 'x');
+  small.shrink_to_fit();
+  EXPECT_EQ(jmon_RegisterJob(&source_, small.data(), static_cast<DWORD>(small.size())), nullptr);
+  EXPECT_EQ(small, std::vector<char>(8, '\0'));
 }
 
 TEST_F(MonitorRegister, NamesComeFromThePrinterAndTheLoggedOnUser) {
