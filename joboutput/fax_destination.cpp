@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "joboutput/pjl_codes.h"
 #include "settings/setting_dictionary.h"
 #include "settings/text_format.h"
 
@@ -259,8 +260,8 @@ int fjob_ReadDialPrefixes(void* settings, void* printerData, DialPrefixRecord* p
              : 0;
 }
 
-LONG fjob_WriteDestinationLines(void* settings, void* printerData, const void* sendList, SIZE_T listBytes,
-                                DWORD first, DWORD last, DWORD modelFlags, char* out, DWORD capacity) {
+LONG pjl_WriteFaxDestinationLines(void* settings, void* printerData, const void* sendList, SIZE_T listBytes,
+                                  DWORD first, DWORD last, DWORD modelFlags, char* out, DWORD capacity) {
   WORD recipients = 0;
   if (!ReadWord(380, settings, printerData, &recipients) || first > last || last >= recipients) {
     return FJOB_ERR_DESTINATION;
@@ -292,7 +293,7 @@ LONG fjob_WriteDestinationLines(void* settings, void* printerData, const void* s
       return FJOB_ERR_DESTINATION;
     }
     if (out) {
-      if (static_cast<DWORD>(length) > capacity - total) return FJOB_ERR_DESTINATION;
+      if (static_cast<DWORD>(length) > capacity - total) return PJL_ERR_COPY;
       std::memcpy(out + total, line, static_cast<size_t>(length));
     }
     total += static_cast<DWORD>(length);

@@ -62,8 +62,9 @@ constexpr LONG FJOB_ERR_DESTINATION = -610;
 [[nodiscard]] int fjob_ReadDialPrefixes(void* settings, void* printerData, DialPrefixRecord* prefixes);
 
 // The destination lines of entries first..last of a send list of `listBytes` bytes, appended to `out` (null:
-// measure only). Answers the bytes, or FJOB_ERR_DESTINATION for a missing or malformed list, a range outside
-// setting 380, a header count other than setting 380, a failed read, a failed line or no room in `out`.
-[[nodiscard]] LONG fjob_WriteDestinationLines(void* settings, void* printerData, const void* sendList,
-                                              SIZE_T listBytes, DWORD first, DWORD last, DWORD modelFlags,
-                                              char* out, DWORD capacity);
+// measure only). Answers the bytes; FJOB_ERR_DESTINATION for a missing or malformed list, a range outside
+// setting 380, a header count other than setting 380, a failed read or a failed line; PJL_ERR_COPY when a line
+// does not fit in `out`, as with every other header writer.
+[[nodiscard]] LONG pjl_WriteFaxDestinationLines(void* settings, void* printerData, const void* sendList,
+                                                SIZE_T listBytes, DWORD first, DWORD last, DWORD modelFlags,
+                                                char* out, DWORD capacity);

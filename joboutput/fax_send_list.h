@@ -13,7 +13,7 @@ struct DriverContext;
 constexpr int FAX_NUMBER_CHARS = 129;
 constexpr int FAX_NAME_CHARS = 41;
 constexpr int FAX_COMPANY_CHARS = 83;
-constexpr int FAX_BOX_CODE_CHARS = 5;
+constexpr int FAX_BOX_CODE_CHARS = 9;     // 18 bytes
 constexpr int FAX_CODE_LIST_CHARS = 60;
 constexpr int FAX_EXTRA_TEXT_CHARS = 21;
 constexpr int FAX_TITLE_CHARS = 41;     // header text 1: the cover-sheet title
@@ -43,7 +43,6 @@ struct FaxRecipient {
   WORD boxMode;                          // FAX_BOX_MODE_*                [1811]
   WORD boxNumber;                        // mode 1 code                   [1812]
   WCHAR boxCode[FAX_BOX_CODE_CHARS];     // mode 1 text                   [1813]
-  BYTE reserved[8];
   WORD codeListNumber;                   // mode 2 code                   [1814]
   WORD codeListOption;                   // mode 2 flag                   [1815]
   WCHAR codeList[FAX_CODE_LIST_CHARS];   // items of 1-2 characters, "," [1816]

@@ -351,9 +351,9 @@ int jmon_SubmitJob(MonitorSession* session, char* jobId, const MonitorJobParams*
   return MON_OK;
 }
 
-MonitorSession jmon_RegisterJob(const MonitorJobSource* source, char* jobId) {
-  if (source == nullptr || jobId == nullptr || source->settings == nullptr) return nullptr;
-  std::memset(jobId, 0, MON_JOB_ID_BYTES);
+MonitorSession jmon_RegisterJob(const MonitorJobSource* source, char* jobId, DWORD jobIdBytes) {
+  if (source == nullptr || jobId == nullptr || jobIdBytes == 0 || source->settings == nullptr) return nullptr;
+  std::memset(jobId, 0, jobIdBytes);
   const MonitorJobSource& s = *source;
 
   std::u16string printerName = s.printerName != nullptr ? s.printerName : u"";
@@ -419,7 +419,13 @@ MonitorSession jmon_RegisterJob(const MonitorJobSource* source, char* jobId) {
   MonitorSession session = nullptr;
   char combined[MON_COMBINED_ID_BYTES] = {};
   if (jmon_SubmitJob(&session, combined, &params) != MON_OK) return nullptr;
-  std::memcpy(jobId, combined, sizeof combined);
+  const size_t length = strnlen(combined, sizeof combined);
+  if (length >= jobIdBytes) {
+    // A job whose id cannot reach the header is not left registered.
+    (void)jmon_CloseSession(session);
+    return nullptr;
+  }
+  std::memcpy(jobId, combined, length + 1);
   return session;
 }
 

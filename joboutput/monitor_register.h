@@ -59,8 +59,9 @@ struct MonitorJobSource {
 [[nodiscard]] int jmon_SubmitJob(MonitorSession* session, char* jobId, const MonitorJobParams* params);
 
 // Gathers the job parameters from the source (texts cut to their fields) and submits the job. The session of
-// the registered job with the combined id in jobId (MON_JOB_ID_BYTES), or 0.
-MonitorSession jmon_RegisterJob(const MonitorJobSource* source, char* jobId);
+// the registered job with the combined id, terminated, in jobId, or 0. Only the caller's `jobIdBytes` bytes of
+// jobId are written (they are cleared first); an id that does not fit them registers nothing.
+MonitorSession jmon_RegisterJob(const MonitorJobSource* source, char* jobId, DWORD jobIdBytes);
 
 // Runs the client's monitor for the registered job and closes the session: MON_OK, MON_CLIENT_FAILED when
 // running or closing failed, MON_TEXT_MISSING for a null session.

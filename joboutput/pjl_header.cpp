@@ -778,9 +778,9 @@ LONG RunHook(PjlWriterState* state, PjlOutput* out)
   const FaxDestinationRange* range = context->faxRange;
   if (range != nullptr && mdb_GetModelType(state->model) == PJL_MODEL_TYPE_FAX) {
     if (out->length >= out->capacity) return PJL_ERR_COPY;
-    const LONG n = fjob_WriteDestinationLines(context->settings, context->printerData, range->sendList,
-                                              range->listBytes, range->first, range->last, state->modelFlags,
-                                              out->data + out->length, out->capacity - out->length - 1);
+    const LONG n = pjl_WriteFaxDestinationLines(context->settings, context->printerData, range->sendList,
+                                                range->listBytes, range->first, range->last, state->modelFlags,
+                                                out->data + out->length, out->capacity - out->length - 1);
     if (n < 0) return n;
     out->length += static_cast<DWORD>(n);
     out->data[out->length] = '\0';
@@ -796,7 +796,9 @@ LONG pjl_WriteHeader(ModelDatabase* model, ModelDatabase* linked, PjlHeaderConte
   if (out == nullptr || capacity == 0) return PJL_ERR_COPY;
   PjlOutput o = pjl_MakeOutput(out, capacity);
   if (model == nullptr || context == nullptr || context->settings == nullptr) return PJL_ERR_ARGUMENT;
-  PjlWriterState state{context, model, linked, nullptr, 0, {}};
+  PjlWriterState state{context, model, linked, nullptr, 0, {}, 0};
+  // An offset left from an earlier header must not be taken for this one's placeholder.
+  context->placeholderOffset = 0;
   state.modelFlags = mdb_GetHeaderItem(model, PJL_ITEM_MODEL_FLAGS, 4, 0);
   if (!mdb_ReadCapabilityWords(model, &state.caps)) return PJL_ERR_CAPABILITY;
   PjlSuppressState suppress{};
@@ -830,5 +832,6 @@ LONG pjl_WriteHeader(ModelDatabase* model, ModelDatabase* linked, PjlHeaderConte
     if (mdb_FreeRecord(&record, MDB_TYPE_OWN) != MDB_OK && result >= 0) result = PJL_ERR_RECORD;
   }
   if (state.stringLibrary != nullptr) FreeLibrary(state.stringLibrary);
+  if (result >= 0 && state.oneTimeWritten != 0) result = pjl_ClearOneTimeText(context);
   return result < 0 ? result : static_cast<LONG>(o.length);
 }

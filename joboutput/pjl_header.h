@@ -27,7 +27,7 @@ constexpr DWORD PJL_MONITOR_ID_BYTES = 50;    // client id, a point, job id, ter
 constexpr DWORD PJL_MONITOR_AREA_BYTES = 78;  // the renderer's own use; the writer does not read it
 
 // The job context the header writer reads; it writes only the booklet placeholder offset (and clears the
-// one-time text, setting 329, after writing it).
+// one-time text, setting 329, once a header that carries it is whole).
 struct PjlHeaderContext {
   SettingsRecord* settings;
   void* printerData;
@@ -59,6 +59,7 @@ struct PjlWriterState {
   HMODULE stringLibrary;  // the PJL string library, loaded on first use and freed with the header
   DWORD modelFlags;       // model header item 26
   ModelCapabilities caps;
+  DWORD oneTimeWritten;   // 1 once the one-time text is in the buffer; emptied when the header is whole
 };
 
 // The custom-paper range test used for match mode 9 (1 met, 0 not, negative code). The constraint engine

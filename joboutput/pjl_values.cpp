@@ -224,7 +224,7 @@ Form GenericForm(WORD id, const PjlHeaderContext* context, const PjlWriterState*
   }
 }
 
-Form OneTimeText(PjlHeaderContext* context, const PjlWriterState* state)
+Form OneTimeText(const PjlHeaderContext* context, const PjlWriterState* state)
 {
   LONG off = 0;
   int status = pjl_GetSettingNumber(kIdOneTimeOff, context, &off);
@@ -241,13 +241,6 @@ Form OneTimeText(PjlHeaderContext* context, const PjlWriterState* state)
   const std::string text(bytes, strnlen(bytes, static_cast<size_t>(size)));
   if (text.empty()) return Nothing();
   if (!TextIsSafe(text, DbcsAllowed(state), JobAttrMode(state))) return Nothing();
-  // The text is for one job: empty the setting (a wide empty text, two bytes) and make sure it is gone.
-  const WCHAR* empty = u"";
-  BYTE emptySlot[kDdmValueSlotBytes] = {};
-  std::memcpy(emptySlot, &empty, sizeof empty);
-  if (ddm_SetSettingById(kIdOneTimeText, context->settings, context->printerData, DDM_WSTR, 2, emptySlot) != DDM_OK) {
-    return Error(PJL_ERR_COPY);
-  }
   return Text(text);
 }
 
@@ -538,7 +531,11 @@ LONG pjl_FormatSettingValue(ModelDatabase* model, ModelDatabase* linked, const c
         form = GenericForm(id, context, state);
       }
       break;
-    case kIdOneTimeText: form = OneTimeText(context, state); break;
+    case kIdOneTimeText:
+      form = OneTimeText(context, state);
+      // Emptied by the header writer once the whole header stands, so that a header that fails keeps it.
+      if (form.status == 1 && state != nullptr) state->oneTimeWritten = 1;
+      break;
     case kIdPaperA:
     case kIdPaperB: form = PaperNameForm(id, context); break;
     case kIdFeedEdge:
@@ -632,4 +629,16 @@ const char* pjl_PaperNameOf(int paperCode)
     if (row.code == paperCode) return row.name;
   }
   return nullptr;
+}
+
+int pjl_ClearOneTimeText(PjlHeaderContext* context)
+{
+  // A wide empty text (two bytes): the dictionary refuses anything shorter for a text setting.
+  const WCHAR* empty = u"";
+  BYTE emptySlot[kDdmValueSlotBytes] = {};
+  std::memcpy(emptySlot, &empty, sizeof empty);
+  if (ddm_SetSettingById(kIdOneTimeText, context->settings, context->printerData, DDM_WSTR, 2, emptySlot) != DDM_OK) {
+    return PJL_ERR_COPY;
+  }
+  return 1;
 }

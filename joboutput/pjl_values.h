@@ -23,6 +23,8 @@ constexpr DWORD PJL_USER_NAME_CHARS = 512;
 // text that fails it writes nothing. In JOBATTR mode a text holding '"' writes nothing.
 [[nodiscard]] LONG pjl_FormatSettingValue(ModelDatabase* model, ModelDatabase* linked, const char* prefix, WORD id,
                                           PjlHeaderContext* context, PjlWriterState* state, PjlOutput* out);
+// Empties the one-time text (setting 329) once a header that wrote it is whole: 1, or PJL_ERR_COPY.
+[[nodiscard]] int pjl_ClearOneTimeText(PjlHeaderContext* context);
 // The form by value type.
 [[nodiscard]] LONG pjl_WriteGenericValue(const char* prefix, WORD id, PjlHeaderContext* context,
                                          const PjlWriterState* state, PjlOutput* out);

@@ -29,10 +29,12 @@ ConflictHistoryEntry* FindInHistory(ConflictHistoryEntry* history, WORD id)
 int CheckSetting(HMODULE resource, HANDLE printer, DriverContext* context, void* settings, void* printerData,
                  WORD id, ChangeSet* set, WORD** outIds, ConflictHistoryEntry* history, WORD* lastReported)
 {
-  const UnitFlags units{};
-  OptionList* list =
-      ddm_BuildOptionList(printer, context, id, resource, 0, nullptr, settings, printerData, &units);
-  if (list == nullptr) return 0;
+  // Only the list's shape matters here: its head, without texts and pictures. A setting without a list is
+  // passed over; one whose list cannot be built fails the pass instead of going unchecked.
+  OptionList* list = nullptr;
+  const int head = ddm_BuildOptionListHead(printer, context, id, resource, settings, printerData, &list);
+  if (head == OPT_HEAD_NONE) return 0;
+  if (head != OPT_HEAD_BUILT) return -1;
   const WORD shape = ddm_OptionListShape(list);
   int result = 0;
   WORD type = 0;

@@ -3,6 +3,7 @@
 #include "settings/constraint_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "settings/option_lists.h"
 #include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
+#include "settings/system_utils.h"
 #include "win/windows.h"
 
 namespace {
@@ -357,6 +359,38 @@ int cst_ReadValue(const ResolveContext* rc, const ChangeRequest* request, WORD i
   return ddm_GetSettingById(id, rc->settings, rc->printerData, type, &size, slot) == DDM_OK ? CST_OK : CST_FAILED;
 }
 
+void cst_BoundTextSlot(WORD type, LONG size, const BYTE slot[8], CstValue* value)
+{
+  value->type = type;
+  value->text.clear();
+  std::memcpy(value->slot, slot, kDdmValueSlotBytes);
+  if (type != DDM_WSTR) return;
+  const WCHAR* field = nullptr;
+  std::memcpy(&field, slot, sizeof field);
+  if (field == nullptr) return;
+  // A negative size is a caller's own terminated text; a field is read no further than its size.
+  const int chars = size < 0 ? util_WcsLenBounded(field, INT32_MAX) : util_WcsLenBounded(field, size / 2);
+  value->text.assign(field, static_cast<size_t>(chars));
+  const WCHAR* copy = value->text.c_str();
+  std::memcpy(value->slot, &copy, sizeof copy);
+}
+
+int cst_ReadBoundedValue(const ResolveContext* rc, const ChangeRequest* request, WORD id, CstValue* value)
+{
+  if (rc == nullptr || value == nullptr) return CST_FAILED;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  WORD type = 0;
+  LONG size = -1;
+  if (request != nullptr && request->value != nullptr && request->id == id) {
+    std::memcpy(slot, request->value, kDdmValueSlotBytes);
+    type = request->type;
+  } else if (ddm_GetSettingById(id, rc->settings, rc->printerData, &type, &size, slot) != DDM_OK) {
+    return CST_FAILED;
+  }
+  cst_BoundTextSlot(type, size, slot, value);
+  return CST_OK;
+}
+
 LONG cst_ReadNumber(const ResolveContext* rc, const ChangeRequest* request, WORD id, bool* ok)
 {
   WORD type = 0;
@@ -370,10 +404,10 @@ LONG cst_ReadNumber(const ResolveContext* rc, const ChangeRequest* request, WORD
 int cst_CompareWithCurrentValue(const ResolveContext* rc, const ChangeRequest* request)
 {
   if (rc == nullptr || request == nullptr || request->value == nullptr) return CST_FAILED;
-  WORD type = 0;
-  BYTE slot[kDdmValueSlotBytes];
-  if (cst_ReadValue(rc, nullptr, request->id, &type, slot) != CST_OK) return CST_FAILED;
-  return ddm_CompareSettingValue(type, SlotData(type, slot), SlotData(request->type, request->value)) == 0
+  CstValue current;
+  if (cst_ReadBoundedValue(rc, nullptr, request->id, &current) != CST_OK) return CST_FAILED;
+  return ddm_CompareSettingValue(current.type, SlotData(current.type, current.slot),
+                                 SlotData(request->type, request->value)) == 0
              ? CST_CMP_HOLDS
              : CST_CMP_FAILS;
 }
@@ -624,9 +658,10 @@ int cst_EvalCondition(const ResolveContext* rc, const ChangeRequest* request, co
   MdbConditionValues values;
   if (mdb_ResolveConditionValues(rc->context->model, c, &values) != MDB_OK) return 2;
   if (c.matchMode == 9 || c.matchMode == 13) return EvalPaperMatchCondition(rc, request, c, values, reasons);
-  WORD type = 0;
-  BYTE slot[kDdmValueSlotBytes];
-  if (cst_ReadValue(rc, request, c.settingId, &type, slot) != CST_OK) return 0;
+  CstValue current;
+  if (cst_ReadBoundedValue(rc, request, c.settingId, &current) != CST_OK) return 0;
+  const WORD type = current.type;
+  const BYTE* slot = current.slot;
   bool holds = false;
   if (values.count == 0 || values.elements == nullptr) {
     holds = c.matchMode == 2;
@@ -781,16 +816,18 @@ int cst_EvalConstraintRecord(int mode, const ResolveContext* rc, const ChangeReq
       }
     }
   }
+  // A kind-7 record without conditions fires as it stands: neither its trigger value nor the mode decides
+  // (a paper-fit check that follows applies the mode itself).
+  if (kind == 7 && record->conditions.empty()) return 3;
   if (kind == 7 && triggerValue != nullptr) {
     if (record->trigger.settingId != request->id) return 2;
-    WORD type = 0;
-    BYTE slot[kDdmValueSlotBytes];
-    if (cst_ReadValue(rc, request, request->id, &type, slot) != CST_OK) return 2;
-    const int cmp = cst_CompareTypedValues(record->trigger.matchMode, triggerType, triggerValue, type, slot);
+    CstValue current;
+    if (cst_ReadBoundedValue(rc, request, request->id, &current) != CST_OK) return 2;
+    const int cmp =
+        cst_CompareTypedValues(record->trigger.matchMode, triggerType, triggerValue, current.type, current.slot);
     if (cmp == CST_CMP_FAILS) return 0;
     if (cmp != CST_CMP_HOLDS) return 2;
   }
-  if (kind == 7 && record->conditions.empty()) return ModeExcludes(mode, record->trigger.flags) ? 0 : 3;
   std::vector<WORD> ids;
   DWORD reasons = 0;
   const int r = EvalConditionList(mode == CST_MODE_APPLY ? CST_MODE_SWEEP : mode, rc, request, kind, record, &ids, &reasons);
@@ -965,6 +1002,7 @@ int cst_ProcessConstraintRefs(int mode, int apply, const ResolveContext* rc, con
       const int r = cst_EvalConstraintRecord(apply ? CST_MODE_APPLY : mode, rc, request, kind, record, value, tv.type, target);
       if (r != 3 && r != 1) continue;
       const int fit = FitKind(record->trigger.flags);
+      if (fit != 0 && !apply && ModeExcludes(mode, record->trigger.flags)) continue;
       if (fit == 4) {
         const int c = cst_CheckCustomSizeLimits(rc, request);
         if (c == 2) {
@@ -1019,10 +1057,9 @@ int cst_ApplyModelConstraints(int mode, HANDLE printer, const ResolveContext* rc
     if (!pass) return CST_NO_RULE;
   }
   const void* key = nullptr;
-  BYTE slot[kDdmValueSlotBytes];
-  if (!flag) {
-    WORD type = 0;
-    if (cst_ReadValue(rc, request, request->id, &type, slot) == CST_OK) key = SlotData(type, slot);
+  CstValue current;
+  if (!flag && cst_ReadBoundedValue(rc, request, request->id, &current) == CST_OK) {
+    key = SlotData(current.type, current.slot);
   }
   WORD recordType = 0;
   void* found = nullptr;

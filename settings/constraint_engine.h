@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "win/types.h"
 
@@ -147,6 +148,23 @@ int cst_CompareWithCurrentValue(const ResolveContext* rc, const ChangeRequest* r
 // Reads a setting into an 8-byte slot; the value of the request when it changes that setting.
 [[nodiscard]] int cst_ReadValue(const ResolveContext* rc, const ChangeRequest* request, WORD id, WORD* type,
                                 BYTE slot[8]);
+// A value read for comparison or lookup. A text setting's field may lack a terminator: it is copied up to the
+// field's end and terminated, and the slot points at that copy, so that readers stopping at the terminator stay
+// inside the field. Not copyable: the slot points into the object.
+struct CstValue {
+  WORD type = 0;
+  BYTE slot[8] = {};
+  std::u16string text;
+  CstValue() = default;
+  CstValue(const CstValue&) = delete;
+  CstValue& operator=(const CstValue&) = delete;
+};
+// Reads like cst_ReadValue into `value`, texts bounded as above.
+[[nodiscard]] int cst_ReadBoundedValue(const ResolveContext* rc, const ChangeRequest* request, WORD id,
+                                       CstValue* value);
+// Turns a text slot read with `size` bytes of field into a bounded, terminated copy held by `value` (which
+// takes the slot); other types are only copied.
+void cst_BoundTextSlot(WORD type, LONG size, const BYTE slot[8], CstValue* value);
 // The value read as a signed number; `ok` false when the read fails.
 LONG cst_ReadNumber(const ResolveContext* rc, const ChangeRequest* request, WORD id, bool* ok);
 

@@ -82,12 +82,9 @@ CstMonitorProbe g_monitorProbe = nullptr;
 // The text of a WSTR setting after the change ("" when it has none); false on a failed read.
 bool ReadText(const ResolveContext* rc, const ChangeRequest* request, WORD id, std::u16string* text)
 {
-  WORD type = 0;
-  BYTE slot[kDdmValueSlotBytes];
-  if (cst_ReadValue(rc, request, id, &type, slot) != CST_OK || type != DDM_WSTR) return false;
-  const WCHAR* p = nullptr;
-  std::memcpy(&p, slot, sizeof p);
-  text->assign(p != nullptr ? p : u"");
+  CstValue value;
+  if (cst_ReadBoundedValue(rc, request, id, &value) != CST_OK || value.type != DDM_WSTR) return false;
+  *text = value.text;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "settings/paper_resolution.h"
 #include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
+#include "settings/settings_records.h"
 #include "settings/trace_log.h"
 #include "win/memory.h"
 #include "win/records.h"
@@ -230,7 +231,7 @@ size_t ddm_DeclaredDevmodeBytes(const DEVMODEW* input) {
   if (input == nullptr) return 0;
   WORD sizes[2] = {};
   std::memcpy(sizes, reinterpret_cast<const BYTE*>(input) + offsetof(DEVMODEW, dmSize), sizeof sizes);
-  return std::max<size_t>(static_cast<size_t>(sizes[0]) + sizes[1], DDM_MERGE_HEADER_BYTES);
+  return std::max<size_t>(dmx_DeclaredDevmodeBytes(sizes[0], sizes[1]), DDM_MERGE_HEADER_BYTES);
 }
 
 int ddm_ReadCallerDevmode(const void* input, size_t readable, const void* extension, SettingsRecord* copy) {
@@ -243,9 +244,8 @@ int ddm_ReadCallerDevmode(const void* input, size_t readable, const void* extens
   std::memcpy(sizes, bytes + offsetof(DEVMODEW, dmSize), sizeof sizes);
   const size_t dmSize = sizes[0];
   const size_t driverExtra = sizes[1];
-  // As Windows lays a DEVMODE out: the private part follows the dmSize bytes of the public part.
-  const size_t privateAt = dmSize;
-  const size_t extent = std::min(readable, dmSize + driverExtra);
+  const size_t privateAt = dmx_PrivatePartOffset(sizes[0]);
+  const size_t extent = std::min(readable, dmx_DeclaredDevmodeBytes(sizes[0], sizes[1]));
   // The header words are always kept, so that the checks see the sizes the caller declared.
   const size_t publicBytes = std::max(std::min({dmSize, extent, size_t{kPublicDevmodeSize}}), DDM_MERGE_HEADER_BYTES);
   std::memcpy(copy, bytes, publicBytes);

@@ -159,14 +159,14 @@ void mdb_FreeDriverContext(DriverContext* context)
 int mdb_CloseDriverContext(DriverContext* context)
 {
   if (context == nullptr) return 0;
-  const bool bothOpen = context->model != nullptr && context->model->open != nullptr && context->linked != nullptr &&
-                        context->linked->open != nullptr;
-  int closed = 1;
+  // The pair answers success for a model that names no linked file and closed cleanly on its own: that is a
+  // successful close too, not a reader that was left unopened.
+  int closed = MDB_FAIL;
   if (context->model != nullptr && context->linked != nullptr) {
     closed = mdb_ClosePair(context->model, context->linked);
   }
   mdb_FreeDriverContext(context);
-  return bothOpen && closed == MDB_OK ? 1 : 0;
+  return closed == MDB_OK ? 1 : 0;
 }
 
 // ---- Model queries ---------------------------------------------------------------------------------------

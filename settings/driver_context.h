@@ -37,8 +37,8 @@ WCHAR* mdb_GetDataFilePath(HANDLE printer);
 // section. Null when the printer, the data file or the pair cannot be had, or memory runs out; a missing or
 // unreadable configuration leaves those two records null.
 DriverContext* mdb_OpenDriverContext(HANDLE printer);
-// Closes the pair and frees the context (and a paper list still held). 1 when both readers had been open;
-// 0 for null or a model without a linked file.
+// Closes the pair and frees the context (and a paper list still held). 1 when the pair closed cleanly (both
+// readers open, or a model that names no linked file); 0 for null or a reader that had not been open.
 int mdb_CloseDriverContext(DriverContext* context);
 // The freeing half of the close (also used when opening fails).
 void mdb_FreeDriverContext(DriverContext* context);

@@ -342,11 +342,12 @@ ModelConfig* cfg_LoadModelConfig(LPCWSTR modelName, LPCWSTR path)
   if (modelName == nullptr || path == nullptr) return nullptr;
   const DWORD bytes = cfg_ConfigFileBytes(path);
   if (bytes == 0) return nullptr;
+  // A configuration file is there: the trace takes its settings afresh, whatever the model's section holds.
+  (void)trc_ReloadSettings();
   WCHAR section[kSectionChars] = {};
   if (!cfg_ChooseSection(modelName, path, section, kSectionChars)) return nullptr;
   const std::vector<std::u16string> lines = cfg_ReadSectionLines(path, section, bytes);
   if (lines.empty()) return nullptr;
-  (void)trc_ReloadSettings();
 
   std::vector<CfgSettingEntry> entries;
   for (const SettingKey& key : kSettingKeys) {

@@ -413,6 +413,14 @@ int ReadValue(ModelDatabase* r, MdbValue* out)
       out->size = 4;
       return MDB_OK;
     }
+    case mdbfmt::kValueFloat: {
+      // Held with the size it states. Readers take a float as 4 bytes, so a shorter one is held zero-padded
+      // behind its stated size.
+      if ((status = ReadBytes(r, size, &out->bytes)) != MDB_OK) return status;
+      if (out->bytes.size() < sizeof(float)) out->bytes.resize(sizeof(float), 0);
+      out->size = size;
+      return MDB_OK;
+    }
     case mdbfmt::kValueWString: {
       const BYTE* p = Take(r, size);
       if (p == nullptr) return MDB_FAIL;
@@ -429,8 +437,7 @@ int ReadValue(ModelDatabase* r, MdbValue* out)
     case mdbfmt::kValueShort:
     case mdbfmt::kValueUShort: expected = 2; break;
     case mdbfmt::kValueLong:
-    case mdbfmt::kValueULong:
-    case mdbfmt::kValueFloat: expected = 4; break;
+    case mdbfmt::kValueULong: expected = 4; break;
     case mdbfmt::kValueByte: expected = 1; break;
     case mdbfmt::kValueFont: expected = 92; break;
     case mdbfmt::kValueTableRef:

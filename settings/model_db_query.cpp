@@ -79,7 +79,15 @@ bool ValueMatches(const MdbValue& option, const void* value)
     case mdbfmt::kValueShort:
     case mdbfmt::kValueUShort: return std::memcmp(own, value, 2) == 0;
     case mdbfmt::kValueByte: return std::memcmp(own, value, 1) == 0;
-    case mdbfmt::kValueWString: return option.text == std::u16string(static_cast<const char16_t*>(value));
+    case mdbfmt::kValueWString: {
+      // Compared character by character: the caller's text is read no further than the option's text and
+      // its terminator, never up to a terminator it may lack.
+      const auto* text = static_cast<const char16_t*>(value);
+      for (size_t i = 0; i < option.text.size(); ++i) {
+        if (text[i] == u'\0' || text[i] != option.text[i]) return false;
+      }
+      return text[option.text.size()] == u'\0';
+    }
     case mdbfmt::kValueFloat: {
       float a = 0, b = 0;
       std::memcpy(&a, own, 4);

@@ -285,9 +285,30 @@ bool BuildItem(OptionList* list, LONG index, DriverContext* context, const Setti
   return ok;
 }
 
+// The stored stamp names for the list of setting 298 (other settings need none); freed with the holder.
+struct StampNames {
+  WCHAR* names = nullptr;
+  DWORD count = 0;
+  DWORD bytes = 0;
+  StampNames() = default;
+  StampNames(const StampNames&) = delete;
+  StampNames& operator=(const StampNames&) = delete;
+  ~StampNames()
+  {
+    if (names != nullptr) GlobalFree(names);
+  }
+};
+
+DdmListArgs ListArgs(HMODULE resource, LONG nameCount, const WCHAR* const* names, const StampNames& stamps,
+                     void* settings, void* printerData);
+// OPT_HEAD_BUILT when the names are loaded (or none are needed), else OPT_HEAD_NONE or OPT_HEAD_FAILED.
+int LoadStampNames(HANDLE printer, DriverContext* context, WORD id, StampNames* stamps);
+// The list's id, shape, name and option count; OPT_HEAD_* (on OPT_HEAD_BUILT *out holds the list).
+int BuildHead(DriverContext* context, WORD id, const SettingDescriptor* descriptor, DdmListArgs* args,
+              OptionList** out, LONG* count);
 OptionList* BuildList(HANDLE printer, DriverContext* context, WORD id, const SettingDescriptor* descriptor,
-                      HMODULE resource, LONG nameCount, const WCHAR* const* names, const WCHAR* stampNames,
-                      LONG stampCount, LONG stampChars, void* settings, void* printerData, const UnitFlags* units);
+                      HMODULE resource, LONG nameCount, const WCHAR* const* names, const StampNames& stamps,
+                      void* settings, void* printerData, const UnitFlags* units);
 
 }  // namespace
 
@@ -297,62 +318,81 @@ OptionList* ddm_BuildOptionList(HANDLE printer, DriverContext* context, WORD id,
 {
   const SettingDescriptor* descriptor = ddm_FindSettingDescriptor(id);
   if (descriptor == nullptr) return nullptr;
-  // The stamp list enumerates the stored stamp names: asked for their size, then fetched.
-  WCHAR* stampNames = nullptr;
-  DWORD stampCount = 0;
-  DWORD stampBytes = 0;
-  if (id == kStampSettingId) {
-    if (store_ListStampNames(printer, nullptr, nullptr, &stampBytes, context) != STAMP_OK || stampBytes == 0) {
-      return nullptr;
-    }
-    stampNames = static_cast<WCHAR*>(GlobalAlloc(GPTR, stampBytes + sizeof(WCHAR)));
-    if (stampNames == nullptr) return nullptr;
-    DWORD size = stampBytes;
-    if (store_ListStampNames(printer, stampNames, &stampCount, &size, context) != STAMP_OK) {
-      GlobalFree(stampNames);
-      return nullptr;
-    }
-  }
-  OptionList* list = BuildList(printer, context, id, descriptor, resource, nameCount, names, stampNames,
-                               static_cast<LONG>(stampCount), static_cast<LONG>(stampBytes / sizeof(WCHAR)),
-                               settings, printerData, units);
-  if (stampNames != nullptr) GlobalFree(stampNames);
-  return list;
+  StampNames stamps;
+  if (LoadStampNames(printer, context, id, &stamps) != OPT_HEAD_BUILT) return nullptr;
+  return BuildList(printer, context, id, descriptor, resource, nameCount, names, stamps, settings, printerData,
+                   units);
+}
+
+int ddm_BuildOptionListHead(HANDLE printer, DriverContext* context, WORD id, HMODULE resource, void* settings,
+                            void* printerData, OptionList** head)
+{
+  if (head == nullptr) return OPT_HEAD_FAILED;
+  *head = nullptr;
+  const SettingDescriptor* descriptor = ddm_FindSettingDescriptor(id);
+  if (descriptor == nullptr) return OPT_HEAD_NONE;
+  StampNames stamps;
+  const int loaded = LoadStampNames(printer, context, id, &stamps);
+  if (loaded != OPT_HEAD_BUILT) return loaded;
+  DdmListArgs args = ListArgs(resource, 0, nullptr, stamps, settings, printerData);
+  LONG count = 0;
+  const int status = BuildHead(context, id, descriptor, &args, head, &count);
+  if (status == OPT_HEAD_BUILT) (*head)->count = count;  // the head holds no items
+  return status;
 }
 
 namespace {
 
-OptionList* BuildList(HANDLE printer, DriverContext* context, WORD id, const SettingDescriptor* descriptor,
-                      HMODULE resource, LONG nameCount, const WCHAR* const* names, const WCHAR* stampNames,
-                      LONG stampCount, LONG stampChars, void* settings, void* printerData, const UnitFlags* units)
+DdmListArgs ListArgs(HMODULE resource, LONG nameCount, const WCHAR* const* names, const StampNames& stamps,
+                     void* settings, void* printerData)
 {
-  (void)printer;
-  auto* list = static_cast<OptionList*>(GlobalAlloc(GPTR, sizeof(OptionList)));
-  if (list == nullptr) return nullptr;
-  list->count = OPT_ITEMS_NOT_BUILT;
-  list->id = id;
-  const SettingBehaviour* behaviour = descriptor->behaviour;
-
   DdmListArgs args{};
   args.resource = resource;
   args.settings = settings;
   args.printerData = printerData;
   args.nameCount = nameCount;
   args.names = names;
-  args.stampNames = stampNames;
-  args.stampNameCount = stampCount;
-  args.stampNameChars = stampChars;
-  LONG count = 0;
+  args.stampNames = stamps.names;
+  args.stampNameCount = static_cast<LONG>(stamps.count);
+  args.stampNameChars = static_cast<LONG>(stamps.bytes / sizeof(WCHAR));
+  return args;
+}
+
+int LoadStampNames(HANDLE printer, DriverContext* context, WORD id, StampNames* stamps)
+{
+  // The stamp list enumerates the stored stamp names: asked for their size, then fetched. None stored, or
+  // none that can be read, is no list.
+  if (id != kStampSettingId) return OPT_HEAD_BUILT;
+  if (store_ListStampNames(printer, nullptr, nullptr, &stamps->bytes, context) != STAMP_OK || stamps->bytes == 0) {
+    return OPT_HEAD_NONE;
+  }
+  stamps->names = static_cast<WCHAR*>(GlobalAlloc(GPTR, stamps->bytes + sizeof(WCHAR)));
+  if (stamps->names == nullptr) return OPT_HEAD_FAILED;
+  DWORD size = stamps->bytes;
+  if (store_ListStampNames(printer, stamps->names, &stamps->count, &size, context) != STAMP_OK) return OPT_HEAD_NONE;
+  return OPT_HEAD_BUILT;
+}
+
+int BuildHead(DriverContext* context, WORD id, const SettingDescriptor* descriptor, DdmListArgs* args,
+              OptionList** out, LONG* count)
+{
+  auto* list = static_cast<OptionList*>(GlobalAlloc(GPTR, sizeof(OptionList)));
+  if (list == nullptr) return OPT_HEAD_FAILED;
+  list->count = OPT_ITEMS_NOT_BUILT;
+  list->id = id;
+  const SettingBehaviour* behaviour = descriptor->behaviour;
   if (behaviour != nullptr && (behaviour->mask & DDM_OP_LIST_SHAPE) != 0) {
-    if (behaviour->handler == nullptr || behaviour->handler(context, DDM_OP_LIST_SHAPE, id, &args) != 1) {
-      FreeText(args.name);
+    // A handler that answers no shape offers no list for the current settings.
+    if (behaviour->handler == nullptr || behaviour->handler(context, DDM_OP_LIST_SHAPE, id, args) != 1) {
+      FreeText(args->name);
+      args->name = nullptr;
       ddm_FreeOptionList(list);
-      return nullptr;
+      return OPT_HEAD_NONE;
     }
-    list->shape = args.shape;
-    list->name = args.name;
-    args.name = nullptr;
-    count = args.count;
+    list->shape = args->shape;
+    list->name = args->name;
+    args->name = nullptr;
+    *count = args->count;
   } else {
     WORD shape = 0;
     WORD options = 0;
@@ -361,7 +401,8 @@ OptionList* BuildList(HANDLE printer, DriverContext* context, WORD id, const Set
     WORD error = 0;
     if (!mdb_GetFeatureInfo(context, id, &shape, &options, &name, &feature, &error)) {
       ddm_FreeOptionList(list);
-      return nullptr;
+      // A setting the model has no feature for has no list; anything else is a failure.
+      return error == CTX_ERR_NOT_FOUND ? OPT_HEAD_NONE : OPT_HEAD_FAILED;
     }
     list->shape = shape;
     list->name = CopyText(name);
@@ -369,14 +410,28 @@ OptionList* BuildList(HANDLE printer, DriverContext* context, WORD id, const Set
     mdb_ReleaseRecord(feature);
     if (!copied) {
       ddm_FreeOptionList(list);
-      return nullptr;
+      return OPT_HEAD_FAILED;
     }
-    count = options;
+    *count = options;
   }
-  if (count <= 0 || count > kMaxItems) {
+  if (*count <= 0 || *count > kMaxItems) {
     ddm_FreeOptionList(list);
-    return nullptr;
+    return OPT_HEAD_NONE;
   }
+  *out = list;
+  return OPT_HEAD_BUILT;
+}
+
+OptionList* BuildList(HANDLE printer, DriverContext* context, WORD id, const SettingDescriptor* descriptor,
+                      HMODULE resource, LONG nameCount, const WCHAR* const* names, const StampNames& stamps,
+                      void* settings, void* printerData, const UnitFlags* units)
+{
+  (void)printer;
+  DdmListArgs args = ListArgs(resource, nameCount, names, stamps, settings, printerData);
+  OptionList* list = nullptr;
+  LONG count = 0;
+  if (BuildHead(context, id, descriptor, &args, &list, &count) != OPT_HEAD_BUILT) return nullptr;
+  const SettingBehaviour* behaviour = descriptor->behaviour;
   list->items = static_cast<OptionItem*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(OptionItem)));
   if (list->items == nullptr) {
     ddm_FreeOptionList(list);

@@ -60,6 +60,15 @@ constexpr int OPT_USER_PAPER_NAME_BUFFER_CHARS = 15;  // the 30-byte name buffer
 OptionList* ddm_BuildOptionList(HANDLE printer, DriverContext* context, WORD id, HMODULE resource, LONG nameCount,
                                 const WCHAR* const* names, void* settings, void* printerData,
                                 const UnitFlags* units);
+// The head of a setting's option list: its id, shape, display name and option count, without items
+// (ddm_OptionListCount answers the count). OPT_HEAD_BUILT with *head set (free it with ddm_FreeOptionList);
+// OPT_HEAD_NONE when the setting has no list (no descriptor, no feature in the model, no options);
+// OPT_HEAD_FAILED when it could not be built (memory, a database read).
+constexpr int OPT_HEAD_BUILT = 1;
+constexpr int OPT_HEAD_NONE = 0;
+constexpr int OPT_HEAD_FAILED = -1;
+[[nodiscard]] int ddm_BuildOptionListHead(HANDLE printer, DriverContext* context, WORD id, HMODULE resource,
+                                          void* settings, void* printerData, OptionList** head);
 // Frees the name, every item's text, icon and palette, the item value texts the list copied (text lists that
 // are not of shape 6), the items and the list. 1, 0 for null.
 int ddm_FreeOptionList(OptionList* list);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/default_settings.h"
+#include "settings/devmode_merge.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/paper_list.h"
@@ -245,11 +246,11 @@ int ddm_ResolveDevmodePaper(DriverContext* context, void* output, void* input, v
   DdmPaperRecord in{static_cast<WORD>(code), static_cast<SHORT>(width), static_cast<SHORT>(length),
                     CopyName(formName)};
 
-  // The DEVMODE that decides the search order must be this driver's own.
+  // The DEVMODE that decides the search order must be this driver's own, for this model.
   void* deciding = nullptr;
-  if (dmx_CheckDevmodeHeader(static_cast<const DEVMODEW*>(input))) {
+  if (ddm_IsOwnDevmode(context, static_cast<SettingsRecord*>(input), printerData)) {
     deciding = input;
-  } else if (!inPlace && dmx_CheckDevmodeHeader(static_cast<const DEVMODEW*>(output))) {
+  } else if (!inPlace && ddm_IsOwnDevmode(context, static_cast<SettingsRecord*>(output), printerData)) {
     deciding = output;
   }
   LONG flag = 0;

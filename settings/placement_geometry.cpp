@@ -93,8 +93,10 @@ LONG util_BuildPlacement(FLOAT areaWidth, FLOAT areaHeight, FLOAT boxWidth, FLOA
     } else {
       offsetY = sn * w;
     }
-    extentW = w * cs + h * positiveSine;
-    extentH = w * positiveSine + h * cs;
+    // Past 90 degrees the cosine turns negative while the box still spans its magnitude.
+    const float cosineSize = std::fabs(cs);
+    extentW = w * cosineSize + h * positiveSine;
+    extentH = w * positiveSine + h * cosineSize;
   }
 
   *out = {};

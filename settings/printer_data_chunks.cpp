@@ -71,27 +71,39 @@ bool ChunkName(LPCWSTR base, DWORD number, WCHAR (&name)[kChunkNameChars])
   return true;
 }
 
-// The size value: a REG_DWORD of exactly 4 bytes. A value of another type or size counts as missing.
-bool ReadSizeValue(HANDLE printer, LPCWSTR sizeName, DWORD* size)
+// The size value, read into 4 zeroed bytes whatever its stored type: a shorter value leaves the high bytes
+// zero, a longer one fails the read (the spooler has more data than asked for). The spooler's status.
+DWORD ReadSizeStatus(HANDLE printer, LPCWSTR sizeName, DWORD* size)
 {
   DWORD type = 0;
   DWORD needed = 0;
   DWORD value = 0;
   const DWORD rc = GetPrinterDataW(printer, sizeName, &type, reinterpret_cast<BYTE*>(&value), sizeof value, &needed);
-  if (rc != ERROR_SUCCESS || type != REG_DWORD || needed != sizeof value) return false;
-  *size = value;
-  return true;
+  if (rc == ERROR_SUCCESS && needed > sizeof value) return ERROR_MORE_DATA;
+  *size = rc == ERROR_SUCCESS ? value : 0;
+  return rc;
 }
 
-// Reads chunk `number` of exactly `bytes` bytes; a chunk longer, shorter or of another type fails the read.
+bool ReadSizeValue(HANDLE printer, LPCWSTR sizeName, DWORD* size)
+{
+  return ReadSizeStatus(printer, sizeName, size) == ERROR_SUCCESS;
+}
+
+// Reads chunk `number` into `bytes` bytes of `out`: a chunk longer than that fails the read; a shorter one, of
+// whatever type, leaves the rest of its bytes zero.
 bool ReadChunk(HANDLE printer, LPCWSTR base, DWORD number, BYTE* out, DWORD bytes)
 {
   WCHAR name[kChunkNameChars];
   if (!ChunkName(base, number, name)) return false;
+  std::memset(out, 0, bytes);
   DWORD type = 0;
   DWORD needed = 0;
   const DWORD rc = GetPrinterDataW(printer, name, &type, out, bytes, &needed);
-  return rc == ERROR_SUCCESS && type == REG_BINARY && needed == bytes;
+  if (rc != ERROR_SUCCESS || needed > bytes) {
+    std::memset(out, 0, bytes);
+    return false;
+  }
+  return true;
 }
 
 // Reads N bytes of chunks into `out`; the bytes read before a failing chunk.
@@ -215,12 +227,9 @@ int store_DeleteChunkedData(HANDLE printer, int kind)
   const ChunkKind* row = KindRow(kind);
   if (row == nullptr) return 0;
   DWORD total = 0;
-  DWORD type = 0;
-  DWORD needed = 0;
-  const DWORD rc = GetPrinterDataW(printer, row->sizeName, &type, reinterpret_cast<BYTE*>(&total), sizeof total,
-                                   &needed);
+  const DWORD rc = ReadSizeStatus(printer, row->sizeName, &total);
   if (rc == ERROR_FILE_NOT_FOUND) return 1;
-  if (rc != ERROR_SUCCESS || type != REG_DWORD || needed != sizeof total || total == 0) return 0;
+  if (rc != ERROR_SUCCESS || total == 0) return 0;
   const DWORD count = ChunkCount(total);
   if (count > STORE_MAX_CHUNKS) return 0;
   for (DWORD i = 1; i <= count; ++i) {

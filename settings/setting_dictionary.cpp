@@ -4,6 +4,7 @@
 #include "settings/setting_dictionary.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 
@@ -194,9 +195,11 @@ extern "C" WORD dma_GetValue(WORD id, void* settings, void* printerData, WORD* t
   BYTE own[kDdmValueSlotBytes] = {};
   LONG ownWidth = width;
   if (id == kIdResolutionPair) {
-    // Both halves as 16-bit patterns, so a negative y does not borrow from the quality.
-    const DWORD pair = static_cast<DWORD>(Load<WORD>(record + kPrintQualityOffset)) << 16 |
-                       Load<WORD>(record + kYResolutionOffset);
+    // (quality << 16) + y with both halves signed: a negative y borrows from the quality's half, and writing
+    // the value back gives the same two fields.
+    const int64_t sum = static_cast<int64_t>(Load<SHORT>(record + kPrintQualityOffset)) * 65536 +
+                        Load<SHORT>(record + kYResolutionOffset);
+    const auto pair = static_cast<DWORD>(static_cast<uint64_t>(sum) & 0xFFFFFFFFu);
     Store<DWORD>(own, pair);
     ownWidth = 4;
   } else if (IsLaneId(id)) {
@@ -283,7 +286,9 @@ extern "C" WORD dma_SetValue(WORD id, void* settings, void* printerData, WORD ty
 
   BYTE* record = static_cast<BYTE*>(settings);
   if (id == kIdResolutionPair) {
-    Store<WORD>(record + kPrintQualityOffset, static_cast<WORD>(scalar >> 16));
+    // The inverse of the sum: take y's signed half off before the quality is shifted down.
+    const auto y = static_cast<int64_t>(static_cast<SHORT>(scalar & 0xFFFFu));
+    Store<WORD>(record + kPrintQualityOffset, static_cast<WORD>((static_cast<int64_t>(scalar) - y) >> 16));
   } else if (IsLaneId(id)) {
     const DWORD mask = LaneMask(id);
     Store<DWORD>(field, (Load<DWORD>(field) & ~mask) | (scalar & mask));

@@ -130,12 +130,20 @@ PRINTER_INFO_2W* dmx_GetPrinterDefaultDevmode(HANDLE printer, DriverContext* con
 }
 #endif
 
+size_t dmx_PrivatePartOffset(WORD dmSize) {
+  return dmSize == kDriverDevmodeSize ? size_t{kPublicDevmodeSize} : size_t{dmSize};
+}
+
+size_t dmx_DeclaredDevmodeBytes(WORD dmSize, WORD driverExtra) {
+  return dmx_PrivatePartOffset(dmSize) + driverExtra;
+}
+
 BOOL dmx_GetPrivatePart(const DEVMODEW* devmode, const BYTE** privatePart, size_t* bytes) {
   if (!devmode) return FALSE;
   DEVMODEW header;
   std::memcpy(&header, devmode, kPublicHeaderBytes);
   if (header.dmSize < kPublicHeaderBytes) return FALSE;
-  if (privatePart) *privatePart = reinterpret_cast<const BYTE*>(devmode) + header.dmSize;
+  if (privatePart) *privatePart = reinterpret_cast<const BYTE*>(devmode) + dmx_PrivatePartOffset(header.dmSize);
   if (bytes) *bytes = header.dmDriverExtra;
   return TRUE;
 }

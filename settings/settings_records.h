@@ -86,6 +86,12 @@ PRINTER_INFO_2W* dmx_GetPrinterDefaultDevmode(HANDLE printer, DriverContext* con
 // read where the private part really starts (at dmSize), and only inside dmSize + dmDriverExtra.
 BOOL dmx_CheckDevmodeHeader(const DEVMODEW* devmode);
 
-// The private part of a caller's DEVMODE: it starts at dmSize and holds dmDriverExtra bytes. FALSE for a null
-// DEVMODE or one whose dmSize is shorter than the public header.
+// Where the private part of a DEVMODE with these header words starts: right after the dmSize bytes of the
+// public part, except for a dmSize of the whole DriverDevmode (1592), whose private part lies at 220 inside it.
+size_t dmx_PrivatePartOffset(WORD dmSize);
+// The bytes the header words declare: the private part's offset plus dmDriverExtra (1592 for a whole
+// DriverDevmode with 1372 extra bytes).
+size_t dmx_DeclaredDevmodeBytes(WORD dmSize, WORD driverExtra);
+// The private part of a caller's DEVMODE: it starts at dmx_PrivatePartOffset and holds dmDriverExtra bytes.
+// FALSE for a null DEVMODE or one whose dmSize is shorter than the public header.
 BOOL dmx_GetPrivatePart(const DEVMODEW* devmode, const BYTE** privatePart, size_t* bytes);

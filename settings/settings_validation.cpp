@@ -267,7 +267,10 @@ int cst_SweepConstraintRanges(HANDLE printer, const ResolveContext* rc, ChangedI
       if (ddm_GetSettingById(static_cast<WORD>(id), rc->settings, rc->printerData, &type, &size, slot) != DDM_OK) {
         continue;  // holes of a range and settings this build lacks
       }
-      const ChangeRequest request{static_cast<WORD>(id), type, slot};
+      // A text is taken no further than its field: the request and the lookup key carry a bounded copy.
+      CstValue read;
+      cst_BoundTextSlot(type, size, slot, &read);
+      const ChangeRequest request{static_cast<WORD>(id), type, read.slot};
       // The orientation's constraints are evaluated as if it had just been chosen: the settings hold the
       // other orientation while the request carries the one read.
       const bool turn = id == kIdOrientation;
@@ -276,8 +279,8 @@ int cst_SweepConstraintRanges(HANDLE printer, const ResolveContext* rc, ChangedI
       }
       const void* key = nullptr;
       if (id != kIdNoValueQuery) {
-        key = slot;
-        if (type == DDM_WSTR) std::memcpy(&key, slot, sizeof key);
+        key = read.slot;
+        if (type == DDM_WSTR) std::memcpy(&key, read.slot, sizeof key);
       }
       WORD recordType = 0;
       void* record = nullptr;
@@ -461,12 +464,9 @@ bool CheckJobType(const ResolveContext* rc, ChangedIdList* changed, bool* readFa
   }
   if (jobType != kJobSecure && jobType != kJobPrivate) return true;
   bool empty = false;
-  WORD type = 0;
-  BYTE slot[kDdmValueSlotBytes];
-  if (cst_ReadValue(rc, nullptr, kIdJobUserText, &type, slot) == CST_OK && type == DDM_WSTR) {
-    const WCHAR* text = nullptr;
-    std::memcpy(&text, slot, sizeof text);
-    empty = text == nullptr || text[0] == 0;
+  CstValue text;
+  if (cst_ReadBoundedValue(rc, nullptr, kIdJobUserText, &text) == CST_OK && text.type == DDM_WSTR) {
+    empty = text.text.empty();
   }
   bool fallBack = empty;
   if (jobType == kJobSecure && !fallBack) {

@@ -7,6 +7,7 @@
 
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
+#include "settings/settings_records.h"
 #include "settings/system_utils.h"
 #include "settings/text_format.h"
 #include "win/error.h"
@@ -487,7 +488,7 @@ int trc_DumpPrivateSetting(LPCWSTR heading, const DEVMODEW* devmode, WORD id)
   LONG maxBytes = 0;
   BYTE* field = nullptr;
   ULONGLONG offset = 0;
-  const DWORD extent = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
+  const auto extent = static_cast<DWORD>(dmx_DeclaredDevmodeBytes(devmode->dmSize, devmode->dmDriverExtra));
   const bool inside = ddm_LookupSetting(id, &type, &exchange, &width, &maxBytes, settings, nullptr, &field, &offset,
                                         &area) == DDM_OK &&
                       area == DDM_AREA_DEVMODE &&

@@ -400,10 +400,10 @@ bool ReadInputIdentity(const DEVMODEW* input, Bytes* image, DevmodeIdentity* ide
   DEVMODEW header;
   std::memcpy(&header, input, kHeaderBytes);
   if (header.dmSize < kHeaderBytes || header.dmDriverExtra < DMX_MIN_IDENTITY_EXTRA) return false;
-  const size_t total = static_cast<size_t>(header.dmSize) + header.dmDriverExtra;
+  const size_t total = dmx_DeclaredDevmodeBytes(header.dmSize, header.dmDriverExtra);
   const BYTE* bytes = reinterpret_cast<const BYTE*>(input);
   image->assign(bytes, bytes + total);
-  const BYTE* privatePart = image->data() + header.dmSize;
+  const BYTE* privatePart = image->data() + dmx_PrivatePartOffset(header.dmSize);
   identity->size = header.dmSize;
   identity->specVersion = header.dmSpecVersion;
   identity->driverExtra = header.dmDriverExtra;

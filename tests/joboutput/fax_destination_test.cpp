@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "joboutput/pjl_codes.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
 #include "settings/text_format.h"
@@ -75,6 +76,10 @@ TEST(FaxDestinationLine, GoldenLinesForEachRecipientKind) {
   SetText(box.boxCode, FAX_BOX_CODE_CHARS, u"1234");
   box.sendOption = 1;
 
+  // The mode-1 text has 18 bytes: eight characters and the terminator, right up to the mode-2 code at 534.
+  FaxRecipient longBox = box;
+  SetText(longBox.boxCode, FAX_BOX_CODE_CHARS, u"AB123456");
+
   FaxRecipient list = Number(u"555");
   list.boxMode = FAX_BOX_MODE_CODE_LIST;
   list.codeListNumber = 5;
@@ -103,6 +108,7 @@ TEST(FaxDestinationLine, GoldenLinesForEachRecipientKind) {
       {"prefix A", 1, prefixA, 0, 0, 0, "@FANU=00312345678{21}{30}\r\n"},
       // prefix "9#", box {4 + 0012 + code}, routing 0, send option 1 -> 2
       {"prefix B with box", 1, box, 0, 0, 0, "@FANU=9#0312345678{400121234}{20}{32}\r\n"},
+      {"box code of eight characters", 1, longBox, 0, 0, 0, "@FANU=9#0312345678{40012AB123456}{20}{32}\r\n"},
       {"box code scrambled", 2, box, 0, 0, 0, "@FAEN=9#0312345678{40012" + Scrambled(u"1234") + "}{20}{32}\r\n"},
       {"already encoded", 2, box, 0, 1, 0, "@FAEN=9#0312345678{400121234}{20}{32}\r\n"},
       // no prefix (routing from the no-prefix option), code list 0005 flag 1 items 0001 0023, option 2 -> 4
@@ -291,8 +297,8 @@ class FaxDestinationLines : public ::testing::Test {
   };
   Result Write(DWORD first, DWORD last, DWORD flags, DWORD capacity = 4096) {
     std::vector<char> out(capacity ? capacity : 1);
-    const LONG rc = fjob_WriteDestinationLines(settings_, printerData_, list_.data(), list_.size(), first, last, flags,
-                                               out.data(), capacity);
+    const LONG rc = pjl_WriteFaxDestinationLines(settings_, printerData_, list_.data(), list_.size(), first, last,
+                                                 flags, out.data(), capacity);
     return {rc, rc > 0 ? std::string(out.data(), static_cast<size_t>(rc)) : std::string()};
   }
 
@@ -306,7 +312,7 @@ TEST_F(FaxDestinationLines, WritesEachEntryOfTheRange) {
   Result r = Write(0, 2, 0);
   EXPECT_EQ(r.rc, static_cast<LONG>(all.size()));
   EXPECT_EQ(r.text, all);
-  EXPECT_EQ(fjob_WriteDestinationLines(settings_, printerData_, list_.data(), list_.size(), 0, 2, 0, nullptr, 0),
+  EXPECT_EQ(pjl_WriteFaxDestinationLines(settings_, printerData_, list_.data(), list_.size(), 0, 2, 0, nullptr, 0),
             static_cast<LONG>(all.size()))
       << "without a buffer the bytes are measured";
   EXPECT_EQ(Write(1, 1, 0).text, "@FANU='22'\r\n");
@@ -329,27 +335,29 @@ TEST_F(FaxDestinationLines, FailsAsAWholeOnABadRangeListOrEntry) {
     WORD headerCount;   // written into the list
     WORD setting380;
     DWORD capacity;
+    LONG rc;
   };
   const Case cases[] = {
-      {"first after last", 2, 1, 3, 3, 4096},
-      {"last at the count", 0, 3, 3, 3, 4096},
-      {"header count differs from setting 380", 0, 1, 2, 3, 4096},
-      {"setting 380 differs from the header", 0, 1, 3, 2, 4096},
-      {"no room for the lines", 0, 2, 3, 3, 30},
+      {"first after last", 2, 1, 3, 3, 4096, FJOB_ERR_DESTINATION},
+      {"last at the count", 0, 3, 3, 3, 4096, FJOB_ERR_DESTINATION},
+      {"header count differs from setting 380", 0, 1, 2, 3, 4096, FJOB_ERR_DESTINATION},
+      {"setting 380 differs from the header", 0, 1, 3, 2, 4096, FJOB_ERR_DESTINATION},
+      // Lines that do not fit answer what every other header writer answers for that.
+      {"no room for the lines", 0, 2, 3, 3, 30, PJL_ERR_COPY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::memcpy(list_.data() + 16, &c.headerCount, 2);
     SetWord(380, DDM_USHORT, c.setting380);
-    EXPECT_EQ(Write(c.first, c.last, 0, c.capacity).rc, FJOB_ERR_DESTINATION);
+    EXPECT_EQ(Write(c.first, c.last, 0, c.capacity).rc, c.rc);
   }
   const WORD three = 3;
   std::memcpy(list_.data() + 16, &three, 2);
   SetWord(380, DDM_USHORT, 3);
   ASSERT_GT(Write(0, 2, 0).rc, 0);
-  EXPECT_EQ(fjob_WriteDestinationLines(settings_, printerData_, nullptr, 0, 0, 0, 0, nullptr, 0),
+  EXPECT_EQ(pjl_WriteFaxDestinationLines(settings_, printerData_, nullptr, 0, 0, 0, 0, nullptr, 0),
             FJOB_ERR_DESTINATION);
-  EXPECT_EQ(fjob_WriteDestinationLines(settings_, printerData_, list_.data(), list_.size() - 1, 0, 0, 0, nullptr, 0),
+  EXPECT_EQ(pjl_WriteFaxDestinationLines(settings_, printerData_, list_.data(), list_.size() - 1, 0, 0, 0, nullptr, 0),
             FJOB_ERR_DESTINATION)
       << "a list cut short";
   FaxRecipient bad = Number(u"1\"2");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "joboutput/fax_send_list.h"
+#include "joboutput/pjl_header.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/setting_dictionary.h"
@@ -357,12 +358,13 @@ class MonitorRegister : public MonitorSubmit {
 
   // Registers, checks the session and job id, launches; the record the stand-in received.
   std::string RegisterAndLaunch() {
-    char jobId[MON_JOB_ID_BYTES];
-    std::memset(jobId, 'x', sizeof jobId);
-    MonitorSession session = jmon_RegisterJob(&source_, jobId);
+    // The header context's field, in a block of exactly its size: a write past it is caught.
+    std::vector<char> jobId(PJL_MONITOR_ID_BYTES, 'x');
+    jobId.shrink_to_fit();
+    MonitorSession session = jmon_RegisterJob(&source_, jobId.data(), static_cast<DWORD>(jobId.size()));
     EXPECT_NE(session, nullptr);
     if (session == nullptr) return {};
-    EXPECT_STREQ(jobId, "CL01.JB0001");
+    EXPECT_STREQ(jobId.data(), "CL01.JB0001");
     EXPECT_EQ(jmon_LaunchMonitor(session), MON_OK);
     return LastRecord();
   }
@@ -400,6 +402,12 @@ TEST_F(MonitorRegister, StoredJobTakesItsNameAndCutsLongTexts) {
   EXPECT_EQ(Text(record, e + 732, 80), "Invoices");
   EXPECT_EQ(U32(record, e + 660), 1u);
   EXPECT_TRUE(montest::ZeroAfterText(record, e + 732, 80));
+
+  // A caller's field too small for the id "CL01.JB0001": nothing is written past it and registration answers 0.
+  std::vector<char> small(8, 'x');
+  small.shrink_to_fit();
+  EXPECT_EQ(jmon_RegisterJob(&source_, small.data(), static_cast<DWORD>(small.size())), nullptr);
+  EXPECT_EQ(small, std::vector<char>(8, '\0'));
 }
 
 TEST_F(MonitorRegister, NamesComeFromThePrinterAndTheLoggedOnUser) {
@@ -465,7 +473,7 @@ TEST_F(MonitorRegister, PrintKindsFollowTheJobType) {
   // An output tray the model does not know leaves no kind text: nothing is registered.
   SetInt(266, 999);
   char jobId[MON_JOB_ID_BYTES] = {};
-  EXPECT_EQ(jmon_RegisterJob(&source_, jobId), nullptr);
+  EXPECT_EQ(jmon_RegisterJob(&source_, jobId, sizeof jobId), nullptr);
   EXPECT_EQ(mdb_ClosePair(&model, &linked), 0);
 }
 
@@ -529,7 +537,7 @@ TEST_F(MonitorRegister, FaxKindAndClassFollowTheSettings) {
   SetInt(381, 0);
   source_.recipientNumber = 2;
   char jobId[MON_JOB_ID_BYTES] = {};
-  EXPECT_EQ(jmon_RegisterJob(&source_, jobId), nullptr);
+  EXPECT_EQ(jmon_RegisterJob(&source_, jobId, sizeof jobId), nullptr);
 }
 
 TEST_F(MonitorRegister, WithoutClientRegistrationAnswersZero) {
@@ -537,10 +545,10 @@ TEST_F(MonitorRegister, WithoutClientRegistrationAnswersZero) {
   SetText(338, u"Kept");
   char jobId[MON_JOB_ID_BYTES];
   std::memset(jobId, 'x', sizeof jobId);
-  EXPECT_EQ(jmon_RegisterJob(&source_, jobId), nullptr);
+  EXPECT_EQ(jmon_RegisterJob(&source_, jobId, sizeof jobId), nullptr);
   EXPECT_EQ(jobId[0], 0);
   Install(montest::kBroken);
-  EXPECT_EQ(jmon_RegisterJob(&source_, jobId), nullptr);
+  EXPECT_EQ(jmon_RegisterJob(&source_, jobId, sizeof jobId), nullptr);
   EXPECT_EQ(jmon_IsMonitorAvailable(), 0);
   EXPECT_EQ(Calls(), "");
 }

@@ -175,7 +175,7 @@ TEST_F(PjlHeaderTest, BookletPlaceholderAndCount)
     records_.Set(kBookletTray, DDM_BOOL, 1);
     Context().libraryLines = 0;
     Context().bookletCount = k.count;
-    Context().placeholderOffset = 0;
+    Context().placeholderOffset = 1234;  // left from an earlier header
     const std::string header = Header("SPDATA");
     const std::string ticket = "<JT sp=6 booklet=1/>\n";
     EXPECT_EQ(header, ticket + kUel + k.line + "\n");
@@ -361,6 +361,29 @@ TEST_F(PjlHeaderTest, OneTimeTextIsWrittenOnce)
   records_.SetText(kOneTime, bytes);
   EXPECT_EQ(Header(), kUel + "@PJL COMMENT NOTE\n");
   EXPECT_EQ(Header(), kUel) << "the text is emptied after its first use";
+
+  // A header that fails after the line was written is discarded, so the text must survive for the next one;
+  // so must it when the buffer runs out.
+  struct Case {
+    const char* name;
+    std::string after;  // records that follow the one-time line
+    DWORD capacity;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a later record fails", ", " + Command(2, 0, "@PJL SET X=", "Y", Cond(1, kCopies, 2, 2, 7)), 8192,
+       "error -450"},
+      {"the buffer runs out", ", " + Command(2, 0, "@PJL SET LONGER=", std::string(40, 'Y')), 40, "error -310"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Open(ModelJson(Command(1, kOneTime, "@PJL COMMENT ") + k.after));
+    records_.Set(kCopies, DDM_SHORT, 2);
+    records_.SetText(kOneTime, bytes);
+    EXPECT_EQ(Header("", k.capacity), k.expected);
+    Open(ModelJson(Command(1, kOneTime, "@PJL COMMENT ")));
+    EXPECT_EQ(Header(), kUel + "@PJL COMMENT NOTE\n") << "the text is kept";
+  }
 }
 
 }  // namespace

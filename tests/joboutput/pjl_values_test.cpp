@@ -29,7 +29,7 @@ class PjlValuesTest : public pjltest::PjlFixture {
   // The value form after the prefix "P=", "(nothing)" or "error <code>".
   std::string Value(WORD id, DWORD flags = 0)
   {
-    PjlWriterState state{&context_, nullptr, nullptr, nullptr, flags, {}};
+    PjlWriterState state{&context_, nullptr, nullptr, nullptr, flags, {}, 0};
     std::vector<char> buffer(512);
     PjlOutput out = pjl_MakeOutput(buffer.data(), static_cast<DWORD>(buffer.size()));
     const LONG n = pjl_FormatSettingValue(nullptr, nullptr, "P=", id, &context_, &state, &out);

@@ -12,39 +12,23 @@
 #include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
 #include "tests/settings/data/config/ctx_fixture.h"
+#include "tests/settings/sample_printer_fixture.h"
 #include "win/windows.h"
 
 namespace {
 
-class ConflictFinder : public ::testing::Test {
+class ConflictFinder : public sampletest::SamplePrinterTest {
  protected:
   void SetUp() override
   {
-    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
-        !folder_.CopyFromBuild("MIRELSMP.XRS") || !folder_.CopyFromBuild("mirelres.xrs")) {
-      GTEST_SKIP() << "the sample model is not built";
-    }
-    printer_ = folder_.Install(u"Sample", u"MIRELSMP.DDD");
-    ASSERT_NE(printer_, nullptr);
-    context_.p = mdb_OpenDriverContext(printer_);
-    ASSERT_NE(context_.p, nullptr);
-    ASSERT_EQ(ddm_BuildDefaultSettings(context_.p, records_.settings.data(), records_.printerData.data(), u"Sample"),
-              1);
+    SamplePrinterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     history_ = ddm_AllocConflictHistory();
     ASSERT_NE(history_, nullptr);
   }
   void TearDown() override
   {
     if (history_ != nullptr) GlobalFree(history_);
-  }
-  void Put(WORD id, LONG value)
-  {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    ASSERT_EQ(ddm_GetSettingById(id, records_.settings.data(), records_.printerData.data(), &type, &size, slot),
-              DDM_OK);
-    records_.Set(id, type, value);
   }
   // One pass; the reported id goes to reported_ (0 when none) and the out list to ids_.
   int Pass()
@@ -58,10 +42,6 @@ class ConflictFinder : public ::testing::Test {
     return r;
   }
 
-  ctxtest::DriverFolder folder_;
-  HANDLE printer_ = nullptr;
-  ctxtest::Context context_{nullptr};
-  svc_test::Records records_;
   ConflictHistoryEntry* history_ = nullptr;
   WORD last_ = 0;
   std::vector<WORD> ids_;

@@ -11,6 +11,7 @@
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/setting_dictionary.h"
+#include "tests/settings/data/config/ctx_fixture.h"
 #include "tests/settings/data/mdb/mdb_fixture.h"
 #include "tests/settings/services_fixture.h"
 #include "win/windows.h"
@@ -185,7 +186,7 @@ constexpr const char* kRecords = R"(
   {"type": 14, "id": 15, "name": "Other", "value": {"t": 8, "v": 3}, "constraints7": [6]},
   {"type": 4, "id": 321, "name": "Layout", "listShape": 2, "default": 1, "options": [14, 15]},
   {"type": 14, "id": 16, "name": "Finisher tray", "value": {"t": 3, "v": 20}, "constraints7": [7]},
-  {"type": 4, "id": 266, "name": "Output", "listShape": 2, "default": 1, "options": [16]},
+  {"type": 4, "id": 266, "name": "Output", "listShape": 2, "default": 1, "options": [16, 20]},
   {"type": 14, "id": 17, "name": "Tray 1", "linkedType": 5, "linkedId": 259, "value": {"t": 3, "v": 259},
    "constraints7": [8]},
   {"type": 14, "id": 18, "name": "Tray 2", "linkedType": 5, "linkedId": 260, "value": {"t": 3, "v": 260},
@@ -201,7 +202,10 @@ constexpr const char* kRecords = R"(
   {"type": 7, "id": 3, "trigger": {"flags": 3, "mode": 0, "id": 321, "value": null}},
   {"type": 7, "id": 4, "trigger": {"flags": 7, "mode": 0, "id": 321, "value": null}},
   {"type": 7, "id": 5, "trigger": {"flags": 4109, "mode": 0, "id": 8, "value": null}},
-  {"type": 7, "id": 6, "trigger": {"flags": 521, "mode": 0, "id": 321, "value": null}},
+  {"type": 7, "id": 6, "trigger": {"flags": 521, "mode": 0, "id": 321, "value": null},
+   "conditions": [{"flags": 0, "mode": 1, "id": 16, "value": {"t": 2, "v": 1}, "op": 4}]},
+  {"type": 14, "id": 20, "name": "Side tray", "value": {"t": 3, "v": 21}, "constraints7": [10]},
+  {"type": 7, "id": 10, "trigger": {"flags": 521, "mode": 1, "id": 266, "value": {"t": 3, "v": 99}}},
   {"type": 7, "id": 7, "trigger": {"flags": 4, "mode": 0, "id": 266, "value": null},
    "further": [{"flags": 0, "mode": 1, "id": 320, "value": {"t": 8, "v": 0}},
                {"flags": 0, "mode": 1, "id": 8, "value": {"t": 2, "v": 32769}}]},
@@ -249,15 +253,7 @@ class Engine : public ::testing::Test {
     return v;
   }
   // Writes a number with the type the dictionary gives the setting.
-  void Put(WORD id, LONG value)
-  {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    ASSERT_EQ(ddm_GetSettingById(id, records_.settings.data(), records_.printerData.data(), &type, &size, slot),
-              DDM_OK);
-    records_.Set(id, type, value);
-  }
+  void Put(WORD id, LONG value) { ctxtest::SetById(records_, id, value); }
   // Resolves a proposed value (or a re-check with `recheck`) and answers the outcome; the result code and the
   // involved ids go to the members.
   SHORT Resolve(int mode, WORD id, WORD type, LONG value, bool recheck = false)
@@ -288,6 +284,42 @@ class Engine : public ::testing::Test {
   std::vector<WORD> fired7_;
   std::vector<WORD> fired8_;
 };
+
+// A text field that fills its bytes without a terminator is read up to the field's end, never into the bytes
+// after it; a request's own text is taken whole.
+TEST_F(Engine, TextValuesAreBoundedByTheirField)
+{
+  constexpr WORD kText = 297;  // the stamp name
+  WORD type = 0, exchange = 0, area = 0;
+  LONG width = 0, maxBytes = 0;
+  BYTE* field = nullptr;
+  ULONGLONG offset = 0;
+  ASSERT_EQ(ddm_LookupSetting(kText, &type, &exchange, &width, &maxBytes, records_.settings.data(),
+                              records_.printerData.data(), &field, &offset, &area),
+            DDM_OK);
+  ASSERT_EQ(type, DDM_WSTR);
+  const size_t chars = static_cast<size_t>(maxBytes) / 2;
+  const std::u16string full(chars, u'A');
+  std::memcpy(field, full.data(), chars * 2);
+  const char16_t after[] = u"BB";
+  std::memcpy(field + chars * 2, after, sizeof after);  // what follows the field
+
+  const ResolveContext rc{&context_, records_.settings.data(), records_.printerData.data()};
+  CstValue value;
+  ASSERT_EQ(cst_ReadBoundedValue(&rc, nullptr, kText, &value), CST_OK);
+  EXPECT_EQ(value.type, DDM_WSTR);
+  EXPECT_EQ(value.text, full);
+  const WCHAR* inSlot = nullptr;
+  std::memcpy(&inSlot, value.slot, sizeof inSlot);
+  EXPECT_EQ(std::u16string(inSlot), full) << "the slot points at the terminated copy";
+
+  const WCHAR* proposed = u"Proposed name";
+  BYTE slot[8] = {};
+  std::memcpy(slot, &proposed, sizeof proposed);
+  const ChangeRequest request{kText, DDM_WSTR, slot};
+  ASSERT_EQ(cst_ReadBoundedValue(&rc, &request, kText, &value), CST_OK);
+  EXPECT_EQ(value.text, u"Proposed name");
+}
 
 TEST_F(Engine, ConditionAndKindsDecideTheOutcome)
 {
@@ -389,11 +421,17 @@ TEST_F(Engine, AGroupOfMoreThanTenHoldingConditionsKeepsEveryId)
 
 TEST_F(Engine, ModeExclusionsSkipRecords)
 {
-  // Record 7/6 has flags 0x209: code 9, not in mode 1.
+  // Record 7/6 has flags 0x209: code 9, not in mode 1 (its one condition holds).
   EXPECT_EQ(Resolve(CST_MODE_ALL, 321, DDM_BYTE, 3), CST_OUTCOME_GO_ON);
   EXPECT_EQ(Resolve(CST_MODE_SWEEP, 321, DDM_BYTE, 3), CST_OUTCOME_GO_ON);
   EXPECT_EQ(Resolve(CST_MODE_VERIFY, 321, DDM_BYTE, 3), CST_OUTCOME_NONE);
   EXPECT_EQ(Resolve(CST_MODE_ONLY_3, 321, DDM_BYTE, 3), CST_OUTCOME_NONE);
+  // Record 7/10 has no conditions: it fires at once, whatever its trigger value (99, not 21) and its mode flags.
+  for (int mode : {CST_MODE_ALL, CST_MODE_VERIFY, CST_MODE_SWEEP}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(Resolve(mode, 266, DDM_USHORT, 21), CST_OUTCOME_GO_ON);
+    EXPECT_EQ(fired7_, std::vector<WORD>{10});
+  }
   // A kind-8 record fires in every mode its flags allow.
   for (int mode : {CST_MODE_ALL, CST_MODE_VERIFY, CST_MODE_SWEEP}) {
     SCOPED_TRACE(mode);

@@ -16,45 +16,13 @@
 #include "settings/system_utils.h"
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "tests/settings/message_recorder.h"
+#include "tests/settings/sample_printer_fixture.h"
 #include "win/windows.h"
 
 namespace {
 
-class SamplePrinter : public ::testing::Test {
+class SamplePrinter : public sampletest::SamplePrinterTest {
  protected:
-  void SetUp() override
-  {
-    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
-        !folder_.CopyFromBuild("MIRELSMP.XRS") || !folder_.CopyFromBuild("mirelres.xrs")) {
-      GTEST_SKIP() << "the sample model is not built";
-    }
-    printer_ = folder_.Install(u"Sample", u"MIRELSMP.DDD");
-    ASSERT_NE(printer_, nullptr);
-    context_.p = mdb_OpenDriverContext(printer_);
-    ASSERT_NE(context_.p, nullptr);
-    ASSERT_EQ(ddm_BuildDefaultSettings(context_.p, records_.settings.data(), records_.printerData.data(), u"Sample"),
-              1);
-  }
-
-  void Put(WORD id, LONG value)
-  {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    ASSERT_EQ(ddm_GetSettingById(id, records_.settings.data(), records_.printerData.data(), &type, &size, slot),
-              DDM_OK);
-    records_.Set(id, type, value);
-  }
-  LONG Get(WORD id)
-  {
-    const ResolveContext rc = Rc();
-    bool ok = false;
-    const LONG v = cst_ReadNumber(&rc, nullptr, id, &ok);
-    EXPECT_TRUE(ok) << id;
-    return v;
-  }
-  ResolveContext Rc() { return ResolveContext{context_.p, records_.settings.data(), records_.printerData.data()}; }
-
   // Resolves a number (or a re-check) with the type the dictionary reports; the involved ids go to involved_.
   SHORT Resolve(int mode, WORD id, LONG value, bool recheck = false, SHORT start = 0)
   {
@@ -81,10 +49,6 @@ class SamplePrinter : public ::testing::Test {
   }
   bool Involved(WORD id) const { return std::find(involved_.begin(), involved_.end(), id) != involved_.end(); }
 
-  ctxtest::DriverFolder folder_;
-  HANDLE printer_ = nullptr;
-  ctxtest::Context context_{nullptr};
-  svc_test::Records records_;
   int status_ = -1;
   std::vector<WORD> involved_;
 };

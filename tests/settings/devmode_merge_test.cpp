@@ -116,8 +116,9 @@ TEST_F(DevmodeMergeTest, DevmodesOfEveryOriginMergeAsTheirKindAllows)
     Put(d.data(), kIdOrientation, newOrientation);
     Put(d.data(), kIdPrivateProbe, probe);
     Put(d.data(), DDM_ID_FIELDS, static_cast<LONG>(DM_ORIENTATION));
-    if (dmSize != kPublicDevmodeSize) {
-      // The private part lies right after the dmSize bytes of the public part.
+    // A dmSize of the whole DriverDevmode keeps the private part at 220, inside those 1592 bytes; any other
+    // public size has it right after the dmSize bytes of the public part.
+    if (dmSize != kPublicDevmodeSize && dmSize != kDriverDevmodeSize) {
       Bytes moved(d.begin(), d.begin() + std::min<size_t>(dmSize, d.size()));
       moved.resize(dmSize, 0);
       moved.insert(moved.end(), d.begin() + kPublicDevmodeSize, d.end());
@@ -154,8 +155,8 @@ TEST_F(DevmodeMergeTest, DevmodesOfEveryOriginMergeAsTheirKindAllows)
   const std::vector<Case> cases = {
       {"own, current", own(220, kPrivateDevmodeSize), newOrientation, defaultCopies, probe},
       {"own, 212-byte public part", own(212, kPrivateDevmodeSize), newOrientation, defaultCopies, probe},
-      {"own, dmSize of the whole record, private part after it", own(kDriverDevmodeSize, kPrivateDevmodeSize), newOrientation,
-       defaultCopies, probe},
+      {"own, dmSize of the whole record, private part inside it", own(kDriverDevmodeSize, kPrivateDevmodeSize),
+       newOrientation, defaultCopies, probe},
       {"hand-over", own(220, kHandoverDriverExtra), newOrientation, defaultCopies, probe},
       {"own layout, other model", wrongModel, newOrientation, defaultCopies, defaultProbe},
       {"foreign, 212 bytes", foreignNoPanning, newOrientation, defaultCopies, defaultProbe},

@@ -207,7 +207,7 @@ TEST_F(SmallModelContext, ColourClassAndTheCloseOfAModelWithoutLinkedFile)
       {"monochrome model", true, 1, 1, 1},
       {"other nonzero class", true, 3, 1, 1},
       {"class not set", true, 0, 0xFFFF, 1},
-      {"no linked file", false, 2, 2, 0},
+      {"no linked file: the model closes cleanly on its own", false, 2, 2, 1},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -322,6 +322,34 @@ TEST(ModelDbFields, ValueWhoseSizeIsNotItsTypeWidthIsRefused)
   }
 }
 
+// A float keeps the size it states (the other fixed-width types must store exactly their width).
+TEST(ModelDbFields, FloatValueKeepsItsStatedSize)
+{
+  struct Case {
+    const char* name;
+    const char* value;
+    DWORD size;
+    float number;  // as the first four held bytes read
+  };
+  const Case cases[] = {
+      {"four bytes", "{\"t\": 7, \"hex\": \"0000003f\"}", 4, 0.5f},
+      {"two bytes, read zero-padded", "{\"t\": 7, \"hex\": \"0000\"}", 2, 0.0f},
+      {"eight bytes", "{\"t\": 7, \"hex\": \"0000803f01020304\"}", 8, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p(Source(std::string("{\"type\": 13, \"id\": 1, \"name\": \"x\", \"value\": ") + c.value + "}"));
+    ASSERT_EQ(p.status, MDB_OK);
+    Rec r;
+    ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 13, 1, 0, &r.p), MDB_OK);
+    const MdbValue& v = r.As<MdbOption>()->value;
+    EXPECT_EQ(v.size, c.size);
+    float f = -1;
+    std::memcpy(&f, v.Data(), sizeof f);
+    EXPECT_EQ(f, c.number);
+  }
+}
+
 TEST(ModelDbFields, EmptyListConsumesItsLengthAndCountOnly)
 {
   Pair p(Source("{\"type\": 23, \"id\": 1, \"conditions\": [], \"triples\": [[1, 2, 3]]}"));

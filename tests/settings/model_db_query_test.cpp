@@ -1,9 +1,11 @@
 // Tests of the model database's setting-level queries, on small built pairs and on the sample model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "data/mdb/mdb_fixture.h"
@@ -116,6 +118,17 @@ TEST(ModelDbQuery, OptionByValueComparesByTheOptionsType)
     } else {
       EXPECT_EQ(found, nullptr);
     }
+  }
+  // A text field without a terminator, in a block of exactly its size: the search reads no further than the
+  // options' texts need, so the sanitizer sees no read past the block.
+  for (const std::u16string field : {u"DraXt", u"Draftx"}) {
+    SCOPED_TRACE(std::string(field.begin(), field.end()));
+    const auto block = std::make_unique<char16_t[]>(field.size());
+    std::copy(field.begin(), field.end(), block.get());
+    WORD type = 0;
+    void* found = nullptr;
+    EXPECT_EQ(mdb_QueryById(MDB_FULL, &p.model, &p.linked, 503, block.get(), &type, &found), MDB_NOT_FOUND);
+    EXPECT_EQ(found, nullptr);
   }
 }
 

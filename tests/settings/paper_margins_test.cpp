@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/model_db.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/user_store.h"
 #include "tests/settings/data/config/ctx_fixture.h"
@@ -151,6 +152,27 @@ TEST_F(PaperMarginsTest, PrinterWideListRoundTrips)
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->count, 0u);
   (void)store_FreePaperMargins(list);
+}
+
+// The sample model's registry roots end with their separator: the printer id follows the per-user root
+// directly, and no key path holds an empty key name.
+TEST_F(PaperMarginsTest, SampleRootsGiveWellFormedKeyPaths)
+{
+  for (WORD which : {0, 1}) {
+    SCOPED_TRACE(which);
+    WCHAR* root = nullptr;
+    ASSERT_EQ(mdb_GetUserRegistryPath(context_->model, which, &root), MDB_OK);
+    const std::u16string text(root);
+    mdb_FreeBlock(root);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), u'\\');
+  }
+  const std::u16string path = UserKeyPath();
+  const std::u16string root = u"Software\\Mirel\\Printers\\C4520\\";
+  ASSERT_EQ(path.size(), root.size() + STORE_ID_HEX_CHARS + 1 + std::u16string(MARGIN_SUBKEY).size());
+  EXPECT_EQ(path.substr(0, root.size()), root);
+  EXPECT_EQ(path.substr(root.size() + STORE_ID_HEX_CHARS), u"\\" + std::u16string(MARGIN_SUBKEY));
+  EXPECT_EQ(path.find(u"\\\\"), std::u16string::npos);
 }
 
 TEST_F(PaperMarginsTest, UserKeyIsSeededOnceAndResetEmpty)

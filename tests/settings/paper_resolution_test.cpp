@@ -30,13 +30,18 @@ class PaperResolutionTest : public ::testing::Test {
   {
     if (context_ != nullptr) (void)mdb_CloseDriverContext(context_);
   }
-  // Marks a record as this driver's own DEVMODE.
-  static void MakeOwn(svc_test::Records& r)
+  // Marks a record as this driver's own DEVMODE: its layout and, unless another is given, this model's name.
+  void MakeOwn(svc_test::Records& r, const U16& otherModel = u"")
   {
     ctxtest::SetById(r, 2, 0x0401);
     ctxtest::SetById(r, 4, 220);
     ctxtest::SetById(r, 5, 1372);
     ctxtest::SetById(r, 257, 21016);
+    WORD error = 0;
+    WCHAR* model = mdb_GetModelName(context_, &error);
+    ASSERT_NE(model, nullptr);
+    r.SetText(259, otherModel.empty() ? U16(model) : otherModel);
+    GlobalFree(model);
   }
   static void SetPaper(svc_test::Records& r, SHORT code, SHORT width, SHORT length, const U16& name, DWORD fields)
   {
@@ -66,7 +71,7 @@ TEST_F(PaperResolutionTest, DevmodePapersResolveToOnePaperBothSidesAccept)
 {
   struct Case {
     const char* name;
-    bool own;
+    int own;  // 0 foreign, 1 this driver's for this model, 2 this driver's layout for another model
     bool codeFirst;
     bool customFromDevmode;
     SHORT code, width, length;
@@ -92,11 +97,14 @@ TEST_F(PaperResolutionTest, DevmodePapersResolveToOnePaperBothSidesAccept)
        u"Letter", 0, 0},
       {"own DEVMODE, code first", true, true, false, 9, 2159, 2794, u"", DM_PAPERSIZE | dims, 9, 2100, 2970, u"A4",
        dims, 0},
+      // The layout alone does not make the DEVMODE this driver's own: another model's settings do not decide.
+      {"own layout of another model, code first", 2, true, false, 9, 2159, 2794, u"", DM_PAPERSIZE | dims, 1, 2159,
+       2794, u"Letter", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     svc_test::Records r;
-    if (c.own) MakeOwn(r);
+    if (c.own != 0) MakeOwn(r, c.own == 2 ? u"Another model" : u"");
     ctxtest::SetById(r, kCodeFirst, c.codeFirst ? 1 : 0);
     ctxtest::SetById(r, kCustomFromDevmode, c.customFromDevmode ? 1 : 0);
     SetPaper(r, c.code, c.width, c.length, c.formName, c.fields);

@@ -68,6 +68,24 @@ TEST(Placement, TilingGrid) {
   EXPECT_EQ(util_PlacePoint(&t, {0, 0}, -1, &p), -1);
   // A 90-degree turn tiles by the turned extent.
   ASSERT_EQ(util_BuildPlacement(300, 200, 100, 50, 90, 0, 0, &t), 6 * 2);
+  // Past 90 degrees the extent takes the cosine's magnitude: a half turn tiles like no turn, 135 degrees by
+  // (100 + 90) x 0.7071 = 134.35 on each side.
+  struct Case {
+    SHORT angle;
+    LONG tiles;
+    float cell;  // width and height of a cell
+  };
+  static constexpr Case kTurns[] = {{180, 9, 0}, {-180, 9, 0}, {135, 3 * 2, 134.35f}, {-135, 3 * 2, 134.35f}};
+  for (const Case& c : kTurns) {
+    SCOPED_TRACE(c.angle);
+    ASSERT_EQ(util_BuildPlacement(300, 200, 100, 90, c.angle, 0, 0, &t), c.tiles);
+    EXPECT_NEAR(t.cellWidth, c.cell != 0 ? c.cell : 100, 1e-2f);
+    EXPECT_NEAR(t.cellHeight, c.cell != 0 ? c.cell : 90, 1e-2f);
+  }
+  // Centred, a box turned by 135 degrees keeps its extent inside the area.
+  ASSERT_EQ(util_BuildPlacement(300, 300, 100, 50, 135, 0, kAlignCentre | kAlignMiddle, &t), 1);
+  EXPECT_NEAR(t.offsetX, (300 - 106.066f) / 2, 1e-2f);
+  EXPECT_NEAR(t.offsetY, 70.711f + (300 - 106.066f) / 2, 1e-2f);
 
   EXPECT_EQ(util_BuildPlacement(300, 200, 0, 0, 0, 0, 0, &t), -1) << "a box without extent cannot tile";
   EXPECT_EQ(util_BuildPlacement(1e9f, 1e9f, 1, 1, 0, 0, 0, &t), kPlacementMaxTiles) << "65535 x 65535 is capped";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,7 +146,10 @@ TEST_F(ChunkTest, SizeProtocolOfTheNamedKinds)
   EXPECT_TRUE(std::equal(data.begin(), data.begin() + 3000, back.begin()));
 }
 
-TEST_F(ChunkTest, DamagedStoredValuesReadAsMissing)
+// Values written by other hands still load when they can be read as the layout says: the size value whatever
+// its type (and zero-extended when shorter), chunks whatever their type, a short chunk zero-filled. Only a value
+// longer than the bytes asked for, or a missing one, fails the read.
+TEST_F(ChunkTest, StoredValuesOfOtherTypesOrShortChunksStillLoad)
 {
   const std::vector<BYTE> data = Pattern(2000);
   struct Case {
@@ -152,28 +157,49 @@ TEST_F(ChunkTest, DamagedStoredValuesReadAsMissing)
     const char16_t* value;
     DWORD type;
     std::vector<BYTE> bytes;
+    bool loads;
     DWORD sizeAfter;  // what a read reports
   };
+  std::vector<BYTE> shortMiddle = data;  // chunk 2 holds 100 bytes of 1, the rest of its slot reads zero
+  std::fill(shortMiddle.begin() + 768, shortMiddle.begin() + 1536, 0);
+  std::fill(shortMiddle.begin() + 768, shortMiddle.begin() + 868, 1);
+  std::vector<BYTE> textFirst = data;
+  std::fill(textFirst.begin(), textFirst.begin() + 768, 1);
   const Case cases[] = {
-      {"size value of two bytes", u"PrinterDataSize", REG_DWORD, {0xD0, 0x07}, 0},
-      {"size value as text", u"PrinterDataSize", REG_SZ, {0xD0, 0x07, 0, 0}, 0},
-      {"size value of eight bytes", u"PrinterDataSize", REG_DWORD, {0xD0, 0x07, 0, 0, 0, 0, 0, 0}, 0},
-      {"short middle chunk", u"PrinterData2", REG_BINARY, std::vector<BYTE>(100, 1), 768},
-      {"long last chunk", u"PrinterData3", REG_BINARY, std::vector<BYTE>(768, 1), 1536},
-      {"chunk of another type", u"PrinterData1", REG_SZ, std::vector<BYTE>(768, 1), 0},
+      {"size value of two bytes", u"PrinterDataSize", REG_DWORD, {0xD0, 0x07}, true, 2000},
+      {"size value as text", u"PrinterDataSize", REG_SZ, {0xD0, 0x07, 0, 0}, true, 2000},
+      {"size value as binary", u"PrinterDataSize", REG_BINARY, {0xD0, 0x07, 0, 0}, true, 2000},
+      {"short middle chunk", u"PrinterData2", REG_BINARY, std::vector<BYTE>(100, 1), true, 2000},
+      {"chunk of another type", u"PrinterData1", REG_SZ, std::vector<BYTE>(768, 1), true, 2000},
+      {"size value of eight bytes", u"PrinterDataSize", REG_DWORD, {0xD0, 0x07, 0, 0, 0, 0, 0, 0}, false, 0},
+      {"long last chunk", u"PrinterData3", REG_BINARY, std::vector<BYTE>(768, 1), false, 1536},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(store_PutChunkedData(printer_, data.data(), 2000, STORE_KIND_PRINTER_DATA), 1);
     SetRaw(c.value, c.type, c.bytes);
-    std::vector<BYTE> back(2000);
+    const std::vector<BYTE>& expected = c.value == std::u16string(u"PrinterData2") ? shortMiddle
+                                        : c.value == std::u16string(u"PrinterData1") ? textFirst
+                                                                                      : data;
+    std::vector<BYTE> back(2000, 0xEE);  // a caller's buffer is not zeroed beforehand
     DWORD size = 2000;
-    EXPECT_EQ(store_GetChunkedData(printer_, STORE_KIND_PRINTER_DATA, back.data(), &size), 0);
+    EXPECT_EQ(store_GetChunkedData(printer_, STORE_KIND_PRINTER_DATA, back.data(), &size), c.loads ? 1 : 0);
     EXPECT_EQ(size, c.sizeAfter);
+    if (c.loads) {
+      EXPECT_EQ(back, expected);
+    }
     void* block = nullptr;
-    EXPECT_EQ(store_LoadChunked(printer_, &block, &size, u"PrinterData", u"PrinterDataSize"), 0);
-    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(store_LoadChunked(printer_, &block, &size, u"PrinterData", u"PrinterDataSize"), c.loads ? 1 : 0);
+    if (c.loads) {
+      ASSERT_NE(block, nullptr);
+      ASSERT_EQ(size, 2000u);
+      EXPECT_EQ(std::memcmp(block, expected.data(), 2000), 0);
+      GlobalFree(block);
+    } else {
+      EXPECT_EQ(block, nullptr);
+    }
   }
+  ASSERT_EQ(store_PutChunkedData(printer_, data.data(), 2000, STORE_KIND_PRINTER_DATA), 1);
   ASSERT_EQ(DeletePrinterDataW(printer_, u"PrinterData1"), ERROR_SUCCESS);
   DWORD size = 2000;
   std::vector<BYTE> back(2000);

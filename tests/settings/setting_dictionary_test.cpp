@@ -174,7 +174,7 @@ TEST_F(Dictionary, ValuesLandAtTheirOffsetsInEachArea) {
   }
 }
 
-TEST_F(Dictionary, ResolutionPairPacksBothHalvesWithoutBorrow) {
+TEST_F(Dictionary, ResolutionPairIsTheSignedSumOfBothHalves) {
   ASSERT_EQ(Set(14, DDM_ULONG, 4, (600u << 16) | 400u), DDM_OK);
   EXPECT_EQ(At<SHORT>(record, 90), 600);
   EXPECT_EQ(At<SHORT>(record, 96), 400);
@@ -183,13 +183,30 @@ TEST_F(Dictionary, ResolutionPairPacksBothHalvesWithoutBorrow) {
   EXPECT_EQ(Get(20).value, 600u);
   EXPECT_EQ(Get(21).value, 400u);
 
-  // A negative y must not take one from the quality half.
-  ASSERT_EQ(Set(20, DDM_SHORT, 2, 300), DDM_OK);
-  ASSERT_EQ(Set(21, DDM_SHORT, 2, 0xFFFF), DDM_OK);
-  EXPECT_EQ(Get(14).value, 0x012CFFFFu);
-  ASSERT_EQ(Set(14, DDM_ULONG, 4, 0x012CFFFFu), DDM_OK);
-  EXPECT_EQ(At<SHORT>(record, 90), 300);
-  EXPECT_EQ(At<SHORT>(record, 96), -1);
+  // The pair is (quality << 16) + y with both halves signed, so a negative y borrows from the quality half;
+  // writing the pair back gives the same fields.
+  struct Case {
+    SHORT quality, y;
+    DWORD pair;
+  };
+  static constexpr Case kCases[] = {
+      {300, -1, 0x012BFFFFu},   // 300 * 65536 - 1
+      {600, -300, 0x0257FED4u},
+      {-1, 600, 0xFFFF0258u},
+      {-4, -4, 0xFFFBFFFCu},
+      {0, -1, 0xFFFFFFFFu},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.quality) + "/" + std::to_string(c.y));
+    ASSERT_EQ(Set(20, DDM_SHORT, 2, static_cast<WORD>(c.quality)), DDM_OK);
+    ASSERT_EQ(Set(21, DDM_SHORT, 2, static_cast<WORD>(c.y)), DDM_OK);
+    EXPECT_EQ(Get(14).value, c.pair);
+    ASSERT_EQ(Set(20, DDM_SHORT, 2, 0x7777), DDM_OK);
+    ASSERT_EQ(Set(21, DDM_SHORT, 2, 0x7777), DDM_OK);
+    ASSERT_EQ(Set(14, DDM_ULONG, 4, c.pair), DDM_OK);
+    EXPECT_EQ(At<SHORT>(record, 90), c.quality);
+    EXPECT_EQ(At<SHORT>(record, 96), c.y);
+  }
 }
 
 TEST_F(Dictionary, ByteLanesMaskWithoutShifting) {

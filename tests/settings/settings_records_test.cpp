@@ -10,6 +10,7 @@
 
 #include "settings/driver_context.h"
 #include "tests/settings/data/config/ctx_fixture.h"
+#include "tests/settings/sample_printer_fixture.h"
 #include "win/error.h"
 #include "win/memory.h"
 
@@ -52,24 +53,17 @@ TEST(SettingsBuffers, CopyAndClearTouchOnlyTheirKind) {
 }
 
 // The conversion runs against the sample printer's driver context: its default path builds real settings.
-class ConvertDevmode : public ::testing::Test {
+class ConvertDevmode : public sampletest::SamplePrinterTest {
  protected:
+  // The printer with the model configuration file, without defaults built: the conversion builds its own.
   void SetUp() override
   {
     ASSERT_TRUE(folder_.ModuleLoaded());
-    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
-        !folder_.CopyFromBuild("MIRELSMP.cfg") || !folder_.CopyFromBuild("mirelres.xrs")) {
-      GTEST_SKIP() << "the sample model is not built";
-    }
-    printer_ = folder_.Install(u"Sample printer", u"MIRELSMP.DDD");
+    if (!InstallSample(u"Sample printer", true)) GTEST_SKIP() << sampletest::kNotBuilt;
     ASSERT_NE(printer_, nullptr);
-    context_.p = mdb_OpenDriverContext(printer_);
     ASSERT_NE(context_.p, nullptr);
   }
   DriverContext* Context() { return context_.p; }
-  ctxtest::DriverFolder folder_;
-  HANDLE printer_ = nullptr;
-  ctxtest::Context context_{nullptr};
   std::vector<BYTE> input = std::vector<BYTE>(kDriverDevmodeSize);
   std::vector<BYTE> output = std::vector<BYTE>(4000, 0xCC);
   DEVMODEW* In() { return reinterpret_cast<DEVMODEW*>(input.data()); }
@@ -147,9 +141,11 @@ TEST_F(ConvertDevmode, PrinterWithoutDevmodeGetsTheDriverDefaultsForItsName) {
   EXPECT_EQ(dmx_GetPrinterDefaultDevmode(printer_, Context(), nullptr, &size, &converted), nullptr);
 }
 
-// A DEVMODE of exactly dmSize + dmDriverExtra bytes, so a read past its end is caught.
+// A DEVMODE of exactly the bytes its header declares, so a read past its end is caught: dmSize + dmDriverExtra,
+// or 220 + dmDriverExtra when dmSize is the whole DriverDevmode (its private part lies inside, at 220).
 std::vector<BYTE> MakeDevmode(WORD headerVersion, WORD size, WORD extra, WORD privateVersion, size_t versionAt) {
-  std::vector<BYTE> dm(static_cast<size_t>(size) + extra, 0);
+  const size_t publicBytes = size == kDriverDevmodeSize ? kPublicDevmodeSize : size;
+  std::vector<BYTE> dm(publicBytes + extra, 0);
   auto put = [&](size_t at, WORD v) {
     if (at + 2 <= dm.size()) std::memcpy(dm.data() + at, &v, 2);
   };
@@ -175,7 +171,8 @@ TEST(DevmodeHeader, AcceptsOnlyThisDriversHeader) {
       {"current", 0x0401, 220, 1372, kDriverVersion, 220, 1},
       {"212-byte public part", 0x0401, 212, 1372, kDriverVersion, 212, 1},
       {"212 with the version at 220 only", 0x0401, 212, 1372, kDriverVersion, 220, 0},
-      {"1592-byte public part", 0x0401, 1592, 1372, kDriverVersion, 1592, 1},
+      {"whole DriverDevmode, version at 220", 0x0401, 1592, 1372, kDriverVersion, 220, 1},
+      {"whole DriverDevmode, nothing at 220", 0x0401, 1592, 1372, kDriverVersion, 1590, 0},
       {"hand-over extra", 0x0401, 220, 5652, kDriverVersion, 220, 1},
       {"dmSize 200", 0x0401, 200, 1372, kDriverVersion, 200, 0},
       {"dmSize 188", 0x0401, 188, 1372, kDriverVersion, 188, 0},
@@ -192,13 +189,18 @@ TEST(DevmodeHeader, AcceptsOnlyThisDriversHeader) {
   EXPECT_EQ(dmx_CheckDevmodeHeader(nullptr), 0);
 }
 
-TEST(DevmodeHeader, PrivatePartStartsAtDmSize) {
+TEST(DevmodeHeader, PrivatePartStartsAtDmSizeOrInsideAWholeDriverDevmode) {
   const std::vector<BYTE> dm = MakeDevmode(0x0401, 212, 1372, kDriverVersion, 212);
   const BYTE* part = nullptr;
   size_t bytes = 0;
   ASSERT_TRUE(dmx_GetPrivatePart(reinterpret_cast<const DEVMODEW*>(dm.data()), &part, &bytes));
   EXPECT_EQ(part, dm.data() + 212);
   EXPECT_EQ(bytes, 1372u);
+  const std::vector<BYTE> whole = MakeDevmode(0x0401, kDriverDevmodeSize, kPrivateDevmodeSize, kDriverVersion, 220);
+  ASSERT_EQ(whole.size(), size_t{kDriverDevmodeSize});
+  ASSERT_TRUE(dmx_GetPrivatePart(reinterpret_cast<const DEVMODEW*>(whole.data()), &part, &bytes));
+  EXPECT_EQ(part, whole.data() + kPublicDevmodeSize) << "a whole DriverDevmode keeps its private part at 220";
+  EXPECT_EQ(bytes, size_t{kPrivateDevmodeSize});
   const std::vector<BYTE> tiny = MakeDevmode(0x0401, 70, 0, 0, 0);
   std::vector<BYTE> padded(tiny);
   padded.resize(80);

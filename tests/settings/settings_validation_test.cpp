@@ -14,6 +14,7 @@
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "tests/settings/data/mdb/mdb_fixture.h"
 #include "tests/settings/message_recorder.h"
+#include "tests/settings/sample_printer_fixture.h"
 #include "win/windows.h"
 
 namespace {
@@ -103,21 +104,8 @@ TEST(OutputTray, FinisherRuleWritesTheTrayAndAppliesItsConstraints)
   EXPECT_EQ(cst_ApplyFinisherOutputTray(nullptr, records.settings.data(), records.printerData.data()), 0);
 }
 
-class Validation : public ::testing::Test {
+class Validation : public sampletest::SamplePrinterTest {
  protected:
-  void SetUp() override
-  {
-    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
-        !folder_.CopyFromBuild("MIRELSMP.XRS") || !folder_.CopyFromBuild("mirelres.xrs")) {
-      GTEST_SKIP() << "the sample model is not built";
-    }
-    printer_ = folder_.Install(u"Sample", u"MIRELSMP.DDD");
-    ASSERT_NE(printer_, nullptr);
-    context_.p = mdb_OpenDriverContext(printer_);
-    ASSERT_NE(context_.p, nullptr);
-    ASSERT_EQ(ddm_BuildDefaultSettings(context_.p, records_.settings.data(), records_.printerData.data(), u"Sample"),
-              1);
-  }
   int Validate()
   {
     if (text_ != nullptr) GlobalFree(text_);
@@ -130,14 +118,6 @@ class Validation : public ::testing::Test {
   {
     if (text_ != nullptr) GlobalFree(text_);
   }
-  LONG Get(WORD id)
-  {
-    const ResolveContext rc{context_.p, records_.settings.data(), records_.printerData.data()};
-    bool ok = false;
-    const LONG v = cst_ReadNumber(&rc, nullptr, id, &ok);
-    EXPECT_TRUE(ok) << id;
-    return v;
-  }
   std::vector<WORD> MessageIds() const
   {
     for (const auto& call : msgrec::Get().calls) {
@@ -146,10 +126,6 @@ class Validation : public ::testing::Test {
     return {};
   }
 
-  ctxtest::DriverFolder folder_;
-  HANDLE printer_ = nullptr;
-  ctxtest::Context context_{nullptr};
-  svc_test::Records records_;
   WCHAR* text_ = nullptr;
 };
 

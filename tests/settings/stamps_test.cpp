@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char16_t kPrinter[] = u"Stamper";
-constexpr char16_t kMachineStamps[] = u"Software\\Mirel\\C4520Stamps";  // header item 30 + "Stamps"
+constexpr char16_t kMachineStamps[] = u"Software\\Mirel\\C4520\\Stamps";  // header item 30 + "Stamps"
 
 StampRecord UserStamp(const std::u16string& name, const std::u16string& text = u"Draft")
 {

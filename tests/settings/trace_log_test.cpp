@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "settings/model_config.h"
 #include "settings/process_services.h"
 #include "settings/services_fixture.h"
 #include "win/files.h"
@@ -331,6 +332,18 @@ TEST_F(TraceLogTest, FailedOpenIsFinalAndLinksAreNotFollowed)
   EXPECT_EQ(trc_TraceIn(u"Second"), 0);
   EXPECT_FALSE(TraceExists());
   EXPECT_EQ(trc_CloseFile(), 0);
+}
+
+// The trace takes its settings afresh whenever a configuration file is found, even one without the model's
+// section, so that a changed file takes effect without restarting the process.
+TEST_F(TraceLogTest, ConfigurationFileFoundReloadsTheSettings)
+{
+  Configure("[LOG]\nLog=3\n");
+  ASSERT_EQ(trc_GetMask(), 3u);
+  const std::string changed = "[LOG]\nLog=1\n";
+  svc_test::WriteFile(root_.Host(kConfig), std::vector<BYTE>(changed.begin(), changed.end()));
+  EXPECT_EQ(cfg_LoadModelConfig(u"Some model", kConfig), nullptr) << "no section for the model";
+  EXPECT_EQ(trc_GetMask(), 1u);
 }
 
 TEST_F(TraceLogTest, DebuggerModeWritesNoFile)

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr char16_t kPrinter[] = u"ABCD";
-constexpr char16_t kRoot[] = u"Software\\Mirel\\Printers\\C4520";
+constexpr char16_t kRoot[] = u"Software\\Mirel\\Printers\\C4520\\";
 
 class UserStoreTest : public ::testing::TestWithParam<bool> {
  protected:
