@@ -293,6 +293,37 @@ TEST_F(WorkFileTest, CleanUpDeletesOnlyOwnLeftoversAndDropsOtherEntries) {
   EXPECT_EQ(out_RemoveLeftoverTempFiles(), 0);
 }
 
+TEST_F(WorkFileTest, TempNamesFallBackToTheWindowsFolderAndAreRecognisedAsOwn) {
+  // A file where the temporary folder should be: no name can be made there.
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Windows", nullptr));
+  MakeFile(u"C:\\Windows\\Temp");
+  WCHAR name[UTIL_TEMP_PATH_CHARS];
+  ASSERT_EQ(util_MakeTempFileName(name), 1);
+  EXPECT_EQ(std::u16string(name).rfind(u"C:\\Windows\\QVP", 0), 0u) << std::string(name, name + lstrlenW(name));
+  EXPECT_EQ(util_IsOwnTempFileName(name), 1);
+  EXPECT_EQ(util_MakeTempFileNameEx(nullptr, nullptr), 0);
+
+  struct Case {
+    const char16_t* path;
+    int own;
+  };
+  const Case cases[] = {
+      {u"C:\\Windows\\qvp1f.tmp", 1},          // names compare without case
+      {u"C:\\Windows\\QVP12345.TMP", 0},       // more digits than a temporary number has
+      {u"C:\\Windows\\QVP.TMP", 0},
+      {u"C:\\Windows\\QVPG1.TMP", 0},
+      {u"C:\\Windows\\QVP1.TMP.lnk", 0},
+      {u"C:\\Windows\\\\QVP1.TMP", 0},        // not in its plain form
+      {u"C:\\Windows\\System32\\QVP1.TMP", 1},
+      {u"C:\\Windows\\System32\\drivers\\QVP1.TMP", 0},
+      {u"QVP1.TMP", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    EXPECT_EQ(util_IsOwnTempFileName(c.path), c.own);
+  }
+}
+
 TEST_F(WorkFileTest, CleanUpWithoutAnyRegistrationFails) {
   EXPECT_EQ(out_RemoveLeftoverTempFiles(), -1);  // no list key yet
   ASSERT_EQ(out_InitWorkFile(&file_, 1, nullptr), 0) << "a job starts even so";

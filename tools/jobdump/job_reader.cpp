@@ -122,15 +122,15 @@ struct Dump {
 
 using Reader = void (*)(Cursor&, Dump&);
 
-// Operand specs: space-separated name:type. Types: u8 i8 i16 u16 u32 x8 f32 m6 (six f32), col and fcol (the
+// Operand layouts: space-separated name:type. Types: u8 i8 i16 u16 u32 x8 f32 m6 (six f32), col and fcol (the
 // colour of the preceding "kind"), pts16 ptsf ptsv (pairs, "count" of them), bez16 bezf (3 x "segments" pairs),
 // mono (1-bit rows of "width" x "height"), bytes (raw bytes, "count" of them), name (text, "count" bytes),
 // codes (u16 codes, "count" bytes), adv16 advf ("n" advances).
-void Spec(Cursor& c, Dump& d, std::string_view spec) {
-  while (!spec.empty()) {
-    const std::size_t space = spec.find(' ');
-    const std::string_view item = spec.substr(0, space);
-    spec = space == std::string_view::npos ? std::string_view() : spec.substr(space + 1);
+void Operands(Cursor& c, Dump& d, std::string_view layout) {
+  while (!layout.empty()) {
+    const std::size_t space = layout.find(' ');
+    const std::string_view item = layout.substr(0, space);
+    layout = space == std::string_view::npos ? std::string_view() : layout.substr(space + 1);
     const std::size_t colon = item.find(':');
     const std::string name(item.substr(0, colon));
     const std::string_view type = item.substr(colon + 1);
@@ -263,11 +263,11 @@ void RawData(Cursor& c, Dump& d, const char* what, std::int64_t count) {
                     " bytes");
 }
 
-// ---- Operators that a spec alone cannot read ------------------------------------------------------------
+// ---- Operators that a layout alone cannot read ------------------------------------------------------------
 
 void ReadDash(Cursor& c, Dump& d, bool real) {
-  Spec(c, d, "kind:u8");
-  if (d.fields["kind"] == 6) Spec(c, d, real ? "offset:f32 count:u8" : "offset:i16 count:u8");
+  Operands(c, d, "kind:u8");
+  if (d.fields["kind"] == 6) Operands(c, d, real ? "offset:f32 count:u8" : "offset:i16 count:u8");
   if (d.fields["kind"] != 6) return;
   std::string value;
   for (std::int64_t i = 0; i < d.fields["count"]; ++i) {
@@ -279,26 +279,26 @@ void ReadAH(Cursor& c, Dump& d) { ReadDash(c, d, false); }
 void ReadAh(Cursor& c, Dump& d) { ReadDash(c, d, true); }
 
 void ReadCp(Cursor& c, Dump& d) {
-  Spec(c, d, "x:f32 y:f32 width:u16 height:u16 polarity:u8 matrix:m6 count:u32");
+  Operands(c, d, "x:f32 y:f32 width:u16 height:u16 polarity:u8 matrix:m6 count:u32");
   RawData(c, d, "mask image", d.fields["count"]);
 }
 
 void ReadCq(Cursor& c, Dump& d) {
-  Spec(c, d, "x:f32 y:f32 matrix:m6 width:u16 height:u16 mask:u8");
+  Operands(c, d, "x:f32 y:f32 matrix:m6 width:u16 height:u16 mask:u8");
   std::int64_t maskBytes = 0;
   if (d.fields["mask"] == 2) {
-    Spec(c, d, "reserved:u8 maskbytes:u32");
+    Operands(c, d, "reserved:u8 maskbytes:u32");
     maskBytes = d.fields["maskbytes"];
   }
-  Spec(c, d, "data:u8");
+  Operands(c, d, "data:u8");
   // The descriptor follows a data flag of 2. (A header without data but with compression also carries one;
   // the stream cannot tell that case apart, and the writer never makes it.)
   std::int64_t dataBytes = 0;
   if (d.fields["data"] == 2) {
-    Spec(c, d, "kind:u8");
+    Operands(c, d, "kind:u8");
     const std::int64_t kind = d.fields["kind"];
-    if (kind >= 8 && kind <= 11) Spec(c, d, "bits:u8 entries:u16 count:u16 palette:bytes");
-    Spec(c, d, "format:u8 bpc:u8 compression:u8 databytes:u32");
+    if (kind >= 8 && kind <= 11) Operands(c, d, "bits:u8 entries:u16 count:u16 palette:bytes");
+    Operands(c, d, "format:u8 bpc:u8 compression:u8 databytes:u32");
     dataBytes = d.fields["databytes"];
   }
   if (maskBytes > 0) RawData(c, d, "image mask", maskBytes);
@@ -313,35 +313,35 @@ void ReadDE(Cursor& c, Dump& d) {
                     at(13) == 0 && at(14) == 1;
   const bool integer = c.Left() >= 9 && at(4) == 1 && at(5) == 0 && at(6) == 0 && at(7) == 0 && at(8) == 1;
   if (real) {
-    Spec(c, d, "x:f32 y:f32 kind:u8 zero:f32 count:u16");
+    Operands(c, d, "x:f32 y:f32 kind:u8 zero:f32 count:u16");
   } else if (integer) {
-    Spec(c, d, "x:i16 y:i16 kind:u8 zero:u16 count:u16");
+    Operands(c, d, "x:i16 y:i16 kind:u8 zero:u16 count:u16");
   } else {
     throw Malformed{c.Pos(), "DE operands match neither of its forms"};
   }
   GlyphRecord(c, d);
 }
 void ReadDH(Cursor& c, Dump& d) {
-  Spec(c, d, "offset:u32");
+  Operands(c, d, "offset:u32");
   GlyphRecord(c, d);
 }
 void ReadDL(Cursor& c, Dump& d) {
-  Spec(c, d, "units:u16");
+  Operands(c, d, "units:u16");
   GlyphRecord(c, d);
 }
 
 void ReadEc(Cursor& c, Dump& d) {
-  Spec(c, d, "colour:u8 tray:u8 paper:u8");
-  if (d.fields["paper"] == 'Q') Spec(c, d, "width:f32 height:f32");
+  Operands(c, d, "colour:u8 tray:u8 paper:u8");
+  if (d.fields["paper"] == 'Q') Operands(c, d, "width:f32 height:f32");
 }
 
 struct OpRow {
   const char* code;
-  const char* spec;
+  const char* layout;
   Reader reader;
 };
 
-// The dump's own list of the operators (opcode letters, operand spec or reader).
+// The dump's own list of the operators (opcode letters, operand layout or reader).
 constexpr OpRow kOps[] = {
     {"AA", "m11:i16 m12:i16 m21:i16 m22:i16 dx:i16 dy:i16", nullptr},
     {"Aa", "matrix:m6", nullptr},
@@ -463,7 +463,7 @@ int jobdump_DumpStream(const std::vector<unsigned char>& data, std::string& out)
         if (row->reader != nullptr) {
           row->reader(c, d);
         } else {
-          Spec(c, d, row->spec);
+          Operands(c, d, row->layout);
         }
         out += d.line + "\n";
         for (const std::string& line : d.after) out += line + "\n";
