@@ -12,18 +12,28 @@ constexpr int kMatrixCount = 6;
 constexpr FLOAT kComponentScale = 255.0f;
 constexpr FLOAT kTenths = 10.0f;
 
-// Collects the results of one operator's writes; any failure makes the operator fail.
+// Collects the results of one operator's writes. After the first refused write nothing more is written, so a
+// failed operator never leaves later operands behind a gap in the stream.
 class Emit {
  public:
   explicit Emit(PdlWriter* w) : w_(w) {}
   Emit& Op(PdlOpcode code) { return U16(code); }
-  Emit& U8(DWORD v) { r_ |= pdl_PutU8(w_, v); return *this; }
-  Emit& U16(DWORD v) { r_ |= pdl_PutU16(w_, v); return *this; }
-  Emit& U32(DWORD v) { r_ |= pdl_PutU32(w_, v); return *this; }
+  Emit& U8(DWORD v) { return Put(pdl_PutU8, v); }
+  Emit& U16(DWORD v) { return Put(pdl_PutU16, v); }
+  Emit& U32(DWORD v) { return Put(pdl_PutU32, v); }
   Emit& I16(LONG v) { return U16(static_cast<DWORD>(v)); }
-  Emit& F32(FLOAT v) { r_ |= pdl_PutFloat(w_, v); return *this; }
-  Emit& VarInt(LONG v) { r_ |= pdl_PutVarInt(w_, v); return *this; }
-  Emit& Bytes(const BYTE* b, DWORD n) { r_ |= pdl_PutBytes(w_, b, n); return *this; }
+  Emit& F32(FLOAT v) {
+    if (r_ == 0) r_ = pdl_PutFloat(w_, v);
+    return *this;
+  }
+  Emit& VarInt(LONG v) {
+    if (r_ == 0) r_ = pdl_PutVarInt(w_, v);
+    return *this;
+  }
+  Emit& Bytes(const BYTE* b, DWORD n) {
+    if (r_ == 0) r_ = pdl_PutBytes(w_, b, n);
+    return *this;
+  }
   Emit& Matrix(const FLOAT* m) {
     for (int i = 0; i < kMatrixCount; ++i) F32(m[i]);
     return *this;
@@ -55,6 +65,10 @@ class Emit {
   int Done() const { return r_; }
 
  private:
+  Emit& Put(int (*put)(PdlWriter*, DWORD), DWORD v) {
+    if (r_ == 0) r_ = put(w_, v);
+    return *this;
+  }
   static FLOAT Component(DWORD v) { return static_cast<FLOAT>(v & 0xFF) / kComponentScale; }
   PdlWriter* w_;
   int r_ = 0;

@@ -21,28 +21,38 @@ using Encode = int (*)(PdlWriter*);
 
 const FLOAT kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
+// One typed item after another; the first refused item ends the record.
+struct Item {
+  DWORD type;
+  const void* value;
+  DWORD count;
+};
+int PutItems(PdlWriter* w, std::initializer_list<Item> items) {
+  for (const Item& item : items) {
+    if (pdl_PutTypedItem(w, item.type, item.value, item.count) != 0) return -1;
+  }
+  return 0;
+}
+
 // A closed square as an i16 outline record: 8 header bytes, 4 points, operations 1 2 2 2 5 6 in three bytes,
 // one padding byte to 28.
 int OutlineSquare(PdlWriter* w) {
   const DWORD header = 28, points = 4, operations = 6;
-  int r = pdl_PutTypedItem(w, 14, &header, 0) | pdl_PutTypedItem(w, 4, &points, 0) |
-          pdl_PutTypedItem(w, 4, &operations, 0);
   const DWORD xy[] = {0, 0, 640, 0, 640, 640, 0, 640};
-  for (DWORD v : xy) r |= pdl_PutTypedItem(w, 5, &v, 0);
   const BYTE ops[] = {0x12, 0x22, 0x56, 0x22};
-  return r | pdl_PutTypedItem(w, 8, ops, 4);
+  return PutItems(w, {{14, &header, 0}, {4, &points, 0}, {4, &operations, 0}, {5, &xy[0], 0}, {5, &xy[1], 0},
+                      {5, &xy[2], 0}, {5, &xy[3], 0}, {5, &xy[4], 0}, {5, &xy[5], 0}, {5, &xy[6], 0}, {5, &xy[7], 0},
+                      {8, ops, 4}});
 }
 
 // A 9 x 10 bitmap record: 2 bytes a row, 20 data bytes, 18 + 20 = 38 rounded to 40 with two 0x11 bytes.
 int Bitmap9x10(PdlWriter* w) {
   const DWORD header = 0x00400000 | 40, height = 10, width = 9, rowBytes = 2, one = 1;
   const FLOAT x = 0, y = -10;
-  int r = pdl_PutTypedItem(w, 14, &header, 0) | pdl_PutTypedItem(w, 3, &x, 0) | pdl_PutTypedItem(w, 3, &y, 0) |
-          pdl_PutTypedItem(w, 4, &height, 0) | pdl_PutTypedItem(w, 4, &width, 0) |
-          pdl_PutTypedItem(w, 2, &rowBytes, 0) | pdl_PutTypedItem(w, 2, &one, 0);
   BYTE data[22] = {};
   data[20] = data[21] = 0x11;
-  return r | pdl_PutTypedItem(w, 8, data, sizeof data);
+  return PutItems(w, {{14, &header, 0}, {3, &x, 0}, {3, &y, 0}, {4, &height, 0}, {4, &width, 0}, {2, &rowBytes, 0},
+                      {2, &one, 0}, {8, data, sizeof data}});
 }
 
 TEST(PdlEncoders, GoldenBytesOfTheCatalogueExamples) {
@@ -224,7 +234,7 @@ const DumpCase kDumpCases[] = {
     {"Cp with its bits",
      [](PdlWriter* w) {
        const BYTE bits[4] = {};
-       return pdl_EncodeCp(w, 1, 2, 9, 2, 1, kIdentity, 4) | pdl_PutBytes(w, bits, 4);
+       return pdl_EncodeCp(w, 1, 2, 9, 2, 1, kIdentity, 4) != 0 ? -1 : pdl_PutBytes(w, bits, 4);
      },
      "00000000 Cp x=1 y=2 width=9 height=2 polarity=1 matrix=[1 0 0 1 0 0] count=4\n"
      "0000002B   data mask image 4 bytes\n"},
@@ -232,7 +242,7 @@ const DumpCase kDumpCases[] = {
      [](PdlWriter* w) {
        const PdlImageOperands image{0, 0, {2, 0, 0, 3, 0, 0}, 2, 1, 1, 0, 2, 4, 0, 0, nullptr, 8, 1, 6};
        const BYTE data[6] = {};
-       return pdl_EncodeCq(w, &image) | pdl_PutBytes(w, data, 6);
+       return pdl_EncodeCq(w, &image) != 0 ? -1 : pdl_PutBytes(w, data, 6);
      },
      "00000000 Cq x=0 y=0 matrix=[2 0 0 3 0 0] width=2 height=1 mask=1 data=2 kind=4 format=1 bpc=8 "
      "compression=1 databytes=6\n"
@@ -242,7 +252,7 @@ const DumpCase kDumpCases[] = {
        const BYTE palette[6] = {0, 0, 0, 255, 255, 255};
        const PdlImageOperands image{1.5f, 2, {1, 0, 0, 1, 0, 0}, 2, 1, 2, 1, 2, 11, 2, 6, palette, 1, 8, 3};
        const BYTE raw[4] = {};
-       return pdl_EncodeCq(w, &image) | pdl_PutBytes(w, raw, 4);
+       return pdl_EncodeCq(w, &image) != 0 ? -1 : pdl_PutBytes(w, raw, 4);
      },
      "00000000 Cq x=1.5 y=2 matrix=[1 0 0 1 0 0] width=2 height=1 mask=2 reserved=0 maskbytes=1 data=2 kind=11 "
      "bits=8 entries=2 count=6 palette=6B format=1 bpc=1 compression=8 databytes=3\n"
@@ -274,16 +284,16 @@ const DumpCase kDumpCases[] = {
        return pdl_EncodeDd(w, 1, 2, a, c, 2);
      },
      "00000000 Dd x=1 y=2 kind=2 n=1 advances=5.5 count=4 codes=0001,FFFF\n"},
-    {"DE integer with an outline", [](PdlWriter* w) { return pdl_EncodeDE(w, 10, 20) | OutlineSquare(w); },
+    {"DE integer with an outline", [](PdlWriter* w) { return pdl_EncodeDE(w, 10, 20) != 0 ? -1 : OutlineSquare(w); },
      "00000000 DE x=10 y=20 kind=1 zero=0 count=1\n"
      "0000000B   glyph outline length=28 points=4 operations=6 coordinates=i16\n"},
-    {"DE real with a bitmap", [](PdlWriter* w) { return pdl_EncodeDEReal(w, 10.5f, 20) | Bitmap9x10(w); },
+    {"DE real with a bitmap", [](PdlWriter* w) { return pdl_EncodeDEReal(w, 10.5f, 20) != 0 ? -1 : Bitmap9x10(w); },
      "00000000 DE x=10.5 y=20 kind=1 zero=0 count=1\n"
      "00000011   glyph bitmap length=40 origin=(0,-10) width=9 height=10 rowbytes=2\n"},
-    {"DH", [](PdlWriter* w) { return pdl_EncodeDH(w, 4160) | Bitmap9x10(w); },
+    {"DH", [](PdlWriter* w) { return pdl_EncodeDH(w, 4160) != 0 ? -1 : Bitmap9x10(w); },
      "00000000 DH offset=4160\n"
      "00000006   glyph bitmap length=40 origin=(0,-10) width=9 height=10 rowbytes=2\n"},
-    {"DL", [](PdlWriter* w) { return pdl_EncodeDL(w, 65) | OutlineSquare(w); },
+    {"DL", [](PdlWriter* w) { return pdl_EncodeDL(w, 65) != 0 ? -1 : OutlineSquare(w); },
      "00000000 DL units=65\n"
      "00000004   glyph outline length=28 points=4 operations=6 coordinates=i16\n"},
     {"DI", [](PdlWriter* w) { return pdl_EncodeDI(w, 1, 2, 4160); }, "00000000 DI x=1 y=2 offset=4160\n"},
@@ -374,6 +384,35 @@ TEST(PdlEncoders, EveryOperatorFailsOnASinkThatRefusesPartOfIt) {
       VectorSink cut;
       cut.limit = n;
       EXPECT_EQ(c.encode(&cut.writer), -1) << "refusing after " << n << " bytes";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Refuses only its n-th write and would take every other one.
+struct OneRefusal {
+  size_t refuse;
+  size_t calls = 0;
+  PdlWriter writer{[](void* self, DWORD length, const BYTE*) {
+                     auto* s = static_cast<OneRefusal*>(self);
+                     return s->calls++ == s->refuse ? -1 : static_cast<int>(length);
+                   },
+                   this};
+};
+
+// Once a write is refused the operator stops: later operands would otherwise follow a gap in the stream.
+TEST(PdlEncoders, NothingIsWrittenAfterARefusedWrite) {
+  for (const DumpCase& c : kDumpCases) {
+    SCOPED_TRACE(c.name);
+    OneRefusal count{static_cast<size_t>(-1)};
+    ASSERT_EQ(c.encode(&count.writer), 0);
+    for (size_t n = 0; n < count.calls; ++n) {
+      OneRefusal sink{n};
+      EXPECT_EQ(c.encode(&sink.writer), -1);
+      EXPECT_EQ(sink.calls, n + 1) << "writes after refusing write " << n;
     }
   }
 }
