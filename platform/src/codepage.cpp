@@ -422,6 +422,51 @@ bool EncodeUnits(UINT cp, const char16_t* in, std::size_t n, bool invalidStops, 
   return true;
 }
 
+// The symbol code page maps a byte b >= 0x20 to U+F000 + b and the control bytes to themselves; it takes no
+// flags, no default character, and a character outside those two ranges has no byte.
+bool IsSymbolUnit(char16_t u) { return u < 0x20 || (u >= 0xF020 && u <= 0xF0FF); }
+
+int SymbolToWide(DWORD flags, const BYTE* in, std::size_t n, WideSink& sink) {
+  if (flags != 0) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  for (std::size_t i = 0; i < n && !sink.overflow; ++i) {
+    const char16_t u = in[i] < 0x20 ? in[i] : static_cast<char16_t>(0xF000 + in[i]);
+    sink.Put(&u, 1);
+  }
+  if (sink.overflow) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  return static_cast<int>(sink.count);
+}
+
+int WideToSymbol(DWORD flags, const char16_t* in, std::size_t n, LPCSTR defaultChar, LPBOOL usedDefaultChar,
+                 ByteSink& sink) {
+  if (defaultChar != nullptr || usedDefaultChar != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (flags != 0) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  for (std::size_t i = 0; i < n && !sink.overflow; ++i) {
+    if (!IsSymbolUnit(in[i])) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+    const BYTE b = static_cast<BYTE>(in[i] & 0xFF);
+    sink.Put(&b, 1);
+  }
+  if (sink.overflow) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  return static_cast<int>(sink.count);
+}
+
 }  // namespace
 
 WINBASEAPI UINT GetACP() { return g_acp.load(); }
@@ -489,6 +534,11 @@ WINBASEAPI int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte,
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  if (codePage == CP_SYMBOL) {
+    const std::size_t n = multiByteCount == -1 ? std::strlen(multiByte) + 1 : static_cast<std::size_t>(multiByteCount);
+    WideSink sink{wide, static_cast<std::size_t>(wideCapacity)};
+    return SymbolToWide(flags, reinterpret_cast<const BYTE*>(multiByte), n, sink);
+  }
   const UINT cp = Resolve(codePage);
   if (cp == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -522,6 +572,11 @@ WINBASEAPI int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int
       (multiByteCapacity > 0 && static_cast<const void*>(multiByte) == static_cast<const void*>(wide))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+  }
+  if (codePage == CP_SYMBOL) {
+    const std::size_t n = wideCount == -1 ? wcslen(wide) + 1 : static_cast<std::size_t>(wideCount);
+    ByteSink sink{multiByte, static_cast<std::size_t>(multiByteCapacity)};
+    return WideToSymbol(flags, wide, n, defaultChar, usedDefaultChar, sink);
   }
   const UINT cp = Resolve(codePage);
   if (cp == 0) {

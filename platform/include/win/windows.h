@@ -45,3 +45,12 @@
 #if __has_include("win/md5.h")
 #include "win/md5.h"
 #endif
+#if __has_include("win/arithmetic.h")
+#include "win/arithmetic.h"
+#endif
+#if __has_include("win/short_path.h")
+#include "win/short_path.h"
+#endif
+#if __has_include("win/user.h")
+#include "win/user.h"
+#endif
