@@ -188,15 +188,12 @@ LONG DrvAdvancedDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName
   return value > 0 ? TRUE : FALSE;
 }
 
-BOOL ui_MakeDocPropTempFileName(WCHAR* path, int)
+BOOL ui_MakeTempFileInFolder(LPCWSTR folder, WCHAR* path)
 {
-  if (path == nullptr) return FALSE;
+  if (folder == nullptr || path == nullptr) return FALSE;
   path[0] = 0;
-  WCHAR folder[MAX_PATH + 1] = {};
-  DWORD n = GetTempPathW(MAX_PATH, folder);
-  if (n == 0 || n >= MAX_PATH) n = GetWindowsDirectoryW(folder, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) n = GetSystemDirectoryW(folder, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) n = GetCurrentDirectoryW(MAX_PATH, folder);
+  DWORD n = 0;
+  while (folder[n] != 0 && n < MAX_PATH) ++n;
   if (n == 0 || n >= MAX_PATH) return FALSE;
   // Settings 374 and 375 must hold the path: refuse a folder that cannot give one before a file is made.
   const DWORD separator = folder[n - 1] == u'\\' ? 0 : 1;
@@ -211,4 +208,18 @@ BOOL ui_MakeDocPropTempFileName(WCHAR* path, int)
   }
   std::memcpy(path, made, (length + 1) * sizeof(WCHAR));
   return TRUE;
+}
+
+BOOL ui_MakeDocPropTempFileName(WCHAR* path, int)
+{
+  if (path == nullptr) return FALSE;
+  path[0] = 0;
+  WCHAR folder[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathW(MAX_PATH, folder);
+  if (n == 0 || n >= MAX_PATH) n = GetWindowsDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) n = GetCurrentDirectoryW(MAX_PATH, folder);
+  if (n == 0 || n >= MAX_PATH) return FALSE;
+  // Without a temporary file the call fails: a fixed name on drive C would be shared by every job and user.
+  return ui_MakeTempFileInFolder(folder, path);
 }

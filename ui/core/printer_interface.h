@@ -74,6 +74,8 @@ constexpr int UI_TEMP_KIND_FAX_SEND = 4;
 // path goes to `path` (MAX_PATH characters). FALSE, with nothing created, when no folder can be had or the
 // path would not fit UI_DOCPROP_PATH_CHARS; no fixed fallback name is ever used.
 BOOL ui_MakeDocPropTempFileName(WCHAR* path, int kind);
+// The same in a given folder.
+BOOL ui_MakeTempFileInFolder(LPCWSTR folder, WCHAR* path);
 
 // The custom-paper range test of the job-output writer (match mode 9), answered by the constraint engine:
 // 1 met, 0 not, negative on error.
