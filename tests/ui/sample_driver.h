@@ -83,13 +83,18 @@ class SampleDriver {
   const std::string& Host() const { return host_; }
   std::string HostPath(const char16_t* windowsPath) const { return root_.Host(windowsPath); }
 
-  // The sample configuration with lines added to the model's section (which is read before [DME,1]).
-  void WriteConfig(const std::string& modelLines) const
+  // The sample configuration with lines added at the end of the model's section, after its own keys, and
+  // one of its lines replaced when `replaced` is given (the first entry of a setting is the one that counts).
+  void WriteConfig(const std::string& modelLines, const std::string& replaced = "",
+                   const std::string& replacement = "") const
   {
     std::string text = SampleConfigText();
-    const std::string anchor = "[Mirel_C4520_MFP]\n";
-    const size_t at = text.find(anchor);
-    if (at != std::string::npos) text.insert(at + anchor.size(), modelLines);
+    if (const size_t line = replaced.empty() ? std::string::npos : text.find(replaced); line != std::string::npos) {
+      text.replace(line, replaced.size(), replacement);
+    }
+    const size_t model = text.find("[Mirel_C4520_MFP]");
+    const size_t next = model == std::string::npos ? model : text.find("\n[", model);
+    if (next != std::string::npos) text.insert(next + 1, modelLines);
     std::ofstream out(host_ + "/MIRELSMP.cfg", std::ios::binary | std::ios::trunc);
     out << text;
   }
