@@ -1,6 +1,7 @@
 // Document events on the sample printer: the hand-over DEVMODE field by field for the DEVMODEs applications
 // pass, the event table, the job state's life with several DCs, and the colour rule on Windows 7 and 8.
 #include <array>
+#include <cstdio>
 
 #include "settings/paper_margins.h"
 #include "settings/printer_data_store.h"
@@ -100,6 +101,40 @@ void ExpectHandoverFrame(const DEVMODEW* handover)
   EXPECT_EQ(At<WORD>(b, 5848), DOC_HANDOVER_MARKER);
   EXPECT_EQ(At<WORD>(b, 5862), 0);                             // padding
   EXPECT_LE(At<DWORD>(b, 5864), 1u);                           // forms database in use
+}
+
+// The first offset where two byte runs differ, with both sides around it; empty when they agree.
+std::string FirstDifference(const BYTE* actual, const BYTE* expected, size_t from, size_t to)
+{
+  for (size_t i = from; i < to; ++i) {
+    if (actual[i] == expected[i]) continue;
+    char line[128];
+    std::snprintf(line, sizeof line, "offset %zu: %02X, expected %02X", i, actual[i], expected[i]);
+    return line;
+  }
+  return {};
+}
+
+// Without an application DEVMODE the hand-over is the printer's DEVMODE as the merge without user interface
+// gives it, with the hand-over's dmDriverExtra, no extension settings and the trailer of the sample printer.
+TEST_F(DocumentEvents, DefaultHandoverByteByByte)
+{
+  std::vector<BYTE> expected(DOC_HANDOVER_BYTES, 0);
+  ASSERT_EQ(DrvDocumentProperties(nullptr, driver_.Printer(), nullptr, reinterpret_cast<DEVMODEW*>(expected.data()),
+                                  nullptr, DM_COPY),
+            1);
+  const WORD extra = kHandoverDriverExtra;
+  std::memcpy(expected.data() + 70, &extra, 2);                        // dmDriverExtra
+  const WORD marker = DOC_HANDOVER_MARKER;
+  std::memcpy(expected.data() + 5848, &marker, 2);                     // marker; margins zero (387 off)
+  const DWORD forms = 0;                                               // setting 5201 of the sample is off
+  std::memcpy(expected.data() + 5864, &forms, 4);                      // colour mode not enforced: 0 at 5868
+  DEVMODEW* handover = CreateDc(nullptr);
+  ASSERT_NE(handover, nullptr);
+  const auto* actual = reinterpret_cast<const BYTE*>(handover);
+  EXPECT_EQ(FirstDifference(actual, expected.data(), 0, kDriverDevmodeSize), "");
+  EXPECT_EQ(FirstDifference(actual, expected.data(), kDriverDevmodeSize, kSettingsRecordSize), "");
+  EXPECT_EQ(FirstDifference(actual, expected.data(), kSettingsRecordSize, DOC_HANDOVER_BYTES), "");
 }
 
 TEST_F(DocumentEvents, HandoverCarriesTheSettingsOfEveryKindOfApplicationDevmode)

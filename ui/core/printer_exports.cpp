@@ -137,10 +137,9 @@ BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info)
   if (info != nullptr) {
     result = TRUE;
     if (info->pDevMode != nullptr && !dmx_CheckDevmodeHeader(info->pDevMode)) {
-      // The text is built in; the error buffer may be missing, then only the needed count is told.
+      // The text is built in (no resource string); without an error buffer only the needed count is told.
       DWORD needed = 0;
-      (void)ui_FormatErrorText(sys_GetResourceModule(), info->pszErrorStr, info->cchErrorStr, &needed,
-                               kInvalidDevmodeText);
+      (void)ui_FormatErrorText(nullptr, info->pszErrorStr, info->cchErrorStr, &needed, kInvalidDevmodeText);
       info->cchNeeded = needed;
       result = FALSE;
     }
