@@ -1,10 +1,63 @@
-// Entry of the printer-interface module: it keeps its own module handle for the lookups that need it.
+// Entry of the printer-interface module: the process locks, this module's handle (so that its folder, its
+// resource file and the model configuration beside it are found wherever the host lives) and the hooks the
+// shared settings and job-output code need from this build.
+#include "joboutput/monitor_register.h"
+#include "joboutput/pjl_header.h"
+#include "settings/constraint_engine.h"
+#include "settings/constraint_rules.h"
+#include "settings/driver_context.h"
+#include "settings/process_services.h"
+#include "settings/trace_log.h"
+#include "ui/core/printer_interface.h"
 #include "win/windows.h"
 
-static HINSTANCE g_uiModule;
+namespace {
 
-extern "C" BOOL mirel_UiDllEntry(HINSTANCE module, DWORD reason, LPVOID)
+void InstallModuleHooks()
 {
-  if (reason == DLL_PROCESS_ATTACH) g_uiModule = module;
+  cst_SetJobMonitorProbe(&jmon_IsMonitorAvailable);
+  pjl_SetPaperRangeTest(&ui_TestPaperRange);
+#if defined(MIREL_BUILD_FAX)
+  trc_SetTraceDll(TraceDll::FaxUi);
+#endif
+}
+
+}  // namespace
+
+BOOL DllInitialize(HINSTANCE module, DWORD reason, LPVOID)
+{
+  // The C run-time's own initialisers and finalisers run through the loader before and after this entry.
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      sys_InitAllGlobalLocks();
+      sys_SetModuleInstance(module);
+      InstallModuleHooks();
+      break;
+    case DLL_PROCESS_DETACH:
+      sys_DeleteAllGlobalLocks();
+      break;
+    default:
+      break;
+  }
   return TRUE;
+}
+
+// The address the loader runs as the module's entry.
+extern "C" BOOL mirel_UiDllEntry(HINSTANCE module, DWORD reason, LPVOID reserved)
+{
+  return DllInitialize(module, reason, reserved);
+}
+
+int ui_TestPaperRange(HANDLE, ModelDatabase* model, ModelDatabase* linked, const MdbCondition* condition,
+                      void* settings, void* printerData)
+{
+  if (model == nullptr || condition == nullptr || settings == nullptr) return -1;
+  // The constraint engine needs only the two readers of a context for a paper-range condition.
+  DriverContext context{model, linked, nullptr, nullptr, nullptr};
+  const ResolveContext rc{&context, settings, printerData};
+  switch (cst_EvalCondition(&rc, nullptr, *condition, nullptr)) {
+    case 1: return 1;
+    case 0: return 0;
+    default: return -1;
+  }
 }
