@@ -48,7 +48,8 @@ struct GlyphEntry {
 };
 
 struct FontData {
-  FT_Face face = nullptr;
+  FT_Face face = nullptr;  // null for a device font
+  HDEV device = nullptr;   // the device of a device font
   double m[4] = {};  // notional to device: m11, m12, m21, m22
   bool emboldened = false;
   XFORMOBJ* xform = nullptr;
@@ -428,6 +429,55 @@ bool BuildPath(FontData& f, GlyphEntry& e)
   return true;
 }
 
+// The notional-to-device matrix of a LOGFONT for a face of `upem` units an em, and the em in the DC's units: a
+// negative height is the em itself, a positive one the cell, 0 the default size.
+double FontMatrix(const LOGFONTW& lf, double upem, double cell, double average, ULONG dpiY, bool shear,
+                  const XFORML* world, double m[4])
+{
+  double em = 0;
+  if (lf.lfHeight < 0) {
+    em = -static_cast<double>(lf.lfHeight);
+  } else if (lf.lfHeight > 0) {
+    em = lf.lfHeight * upem / (cell > 0 ? cell : upem);
+  } else {
+    em = kDefaultPoints * dpiY / kPointsPerInch;
+  }
+  const double sy = em / upem;
+  const double sx = (lf.lfWidth != 0 && average > 0) ? std::abs(lf.lfWidth) / average : sy;
+  // Notional (y up) to the DC's space (y down), turned by the escapement, then through the world transform.
+  const double angle = lf.lfEscapement / 10.0 * M_PI / 180.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  m[0] = sx * c;
+  m[1] = -sx * s;
+  m[2] = -sy * s;
+  m[3] = -sy * c;
+  if (shear) {
+    // A simulated italic shears notional x by y before the rest: [x y] -> [x + k y, y].
+    m[2] += kItalicShear * m[0];
+    m[3] += kItalicShear * m[1];
+  }
+  if (world != nullptr) {
+    const XFORML& w = *world;
+    const double r[4] = {m[0] * w.eM11 + m[1] * w.eM21, m[0] * w.eM12 + m[1] * w.eM22,
+                         m[2] * w.eM11 + m[3] * w.eM21, m[2] * w.eM12 + m[3] * w.eM22};
+    std::memcpy(m, r, sizeof r);
+  }
+  return em;
+}
+
+XFORMOBJ* MatrixXform(const double m[4])
+{
+  const XFORML xf{static_cast<FLOATL>(m[0]), static_cast<FLOATL>(m[1]), static_cast<FLOATL>(m[2]),
+                  static_cast<FLOATL>(m[3]), 0, 0};
+  return plat_CreateXform(&xf);
+}
+
+ULONG NextFontUniq()
+{
+  std::lock_guard<std::mutex> guard(g_ftLock);
+  return ++g_fontUniq;
+}
+
 }  // namespace
 
 WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY, const XFORML* pxfWorld)
@@ -460,47 +510,20 @@ WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
   const double upem = face->units_per_EM;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
 
-  // The em in the DC's units: a negative height is the em itself, a positive one the cell.
-  double em = 0;
-  if (plf->lfHeight < 0) {
-    em = -static_cast<double>(plf->lfHeight);
-  } else if (plf->lfHeight > 0) {
-    const double cell = os2 != nullptr ? double(os2->usWinAscent) + double(os2->usWinDescent) : upem;
-    em = plf->lfHeight * upem / (cell > 0 ? cell : upem);
-  } else {
-    em = kDefaultPoints * dpiY / kPointsPerInch;
-  }
-  const double sy = em / upem;
-  double sx = sy;
-  if (plf->lfWidth != 0 && os2 != nullptr && os2->xAvgCharWidth > 0) sx = std::abs(plf->lfWidth) / double(os2->xAvgCharWidth);
-
-  // Notional (y up) to the DC's space (y down), turned by the escapement, then through the world transform.
-  const double angle = plf->lfEscapement / 10.0 * M_PI / 180.0;
-  const double c = std::cos(angle), s = std::sin(angle);
-  double m[4] = {sx * c, -sx * s, -sy * s, -sy * c};
+  const double cell = os2 != nullptr ? double(os2->usWinAscent) + double(os2->usWinDescent) : upem;
+  const double average = os2 != nullptr ? double(os2->xAvgCharWidth) : 0;
   FLONG simulations = 0;
   const bool faceItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   const bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-  if (plf->lfItalic && !faceItalic) {
-    simulations |= FO_SIM_ITALIC;
-    // A shear of notional x by y before the rest: [x y] -> [x + k y, y].
-    m[2] += kItalicShear * m[0];
-    m[3] += kItalicShear * m[1];
-  }
+  if (plf->lfItalic && !faceItalic) simulations |= FO_SIM_ITALIC;
   if (plf->lfWeight >= kBoldWeight && !faceBold) {
     simulations |= FO_SIM_BOLD;
     data->emboldened = true;
   }
-  if (pxfWorld != nullptr) {
-    const XFORML& w = *pxfWorld;
-    const double r[4] = {m[0] * w.eM11 + m[1] * w.eM21, m[0] * w.eM12 + m[1] * w.eM22,
-                         m[2] * w.eM11 + m[3] * w.eM21, m[2] * w.eM12 + m[3] * w.eM22};
-    std::memcpy(m, r, sizeof m);
-  }
+  double m[4] = {};
+  const double em = FontMatrix(*plf, upem, cell, average, dpiY, (simulations & FO_SIM_ITALIC) != 0, pxfWorld, m);
   std::memcpy(data->m, m, sizeof m);
-  const XFORML xf{static_cast<FLOATL>(m[0]), static_cast<FLOATL>(m[1]), static_cast<FLOATL>(m[2]),
-                  static_cast<FLOATL>(m[3]), 0, 0};
-  data->xform = plat_CreateXform(&xf);
+  data->xform = MatrixXform(m);
 
   auto* font = new (std::nothrow) EngFont{};
   if (font == nullptr || data->xform == nullptr) {
@@ -512,10 +535,7 @@ WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
     return nullptr;
   }
   FONTOBJ& o = font->obj;
-  {
-    std::lock_guard<std::mutex> guard(g_ftLock);
-    o.iUniq = ++g_fontUniq;
-  }
+  o.iUniq = NextFontUniq();
   o.iFace = 0;
   const double maxAdvance = (face->max_advance_width > 0 ? face->max_advance_width : upem) * std::hypot(m[0], m[1]);
   o.cxMax = static_cast<ULONG>(std::ceil(maxAdvance));
@@ -534,7 +554,7 @@ WINBASEAPI void plat_DeleteFont(FONTOBJ* pfo)
   if (font == nullptr) return;
   plat_DeleteXform(font->data->xform);
   font->data->glyphs.clear();
-  {
+  if (font->data->face != nullptr) {
     std::lock_guard<std::mutex> guard(g_ftLock);
     FT_Done_Face(font->data->face);
   }
@@ -564,6 +584,10 @@ WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
     return 0;
   }
   FontData& f = *font->data;
+  if (f.face == nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);  // the device draws its own glyphs
+    return 0;
+  }
   const auto key = std::make_pair(iMode, *phg);
   std::lock_guard<std::mutex> guard(g_ftLock);
   auto it = f.glyphs.find(key);
@@ -593,9 +617,89 @@ WINBASEAPI BOOL plat_GetGlyphHandles(FONTOBJ* pfo, const WCHAR* text, ULONG coun
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (font->data->face == nullptr) {
+    // A device font's glyph handles are the character codes, as its glyph set maps them.
+    for (ULONG i = 0; i < count; ++i) phg[i] = text[i];
+    return TRUE;
+  }
   std::lock_guard<std::mutex> guard(g_ftLock);
   for (ULONG i = 0; i < count; ++i) phg[i] = FT_Get_Char_Index(font->data->face, text[i]);
   return TRUE;
+}
+
+namespace {
+
+// A device font's advances from its driver (DrvQueryAdvanceWidths: 28.4 widths along the baseline), turned
+// along the baseline's direction.
+BOOL DeviceAdvances(EngFont* font, const HGLYPH* phg, ULONG count, POINTFIX* advances)
+{
+  FontData& f = *font->data;
+  PLAT_DRIVER* driver = plat_GetDeviceDriver(f.device);
+  auto widths = eng_FunctionAs<PFN_DrvQueryAdvanceWidths>(plat_GetDriverFunction(driver, INDEX_DrvQueryAdvanceWidths));
+  if (widths == nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  std::vector<HGLYPH> handles(phg, phg + count);
+  std::vector<USHORT> out(count);
+  plat_EnterDevice(f.device);
+  const BOOL ok = widths(plat_GetDevicePdev(f.device), &font->obj, QAW_GETWIDTHS, handles.data(), out.data(), count);
+  plat_LeaveDevice(f.device);
+  if (!ok) return FALSE;
+  const double length = std::hypot(f.m[0], f.m[1]);
+  const double ux = length > 0 ? f.m[0] / length : 1, uy = length > 0 ? f.m[1] / length : 0;
+  for (ULONG i = 0; i < count; ++i) {
+    advances[i] = {static_cast<FIX>(std::lround(out[i] * ux)), static_cast<FIX>(std::lround(out[i] * uy))};
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+WINBASEAPI FONTOBJ* plat_CreateDeviceFont(HDEV hdev, ULONG iFace, const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
+                                          const XFORML* pxfWorld)
+{
+  PLAT_DRIVER* driver = plat_GetDeviceDriver(hdev);
+  auto query = eng_FunctionAs<PFN_DrvQueryFont>(plat_GetDriverFunction(driver, INDEX_DrvQueryFont));
+  if (query == nullptr || plf == nullptr || iFace == 0 || dpiX == 0 || dpiY == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  ULONG_PTR id = 0;
+  plat_EnterDevice(hdev);
+  const IFIMETRICS* ifi = query(plat_GetDevicePdev(hdev), 0, iFace, &id);
+  plat_LeaveDevice(hdev);
+  if (ifi == nullptr || ifi->cjThis < sizeof(IFIMETRICS) || ifi->fwdUnitsPerEm <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto data = std::make_unique<FontData>();
+  data->device = hdev;
+  // A copy of the driver's record: the font does not depend on how long the driver keeps its own.
+  const auto* bytes = reinterpret_cast<const BYTE*>(ifi);
+  data->ifi.assign(bytes, bytes + ifi->cjThis);
+  const double upem = ifi->fwdUnitsPerEm;
+  double m[4] = {};
+  const double em = FontMatrix(*plf, upem, double(ifi->fwdWinAscender) + double(ifi->fwdWinDescender),
+                               ifi->fwdAveCharWidth, dpiY, false, pxfWorld, m);
+  std::memcpy(data->m, m, sizeof m);
+  data->xform = MatrixXform(m);
+  auto* font = new (std::nothrow) EngFont{};
+  if (font == nullptr || data->xform == nullptr) {
+    plat_DeleteXform(data->xform);
+    delete font;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  FONTOBJ& o = font->obj;
+  o.iUniq = NextFontUniq();
+  o.iFace = iFace;
+  o.cxMax = static_cast<ULONG>(std::ceil(ifi->fwdMaxCharInc * std::hypot(m[0], m[1])));
+  o.flFontType = FO_TYPE_DEVICE;
+  o.sizLogResPpi = {static_cast<LONG>(dpiX), static_cast<LONG>(dpiY)};
+  o.ulStyleSize = static_cast<ULONG>(std::lround(em * kPointsPerInch / dpiY));
+  font->data = data.release();
+  return &font->obj;
 }
 
 WINBASEAPI BOOL plat_GetGlyphAdvances(FONTOBJ* pfo, const HGLYPH* phg, ULONG count, POINTFIX* advances)
@@ -606,6 +710,7 @@ WINBASEAPI BOOL plat_GetGlyphAdvances(FONTOBJ* pfo, const HGLYPH* phg, ULONG cou
     return FALSE;
   }
   FontData& f = *font->data;
+  if (f.face == nullptr) return DeviceAdvances(font, phg, count, advances);
   std::lock_guard<std::mutex> guard(g_ftLock);
   for (ULONG i = 0; i < count; ++i) {
     if (FT_Load_Glyph(f.face, phg[i], FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {

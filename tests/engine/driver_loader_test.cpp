@@ -183,6 +183,35 @@ TEST_F(StandinDriver, StringWithGlyphBitsAndOutlines)
   plat_DeleteFont(font);
 }
 
+TEST_F(StandinDriver, DeviceFontsComeFromTheDriver)
+{
+  LOGFONTW lf{};
+  lf.lfHeight = -50;
+  FONTOBJ* font = plat_CreateDeviceFont(hdev_, 1, &lf, 600, 600, nullptr);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->iFace, 1u);
+  EXPECT_EQ(font->flFontType, FO_TYPE_DEVICE);
+  EXPECT_EQ(font->cxMax, 30u);  // 600 of 1000 units at 50 pixels an em
+  EXPECT_EQ(FONTOBJ_pifi(font)->fwdUnitsPerEm, 1000);
+  XFORML xf{};
+  XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &xf);
+  EXPECT_FLOAT_EQ(xf.eM11, 0.05f);
+  EXPECT_FLOAT_EQ(xf.eM22, -0.05f);
+  HGLYPH hg = 'A';
+  void* glyph = nullptr;
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, &glyph), 0u);  // the device draws its own
+  TakeLog();
+  const char16_t text[] = u"AB";
+  STROBJ* str = plat_CreateString(font, text, 2, POINTL{7, 9}, nullptr, 0);
+  ASSERT_NE(str, nullptr);
+  EXPECT_EQ(str->pgp[0].hg, static_cast<HGLYPH>('A'));
+  EXPECT_EQ(str->pgp[1].ptl.x, 17);
+  EXPECT_EQ(TakeLog(), "DrvQueryAdvanceWidths mode 0 count 2 face 1\n");
+  plat_DeleteString(str);
+  plat_DeleteFont(font);
+  EXPECT_EQ(plat_CreateDeviceFont(hdev_, 2, &lf, 600, 600, nullptr), nullptr);
+}
+
 TEST_F(StandinDriver, BrushesRealisedOnDemand)
 {
   struct Case {

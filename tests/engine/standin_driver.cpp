@@ -374,7 +374,18 @@ MIREL_EXPORT ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo)
 MIREL_EXPORT IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid)
 {
   Log("DrvQueryFont %u", iFace);
-  return nullptr;
+  // One device face of 1000 units an em.
+  static IFIMETRICS face = [] {
+    IFIMETRICS ifi{};
+    ifi.cjThis = sizeof ifi;
+    ifi.fwdUnitsPerEm = 1000;
+    ifi.fwdWinAscender = 800;
+    ifi.fwdWinDescender = 200;
+    ifi.fwdAveCharWidth = 500;
+    ifi.fwdMaxCharInc = 600;
+    return ifi;
+  }();
+  return iFace == 1 ? &face : nullptr;
 }
 
 MIREL_EXPORT PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid)
@@ -393,8 +404,11 @@ MIREL_EXPORT LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGL
 MIREL_EXPORT BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
                                         ULONG cGlyphs)
 {
-  Log("DrvQueryAdvanceWidths %u", cGlyphs);
-  return FALSE;
+  Log("DrvQueryAdvanceWidths mode %u count %u face %u", iMode, cGlyphs, pfo->iFace);
+  // Every code 10 pixels wide, in 28.4.
+  auto* widths = static_cast<USHORT*>(pvWidths);
+  for (ULONG i = 0; i < cGlyphs; ++i) widths[i] = 160;
+  return TRUE;
 }
 
 namespace {

@@ -103,6 +103,11 @@ WINBASEAPI ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
 // points), width, escapement, then the world-to-device transform (null: identity). Null with
 // ERROR_FILE_NOT_FOUND when no face is found or FreeType cannot read it.
 WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY, const XFORML* pxfWorld);
+// A device font: face iFace (1 ..) of the device's driver, whose IFIMETRICS (DrvQueryFont, copied) give the
+// units and cell; glyph handles are the character codes, advances come from DrvQueryAdvanceWidths and there
+// are no glyph bits or outlines. Null when the driver gives no metrics for the face.
+WINBASEAPI FONTOBJ* plat_CreateDeviceFont(HDEV hdev, ULONG iFace, const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
+                                          const XFORML* pxfWorld);
 WINBASEAPI void plat_DeleteFont(FONTOBJ* pfo);
 // The face's metrics (with family, style, face and unique names after the record), valid while the font lives.
 WINBASEAPI IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo);
