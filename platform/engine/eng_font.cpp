@@ -472,10 +472,34 @@ XFORMOBJ* MatrixXform(const double m[4])
   return plat_CreateXform(&xf);
 }
 
-ULONG NextFontUniq()
+// The font object over its data, with the transform of the matrix and the fields every font has; on failure
+// the data (and its face) are released.
+EngFont* NewFont(std::unique_ptr<FontData>& data, const double m[4], double em, ULONG dpiX, ULONG dpiY,
+                 double maxAdvanceUnits)
 {
-  std::lock_guard<std::mutex> guard(g_ftLock);
-  return ++g_fontUniq;
+  std::memcpy(data->m, m, sizeof data->m);
+  data->xform = MatrixXform(m);
+  auto* font = new (std::nothrow) EngFont{};
+  if (font == nullptr || data->xform == nullptr) {
+    plat_DeleteXform(data->xform);
+    if (data->face != nullptr) {
+      std::lock_guard<std::mutex> guard(g_ftLock);
+      FT_Done_Face(data->face);
+    }
+    delete font;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  FONTOBJ& o = font->obj;
+  {
+    std::lock_guard<std::mutex> guard(g_ftLock);
+    o.iUniq = ++g_fontUniq;
+  }
+  o.cxMax = static_cast<ULONG>(std::ceil(maxAdvanceUnits * std::hypot(m[0], m[1])));
+  o.sizLogResPpi = {static_cast<LONG>(dpiX), static_cast<LONG>(dpiY)};
+  o.ulStyleSize = static_cast<ULONG>(std::lround(em * kPointsPerInch / dpiY));
+  font->data = data.release();
+  return font;
 }
 
 }  // namespace
@@ -522,29 +546,13 @@ WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
   }
   double m[4] = {};
   const double em = FontMatrix(*plf, upem, cell, average, dpiY, (simulations & FO_SIM_ITALIC) != 0, pxfWorld, m);
-  std::memcpy(data->m, m, sizeof m);
-  data->xform = MatrixXform(m);
-
-  auto* font = new (std::nothrow) EngFont{};
-  if (font == nullptr || data->xform == nullptr) {
-    plat_DeleteXform(data->xform);
-    std::lock_guard<std::mutex> guard(g_ftLock);
-    FT_Done_Face(data->face);
-    delete font;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  const double maxAdvance = face->max_advance_width > 0 ? face->max_advance_width : upem;
+  EngFont* font = NewFont(data, m, em, dpiX, dpiY, maxAdvance);
+  if (font == nullptr) return nullptr;
   FONTOBJ& o = font->obj;
-  o.iUniq = NextFontUniq();
-  o.iFace = 0;
-  const double maxAdvance = (face->max_advance_width > 0 ? face->max_advance_width : upem) * std::hypot(m[0], m[1]);
-  o.cxMax = static_cast<ULONG>(std::ceil(maxAdvance));
   o.flFontType = FO_TYPE_TRUETYPE | simulations;
   o.iTTUniq = o.iUniq;
   o.iFile = static_cast<ULONG_PTR>(std::hash<std::string>{}(file) | 1u);
-  o.sizLogResPpi = {static_cast<LONG>(dpiX), static_cast<LONG>(dpiY)};
-  o.ulStyleSize = static_cast<ULONG>(std::lround(em * kPointsPerInch / dpiY));
-  font->data = data.release();
   return &font->obj;
 }
 
@@ -682,23 +690,11 @@ WINBASEAPI FONTOBJ* plat_CreateDeviceFont(HDEV hdev, ULONG iFace, const LOGFONTW
   double m[4] = {};
   const double em = FontMatrix(*plf, upem, double(ifi->fwdWinAscender) + double(ifi->fwdWinDescender),
                                ifi->fwdAveCharWidth, dpiY, false, pxfWorld, m);
-  std::memcpy(data->m, m, sizeof m);
-  data->xform = MatrixXform(m);
-  auto* font = new (std::nothrow) EngFont{};
-  if (font == nullptr || data->xform == nullptr) {
-    plat_DeleteXform(data->xform);
-    delete font;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  EngFont* font = NewFont(data, m, em, dpiX, dpiY, ifi->fwdMaxCharInc);
+  if (font == nullptr) return nullptr;
   FONTOBJ& o = font->obj;
-  o.iUniq = NextFontUniq();
   o.iFace = iFace;
-  o.cxMax = static_cast<ULONG>(std::ceil(ifi->fwdMaxCharInc * std::hypot(m[0], m[1])));
   o.flFontType = FO_TYPE_DEVICE;
-  o.sizLogResPpi = {static_cast<LONG>(dpiX), static_cast<LONG>(dpiY)};
-  o.ulStyleSize = static_cast<ULONG>(std::lround(em * kPointsPerInch / dpiY));
-  font->data = data.release();
   return &font->obj;
 }
 
