@@ -112,7 +112,33 @@ TEST_F(StandinDriver, UnloadDisablesTheDriver)
   driver_ = nullptr;
   EXPECT_EQ(TakeLog(), "DrvDisableDriver\n");
   FreeLibrary(module);
+}
+
+TEST(DriverLoader, RefusalsAndMissingDrivers)
+{
+  SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(plat_LoadGraphicsDriver(u"no_such_driver.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  const std::u16string refusing = Path(ENGINE_STANDIN_REFUSING);
+  EXPECT_EQ(plat_LoadGraphicsDriver(refusing.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_BAD_DRIVER_LEVEL);
+  // The refused module was let go: nothing holds it.
+  EXPECT_EQ(GetModuleHandleW(refusing.c_str()), nullptr);
+}
+
+TEST_F(StandinDriver, ResourcesOfTheDriverModule)
+{
+  const std::u16string file = Path(ENGINE_STANDIN);
+  HMODULE module = LoadLibraryW(file.c_str());
+  ULONG size = 0;
+  const auto* bytes = static_cast<const BYTE*>(EngFindResource(module, 6, 260, &size));
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(size, 4u);
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[3], 4);
+  EXPECT_EQ(EngFindResource(module, 7, 260, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  FreeLibrary(module);
 }
 
 TEST_F(StandinDriver, PathAndComplexClipReachTheDriver)

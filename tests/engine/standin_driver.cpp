@@ -449,6 +449,9 @@ const DRVFN g_table[] = {
 MIREL_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded)
 {
   Log("DrvEnableDriver version %x size %u", iEngineVersion, cj);
+#ifdef STANDIN_REFUSE
+  iEngineVersion = 0;  // this build takes every engine for too old
+#endif
   if (iEngineVersion < DDI_DRIVER_VERSION_NT5 || cj < 16 || pded == nullptr) {
     SetLastError(ERROR_BAD_DRIVER_LEVEL);
     return FALSE;
