@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win/ddi.h"
@@ -196,6 +198,27 @@ TEST(EngineFont, OutlinesInDeviceSpace)
       EXPECT_LT(bounds.yBottom, 0);
     }
   }
+}
+
+// Fonts realised and read on several threads at once give what one thread gets: FreeType is shared.
+TEST(EngineFont, ThreadsShareTheRasterizer)
+{
+  const auto render = [](std::vector<LONG>& sizes) {
+    Font font(-30);
+    for (WCHAR c = u'A'; c <= u'Z'; ++c) {
+      GLYPHDATA* gd = font.Get(FO_GLYPHBITS, c);
+      GLYPHDATA* outline = font.Get(FO_PATHOBJ, c);
+      sizes.push_back(gd != nullptr ? gd->gdf.pgb->sizlBitmap.cx * 1000 + gd->gdf.pgb->sizlBitmap.cy : -1);
+      sizes.push_back(outline != nullptr ? static_cast<LONG>(outline->gdf.ppo->cCurves) : -1);
+    }
+  };
+  std::vector<LONG> alone;
+  render(alone);
+  std::vector<std::vector<LONG>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back(render, std::ref(r));
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, alone);
 }
 
 TEST(EngineString, LayoutFromTheAdvances)
