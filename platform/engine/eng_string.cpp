@@ -55,10 +55,16 @@ WINBASEAPI STROBJ* plat_CreateString(FONTOBJ* pfo, const WCHAR* text, ULONG coun
   LONGLONG penX = static_cast<LONGLONG>(origin.x) * 16;
   LONGLONG penY = static_cast<LONGLONG>(origin.y) * 16;
   bool horizontal = true;
+  const bool engineFont = (pfo->flFontType & FO_TYPE_DEVICE) == 0;
   for (ULONG i = 0; i < count; ++i) {
     GLYPHPOS& g = (*s->glyphs)[i];
     g.hg = handles[i];
+    // An engine font's glyphs come with their bits, as FONTOBJ_cGetGlyphs gives them; a device draws its own.
     g.pgdf = nullptr;
+    void* data = nullptr;
+    if (engineFont && FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &g.hg, &data) == 1) {
+      g.pgdf = &static_cast<GLYPHDATA*>(data)->gdf;
+    }
     g.ptl = positions != nullptr ? positions[i] : POINTL{RoundFix(penX), RoundFix(penY)};
     penX += advances[i].x;
     penY += advances[i].y;

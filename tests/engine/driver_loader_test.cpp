@@ -231,6 +231,7 @@ TEST_F(StandinDriver, DeviceFontsComeFromTheDriver)
   STROBJ* str = plat_CreateString(font, text, 2, POINTL{7, 9}, nullptr, 0);
   ASSERT_NE(str, nullptr);
   EXPECT_EQ(str->pgp[0].hg, static_cast<HGLYPH>('A'));
+  EXPECT_EQ(str->pgp[0].pgdf, nullptr);
   EXPECT_EQ(str->pgp[1].ptl.x, 17);
   EXPECT_EQ(TakeLog(), "DrvQueryAdvanceWidths mode 0 count 2 face 1\n");
   plat_DeleteString(str);

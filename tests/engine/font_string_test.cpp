@@ -266,6 +266,12 @@ TEST(EngineString, LayoutFromTheAdvances)
     LONG pen = 100 * 16;
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(all[i].hg, handles[i]);
+      // The glyph's bits come with its position, the same the font hands out.
+      HGLYPH hg = handles[i];
+      void* data = nullptr;
+      ASSERT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_GLYPHBITS, 1, &hg, &data), 1u);
+      ASSERT_NE(all[i].pgdf, nullptr);
+      EXPECT_EQ(all[i].pgdf->pgb, static_cast<GLYPHDATA*>(data)->gdf.pgb);
       EXPECT_EQ(all[i].ptl.x, (pen + 8) >> 4);
       EXPECT_EQ(all[i].ptl.y, 50);
       pen += advances[i].x;

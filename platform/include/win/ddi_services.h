@@ -124,7 +124,8 @@ WINBASEAPI BOOL plat_GetGlyphAdvances(FONTOBJ* pfo, const HGLYPH* phg, ULONG cou
 // ---- String objects --------------------------------------------------------------------------------------
 
 // A string of the font at the origin (device pixels). Positions: given ones (count points), or laid out from
-// the advances (SO_FLAG_DEFAULT_PLACEMENT). batch 0 hands out every position at once in pgp; otherwise pgp is
+// the advances (SO_FLAG_DEFAULT_PLACEMENT). Each GLYPHPOS of an engine font points at the glyph's bits (its
+// GLYPHDEF of FONTOBJ_cGetGlyphs in FO_GLYPHBITS); a device font's have none. batch 0 hands out every position at once in pgp; otherwise pgp is
 // null and STROBJ_bEnum answers at most batch glyphs a call.
 WINBASEAPI STROBJ* plat_CreateString(FONTOBJ* pfo, const WCHAR* text, ULONG count, POINTL origin,
                                      const POINTL* positions, ULONG batch);
