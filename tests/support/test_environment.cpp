@@ -13,3 +13,10 @@ const bool g_environmentSet = [] {
 }();
 
 }  // namespace
+
+// fontconfig keeps a few bytes of its parsed configuration out of reach for the life of the process (the
+// engine's font matching reads it); the leak checker is told so, and still watches every other library.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig.so\n";
+}

@@ -39,6 +39,10 @@
 #if __has_include("win/gdi.h")
 #include "win/gdi.h"
 #endif
+#if __has_include("win/ddi_services.h")
+#include "win/ddi.h"
+#include "win/ddi_services.h"
+#endif
 #if __has_include("win/fonts.h")
 #include "win/fonts.h"
 #endif

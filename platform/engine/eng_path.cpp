@@ -1,0 +1,197 @@
+// Path objects: building a path of figures of lines and Beziers, and its enumeration and bounds.
+#include <algorithm>
+#include <new>
+
+#include "engine_internal.h"
+#include "win/error.h"
+
+namespace {
+
+bool AllIntegers(const std::vector<EngFigure>& figures)
+{
+  for (const EngFigure& f : figures) {
+    for (const POINTFIX& p : f.points) {
+      if ((p.x & 15) != 0 || (p.y & 15) != 0) return false;
+    }
+  }
+  return true;
+}
+
+void UpdateFlags(EngPath* path)
+{
+  ULONG lines = 0;
+  ULONG bezierPoints = 0;
+  for (const EngFigure& f : *path->figures) {
+    for (size_t i = 1; i < f.points.size(); ++i) (f.bezier[i] ? bezierPoints : lines) += 1;
+  }
+  const bool beziers = bezierPoints != 0;
+  path->obj.cCurves = lines + bezierPoints / 3;  // three points a curve
+  path->obj.fl = (path->obj.fl & PO_ELLIPSE) | (beziers ? PO_BEZIERS : 0) |
+                 (AllIntegers(*path->figures) ? PO_ALL_INTEGERS : 0);
+}
+
+bool AddPoints(PATHOBJ* ppo, const POINTFIX* points, ULONG count, bool bezier)
+{
+  EngPath* path = eng_Path(ppo);
+  if (path == nullptr || (points == nullptr && count != 0) || path->figures->empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (bezier && count % 3 != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  EngFigure& figure = path->figures->back();
+  if (figure.closed) {
+    // Points after a close start a new figure at the closed figure's start, as a drawing pen would.
+    EngFigure next;
+    next.points.push_back(figure.points.front());
+    next.bezier.push_back(false);
+    path->figures->push_back(std::move(next));
+  }
+  EngFigure& current = path->figures->back();
+  for (ULONG i = 0; i < count; ++i) {
+    current.points.push_back(points[i]);
+    current.bezier.push_back(bezier);
+  }
+  UpdateFlags(path);
+  return TRUE;
+}
+
+}  // namespace
+
+EngPath* eng_Path(PATHOBJ* ppo)
+{
+  return reinterpret_cast<EngPath*>(ppo);
+}
+
+WINBASEAPI PATHOBJ* EngCreatePath()
+{
+  auto* path = new (std::nothrow) EngPath{};
+  if (path == nullptr) return nullptr;
+  path->figures = new std::vector<EngFigure>();
+  path->enumBuffer = new std::vector<POINTFIX>();
+  return &path->obj;
+}
+
+WINBASEAPI void EngDeletePath(PATHOBJ* ppo)
+{
+  EngPath* path = eng_Path(ppo);
+  if (path == nullptr) return;
+  delete path->figures;
+  delete path->enumBuffer;
+  delete path;
+}
+
+WINBASEAPI BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx)
+{
+  EngPath* path = eng_Path(ppo);
+  if (path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A move right after a move replaces the lone point instead of leaving an empty figure behind.
+  if (!path->figures->empty() && path->figures->back().points.size() == 1 && !path->figures->back().closed) {
+    path->figures->back().points[0] = ptfx;
+  } else {
+    EngFigure f;
+    f.points.push_back(ptfx);
+    f.bezier.push_back(false);
+    path->figures->push_back(std::move(f));
+  }
+  UpdateFlags(path);
+  return TRUE;
+}
+
+WINBASEAPI BOOL PATHOBJ_bPolyLineTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx)
+{
+  return AddPoints(ppo, pptfx, cptfx, false);
+}
+
+WINBASEAPI BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx)
+{
+  return AddPoints(ppo, pptfx, cptfx, true);
+}
+
+WINBASEAPI BOOL PATHOBJ_bCloseFigure(PATHOBJ* ppo)
+{
+  EngPath* path = eng_Path(ppo);
+  if (path == nullptr || path->figures->empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  path->figures->back().closed = true;
+  return TRUE;
+}
+
+WINBASEAPI void plat_SetPathFlags(PATHOBJ* ppo, FLONG fl)
+{
+  if (ppo != nullptr) ppo->fl |= (fl & PO_ELLIPSE);
+}
+
+WINBASEAPI void PATHOBJ_vEnumStart(PATHOBJ* ppo)
+{
+  EngPath* path = eng_Path(ppo);
+  if (path == nullptr) return;
+  path->enumFigure = 0;
+  path->enumPoint = 0;
+}
+
+WINBASEAPI BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd)
+{
+  EngPath* path = eng_Path(ppo);
+  if (path == nullptr || ppd == nullptr) return FALSE;
+  const std::vector<EngFigure>& figures = *path->figures;
+  *ppd = PATHDATA{};
+  if (path->enumFigure >= figures.size()) return FALSE;
+
+  const EngFigure& figure = figures[path->enumFigure];
+  std::vector<POINTFIX>& out = *path->enumBuffer;
+  out.clear();
+  size_t i = path->enumPoint;
+  FLONG flags = 0;
+  if (i == 0) {
+    flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
+    out.push_back(figure.points[0]);
+    i = 1;
+  }
+  // One run of points of the same kind.
+  if (i < figure.points.size()) {
+    const bool bezier = figure.bezier[i];
+    if (bezier) flags |= PD_BEZIERS;
+    while (i < figure.points.size() && figure.bezier[i] == bezier) out.push_back(figure.points[i++]);
+  }
+  if (i >= figure.points.size()) {
+    flags |= PD_ENDSUBPATH;
+    if (figure.closed) flags |= PD_CLOSEFIGURE;
+    ++path->enumFigure;
+    path->enumPoint = 0;
+  } else {
+    path->enumPoint = i;
+  }
+  ppd->flags = flags;
+  ppd->count = static_cast<ULONG>(out.size());
+  ppd->pptfx = out.data();
+  return path->enumFigure < figures.size() ? TRUE : FALSE;
+}
+
+WINBASEAPI void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx)
+{
+  EngPath* path = eng_Path(ppo);
+  if (path == nullptr || prectfx == nullptr) return;
+  bool any = false;
+  RECTFX r{};
+  for (const EngFigure& f : *path->figures) {
+    for (const POINTFIX& p : f.points) {
+      if (!any) {
+        r = {p.x, p.y, p.x, p.y};
+        any = true;
+      }
+      r.xLeft = std::min(r.xLeft, p.x);
+      r.yTop = std::min(r.yTop, p.y);
+      r.xRight = std::max(r.xRight, p.x);
+      r.yBottom = std::max(r.yBottom, p.y);
+    }
+  }
+  *prectfx = r;
+}

@@ -1,0 +1,296 @@
+// Engine fonts on a DejaVu face: metrics from its tables, glyph bits and outlines at two sizes and turned, the
+// advances of a layout and the string object built from them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win/ddi.h"
+#include "win/ddi_services.h"
+
+namespace {
+
+constexpr double kUnitsPerEm = 2048;   // DejaVu Sans
+constexpr double kCapHeight = 1493;    // its 'H'
+constexpr double kAdvanceH = 1540;
+
+LOGFONTW Face(LONG height, LONG escapement = 0)
+{
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfEscapement = escapement;
+  lf.lfWeight = 400;
+  const char16_t name[] = u"DejaVu Sans";
+  for (size_t i = 0; i < sizeof name / sizeof name[0]; ++i) lf.lfFaceName[i] = name[i];
+  return lf;
+}
+
+struct Font {
+  explicit Font(LONG height, LONG escapement = 0)
+  {
+    const LOGFONTW lf = Face(height, escapement);
+    fo = plat_CreateFont(&lf, 600, 600, nullptr);
+  }
+  ~Font() { plat_DeleteFont(fo); }
+  HGLYPH Glyph(WCHAR c)
+  {
+    HGLYPH hg = 0;
+    plat_GetGlyphHandles(fo, &c, 1, &hg);
+    return hg;
+  }
+  GLYPHDATA* Get(ULONG mode, WCHAR c)
+  {
+    HGLYPH hg = Glyph(c);
+    void* out = nullptr;
+    return FONTOBJ_cGetGlyphs(fo, mode, 1, &hg, &out) == 1 ? static_cast<GLYPHDATA*>(out) : nullptr;
+  }
+  FONTOBJ* fo;
+};
+
+bool Bit(const GLYPHBITS* gb, LONG x, LONG y)
+{
+  const LONG pitch = (gb->sizlBitmap.cx + 7) / 8;
+  return (gb->aj[y * pitch + x / 8] >> (7 - x % 8)) & 1;
+}
+
+std::u16string Name(const IFIMETRICS* ifi, PTRDIFF offset)
+{
+  return std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + offset));
+}
+
+TEST(EngineFont, MetricsFromTheFaceTables)
+{
+  Font font(-40);
+  ASSERT_NE(font.fo, nullptr) << "DejaVu Sans must be installed (scripts/setup.sh)";
+  const IFIMETRICS* ifi = FONTOBJ_pifi(font.fo);
+  ASSERT_NE(ifi, nullptr);
+  EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);
+  EXPECT_EQ(Name(ifi, ifi->dpwszFamilyName), u"DejaVu Sans");
+  EXPECT_EQ(Name(ifi, ifi->dpwszFaceName), u"DejaVu Sans");
+  EXPECT_EQ(ifi->dpwszFamilyName, static_cast<PTRDIFF>(sizeof(IFIMETRICS)));
+  EXPECT_GT(ifi->cjThis, sizeof(IFIMETRICS));
+  EXPECT_EQ(ifi->usWinWeight, 400);
+  EXPECT_EQ(ifi->jWinPitchAndFamily & 0x0F, 2);  // variable pitch
+  EXPECT_EQ(ifi->fsSelection & FM_SEL_BOLD, 0);
+  EXPECT_EQ(ifi->fwdCapHeight, kCapHeight);
+  EXPECT_GT(ifi->fwdWinAscender, 0);
+  EXPECT_GT(ifi->rclFontBox.top, 0);     // notional y is up
+  EXPECT_LT(ifi->rclFontBox.bottom, 0);
+  EXPECT_EQ(font.fo->flFontType & FO_TYPE_TRUETYPE, FO_TYPE_TRUETYPE);
+  EXPECT_EQ(font.fo->sizLogResPpi.cx, 600);
+  EXPECT_EQ(font.fo->ulStyleSize, 5u);  // 40 pixels at 600 dpi
+
+  XFORML xf{};
+  FONTOBJ_pxoGetXform(font.fo);
+  EXPECT_EQ(XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font.fo), &xf), GX_SCALE);
+  EXPECT_FLOAT_EQ(xf.eM11, 40 / kUnitsPerEm);
+  EXPECT_FLOAT_EQ(xf.eM22, -40 / kUnitsPerEm);
+  // (0, units per em) maps to one em up the page: 40 pixels in 28.4.
+  POINTL em[1] = {{0, 2048}};
+  POINTFIX fx[1] = {};
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(FONTOBJ_pxoGetXform(font.fo), XF_LTOFX, 1, em, fx));
+  EXPECT_EQ(fx[0].x, 0);
+  EXPECT_EQ(fx[0].y, -640);
+
+  LOGFONTW bold = Face(-40);
+  bold.lfWeight = 700;
+  FONTOBJ* boldFont = plat_CreateFont(&bold, 600, 600, nullptr);
+  ASSERT_NE(boldFont, nullptr);
+  EXPECT_EQ(FONTOBJ_pifi(boldFont)->fsSelection & FM_SEL_BOLD, FM_SEL_BOLD);  // the real bold face
+  EXPECT_EQ(boldFont->flFontType & FO_SIM_BOLD, 0u);
+  plat_DeleteFont(boldFont);
+}
+
+TEST(EngineFont, GlyphBitsAtTwoSizesAndTurned)
+{
+  struct Case {
+    const char* name;
+    LONG em;
+  };
+  const Case sizes[] = {{"20 pixels", 20}, {"40 pixels", 40}};
+  for (const Case& k : sizes) {
+    SCOPED_TRACE(k.name);
+    Font font(-k.em);
+    ASSERT_NE(font.fo, nullptr);
+    GLYPHDATA* gd = font.Get(FO_GLYPHBITS, u'H');
+    ASSERT_NE(gd, nullptr);
+    const GLYPHBITS* gb = gd->gdf.pgb;
+    const double cap = kCapHeight * k.em / kUnitsPerEm;
+    // 'H' stands on the baseline: the bitmap ends at the origin's row and is as high as the cap.
+    EXPECT_EQ(gb->ptlOrigin.y + gb->sizlBitmap.cy, 0);
+    EXPECT_EQ(gb->sizlBitmap.cy, static_cast<LONG>(std::ceil(cap)));
+    EXPECT_GT(gb->ptlOrigin.x, 0);  // the left side bearing
+    // The stems are inked near the top, the space between them is not; the crossbar is inked at mid height.
+    const LONG midX = gb->sizlBitmap.cx / 2;
+    EXPECT_TRUE(Bit(gb, 1, 1));
+    EXPECT_FALSE(Bit(gb, midX, 1));
+    EXPECT_TRUE(Bit(gb, midX, gb->sizlBitmap.cy / 2));
+    EXPECT_EQ(gd->fxD, std::lround(kAdvanceH * k.em / kUnitsPerEm * 16));
+    // The increment vector holds the same advance with its fraction.
+    EXPECT_EQ(std::llround(static_cast<double>(gd->ptqD.x.QuadPart) / 4294967296.0), gd->fxD);
+    EXPECT_EQ(gd->ptqD.y.QuadPart, 0);
+
+    // The same glyph turned a quarter counter-clockwise lies left of its origin, rising up the page.
+    Font turned(-k.em, 900);
+    GLYPHDATA* td = turned.Get(FO_GLYPHBITS, u'H');
+    ASSERT_NE(td, nullptr);
+    const GLYPHBITS* tb = td->gdf.pgb;
+    EXPECT_EQ(tb->sizlBitmap.cx, gb->sizlBitmap.cy);
+    EXPECT_NEAR(tb->sizlBitmap.cy, gb->sizlBitmap.cx, 1);
+    EXPECT_EQ(tb->ptlOrigin.x + tb->sizlBitmap.cx, 0);
+    EXPECT_LT(tb->ptlOrigin.y, 0);
+  }
+}
+
+TEST(EngineFont, OutlinesInDeviceSpace)
+{
+  struct Case {
+    const char* name;
+    LONG em;
+    LONG escapement;
+    WCHAR c;
+    int figures;
+    bool beziers;
+  };
+  const Case cases[] = {
+      {"H, 20 pixels", 20, 0, u'H', 1, false},
+      {"H, 40 pixels", 40, 0, u'H', 1, false},
+      {"O has two figures of curves", 40, 0, u'O', 2, true},
+      {"H turned", 40, 900, u'H', 1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Font font(-k.em, k.escapement);
+    GLYPHDATA* gd = font.Get(FO_PATHOBJ, k.c);
+    ASSERT_NE(gd, nullptr);
+    PATHOBJ* path = gd->gdf.ppo;
+    EXPECT_EQ((path->fl & PO_BEZIERS) != 0, k.beziers);
+    int figures = 0;
+    PATHOBJ_vEnumStart(path);
+    PATHDATA pd{};
+    BOOL more = TRUE;
+    while (more) {
+      more = PATHOBJ_bEnum(path, &pd);
+      if (pd.flags & PD_BEGINSUBPATH) ++figures;
+      if (pd.flags & PD_ENDSUBPATH) {
+        EXPECT_NE(pd.flags & PD_CLOSEFIGURE, 0u);
+      }
+      if (pd.flags & PD_BEZIERS) {
+        EXPECT_EQ((pd.count - ((pd.flags & PD_BEGINSUBPATH) ? 1 : 0)) % 3, 0u);
+      }
+    }
+    EXPECT_EQ(figures, k.figures);
+    RECTFX bounds{};
+    PATHOBJ_vGetBounds(path, &bounds);
+    const LONG cap = std::lround(kCapHeight * k.em / kUnitsPerEm * 16);
+    if (k.c == u'H' && k.escapement == 0) {
+      // Twelve corners, eleven lines and the closing one; from the baseline up to the cap height.
+      EXPECT_EQ(path->cCurves, 11u);
+      EXPECT_EQ(bounds.yBottom, 0);
+      EXPECT_NEAR(bounds.yTop, -cap, 1);
+    } else if (k.escapement == 900) {
+      EXPECT_EQ(bounds.xRight, 0);
+      EXPECT_NEAR(bounds.xLeft, -cap, 1);
+      EXPECT_LT(bounds.yBottom, 0);
+    }
+  }
+}
+
+// Fonts realised and read on several threads at once give what one thread gets: FreeType is shared.
+TEST(EngineFont, ThreadsShareTheRasterizer)
+{
+  const auto render = [](std::vector<LONG>& sizes) {
+    Font font(-30);
+    for (WCHAR c = u'A'; c <= u'Z'; ++c) {
+      GLYPHDATA* gd = font.Get(FO_GLYPHBITS, c);
+      GLYPHDATA* outline = font.Get(FO_PATHOBJ, c);
+      sizes.push_back(gd != nullptr ? gd->gdf.pgb->sizlBitmap.cx * 1000 + gd->gdf.pgb->sizlBitmap.cy : -1);
+      sizes.push_back(outline != nullptr ? static_cast<LONG>(outline->gdf.ppo->cCurves) : -1);
+    }
+  };
+  std::vector<LONG> alone;
+  render(alone);
+  std::vector<std::vector<LONG>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back(render, std::ref(r));
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, alone);
+}
+
+TEST(EngineString, LayoutFromTheAdvances)
+{
+  Font font(-20);
+  ASSERT_NE(font.fo, nullptr);
+  const std::u16string text = u"HiH";
+  std::vector<HGLYPH> handles(text.size());
+  ASSERT_TRUE(plat_GetGlyphHandles(font.fo, text.data(), 3, handles.data()));
+  EXPECT_NE(handles[0], 0u);
+  EXPECT_EQ(handles[0], handles[2]);
+  std::vector<POINTFIX> advances(3);
+  ASSERT_TRUE(plat_GetGlyphAdvances(font.fo, handles.data(), 3, advances.data()));
+  EXPECT_EQ(advances[0].x, std::lround(kAdvanceH * 20 / kUnitsPerEm * 16));
+  EXPECT_EQ(advances[0].y, 0);
+
+  struct Case {
+    const char* name;
+    ULONG batch;
+    std::vector<ULONG> runs;
+  };
+  const Case cases[] = {{"all at once", 0, {3}}, {"in runs of two", 2, {2, 1}}, {"one by one", 1, {1, 1, 1}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    STROBJ* str = plat_CreateString(font.fo, text.data(), 3, POINTL{100, 50}, nullptr, k.batch);
+    ASSERT_NE(str, nullptr);
+    EXPECT_EQ(str->cGlyphs, 3u);
+    EXPECT_EQ(str->flAccel, SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL);
+    EXPECT_EQ(str->pgp != nullptr, k.batch == 0);
+    EXPECT_EQ(std::u16string(str->pwszOrg), text);
+    std::vector<ULONG> runs;
+    std::vector<GLYPHPOS> all;
+    STROBJ_vEnumStart(str);
+    BOOL more = TRUE;
+    while (more) {
+      ULONG c = 0;
+      GLYPHPOS* pos = nullptr;
+      more = STROBJ_bEnum(str, &c, &pos);
+      runs.push_back(c);
+      all.insert(all.end(), pos, pos + c);
+    }
+    EXPECT_EQ(runs, k.runs);
+    ASSERT_EQ(all.size(), 3u);
+    // Origins are the summed 28.4 advances rounded to whole pixels.
+    LONG pen = 100 * 16;
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(all[i].hg, handles[i]);
+      // The glyph's bits come with its position, the same the font hands out.
+      HGLYPH hg = handles[i];
+      void* data = nullptr;
+      ASSERT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_GLYPHBITS, 1, &hg, &data), 1u);
+      ASSERT_NE(all[i].pgdf, nullptr);
+      EXPECT_EQ(all[i].pgdf->pgb, static_cast<GLYPHDATA*>(data)->gdf.pgb);
+      EXPECT_EQ(all[i].ptl.x, (pen + 8) >> 4);
+      EXPECT_EQ(all[i].ptl.y, 50);
+      pen += advances[i].x;
+    }
+    EXPECT_LE(str->rclBkGround.left, 100);
+    EXPECT_GE(str->rclBkGround.right, (pen + 8) >> 4);
+    EXPECT_LT(str->rclBkGround.top, 50);
+    EXPECT_GT(str->rclBkGround.bottom, 50);
+    plat_DeleteString(str);
+  }
+
+  // Given positions are kept as they are.
+  const POINTL given[2] = {{5, 7}, {30, 9}};
+  STROBJ* placed = plat_CreateString(font.fo, text.data(), 2, POINTL{5, 7}, given, 0);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->flAccel, 0u);
+  EXPECT_EQ(placed->pgp[1].ptl.x, 30);
+  EXPECT_EQ(placed->pgp[1].ptl.y, 9);
+  plat_DeleteString(placed);
+}
+
+}  // namespace
