@@ -20,7 +20,12 @@ template <typename Call>
 BYTE* QueryBlock(Call call, DWORD* needed, int* error)
 {
   *needed = 0;
-  if (call(nullptr, 0, needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || *needed == 0) {
+  // An empty buffer cannot take the answer: a first call that succeeds is a spooler fault too.
+  if (call(nullptr, 0, needed)) {
+    *error = CFG_FORM_SPOOLER_ERROR;
+    return nullptr;
+  }
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || *needed == 0) {
     *error = GetLastError() == ERROR_INVALID_FORM_NAME ? CFG_FORM_NOT_FOUND : CFG_FORM_SPOOLER_ERROR;
     return nullptr;
   }

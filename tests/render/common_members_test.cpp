@@ -103,6 +103,15 @@ TEST_F(SpoolTest, EngineChannelIsThePdevPrinterAndClosesNothing)
   EXPECT_EQ(util_OpenRawChannel(nullptr, nullptr, u"doc"), nullptr);
 }
 
+TEST_F(SpoolTest, DriverDirectoryEndsBeforeTheDriverFileName)
+{
+  WCHAR* directory = sys_GetDriverDirectory(printer_);
+  ASSERT_NE(directory, nullptr);
+  EXPECT_EQ(std::u16string(directory), std::u16string(PLAT_SPOOL_DRIVER_FOLDER) + u"\\");
+  GlobalFree(directory);
+  EXPECT_EQ(sys_GetDriverDirectory(nullptr), nullptr);
+}
+
 TEST_F(SpoolTest, FormsByNumberNameAndSize)
 {
   DWORD needed = 0, count = 0;
