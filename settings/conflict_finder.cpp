@@ -1,4 +1,5 @@
 // The conflict finder for defaults: one pass over the described settings with its history.
+#if !defined(MIREL_BUILD_RENDER)
 #include "settings/conflict_finder.h"
 
 #include <cstring>
@@ -110,3 +111,4 @@ int ddm_FindConflictingSetting(HMODULE resource, HANDLE printer, DriverContext* 
   cst_FreeChangeSet(set);
   return result;
 }
+#endif  // !MIREL_BUILD_RENDER

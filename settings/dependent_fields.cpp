@@ -1,4 +1,5 @@
 // Dependent public fields recomputed from the private settings after a change or a DEVMODE merge.
+#if !defined(MIREL_BUILD_RENDER)
 #include "settings/dependent_fields.h"
 
 #include <cstring>
@@ -164,3 +165,4 @@ WORD ddm_GetModelColorClass(DriverContext* context) {
   if (context == nullptr) return 0xFFFF;
   return mdb_GetColorClass(context);
 }
+#endif  // !MIREL_BUILD_RENDER

@@ -1,4 +1,5 @@
 // Device capabilities: preparation of context, settings and printer data, and one handler per capability code.
+#if !defined(MIREL_BUILD_RENDER)
 #include "settings/device_capabilities.h"
 
 #include <algorithm>
@@ -565,3 +566,4 @@ LONG cap_DispatchCapability(HANDLE printer, LPCWSTR deviceName, WORD code, void*
   if (context != nullptr) (void)mdb_CloseDriverContext(context);
   return result;
 }
+#endif  // !MIREL_BUILD_RENDER

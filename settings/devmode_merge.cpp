@@ -1,4 +1,5 @@
 // Validation and merge of an application's DEVMODE into a SettingsRecord, with the trace and the emulation.
+#if !defined(MIREL_BUILD_RENDER)
 #include "settings/devmode_merge.h"
 
 #include <algorithm>
@@ -329,3 +330,4 @@ int ddm_MergeDevmodeBytes(DriverContext* context, SettingsRecord* output, const 
   return MergeFrom(context, output, input, bytes, printerData, printer, op, logged ? Entry::Logged : Entry::Plain,
                    0);
 }
+#endif  // !MIREL_BUILD_RENDER

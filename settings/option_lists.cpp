@@ -1,6 +1,5 @@
 // Option lists of settings: building them from descriptors and the model database, relabelling paper items
 // with their sizes, the accessors of the pages, user paper slots and the icons of option pictures.
-#if !defined(MIREL_BUILD_RENDER)
 #include "settings/option_lists.h"
 
 #include <cstdint>
@@ -765,4 +764,3 @@ int ddm_GetPresetColorRgb(int value, COLORREF* colour, int index)
   return 1;
 }
 
-#endif  // !MIREL_BUILD_RENDER

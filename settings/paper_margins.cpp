@@ -1,6 +1,5 @@
 // Paper margins: printer-wide list, per-user values with their machine-wide seed, and the orientation orders.
 // The renderer reaches these stores through the data-access library only, so its build leaves them out.
-#if !defined(MIREL_BUILD_RENDER)
 #include "settings/paper_margins.h"
 
 #include <cstdio>
@@ -338,4 +337,3 @@ int store_GetPaperMargins(HANDLE printer, DriverContext* context, WORD paperId, 
   return store_GetDefaultMarginsOriented(margins, orientation);
 }
 
-#endif  // !MIREL_BUILD_RENDER

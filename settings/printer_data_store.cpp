@@ -22,9 +22,6 @@
 #include "win/registry.h"
 #include "win/spooler.h"
 
-// PrinterData load and save belong to the user-interface and data-access builds; the renderer receives the
-// record from the user interface.
-#if !defined(MIREL_BUILD_RENDER)
 namespace {
 
 constexpr DWORD kHeaderBytes = 6;  // record size, driver version, format version
@@ -95,15 +92,27 @@ void MergeUserSettings(HANDLE printer, HANDLE writer, bool mayWrite, DriverConte
 int store_BuildDefaultPrinterData(DriverContext* context, void* printerData)
 {
   if (context == nullptr || printerData == nullptr) return 0;
+#if defined(MIREL_BUILD_RENDER)
+  // The renderer carries no dictionary to build defaults from: it needs the printer's stored record.
+  return 0;
+#else
   // The defaults come from the builder of a whole settings record; only its PrinterData part is kept.
   std::vector<BYTE> settings(kSettingsRecordSize);
   return ddm_BuildDefaultSettings(context, settings.data(), printerData, u"DummyName") != 0 ? 1 : 0;
+#endif
 }
 
 int store_UpgradeStoredPrinterData(const BYTE* stored, DWORD storedBytes, void* output, DriverContext* context)
 {
   if (stored == nullptr || output == nullptr) return -1;
+#if defined(MIREL_BUILD_RENDER)
+  // Converting an older record needs the dictionary, which the renderer does not carry.
+  (void)storedBytes;
+  (void)context;
+  return -1;
+#else
   return dmx_UpgradePrinterData(stored, storedBytes, output, context);
+#endif
 }
 
 int store_LoadPrinterData(HANDLE printer, void* printerData, DriverContext* context)
@@ -177,6 +186,8 @@ int store_WriteUserModeDriverValue(HANDLE printer)
   return written;
 }
 
+// An export of the user-interface DLLs only.
+#if !defined(MIREL_BUILD_RENDER)
 MIREL_EXPORT BOOL GetUpgradedPrinterData(HANDLE printer, LPBYTE buffer, LPDWORD size)
 {
   trc_TraceIn(u"GetUpgradedPrinterData");
@@ -195,6 +206,7 @@ MIREL_EXPORT BOOL GetUpgradedPrinterData(HANDLE printer, LPBYTE buffer, LPDWORD 
   trc_TraceOut(u"GetUpgradedPrinterData RetValue = %d", result);
   return result;
 }
+#endif  // !MIREL_BUILD_RENDER
 
 // ---- Forms -----------------------------------------------------------------------------------------------------
 
@@ -304,4 +316,3 @@ int cfg_PaperIdFromFormIndex(HANDLE printer, void* settings, void* printerData, 
   GlobalFree(name);
   return result;
 }
-#endif

@@ -1,5 +1,4 @@
 // Setting descriptors: group tables, behaviours and handlers, default lookup, validation and reset by id.
-#if !defined(MIREL_BUILD_RENDER)
 
 #include "settings/setting_descriptors.h"
 
@@ -183,6 +182,12 @@ constexpr DWORD kFormatVersionOnly[] = {kFormatVersion};
 int HandleFields(DriverContext* context, WORD op, WORD, void* args) {
   if (op != DDM_OP_DEFAULT) return 0;
   DWORD mask = 0;
+#if defined(MIREL_BUILD_RENDER)
+  // The renderer builds no defaults (it has no dictionary to walk): no dmFields default either.
+  (void)context;
+  (void)args;
+  return 0;
+#endif
   (void)ddm_GetSupportedFields(context, &mask, DDM_FIELDS_FOR_DEFAULTS);
   return GiveNumber(static_cast<DdmDefaultArgs*>(args), DDM_ULONG, static_cast<LONG>(mask));
 }
@@ -852,4 +857,3 @@ int ddm_ResetSettingToDefault(DriverContext* context, void* settings, WORD id, v
   return written ? 1 : 0;
 }
 
-#endif  // !MIREL_BUILD_RENDER

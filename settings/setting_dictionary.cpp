@@ -1,5 +1,4 @@
 // Get and set by setting id over the dictionary's tables, their follow-up rules and the access layer on top.
-#if !defined(MIREL_BUILD_RENDER)
 
 #include "settings/setting_dictionary.h"
 
@@ -54,6 +53,8 @@ constexpr LONG kJobTypeFax = 5;
 constexpr LONG kHighQualityDpi = 600;
 constexpr DWORD kForcedPdlVersion = 0x01010802;
 
+// The renderer carries no dictionary; its get and set by id go through the data-access library.
+#if !defined(MIREL_BUILD_RENDER)
 // The four runs of bit-flag ids (a bit id's value is its bit, whatever its exchange type).
 bool IsBitId(WORD id) {
   return (id >= 1281 && id <= 1376) || (id >= 2305 && id <= 2528) || (id >= 4097 && id <= 4160) ||
@@ -80,6 +81,8 @@ LONG TypeWidth(WORD type) {
   }
 }
 
+#endif  // !MIREL_BUILD_RENDER
+
 template <typename T>
 T Load(const void* p) {
   T v;
@@ -92,6 +95,7 @@ void Store(void* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+#if !defined(MIREL_BUILD_RENDER)
 // Characters before the first zero, counting at most limit characters (texts may sit at odd offsets).
 LONG TextLength(const void* text, LONG limit) {
   const BYTE* p = static_cast<const BYTE*>(text);
@@ -109,6 +113,8 @@ BYTE* AreaBase(WORD area, void* settings, void* printerData) {
   }
 }
 
+#endif  // !MIREL_BUILD_RENDER
+
 // Reads a setting as a plain integer through the access layer; false when the read fails.
 bool ReadInt(WORD id, void* settings, void* printerData, LONG* out) {
   BYTE slot[kDdmValueSlotBytes] = {};
@@ -119,6 +125,7 @@ bool ReadInt(WORD id, void* settings, void* printerData, LONG* out) {
   return true;
 }
 
+#if !defined(MIREL_BUILD_RENDER)
 // The follow-up of 320 and 341: the page-relative position of the new device code goes to 326 or 344.
 WORD SyncFinishingPage(WORD id, void* settings, void* printerData, WORD deviceCode) {
   BYTE slot[kDdmValueSlotBytes] = {};
@@ -142,8 +149,11 @@ WORD SyncFinishingPage(WORD id, void* settings, void* printerData, WORD deviceCo
                       out);
 }
 
+#endif  // !MIREL_BUILD_RENDER
+
 }  // namespace
 
+#if !defined(MIREL_BUILD_RENDER)
 WORD ddm_LookupSetting(WORD id, WORD* type, WORD* exchangeType, LONG* width, LONG* maxBytes, void* settings,
                        void* printerData, BYTE** field, ULONGLONG* offset, WORD* area) {
   const SettingIndexEntry entry = ddm_IndexOf(id);
@@ -353,6 +363,8 @@ WORD ddm_SetSettingById(WORD id, void* settings, void* printerData, WORD type, L
   return dma_SetValue(id, settings, printerData, type, size, value);
 }
 
+#endif  // !MIREL_BUILD_RENDER
+
 ULONGLONG ddm_GetSettingValue(void* settings, void* printerData, WORD id, WORD expectedType) {
   if (!settings) return 0;
   LONG expectedSize = 0;
@@ -374,6 +386,7 @@ ULONGLONG ddm_GetSettingValue(void* settings, void* printerData, WORD id, WORD e
   return Load<ULONGLONG>(slot);
 }
 
+#if !defined(MIREL_BUILD_RENDER)
 int ddm_SetSettingArgs(void* settings, void* printerData, WORD id, WORD type, LONG size, ...) {
   if (!settings) return -1;
   BYTE slot[kDdmValueSlotBytes] = {};
@@ -394,6 +407,8 @@ BOOL ddm_SetSettingTyped(WORD id, void* settings, void* printerData, LONG size, 
   if (size == -1) size = ddm_GetValueSize(value, type, -1);
   return dma_SetValue(id, settings, printerData, type, size, value) == DDM_OK ? 1 : 0;
 }
+
+#endif  // !MIREL_BUILD_RENDER
 
 LONG ddm_GetValueSize(const void* value, WORD type, LONG length) {
   switch (type) {
@@ -675,4 +690,3 @@ BOOL ddm_IsCustomSizeFromDevmode(void* settings, void* printerData) {
   return value;
 }
 
-#endif  // !MIREL_BUILD_RENDER

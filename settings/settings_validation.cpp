@@ -1,4 +1,5 @@
 // Whole-settings validation and repair against the model's papers and constraints, the finisher's output
+#if !defined(MIREL_BUILD_RENDER)
 // tray and the administrator's enforced values.
 #include "settings/settings_validation.h"
 
@@ -568,3 +569,4 @@ int cst_BuildPosterWarningText(HWND window, HANDLE printer, DriverContext* conte
   *outText = block;
   return 11;
 }
+#endif  // !MIREL_BUILD_RENDER

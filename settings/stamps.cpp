@@ -1,6 +1,5 @@
 // Stamps: built-in records from resource strings, the user's seeded "Stamps" key and the stamp operations.
 // The renderer reaches these stores through the data-access library only, so its build leaves them out.
-#if !defined(MIREL_BUILD_RENDER)
 #include "settings/stamps.h"
 
 #include <algorithm>
@@ -508,4 +507,3 @@ int store_CompareStamp(HANDLE printer, const StampRecord* stamp, DriverContext* 
   return same ? STAMP_OK : STAMP_DIFFERENT;
 }
 
-#endif  // !MIREL_BUILD_RENDER

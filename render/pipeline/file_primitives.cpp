@@ -6,7 +6,6 @@
 namespace {
 
 constexpr WCHAR kDefaultPrefix[] = u"QVP";
-constexpr WCHAR kFixedTempName[] = u"c:\\qvmlq.tmp";
 constexpr WCHAR kTempExtension[] = u".TMP";
 constexpr int kPrefixChars = 3;
 constexpr int kMaxHexDigits = 4;  // temporary numbers run to 0xFFFF
@@ -96,8 +95,10 @@ int util_MakeTempFileNameEx(LPWSTR path, LPCWSTR prefix) {
     const DWORD n = fn(folder, UTIL_TEMP_PATH_CHARS);
     if (n > 0 && n < UTIL_TEMP_PATH_CHARS && GetTempFileNameW(folder, p, 0, path) != 0) return 1;
   }
-  lstrcpynW(path, kFixedTempName, UTIL_TEMP_PATH_CHARS);
-  return 1;
+  // No folder takes a file. A fixed name in the root of drive C would be shared by every job and every user,
+  // so the caller gets a failure instead.
+  path[0] = 0;
+  return 0;
 }
 
 int util_MakeTempFileName(LPWSTR path) { return util_MakeTempFileNameEx(path, nullptr); }

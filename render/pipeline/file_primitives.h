@@ -21,8 +21,8 @@ LONGLONG util_SeekFile(HANDLE file, LONGLONG offset);
 LONGLONG util_SeekFileEnd(HANDLE file);
 
 // A new temporary file name (the empty file is created) of UTIL_TEMP_PATH_CHARS characters: in the temporary
-// folder, else the Windows, system or current folder, last the fixed "c:\qvmlq.tmp". Prefix null: "QVP".
-// 1, or 0 for a null buffer.
+// folder, else the Windows, system or current folder; never a fixed name shared by every job. Prefix null:
+// "QVP". 1, or 0 for a null buffer or when no folder takes a file (the path is then empty).
 int util_MakeTempFileNameEx(LPWSTR path, LPCWSTR prefix);
 int util_MakeTempFileName(LPWSTR path);
 // 1 when path names one of the files util_MakeTempFileName makes with the default prefix: "QVP<hex>.TMP"
