@@ -16,8 +16,10 @@ mirel_deliverable(mirelfu VARIANT ui_fax COMPONENTS ${MIREL_UI_COMPONENTS} ui_fa
   EXPORTS ${PROJECT_SOURCE_DIR}/ui/core/mirelui.exports ENTRY mirel_UiDllEntry)
 mirel_deliverable(mirelpu VARIANT ui_print COMPONENTS ${MIREL_UI_COMPONENTS} ui_print
   EXPORTS ${PROJECT_SOURCE_DIR}/ui/core/mirelui.exports ENTRY mirel_UiDllEntry)
+# The renderer's build of the settings leaves the settings code it reaches through the data-access library
+# unresolved until that build is done, so it links without -z defs for now.
 mirel_deliverable(mirelrd VARIANT render COMPONENTS render_pipeline render_draw settings joboutput
-  EXPORTS ${PROJECT_SOURCE_DIR}/render/pipeline/mirelrd.exports ENTRY mirel_RenderDllEntry)
+  EXPORTS ${PROJECT_SOURCE_DIR}/render/pipeline/mirelrd.exports ENTRY mirel_RenderDllEntry NO_DEFS)
 mirel_deliverable(mireldm VARIANT dm COMPONENTS dataaccess settings
   EXPORTS ${PROJECT_SOURCE_DIR}/dataaccess/mireldm.exports)
 
