@@ -190,6 +190,8 @@ std::uint64_t SymbolValue(const std::vector<char>& image, const std::string& nam
       if (sym.st_name >= strings.sh_size || sym.st_value == 0) continue;
       const char* text = image.data() + strings.sh_offset + sym.st_name;
       const std::string symbol(text, strnlen(text, strings.sh_size - sym.st_name));
+      // Not a part split off by the optimiser ("<name>.cold"), which cannot be called on its own.
+      if (symbol.find('.') != std::string::npos) continue;
       if (symbol == name || symbol.rfind(mangled, 0) == 0) return sym.st_value;
     }
   }
