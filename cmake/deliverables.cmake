@@ -16,12 +16,9 @@ mirel_deliverable(mirelfu VARIANT ui_fax COMPONENTS ${MIREL_UI_COMPONENTS} ui_fa
   EXPORTS ${PROJECT_SOURCE_DIR}/ui/core/mirelui.exports ENTRY mirel_UiDllEntry)
 mirel_deliverable(mirelpu VARIANT ui_print COMPONENTS ${MIREL_UI_COMPONENTS} ui_print
   EXPORTS ${PROJECT_SOURCE_DIR}/ui/core/mirelui.exports ENTRY mirel_UiDllEntry)
-target_link_options(mirelfu PRIVATE "LINKER:-z,defs")
-target_link_options(mirelpu PRIVATE "LINKER:-z,defs")
+# Every symbol of the renderer must resolve at link time, so that it loads by name.
 mirel_deliverable(mirelrd VARIANT render COMPONENTS render_pipeline render_draw settings joboutput
   EXPORTS ${PROJECT_SOURCE_DIR}/render/pipeline/mirelrd.exports ENTRY mirel_RenderDllEntry)
-# Every symbol of the renderer must resolve at link time, so that it loads by name.
-target_link_options(mirelrd PRIVATE "LINKER:-z,defs")
 mirel_deliverable(mireldm VARIANT dm COMPONENTS dataaccess settings
   EXPORTS ${PROJECT_SOURCE_DIR}/dataaccess/mireldm.exports)
 

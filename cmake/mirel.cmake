@@ -67,13 +67,84 @@ function(mirel_component_target out component variant)
   endif()
 endfunction()
 
-# mirel_deliverable(<name> VARIANT <variant> COMPONENTS <components...> EXPORTS <export list file>)
+# mirel_read_exports(<export list file> <names var> <ordinals var>)
+#
+# Reads an export list: one export a line, either a bare name (exported without an ordinal) or "Name @N" (also
+# exported under ordinal N, 1-65535), as in a module-definition file. Lines that do not begin with a letter or
+# an underscore are comments. The names come back in list order; the ordinals as "N Name" items.
+function(mirel_read_exports file names_var ordinals_var)
+  file(STRINGS ${file} lines)
+  set(names)
+  set(ordinals)
+  set(taken)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(NOT line MATCHES "^[A-Za-z_]")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)([ \t]+@[ \t]*([0-9]+))?$")
+      message(FATAL_ERROR "${file}: \"${line}\" is neither \"Name\" nor \"Name @N\"")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(ordinal "${CMAKE_MATCH_3}")
+    if(name IN_LIST names)
+      message(FATAL_ERROR "${file}: ${name} is listed twice")
+    endif()
+    list(APPEND names ${name})
+    if(NOT ordinal STREQUAL "")
+      math(EXPR ordinal "${ordinal}")  # drops leading zeros
+      if(ordinal LESS 1 OR ordinal GREATER 65535)
+        message(FATAL_ERROR "${file}: ordinal ${ordinal} of ${name} is not within 1-65535")
+      endif()
+      if(ordinal IN_LIST taken)
+        message(FATAL_ERROR "${file}: ordinal ${ordinal} is given twice")
+      endif()
+      list(APPEND taken ${ordinal})
+      list(APPEND ordinals "${ordinal} ${name}")
+    endif()
+  endforeach()
+  set(${names_var} ${names} PARENT_SCOPE)
+  set(${ordinals_var} ${ordinals} PARENT_SCOPE)
+endfunction()
+
+# mirel_module_ordinals(<library target> EXPORTS <export list file>)
+#
+# The library's ordinal table, made from the "Name @N" lines of its export list: a generated C++ source places
+# it in the section ".mirel.ordinals", where GetProcAddress looks up an ordinal (one "N Name" line per export).
+function(mirel_module_ordinals target)
+  cmake_parse_arguments(ARG "" "EXPORTS" "" ${ARGN})
+  mirel_read_exports(${ARG_EXPORTS} names ordinals)
+  set(table "")
+  foreach(o IN LISTS ordinals)
+    string(APPEND table "    \"${o}\\n\"\n")
+  endforeach()
+  if(table STREQUAL "")
+    set(table "    \"\"\n")
+  endif()
+  get_filename_component(from ${ARG_EXPORTS} NAME)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_ordinals.cpp)
+  file(GENERATE OUTPUT ${output} CONTENT "// The ordinal table of ${target}, made from ${from}.
+// The loader finds it by the section name in the module file.
+namespace {
+__attribute__((section(\".mirel.ordinals\"), used))
+const char kOrdinals[] =
+${table};
+}  // namespace
+")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_EXPORTS})
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+
+# mirel_deliverable(<name> VARIANT <variant> COMPONENTS <components...> EXPORTS <export list file>
+#                   [ENTRY <entry>] [OUTPUT_NAME <file name>] [NO_DEFS])
 #
 # One of the driver's shared libraries. Everything is compiled with hidden visibility; the export list file
-# (one name a line) becomes a version script, so the library exports exactly those names. The module entry
-# is the ELF entry address, which the platform's loader runs as the module's DllMain.
+# (mirel_read_exports) becomes a version script, so the library exports exactly those names, and an ordinal
+# table. The module entry is the ELF entry address, which the platform's loader runs as the module's DllMain.
+# Every symbol must be resolved at link time (-z defs; NO_DEFS leaves that out), and the C++ and compiler
+# run-time libraries are linked in, hidden, so that the library needs no language run time of the machine.
 function(mirel_deliverable name)
-  cmake_parse_arguments(ARG "" "VARIANT;EXPORTS;ENTRY;OUTPUT_NAME" "COMPONENTS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DEFS" "VARIANT;EXPORTS;ENTRY;OUTPUT_NAME" "COMPONENTS" ${ARGN})
   set(objs)
   foreach(c IN LISTS ARG_COMPONENTS)
     mirel_component_target(t ${c} ${ARG_VARIANT})
@@ -83,20 +154,26 @@ function(mirel_deliverable name)
   endforeach()
   add_library(${name} SHARED)
   target_link_libraries(${name} PRIVATE ${objs} platform)
-  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
-  file(STRINGS ${ARG_EXPORTS} exports REGEX "^[A-Za-z_]")
-  list(TRANSFORM exports REPLACE "[ \t]*@.*$" "")
+  mirel_read_exports(${ARG_EXPORTS} exports ordinals)
   set(body "{\n  global:\n")
   foreach(e IN LISTS exports)
     string(APPEND body "    ${e};\n")
   endforeach()
   string(APPEND body "  local:\n    *;\n};\n")
-  file(WRITE ${script} "${body}")
-  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  file(GENERATE OUTPUT ${script} CONTENT "${body}")
+  mirel_module_ordinals(${name} EXPORTS ${ARG_EXPORTS})
+  # The run-time libraries linked in keep blocks of their own for the life of the image (the exception-handling
+  # pool): a library that a process frees and loads again would lose them each time, so once loaded it stays.
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}"
+    -static-libstdc++ -static-libgcc "LINKER:--exclude-libs,ALL" "LINKER:-z,nodelete")
+  if(NOT ARG_NO_DEFS)
+    target_link_options(${name} PRIVATE "LINKER:-z,defs")
+  endif()
   if(ARG_ENTRY)
     target_link_options(${name} PRIVATE "LINKER:-e,${ARG_ENTRY}")
   endif()
-  set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${ARG_EXPORTS}
+  set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS "${ARG_EXPORTS};${script}"
     LIBRARY_OUTPUT_DIRECTORY ${MIREL_DRIVER_DIR})
   if(ARG_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})

@@ -117,6 +117,9 @@ using DMARESULT = LONG_PTR;
 // Record size of an entry type (2-7), 0 for any other type.
 MIREL_EXPORT DMARESULT DMA_QueryStructSize(DWORD type);
 
+// Whether a setting holds a passcode or password: stored scrambled, never handed back by any export.
+bool dma_IsProtectedSetting(WORD settingId);
+
 // Numbers: the setting's value widened to 32 bits.
 MIREL_EXPORT DMARESULT DMA_GetValue(DmaContext* context, DWORD externalId, DWORD* value);
 MIREL_EXPORT DMARESULT DMA_SetValue(DmaContext* context, DWORD externalId, DWORD value);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "settings/extension_blocks.h"
+#include "settings/fax_temp_files.h"
 #include "settings/setting_dictionary.h"
 #include "win/windows.h"
 
@@ -22,9 +23,6 @@ static constexpr WCHAR kFaxTag[kTagBytes / 2] = u"FDRL001";
 // New files are written under a temporary name with this prefix, then renamed.
 static constexpr WCHAR kTempPrefix[] = u"dpf";
 
-// Characters that have a meaning in a path: a setting holding one of them is not a bare file name.
-static constexpr WCHAR kPathCharacters[] = u"\\/:*?\"<>|";
-
 DWORD ReadU32(const BYTE* p)
 {
   DWORD v = 0;
@@ -39,32 +37,6 @@ WORD ReadU16(const BYTE* p)
   return v;
 }
 
-bool IsBareFileName(const WCHAR* name, size_t length)
-{
-  if (length == 0) return false;
-  // "." and ".." name folders; a trailing dot or space is dropped by Windows and would name another file.
-  if (name[length - 1] == u'.' || name[length - 1] == u' ') return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (name[i] < 0x20) return false;
-    for (const WCHAR* c = kPathCharacters; *c != 0; ++c) {
-      if (name[i] == *c) return false;
-    }
-  }
-  return true;
-}
-
-// Makes the document-property folder, and any folder above it, when missing; a failure shows at CreateFileW.
-void EnsureFolder()
-{
-  WCHAR prefix[kDmaDocPropPathChars] = {};
-  // From the first folder below the drive ("C:\" is 3 characters) to the folder itself.
-  constexpr size_t kDriveChars = 3;
-  for (size_t i = 0; kDmaDocPropFolder[i] != 0 && i + 1 < kDmaDocPropPathChars; ++i) {
-    if (kDmaDocPropFolder[i] == u'\\' && i > kDriveChars) (void)CreateDirectoryW(prefix, nullptr);
-    prefix[i] = kDmaDocPropFolder[i];
-  }
-}
-
 // Writes every byte; FALSE on any failure or short write.
 bool WriteAll(HANDLE file, const BYTE* data, DWORD size)
 {
@@ -72,21 +44,28 @@ bool WriteAll(HANDLE file, const BYTE* data, DWORD size)
   return WriteFile(file, data, size, &written, nullptr) && written == size;
 }
 
-// Writes the parts in order (parts with a null pointer or size 0 skipped) to a new file in the folder, flushes
-// it and renames it over the file named: whenever the process stops, the name holds the old file whole or the
-// new one whole. A failed step removes the new file and leaves the old one as it was.
+// Writes the parts in order (parts with a null pointer or size 0 skipped) to a new file in the same folder,
+// flushes it and renames it over the file named: whenever the process stops, the name holds the old file whole
+// or the new one whole. A failed step removes the new file and leaves the old one as it was.
 [[nodiscard]] LONG WriteParts(const WCHAR* path, const DocPropPart* const* parts, size_t count, LONG createError,
                               LONG writeError)
 {
-  EnsureFolder();
   // Only a file is replaced: a folder or a link under that name stays.
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() != ERROR_FILE_NOT_FOUND
                                             : (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     return createError;
   }
+  // The new file goes beside the old one, so that the rename stays within one folder.
+  WCHAR folder[MAX_PATH] = {};
+  const WCHAR* slash = nullptr;
+  for (const WCHAR* c = path; *c != 0; ++c) {
+    if (*c == u'\\' || *c == u'/') slash = c;
+  }
+  if (slash == nullptr || static_cast<size_t>(slash - path) >= std::size(folder)) return createError;
+  std::memcpy(folder, path, static_cast<size_t>(slash - path) * sizeof(WCHAR));
   WCHAR temp[MAX_PATH] = {};
-  if (GetTempFileNameW(kDmaDocPropFolder, kTempPrefix, 0, temp) == 0) return createError;
+  if (GetTempFileNameW(folder, kTempPrefix, 0, temp) == 0) return createError;
   HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     (void)DeleteFileW(temp);
@@ -243,14 +222,9 @@ LONG dma_GetDocPropPath(const DmaContext* context, WORD settingId, WCHAR* path, 
   while (length < fieldChars && name[length] != 0) ++length;
   if (length == fieldChars) return DMA_ERR_FAILED;  // no terminator inside the field
   if (length == 0) return DMA_OK;
-  if (!IsBareFileName(name, length)) return DMA_ERR_FAILED;
-
-  size_t folderLength = 0;
-  while (kDmaDocPropFolder[folderLength] != 0) ++folderLength;
-  if (folderLength + length + 1 > capacity) return DMA_ERR_FAILED;
-  std::memcpy(path, kDmaDocPropFolder, folderLength * 2);
-  std::memcpy(path + folderLength, name, length * 2);
-  path[folderLength + length] = 0;
+  // Only a QVF file of the user interface, never a path of the caller's choosing.
+  if (!store_IsQvfTempPath(name) || length + 1 > capacity) return DMA_ERR_FAILED;
+  std::memcpy(path, name, (length + 1) * 2);
   return DMA_OK;
 }
 

@@ -1,5 +1,5 @@
 // The document-property file and the one-time fax file: writing the caller's sections out, reading and
-// splitting a file back into them, all inside the driver's document-property folder.
+// splitting a file back into them. Both are QVF temporary files of the user interface.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +7,6 @@
 #include "dataaccess/dma_context.h"
 #include "win/types.h"
 
-// The only folder these files are written to or read from. A path setting (374, 375) names a bare file in it.
-inline constexpr const WCHAR* kDmaDocPropFolder = u"C:\\Windows\\System32\\spool\\drivers\\mirel\\docprop\\";
 // Windows path limit, the terminator included.
 constexpr DWORD kDmaDocPropPathChars = 260;
 
@@ -56,7 +54,8 @@ struct DocPropLayout {
 [[nodiscard]] LONG dma_SplitDocProp(const BYTE* data, size_t size, DocPropLayout* layout);
 
 // The full path of the file named by a path setting: DMA_OK with the path, DMA_OK with an empty path when the
-// setting is empty, DMA_ERR_FAILED when the setting cannot be read or is not a bare file name that fits.
+// setting is empty, DMA_ERR_FAILED when the setting cannot be read or does not name a QVF file
+// (store_IsQvfTempPath) that fits.
 [[nodiscard]] LONG dma_GetDocPropPath(const DmaContext* context, WORD settingId, WCHAR* path, DWORD capacity);
 
 // Writes the N_Dev, TMBInfo, SPInfo and fax sections (each when its pointer and size are non-zero) to the file of

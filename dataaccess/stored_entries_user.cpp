@@ -184,6 +184,11 @@ MIREL_EXPORT DMARESULT DMA_GetUserSettingInfo(DmaContext* context, void* record,
   if (context->printerData == nullptr) return DMA_ERR_FAILED;
   BYTE filled[USI_BYTES];
   if (!CollectRecord(context, filled)) return DMA_ERR_FAILED;
+  // Passcodes and passwords are stored in a reversible form: like the value exports, this one never hands them
+  // out.
+  for (const UserField& f : kUserFields) {
+    if (dma_IsProtectedSetting(f.settingId)) std::memset(filled + f.offset, 0, f.size);
+  }
   std::memcpy(record, filled, sizeof filled);
   return DMA_OK;
 }
@@ -207,6 +212,12 @@ MIREL_EXPORT DMARESULT DMA_SetUserSettingInfo(DmaContext* context, const void* r
 
   BYTE copy[USI_BYTES];
   std::memcpy(copy, &converted, sizeof copy);
+  // A blank passcode or password is what DMA_GetUserSettingInfo handed out: the stored one stays.
+  for (const UserField& f : kUserFields) {
+    if (dma_IsProtectedSetting(f.settingId) && copy[f.offset] == 0 && copy[f.offset + 1] == 0) {
+      std::memcpy(copy + f.offset, base + f.offset, f.size);
+    }
+  }
   for (const UserField& f : kUserFields) {
     WORD status = DDM_OK;
     if (f.type == DDM_WSTR) {

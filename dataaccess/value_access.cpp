@@ -178,6 +178,8 @@ size_t BoundedLength(const CHAR* text, size_t limit) { return strnlen(text, limi
 
 }  // namespace
 
+bool dma_IsProtectedSetting(WORD settingId) { return FindProtected(settingId) != nullptr; }
+
 MIREL_EXPORT DMARESULT DMA_GetValue(DmaContext* context, DWORD externalId, DWORD* value)
 {
   if (context == nullptr) return DMA_ERR_FAILED;

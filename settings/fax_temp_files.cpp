@@ -1,11 +1,11 @@
-// Fax temporary-file records in the user's registry and their clean-up.
-// The renderer reaches these stores through the data-access library only, so its build leaves them out.
-#if !defined(MIREL_BUILD_RENDER)
+// The user interface's QVF temporary files: the check of their paths, and the fax records of them in the user's
+// registry with their clean-up.
 #include "settings/fax_temp_files.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "settings/driver_context.h"
@@ -18,11 +18,69 @@
 
 namespace {
 
+constexpr DWORD kQvfMaxHexDigits = 8;  // GetTempFileNameW numbers are 32-bit
+constexpr WCHAR kQvfSuffix[] = u".tmp";
+
+bool IsHexDigit(WCHAR c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+
+// Compares the first `count` characters ignoring the case of Latin letters only, as file names compare here.
+bool SameLettersNoCase(const WCHAR* a, const WCHAR* b, size_t count)
+{
+  for (size_t i = 0; i < count; ++i) {
+    WCHAR x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = static_cast<WCHAR>(x - u'a' + u'A');
+    if (y >= u'a' && y <= u'z') y = static_cast<WCHAR>(y - u'a' + u'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int store_IsQvfTempPath(LPCWSTR path)
+{
+  if (path == nullptr) return 0;
+  size_t length = 0;
+  while (length <= QVF_PATH_MAX_CHARS && path[length] != 0) ++length;
+  if (length == 0 || length > QVF_PATH_MAX_CHARS) return 0;
+
+  WCHAR folder[MAX_PATH] = {};
+  const DWORD folderChars = GetTempPathW(MAX_PATH, folder);
+  if (folderChars == 0 || folderChars >= MAX_PATH || folder[folderChars - 1] != u'\\') return 0;
+  if (length <= folderChars || !SameLettersNoCase(path, folder, folderChars)) return 0;
+
+  // The name: "QVF", 1-8 hex digits, ".tmp"; nothing else, so no separator either.
+  const WCHAR* name = path + folderChars;
+  const size_t nameChars = length - folderChars;
+  const size_t prefixChars = std::char_traits<char16_t>::length(QVF_FILE_PREFIX);
+  const size_t suffixChars = std::size(kQvfSuffix) - 1;
+  if (nameChars < prefixChars + 1 + suffixChars || nameChars > prefixChars + kQvfMaxHexDigits + suffixChars) return 0;
+  if (!SameLettersNoCase(name, QVF_FILE_PREFIX, prefixChars) ||
+      !SameLettersNoCase(name + nameChars - suffixChars, kQvfSuffix, suffixChars)) {
+    return 0;
+  }
+  for (size_t i = prefixChars; i < nameChars - suffixChars; ++i) {
+    if (!IsHexDigit(name[i])) return 0;
+  }
+
+  // What exists under that name must be a plain file: a link could lead anywhere.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+    return (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 ? 1 : 0;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND ? 1 : 0;
+}
+
+// The renderer reaches the fax records through the data-access library only, so its build leaves them out.
+#if !defined(MIREL_BUILD_RENDER)
+
+namespace {
+
 constexpr WORD kRootItemA = 0;   // header item 30
 constexpr WORD kRootItemB = 1;   // header item 33
 constexpr ULONGLONG kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
 constexpr int kMaxWindowDepth = 256;             // a parent chain longer than this is a loop
-constexpr DWORD kMaxHexDigits = 8;               // GetTempFileNameW numbers are 32-bit
 
 BOOL AliveByDefault(HWND) { return TRUE; }
 HWND NoParent(HWND) { return nullptr; }
@@ -57,31 +115,6 @@ std::u16string RecordPath(const FaxTempRecord& record)
 bool EqualNoCase(const std::u16string& a, const std::u16string& b)
 {
   return a.size() == b.size() && lstrcmpiW(a.c_str(), b.c_str()) == 0;
-}
-
-bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
-
-// Is the recorded path a file name of ours directly inside the temporary folder: "QVF", 1-8 hex digits,
-// ".tmp"? The path is taken as recorded (GetTempFileNameW writes it so), never normalised, so no "..", second
-// separator or other folder can lead elsewhere.
-bool IsOurTempFile(const std::u16string& path)
-{
-  WCHAR folder[MAX_PATH] = {};
-  const DWORD folderChars = GetTempPathW(MAX_PATH, folder);
-  if (folderChars == 0 || folderChars >= MAX_PATH) return false;
-  std::u16string base(folder, folderChars);
-  if (base.back() != u'\\') base.push_back(u'\\');
-  if (path.size() <= base.size() || !EqualNoCase(path.substr(0, base.size()), base)) return false;
-  const std::u16string name = path.substr(base.size());
-  const std::u16string prefix(FAX_TEMP_FILE_PREFIX);
-  const std::u16string suffix(u".tmp");
-  if (name.size() < prefix.size() + 1 + suffix.size() || name.size() > prefix.size() + kMaxHexDigits + suffix.size())
-    return false;
-  if (!EqualNoCase(name.substr(0, prefix.size()), prefix) || !EqualNoCase(name.substr(name.size() - suffix.size()), suffix))
-    return false;
-  for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
-    if (!IsHexDigit(name[i])) return false;
-  return true;
 }
 
 enum class FileState { Missing, Present, Unknown };
@@ -119,9 +152,7 @@ Verdict Judge(const FaxTempRecord& record)
   const HWND window = HandleOf<HWND>(record.window);
   if (g_ops.isWindow(window) && HandleBits(g_ops.getInstance(window)) == record.instance) return Verdict::Keep;
   if (!OldEnough(data)) return Verdict::Keep;
-  const bool plainFile =
-      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-  if (!plainFile || !IsOurTempFile(path)) return Verdict::DropRecord;  // not ours to delete: forget it
+  if (!store_IsQvfTempPath(path.c_str())) return Verdict::DropRecord;  // not ours to delete: forget it
   if (DeleteFileW(path.c_str())) return Verdict::DropRecord;
   // A file that could not be deleted keeps its record for the next clean-up.
   return LookAt(path, &data) == FileState::Missing ? Verdict::DropRecord : Verdict::Keep;

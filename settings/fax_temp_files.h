@@ -16,9 +16,18 @@ constexpr const WCHAR* FAX_TEMP_VALUE_PREFIX = u"FdrlInfo_";
 constexpr DWORD FAX_TEMP_VALUE_PREFIX_CHARS = 9;
 constexpr const WCHAR* FAX_TEMP_KEY_A_SUFFIX = u"Fendral\\TempFile";
 constexpr const WCHAR* FAX_TEMP_KEY_B_SUFFIX = u"TempFile";
-// The temporary files of the fax user interface: "QVF" and a hexadecimal number, ".tmp", in the temporary
-// folder. The clean-up deletes no other file.
-constexpr const WCHAR* FAX_TEMP_FILE_PREFIX = u"QVF";
+// The temporary files of the user interface ("QVF" files): the document-property file of setting 374 and the fax
+// job file of setting 375, made with GetTempFileNameW in the temporary folder: "QVF", the file's number in
+// hexadecimal and ".tmp". The settings hold a full path of at most 128 characters.
+constexpr const WCHAR* QVF_FILE_PREFIX = u"QVF";
+constexpr DWORD QVF_PATH_MAX_CHARS = 128;  // the terminator not counted
+
+// Whether a path names a QVF file: at most QVF_PATH_MAX_CHARS characters, the temporary folder (GetTempPathW)
+// followed directly by "QVF", 1-8 hexadecimal digits and ".tmp" (letters in either case), and, when something of
+// that name exists, a plain file, not a folder, link or other reparse point. The path is taken as written, never
+// normalised, so that no "..", second separator or other folder can lead elsewhere. The one check of every
+// module that is handed such a path (fax clean-up, data-access library, renderer, user interface). 1 or 0.
+int store_IsQvfTempPath(LPCWSTR path);
 
 // A record value: "FdrlInfo_<n>", REG_BINARY.
 struct FaxTempRecord {
@@ -49,6 +58,6 @@ void store_RegisterFaxTempFile(DriverContext* context, HWND window, LPCWSTR path
 void store_CleanFaxTempFiles(DriverContext* context, LPCWSTR rootA, LPCWSTR rootB);
 // Cleans one key of HKEY_CURRENT_USER (opened, never created): a record whose file is gone is dropped; a record
 // whose window is gone and whose file was last written seven days ago or more is dropped with its file, which is
-// deleted only when it is a temporary file of the fax user interface (never through a link). A file that exists
+// deleted only when it is a QVF file (store_IsQvfTempPath; never through a link). A file that exists
 // but cannot be looked at is not gone. Answers the number of records dropped.
 int store_CleanFaxTempKey(LPCWSTR keyPath);

@@ -1,6 +1,7 @@
 // Process services answered from the system: locale-derived defaults, operating-system version tests, the
 // browser's protected mode, the application-record match and read-only file mapping.
 #include <cstring>
+#include <iterator>
 
 #include "settings/model_db.h"
 #include "settings/process_services.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr BYTE kNotComputed = 255;
 constexpr int kCountryChars = 8;
 [[maybe_unused]] constexpr WORD kAppRecordType = 24;
+[[maybe_unused]] constexpr WCHAR kBrowserLibrary[] = u"ieframe.dll";
 
 struct CountryRow {
   DWORD code;
@@ -223,7 +225,14 @@ int util_IsWin8OrLater() { return CachedVersionTest(&g_win8, 6, 2); }
 int sys_IsIeProtectedMode()
 {
   if (!util_IsVistaOrLater()) return 0;
-  HMODULE library = LoadLibraryExW(u"ieframe.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  // Only the system's own copy: a bare name would also find a file planted in the driver or current folder
+  // and run it in this process.
+  WCHAR path[MAX_PATH] = {};
+  const UINT folderChars = GetSystemDirectoryW(path, MAX_PATH);
+  if (folderChars == 0 || folderChars + std::size(kBrowserLibrary) + 1 > MAX_PATH) return 0;
+  path[folderChars] = u'\\';
+  std::memcpy(path + folderChars + 1, kBrowserLibrary, sizeof kBrowserLibrary);
+  HMODULE library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) return 0;
   using ProtectedModeProc = HRESULT (*)(BOOL*);
   BOOL result = FALSE;

@@ -37,6 +37,30 @@ DWORD g_resourceUses;
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < SYS_LOCK_COUNT; }
 
+#if defined(MIREL_BUILD_DM)
+// The data-access library runs no code when it is loaded, so its process services are wired at their first
+// use: every lock slot, and the module handle of the library itself, found from the address of this code (not
+// the host program's, whose folder holds neither the configuration nor the resources).
+void WireOnFirstUse();
+void WireProcessServices()
+{
+  sys_InitAllGlobalLocks();
+  HMODULE self = nullptr;
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&WireOnFirstUse), &self)) {
+    g_moduleInstance = self;
+  }
+}
+void WireOnFirstUse()
+{
+  static const bool wired = (WireProcessServices(), true);
+  (void)wired;
+}
+#else
+// The other builds wire their services in their entry points (DLL attach, driver enable).
+void WireOnFirstUse() {}
+#endif
+
 // Enters a numbered lock for a scope.
 class SlotGuard {
  public:
@@ -86,6 +110,7 @@ int sys_InitGlobalLock(int slot)
 
 void sys_LockGlobal(int slot)
 {
+  WireOnFirstUse();
   if (ValidSlot(slot) && g_lockReady[slot] != 0) EnterCriticalSection(&g_locks[slot]);
 }
 

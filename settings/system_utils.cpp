@@ -371,29 +371,9 @@ int util_HasAuthComponent(ModelDatabase* reader, int* present)
 namespace {
 
 constexpr WCHAR kUnknownUser[] = u"UnknownUser";
-constexpr WCHAR kWinlogonKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\";
-constexpr WCHAR kDefaultUserValue[] = u"DefaultUserName";
+constexpr WCHAR kSystemAccount[] = u"System";
 constexpr WCHAR kIdeographicSpace = 0x3000;
 constexpr ULONGLONG kFileTimeTicksPerSecond = 10000000ull;
-
-bool ReadDefaultUserName(WCHAR* buffer, DWORD capacity)
-{
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogonKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  DWORD type = 0;
-  DWORD size = 0;
-  bool ok = RegQueryValueExW(key, kDefaultUserValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-            type == REG_SZ && size <= capacity;
-  if (ok) {
-    ok = RegQueryValueExW(key, kDefaultUserValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
-         ERROR_SUCCESS;
-    // A stored value need not carry its terminator.
-    const DWORD chars = size / sizeof(WCHAR);
-    buffer[chars < capacity ? chars : capacity - 1] = 0;
-  }
-  RegCloseKey(key);
-  return ok;
-}
 
 bool IsBlankName(LPCWSTR name)
 {
@@ -409,9 +389,10 @@ int util_GetUserName(WCHAR* buffer, DWORD capacity)
 {
   if (buffer == nullptr || capacity == 0) return 0;
   DWORD size = capacity;
-  bool ok = GetUserNameW(buffer, &size) != FALSE;
-  if (!ok || lstrcmpiW(buffer, u"System") == 0) ok = ReadDefaultUserName(buffer, capacity);
-  if (!ok || IsBlankName(buffer)) lstrcpynW(buffer, kUnknownUser, static_cast<int>(capacity));
+  const bool ok = GetUserNameW(buffer, &size) != FALSE;
+  if (!ok || IsBlankName(buffer) || lstrcmpiW(buffer, kSystemAccount) == 0) {
+    lstrcpynW(buffer, kUnknownUser, static_cast<int>(capacity));
+  }
   return 1;
 }
 

@@ -18,8 +18,10 @@ constexpr DWORD CapBit(DWORD n) { return CAPBIT_BASE | n; }
 
 constexpr int UTIL_NO_MEMORY = -10;
 
-// The logged-on user's name; "UnknownUser" (cut to the capacity) when none can be had or it is blank. A
-// "System" name is replaced by the logon default user when that fits. 1, or 0 for a null buffer or capacity 0.
+// The name of the account the calling thread runs as; "UnknownUser" (cut to the capacity) when none can be had,
+// it is blank, or it is the system account: a service's jobs belong to the user of the job or of the caller,
+// which those callers pass on themselves, never to whoever logged on to the machine last. 1, or 0 for a null
+// buffer or capacity 0.
 int util_GetUserName(WCHAR* buffer, DWORD capacity);
 
 // Fills the capability words from the model database; 1, 0 for null arguments.

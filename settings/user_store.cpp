@@ -2,6 +2,7 @@
 #include "settings/user_store.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "win/md5.h"
 #include "win/memory.h"
 #include "win/spooler.h"
+#include "win/sync.h"
 #include "win/system.h"
 
 namespace {
@@ -25,6 +27,10 @@ constexpr DWORD kAttributeBytes = 4;
 constexpr DWORD kEnumNameChars = 256;
 constexpr DWORD kCopyNameChars = 260;
 constexpr size_t kTimeBytes = 8;
+constexpr size_t kRandomBytes = 16;  // what keeps ids of printers made in the same second apart
+
+// Threads of one process that find a printer without an id make and store one at a time.
+std::mutex g_printerIdMutex;
 
 enum class FieldKind : BYTE { Text, U16, Byte, Bool };
 
@@ -175,11 +181,9 @@ bool KeyPath(DriverContext* context, const BYTE id[STORE_PRINTER_ID_BYTES], LPCW
   return ReadRoot(context, &root) && store_BuildUserKeyPath(root.c_str(), id, subkey, path, STORE_KEY_PATH_CHARS);
 }
 
-// The id of the printer, made and stored when it has none. False when no id can be had or kept.
 bool EnsurePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES])
 {
-  if (store_ReadPrinterId(printer, id)) return true;
-  return store_MakePrinterId(printer, id) && store_WritePrinterId(printer, id);
+  return store_EnsurePrinterId(printer, id) == 1;
 }
 
 // Reads a 4-byte REG_BINARY default value.
@@ -332,10 +336,20 @@ int store_MakePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES])
   const LONGLONG now = plat_Time();
   BYTE time[kTimeBytes];
   for (size_t i = 0; i < kTimeBytes; ++i) time[i] = static_cast<BYTE>(static_cast<ULONGLONG>(now) >> (8 * i));
+  // Time and name alone give printers made in the same second the same id when their names share the first
+  // half: random bytes follow them. An id is made once per printer and then read back, never made again.
+  BYTE random[kRandomBytes] = {};
+  if (!RtlGenRandom(random, sizeof random)) {
+    const ULONGLONG fallback[] = {GetTickCount64(), GetCurrentProcessId(), GetCurrentThreadId(),
+                                  reinterpret_cast<ULONG_PTR>(printer)};
+    static_assert(sizeof fallback >= sizeof random);
+    std::memcpy(random, fallback, sizeof random);
+  }
   PlatMd5Context md5;  // a state of its own per call, so that threads do not share one
   plat_Md5Init(&md5);
   plat_Md5Update(&md5, time, sizeof time);
   plat_Md5Update(&md5, p1.pName, nameBytes);
+  plat_Md5Update(&md5, random, sizeof random);
   plat_Md5Final(&md5, id);
   GlobalFree(info);
   return 1;
@@ -348,6 +362,17 @@ int store_WritePrinterId(HANDLE printer, const BYTE id[STORE_PRINTER_ID_BYTES])
   if (store_ReadPrinterId(printer, stored)) return 1;
   // Missing, or stored in a form no reader accepts: either way a valid id is written.
   return SetPrinterDataW(printer, kPrinterIdName, REG_BINARY, id, STORE_PRINTER_ID_BYTES) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int store_EnsurePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES])
+{
+  if (id == nullptr) return 0;
+  if (store_ReadPrinterId(printer, id)) return 1;
+  std::lock_guard<std::mutex> guard(g_printerIdMutex);
+  BYTE made[STORE_PRINTER_ID_BYTES];
+  if (!store_MakePrinterId(printer, made) || !store_WritePrinterId(printer, made)) return 0;
+  // Another writer may have come first, and then its id is the printer's: the stored id is the answer.
+  return store_ReadPrinterId(printer, id);
 }
 
 int store_BuildUserKeyPath(LPCWSTR root, const BYTE id[STORE_PRINTER_ID_BYTES], LPCWSTR subkey, WCHAR* path,

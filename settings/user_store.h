@@ -51,11 +51,14 @@ static_assert(offsetof(UserSettingInfo, modelName) == 8 && offsetof(UserSettingI
 
 // Reads "PRNID": a REG_BINARY of exactly 16 bytes (any other type or size counts as absent). 1 when read.
 [[nodiscard]] int store_ReadPrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES]);
-// MD5 of the current time (8 bytes, little-endian) and the first N bytes of the printer's name in UTF-16LE,
-// N its length in characters. 1, or 0 when the name cannot be had.
+// MD5 of the current time (8 bytes, little-endian), the first N bytes of the printer's name in UTF-16LE (N its
+// length in characters) and 16 random bytes. 1, or 0 when the name cannot be had.
 [[nodiscard]] int store_MakePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES]);
 // Writes "PRNID" when no valid id is stored yet. 1 when written or present, 0 when the write fails.
 [[nodiscard]] int store_WritePrinterId(HANDLE printer, const BYTE id[STORE_PRINTER_ID_BYTES]);
+// The printer's id: the stored one, or a new one made and written when none is stored. When another writer
+// stored one first, that is the answer, never the id made here. 1, or 0 when no id can be had or kept.
+[[nodiscard]] int store_EnsurePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES]);
 // Root, the id as 32 upper-case hex digits, then "\" and the subkey when given. 1 when the whole path fits the
 // capacity (in characters, terminator included); 0 otherwise (no shorter path is made).
 [[nodiscard]] int store_BuildUserKeyPath(LPCWSTR root, const BYTE id[STORE_PRINTER_ID_BYTES], LPCWSTR subkey,

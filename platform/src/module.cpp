@@ -19,6 +19,7 @@
 #include "win/resource.h"
 #include "win/text.h"
 
+#include "module_ordinals.h"
 #include "utf8.h"
 
 // The path and text services live in other units of the layer; while they are absent, paths are host paths
@@ -43,6 +44,9 @@ struct Module {
   bool isProgram = false;
   bool resourcesRead = false;
   std::vector<BYTE> resources;  // container bytes; never resized once read, so pointers into it stay valid
+  bool pinned = false;          // GET_MODULE_HANDLE_EX_FLAG_PIN: never unloaded
+  bool ordinalsRead = false;
+  std::vector<ModuleOrdinal> ordinals;
 };
 
 // The loader lock: recursive, because a module entry may load or query modules, as on Windows.
@@ -231,6 +235,14 @@ bool IsElf(const std::vector<BYTE>& head)
   return head.size() >= EI_NIDENT && std::memcmp(head.data(), ELFMAG, SELFMAG) == 0;
 }
 
+// A section of an ELF file of either class (little-endian only, as the sections' contents are).
+std::vector<BYTE> ElfSectionOfClass(FileReader& file, const std::vector<BYTE>& head, const char* wanted)
+{
+  if (head[EI_DATA] == ELFDATA2LSB && head[EI_CLASS] == ELFCLASS64) return ElfSection<Elf64_Ehdr, Elf64_Shdr>(file, wanted);
+  if (head[EI_DATA] == ELFDATA2LSB && head[EI_CLASS] == ELFCLASS32) return ElfSection<Elf32_Ehdr, Elf32_Shdr>(file, wanted);
+  return {};
+}
+
 bool IsContainer(const std::vector<BYTE>& head)
 {
   return head.size() >= sizeof(XRS_MAGIC) && std::memcmp(head.data(), XRS_MAGIC, sizeof(XRS_MAGIC)) == 0;
@@ -251,12 +263,19 @@ FileKind ReadContainer(const std::string& path, std::vector<BYTE>& container)
     return file.ReadBytes(0, file.Size(), container) ? FileKind::Container : FileKind::Unreadable;
   }
   if (!IsElf(head)) return FileKind::Other;
-  if (head[EI_DATA] == ELFDATA2LSB && head[EI_CLASS] == ELFCLASS64) {
-    container = ElfSection<Elf64_Ehdr, Elf64_Shdr>(file, kEmbeddedSection);
-  } else if (head[EI_DATA] == ELFDATA2LSB && head[EI_CLASS] == ELFCLASS32) {
-    container = ElfSection<Elf32_Ehdr, Elf32_Shdr>(file, kEmbeddedSection);
-  }
+  container = ElfSectionOfClass(file, head, kEmbeddedSection);
   return FileKind::SharedObject;
+}
+
+// The bytes of a named section of a module file, empty when the file has none or cannot be read.
+std::vector<BYTE> ModuleSection(const std::string& path, const char* wanted)
+{
+  FileReader file(path);
+  std::vector<BYTE> head;
+  if (!file.Ok() || !file.ReadBytes(0, std::min<std::uint64_t>(file.Size(), EI_NIDENT), head) || !IsElf(head)) {
+    return {};
+  }
+  return ElfSectionOfClass(file, head, wanted);
 }
 
 bool SoundContainer(const std::vector<BYTE>& container)
@@ -272,6 +291,15 @@ void ReadResources(Module& m)
   std::vector<BYTE> container;
   ReadContainer(m.hostPath, container);
   if (SoundContainer(container)) m.resources = std::move(container);
+}
+
+// Reads a code module's ordinal table once; a void table leaves the module without ordinals.
+void ReadOrdinals(Module& m)
+{
+  if (m.ordinalsRead) return;
+  m.ordinalsRead = true;
+  const std::vector<BYTE> section = ModuleSection(m.hostPath, kModuleOrdinalSection);
+  (void)mod_ParseOrdinalTable(section.data(), section.size(), &m.ordinals);
 }
 
 struct EntrySearch {
@@ -347,6 +375,22 @@ Module* FromHandle(HMODULE handle)
 HMODULE ToHandle(Module* m)
 {
   return reinterpret_cast<HMODULE>(m);
+}
+
+// The code module (the program included) whose loaded image holds the address; null when none of ours does.
+Module* ModuleAt(const void* address)
+{
+  Dl_info info{};
+  link_map* holder = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 || holder == nullptr) {
+    return nullptr;
+  }
+  ProgramModule();
+  for (auto& m : g_modules) {
+    link_map* map = nullptr;
+    if (m->dl != nullptr && dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0 && map == holder) return m.get();
+  }
+  return nullptr;
 }
 
 void Forget(Module* m)
@@ -521,7 +565,7 @@ WINBASEAPI BOOL FreeLibrary(HMODULE module)
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (--m->uses > 0) return TRUE;
+  if (m->pinned || --m->uses > 0) return TRUE;
   if (m->entry != nullptr) m->entry(module, DLL_PROCESS_DETACH, nullptr);
   void* dl = m->dl;
   Forget(m);
@@ -537,10 +581,18 @@ WINBASEAPI FARPROC GetProcAddress(HMODULE module, LPCSTR name)
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  // Exports by ordinal do not exist on this system.
-  if (name == nullptr || IS_INTRESOURCE(name) || m->dl == nullptr) {
+  if (name == nullptr || m->dl == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
+  }
+  // An ordinal (a number below 0x10000 in the pointer) names the export its module's ordinal table gives it.
+  if (IS_INTRESOURCE(name)) {
+    ReadOrdinals(*m);
+    name = mod_FindOrdinal(m->ordinals, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+    if (name == nullptr) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return nullptr;
+    }
   }
   void* sym = dlsym(m->dl, name);
   if (sym == nullptr) {
@@ -597,6 +649,33 @@ WINBASEAPI HMODULE GetModuleHandleW(LPCWSTR name)
   }
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+WINBASEAPI BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module)
+{
+  if (module == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *module = nullptr;
+  std::lock_guard<std::recursive_mutex> guard(g_loaderLock);
+  Module* m = nullptr;
+  if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) != 0) {
+    m = name != nullptr ? ModuleAt(name) : nullptr;
+  } else {
+    const HMODULE named = GetModuleHandleW(name);
+    m = named != nullptr ? FromHandle(named) : nullptr;
+  }
+  if (m == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (!m->isProgram) {
+    if ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) != 0) m->pinned = true;
+    else if ((flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) == 0) ++m->uses;
+  }
+  *module = ToHandle(m);
+  return TRUE;
 }
 
 WINBASEAPI BOOL DisableThreadLibraryCalls(HMODULE module)

@@ -72,17 +72,10 @@ inline Exports LoadExports()
   return e;
 }
 
-// A SettingsRecord, a PrinterData record and a fax list, with a context pointing at them.
-class DmaTest : public ::testing::Test {
+// A SettingsRecord, a PrinterData record and a fax list, with a context pointing at them, and set and get by
+// setting id through the settings dictionary: the reference the exports must agree with.
+class DmaRecordsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { exports_ = new Exports(LoadExports()); }
-  static void TearDownTestSuite()
-  {
-    if (exports_->module != nullptr) FreeLibrary(exports_->module);
-    delete exports_;
-    exports_ = nullptr;
-  }
-
   void SetUp() override
   {
     settings_.assign(kSettingsRecordSize, 0);
@@ -92,13 +85,8 @@ class DmaTest : public ::testing::Test {
     context_.settings = settings_.data();
     context_.printerData = printerData_.data();
     context_.faxList = faxList_.data();
-    // Every test needs the whole set; what is missing fails each test by name.
-    ASSERT_TRUE(exports_->missing.empty()) << "not loaded by name:" << exports_->missing;
   }
 
-  const Exports& X() const { return *exports_; }
-
-  // Writes and reads settings through the dictionary, the reference the exports must agree with.
   void SetNumber(WORD id, WORD type, LONG value)
   {
     BYTE slot[8] = {};
@@ -136,19 +124,49 @@ class DmaTest : public ::testing::Test {
     if (maxBytes) *maxBytes = max;
     return field;
   }
-  std::u16string WideAt(const BYTE* field, size_t maxBytes)
+  // The text of a wide field of maxBytes bytes, up to its terminator.
+  static std::u16string WideAt(const BYTE* field, size_t maxBytes)
   {
     std::u16string s(maxBytes / 2, u'\0');
     std::memcpy(s.data(), field, s.size() * 2);
     s.resize(s.find(u'\0') == std::u16string::npos ? s.size() : s.find(u'\0'));
     return s;
   }
+  // The text of a wide setting.
+  std::u16string Wide(WORD id)
+  {
+    LONG max = 0;
+    const BYTE* field = Field(id, &max);
+    return field != nullptr ? WideAt(field, static_cast<size_t>(max)) : u"";
+  }
 
-  static inline Exports* exports_ = nullptr;
   std::vector<BYTE> settings_;
   std::vector<BYTE> printerData_;
   std::vector<BYTE> faxList_;
   DmaContext context_;
+};
+
+// The records with the library loaded by name and its exports bound, as outside programs bind them.
+class DmaTest : public DmaRecordsTest {
+ protected:
+  static void SetUpTestSuite() { exports_ = new Exports(LoadExports()); }
+  static void TearDownTestSuite()
+  {
+    if (exports_->module != nullptr) FreeLibrary(exports_->module);
+    delete exports_;
+    exports_ = nullptr;
+  }
+
+  void SetUp() override
+  {
+    DmaRecordsTest::SetUp();
+    // Every test needs the whole set; what is missing fails each test by name.
+    ASSERT_TRUE(exports_->missing.empty()) << "not loaded by name:" << exports_->missing;
+  }
+
+  const Exports& X() const { return *exports_; }
+
+  static inline Exports* exports_ = nullptr;
 };
 
 }  // namespace dma_test

@@ -100,7 +100,9 @@ class DocPropTest : public ::testing::Test {
     EXPECT_TRUE(plat_MapPath(windowsPath.c_str(), host, sizeof host));
     return host;
   }
-  std::string HostInFolder(const std::u16string& name) { return Host(std::u16string(kDmaDocPropFolder) + name); }
+  // The full path of a QVF file, "QVF<number>.tmp" in the temporary folder, as the path settings hold it.
+  static std::u16string Qvf(const std::u16string& number) { return u"C:\\Windows\\Temp\\QVF" + number + u".tmp"; }
+  std::string HostInFolder(const std::u16string& number) { return Host(Qvf(number)); }
   Bytes ReadHost(const std::string& path)
   {
     std::ifstream in(path, std::ios::binary);
@@ -131,12 +133,12 @@ DocPropParts PartsOf(Bytes& nDev, Bytes& tmb, Bytes& fax, Bytes& sp)
 
 TEST_F(DocPropTest, ExtractWritesSectionsInFileOrderAndReplaceReadsThemBack)
 {
-  SetPath(kDmaDocPropPathSetting, u"job.dpf");
+  SetPath(kDmaDocPropPathSetting, Qvf(u"1A"));
   Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 5, 0x11), sp = Info(u"SPINFO", 0, 0), fax = Fax(2);
   DocPropParts parts = PartsOf(nDev, tmb, fax, sp);
   ASSERT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_OK);
   // File order is N_Dev, TMBInfo, SPInfo, fax, unlike the order of the parts record.
-  EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), Join({&nDev, &tmb, &sp, &fax}));
+  EXPECT_EQ(ReadHost(HostInFolder(u"1A")), Join({&nDev, &tmb, &sp, &fax}));
 
   // Size query with no buffers, then the read into buffers of those sizes.
   DocPropParts query{};
@@ -164,23 +166,23 @@ TEST_F(DocPropTest, ExtractWritesSectionsInFileOrderAndReplaceReadsThemBack)
   Bytes noFax;
   DocPropParts withoutFax = PartsOf(nDev, tmb, noFax, sp);
   ASSERT_EQ(DMA_ExtractDocProp(&context_, &withoutFax), DMA_OK);
-  EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), Join({&nDev, &tmb, &sp}));
+  EXPECT_EQ(ReadHost(HostInFolder(u"1A")), Join({&nDev, &tmb, &sp}));
 }
 
 TEST_F(DocPropTest, OneTimeFileHoldsTheFaxListOnly)
 {
-  SetPath(kDmaOneTimePathSetting, u"once.fax");
+  SetPath(kDmaOneTimePathSetting, Qvf(u"2B"));
   Bytes none, fax = Fax(1);
   DocPropParts parts = PartsOf(none, none, fax, none);
   ASSERT_EQ(DMA_ExtractOneTimeEx(&context_, &parts), DMA_OK);
-  EXPECT_EQ(ReadHost(HostInFolder(u"once.fax")), fax);
+  EXPECT_EQ(ReadHost(HostInFolder(u"2B")), fax);
   ASSERT_EQ(DMA_ExtractOneTime(&context_, &parts), DMA_OK);
 
   // A count that announces more recipients than the section holds is refused, and nothing is written.
-  SetPath(kDmaOneTimePathSetting, u"bad.fax");
+  SetPath(kDmaOneTimePathSetting, Qvf(u"3C"));
   PutU16(fax, 16, 2);
   EXPECT_EQ(DMA_ExtractOneTimeEx(&context_, &parts), DMA_ERR_FAILED);
-  EXPECT_FALSE(fs::exists(HostInFolder(u"bad.fax")));
+  EXPECT_FALSE(fs::exists(HostInFolder(u"3C")));
   parts.fax.buffer = nullptr;
   EXPECT_EQ(DMA_ExtractOneTimeEx(&context_, &parts), DMA_ERR_FAILED);
 }
@@ -192,9 +194,10 @@ TEST_F(DocPropTest, EmptyPathTouchesNoFileAndMissingArgumentsFail)
   EXPECT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_OK);
   EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_OK);
   EXPECT_EQ(DMA_ExtractOneTimeEx(&context_, &parts), DMA_ERR_FAILED);  // no fax buffer
-  EXPECT_FALSE(fs::exists(Host(u"C:\\Windows\\System32\\spool\\drivers\\mirel")));
+  const std::string temp = Host(u"C:\\Windows\\Temp");
+  EXPECT_TRUE(!fs::exists(temp) || fs::is_empty(temp));
 
-  SetPath(kDmaDocPropPathSetting, u"x.dpf");
+  SetPath(kDmaDocPropPathSetting, Qvf(u"4D"));
   DocPropParts noTmb = PartsOf(nDev, none, none, sp);
   EXPECT_EQ(DMA_ExtractDocPropEx(&context_, &noTmb), DMA_ERR_FAILED);
   EXPECT_EQ(DMA_ExtractDocPropEx(nullptr, &parts), DMA_ERR_FAILED);
@@ -204,23 +207,26 @@ TEST_F(DocPropTest, EmptyPathTouchesNoFileAndMissingArgumentsFail)
   EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FAILED);
 }
 
-TEST_F(DocPropTest, PathSettingMustNameABareFileInTheFolder)
+// The path settings name the user interface's QVF files only: any other path, one that escapes the temporary
+// folder above all, is refused by every file export.
+TEST_F(DocPropTest, PathSettingMustNameAQvfFile)
 {
-  // A file outside the folder that an escaping name would reach.
+  // A file outside the folder that an escaping path would reach.
   WriteHost(Host(u"C:\\secret.bin"), NDev());
   struct Case {
     const char* name;
     std::u16string path;
   };
   const Case cases[] = {
-      {"parent folder", u"..\\..\\..\\..\\..\\..\\secret.bin"},
-      {"forward slash", u"../secret.bin"},
-      {"absolute path", u"C:\\secret.bin"},
+      {"bare file name", u"secret.bin"},
+      {"bare QVF name", u"QVF1.tmp"},
+      {"absolute path elsewhere", u"C:\\secret.bin"},
       {"drive relative", u"C:secret.bin"},
-      {"dot dot alone", u".."},
-      {"wildcard", u"*.dpf"},
-      {"trailing dot", u"name."},
-      {"control character", u"a\tb"},
+      {"parent folder", u"..\\..\\..\\..\\..\\..\\secret.bin"},
+      {"out of the temporary folder", u"C:\\Windows\\Temp\\..\\..\\secret.bin"},
+      {"QVF name in another folder", u"C:\\QVF1.tmp"},
+      {"not a QVF name", u"C:\\Windows\\Temp\\job.dpf"},
+      {"wildcard", u"C:\\Windows\\Temp\\QVF*.tmp"},
   };
   Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 0, 0), sp = Info(u"SPINFO", 0, 0), none;
   for (const Case& c : cases) {
@@ -241,14 +247,14 @@ TEST_F(DocPropTest, LinkInTheFolderIsNotFollowed)
 {
   const std::string outside = root_ + "/outside.bin";
   WriteHost(outside, NDev());
-  const std::string link = HostInFolder(u"link.dpf");
+  const std::string link = HostInFolder(u"5E");
   fs::create_directories(fs::path(link).parent_path());
   fs::create_symlink(outside, link);
-  SetPath(kDmaDocPropPathSetting, u"link.dpf");
+  SetPath(kDmaDocPropPathSetting, Qvf(u"5E"));
   Bytes nDev = NDev(100), tmb = Info(u"TMBINFO", 0, 0), sp = Info(u"SPINFO", 0, 0), none;
   DocPropParts parts = PartsOf(nDev, tmb, none, sp);
-  EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FILE_OPEN);
-  EXPECT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_ERR_FILE_OPEN);
+  EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FAILED);
+  EXPECT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_ERR_FAILED);
   EXPECT_EQ(ReadHost(outside), NDev());
 }
 
@@ -428,13 +434,13 @@ TEST_F(DocPropFaultTest, FailedStepKeepsTheOldFileAndLeavesNothingBehind)
 
 TEST_F(DocPropTest, ReplaceReportsMalformedFile)
 {
-  SetPath(kDmaDocPropPathSetting, u"old.dpf");
-  WriteHost(HostInFolder(u"old.dpf"), NDev(4256, 21015));
+  SetPath(kDmaDocPropPathSetting, Qvf(u"6F"));
+  WriteHost(HostInFolder(u"6F"), NDev(4256, 21015));
   DocPropParts parts{};
   EXPECT_EQ(DMA_ReplaceDocProp(&context_, &parts), DMA_ERR_FILE_MALFORMED);
   // A folder of that name cannot be read as a file.
-  SetPath(kDmaDocPropPathSetting, u"sub");
-  fs::create_directories(HostInFolder(u"sub"));
+  SetPath(kDmaDocPropPathSetting, Qvf(u"7"));
+  fs::create_directories(HostInFolder(u"7"));
   EXPECT_LT(DMA_ReplaceDocProp(&context_, &parts), 0);
 }
 
@@ -465,7 +471,7 @@ TEST_F(DocPropTest, ExportsWorkThroughTheLibrary)
   const auto replace = reinterpret_cast<FileCall>(
       reinterpret_cast<void (*)()>(GetProcAddress(module, "DMA_ReplaceDocProp")));
   ASSERT_TRUE(extract != nullptr && replace != nullptr);
-  SetPath(kDmaDocPropPathSetting, u"lib.dpf");
+  SetPath(kDmaDocPropPathSetting, Qvf(u"8"));
   Bytes nDev = NDev(), tmb = Info(u"TMBINFO", 2, 3), sp = Info(u"SPINFO", 1, 4), none;
   DocPropParts parts = PartsOf(nDev, tmb, none, sp);
   ASSERT_EQ(extract(&context_, &parts), DMA_OK);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dataaccess/stored_entries.h"
+#include "dma_fixture.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
@@ -24,13 +25,6 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 LPCSTR Position(uintptr_t n) { return reinterpret_cast<LPCSTR>(n); }
-
-std::u16string WideAt(const BYTE* p, size_t bytes)
-{
-  std::u16string s(bytes / 2, u'\0');
-  std::memcpy(s.data(), p, s.size() * 2);
-  return s.substr(0, s.find(u'\0'));
-}
 
 template <typename T>
 T At(const BYTE* p)
@@ -50,59 +44,7 @@ struct List {
   BYTE* Entry(size_t i) { return entries.data() + i * size; }
 };
 
-class EntryTest : public ::testing::Test {
- protected:
-  void SetUp() override
-  {
-    settings_.assign(kSettingsRecordSize, 0);
-    printerData_.assign(kPrinterDataSize, 0);
-    faxList_.assign(kDmaFaxListHeaderSize, 0);
-    std::memset(&context_, 0, sizeof context_);
-    context_.settings = settings_.data();
-    context_.printerData = printerData_.data();
-    context_.faxList = faxList_.data();
-  }
-
-  void SetNumber(WORD id, WORD type, LONG value)
-  {
-    BYTE slot[8] = {};
-    std::memcpy(slot, &value, sizeof value);
-    const LONG size = (type == DDM_SHORT || type == DDM_USHORT) ? 2 : type == DDM_BYTE ? 1 : 4;
-    ASSERT_EQ(ddm_SetSettingById(id, settings_.data(), printerData_.data(), type, size, slot), DDM_OK) << id;
-  }
-  void SetWide(WORD id, const std::u16string& text)
-  {
-    const WCHAR* p = text.c_str();
-    ASSERT_EQ(ddm_SetSettingById(id, settings_.data(), printerData_.data(), DDM_WSTR,
-                                 static_cast<LONG>((text.size() + 1) * 2), &p),
-              DDM_OK)
-        << id;
-  }
-  LONG Number(WORD id)
-  {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    EXPECT_EQ(ddm_GetSettingById(id, settings_.data(), printerData_.data(), &type, &size, slot), DDM_OK) << id;
-    return ddm_TypedValueAsInt(type, slot);
-  }
-  std::u16string Wide(WORD id)
-  {
-    WORD type = 0, exchange = 0, area = 0;
-    LONG width = 0, max = 0;
-    BYTE* field = nullptr;
-    ULONGLONG offset = 0;
-    EXPECT_EQ(ddm_LookupSetting(id, &type, &exchange, &width, &max, settings_.data(), printerData_.data(), &field,
-                                &offset, &area),
-              DDM_OK);
-    return field ? WideAt(field, static_cast<size_t>(max)) : u"";
-  }
-
-  Bytes settings_;
-  Bytes printerData_;
-  Bytes faxList_;
-  DmaContext context_;
-};
+using EntryTest = dma_test::DmaRecordsTest;
 
 TEST_F(EntryTest, StampStoreLoadDeleteCycle)
 {
@@ -143,8 +85,8 @@ TEST_F(EntryTest, StampStoreLoadDeleteCycle)
   ASSERT_EQ(DMA_AccessibleData(&context_, DMA_TYPE_STAMP, "Draft"), DMA_OK);
   EXPECT_EQ(Wide(299), u"CONFIDENTIAL");
   EXPECT_EQ(Wide(297), u"Draft");
-  EXPECT_EQ(Number(303), 0xBEEF);
-  EXPECT_EQ(Number(300), 200);
+  EXPECT_EQ(GetNumber(303), 0xBEEFu);
+  EXPECT_EQ(GetNumber(300), 200u);
 
   // Deleted: no longer loadable, but a store by name brings it back.
   ASSERT_EQ(DMA_DeleteData(&context_, DMA_TYPE_STAMP, "Draft"), DMA_OK);
@@ -209,10 +151,10 @@ TEST_F(EntryTest, PaperMarginsFollowTheOrientation)
   // Landscape reads the stored order as (c3, c4, c1, c2).
   SetNumber(7, DDM_SHORT, 2);
   ASSERT_EQ(DMA_AccessibleData(&context_, DMA_TYPE_PAPER_MARGIN, "297"), DMA_OK);
-  EXPECT_EQ(Number(1827), 10);
-  EXPECT_EQ(Number(1828), 20);
-  EXPECT_EQ(Number(1826), 30);
-  EXPECT_EQ(Number(1825), 40);
+  EXPECT_EQ(GetNumber(1827), 10u);
+  EXPECT_EQ(GetNumber(1828), 20u);
+  EXPECT_EQ(GetNumber(1826), 30u);
+  EXPECT_EQ(GetNumber(1825), 40u);
   EXPECT_EQ(DMA_AccessibleData(&context_, DMA_TYPE_PAPER_MARGIN, "298"), DMA_ERR_NO_MARGIN);
   // Found by the decimal text of the id, byte for byte.
   EXPECT_EQ(DMA_ApplyData(&context_, DMA_TYPE_PAPER_MARGIN, kDmaApplyByName, "0297"), DMA_ERR_NO_MARGIN);
@@ -248,7 +190,7 @@ TEST_F(EntryTest, FaxRecipientsByPosition)
   SetNumber(1815, DDM_USHORT, 0);
   ASSERT_EQ(DMA_AccessibleData(&context_, DMA_TYPE_FAX_RECIPIENT, Position(1)), DMA_OK);
   EXPECT_EQ(Wide(1795), u"0123456789");
-  EXPECT_EQ(Number(1815), 3);
+  EXPECT_EQ(GetNumber(1815), 3u);
 
   for (uintptr_t bad : {0u, 3u, 2u /* deleted */}) {
     SCOPED_TRACE(bad);
@@ -382,8 +324,37 @@ TEST_F(EntryTest, UserSettingInfoFromPrinterData)
   record[2] = 0;
   ASSERT_EQ(DMA_SetUserSettingInfo(&context_, record.data()), DMA_OK);
   EXPECT_EQ(Wide(5129), u"Bob");
-  EXPECT_EQ(Number(5183), 3);
-  EXPECT_EQ(Number(8203), 8656);
+  EXPECT_EQ(GetNumber(5183), 3u);
+  EXPECT_EQ(GetNumber(8203), 8656u);
+}
+
+// The passcodes and passwords of the record are stored in a reversible form: the record handed out never carries
+// them, and handing that record back keeps the stored ones.
+TEST_F(EntryTest, UserSettingInfoNeverHandsOutSecrets)
+{
+  struct Secret {
+    WORD settingId;
+    size_t at;
+    size_t bytes;
+  };
+  const Secret secrets[] = {{5159, 396, 34}, {5161, 524, 34}, {5175, 796, 34}, {5182, 692, 34}, {5185, 946, 34}};
+  for (const Secret& s : secrets) SetWide(s.settingId, u"c2VjcmV0");
+  SetWide(5150, u"Visible");
+  Bytes record(984, 0xEE);
+  DWORD length = 984;
+  ASSERT_EQ(DMA_GetUserSettingInfo(&context_, record.data(), &length), DMA_OK);
+  for (const Secret& s : secrets) {
+    SCOPED_TRACE(s.settingId);
+    EXPECT_EQ(Bytes(record.begin() + s.at, record.begin() + s.at + s.bytes), Bytes(s.bytes, 0));
+  }
+  EXPECT_EQ(WideAt(record.data() + 432, 66), u"Visible");
+
+  ASSERT_EQ(DMA_SetUserSettingInfo(&context_, record.data()), DMA_OK);
+  for (const Secret& s : secrets) EXPECT_EQ(Wide(s.settingId), u"c2VjcmV0") << s.settingId;
+  // A value the caller does give replaces the stored one.
+  std::memcpy(record.data() + 396, u"bmV3", 10);
+  ASSERT_EQ(DMA_SetUserSettingInfo(&context_, record.data()), DMA_OK);
+  EXPECT_EQ(Wide(5159), u"bmV3");
 }
 
 TEST_F(EntryTest, UserSettingInfoOlderVersions)
@@ -409,7 +380,7 @@ TEST_F(EntryTest, UserSettingInfoOlderVersions)
     std::memcpy(record.data() + c.textAt, u"Carol", 12);
     ASSERT_EQ(DMA_SetUserSettingInfo(&context_, record.data()), DMA_OK);
     EXPECT_EQ(Wide(c.settingId), u"Carol");
-    EXPECT_EQ(Number(5183), c.version >= 3 ? 0 : 9);
+    EXPECT_EQ(GetNumber(5183), c.version >= 3 ? 0u : 9u);
   }
 
   // Versions 1 and 2 take 5178 = 7 when setting 5163 asks for the conversion.
@@ -418,7 +389,7 @@ TEST_F(EntryTest, UserSettingInfoOlderVersions)
   Bytes v1(484, 0);
   v1[0] = 1;
   ASSERT_EQ(DMA_SetUserSettingInfo(&context_, v1.data()), DMA_OK);
-  EXPECT_EQ(Number(5178), 7);
+  EXPECT_EQ(GetNumber(5178), 7u);
 
   for (WORD bad : {0, 5}) {
     Bytes record(984, 0);
@@ -439,11 +410,11 @@ TEST_F(EntryTest, FaxAddressCount)
   std::memcpy(faxList_.data(), u"FDRL001", 16);
 
   ASSERT_EQ(DMA_SetFaxAddressNum(&context_, 2, 0), DMA_OK);
-  EXPECT_EQ(Number(380), 2);
+  EXPECT_EQ(GetNumber(380), 2u);
   ASSERT_EQ(DMA_GetFaxAddressNum(faxList_.data(), &count), DMA_OK);
   EXPECT_EQ(count, 2);
   ASSERT_EQ(DMA_SetFaxAddressNum(&context_, 1, 1), DMA_OK);
-  EXPECT_EQ(Number(380), 3);
+  EXPECT_EQ(GetNumber(380), 3u);
 
   struct Case {
     const char* name;
@@ -455,7 +426,7 @@ TEST_F(EntryTest, FaxAddressCount)
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DMA_SetFaxAddressNum(&context_, c.count, c.relative), DMA_ERR_FAILED);
-    EXPECT_EQ(Number(380), 3);
+    EXPECT_EQ(GetNumber(380), 3u);
   }
   SetNumber(380, DDM_USHORT, 0);
   EXPECT_EQ(DMA_SetFaxAddressNum(&context_, -1, 1), DMA_ERR_FAILED);

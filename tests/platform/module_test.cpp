@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win/error.h"
@@ -161,6 +164,92 @@ TEST_F(ModuleTest, GetProcAddressFindsExportsOnlyInCode)
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   }
   EXPECT_TRUE(FreeLibrary(m));
+}
+
+// Exports bound by ordinal go through the table that the build writes into the module from its export list; a
+// damaged table gives no ordinals at all, and names still work.
+TEST_F(ModuleTest, GetProcAddressTakesOrdinalsFromTheModulesTable)
+{
+  std::ifstream in(kModulePath, std::ios::binary);
+  const std::vector<char> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string table = "7 TestModule_Answer\n9 TestModule_Other\n";
+  const auto at = std::search(good.begin(), good.end(), table.begin(), table.end());
+  ASSERT_NE(at, good.end()) << "no ordinal table in the module";
+  struct Case {
+    const char* name;
+    std::string patched;  // as long as the table
+    int answer7;          // what ordinal 7 answers; 0: it does not resolve
+    int answer9;
+  };
+  const Case cases[] = {
+      {"intact", table, 42, 9},
+      {"table ends early", std::string("7 TestModule_Answer\n\0 TestModule_Other\n", table.size()), 42, 0},
+      {"name not exported", "7 TestModule_Answex\n9 TestModule_Other\n", 0, 9},
+      {"ordinal 0", "0 TestModule_Answer\n9 TestModule_Other\n", 0, 0},
+      {"ordinal given twice", "7 TestModule_Answer\n7 TestModule_Other\n", 0, 0},
+      {"ordinal beyond 65535", "7 TestModule_Answer\n99999 TestModule_X\n", 0, 0},
+      {"not a number", "x TestModule_Answer\n9 TestModule_Other\n", 0, 0},
+      {"space in a name", "7 TestModule Answer\n9 TestModule_Other\n", 0, 0},
+      {"last line without its line feed", "7 TestModule_Answer\n9 TestModule_Other ", 0, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.patched.size(), table.size());
+    std::vector<char> copy = good;
+    std::copy(c.patched.begin(), c.patched.end(), copy.begin() + (at - good.begin()));
+    const std::string path = testing::TempDir() + "plres_ordinals_" + std::to_string(n++) + ".so";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(copy.data(), static_cast<std::streamsize>(copy.size()));
+    HMODULE m = LoadLibraryW(Wide(path).c_str());
+    ASSERT_NE(m, nullptr);
+    for (const auto& [ordinal, expected] : {std::pair{WORD{7}, c.answer7}, std::pair{WORD{9}, c.answer9}}) {
+      SetLastError(0);
+      const FARPROC proc = GetProcAddress(m, MAKEINTRESOURCEA(ordinal));
+      if (expected == 0) {
+        EXPECT_EQ(proc, nullptr) << ordinal;
+        EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+      } else {
+        ASSERT_NE(proc, nullptr) << ordinal;
+        EXPECT_EQ(reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(proc))(), expected);
+      }
+    }
+    EXPECT_NE(GetProcAddress(m, "TestModule_Other"), nullptr);
+    EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCEA(8)), nullptr);
+    EXPECT_TRUE(FreeLibrary(m));
+    std::filesystem::remove(path);
+  }
+}
+
+// The module that holds an address: a driver module for its own code, the program for the program's; none for
+// an address of a library this layer did not load.
+TEST_F(ModuleTest, ModuleHandleFromAnAddress)
+{
+  HMODULE m = LoadLibraryW(u"plres_test_module.dll");
+  ASSERT_NE(m, nullptr);
+  const FARPROC inside = GetProcAddress(m, "TestModule_Answer");
+  ASSERT_NE(inside, nullptr);
+  constexpr DWORD kFromAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  HMODULE found = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(kFromAddress | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(inside), &found));
+  EXPECT_EQ(found, m);
+  // Without UNCHANGED_REFCOUNT the answer holds a use of its own.
+  ASSERT_TRUE(GetModuleHandleExW(kFromAddress, reinterpret_cast<LPCWSTR>(inside), &found));
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_NE(GetModuleHandleW(u"plres_test_module.dll"), nullptr) << "still held by the second use";
+  EXPECT_TRUE(FreeLibrary(found));
+  EXPECT_EQ(GetModuleHandleW(u"plres_test_module.dll"), nullptr);
+
+  static int inProgram = 0;
+  ASSERT_TRUE(GetModuleHandleExW(kFromAddress | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(&inProgram), &found));
+  EXPECT_EQ(found, GetModuleHandleW(nullptr));
+  SetLastError(0);
+  EXPECT_FALSE(GetModuleHandleExW(kFromAddress, reinterpret_cast<LPCWSTR>(&std::strlen), &found));
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_FALSE(GetModuleHandleExW(kFromAddress, reinterpret_cast<LPCWSTR>(inside), nullptr));
+  EXPECT_EQ(EntryLog(), "AD");
 }
 
 TEST_F(ModuleTest, DataFileLoadReadsResourcesWithoutRunningCode)

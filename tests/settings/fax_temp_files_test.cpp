@@ -200,6 +200,63 @@ TEST_F(FaxTempFilesTest, LinksAndBusyFilesAreNotGone)
   EXPECT_EQ(Records(kKey).count(u"FdrlInfo_2"), 1u);
 }
 
+// The one check of QVF paths that every module handed such a path relies on.
+TEST_F(FaxTempFilesTest, QvfPathCheck)
+{
+  char tempHost[4096] = {};
+  ASSERT_TRUE(plat_MapPath(temp_.c_str(), tempHost, sizeof tempHost));
+  const std::filesystem::path folder(tempHost);
+  MakeFile(temp_ + u"QVF4.tmp", 0);
+  MakeFile(u"C:\\precious.tmp", 0);
+  char outsideHost[4096] = {};
+  ASSERT_TRUE(plat_MapPath(u"C:\\precious.tmp", outsideHost, sizeof outsideHost));
+  std::filesystem::create_symlink(outsideHost, folder / "QVF2.tmp");
+  std::filesystem::create_symlink(folder / "nowhere", folder / "QVF5.tmp");
+  std::filesystem::create_directory(folder / "QVF3.tmp");
+  std::filesystem::create_directory(folder / "sub");
+  std::u16string lower = temp_;
+  for (char16_t& c : lower) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+
+  struct Case {
+    const char* name;
+    std::u16string path;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a name GetTempFileNameW makes, no file yet", temp_ + u"QVF1A2B.tmp", 1},
+      {"an existing plain file", temp_ + u"QVF4.tmp", 1},
+      {"letters in either case", lower + u"qvfabcdef01.TMP", 1},
+      {"no digits", temp_ + u"QVF.tmp", 0},
+      {"nine digits", temp_ + u"QVF123456789.tmp", 0},
+      {"not hex", temp_ + u"QVF12G.tmp", 0},
+      {"wrong prefix", temp_ + u"QVG12.tmp", 0},
+      {"prefix not at the start", temp_ + u"xQVF12.tmp", 0},
+      {"wrong extension", temp_ + u"QVF12.tmpx", 0},
+      {"fixed fallback name", u"c:\\qvfdp.tmp", 0},
+      {"in a subfolder", temp_ + u"sub\\QVF12.tmp", 0},
+      {"dot dot", temp_ + u"..\\Temp\\QVF12.tmp", 0},
+      {"dot dot after the name", temp_ + u"QVF7.tmp\\..\\QVF8.tmp", 0},
+      {"forward slash", temp_ + u"QVF12.tmp/x", 0},
+      {"outside the temporary folder", u"C:\\Data\\QVF12.tmp", 0},
+      {"folder name runs on", temp_.substr(0, temp_.size() - 1) + u"QVF12.tmp", 0},
+      {"relative", u"QVF12.tmp", 0},
+      {"the temporary folder itself", temp_, 0},
+      {"empty", u"", 0},
+      {"a symbolic link to a file elsewhere", temp_ + u"QVF2.tmp", 0},
+      {"a dangling symbolic link", temp_ + u"QVF5.tmp", 0},
+      {"a folder", temp_ + u"QVF3.tmp", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(store_IsQvfTempPath(c.path.c_str()), c.expected);
+  }
+  EXPECT_EQ(store_IsQvfTempPath(nullptr), 0);
+  // 129 characters without a terminator: refused without reading past them.
+  const std::u16string longer = temp_ + u"QVF1.tmp" + std::u16string(129 - temp_.size() - 8, u'A');
+  std::vector<WCHAR> unterminated(longer.begin(), longer.end());
+  EXPECT_EQ(store_IsQvfTempPath(unterminated.data()), 0);
+}
+
 TEST_F(FaxTempFilesTest, RegistersOncePerFileAndTopLevelWindow)
 {
   const HWND top = Window(0x500);

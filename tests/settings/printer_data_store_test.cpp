@@ -9,6 +9,7 @@
 #include "settings/printer_data_chunks.h"
 #include "settings/user_store.h"
 #include "tests/settings/data/config/ctx_fixture.h"
+#include "tests/settings/printer_access_fixture.h"
 #include "win/windows.h"
 
 namespace {
@@ -20,26 +21,9 @@ WORD Word(const std::vector<BYTE>& r, size_t offset)
   return static_cast<WORD>(r[offset] | r[offset + 1] << 8);
 }
 
-class PrinterDataTest : public ::testing::TestWithParam<bool> {
+class PrinterDataTest : public store_test::PrinterAccessTest {
  protected:
-  void SetUp() override
-  {
-    for (const char* f : {"MIRELSMP.DDD", "MIRELSMP.DDL", "MIRELSMP.XRS"}) ASSERT_TRUE(folder_.CopyFromBuild(f));
-    admin_ = folder_.Install(kPrinter, u"MIRELSMP.DDD");
-    ASSERT_NE(admin_, nullptr);
-    context_ = mdb_OpenDriverContext(admin_);
-    ASSERT_NE(context_, nullptr);
-    plat_SetAdministrator(GetParam() ? TRUE : FALSE);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(kPrinter, &printer_, GetParam() ? &all : nullptr));
-  }
-  void TearDown() override
-  {
-    if (printer_ != nullptr) ClosePrinter(printer_);
-    if (context_ != nullptr) (void)mdb_CloseDriverContext(context_);
-    plat_SetAdministrator(TRUE);
-  }
-  bool Admin() const { return GetParam(); }
+  PrinterDataTest() : PrinterAccessTest(kPrinter) {}
   void SetText(std::vector<BYTE>& record, WORD id, const std::u16string& text)
   {
     const WCHAR* p = text.c_str();
@@ -68,10 +52,6 @@ class PrinterDataTest : public ::testing::TestWithParam<bool> {
               1);
   }
 
-  ctxtest::DriverFolder folder_;
-  HANDLE admin_ = nullptr;
-  HANDLE printer_ = nullptr;  // full access as an administrator, use only as a plain user
-  DriverContext* context_ = nullptr;
 };
 
 TEST_P(PrinterDataTest, NothingStoredLoadsTheDefaults)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -267,6 +268,39 @@ TEST_F(ProcessServicesTest, VersionTestsAreCachedOnce)
   EXPECT_EQ(util_IsWin8OrLater(), 0);  // cached
   EXPECT_EQ(util_IsOsVersionAtLeast(6, 2), 1);
   EXPECT_EQ(sys_IsIeProtectedMode(), 0);  // no browser library on this system
+}
+
+// The browser's library is taken from the system folder only: a copy planted in the driver folder or in the
+// current folder never runs in the process.
+TEST_F(ProcessServicesTest, ProtectedModeTestLoadsOnlyTheSystemsLibrary)
+{
+  namespace fs = std::filesystem;
+  plat_SetOsVersion(6, 1, 7601, VER_PLATFORM_WIN32_NT);
+  const fs::path standin = SVC_BROWSER_STANDIN;
+  const fs::path planted = fs::path(root_.Path()) / "planted";
+  const fs::path mountedDriverFolder = root_.Host(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3");
+  for (const fs::path& folder : {planted, mountedDriverFolder}) {
+    fs::create_directories(folder);
+    fs::copy_file(standin, folder / "ieframe.dll");
+  }
+  const char* oldDriverDir = std::getenv("MIREL_DRIVER_DIR");
+  const std::string keptDriverDir = oldDriverDir != nullptr ? oldDriverDir : "";
+  const fs::path keptCwd = fs::current_path();
+  setenv("MIREL_DRIVER_DIR", planted.c_str(), 1);
+  fs::current_path(planted);
+  const int plantedAnswer = sys_IsIeProtectedMode();
+  const fs::path systemCopy = root_.Host(u"C:\\Windows\\System32\\ieframe.dll");
+  fs::create_directories(systemCopy.parent_path());
+  fs::copy_file(standin, systemCopy);
+  const int systemAnswer = sys_IsIeProtectedMode();
+  fs::current_path(keptCwd);
+  if (oldDriverDir != nullptr) {
+    setenv("MIREL_DRIVER_DIR", keptDriverDir.c_str(), 1);
+  } else {
+    unsetenv("MIREL_DRIVER_DIR");
+  }
+  EXPECT_EQ(plantedAnswer, 0);
+  EXPECT_EQ(systemAnswer, 1);
 }
 
 TEST(ApplicationMatch, NamesAndStarPatterns)

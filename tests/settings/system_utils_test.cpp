@@ -162,9 +162,10 @@ TEST_F(SystemUtilsTest, UserNameFallsBackForBlankSystemAndFailure)
       {"leading blanks kept", u"  bob", nullptr, u"  bob"},
       {"blanks only", u"   ", nullptr, u"UnknownUser"},
       {"ideographic spaces only", u"\u3000\u3000\u3000", nullptr, u"UnknownUser"},
-      {"system account reads the logon default", u"SYSTEM", u"carol", u"carol"},
+      // The machine's logon default names whoever logged on last, not the owner of the job.
+      {"system account never takes the logon default", u"SYSTEM", u"carol", u"UnknownUser"},
       {"system account without a default", u"System", nullptr, u"UnknownUser"},
-      {"failing call reads the logon default", nullptr, u"dave", u"dave"},
+      {"failing call never takes the logon default", nullptr, u"dave", u"UnknownUser"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

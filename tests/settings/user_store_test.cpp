@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/printer_data_chunks.h"
 #include "tests/settings/data/config/ctx_fixture.h"
+#include "tests/settings/printer_access_fixture.h"
 #include "win/windows.h"
 
 namespace {
@@ -16,26 +21,9 @@ namespace {
 constexpr char16_t kPrinter[] = u"ABCD";
 constexpr char16_t kRoot[] = u"Software\\Mirel\\Printers\\C4520\\";
 
-class UserStoreTest : public ::testing::TestWithParam<bool> {
+class UserStoreTest : public store_test::PrinterAccessTest {
  protected:
-  void SetUp() override
-  {
-    for (const char* f : {"MIRELSMP.DDD", "MIRELSMP.DDL", "MIRELSMP.XRS"}) ASSERT_TRUE(folder_.CopyFromBuild(f));
-    admin_ = folder_.Install(kPrinter, u"MIRELSMP.DDD");
-    ASSERT_NE(admin_, nullptr);
-    context_ = mdb_OpenDriverContext(admin_);
-    ASSERT_NE(context_, nullptr);
-    plat_SetAdministrator(GetParam() ? TRUE : FALSE);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(kPrinter, &printer_, GetParam() ? &all : nullptr));
-  }
-  void TearDown() override
-  {
-    if (printer_ != nullptr) ClosePrinter(printer_);
-    if (context_ != nullptr) (void)mdb_CloseDriverContext(context_);
-    plat_SetAdministrator(TRUE);
-  }
-  bool Admin() const { return GetParam(); }
+  UserStoreTest() : PrinterAccessTest(kPrinter) {}
   // Gives the printer an id through the administrator's handle.
   void GiveId()
   {
@@ -51,27 +39,68 @@ class UserStoreTest : public ::testing::TestWithParam<bool> {
     EXPECT_EQ(store_BuildUserKeyPath(kRoot, id, subkey, path, STORE_KEY_PATH_CHARS), 1);
     return path;
   }
-
-  ctxtest::DriverFolder folder_;
-  HANDLE admin_ = nullptr;
-  HANDLE printer_ = nullptr;  // full access as an administrator, use only as a plain user
-  DriverContext* context_ = nullptr;
 };
 
-TEST(PrinterId, DigestOfTimeAndHalfTheNameBytes)
+// Ids made in the same second for printers whose names share their first half must differ: the digest of time
+// and half the name alone is the same for them.
+TEST(PrinterId, SameSecondAndSharedPrefixStillGiveDistinctIds)
 {
   ctxtest::DriverFolder folder;
-  HANDLE printer = folder.Install(kPrinter, u"X.DDD");
-  ASSERT_NE(printer, nullptr);
+  HANDLE first = folder.Install(u"ABCD", u"X.DDD");
+  HANDLE second = folder.Install(u"ABEF", u"X.DDD");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
   plat_SetClock(0x0102030405LL, 0);
-  BYTE id[16];
-  ASSERT_EQ(store_MakePrinterId(printer, id), 1);
+  BYTE a[16], b[16], again[16];
+  ASSERT_EQ(store_MakePrinterId(first, a), 1);
+  ASSERT_EQ(store_MakePrinterId(second, b), 1);
+  ASSERT_EQ(store_MakePrinterId(first, again), 1);
   plat_ClearClock();
-  const BYTE input[12] = {0x05, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0x41, 0x00, 0x42, 0x00};
-  BYTE expected[16];
-  plat_Md5(input, sizeof input, expected);
-  EXPECT_EQ(std::memcmp(id, expected, 16), 0);
-  EXPECT_EQ(store_MakePrinterId(nullptr, id), 0);
+  EXPECT_NE(std::memcmp(a, b, 16), 0);
+  EXPECT_NE(std::memcmp(a, again, 16), 0);
+  // Not the digest of time and half the name alone.
+  const BYTE timeAndName[12] = {0x05, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0x41, 0x00, 0x42, 0x00};
+  BYTE plain[16];
+  plat_Md5(timeAndName, sizeof timeAndName, plain);
+  EXPECT_NE(std::memcmp(a, plain, 16), 0);
+  EXPECT_EQ(store_MakePrinterId(nullptr, a), 0);
+}
+
+// Threads that find the printer without an id all end up with the one id that is stored, never with one they
+// made but did not get to keep.
+TEST(PrinterId, EveryoneGetsTheStoredId)
+{
+  ctxtest::DriverFolder folder;
+  HANDLE admin = folder.Install(u"Shared", u"X.DDD");
+  ASSERT_NE(admin, nullptr);
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    (void)DeletePrinterDataW(admin, u"PRNID");
+    std::vector<HANDLE> handles(kThreads, nullptr);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    for (HANDLE& h : handles) ASSERT_TRUE(OpenPrinterW(u"Shared", &h, &all));
+    std::vector<std::array<BYTE, 16>> ids(kThreads);
+    std::vector<int> results(kThreads, -1);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) std::this_thread::yield();
+        results[t] = store_EnsurePrinterId(handles[t], ids[t].data());
+      });
+    }
+    for (std::thread& th : threads) th.join();
+    BYTE stored[16];
+    ASSERT_EQ(store_ReadPrinterId(admin, stored), 1);
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(results[t], 1);
+      EXPECT_EQ(std::memcmp(ids[t].data(), stored, 16), 0) << "thread " << t;
+    }
+    for (HANDLE h : handles) ClosePrinter(h);
+  }
 }
 
 TEST(PrinterId, KeyPathFitsWholeOrFails)

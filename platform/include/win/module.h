@@ -15,6 +15,9 @@
 // ERROR_DLL_INIT_FAILED) and with DLL_PROCESS_DETACH on the last FreeLibrary. A data-file load of a module
 // already loaded as code shares that module. Errors: ERROR_MOD_NOT_FOUND (no such file),
 // ERROR_BAD_EXE_FORMAT (neither a shared object nor a resource container, or a broken container).
+// GetProcAddress takes an export's name or, as MAKEINTRESOURCE(n), its ordinal: the module's ordinal table (the
+// section ".mirel.ordinals" that the build writes from the export list) names the export; a module without
+// one, or with a damaged one, has no ordinals. Both fail with ERROR_PROC_NOT_FOUND.
 // GetModuleFileNameW answers the Windows path of the file (plat_UnmapPath), else the host path written with
 // backslashes; a capacity too small gets the path cut and terminated, ERROR_INSUFFICIENT_BUFFER and the
 // capacity as the result.
@@ -48,6 +51,16 @@ WINBASEAPI FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 WINBASEAPI DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity);
 WINBASEAPI DWORD GetModuleFileNameA(HMODULE module, LPSTR path, DWORD capacity);
 WINBASEAPI HMODULE GetModuleHandleW(LPCWSTR name);
+
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x00000001;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x00000002;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x00000004;
+// The module by name (as GetModuleHandleW) or, with GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, the code module that
+// holds the address passed in `name` (the program for an address of the program). One more use unless
+// GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT; a pinned module is never unloaded. FALSE with a null handle and
+// ERROR_MOD_NOT_FOUND when no module of this layer holds the address or has the name; ERROR_INVALID_PARAMETER
+// for a null output.
+WINBASEAPI BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
 WINBASEAPI BOOL DisableThreadLibraryCalls(HMODULE module);
 
 // Activation contexts (common controls version 6): accepted and ignored.

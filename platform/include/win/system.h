@@ -207,6 +207,10 @@ WINBASEAPI LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 WINBASEAPI DWORD GetTickCount();
 WINBASEAPI ULONGLONG GetTickCount64();
 
+// Fills the buffer with random bytes from the system's generator; FALSE when it cannot (nothing is promised of
+// the buffer then).
+WINBASEAPI BOOLEAN RtlGenRandom(PVOID buffer, ULONG length);
+
 // The run-time library's time functions on 64-bit time (seconds since 1970-01-01 UTC), as the driver's
 // time/localtime/mktime calls use them:
 // plat_Time: now. plat_LocalTime: the broken-down local time of t (tm_isdst 0); FALSE for t < 0 or beyond

@@ -1,4 +1,5 @@
-// A stand-in driver module for the module tests: an entry that records its calls and one export.
+// A stand-in driver module for the module tests: an entry that records its calls, and two exports that also
+// have ordinals (test_module.exports).
 #include <cstdlib>
 #include <string>
 
@@ -18,4 +19,9 @@ extern "C" BOOL plres_TestEntry(HINSTANCE module, DWORD reason, LPVOID reserved)
 MIREL_EXPORT int TestModule_Answer()
 {
   return 42;
+}
+
+MIREL_EXPORT int TestModule_Other()
+{
+  return 9;
 }
