@@ -115,13 +115,11 @@ TEST(Deliverables, NeedNoLanguageRunTimeAndExportNothingBeyondTheirList)
   }
 }
 
-// Every symbol of the libraries is resolved when they are loaded by name with their entries run. The renderer
-// is left out until its build of the settings resolves everything.
+// Every symbol of the libraries is resolved when they are loaded by name with their entries run.
 TEST(Deliverables, LoadByNameFromTheDriverFolder)
 {
   for (const std::string& file : kFiles) {
     const std::string name = fs::path(file).stem().string();
-    if (name == "mirelrd") continue;
     SCOPED_TRACE(name);
     const std::u16string wide(name.begin(), name.end());
     HMODULE module = LoadLibraryW((wide + u".dll").c_str());
