@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "render/layout_fixture.h"
@@ -312,6 +313,37 @@ TEST(CellTransform, TurnedPagesFillTheSheetTheyAreTurnedOnto)
     EXPECT_LE(maxY, Pdl(2920) + kTol);
     EXPECT_NEAR(maxY, Pdl(2920), kTol);  // aligned at the top
     EXPECT_NEAR(minX, Pdl(50), kTol);    // and at the left
+  }
+}
+
+TEST(CellTransform, TurnedCellsAlignWithinTheirOwnCell)
+{
+  // Landscape pages four up turn in their cells and fill them; no alignment may push one into its neighbour.
+  const LayJobView job = SimplexJob();
+  for (WORD alignment = 0; alignment <= 4; ++alignment) {
+    for (DWORD cell = 0; cell < 4; ++cell) {
+      SCOPED_TRACE("alignment " + std::to_string(alignment) + " cell " + std::to_string(cell));
+      LayLayoutState layout = SheetLayout(254);
+      layout.landscape = 1;
+      layout.orientation = 1;
+      layout.cellRotation = 1;
+      layout.nupCount = 4;
+      layout.nupColumns = 2;
+      layout.nupRows = 2;
+      layout.alignment = alignment;
+      LayMatrix m;
+      ASSERT_EQ(lay_CellTransform(&job, &m, &layout, cell, 0), 0);
+      float minX = 1e9f, minY = 1e9f;
+      for (const Point corner : {Map(m, 0, 0), Map(m, 2870, 0), Map(m, 0, 2000), Map(m, 2870, 2000)}) {
+        minX = std::min(minX, corner.x);
+        minY = std::min(minY, corner.y);
+      }
+      // Cells of 100 x 143.5 mm from the sheet's printable corner; which cell a page takes is the order's.
+      const float cellLeft = std::round((minX - Pdl(50)) / Pdl(1000));
+      const float cellLow = std::round((minY - Pdl(50)) / Pdl(1435));
+      EXPECT_NEAR(minX, Pdl(50 + 1000 * cellLeft), kTol);
+      EXPECT_NEAR(minY, Pdl(50 + 1435 * cellLow), kTol);
+    }
   }
 }
 
