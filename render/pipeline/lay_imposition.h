@@ -1,0 +1,47 @@
+// Imposition arithmetic that needs no page store: cell orders, orientation codes, booklet sides and signatures.
+#pragma once
+
+#include "win/types.h"
+
+constexpr WORD kLayOrderStates = 8;
+constexpr LONG kLayEmptyPage = -100;
+constexpr DWORD kLayMaxSignatures = 4096;
+
+// Order state of the cells (0-7) for an N-up count, N-up order (setting 264) and cell rotation.
+WORD lay_CellOrderState(WORD nupCount, WORD nupOrder, WORD cellRotation);
+// Column and row of cell index (taken modulo columns x rows) in an order state; -1 for an empty grid or a
+// state above 7.
+[[nodiscard]] int lay_CellPosition(WORD state, DWORD index, WORD columns, WORD rows, DWORD* column, DWORD* row);
+
+// Inputs of the orientation code of begin-page records.
+struct LayOrientationInput {
+  WORD booklet;       // the job is a booklet
+  WORD bookletNup;    // booklet with N-up above 1
+  WORD edgeChoice;    // booklet edge choice 1 or 2
+  WORD nupCount;
+  WORD posterTurned;  // the 2 x 1 poster (value 258)
+  WORD reserved;
+  DWORD landscape;
+  WORD cellRotation;
+};
+// Orientation code for begin page: 0-4. Booklets and N-up take it from the job's first page; the caller keeps it.
+DWORD lay_OrientationCode(const LayOrientationInput* in);
+
+// Sides of the booklet range a..b; firstSingle: the first sheet carries one page.
+DWORD lay_BookletSideCount(DWORD a, DWORD b, BOOL firstSingle);
+
+struct LayBookletRange {
+  DWORD first;  // a
+  DWORD last;   // b
+};
+// Page at side i, position e (0 or 1) of a range; kLayEmptyPage past the range's end. edgeChoice 1 or 2,
+// outermostFirst already inverted for reverse order.
+LONG lay_BookletPageAt(const LayBookletRange* range, DWORD side, DWORD position, BOOL firstSingle,
+                       WORD edgeChoice, BOOL outermostFirst);
+
+// Signature ranges of a booklet of `pages` pages with k sheets per signature, in print order (reverse: last
+// signature first). Answers the number of ranges written, or -1 for k = 0, no pages or too small an array.
+[[nodiscard]] LONG lay_PlanSignatures(DWORD pages, DWORD k, BOOL reverse, LayBookletRange* ranges,
+                                      DWORD capacity);
+// A signature of 4k pages (4k - 2 for the first with a single first sheet) is complete; false for k = 0.
+BOOL lay_IsSignatureComplete(DWORD pagesInRange, DWORD k, BOOL firstRange, BOOL firstSingle);

@@ -1,0 +1,183 @@
+// Tests of the imposition arithmetic: cell orders, orientation codes, booklet sides and signatures.
+#include "render/pipeline/lay_imposition.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TEST(CellOrder, EveryStateOnAThreeByTwoGrid)
+{
+  struct Case {
+    WORD state;
+    DWORD index;
+    DWORD column;
+    DWORD row;
+  };
+  const Case cases[] = {
+      {0, 1, 1, 0}, {1, 1, 0, 1}, {2, 1, 1, 0}, {3, 1, 2, 1}, {4, 1, 1, 1}, {5, 1, 0, 0}, {6, 1, 1, 1}, {7, 1, 2, 0},
+      {0, 4, 1, 1}, {1, 4, 2, 0}, {2, 4, 1, 1}, {3, 4, 0, 0}, {4, 4, 1, 0}, {5, 4, 2, 1}, {6, 4, 1, 0}, {7, 4, 0, 1},
+      {0, 6, 0, 0},  // the index wraps round the grid
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("state " + std::to_string(c.state) + " index " + std::to_string(c.index));
+    DWORD column = 99;
+    DWORD row = 99;
+    ASSERT_EQ(lay_CellPosition(c.state, c.index, 3, 2, &column, &row), 0);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(row, c.row);
+  }
+  DWORD column = 0;
+  DWORD row = 0;
+  EXPECT_EQ(lay_CellPosition(8, 0, 3, 2, &column, &row), -1);
+  EXPECT_EQ(lay_CellPosition(0, 0, 0, 2, &column, &row), -1);
+  EXPECT_EQ(lay_CellPosition(0, 0, 3, 0, &column, &row), -1);
+}
+
+TEST(CellOrder, StateByCountOrderAndRotation)
+{
+  struct Case {
+    WORD count;
+    WORD order;
+    WORD rotation;
+    WORD state;
+  };
+  const Case cases[] = {
+      {1, 5, 1, 4}, {2, 0, 0, 1}, {2, 0, 1, 5}, {2, 1, 1, 1}, {2, 4, 0, 5}, {2, 6, 0, 1},
+      {4, 0, 0, 0}, {4, 2, 1, 0}, {4, 3, 0, 4}, {4, 4, 0, 5}, {4, 5, 0, 6}, {4, 6, 0, 7},
+      {16, 3, 1, 1}, {16, 4, 1, 0}, {16, 5, 1, 5}, {16, 6, 1, 4}, {32, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + "-up order " + std::to_string(c.order) + " rotation " +
+                 std::to_string(c.rotation));
+    EXPECT_EQ(lay_CellOrderState(c.count, c.order, c.rotation), c.state);
+  }
+}
+
+TEST(OrientationCode, ByKindOfJob)
+{
+  struct Case {
+    const char* name;
+    LayOrientationInput in;
+    DWORD code;
+  };
+  const Case cases[] = {
+      {"portrait", {0, 0, 0, 1, 0, 0, 0, 0}, 1},
+      {"landscape", {0, 0, 0, 1, 0, 0, 1, 1}, 3},
+      {"odd landscape value", {0, 0, 0, 1, 0, 0, 2, 0}, 0},
+      {"n-up takes the cell rotation", {0, 0, 0, 4, 0, 0, 1, 0}, 1},
+      {"n-up turned cells", {0, 0, 0, 2, 0, 0, 0, 1}, 3},
+      {"turned poster, portrait", {0, 0, 0, 1, 1, 0, 0, 0}, 3},
+      {"turned poster, landscape", {0, 0, 0, 1, 1, 0, 1, 1}, 1},
+      {"booklet edge 1 portrait", {1, 0, 1, 2, 0, 0, 0, 1}, 3},
+      {"booklet edge 1 landscape", {1, 0, 1, 2, 0, 0, 1, 0}, 2},
+      {"booklet edge 2 portrait", {1, 0, 2, 2, 0, 0, 0, 0}, 4},
+      {"booklet edge 2 landscape", {1, 0, 2, 2, 0, 0, 1, 0}, 1},
+      {"booklet n-up takes the cell rotation", {1, 1, 2, 4, 0, 0, 0, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lay_OrientationCode(&c.in), c.code);
+  }
+}
+
+using Sides = std::vector<std::pair<LONG, LONG>>;
+constexpr LONG E = kLayEmptyPage;
+
+Sides BookletSides(DWORD first, DWORD last, BOOL firstSingle, WORD edgeChoice, BOOL outermostFirst)
+{
+  const LayBookletRange range{first, last};
+  Sides sides;
+  const DWORD count = lay_BookletSideCount(first, last, firstSingle);
+  for (DWORD i = 0; i < count; ++i) {
+    sides.emplace_back(lay_BookletPageAt(&range, i, 0, firstSingle, edgeChoice, outermostFirst),
+                       lay_BookletPageAt(&range, i, 1, firstSingle, edgeChoice, outermostFirst));
+  }
+  return sides;
+}
+
+TEST(Booklet, PagesOfEachSide)
+{
+  struct Case {
+    const char* name;
+    DWORD first;
+    DWORD last;
+    BOOL firstSingle;
+    WORD edgeChoice;
+    BOOL outermostFirst;
+    Sides sides;
+  };
+  const Case cases[] = {
+      {"8 pages, innermost first", 0, 7, FALSE, 2, FALSE, {{4, 3}, {2, 5}, {6, 1}, {0, 7}}},
+      {"8 pages, outermost first", 0, 7, FALSE, 2, TRUE, {{0, 7}, {6, 1}, {2, 5}, {4, 3}}},
+      {"8 pages, other edge", 0, 7, FALSE, 1, TRUE, {{7, 0}, {1, 6}, {5, 2}, {3, 4}}},
+      {"6 pages leave the outer sheet half empty", 0, 5, FALSE, 2, TRUE, {{0, E}, {E, 1}, {2, 5}, {4, 3}}},
+      {"8 pages with a single first sheet", 0, 7, TRUE, 2, FALSE, {{5, 4}, {3, 6}, {7, 2}, {1, E}, {0, E}}},
+      {"a later signature", 8, 15, FALSE, 2, TRUE, {{8, 15}, {14, 9}, {10, 13}, {12, 11}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BookletSides(c.first, c.last, c.firstSingle, c.edgeChoice, c.outermostFirst), c.sides);
+  }
+  const LayBookletRange range{0, 7};
+  EXPECT_EQ(lay_BookletPageAt(&range, 4, 0, FALSE, 2, TRUE), E);  // past the last side
+  EXPECT_EQ(lay_BookletPageAt(&range, 0, 2, FALSE, 2, TRUE), E);  // no third position
+  EXPECT_EQ(lay_BookletSideCount(0, 0xFFFFFFFFu, FALSE), 0x80000000u);  // the sum does not wrap
+}
+
+TEST(Booklet, SignaturesSplitTheSheetsEvenly)
+{
+  struct Case {
+    const char* name;
+    DWORD pages;
+    DWORD k;
+    BOOL reverse;
+    std::vector<std::pair<DWORD, DWORD>> ranges;
+  };
+  const Case cases[] = {
+      {"40 pages, 3 sheets", 40, 3, FALSE, {{0, 11}, {12, 23}, {24, 31}, {32, 39}}},
+      {"reverse order", 40, 3, TRUE, {{32, 39}, {24, 31}, {12, 23}, {0, 11}}},
+      {"the last range ends at the last page", 37, 3, FALSE, {{0, 11}, {12, 23}, {24, 31}, {32, 36}}},
+      {"one page", 1, 1, FALSE, {{0, 0}}},
+      {"one signature", 10, 8, FALSE, {{0, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayBookletRange ranges[8]{};
+    const LONG n = lay_PlanSignatures(c.pages, c.k, c.reverse, ranges, 8);
+    ASSERT_EQ(n, static_cast<LONG>(c.ranges.size()));
+    for (LONG i = 0; i < n; ++i) {
+      EXPECT_EQ(ranges[i].first, c.ranges[i].first) << i;
+      EXPECT_EQ(ranges[i].last, c.ranges[i].second) << i;
+    }
+  }
+  LayBookletRange ranges[2]{};
+  EXPECT_EQ(lay_PlanSignatures(40, 0, FALSE, ranges, 2), -1);  // no division by a zero signature size
+  EXPECT_EQ(lay_PlanSignatures(0, 3, FALSE, ranges, 2), -1);
+  EXPECT_EQ(lay_PlanSignatures(40, 3, FALSE, ranges, 2), -1);  // four ranges do not fit
+  EXPECT_EQ(lay_PlanSignatures(0xFFFFFFFFu, 1, FALSE, ranges, 2), -1);
+}
+
+TEST(Booklet, SignatureCompleteness)
+{
+  struct Case {
+    DWORD pages;
+    DWORD k;
+    BOOL firstRange;
+    BOOL firstSingle;
+    BOOL complete;
+  };
+  const Case cases[] = {
+      {12, 3, FALSE, FALSE, TRUE}, {11, 3, FALSE, FALSE, FALSE}, {10, 3, TRUE, TRUE, TRUE},
+      {10, 3, FALSE, TRUE, FALSE}, {9, 3, TRUE, TRUE, FALSE},   {100, 0, FALSE, FALSE, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pages) + " pages, k " + std::to_string(c.k));
+    EXPECT_EQ(lay_IsSignatureComplete(c.pages, c.k, c.firstRange, c.firstSingle), c.complete);
+  }
+}
+
+}  // namespace
