@@ -84,8 +84,8 @@ LONG clr_TestRgbPixels(const BYTE* pixels, DWORD width, DWORD height, int test)
   return GreyResult(test);
 }
 
-LONG clr_TestPalettePixels(const BYTE* indices, DWORD width, DWORD height, const BYTE* palette, DWORD count,
-                           int bits, int test)
+LONG clr_TestPalettePixels(const BYTE* indices, DWORD width, DWORD height, const BYTE* palette, DWORD count, int bits,
+                           int test)
 {
   if (test != kGreyTestExact && test != kGreyTestTolerance) return kDetectNotTested;
   if (!KnownBits(bits) || (count != 0 && !palette)) return kDetectNotTested;
@@ -105,8 +105,8 @@ LONG clr_TestPalettePixels(const BYTE* indices, DWORD width, DWORD height, const
   return GreyResult(test);
 }
 
-int clr_DetectPageColour(LONG* state, ColourCensus* census, const PageColourJob* job, const BYTE* pixels,
-                         DWORD width, DWORD height, const BYTE* palette, DWORD paletteCount, int kind, int bits)
+int clr_DetectPageColour(LONG* state, ColourCensus* census, const PageColourJob* job, const BYTE* pixels, DWORD width,
+                         DWORD height, const BYTE* palette, DWORD paletteCount, int kind, int bits)
 {
   if (!state || !job || !job->isPageColourKnown || !job->useExactGreyTest || !job->markPageColour) return -1;
   *state = kDetectNotTested;

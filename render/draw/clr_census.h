@@ -62,9 +62,9 @@ int clr_FreeDetectState(LONG** state);
 // case. Kind 4 takes 24-bit pixels, kind 11 1-, 4- or 8-bit indices into `palette` (`paletteCount` 3-byte
 // entries). The first colour that is not grey marks the page; a collecting census gets the pixels. 0, or -1
 // when the pixels could not be tested while the class was open, or marking or the census failed.
-[[nodiscard]] int clr_DetectPageColour(LONG* state, ColourCensus* census, const PageColourJob* job,
-                                       const BYTE* pixels, DWORD width, DWORD height, const BYTE* palette,
-                                       DWORD paletteCount, int kind, int bits);
+[[nodiscard]] int clr_DetectPageColour(LONG* state, ColourCensus* census, const PageColourJob* job, const BYTE* pixels,
+                                       DWORD width, DWORD height, const BYTE* palette, DWORD paletteCount, int kind,
+                                       int bits);
 
 // 1 when the three bytes are equal or lie within the tolerance of their mean, else 0.
 [[nodiscard]] int clr_IsNearGrey(BYTE a, BYTE b, BYTE c);
@@ -79,8 +79,8 @@ int clr_FreeDetectState(LONG** state);
 
 // Whether colour steps may treat the pixels as neutral: 1 colour, 2 grey, -1 cannot tell. With the
 // trust-colour flag the state of the last detection answers when it holds a result.
-[[nodiscard]] int clr_CheckGreyForSteps(const LONG* state, const BYTE* pixels, DWORD width, DWORD height,
-                                        int kind, int bits, int trustColour);
+[[nodiscard]] int clr_CheckGreyForSteps(const LONG* state, const BYTE* pixels, DWORD width, DWORD height, int kind,
+                                        int bits, int trustColour);
 
 // Empties the census: 0, or -1 for null or a limit above 15.
 [[nodiscard]] int clr_ResetColourCensus(ColourCensus* census, LONG collect, WORD limit, LONG mode);

@@ -1,10 +1,10 @@
 // Tests of the grey tests, page colour detection and the page colour census.
-#include "render/draw/clr_census.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "render/draw/clr_census.h"
 
 namespace {
 
@@ -29,16 +29,13 @@ TEST(ColourGreyTest, NearGreyByMeanBand)
     int expected;
   };
   static constexpr Case kCases[] = {
-      {100, 104, 96, 1},   // mean 100, tolerance 5
-      {200, 204, 196, 0},  // mean 200, tolerance 2
-      {200, 202, 198, 1},  // within 2
-      {0, 0, 0, 1},
-      {60, 68, 60, 0},     // mean 62.67: 68 is past 67.67
-      {60, 67, 60, 1},
-      {189, 189, 195, 1},  // mean 191: still the band of tolerance 5
-      {190, 190, 196, 0},  // mean 192: the top band, tolerance 2
-      {255, 250, 255, 0},
-      {255, 255, 254, 1},
+      {100, 104, 96, 1},                       // mean 100, tolerance 5
+      {200, 204, 196, 0},                      // mean 200, tolerance 2
+      {200, 202, 198, 1},                      // within 2
+      {0, 0, 0, 1},       {60, 68, 60, 0},     // mean 62.67: 68 is past 67.67
+      {60, 67, 60, 1},    {189, 189, 195, 1},  // mean 191: still the band of tolerance 5
+      {190, 190, 196, 0},                      // mean 192: the top band, tolerance 2
+      {255, 250, 255, 0}, {255, 255, 254, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << int(c.a) << "," << int(c.b) << "," << int(c.c));
@@ -251,7 +248,8 @@ TEST_F(Census, ResetChecksTheLimit)
 TEST_F(Census, BlackTextOnWhitePaperIsOneColour)
 {
   Reset(kCensusGreyAsBlack);
-  for (DWORD v : {0xFFFFFFu, 0x000000u, 0x808080u, 0xFFFFFFu, 0x333333u}) ASSERT_EQ(clr_AddCensusColour(&census_, v), 0);
+  for (DWORD v : {0xFFFFFFu, 0x000000u, 0x808080u, 0xFFFFFFu, 0x333333u})
+    ASSERT_EQ(clr_AddCensusColour(&census_, v), 0);
   EXPECT_EQ(census_.count, 1);
   EXPECT_EQ(census_.slots[0], 0u);
   EXPECT_EQ(Code(), 1 * 16 + 2);
