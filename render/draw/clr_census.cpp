@@ -108,8 +108,9 @@ LONG clr_TestPalettePixels(const BYTE* indices, DWORD width, DWORD height, const
 int clr_DetectPageColour(LONG* state, ColourCensus* census, const PageColourJob* job, const BYTE* pixels, DWORD width,
                          DWORD height, const BYTE* palette, DWORD paletteCount, int kind, int bits)
 {
-  if (!state || !job || !job->isPageColourKnown || !job->useExactGreyTest || !job->markPageColour) return -1;
+  if (!state) return -1;
   *state = kDetectNotTested;
+  if (!job || !job->isPageColourKnown || !job->useExactGreyTest || !job->markPageColour) return -1;
   const bool pending = job->isPageColourKnown(job->context) == 0;
   LONG result = kDetectNotTested;
   if (pending) {
