@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   python3 qemu-user
+  icc-profiles-free
 )
 
 missing=()
