@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "render/draw/cmp_binding.h"
 #include "render/draw/cmp_jpeg.h"
 #include "render/draw/img_lossless_coder.h"
 #include "win/memory.h"
@@ -155,6 +156,12 @@ int cmp_ApplyCompression(const CompressionRequest* request, BYTE* data, BYTE id)
     case kCompressionJpeg:
       return cmp_ApplyJpeg(r.tempStream, r.colourKind, r.bitsPerPixel, r.width, r.height, r.compression,
                            r.dataBytes, data, r.palette, r.paletteCount);
+    case kCompressionOutsideMode1:
+    case kCompressionOutsideMode2:
+      return cmp_CompressBitmapOutside(id, r.binding, *r.colourKind, r.bitsPerPixel, r.width, r.height,
+                                       r.compression, r.dataBytes, data) == kCmpCompressed
+                 ? kCmpCompressed
+                 : kCmpNotCompressed;
     default:
       return kCmpNotCompressed;
   }

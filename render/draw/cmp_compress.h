@@ -39,8 +39,8 @@ struct CompressionRequest {
 // The compression id for the request in `*id`; answers 1 when it is 1 (none), else 0.
 int cmp_ChooseCompression(const CompressionRequest* request, const BYTE* data, BYTE* id);
 
-// Runs compression `id`: 0, 1 or 0x1000 as cmp_CompressImage. The outside one-bit coder (ids 7 and 6) is
-// not bound yet: those images are sent as they are.
+// Runs compression `id`: 0, 1 or 0x1000 as cmp_CompressImage. Ids 7 and 6 need the request's binding;
+// without one the image is sent as it is.
 [[nodiscard]] int cmp_ApplyCompression(const CompressionRequest* request, BYTE* data, BYTE id);
 
 // Replaces `data` by its lossless coding (24 bits for colour kind 4, else 8): in a buffer as large as the
