@@ -22,7 +22,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMmPerInch = 25.4;
-constexpr int kMaxSide = 20000;      // pixels of a picture side, whatever the paper operands say
+constexpr int kMaxSide = 12000;      // pixels of a picture side, whatever the paper operands say
+constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;  // of one image, whatever its header says
 constexpr int kCurveSteps = 16;      // lines a Bezier segment is drawn with
 constexpr int kEllipseSteps = 96;    // lines a whole ellipse is drawn with
 constexpr int kHatchCell = 8;        // device pixels between hatch lines
@@ -137,6 +138,8 @@ class Fonts {
       if (face != nullptr) FT_Done_Face(face);
     }
     if (library_ != nullptr) FT_Done_FreeType(library_);
+    // Hands back fontconfig's configuration and caches; a later lookup loads them again.
+    if (searched_) FcFini();
   }
   // A free sans face in the style (bit 0 bold, bit 1 italic); null when none is found.
   FT_Face Face(int style) {
@@ -151,7 +154,8 @@ class Fonts {
   }
 
  private:
-  static std::string Find(int style) {
+  std::string Find(int style) {
+    searched_ = true;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
     FcPatternAddInteger(pattern, FC_WEIGHT, (style & 1) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -170,6 +174,7 @@ class Fonts {
     return path;
   }
   FT_Library library_ = nullptr;
+  bool searched_ = false;
   std::map<int, FT_Face> faces_;
 };
 
@@ -299,17 +304,16 @@ class Viewer {
     return true;
   }
 
-  void PaintMask(const std::vector<std::uint8_t>& mask, const Paint& paint, int target) {
+  // Paints the spans that the figures cover, within the clip.
+  void PaintFigures(const ViewFigures& figures, bool evenOdd, const Paint& paint, int target) {
     Affine back;
     if (!ToView().Invert(back)) return;
-    const int w = page_->raster.Width(), h = page_->raster.Height();
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        if (mask[static_cast<std::size_t>(y) * w + x] == 0 || !InClip(x, y)) continue;
+    view_Cover(figures, evenOdd, page_->raster.Width(), page_->raster.Height(), [&](int y, int left, int right) {
+      for (int x = left; x < right; ++x) {
         ViewRgb c;
-        if (PaintAt(paint, target, back.Map({x + 0.5, y + 0.5}), c)) page_->raster.Set(x, y, c);
+        if (InClip(x, y) && PaintAt(paint, target, back.Map({x + 0.5, y + 0.5}), c)) page_->raster.Set(x, y, c);
       }
-    }
+    });
   }
 
   // ---- paths ----------------------------------------------------------------------------------------------
@@ -322,11 +326,7 @@ class Viewer {
     }
     return out;
   }
-  void Fill(const std::vector<Figure>& figures, bool evenOdd) {
-    std::vector<std::uint8_t> mask;
-    view_Cover(ViewFiguresOf(figures), evenOdd, page_->raster.Width(), page_->raster.Height(), mask);
-    PaintMask(mask, brush_, 1);
-  }
+  void Fill(const std::vector<Figure>& figures, bool evenOdd) { PaintFigures(ViewFiguresOf(figures), evenOdd, brush_, 1); }
   // Cuts a polyline into its dashes.
   std::vector<std::vector<ViewPoint>> Dashed(const std::vector<ViewPoint>& line) const {
     double total = 0;
@@ -377,13 +377,12 @@ class Viewer {
     const Affine t = ToView();
     const double unit = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
     const double half = std::max(0.5, lineWidth_ * unit / 2);
-    const int w = page_->raster.Width(), h = page_->raster.Height();
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h, 0);
+    // Each segment, cap and join is painted as its own shape (so that their directions do not cancel); a pixel
+    // painted twice takes the same colour.
     for (const Figure& f : figures) {
       std::vector<ViewPoint> line = f.points;
       if (f.closed && !line.empty()) line.push_back(line.front());
       for (const auto& dash : Dashed(line)) {
-        // Each segment, caps and joins is its own shape so that their directions do not cancel.
         for (std::size_t i = 0; i < dash.size(); ++i) {
           ViewFigures shapes;
           const ViewPoint a = t.Map(dash[i]);
@@ -410,16 +409,15 @@ class Viewer {
               }
             }
           }
-          for (const auto& shape : shapes) view_Cover({shape}, false, w, h, mask);
+          for (const auto& shape : shapes) PaintFigures({shape}, false, pen_, 0);
         }
         if (dash.size() == 1 && cap_ == 2) {
           ViewFigures dot;
           AddDisc(dot, t.Map(dash[0]), half);
-          view_Cover(dot, false, w, h, mask);
+          PaintFigures(dot, false, pen_, 0);
         }
       }
     }
-    PaintMask(mask, pen_, 0);
   }
   void PaintShape(const std::vector<Figure>& figures) {
     if (mode_ == 2 || mode_ == 3) Fill(figures, rule_ == 1);
@@ -492,6 +490,7 @@ class Viewer {
     const int compression = static_cast<int>(V("compression"));
     const auto [bytes, size] = Bytes("image", true);
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    if (pixels > kMaxImagePixels) return Note("image larger than the viewer draws");
     std::vector<std::uint8_t> rgb;
     if (compression == 4 || kind == 5) {
       const std::string fault = DecodeJpeg(bytes, size, width, height, rgb);
@@ -741,10 +740,10 @@ class Viewer {
     } else if (code == "AB" || code == "Ab") {
       Figure r{{{V("left"), V("top")}, {V("right"), V("top")}, {V("right"), V("bottom")}, {V("left"), V("bottom")}}, true};
       clip_.clear();
-      view_Cover(ViewFiguresOf({r}), false, page_->raster.Width(), page_->raster.Height(), clip_);
+      view_CoverMask(ViewFiguresOf({r}), false, page_->raster.Width(), page_->raster.Height(), clip_);
     } else if (code == "AC") {
       clip_.clear();
-      view_Cover(ViewFiguresOf(path_), rule_ == 1, page_->raster.Width(), page_->raster.Height(), clip_);
+      view_CoverMask(ViewFiguresOf(path_), rule_ == 1, page_->raster.Width(), page_->raster.Height(), clip_);
       path_.clear();
     } else if (code == "AR") {
       clip_.clear();

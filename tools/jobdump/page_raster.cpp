@@ -24,8 +24,8 @@ ViewRgb PageRaster::Get(int x, int y) const {
   return {p[0], p[1], p[2]};
 }
 
-void view_Cover(const ViewFigures& figures, bool evenOdd, int width, int height, std::vector<std::uint8_t>& mask) {
-  mask.resize(static_cast<std::size_t>(width) * height, 0);
+void view_Cover(const ViewFigures& figures, bool evenOdd, int width, int height,
+                const std::function<void(int, int, int)>& span) {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
@@ -67,11 +67,17 @@ void view_Cover(const ViewFigures& figures, bool evenOdd, int width, int height,
       // Pixels whose centre lies in [left, right).
       const double left = std::max(0.0, std::ceil(cross[i].first - 0.5));
       const double right = std::min(static_cast<double>(width), std::ceil(cross[i + 1].first - 0.5));
-      for (int x = static_cast<int>(left); x < static_cast<int>(right); ++x) {
-        mask[static_cast<std::size_t>(y) * width + x] = 1;
-      }
+      if (left < right) span(y, static_cast<int>(left), static_cast<int>(right));
     }
   }
+}
+
+void view_CoverMask(const ViewFigures& figures, bool evenOdd, int width, int height, std::vector<std::uint8_t>& mask) {
+  mask.resize(static_cast<std::size_t>(width) * height, 0);
+  view_Cover(figures, evenOdd, width, height, [&](int y, int left, int right) {
+    std::fill(mask.begin() + static_cast<std::ptrdiff_t>(y) * width + left,
+              mask.begin() + static_cast<std::ptrdiff_t>(y) * width + right, 1);
+  });
 }
 
 namespace {

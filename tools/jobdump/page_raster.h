@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,12 @@ class PageRaster {
   std::vector<std::uint8_t> rgb_;
 };
 
-// Marks with 1 in mask (width x height) the pixels whose centres the figures cover, under the even-odd rule or
-// the non-zero winding rule.
-void view_Cover(const ViewFigures& figures, bool evenOdd, int width, int height, std::vector<std::uint8_t>& mask);
+// Hands span(y, left, right) every run of pixels [left, right) of row y, within width x height, whose centres
+// the figures cover under the even-odd rule or the non-zero winding rule.
+void view_Cover(const ViewFigures& figures, bool evenOdd, int width, int height,
+                const std::function<void(int, int, int)>& span);
+// The same spans marked with 1 in mask (width x height, grown to that size when smaller).
+void view_CoverMask(const ViewFigures& figures, bool evenOdd, int width, int height, std::vector<std::uint8_t>& mask);
 
 // "" or what failed.
 std::string view_WritePng(const std::string& path, const PageRaster& page);
