@@ -427,3 +427,49 @@ TEST(ViewLosslessDecoder, ReadsWhatTheRenderersCoderWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut of a job of many features, and every byte of it flipped, is drawn without a fault (the sanitizers
+// watch the reads) and keeps the pages drawn before the damage.
+TEST(JobViewNotes, CutOrDamagedJobsAreDrawnSafely) {
+  const Bytes job = Job([](PdlWriter* w) {
+    const FLOAT m[6] = {4, 0, 0, 4, 0, 0};
+    const BYTE bits[] = {0xA5, 0x5A};
+    const LONG dash[] = {6, 4};
+    const LONG curve[] = {60, 0, 90, 40, 120, 120};
+    return NestedSquares(w, 2) | pdl_EncodeAN(w, 3, 3, 2, PDL_COLOUR_RGB, kBlue, 7) |
+           pdl_EncodeAO(w, 1, 1, 1, PDL_COLOUR_GREY, 0x20, 8, 2, bits) | pdl_EncodeAH(w, PDL_DASH_ARRAY, 2, dash, 2) |
+           pdl_EncodeAE(w, 2) | pdl_EncodeAF(w, 2) | pdl_EncodeAD(w, 5) | pdl_EncodeBA(w) | pdl_EncodeBB(w, 10, 10) |
+           pdl_EncodeBU(w, curve, 1) | pdl_EncodeAK(w, 3) | pdl_EncodeBD(w) |
+           pdl_EncodeCc(w, 100, 100, 40, 20, 0, 360) |
+           Image(w, PDL_COLOUR_PALETTE_RGB, 2, 2, 1, {0, 1, 2, 3}, kFourColours) |
+           Image(w, PDL_COLOUR_RGB, 2, 2, 8, Lossless({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 2, 2, 24)) |
+           Image(w, PDL_COLOUR_RGB, 8, 8, 4, Jpeg(8, 8, 10, 20, 30)) | pdl_EncodeCp(w, 5, 5, 16, 1, 1, m, 2) |
+           pdl_PutBytes(w, bits, 2) | pdl_EncodeDL(w, 1) | SolidBitmapGlyph(w) | pdl_EncodeDM(w, 9, 9, 1) |
+           pdl_EncodeDE(w, 30, 30) | SquareOutlineGlyph(w) | pdl_EncodeAB(w, 10, 10, 50, 50) |
+           pdl_EncodeCG(w, 0, 0, 100, 100);
+  });
+  const JobViewOptions options{30, 600};
+  for (std::size_t cut = 0; cut <= job.size(); ++cut) {
+    std::vector<JobViewPage> pages;
+    std::string error;
+    jobview_DrawJob(Bytes(job.begin(), job.begin() + static_cast<std::ptrdiff_t>(cut)), options, pages, &error);
+    EXPECT_LE(pages.size(), 1u);
+  }
+  for (std::size_t at = 0; at < job.size(); ++at) {
+    for (BYTE flip : {0xFF}) {
+      Bytes damaged = job;
+      damaged[at] ^= flip;
+      std::vector<JobViewPage> pages;
+      std::string error;
+      jobview_DrawJob(damaged, options, pages, &error);
+    }
+  }
+  std::vector<JobViewPage> pages;
+  EXPECT_EQ(jobview_DrawJob(job, options, pages, nullptr), 0);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(pages[0].unknown.empty()) << pages[0].unknown.front();
+}
+
+}  // namespace

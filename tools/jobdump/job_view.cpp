@@ -24,6 +24,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMmPerInch = 25.4;
 constexpr int kMaxSide = 12000;      // pixels of a picture side, whatever the paper operands say
 constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;  // of one image, whatever its header says
+constexpr double kMaxTextPixels = 2000;  // em of a device-font run on the picture
 constexpr int kCurveSteps = 16;      // lines a Bezier segment is drawn with
 constexpr int kEllipseSteps = 96;    // lines a whole ellipse is drawn with
 constexpr int kHatchCell = 8;        // device pixels between hatch lines
@@ -62,6 +63,12 @@ struct Figure {
   std::vector<ViewPoint> points;
   bool closed = false;
 };
+
+// A coordinate as an int, held to a range that any page fits, so that wild operands convert safely.
+int Whole(double v) {
+  if (!(v > -1e8)) return -100000000;
+  return v < 1e8 ? static_cast<int>(v) : 100000000;
+}
 
 std::uint32_t BigEndian(const std::uint8_t* p, int n) {
   std::uint32_t v = 0;
@@ -224,7 +231,7 @@ class Viewer {
   }
   ViewRgb Colour(const char* name) const {
     const auto& v = Values(name);
-    auto byte = [](double c) { return static_cast<std::uint8_t>(std::clamp(std::lround(c), 0L, 255L)); };
+    auto byte = [](double c) { return static_cast<std::uint8_t>(std::clamp(Whole(std::round(c)), 0, 255)); };
     if (v.size() >= 3) return {byte(v[0]), byte(v[1]), byte(v[2])};
     if (v.size() == 1) return {byte(v[0]), byte(v[0]), byte(v[0])};
     return {0, 0, 0};
@@ -245,9 +252,7 @@ class Viewer {
       widthMm = V("width");
       heightMm = V("height");
     }
-    const auto side = [&](double mm) {
-      return static_cast<int>(std::clamp(std::lround(mm / kMmPerInch * options_.dpi), 1L, long{kMaxSide}));
-    };
+    const auto side = [&](double mm) { return std::clamp(Whole(std::round(mm / kMmPerInch * options_.dpi)), 1, kMaxSide); };
     page_ = std::make_unique<JobViewPage>(JobViewPage{PageRaster(side(widthMm), side(heightMm)), {}});
     scale_ = options_.dpi / jobDpi_;
     transform_ = Affine{};
@@ -270,7 +275,7 @@ class Viewer {
       return true;
     }
     const auto wrap = [](double v, int n) {
-      const long m = static_cast<long>(std::floor(v)) % n;
+      const long m = Whole(std::floor(v)) % n;
       return static_cast<int>(m < 0 ? m + n : m);
     };
     bool on = false;
@@ -459,14 +464,14 @@ class Viewer {
       const ViewPoint p = toView.Map(corner);
       x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
-    const int left = std::max(0, static_cast<int>(std::floor(x0))), top = std::max(0, static_cast<int>(std::floor(y0)));
-    const int right = std::min(page_->raster.Width(), static_cast<int>(std::ceil(x1)));
-    const int bottom = std::min(page_->raster.Height(), static_cast<int>(std::ceil(y1)));
+    const int left = std::max(0, Whole(std::floor(x0))), top = std::max(0, Whole(std::floor(y0)));
+    const int right = std::min(page_->raster.Width(), Whole(std::ceil(x1)));
+    const int bottom = std::min(page_->raster.Height(), Whole(std::ceil(y1)));
     for (int y = top; y < bottom; ++y) {
       for (int x = left; x < right; ++x) {
         if (!InClip(x, y)) continue;
         const ViewPoint uv = back.Map({x + 0.5, y + 0.5});
-        if (uv.x < 0 || uv.y < 0 || uv.x >= width || uv.y >= height) continue;
+        if (!(uv.x >= 0 && uv.y >= 0 && uv.x < width && uv.y < height)) continue;
         ViewRgb c;
         if (source(static_cast<int>(uv.x), static_cast<int>(uv.y), deviceBack.Map({x + 0.5, y + 0.5}), c)) {
           page_->raster.Set(x, y, c);
@@ -652,6 +657,7 @@ class Viewer {
     if (em <= 0) return Note("device-font run without a font size");
     const Affine t = ToView();
     const double pixels = em * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    if (!(pixels <= kMaxTextPixels)) return Note("device-font run larger than the viewer draws");
     if (pixels < 1 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(pixels))) != 0) return;
     const auto& codes = Values("codes");
     const auto& advances = Values("advances");
@@ -666,8 +672,8 @@ class Viewer {
       const FT_Bitmap& bm = face->glyph->bitmap;
       if (bm.pixel_mode != FT_PIXEL_MODE_MONO) continue;
       const ViewPoint origin = t.Map(pen);
-      const int left = static_cast<int>(std::lround(origin.x)) + face->glyph->bitmap_left;
-      const int top = static_cast<int>(std::lround(origin.y)) - face->glyph->bitmap_top;
+      const int left = Whole(std::round(origin.x)) + face->glyph->bitmap_left;
+      const int top = Whole(std::round(origin.y)) - face->glyph->bitmap_top;
       Affine back;
       if (!t.Invert(back)) return;
       for (unsigned v = 0; v < bm.rows; ++v) {

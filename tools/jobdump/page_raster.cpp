@@ -48,8 +48,8 @@ void view_Cover(const ViewFigures& figures, bool evenOdd, int width, int height,
     }
   }
   if (edges.empty()) return;
-  const int firstRow = std::max(0, static_cast<int>(std::floor(top)));
-  const int lastRow = std::min(height - 1, static_cast<int>(std::ceil(bottom)));
+  const int firstRow = static_cast<int>(std::clamp(std::floor(top), 0.0, static_cast<double>(height)));
+  const int lastRow = static_cast<int>(std::clamp(std::ceil(bottom), -1.0, height - 1.0));
   std::vector<std::pair<double, int>> cross;
   for (int y = firstRow; y <= lastRow; ++y) {
     const double yc = y + 0.5;
