@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -115,6 +116,7 @@ std::string Quoted(std::string_view s) {
 
 // An operator's line under construction, and the lines of raw data and glyph records that follow it.
 struct Dump {
+  JobItem item;
   std::string line;
   std::vector<std::string> after;
   std::map<std::string, std::int64_t> fields;  // integer operands by name, for the counts that follow
@@ -136,6 +138,9 @@ void Operands(Cursor& c, Dump& d, std::string_view layout) {
     const std::string_view type = item.substr(colon + 1);
     const char* what = name.c_str();
     std::string value;
+    JobOperand& operand = d.item.operands[name];
+    const std::size_t startAt = c.Pos();
+    auto keep = [&](double v) { operand.values.push_back(v); };
     auto field = [&](const char* n) {
       const auto it = d.fields.find(n);
       return it == d.fields.end() ? std::int64_t{0} : it->second;
@@ -144,20 +149,29 @@ void Operands(Cursor& c, Dump& d, std::string_view layout) {
       const std::size_t width = type == "u16" ? 2 : type == "u32" ? 4 : 1;
       const std::uint32_t v = c.Uint(width, what);
       d.fields[name] = v;
+      keep(v);
       value = type == "x8" ? "0x" + Hex(v, 2) : std::to_string(v);
     } else if (type == "i8") {
       const auto v = static_cast<std::int8_t>(c.Uint(1, what));
       d.fields[name] = v;
+      keep(v);
       value = std::to_string(v);
     } else if (type == "i16") {
       const auto v = static_cast<std::int16_t>(c.Uint(2, what));
       d.fields[name] = v;
+      keep(v);
       value = std::to_string(v);
     } else if (type == "f32") {
-      value = Num(c.Float(what));
+      const float f = c.Float(what);
+      keep(f);
+      value = Num(f);
     } else if (type == "m6") {
       value = "[";
-      for (int i = 0; i < 6; ++i) value += (i ? " " : "") + Num(c.Float(what));
+      for (int i = 0; i < 6; ++i) {
+        const float f = c.Float(what);
+        keep(f);
+        value += (i ? " " : "") + Num(f);
+      }
       value += "]";
     } else if (type == "col" || type == "fcol") {
       const std::int64_t kind = field("kind");
@@ -165,32 +179,42 @@ void Operands(Cursor& c, Dump& d, std::string_view layout) {
       if (components == 0) throw Malformed{c.Pos(), "colour kind " + std::to_string(kind) + " is neither 3 nor 4"};
       for (int i = 0; i < components; ++i) {
         if (type == "col") {
-          value += Hex(c.Uint(1, what), 2);
+          const std::uint32_t v = c.Uint(1, what);
+          keep(v);
+          value += Hex(v, 2);
         } else {
-          value += (i ? "," : "") + Num(c.Float(what));
+          const float f = c.Float(what);
+          keep(f * 255.0);
+          value += (i ? "," : "") + Num(f);
         }
       }
     } else if (type == "pts16" || type == "ptsf" || type == "ptsv" || type == "bez16" || type == "bezf") {
       const bool bezier = type[0] == 'b';
       const std::int64_t pairs = bezier ? 3 * field("segments") : field("count");
       for (std::int64_t i = 0; i < pairs; ++i) {
-        std::string x, y;
+        double px, py;
         if (type == "pts16" || type == "bez16") {
-          x = std::to_string(static_cast<std::int16_t>(c.Uint(2, what)));
-          y = std::to_string(static_cast<std::int16_t>(c.Uint(2, what)));
+          px = static_cast<std::int16_t>(c.Uint(2, what));
+          py = static_cast<std::int16_t>(c.Uint(2, what));
         } else if (type == "ptsv") {
-          x = std::to_string(c.VarInt(what));
-          y = std::to_string(c.VarInt(what));
+          px = static_cast<double>(c.VarInt(what));
+          py = static_cast<double>(c.VarInt(what));
         } else {
-          x = Num(c.Float(what));
-          y = Num(c.Float(what));
+          px = c.Float(what);
+          py = c.Float(what);
         }
+        keep(px);
+        keep(py);
+        const bool real = type == "ptsf" || type == "bezf";
+        const std::string x = real ? Num(px) : std::to_string(static_cast<std::int64_t>(px));
+        const std::string y = real ? Num(py) : std::to_string(static_cast<std::int64_t>(py));
         value += (i ? " (" : "(") + x + "," + y + ")";
       }
     } else if (type == "adv16" || type == "advf") {
       for (std::int64_t i = 0; i < field("n"); ++i) {
-        value += (i ? "," : "") + (type == "adv16" ? std::to_string(static_cast<std::int16_t>(c.Uint(2, what)))
-                                                   : Num(c.Float(what)));
+        const double v = type == "adv16" ? static_cast<std::int16_t>(c.Uint(2, what)) : c.Float(what);
+        keep(v);
+        value += (i ? "," : "") + (type == "adv16" ? std::to_string(static_cast<std::int16_t>(v)) : Num(v));
       }
     } else if (type == "mono") {
       const std::int64_t n = (field("width") + 7) / 8 * field("height");
@@ -205,10 +229,16 @@ void Operands(Cursor& c, Dump& d, std::string_view layout) {
     } else if (type == "codes") {
       const std::int64_t n = field("count");
       if (n % 2 != 0) throw Malformed{c.Pos(), "glyph code byte count " + std::to_string(n) + " is odd"};
-      for (std::int64_t i = 0; i < n / 2; ++i) value += (i ? "," : "") + Hex(c.Uint(2, what), 4);
+      for (std::int64_t i = 0; i < n / 2; ++i) {
+        const std::uint32_t code = c.Uint(2, what);
+        keep(code);
+        value += (i ? "," : "") + Hex(code, 4);
+      }
     } else {
       throw Malformed{c.Pos(), "dump table names an unknown operand type"};
     }
+    operand.offset = startAt;
+    operand.size = c.Pos() - startAt;
     d.line += " " + name + "=" + value;
   }
 }
@@ -253,12 +283,14 @@ void GlyphRecord(Cursor& c, Dump& d) {
   }
   if (start + length < c.Pos()) throw Malformed{start, "glyph record shorter than its fields"};
   c.Skip(start + length - c.Pos(), "glyph record");
+  d.item.data["glyph"] = JobOperand{{}, start, length};
   d.after.push_back(line);
 }
 
 void RawData(Cursor& c, Dump& d, const char* what, std::int64_t count) {
   const std::size_t at = c.Pos();
   c.Skip(static_cast<std::size_t>(count), what);
+  d.item.data[what] = JobOperand{{}, at, static_cast<std::size_t>(count)};
   d.after.push_back(Hex(static_cast<std::uint32_t>(at), 8) + "   data " + what + " " + std::to_string(count) +
                     " bytes");
 }
@@ -270,8 +302,11 @@ void ReadDash(Cursor& c, Dump& d, bool real) {
   if (d.fields["kind"] == 6) Operands(c, d, real ? "offset:f32 count:u8" : "offset:i16 count:u8");
   if (d.fields["kind"] != 6) return;
   std::string value;
+  JobOperand& lengths = d.item.operands["lengths"];
   for (std::int64_t i = 0; i < d.fields["count"]; ++i) {
-    value += (i ? "," : "") + (real ? Num(c.Float("dash")) : std::to_string(static_cast<std::int16_t>(c.Uint(2, "dash"))));
+    const double v = real ? c.Float("dash") : static_cast<std::int16_t>(c.Uint(2, "dash"));
+    lengths.values.push_back(v);
+    value += (i ? "," : "") + (real ? Num(v) : std::to_string(static_cast<std::int16_t>(v)));
   }
   d.line += " lengths=" + value;
 }
@@ -425,7 +460,7 @@ const OpRow* FindOp(unsigned char a, unsigned char b) {
 bool IsTextStart(const Cursor& c) { return c.StartsWith(kUel) || c.Peek() == '@' || c.Peek() == '%'; }
 
 // One text line up to LF (a CR before it is dropped).
-void TextLine(Cursor& c, std::string& out) {
+std::string TextLine(Cursor& c, std::string& out) {
   const std::size_t start = c.Pos();
   std::string text;
   while (true) {
@@ -437,19 +472,31 @@ void TextLine(Cursor& c, std::string& out) {
   }
   if (!text.empty() && text.back() == '\r') text.pop_back();
   out += Hex(static_cast<std::uint32_t>(start), 8) + " PJL " + Quoted(text) + "\n";
+  return text;
 }
 
 }  // namespace
 
-int jobdump_DumpStream(const std::vector<unsigned char>& data, std::string& out) {
+namespace {
+
+// Walks the stream, handing each item to `visit` with its dump lines; a malformed stream ends with the error
+// line in `error`.
+int Walk(const std::vector<unsigned char>& data, const std::function<void(const JobItem&, const std::string&)>& visit,
+         std::string& error) {
   Cursor c(data);
   try {
     while (!c.AtEnd()) {
+      JobItem item;
+      item.offset = c.Pos();
       if (c.StartsWith(kUel)) {
-        out += Hex(static_cast<std::uint32_t>(c.Pos()), 8) + " UEL\n";
+        item.kind = JobItem::kUel;
         c.Skip(kUel.size(), "UEL");
+        visit(item, Hex(static_cast<std::uint32_t>(item.offset), 8) + " UEL\n");
       } else if (IsTextStart(c)) {
-        TextLine(c, out);
+        std::string line;
+        item.kind = JobItem::kText;
+        item.text = TextLine(c, line);
+        visit(item, line);
       } else {
         const std::size_t at = c.Pos();
         if (c.Left() < 2) throw Malformed{at, "a lone byte where an opcode should start"};
@@ -459,20 +506,40 @@ int jobdump_DumpStream(const std::vector<unsigned char>& data, std::string& out)
         if (row == nullptr) throw Malformed{at, "unknown opcode " + Hex(a, 2) + " " + Hex(b, 2)};
         c.Skip(2, "opcode");
         Dump d;
+        d.item.kind = JobItem::kOperator;
+        d.item.offset = at;
+        d.item.code = row->code;
         d.line = Hex(static_cast<std::uint32_t>(at), 8) + " " + row->code;
         if (row->reader != nullptr) {
           row->reader(c, d);
         } else {
           Operands(c, d, row->layout);
         }
-        out += d.line + "\n";
-        for (const std::string& line : d.after) out += line + "\n";
+        std::string lines = d.line + "\n";
+        for (const std::string& line : d.after) lines += line + "\n";
+        visit(d.item, lines);
       }
     }
   } catch (const Malformed& m) {
-    out += Hex(static_cast<std::uint32_t>(m.offset), 8) + " error: " + m.message + "\n";
+    error = Hex(static_cast<std::uint32_t>(m.offset), 8) + " error: " + m.message + "\n";
     return 1;
   }
   return 0;
 }
 
+}  // namespace
+
+int jobdump_DumpStream(const std::vector<unsigned char>& data, std::string& out) {
+  std::string error;
+  const int status = Walk(data, [&](const JobItem&, const std::string& lines) { out += lines; }, error);
+  out += error;
+  return status;
+}
+
+int jobdump_ReadStream(const std::vector<unsigned char>& data, const std::function<void(const JobItem&)>& visit,
+                       std::string* error) {
+  std::string message;
+  const int status = Walk(data, [&](const JobItem& item, const std::string&) { visit(item); }, message);
+  if (error != nullptr) *error = message;
+  return status;
+}

@@ -1,28 +1,85 @@
-// jobdump: prints a job file as its text lines and operators, one line each with its byte offset.
+// jobdump: prints a job file as its text lines and operators, one line each with its byte offset, or draws its
+// pages into PNG files.
 //
-// Usage: jobdump <job file>. Exit status 0 for a whole stream, 1 for a malformed one (the last line names the
-// offset and the reason), 2 for a usage or file error.
+// Usage: jobdump <job file>
+//        jobdump --png <dir> [--dpi N] [--job-dpi N] <job file>
+// Exit status 0 for a whole stream, 1 for a malformed one (the last line names the offset and the reason; the
+// pages before the fault are still drawn), 2 for a usage or file error. With --png each physical page becomes
+// <dir>/page-NNN.png at N dots per inch (100 when not given); what a page holds that cannot be drawn is named
+// on stderr once per page. --job-dpi gives the resolution of the job's pixels when no PJL line names it (600).
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "tools/jobdump/job_reader.h"
+#include "tools/jobdump/job_view.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: jobdump [--png <dir> [--dpi N] [--job-dpi N]] <job file>\n");
+  return 2;
+}
+
+bool Number(const char* text, double low, double high, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(v >= low && v <= high)) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: jobdump <job file>\n");
-    return 2;
+  std::string pngDir;
+  std::string file;
+  JobViewOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--png" && i + 1 < argc) {
+      pngDir = argv[++i];
+    } else if (arg == "--dpi" && i + 1 < argc) {
+      if (!Number(argv[++i], 10, 2400, options.dpi)) return Usage();
+    } else if (arg == "--job-dpi" && i + 1 < argc) {
+      if (!Number(argv[++i], 50, 9600, options.jobDpi)) return Usage();
+    } else if (file.empty() && !arg.empty() && arg[0] != '-') {
+      file = arg;
+    } else {
+      return Usage();
+    }
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  if (file.empty()) return Usage();
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "jobdump: cannot open %s\n", argv[1]);
+    std::fprintf(stderr, "jobdump: cannot open %s\n", file.c_str());
     return 2;
   }
   const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string out;
-  const int status = jobdump_DumpStream(data, out);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (pngDir.empty()) {
+    std::string out;
+    const int status = jobdump_DumpStream(data, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return status;
+  }
+  std::vector<JobViewPage> pages;
+  std::string error;
+  const int status = jobview_DrawJob(data, options, pages, &error);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/page-%03zu.png", i + 1);
+    const std::string fault = view_WritePng(pngDir + name, pages[i].raster);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "jobdump: %s\n", fault.c_str());
+      return 2;
+    }
+    for (const std::string& what : pages[i].unknown) {
+      std::fprintf(stderr, "page %zu: not drawn: %s\n", i + 1, what.c_str());
+    }
+  }
+  if (status != 0) std::fprintf(stderr, "%s", error.c_str());
   return status;
 }

@@ -1,0 +1,873 @@
+#include "tools/jobdump/job_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <jpeglib.h>
+
+#include "tools/jobdump/job_reader.h"
+#include "tools/jobdump/view_lossless_decoder.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMmPerInch = 25.4;
+constexpr int kMaxSide = 12000;      // pixels of a picture side, whatever the paper operands say
+constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;  // of one image, whatever its header says
+constexpr double kMaxTextPixels = 2000;  // em of a device-font run on the picture
+constexpr int kCurveSteps = 16;      // lines a Bezier segment is drawn with
+constexpr int kEllipseSteps = 96;    // lines a whole ellipse is drawn with
+constexpr int kHatchCell = 8;        // device pixels between hatch lines
+constexpr std::uint32_t kGlyphBitmap = 0x00400000;
+constexpr std::uint32_t kGlyphCompressed = 0x02000000;
+constexpr std::uint32_t kGlyphReal = 0x00200000;
+constexpr std::uint32_t kGlyphLengthMask = 0x3FFFF;
+
+// x' = a x + c y + e, y' = b x + d y + f.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  ViewPoint Map(ViewPoint p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+  // This one first, then o.
+  Affine Then(const Affine& o) const {
+    return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d, o.a * e + o.c * f + o.e,
+            o.b * e + o.d * f + o.f};
+  }
+  bool Invert(Affine& out) const {
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    out = {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+    return true;
+  }
+};
+
+struct Paint {
+  enum Kind { kSolid, kHatch, kMono, kColour } kind = kSolid;
+  ViewRgb colour{0, 0, 0};
+  int hatch = 0;
+  double ox = 0, oy = 0;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bits;  // mono: rows of (width + 7) / 8 bytes; colour: 3 bytes a pixel
+};
+
+struct Figure {
+  std::vector<ViewPoint> points;
+  bool closed = false;
+};
+
+// A coordinate as an int, held to a range that any page fits, so that wild operands convert safely.
+int Whole(double v) {
+  if (!(v > -1e8)) return -100000000;
+  return v < 1e8 ? static_cast<int>(v) : 100000000;
+}
+
+std::uint32_t BigEndian(const std::uint8_t* p, int n) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+float FloatAt(const std::uint8_t* p) {
+  const std::uint32_t bits = BigEndian(p, 4);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Windows-1252 codes 0x80-0x9F that are not the Latin-1 characters of the same value.
+char32_t FromAnsi(std::uint32_t code) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  if (code >= 0x80 && code < 0xA0) return kHigh[code - 0x80];
+  return code;
+}
+
+struct JpegError {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+// Decodes JPEG data to RGB rows; "" or what failed.
+std::string DecodeJpeg(const std::uint8_t* data, std::size_t size, int width, int height,
+                       std::vector<std::uint8_t>& rgb) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.base);
+  error.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+  std::vector<std::uint8_t> row;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return "JPEG data the decoder refused";
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (static_cast<int>(info.output_width) != width || static_cast<int>(info.output_height) != height) {
+    jpeg_destroy_decompress(&info);
+    return "JPEG size differs from the image header";
+  }
+  const int components = info.output_components;
+  row.resize(static_cast<std::size_t>(width) * components);
+  rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
+  while (info.output_scanline < info.output_height) {
+    const int y = static_cast<int>(info.output_scanline);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&info, rows, 1);
+    for (int x = 0; x < width; ++x) {
+      for (int k = 0; k < 3; ++k) {
+        rgb[(static_cast<std::size_t>(y) * width + x) * 3 + k] = row[static_cast<std::size_t>(x) * components +
+                                                                     (components == 1 ? 0 : k)];
+      }
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return "";
+}
+
+class Fonts {
+ public:
+  ~Fonts() {
+    for (auto& [style, face] : faces_) {
+      if (face != nullptr) FT_Done_Face(face);
+    }
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+    // Hands back fontconfig's configuration and caches; a later lookup loads them again.
+    if (searched_) FcFini();
+  }
+  // A free sans face in the style (bit 0 bold, bit 1 italic); null when none is found.
+  FT_Face Face(int style) {
+    if (const auto it = faces_.find(style); it != faces_.end()) return it->second;
+    FT_Face face = nullptr;
+    if (library_ != nullptr || FT_Init_FreeType(&library_) == 0) {
+      const std::string path = Find(style);
+      if (!path.empty() && FT_New_Face(library_, path.c_str(), 0, &face) != 0) face = nullptr;
+    }
+    faces_[style] = face;
+    return face;
+  }
+
+ private:
+  std::string Find(int style) {
+    searched_ = true;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, (style & 1) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, (style & 2) != 0 ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::string path;
+    FcChar8* file = nullptr;
+    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      path = reinterpret_cast<const char*>(file);
+    }
+    if (match != nullptr) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return path;
+  }
+  FT_Library library_ = nullptr;
+  bool searched_ = false;
+  std::map<int, FT_Face> faces_;
+};
+
+class Viewer {
+ public:
+  Viewer(const std::vector<unsigned char>& data, const JobViewOptions& options, std::vector<JobViewPage>& pages)
+      : data_(data), options_(options), pages_(pages), jobDpi_(options.jobDpi) {}
+
+  void Item(const JobItem& item) {
+    if (item.kind == JobItem::kText) {
+      const std::size_t at = item.text.find("RESOLUTION=");
+      if (at != std::string::npos) {
+        const double dpi = std::atof(item.text.c_str() + at + 11);
+        if (dpi >= 50 && dpi <= 9600) jobDpi_ = dpi;
+      }
+      return;
+    }
+    if (item.kind != JobItem::kOperator) return;
+    item_ = &item;
+    Operator(item.code);
+  }
+
+  void Finish() {
+    if (page_) {
+      Note("page without its end operator");
+      EndPage();
+    }
+  }
+
+ private:
+  // ---- operands ------------------------------------------------------------------------------------------
+  double V(const char* name, std::size_t i = 0) const {
+    const auto it = item_->operands.find(name);
+    return it == item_->operands.end() || i >= it->second.values.size() ? 0.0 : it->second.values[i];
+  }
+  const std::vector<double>& Values(const char* name) const {
+    static const std::vector<double> kNone;
+    const auto it = item_->operands.find(name);
+    return it == item_->operands.end() ? kNone : it->second.values;
+  }
+  // The bytes of a byte operand or of the raw data after the operator.
+  std::pair<const std::uint8_t*, std::size_t> Bytes(const char* name, bool raw = false) const {
+    const auto& map = raw ? item_->data : item_->operands;
+    const auto it = map.find(name);
+    if (it == map.end() || it->second.offset + it->second.size > data_.size()) return {nullptr, 0};
+    return {data_.data() + it->second.offset, it->second.size};
+  }
+  ViewRgb Colour(const char* name) const {
+    const auto& v = Values(name);
+    auto byte = [](double c) { return static_cast<std::uint8_t>(std::clamp(Whole(std::round(c)), 0, 255)); };
+    if (v.size() >= 3) return {byte(v[0]), byte(v[1]), byte(v[2])};
+    if (v.size() == 1) return {byte(v[0]), byte(v[0]), byte(v[0])};
+    return {0, 0, 0};
+  }
+  ViewPoint Pt(const char* x, const char* y) const { return {V(x), V(y)}; }
+
+  void Note(const std::string& what) {
+    if (!page_) return;
+    auto& list = page_->unknown;
+    if (std::find(list.begin(), list.end(), what) == list.end()) list.push_back(what);
+  }
+
+  // ---- pages ----------------------------------------------------------------------------------------------
+  void BeginPage() {
+    if (page_) EndPage();
+    double widthMm = 210, heightMm = 297;
+    if (V("paper") == 'Q' && V("width") > 0 && V("height") > 0) {
+      widthMm = V("width");
+      heightMm = V("height");
+    }
+    const auto side = [&](double mm) { return std::clamp(Whole(std::round(mm / kMmPerInch * options_.dpi)), 1, kMaxSide); };
+    page_ = std::make_unique<JobViewPage>(JobViewPage{PageRaster(side(widthMm), side(heightMm)), {}});
+    scale_ = options_.dpi / jobDpi_;
+    transform_ = Affine{};
+    clip_.clear();
+    path_.clear();
+  }
+  void EndPage() {
+    pages_.push_back(std::move(*page_));
+    page_.reset();
+  }
+  Affine ToView() const { return transform_.Then(Affine{scale_, 0, 0, scale_, 0, 0}); }
+  bool InClip(int x, int y) const {
+    return clip_.empty() || clip_[static_cast<std::size_t>(y) * page_->raster.Width() + x] != 0;
+  }
+
+  // The colour of a paint at a device point, or none where a pattern is transparent.
+  bool PaintAt(const Paint& p, int target, ViewPoint device, ViewRgb& out) const {
+    if (p.kind == Paint::kSolid) {
+      out = p.colour;
+      return true;
+    }
+    const auto wrap = [](double v, int n) {
+      const long m = Whole(std::floor(v)) % n;
+      return static_cast<int>(m < 0 ? m + n : m);
+    };
+    bool on = false;
+    if (p.kind == Paint::kHatch) {
+      const int u = wrap(device.x - p.ox, kHatchCell), v = wrap(device.y - p.oy, kHatchCell);
+      switch (p.hatch) {
+        case 2: on = v == 0; break;
+        case 3: on = u == 0; break;
+        case 4: on = u == v; break;
+        case 5: on = u + v == kHatchCell - 1; break;
+        case 6: on = u == 0 || v == 0; break;
+        case 7: on = u == v || u + v == kHatchCell - 1; break;
+        default: on = true; break;
+      }
+    } else {
+      const int u = wrap(device.x - p.ox, p.width), v = wrap(device.y - p.oy, p.height);
+      if (p.kind == Paint::kColour) {
+        const std::uint8_t* c = p.bits.data() + (static_cast<std::size_t>(v) * p.width + u) * 3;
+        out = {c[0], c[1], c[2]};
+        return true;
+      }
+      const std::size_t row = (static_cast<std::size_t>(p.width) + 7) / 8;
+      on = ((p.bits[v * row + u / 8] >> (7 - u % 8)) & 1) != 0;
+    }
+    if (on) {
+      out = p.colour;
+      return true;
+    }
+    if (!opaque_[target]) return false;
+    out = background_[target];
+    return true;
+  }
+
+  // Paints the spans that the figures cover, within the clip.
+  void PaintFigures(const ViewFigures& figures, bool evenOdd, const Paint& paint, int target) {
+    Affine back;
+    if (!ToView().Invert(back)) return;
+    view_Cover(figures, evenOdd, page_->raster.Width(), page_->raster.Height(), [&](int y, int left, int right) {
+      for (int x = left; x < right; ++x) {
+        ViewRgb c;
+        if (InClip(x, y) && PaintAt(paint, target, back.Map({x + 0.5, y + 0.5}), c)) page_->raster.Set(x, y, c);
+      }
+    });
+  }
+
+  // ---- paths ----------------------------------------------------------------------------------------------
+  ViewFigures ViewFiguresOf(const std::vector<Figure>& figures) const {
+    const Affine t = ToView();
+    ViewFigures out;
+    for (const Figure& f : figures) {
+      out.emplace_back();
+      for (const ViewPoint& p : f.points) out.back().push_back(t.Map(p));
+    }
+    return out;
+  }
+  void Fill(const std::vector<Figure>& figures, bool evenOdd) { PaintFigures(ViewFiguresOf(figures), evenOdd, brush_, 1); }
+  // Cuts a polyline into its dashes.
+  std::vector<std::vector<ViewPoint>> Dashed(const std::vector<ViewPoint>& line) const {
+    double total = 0;
+    for (double l : dashes_) total += std::fabs(l);
+    if (dashes_.empty() || total <= 0) return {line};
+    std::vector<std::vector<ViewPoint>> out;
+    std::size_t k = 0;
+    double left = std::fabs(dashes_[0]);
+    for (double skip = std::fmod(std::max(0.0, dashOffset_), total); skip > 0;) {
+      const double step = std::min(skip, left);
+      skip -= step;
+      left -= step;
+      if (left <= 0) {
+        k = (k + 1) % dashes_.size();
+        left = std::fabs(dashes_[k]);
+      }
+    }
+    bool on = k % 2 == 0;
+    if (on) out.push_back({line[0]});
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      ViewPoint a = line[i - 1];
+      const ViewPoint b = line[i];
+      double length = std::hypot(b.x - a.x, b.y - a.y);
+      while (length > 0) {
+        const double step = std::min(length, left);
+        const double t = step / length;
+        a = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        length -= step;
+        left -= step;
+        if (on) out.back().push_back(a);
+        if (left <= 1e-9) {
+          k = (k + 1) % dashes_.size();
+          left = std::fabs(dashes_[k]);
+          on = k % 2 == 0;
+          if (on) out.push_back({a});
+        }
+      }
+    }
+    return out;
+  }
+  static void AddDisc(ViewFigures& shapes, ViewPoint c, double r) {
+    shapes.emplace_back();
+    for (int i = 0; i < 24; ++i) {
+      shapes.back().push_back({c.x + r * std::cos(i * kPi / 12), c.y + r * std::sin(i * kPi / 12)});
+    }
+  }
+  void Stroke(const std::vector<Figure>& figures) {
+    const Affine t = ToView();
+    const double unit = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    const double half = std::max(0.5, lineWidth_ * unit / 2);
+    // Each segment, cap and join is painted as its own shape (so that their directions do not cancel); a pixel
+    // painted twice takes the same colour.
+    for (const Figure& f : figures) {
+      std::vector<ViewPoint> line = f.points;
+      if (f.closed && !line.empty()) line.push_back(line.front());
+      for (const auto& dash : Dashed(line)) {
+        for (std::size_t i = 0; i < dash.size(); ++i) {
+          ViewFigures shapes;
+          const ViewPoint a = t.Map(dash[i]);
+          const bool end = i == 0 || i + 1 == dash.size();
+          if ((end && cap_ == 2) || (!end && join_ == 2)) AddDisc(shapes, a, half);
+          if (i + 1 < dash.size()) {
+            const ViewPoint b = t.Map(dash[i + 1]);
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (len > 0) {
+              const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
+              const double nx = -uy * half, ny = ux * half;
+              const double before = i == 0 && cap_ == 3 ? half : 0;
+              const double after = i + 2 == dash.size() && cap_ == 3 ? half : 0;
+              const ViewPoint s{a.x - ux * before, a.y - uy * before}, e{b.x + ux * after, b.y + uy * after};
+              shapes.push_back({{s.x + nx, s.y + ny}, {e.x + nx, e.y + ny}, {e.x - nx, e.y - ny}, {s.x - nx, s.y - ny}});
+              if (i + 2 < dash.size() && join_ != 2) {
+                const ViewPoint c = t.Map(dash[i + 2]);
+                const double len2 = std::hypot(c.x - b.x, c.y - b.y);
+                if (len2 > 0) {
+                  const double mx = -(c.y - b.y) / len2 * half, my = (c.x - b.x) / len2 * half;
+                  shapes.push_back({b, {b.x + nx, b.y + ny}, {b.x + mx, b.y + my}});
+                  shapes.push_back({b, {b.x - nx, b.y - ny}, {b.x - mx, b.y - my}});
+                }
+              }
+            }
+          }
+          for (const auto& shape : shapes) PaintFigures({shape}, false, pen_, 0);
+        }
+        if (dash.size() == 1 && cap_ == 2) {
+          ViewFigures dot;
+          AddDisc(dot, t.Map(dash[0]), half);
+          PaintFigures(dot, false, pen_, 0);
+        }
+      }
+    }
+  }
+  void PaintShape(const std::vector<Figure>& figures) {
+    if (mode_ == 2 || mode_ == 3) Fill(figures, rule_ == 1);
+    if (mode_ == 1 || mode_ == 3) Stroke(figures);
+    if (mode_ < 1 || mode_ > 3) Note("paint mode " + std::to_string(mode_));
+  }
+  Figure& Open() {
+    if (path_.empty() || path_.back().closed) path_.push_back(Figure{{current_}, false});
+    return path_.back();
+  }
+  void LineTo(ViewPoint p) {
+    Open().points.push_back(p);
+    current_ = p;
+  }
+  void CurveTo(ViewPoint c1, ViewPoint c2, ViewPoint e) {
+    const ViewPoint s = current_;
+    Figure& f = Open();
+    for (int i = 1; i <= kCurveSteps; ++i) {
+      const double t = static_cast<double>(i) / kCurveSteps, u = 1 - t;
+      f.points.push_back({u * u * u * s.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * e.x,
+                          u * u * u * s.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * e.y});
+    }
+    current_ = e;
+  }
+
+  // ---- images ---------------------------------------------------------------------------------------------
+  // Paints the pixels of a width x height source placed by imageToDevice; `source` answers a pixel's colour
+  // or that it is not painted.
+  void DrawRaster(const Affine& imageToDevice, int width, int height,
+                  const std::function<bool(int, int, ViewPoint, ViewRgb&)>& source) {
+    const Affine toView = imageToDevice.Then(ToView());
+    Affine back;
+    if (width <= 0 || height <= 0 || !toView.Invert(back)) return;
+    Affine deviceBack;
+    if (!ToView().Invert(deviceBack)) return;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const ViewPoint corner : {ViewPoint{0, 0}, ViewPoint{double(width), 0}, ViewPoint{0, double(height)},
+                                   ViewPoint{double(width), double(height)}}) {
+      const ViewPoint p = toView.Map(corner);
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    const int left = std::max(0, Whole(std::floor(x0))), top = std::max(0, Whole(std::floor(y0)));
+    const int right = std::min(page_->raster.Width(), Whole(std::ceil(x1)));
+    const int bottom = std::min(page_->raster.Height(), Whole(std::ceil(y1)));
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (!InClip(x, y)) continue;
+        const ViewPoint uv = back.Map({x + 0.5, y + 0.5});
+        if (!(uv.x >= 0 && uv.y >= 0 && uv.x < width && uv.y < height)) continue;
+        ViewRgb c;
+        if (source(static_cast<int>(uv.x), static_cast<int>(uv.y), deviceBack.Map({x + 0.5, y + 0.5}), c)) {
+          page_->raster.Set(x, y, c);
+        }
+      }
+    }
+  }
+  static bool Bit(const std::uint8_t* rows, std::size_t rowBytes, int u, int v) {
+    return ((rows[v * rowBytes + u / 8] >> (7 - u % 8)) & 1) != 0;
+  }
+  Affine Placement(const char* matrix) const {
+    const auto& m = Values(matrix);
+    if (m.size() != 6) return {};
+    return {m[0], m[1], m[2], m[3], m[4] + V("x"), m[5] + V("y")};
+  }
+
+  void Image() {
+    const int width = static_cast<int>(V("width")), height = static_cast<int>(V("height"));
+    if (V("data") != 2) return Note("image without data");
+    const int kind = static_cast<int>(V("kind")), bpc = static_cast<int>(V("bpc"));
+    const int compression = static_cast<int>(V("compression"));
+    const auto [bytes, size] = Bytes("image", true);
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    if (pixels > kMaxImagePixels) return Note("image larger than the viewer draws");
+    std::vector<std::uint8_t> rgb;
+    if (compression == 4 || kind == 5) {
+      const std::string fault = DecodeJpeg(bytes, size, width, height, rgb);
+      if (!fault.empty()) return Note(fault);
+    } else {
+      // Palette: inline for kinds 8-11, AV's for 15.
+      std::vector<std::uint8_t> palette;
+      int entry = 0;
+      if (kind >= 8 && kind <= 11) {
+        const auto [p, n] = Bytes("palette");
+        palette.assign(p, p + n);
+        entry = V("entries") > 0 ? static_cast<int>(n / V("entries")) : 0;
+      } else if (kind == 15) {
+        palette = palette_;
+        entry = paletteEntry_;
+      } else if (kind != 3 && kind != 4) {
+        return Note("image colour kind " + std::to_string(kind));
+      }
+      const bool indexed = !palette.empty() || kind >= 8;
+      if (indexed && entry != 1 && entry != 3) return Note("image palette layout");
+      const int components = kind == 4 ? 3 : 1;
+      std::vector<std::uint8_t> decoded;
+      const std::uint8_t* samples = bytes;
+      std::size_t available = size;
+      if (compression == 8) {
+        if (bpc != 8) return Note("lossless image of " + std::to_string(bpc) + "-bit samples");
+        const std::string fault = view_DecodeLossless(bytes, size, width, height, components, decoded);
+        if (!fault.empty()) return Note("lossless image data: " + fault);
+        samples = decoded.data();
+        available = decoded.size();
+      } else if (compression != 1) {
+        return Note("image compression " + std::to_string(compression));
+      }
+      if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8) return Note("image of " + std::to_string(bpc) + "-bit samples");
+      const std::size_t rowBytes = (static_cast<std::size_t>(width) * bpc * components + 7) / 8;
+      if (available < rowBytes * height) return Note("image data shorter than its rows");
+      rgb.assign(pixels * 3, 0);
+      for (int v = 0; v < height; ++v) {
+        for (int u = 0; u < width; ++u) {
+          std::uint8_t out[3];
+          for (int k = 0; k < components; ++k) {
+            const std::size_t bit = (static_cast<std::size_t>(u) * components + k) * bpc;
+            const unsigned raw = (samples[v * rowBytes + bit / 8] >> (8 - bpc - bit % 8)) & ((1u << bpc) - 1);
+            out[k] = static_cast<std::uint8_t>(indexed ? raw : raw * 255 / ((1u << bpc) - 1));
+          }
+          std::uint8_t* to = rgb.data() + (static_cast<std::size_t>(v) * width + u) * 3;
+          if (indexed) {
+            const std::size_t at = static_cast<std::size_t>(out[0]) * entry;
+            if (at + entry > palette.size()) return Note("image index outside its palette");
+            for (int k = 0; k < 3; ++k) to[k] = palette[at + (entry == 3 ? k : 0)];
+          } else {
+            for (int k = 0; k < 3; ++k) to[k] = out[components == 3 ? k : 0];
+          }
+        }
+      }
+    }
+    const auto [mask, maskSize] = Bytes("image mask", true);
+    const std::size_t maskRow = (static_cast<std::size_t>(width) + 7) / 8;
+    const bool masked = mask != nullptr && maskSize >= maskRow * height;
+    if (mask != nullptr && !masked) Note("image mask shorter than its rows");
+    DrawRaster(Placement("matrix"), width, height, [&](int u, int v, ViewPoint, ViewRgb& c) {
+      if (masked && !Bit(mask, maskRow, u, v)) return false;
+      const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(v) * width + u) * 3;
+      c = {p[0], p[1], p[2]};
+      return true;
+    });
+  }
+
+  void MaskImage() {
+    const int width = static_cast<int>(V("width")), height = static_cast<int>(V("height"));
+    const auto [bits, size] = Bytes("mask image", true);
+    const std::size_t row = (static_cast<std::size_t>(width) + 7) / 8;
+    if (bits == nullptr || size < row * height) return Note("mask image shorter than its rows");
+    const bool polarity = V("polarity") != 0;
+    DrawRaster(Placement("matrix"), width, height, [&](int u, int v, ViewPoint device, ViewRgb& c) {
+      return Bit(bits, row, u, v) != polarity && PaintAt(brush_, 1, device, c);
+    });
+  }
+
+  // ---- glyphs ---------------------------------------------------------------------------------------------
+  void DrawGlyph(const std::vector<std::uint8_t>& record, ViewPoint at) {
+    if (record.size() < 8) return Note("glyph record too short");
+    const std::uint8_t* r = record.data();
+    const std::uint32_t header = BigEndian(r, 4);
+    if ((header & kGlyphBitmap) != 0) {
+      if ((header & kGlyphCompressed) != 0) return Note("compressed glyph bitmap");
+      if (record.size() < 18) return Note("glyph record too short");
+      const double ox = FloatAt(r + 4), oy = FloatAt(r + 8);
+      const int height = static_cast<int>(BigEndian(r + 12, 2)), width = static_cast<int>(BigEndian(r + 14, 2));
+      const std::size_t row = r[16];
+      if (18 + row * height > record.size() || row * 8 < static_cast<std::size_t>(width)) {
+        return Note("glyph bitmap larger than its record");
+      }
+      DrawRaster(Affine{1, 0, 0, 1, at.x + ox, at.y + oy}, width, height, [&](int u, int v, ViewPoint device, ViewRgb& c) {
+        return Bit(r + 18, row, u, v) && PaintAt(brush_, 1, device, c);
+      });
+      return;
+    }
+    const std::size_t points = BigEndian(r + 4, 2), operations = BigEndian(r + 6, 2);
+    const bool real = (header & kGlyphReal) != 0;
+    const std::size_t pointBytes = real ? 8 : 4;
+    if (8 + points * pointBytes + (operations + 1) / 2 > record.size()) return Note("glyph outline larger than its record");
+    std::size_t next = 0;
+    const auto point = [&]() -> ViewPoint {
+      if (next >= points) throw std::string("glyph outline uses more points than it holds");
+      const std::uint8_t* p = r + 8 + next++ * pointBytes;
+      if (real) return {at.x + FloatAt(p), at.y + FloatAt(p + 4)};
+      return {at.x + static_cast<std::int16_t>(BigEndian(p, 2)) / 64.0,
+              at.y + static_cast<std::int16_t>(BigEndian(p + 2, 2)) / 64.0};
+    };
+    const std::uint8_t* ops = r + 8 + points * pointBytes;
+    const ViewPoint saved = current_;
+    std::vector<Figure> saveFigures;
+    saveFigures.swap(path_);
+    try {
+      for (std::size_t i = 0; i < operations; ++i) {
+        const int op = (ops[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 0xF;
+        if (op == 1) {
+          current_ = point();
+          path_.push_back(Figure{{current_}, false});
+        } else if (op == 2) {
+          LineTo(point());
+        } else if (op == 4) {
+          const ViewPoint c1 = point(), c2 = point(), e = point();
+          CurveTo(c1, c2, e);
+        } else if (op == 5) {
+          if (!path_.empty()) path_.back().closed = true;
+        } else if (op == 6) {
+          break;
+        } else {
+          throw std::string("glyph outline operation " + std::to_string(op));
+        }
+      }
+      Fill(path_, false);
+    } catch (const std::string& fault) {
+      Note(fault);
+    }
+    path_.swap(saveFigures);
+    current_ = saved;
+  }
+  void DrawStored(std::uint32_t offset, ViewPoint at) {
+    const auto it = glyphs_.find(offset);
+    if (it == glyphs_.end()) return Note("glyph drawn from an offset where none was stored");
+    DrawGlyph(it->second, at);
+  }
+  std::vector<std::uint8_t> Record() const {
+    const auto [p, n] = Bytes("glyph", true);
+    return p == nullptr ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(p, p + n);
+  }
+
+  void Run(bool oneAdvance) {
+    // Bit 3 of the font id marks italic; bold sets bits 4 and 5 (or all of 4-7).
+    const int id = fontId_;
+    const int style = (((id >> 4) & 3) == 3 ? 1 : 0) | ((id & 8) != 0 ? 2 : 0);
+    FT_Face face = fonts_.Face(style);
+    if (face == nullptr) return Note("device font (no free face found)");
+    double em = std::hypot(fontMatrix_[2], fontMatrix_[3]);
+    if (em <= 0) em = std::hypot(fontMatrix_[0], fontMatrix_[1]);
+    if (em <= 0) return Note("device-font run without a font size");
+    const Affine t = ToView();
+    const double pixels = em * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    if (!(pixels <= kMaxTextPixels)) return Note("device-font run larger than the viewer draws");
+    if (pixels < 1 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(pixels))) != 0) return;
+    const auto& codes = Values("codes");
+    const auto& advances = Values("advances");
+    ViewPoint pen{V("x"), V("y")};
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (i > 0) {
+        pen.x += oneAdvance ? V("advance") : (i - 1 < advances.size() ? advances[i - 1] : 0);
+      }
+      const auto code = static_cast<std::uint32_t>(codes[i]);
+      if (code > 0xFF) Note("double-byte device-font codes");
+      if (FT_Load_Char(face, FromAnsi(code), FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) continue;
+      const FT_Bitmap& bm = face->glyph->bitmap;
+      if (bm.pixel_mode != FT_PIXEL_MODE_MONO) continue;
+      const ViewPoint origin = t.Map(pen);
+      const int left = Whole(std::round(origin.x)) + face->glyph->bitmap_left;
+      const int top = Whole(std::round(origin.y)) - face->glyph->bitmap_top;
+      Affine back;
+      if (!t.Invert(back)) return;
+      for (unsigned v = 0; v < bm.rows; ++v) {
+        for (unsigned u = 0; u < bm.width; ++u) {
+          const int x = left + static_cast<int>(u), y = top + static_cast<int>(v);
+          if (((bm.buffer[v * bm.pitch + u / 8] >> (7 - u % 8)) & 1) == 0) continue;
+          if (x < 0 || y < 0 || x >= page_->raster.Width() || y >= page_->raster.Height() || !InClip(x, y)) continue;
+          ViewRgb c;
+          if (PaintAt(brush_, 1, back.Map({x + 0.5, y + 0.5}), c)) page_->raster.Set(x, y, c);
+        }
+      }
+    }
+  }
+
+  // ---- the operators --------------------------------------------------------------------------------------
+  void SetPaint(const std::string& code) {
+    const int target = static_cast<int>(V("target"));
+    if (target != 1 && target != 2) return Note("colour target " + std::to_string(target));
+    Paint p;
+    p.colour = Colour("colour");
+    p.ox = V("x");
+    p.oy = V("y");
+    if (code == "AN" || code == "An") {
+      p.kind = Paint::kHatch;
+      p.hatch = static_cast<int>(V("hatch"));
+    } else if (code == "AO" || code == "Ao" || code == "AP") {
+      p.width = static_cast<int>(V("width"));
+      p.height = static_cast<int>(V("height"));
+      const auto [b, n] = Bytes(code == "AP" ? "pixels" : "bits");
+      const std::size_t need = code == "AP" ? static_cast<std::size_t>(p.width) * p.height * (V("kind") == 4 ? 3 : 1)
+                                            : (static_cast<std::size_t>(p.width) + 7) / 8 * p.height;
+      if (p.width <= 0 || p.height <= 0 || b == nullptr || n < need) return Note("pattern shorter than its rows");
+      p.kind = code == "AP" ? Paint::kColour : Paint::kMono;
+      if (code == "AP" && V("kind") != 4) {
+        for (std::size_t i = 0; i < need; ++i) p.bits.insert(p.bits.end(), 3, b[i]);
+      } else {
+        p.bits.assign(b, b + need);
+      }
+    }
+    (target == 1 ? pen_ : brush_) = std::move(p);
+  }
+
+  void Operator(const std::string& code) {
+    if (code == "Ec") return BeginPage();
+    if (code == "AA") {
+      for (int i = 0; i < 6; ++i) orientation_[i] = static_cast<int>(V(i == 0 ? "m11" : i == 1 ? "m12" : i == 2 ? "m21" : i == 3 ? "m22" : i == 4 ? "dx" : "dy"));
+      return;
+    }
+    if (code == "AV") {
+      const auto [p, n] = Bytes("palette");
+      palette_.assign(p, p + n);
+      paletteEntry_ = V("entries") > 0 ? static_cast<int>(n / V("entries")) : 0;
+      return;
+    }
+    if (code == "Db") {
+      for (int i = 0; i < 6; ++i) fontMatrix_[i] = V("matrix", i);
+      return;
+    }
+    if (code == "DA") {
+      fontId_ = static_cast<int>(V("font"));
+      return;
+    }
+    if (code == "DL" || code == "DH") {
+      glyphs_[static_cast<std::uint32_t>(code == "DL" ? V("units") * 64 : V("offset"))] = Record();
+      return;
+    }
+    if (!page_) return;  // drawing outside a page has nowhere to go
+    if (code == "Aa") {
+      transform_ = {V("matrix", 0), V("matrix", 1), V("matrix", 2), V("matrix", 3), V("matrix", 4), V("matrix", 5)};
+    } else if (code == "AB" || code == "Ab") {
+      Figure r{{{V("left"), V("top")}, {V("right"), V("top")}, {V("right"), V("bottom")}, {V("left"), V("bottom")}}, true};
+      clip_.clear();
+      view_CoverMask(ViewFiguresOf({r}), false, page_->raster.Width(), page_->raster.Height(), clip_);
+    } else if (code == "AC") {
+      clip_.clear();
+      view_CoverMask(ViewFiguresOf(path_), rule_ == 1, page_->raster.Width(), page_->raster.Height(), clip_);
+      path_.clear();
+    } else if (code == "AR") {
+      clip_.clear();
+    } else if (code == "AD" || code == "Ad") {
+      lineWidth_ = V("width");
+    } else if (code == "AE") {
+      cap_ = static_cast<int>(V("cap"));
+    } else if (code == "AF") {
+      join_ = static_cast<int>(V("join"));
+    } else if (code == "AH" || code == "Ah") {
+      dashes_ = V("kind") == 6 ? Values("lengths") : std::vector<double>();
+      dashOffset_ = V("offset");
+    } else if (code == "AJ") {
+      rule_ = static_cast<int>(V("rule"));
+    } else if (code == "AK") {
+      mode_ = static_cast<int>(V("mode"));
+    } else if (code == "AL") {
+      const int kind = static_cast<int>(V("kind")), op = static_cast<int>(V("code"));
+      if (!(kind == 1 && op == 13) && !(kind == 2 && (op == 204 || op == 0xB8 || op == 0xE2 || op == 0xF0))) {
+        Note("raster operation " + std::to_string(kind) + ":" + std::to_string(op) + " (drawn as a copy)");
+      }
+    } else if (code == "AM" || code == "AN" || code == "An" || code == "AO" || code == "Ao" || code == "AP") {
+      SetPaint(code);
+    } else if (code == "AQ") {
+      const int target = static_cast<int>(V("target"));
+      if (target == 1 || target == 2) {
+        opaque_[target - 1] = V("mode") == 1;
+        background_[target - 1] = Colour("colour");
+      }
+    } else if (code == "BA") {
+      path_.clear();
+    } else if (code == "BB" || code == "Bb") {
+      current_ = Pt("x", "y");
+      path_.push_back(Figure{{current_}, false});
+    } else if (code == "BP" || code == "Bp") {
+      const auto& p = Values("points");
+      for (std::size_t i = 0; i + 1 < p.size(); i += 2) LineTo({p[i], p[i + 1]});
+    } else if (code == "B0") {
+      const auto& p = Values("deltas");
+      for (std::size_t i = 0; i + 1 < p.size(); i += 2) LineTo({current_.x + p[i], current_.y + p[i + 1]});
+    } else if (code == "BU" || code == "Bu") {
+      const auto& p = Values("points");
+      for (std::size_t i = 0; i + 5 < p.size(); i += 6) CurveTo({p[i], p[i + 1]}, {p[i + 2], p[i + 3]}, {p[i + 4], p[i + 5]});
+    } else if (code == "BC") {
+      if (!path_.empty()) {
+        path_.back().closed = true;
+        current_ = path_.back().points.front();
+      }
+    } else if (code == "BD") {
+      PaintShape(path_);
+      path_.clear();
+    } else if (code == "CG" || code == "Cg") {
+      const double x0 = V("x0"), y0 = V("y0"), x1 = V("x1"), y1 = V("y1");
+      PaintShape({Figure{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true}});
+    } else if (code == "Cc") {
+      const double start = V("start"), end = V("end");
+      const bool whole = std::fabs(end - start) >= 360;
+      Figure f{{}, whole};
+      const int steps = kEllipseSteps;
+      for (int i = 0; i <= (whole ? steps - 1 : steps); ++i) {
+        const double angle = (start + (whole ? 360.0 : end - start) * i / steps) * kPi / 180;
+        f.points.push_back({V("cx") + V("rx") * std::cos(angle), V("cy") - V("ry") * std::sin(angle)});
+      }
+      PaintShape({f});
+    } else if (code == "Cq") {
+      Image();
+    } else if (code == "Cp") {
+      MaskImage();
+    } else if (code == "DE") {
+      DrawGlyph(Record(), Pt("x", "y"));
+    } else if (code == "DM" || code == "Dm") {
+      DrawStored(static_cast<std::uint32_t>(V("units") * 64), Pt("x", "y"));
+    } else if (code == "DI" || code == "Di") {
+      DrawStored(static_cast<std::uint32_t>(V("offset")), Pt("x", "y"));
+    } else if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd") {
+      Run(code == "DC" || code == "Dc");
+    } else if (code == "Eg") {
+      Note("form drawn by name");
+    } else if (code == "ED") {
+      EndPage();
+    }
+    // The rest (job and page values, comments, miter limit, output and form registration) changes no pixel.
+  }
+
+  const std::vector<unsigned char>& data_;
+  const JobViewOptions& options_;
+  std::vector<JobViewPage>& pages_;
+  const JobItem* item_ = nullptr;
+  double jobDpi_;
+  double scale_ = 1;
+  std::unique_ptr<JobViewPage> page_;
+  Affine transform_;
+  int orientation_[6] = {1, 0, 0, 1, 0, 0};
+  std::vector<std::uint8_t> clip_;  // empty: the whole page
+  Paint pen_, brush_;
+  bool opaque_[2] = {false, false};
+  ViewRgb background_[2] = {{255, 255, 255}, {255, 255, 255}};
+  double lineWidth_ = 1;
+  int cap_ = 1, join_ = 1;
+  std::vector<double> dashes_;
+  double dashOffset_ = 0;
+  int rule_ = 1, mode_ = 2;
+  std::vector<Figure> path_;
+  ViewPoint current_{0, 0};
+  std::vector<std::uint8_t> palette_;
+  int paletteEntry_ = 0;
+  int fontId_ = 0;
+  double fontMatrix_[6] = {0, 0, 0, 0, 0, 0};
+  std::map<std::uint32_t, std::vector<std::uint8_t>> glyphs_;
+  Fonts fonts_;
+};
+
+}  // namespace
+
+int jobview_DrawJob(const std::vector<unsigned char>& data, const JobViewOptions& options,
+                    std::vector<JobViewPage>& pages, std::string* error) {
+  Viewer viewer(data, options, pages);
+  const int status = jobdump_ReadStream(data, [&](const JobItem& item) { viewer.Item(item); }, error);
+  viewer.Finish();
+  return status;
+}
