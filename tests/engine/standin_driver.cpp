@@ -110,6 +110,12 @@ MIREL_EXPORT const char* standin_Log()
   return copy.c_str();
 }
 
+// A line from another module (the front's stand-in configuration module), so that one log keeps the order.
+MIREL_EXPORT void standin_Note(const char* text)
+{
+  Log("%s", text);
+}
+
 MIREL_EXPORT void standin_ClearLog()
 {
   std::lock_guard<std::mutex> guard(g_logLock);
@@ -121,6 +127,7 @@ MIREL_EXPORT DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cP
                                   LPWSTR pwszDeviceName, HANDLE hDriver)
 {
   Log("DrvEnablePDEV caps %u devinfo %u hdev %d printer %d", cjCaps, cjDevInfo, hdev != nullptr, hDriver != nullptr);
+  if (pdm != nullptr) Log(" devmode paper %d", pdm->dmPaperSize);
   if (pdevcaps == nullptr || pdi == nullptr || hdev == nullptr) return nullptr;
   GDIINFO gdi{};
   gdi.ulVersion = 0x400;
