@@ -684,6 +684,12 @@ bool UsesSource(DWORD rop)
   return ((r >> 2) & 0x33) != (r & 0x33);
 }
 
+bool UsesPattern(DWORD rop)
+{
+  const ULONG r = (rop >> 16) & 0xFF;
+  return ((r >> 4) & 0x0F) != (r & 0x0F);
+}
+
 BOOL PatternBlt(HDC handle, const RECTL& target, const FrontObject* brushObject, DWORD rop)
 {
   PrinterDc* dc = PageDc(handle);
@@ -741,7 +747,7 @@ BOOL ImageBlt(PrinterDc* dc, SourceImage& image, RECTL target, RECTL source, DWO
   if (!clip.visible || target.left >= target.right || target.top >= target.bottom) return TRUE;
   const bool sameSize = target.right - target.left == source.right - source.left &&
                         target.bottom - target.top == source.bottom - source.top;
-  BrushHolder brush(dc, UsesSource(rop) && rop != SRCCOPY ? dc->state.brush : nullptr, dc->state.bkColour);
+  BrushHolder brush(dc, UsesPattern(rop) ? dc->state.brush : nullptr, dc->state.bkColour);
   POINTL sourcePoint{source.left, source.top};
   POINTL origin{0, 0};
   BOOL ok = FALSE;
