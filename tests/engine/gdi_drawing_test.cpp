@@ -19,25 +19,8 @@ struct DrawCase {
   std::vector<std::string> expected;  // the log's lines, in order
 };
 
-class DrawingTest : public GdiTestPrinter {
+class DrawingTest : public GdiPageTest {
  protected:
-  void SetUp() override
-  {
-    GdiTestPrinter::SetUp();
-    dc_ = CreateDCW(nullptr, kPrinterName, nullptr, nullptr);
-    ASSERT_NE(dc_, nullptr);
-    DOCINFOW doc{sizeof(DOCINFOW), u"drawing", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc_, &doc), 0);
-    ASSERT_GT(StartPage(dc_), 0);
-  }
-  void TearDown() override
-  {
-    if (dc_ != nullptr) {
-      EXPECT_GT(EndDoc(dc_), 0);
-      EXPECT_TRUE(DeleteDC(dc_));
-    }
-    GdiTestPrinter::TearDown();
-  }
   std::vector<std::string> Lines()
   {
     std::vector<std::string> out;
@@ -46,7 +29,6 @@ class DrawingTest : public GdiTestPrinter {
     while (std::getline(in, line)) out.push_back(line);
     return out;
   }
-  HDC dc_ = nullptr;
 };
 
 TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
@@ -185,6 +167,24 @@ TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
     EXPECT_EQ(at, c.expected.size()) << "missing: " << (at < c.expected.size() ? c.expected[at] : "") << "\nlog:\n"
                                      << ::testing::PrintToString(lines);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, RefusedDriverCallFailsOnlyItsGdiCall)
+{
+  using RefuseFn = void (*)(const char*);
+  auto refuse = As<RefuseFn>(GetProcAddress(driver_, "standin_RefuseOnce"));
+  ASSERT_NE(refuse, nullptr);
+  SelectObject(dc_, GetStockObject(NULL_PEN));
+  refuse("DrvFillPath");
+  EXPECT_FALSE(Rectangle(dc_, 0, 0, 5, 5));
+  EXPECT_TRUE(Rectangle(dc_, 0, 0, 5, 5));
+  EXPECT_GT(EndPage(dc_), 0);
+  EXPECT_GT(StartPage(dc_), 0);
+  SelectObject(dc_, GetStockObject(BLACK_PEN));
 }
 
 }  // namespace

@@ -13,26 +13,8 @@
 
 namespace {
 
-class ScriptTest : public GdiTestPrinter {
+class ScriptTest : public GdiPageTest {
  protected:
-  void SetUp() override
-  {
-    GdiTestPrinter::SetUp();
-    dc_ = CreateDCW(nullptr, kPrinterName, nullptr, nullptr);
-    ASSERT_NE(dc_, nullptr);
-    DOCINFOW doc{sizeof(DOCINFOW), u"script", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc_, &doc), 0);
-    ASSERT_GT(StartPage(dc_), 0);
-    TakeLog();
-  }
-  void TearDown() override
-  {
-    if (dc_ != nullptr) {
-      EXPECT_GT(EndDoc(dc_), 0);
-      EXPECT_TRUE(DeleteDC(dc_));
-    }
-    GdiTestPrinter::TearDown();
-  }
   // The driver calls of the log, runs of one call folded as "name xN", with the first line of each run.
   std::vector<std::string> Summary()
   {
@@ -58,7 +40,6 @@ class ScriptTest : public GdiTestPrinter {
     flush();
     return out;
   }
-  HDC dc_ = nullptr;
 };
 
 TEST_F(ScriptTest, CommandsBecomeTheirDriverCalls)

@@ -136,3 +136,27 @@ class GdiTestPrinter : public ::testing::Test {
   SetupFn setup_ = nullptr;
   int answers_[DOCUMENTEVENT_STARTDOCPOST + 1] = {};
 };
+
+// The fixture with a DC of the printer inside a started document and page; the log starts empty.
+class GdiPageTest : public GdiTestPrinter {
+ protected:
+  void SetUp() override
+  {
+    GdiTestPrinter::SetUp();
+    dc_ = CreateDCW(nullptr, kPrinterName, nullptr, nullptr);
+    ASSERT_NE(dc_, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), u"page test", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc_, &doc), 0);
+    ASSERT_GT(StartPage(dc_), 0);
+    TakeLog();
+  }
+  void TearDown() override
+  {
+    if (dc_ != nullptr) {
+      EXPECT_GT(EndDoc(dc_), 0);
+      EXPECT_TRUE(DeleteDC(dc_));
+    }
+    GdiTestPrinter::TearDown();
+  }
+  HDC dc_ = nullptr;
+};
