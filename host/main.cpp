@@ -5,6 +5,7 @@
 #include "host/install.h"
 #include "host/job.h"
 #include "host/options.h"
+#include "host/script.h"
 #include "win/windows.h"
 #include "win/layer.h"
 
@@ -27,5 +28,12 @@ int main(int argc, char** argv)
   std::fprintf(stderr, "mirelhost: spool root %s is ready\n", plat_GetRoot());
   if (!host_InstallPrinter(options)) return 1;
   if (!host_RunMainJob(options)) return 1;
+  if (!options.script.empty()) {
+    // The main job's file stands whatever becomes of the script.
+    const std::u16string printer(options.printer.begin(), options.printer.end());
+    bool printed = false;
+    if (!host_PrintScript(printer, options.script, printed)) return 1;
+    if (printed) std::fprintf(stderr, "mirelhost: the script %s is printed\n", options.script.c_str());
+  }
   return 0;
 }

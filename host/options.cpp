@@ -14,6 +14,7 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"--root", &HostOptions::root},     {"--driver", &HostOptions::driverDir}, {"--out", &HostOptions::output},
     {"--printer", &HostOptions::printer}, {"--model", &HostOptions::model},
+    {"--script", &HostOptions::script},
 };
 
 }  // namespace
@@ -42,11 +43,12 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
 void host_PrintUsage(std::FILE* out)
 {
   std::fprintf(out,
-               "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE]\n"
+               "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
                "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
                "  --out FILE      job file to write (default job.prn)\n"
                "  --printer NAME  printer to install and print on (default \"mirel sample\")\n"
                "  --model FILE    the printer's model database file in the driver folder (default MIRELSMP.DDD)\n"
+               "  --script FILE   a drawing script to print after the main job (one GDI call a line, in points)\n"
                "  --help          print this text and exit\n");
 }

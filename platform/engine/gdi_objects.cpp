@@ -10,6 +10,7 @@
 #include "win/error.h"
 #include "win/gdi.h"
 #include "win/resource.h"
+#include "gdi_print_hooks.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ struct Icon : GdiObject {
 };
 
 std::mutex g_lock;
+const GdiPrinterHooks* g_printer = nullptr;
 std::unordered_map<const void*, std::unique_ptr<GdiObject>> g_objects;
 
 template <typename T>
@@ -370,7 +372,29 @@ void FreeIcon(Icon* icon)
   icon->mask = icon->colour = nullptr;
 }
 
+// Whether the handle belongs to the printer front (checked outside g_lock: the front has its own).
+bool PrinterOwns(const void* handle)
+{
+  return g_printer != nullptr && handle != nullptr && g_printer->ownsHandle(handle);
+}
+
 }  // namespace
+
+void gdi_SetPrinterHooks(const GdiPrinterHooks* hooks)
+{
+  g_printer = hooks;
+}
+
+bool gdi_ViewMemoryDcBitmap(HDC dc, GdiBitmapView* view)
+{
+  std::lock_guard<std::mutex> guard(g_lock);
+  Dc* d = Find<Dc>(dc, Kind::MemoryDc);
+  if (d == nullptr || d->bitmap == nullptr || view == nullptr) return false;
+  const Bitmap* b = d->bitmap;
+  *view = GdiBitmapView{b->width, b->height, b->bitCount, b->rowBytes, b->bottomUp, b->bits.data(),
+                        b->table.data(), static_cast<ULONG>(b->table.size())};
+  return true;
+}
 
 // ---- Device contexts ---------------------------------------------------------------------------------------
 
@@ -414,6 +438,7 @@ WINBASEAPI HDC CreateCompatibleDC(HDC dc)
 
 WINBASEAPI BOOL DeleteDC(HDC dc)
 {
+  if (PrinterOwns(dc)) return g_printer->deleteDc(dc);
   std::lock_guard<std::mutex> guard(g_lock);
   Dc* d = Find<Dc>(dc, Kind::MemoryDc);
   if (d == nullptr) {
@@ -428,6 +453,7 @@ WINBASEAPI BOOL DeleteDC(HDC dc)
 
 WINBASEAPI int GetDeviceCaps(HDC dc, int index)
 {
+  if (PrinterOwns(dc)) return g_printer->deviceCaps(dc, index);
   {
     std::lock_guard<std::mutex> guard(g_lock);
     if (FindDc(dc) == nullptr) return 0;
@@ -796,6 +822,7 @@ WINBASEAPI UINT RealizePalette(HDC dc)
 
 WINBASEAPI HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
+  if (PrinterOwns(dc) || PrinterOwns(object)) return g_printer->selectObject(dc, object);
   std::lock_guard<std::mutex> guard(g_lock);
   if (Find<Palette>(object, Kind::Palette) != nullptr) {
     // Palettes go through SelectPalette; SelectObject refuses them as Windows does.
@@ -819,6 +846,7 @@ WINBASEAPI HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 
 WINBASEAPI BOOL DeleteObject(HGDIOBJ object)
 {
+  if (PrinterOwns(object)) return g_printer->deleteObject(object);
   {
     std::lock_guard<std::mutex> guard(g_lock);
     GdiObject* o = FindAny(object);
@@ -886,6 +914,7 @@ WINBASEAPI int GetObjectW(HGDIOBJ object, int size, void* buffer)
 
 WINBASEAPI DWORD GetObjectType(HGDIOBJ object)
 {
+  if (PrinterOwns(object)) return g_printer->objectType(object);
   std::lock_guard<std::mutex> guard(g_lock);
   const GdiObject* o = FindAny(object);
   if (o == nullptr) return plat_GetBitmapRecord(static_cast<HBITMAP>(object)) != nullptr ? OBJ_BITMAP : 0;
@@ -900,7 +929,7 @@ WINBASEAPI DWORD GetObjectType(HGDIOBJ object)
 
 WINBASEAPI HGDIOBJ GetStockObject(int index)
 {
-  if (index != DEFAULT_PALETTE) return nullptr;
+  if (index != DEFAULT_PALETTE) return g_printer != nullptr ? g_printer->stockObject(index) : nullptr;
   std::lock_guard<std::mutex> guard(g_lock);
   return StockPalette();
 }

@@ -95,6 +95,17 @@ void LogClip(CLIPOBJ* pco)
   EngDeletePath(path);
 }
 
+// The name of a call to refuse once (FALSE), set by a test.
+std::string g_refuse;
+
+bool Refuses(const char* name)
+{
+  std::lock_guard<std::mutex> guard(g_logLock);
+  if (g_refuse != name) return false;
+  g_refuse.clear();
+  return true;
+}
+
 StandinPdev* PdevOf(SURFOBJ* pso)
 {
   return pso != nullptr ? reinterpret_cast<StandinPdev*>(pso->dhpdev) : nullptr;
@@ -110,6 +121,18 @@ MIREL_EXPORT const char* standin_Log()
   return copy.c_str();
 }
 
+// A line from another module (the front's stand-in configuration module), so that one log keeps the order.
+MIREL_EXPORT void standin_Note(const char* text)
+{
+  Log("%s", text);
+}
+
+MIREL_EXPORT void standin_RefuseOnce(const char* name)
+{
+  std::lock_guard<std::mutex> guard(g_logLock);
+  g_refuse = name;
+}
+
 MIREL_EXPORT void standin_ClearLog()
 {
   std::lock_guard<std::mutex> guard(g_logLock);
@@ -121,6 +144,7 @@ MIREL_EXPORT DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cP
                                   LPWSTR pwszDeviceName, HANDLE hDriver)
 {
   Log("DrvEnablePDEV caps %u devinfo %u hdev %d printer %d", cjCaps, cjDevInfo, hdev != nullptr, hDriver != nullptr);
+  if (pdm != nullptr) Log(" devmode paper %d", pdm->dmPaperSize);
   if (pdevcaps == nullptr || pdi == nullptr || hdev == nullptr) return nullptr;
   GDIINFO gdi{};
   gdi.ulVersion = 0x400;
@@ -306,7 +330,7 @@ MIREL_EXPORT BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ
       PdevOf(pso) != nullptr && PdevOf(pso)->tag == kPdevTag);
   LogPath(ppo);
   LogClip(pco);
-  return TRUE;
+  return Refuses("DrvFillPath") ? FALSE : TRUE;
 }
 
 MIREL_EXPORT BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,

@@ -1,0 +1,597 @@
+// The drawing script: its reader (tokens, numbers in points, quoted text), its commands as GDI calls, the
+// images it places (PPM files and a seeded photo-like generator) and the printing of a whole script.
+#include "host/script.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "win/error.h"
+#include "win/gdi.h"
+#include "win/text.h"
+
+namespace {
+
+// Logical units are tenths of a point: the script's points keep one decimal through the integer GDI calls.
+constexpr double kUnitsPerPoint = 10.0;
+constexpr double kPointsPerInch = 72.0;
+constexpr int kFallbackDpi = 72;
+constexpr long kMaxImageSide = 16384;
+constexpr int kMaxRepeat = 10000;
+constexpr size_t kMaxEscapeBytes = 4096;
+
+struct Reader {
+  std::vector<std::string> tokens;
+  size_t next = 0;
+  std::string error;
+
+  bool Fail(const std::string& why)
+  {
+    if (error.empty()) error = why;
+    return false;
+  }
+  bool More() const { return next < tokens.size(); }
+  bool Word(std::string& out)
+  {
+    if (!More()) return Fail("a value is missing");
+    out = tokens[next++];
+    return true;
+  }
+  bool Number(double& out)
+  {
+    std::string t;
+    if (!Word(t)) return false;
+    char* end = nullptr;
+    out = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end != 0 || !std::isfinite(out) || std::fabs(out) > 1e6) {
+      return Fail("\"" + t + "\" is not a number");
+    }
+    return true;
+  }
+  // A coordinate or length in points, as logical units.
+  bool Units(int& out)
+  {
+    double v = 0;
+    if (!Number(v)) return false;
+    out = static_cast<int>(std::lround(v * kUnitsPerPoint));
+    return true;
+  }
+  bool Integer(int& out, int low, int high)
+  {
+    double v = 0;
+    if (!Number(v)) return false;
+    if (v != std::floor(v) || v < low || v > high) return Fail("a whole number from " + std::to_string(low) + " to " + std::to_string(high) + " is needed");
+    out = static_cast<int>(v);
+    return true;
+  }
+  bool Colour(COLORREF& out)
+  {
+    int r = 0, g = 0, b = 0;
+    if (!Integer(r, 0, 255) || !Integer(g, 0, 255) || !Integer(b, 0, 255)) return false;
+    out = RGB(r, g, b);
+    return true;
+  }
+  bool Points(std::vector<POINT>& out)
+  {
+    while (More()) {
+      int x = 0, y = 0;
+      if (!Units(x) || !Units(y)) return false;
+      out.push_back(POINT{x, y});
+    }
+    return !out.empty() || Fail("points are missing");
+  }
+};
+
+// Splits a line into words; "quoted text" is one word (\" and \\ inside).
+bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error)
+{
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      ++i;
+    } else if (line[i] == '#') {
+      break;
+    } else if (line[i] == '"') {
+      std::string word;
+      ++i;
+      while (i < line.size() && line[i] != '"') {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        word += line[i++];
+      }
+      if (i >= line.size()) {
+        error = "a quoted text is not closed";
+        return false;
+      }
+      ++i;
+      out.push_back(word);
+    } else {
+      const size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+      out.push_back(line.substr(start, i - start));
+    }
+  }
+  return true;
+}
+
+std::u16string Widen(const std::string& text)
+{
+  std::u16string out;
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+  if (count > 0) {
+    out.resize(static_cast<size_t>(count));
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), count);
+  }
+  return out;
+}
+
+// A 24-bit DIB and its header.
+struct Dib {
+  BITMAPINFO info{};
+  std::string bits;
+};
+
+bool ReadPpm(const std::string& path, Dib& dib, std::string& error)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::string magic;
+  long width = 0, height = 0, maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  if (!in || magic != "P6" || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+      maxValue != 255) {
+    error = path + " is not a binary 8-bit PPM of a sensible size";
+    return false;
+  }
+  in.get();  // the one white-space byte before the pixels
+  const size_t row = static_cast<size_t>(width) * 3;
+  std::string rgb(row * static_cast<size_t>(height), '\0');
+  if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size()))) {
+    error = path + " ends before its pixels do";
+    return false;
+  }
+  const size_t padded = (row + 3) / 4 * 4;
+  dib.bits.assign(padded * static_cast<size_t>(height), '\0');
+  for (long y = 0; y < height; ++y) {
+    // PPM rows go top-down and RGB; the DIB's go bottom-up and BGR.
+    const char* src = rgb.data() + static_cast<size_t>(y) * row;
+    char* dst = dib.bits.data() + static_cast<size_t>(height - 1 - y) * padded;
+    for (long x = 0; x < width; ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
+    }
+  }
+  dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(width), static_cast<LONG>(height),
+                                        1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  return true;
+}
+
+struct Script {
+  HDC dc;
+  unsigned refused = 0;
+  std::vector<HGDIOBJ> owned;  // objects the script made, deleted at the end
+
+  void Check(BOOL ok)
+  {
+    if (!ok) ++refused;
+  }
+  void Select(HGDIOBJ object)
+  {
+    if (object == nullptr) return;
+    HGDIOBJ previous = SelectObject(dc, object);
+    owned.push_back(object);
+    (void)previous;
+  }
+  bool Run(Reader& r);
+  bool Pen(Reader& r);
+  bool Brush(Reader& r);
+  bool Font(Reader& r);
+  bool Align(Reader& r);
+  bool Image(Reader& r);
+  bool Escape(Reader& r);
+  bool Repeat(Reader& r);
+};
+
+struct NamedValue {
+  const char* name;
+  int value;
+};
+constexpr NamedValue kPenStyles[] = {{"solid", PS_SOLID}, {"dash", PS_DASH}, {"dot", PS_DOT},
+                                     {"dashdot", PS_DASHDOT}, {"dashdotdot", PS_DASHDOTDOT}};
+constexpr NamedValue kCaps[] = {{"round", PS_ENDCAP_ROUND}, {"square", PS_ENDCAP_SQUARE}, {"flat", PS_ENDCAP_FLAT}};
+constexpr NamedValue kJoins[] = {{"round", PS_JOIN_ROUND}, {"bevel", PS_JOIN_BEVEL}, {"miter", PS_JOIN_MITER}};
+constexpr NamedValue kHorizontal[] = {{"left", TA_LEFT}, {"center", TA_CENTER}, {"right", TA_RIGHT}};
+constexpr NamedValue kVertical[] = {{"top", TA_TOP}, {"baseline", TA_BASELINE}, {"bottom", TA_BOTTOM}};
+
+template <size_t N>
+bool Named(Reader& r, const NamedValue (&table)[N], int& out)
+{
+  std::string word;
+  if (!r.Word(word)) return false;
+  for (const NamedValue& row : table) {
+    if (word == row.name) {
+      out = row.value;
+      return true;
+    }
+  }
+  return r.Fail("\"" + word + "\" is not known here");
+}
+
+bool Script::Pen(Reader& r)
+{
+  if (r.More() && r.tokens[r.next] == "none") {
+    ++r.next;
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    return true;
+  }
+  double width = 0;
+  COLORREF colour = 0;
+  if (!r.Number(width) || width < 0 || width > 1000 || !r.Colour(colour)) return r.Fail("pen WIDTH R G B [style] [cap] [join]");
+  int style = PS_SOLID, cap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
+  if (r.More() && !Named(r, kPenStyles, style)) return false;
+  if (r.More() && !Named(r, kCaps, cap)) return false;
+  if (r.More() && !Named(r, kJoins, join)) return false;
+  const int units = static_cast<int>(std::lround(width * kUnitsPerPoint));
+  LOGBRUSH lb{BS_SOLID, colour, 0};
+  // A zero width is the one-pixel cosmetic pen; any other is geometric, its width in points.
+  HPEN pen = units == 0 ? ExtCreatePen(static_cast<DWORD>(PS_COSMETIC | style), 1, &lb, 0, nullptr)
+                        : ExtCreatePen(static_cast<DWORD>(PS_GEOMETRIC | style | cap | join),
+                                       static_cast<DWORD>(units), &lb, 0, nullptr);
+  if (pen == nullptr) return r.Fail("the pen cannot be made");
+  Select(pen);
+  return true;
+}
+
+bool Script::Brush(Reader& r)
+{
+  std::string kind;
+  if (!r.Word(kind)) return false;
+  HBRUSH brush = nullptr;
+  COLORREF colour = 0;
+  if (kind == "none") {
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    return true;
+  } else if (kind == "solid") {
+    if (!r.Colour(colour)) return false;
+    brush = CreateSolidBrush(colour);
+  } else if (kind == "hatch") {
+    int hatch = 0;
+    if (!r.Integer(hatch, 0, 5) || !r.Colour(colour)) return false;
+    brush = CreateHatchBrush(hatch, colour);
+  } else {
+    return r.Fail("brush solid R G B | hatch N R G B | none");
+  }
+  if (brush == nullptr) return r.Fail("the brush cannot be made");
+  Select(brush);
+  return true;
+}
+
+bool Script::Font(Reader& r)
+{
+  std::string face;
+  double size = 0;
+  if (!r.Word(face) || !r.Number(size) || size <= 0 || size > 1000) return r.Fail("font FACE SIZE [bold] [italic]");
+  LOGFONTW lf{};
+  lf.lfHeight = -static_cast<LONG>(std::lround(size * kUnitsPerPoint));
+  lf.lfWeight = 400;
+  while (r.More()) {
+    std::string flag;
+    (void)r.Word(flag);
+    if (flag == "bold") lf.lfWeight = 700;
+    else if (flag == "italic") lf.lfItalic = 1;
+    else return r.Fail("\"" + flag + "\" is not a font flag");
+  }
+  const std::u16string wide = Widen(face);
+  if (wide.empty() || wide.size() >= LF_FACESIZE) return r.Fail("the face name is empty or too long");
+  std::memcpy(lf.lfFaceName, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  HFONT font = CreateFontIndirectW(&lf);
+  if (font == nullptr) return r.Fail("the font cannot be made");
+  Select(font);
+  return true;
+}
+
+bool Script::Align(Reader& r)
+{
+  int horizontal = TA_LEFT, vertical = TA_TOP;
+  if (!Named(r, kHorizontal, horizontal) || !Named(r, kVertical, vertical)) return false;
+  SetTextAlign(dc, static_cast<UINT>(horizontal | vertical));
+  return true;
+}
+
+bool Script::Image(Reader& r)
+{
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::string kind;
+  if (!r.Units(left) || !r.Units(top) || !r.Units(right) || !r.Units(bottom) || !r.Word(kind)) return false;
+  Dib dib;
+  if (kind == "ppm") {
+    std::string path;
+    if (!r.Word(path)) return false;
+    std::string why;
+    if (!ReadPpm(path, dib, why)) return r.Fail(why);
+  } else if (kind == "photo") {
+    int width = 0, height = 0, seed = 0;
+    if (!r.Integer(width, 1, kMaxImageSide) || !r.Integer(height, 1, kMaxImageSide) || !r.Integer(seed, 0, 1 << 30)) {
+      return false;
+    }
+    host_MakePhoto(width, height, static_cast<unsigned>(seed), dib.bits);
+    dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  } else {
+    return r.Fail("image L T R B ppm FILE | photo W H SEED");
+  }
+  const LONG w = dib.info.bmiHeader.biWidth;
+  const LONG h = dib.info.bmiHeader.biHeight;
+  Check(StretchDIBits(dc, left, top, right - left, bottom - top, 0, 0, w, h, dib.bits.data(), &dib.info,
+                      DIB_RGB_COLORS, SRCCOPY) != 0);
+  return true;
+}
+
+bool Script::Escape(Reader& r)
+{
+  int code = 0;
+  std::string hex;
+  if (!r.Integer(code, 0, 0x7FFFFFFF)) return false;
+  if (r.More() && !r.Word(hex)) return false;
+  if (hex.size() % 2 != 0 || hex.size() / 2 > kMaxEscapeBytes) return r.Fail("the escape's bytes are hex pairs");
+  std::string bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    char* end = nullptr;
+    const std::string pair = hex.substr(i, 2);
+    const long v = std::strtol(pair.c_str(), &end, 16);
+    if (*end != 0) return r.Fail("\"" + pair + "\" is not a hex byte");
+    bytes += static_cast<char>(v);
+  }
+  (void)ExtEscape(dc, code, static_cast<int>(bytes.size()), bytes.data(), 0, nullptr);
+  return true;
+}
+
+// repeat COLUMNS ROWS DX DY COMMAND...: the command at each cell of a grid, moved by the world transform.
+bool Script::Repeat(Reader& r)
+{
+  int columns = 0, rows = 0, dx = 0, dy = 0;
+  if (!r.Integer(columns, 1, kMaxRepeat) || !r.Integer(rows, 1, kMaxRepeat) || !r.Units(dx) || !r.Units(dy)) {
+    return false;
+  }
+  if (static_cast<long>(columns) * rows > kMaxRepeat) return r.Fail("a repeat draws at most 10000 times");
+  if (!r.More() || r.tokens[r.next] == "repeat") return r.Fail("repeat needs one command");
+  XFORM base{};
+  GetWorldTransform(dc, &base);
+  const size_t command = r.next;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      XFORM moved = base;
+      const double x = static_cast<double>(column) * dx;
+      const double y = static_cast<double>(row) * dy;
+      moved.eDx = static_cast<FLOAT>(base.eDx + x * base.eM11 + y * base.eM21);
+      moved.eDy = static_cast<FLOAT>(base.eDy + x * base.eM12 + y * base.eM22);
+      SetWorldTransform(dc, &moved);
+      r.next = command;
+      const bool ok = Run(r);
+      SetWorldTransform(dc, &base);
+      if (!ok) return false;
+    }
+  }
+  return true;
+}
+
+bool Script::Run(Reader& r)
+{
+  std::string command;
+  if (!r.Word(command)) return false;
+  int a = 0, b = 0, c = 0, d = 0;
+  std::vector<POINT> points;
+  bool ok = true;
+  if (command == "page") {
+    ok = EndPage(dc) > 0 && StartPage(dc) > 0;
+    if (!ok) return r.Fail("the page break failed");
+  } else if (command == "pen") {
+    ok = Pen(r);
+  } else if (command == "brush") {
+    ok = Brush(r);
+  } else if (command == "font") {
+    ok = Font(r);
+  } else if (command == "textcolor") {
+    COLORREF colour = 0;
+    ok = r.Colour(colour);
+    if (ok) SetTextColor(dc, colour);
+  } else if (command == "bkcolor") {
+    COLORREF colour = 0;
+    ok = r.Colour(colour);
+    if (ok) SetBkColor(dc, colour);
+  } else if (command == "align") {
+    ok = Align(r);
+  } else if (command == "bkmode") {
+    std::string mode;
+    ok = r.Word(mode) && (mode == "transparent" || mode == "opaque" || r.Fail("bkmode transparent | opaque"));
+    if (ok) SetBkMode(dc, mode == "transparent" ? TRANSPARENT : OPAQUE);
+  } else if (command == "rop2") {
+    ok = r.Integer(a, 1, 16);
+    if (ok) SetROP2(dc, a);
+  } else if (command == "text") {
+    std::string text;
+    ok = r.Units(a) && r.Units(b) && r.Word(text);
+    if (ok) {
+      const std::u16string wide = Widen(text);
+      Check(TextOutW(dc, a, b, wide.c_str(), static_cast<int>(wide.size())));
+    }
+  } else if (command == "line") {
+    ok = r.Units(a) && r.Units(b) && r.Units(c) && r.Units(d);
+    if (ok) {
+      MoveToEx(dc, a, b, nullptr);
+      Check(LineTo(dc, c, d));
+    }
+  } else if (command == "polyline" || command == "polygon" || command == "bezier") {
+    ok = r.Points(points);
+    if (ok && command == "polyline") Check(Polyline(dc, points.data(), static_cast<int>(points.size())));
+    if (ok && command == "polygon") Check(Polygon(dc, points.data(), static_cast<int>(points.size())));
+    if (ok && command == "bezier") Check(PolyBezier(dc, points.data(), static_cast<DWORD>(points.size())));
+  } else if (command == "rect" || command == "ellipse" || command == "patblt" || command == "fillrect" ||
+             command == "clip") {
+    ok = r.Units(a) && r.Units(b) && r.Units(c) && r.Units(d);
+    if (ok && command == "rect") Check(Rectangle(dc, a, b, c, d));
+    if (ok && command == "ellipse") Check(Ellipse(dc, a, b, c, d));
+    if (ok && command == "patblt") Check(PatBlt(dc, a, b, c - a, d - b, PATCOPY));
+    if (ok && command == "fillrect") {
+      const RECT rect{a, b, c, d};
+      HBRUSH brush = static_cast<HBRUSH>(SelectObject(dc, GetStockObject(NULL_BRUSH)));
+      SelectObject(dc, brush);
+      Check(FillRect(dc, &rect, brush) != 0);
+    }
+    if (ok && command == "clip") IntersectClipRect(dc, a, b, c, d);
+  } else if (command == "moveto" || command == "lineto") {
+    ok = r.Units(a) && r.Units(b);
+    if (ok && command == "moveto") MoveToEx(dc, a, b, nullptr);
+    if (ok && command == "lineto") Check(LineTo(dc, a, b));
+  } else if (command == "beginpath") {
+    Check(BeginPath(dc));
+  } else if (command == "endpath") {
+    Check(EndPath(dc));
+  } else if (command == "closefigure") {
+    Check(CloseFigure(dc));
+  } else if (command == "strokepath") {
+    Check(StrokePath(dc));
+  } else if (command == "fillpath") {
+    Check(FillPath(dc));
+  } else if (command == "strokeandfillpath") {
+    Check(StrokeAndFillPath(dc));
+  } else if (command == "clippath") {
+    Check(SelectClipPath(dc, RGN_AND));
+  } else if (command == "save") {
+    SaveDC(dc);
+  } else if (command == "restore") {
+    if (!RestoreDC(dc, -1)) return r.Fail("restore without a save");
+  } else if (command == "image") {
+    ok = Image(r);
+  } else if (command == "escape") {
+    ok = Escape(r);
+  } else if (command == "repeat") {
+    ok = Repeat(r);
+  } else {
+    return r.Fail("\"" + command + "\" is not a command");
+  }
+  if (ok && r.More()) return r.Fail("\"" + r.tokens[r.next] + "\" is one value too many");
+  return ok;
+}
+
+}  // namespace
+
+void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits)
+{
+  // A sky over hills with a sun and grain: smooth gradients and edges, as a photograph has, and the same
+  // pixels for the same seed.
+  const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  dibBits.assign(row * static_cast<size_t>(height), '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  const double phase = (seed % 628) / 100.0;
+  const double sunX = 0.25 + (seed % 50) / 100.0;
+  for (int y = 0; y < height; ++y) {
+    const double v = static_cast<double>(y) / height;
+    char* out = dibBits.data() + static_cast<size_t>(height - 1 - y) * row;
+    for (int x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width;
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const double grain = static_cast<double>(state % 17) - 8;
+      const double horizon = 0.55 + 0.08 * std::sin(u * 9 + phase) + 0.04 * std::sin(u * 23 + 2 * phase);
+      double r, g, b;
+      if (v < horizon) {
+        const double sun = std::exp(-((u - sunX) * (u - sunX) + (v - 0.2) * (v - 0.2)) * 120);
+        r = 90 + 120 * v + 160 * sun;
+        g = 140 + 80 * v + 140 * sun;
+        b = 230 - 40 * v + 20 * sun;
+      } else {
+        const double depth = (v - horizon) / (1 - horizon + 1e-9);
+        r = 60 + 50 * depth + 20 * std::sin(u * 40);
+        g = 120 - 40 * depth + 15 * std::sin(v * 60);
+        b = 40 + 20 * depth;
+      }
+      auto clamp = [grain](double c) { return static_cast<char>(static_cast<unsigned char>(std::fmin(255, std::fmax(0, c + grain)))); };
+      out[3 * x] = clamp(b);
+      out[3 * x + 1] = clamp(g);
+      out[3 * x + 2] = clamp(r);
+    }
+  }
+}
+
+bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigned* refused)
+{
+  Script script{dc};
+  // Points from the page's top left: the world transform scales tenths of a point to pixels and moves the
+  // origin from the printable area's corner to the paper's.
+  int dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+  int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  if (dpiX <= 0) dpiX = kFallbackDpi;
+  if (dpiY <= 0) dpiY = kFallbackDpi;
+  SetGraphicsMode(dc, GM_ADVANCED);
+  const XFORM page{static_cast<FLOAT>(dpiX / (kPointsPerInch * kUnitsPerPoint)), 0, 0,
+                   static_cast<FLOAT>(dpiY / (kPointsPerInch * kUnitsPerPoint)),
+                   static_cast<FLOAT>(-GetDeviceCaps(dc, PHYSICALOFFSETX)),
+                   static_cast<FLOAT>(-GetDeviceCaps(dc, PHYSICALOFFSETY))};
+  SetWorldTransform(dc, &page);
+  std::istringstream in(text);
+  std::string line;
+  unsigned number = 0;
+  bool ok = true;
+  while (ok && std::getline(in, line)) {
+    ++number;
+    Reader r;
+    std::string why;
+    if (!Tokenize(line, r.tokens, why)) {
+      r.error = why;
+      ok = false;
+    } else if (!r.tokens.empty()) {
+      ok = script.Run(r);
+    }
+    if (!ok) error = "line " + std::to_string(number) + ": " + r.error;
+  }
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(dc, GetStockObject(DEVICE_DEFAULT_FONT));
+  for (HGDIOBJ object : script.owned) DeleteObject(object);
+  if (refused != nullptr) *refused = script.refused;
+  return ok;
+}
+
+bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed)
+{
+  printed = false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mirelhost: cannot read the script %s\n", file.c_str());
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, nullptr);
+  if (dc == nullptr) {
+    // The graphics module may not draw yet: the rest of the host's output stands.
+    std::fprintf(stderr, "mirelhost: the printer's graphics module cannot be enabled (error %u); the script is not printed\n",
+                 static_cast<unsigned>(GetLastError()));
+    return true;
+  }
+  DOCINFOW doc{sizeof(DOCINFOW), u"script", nullptr, nullptr, 0};
+  bool ok = StartDocW(dc, &doc) > 0 && StartPage(dc) > 0;
+  std::string error;
+  unsigned refused = 0;
+  if (!ok) {
+    std::fprintf(stderr, "mirelhost: the script's document cannot be started (error %u)\n",
+                 static_cast<unsigned>(GetLastError()));
+  } else if (!host_RunScript(dc, text, error, &refused)) {
+    std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
+    AbortDoc(dc);
+    ok = false;
+  } else {
+    ok = EndPage(dc) > 0 && EndDoc(dc) > 0;
+    if (refused != 0) std::fprintf(stderr, "mirelhost: the driver refused %u drawing calls\n", refused);
+    printed = ok;
+  }
+  DeleteDC(dc);
+  return ok;
+}

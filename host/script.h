@@ -1,0 +1,22 @@
+// The host's drawing script: one GDI call a line, coordinates in points from the page's top left, printed on a
+// printer DC through the graphics module.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "win/gdi_print.h"
+
+// Runs the script's lines on a DC inside a started document and page. False at the first line that cannot be
+// read (an unknown command, a bad number, an image that cannot be read), with "line N: why" in `error`; a
+// drawing call the driver refuses is counted in *refused and the script goes on.
+[[nodiscard]] bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigned* refused);
+
+// Prints a script file on the printer as one document (pages start and end as the script says). False with a
+// message on stderr when the file or a line cannot be read; a printer whose graphics module cannot be enabled
+// is reported and answers true (`printed` false), so that the caller keeps its other output.
+[[nodiscard]] bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed);
+
+// The seeded photo-like image of the script's "photo" images: rows of blue, green, red, bottom-up, each padded
+// to 4 bytes, as a 24-bit DIB stores them.
+void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits);

@@ -1,0 +1,190 @@
+// Drawing calls on a printer DC through the recording stand-in driver: each call's Drv calls with their key
+// arguments (route, mix, line attributes, path points in 28.4, clip, ROP, source format).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gdi_test_printer.h"
+#include "win/gdi.h"
+#include "win/gdi_print.h"
+
+namespace {
+
+struct DrawCase {
+  const char* name;
+  void (*draw)(HDC dc);
+  std::vector<std::string> expected;  // the log's lines, in order
+};
+
+class DrawingTest : public GdiPageTest {
+ protected:
+  std::vector<std::string> Lines()
+  {
+    std::vector<std::string> out;
+    std::istringstream in(TakeLog());
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+  }
+};
+
+TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
+{
+  const DrawCase cases[] = {
+      {"line with the default cosmetic pen",
+       [](HDC dc) {
+         MoveToEx(dc, 1, 2, nullptr);
+         EXPECT_TRUE(LineTo(dc, 10, 2));
+       },
+       {"DrvStrokePath mix d0d la 0 join 0 cap 0 styles 0 xform 0", " pd 7 2 16,32 160,32", " clip 0 bounds 0,0,0,0"}},
+      {"rectangle with pen and brush",
+       [](HDC dc) { EXPECT_TRUE(Rectangle(dc, 1, 1, 5, 4)); },
+       {"DrvStrokeAndFillPath", " pd f 4 16,16 80,16 80,64 16,64"}},
+      {"rectangle with a null pen fills",
+       [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         EXPECT_TRUE(Rectangle(dc, 1, 1, 5, 4));
+       },
+       {"DrvFillPath mix d0d options 1 fl 4 curves 3 bounds 16,16,80,64 pdev 1", " pd f 4 16,16 80,16 80,64 16,64",
+        " clip 0 bounds 0,0,0,0"}},
+      {"polygon with a null brush strokes, geometric pen with caps and joins",
+       [](HDC dc) {
+         LOGBRUSH lb{BS_SOLID, 0, 0};
+         HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, &lb, 0, nullptr);
+         SelectObject(dc, pen);
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         const POINT points[] = {{0, 0}, {4, 0}, {2, 3}};
+         EXPECT_TRUE(Polygon(dc, points, 3));
+         SelectObject(dc, GetStockObject(BLACK_PEN));
+         EXPECT_TRUE(DeleteObject(pen));
+       },
+       {"DrvStrokePath mix d0d la 9 join 2 cap 2 styles 2 xform 0", " pd f 3 0,0 64,0 32,48",
+        " clip 0 bounds 0,0,0,0"}},
+      {"ellipse as Beziers",
+       [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         EXPECT_TRUE(Ellipse(dc, 0, 0, 20, 10));
+       },
+       {"DrvFillPath mix d0d options 1 fl 7 curves 4 bounds 0,0,320,160 pdev 1",
+        " pd 1f 13 320,80 320,128 256,160 160,160 64,160 0,128 0,80 0,32 64,0 160,0 256,0 320,32 320,80"}},
+      {"path bracket stroked and filled",
+       [](HDC dc) {
+         EXPECT_TRUE(BeginPath(dc));
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, 8, 0);
+         LineTo(dc, 8, 8);
+         EXPECT_TRUE(CloseFigure(dc));
+         EXPECT_TRUE(EndPath(dc));
+         EXPECT_TRUE(StrokeAndFillPath(dc));
+         EXPECT_FALSE(StrokeAndFillPath(dc));  // the path is used up
+       },
+       {"DrvStrokeAndFillPath", " pd f 3 0,0 128,0 128,128"}},
+      {"clip rectangle and world transform",
+       [](HDC dc) {
+         SetGraphicsMode(dc, GM_ADVANCED);
+         XFORM scale{2, 0, 0, 2, 10, 0};
+         EXPECT_TRUE(SetWorldTransform(dc, &scale));
+         EXPECT_EQ(IntersectClipRect(dc, 0, 0, 10, 10), SIMPLEREGION);
+         const POINT points[] = {{0, 0}, {5, 5}};
+         EXPECT_TRUE(Polyline(dc, points, 2));
+       },
+       {"DrvStrokePath mix d0d la 0 join 0 cap 0 styles 0 xform 2", " pd 7 2 160,0 320,160",
+        " clip 1 bounds 10,0,30,20"}},
+      {"empty clip draws nothing and succeeds",
+       [](HDC dc) {
+         SaveDC(dc);
+         EXPECT_EQ(IntersectClipRect(dc, 0, 0, 10, 10), SIMPLEREGION);
+         EXPECT_EQ(IntersectClipRect(dc, 20, 20, 30, 30), NULLREGION);
+         EXPECT_TRUE(Rectangle(dc, 0, 0, 5, 5));
+         EXPECT_TRUE(RestoreDC(dc, -1));
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         EXPECT_TRUE(Rectangle(dc, 0, 0, 5, 5));  // the restored state has no clip
+       },
+       {"DrvFillPath mix d0d options 1 fl 4 curves 3 bounds 0,0,80,80 pdev 1", " pd f 4 0,0 80,0 80,80 0,80",
+        " clip 0 bounds 0,0,0,0"}},
+      {"text at the baseline and at the top",
+       [](HDC dc) {
+         LOGFONTW lf{};
+         lf.lfHeight = -20;
+         std::memcpy(lf.lfFaceName, u"Sans", sizeof u"Sans");
+         HFONT font = CreateFontIndirectW(&lf);
+         HGDIOBJ old = SelectObject(dc, font);
+         SetTextAlign(dc, TA_BASELINE);
+         EXPECT_TRUE(TextOutW(dc, 10, 50, u"Hi", 2));
+         SetTextAlign(dc, TA_TOP);
+         EXPECT_TRUE(TextOutW(dc, 10, 50, u"Hi", 2));
+         SelectObject(dc, old);
+         EXPECT_TRUE(DeleteObject(font));
+       },
+       // TA_TOP moves the origin down by the ascender (0.93 em of the usual sans faces).
+       {"DrvTextOut glyphs 2 accel 3 mix d0d", " run 2 10,50", "DrvTextOut glyphs 2 accel 3 mix d0d", " run 2 10,69"}},
+      {"PatBlt and FillRect with the pattern ROP",
+       [](HDC dc) {
+         HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+         SelectObject(dc, hatch);
+         EXPECT_TRUE(PatBlt(dc, 1, 2, 3, 4, PATINVERT));
+         HBRUSH solid = CreateSolidBrush(RGB(0, 0, 255));
+         RECT r{0, 0, 2, 2};
+         EXPECT_EQ(FillRect(dc, &r, solid), 1);
+         SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         DeleteObject(hatch);
+         DeleteObject(solid);
+       },
+       {"DrvBitBlt rop 5a5a trg 1,2,4,6 src -1", "DrvBitBlt rop f0f0 trg 0,0,2,2 src -1"}},
+      {"images by size and ROP",
+       [](HDC dc) {
+         struct {
+           BITMAPINFOHEADER h;
+         } info{{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0}};
+         const BYTE bits[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+         const auto* bmi = reinterpret_cast<const BITMAPINFO*>(&info);
+         EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+         EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 8, 0, 0, 2, 2, bits, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+         EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, bmi, DIB_RGB_COLORS, SRCAND), 2);
+         EXPECT_EQ(SetDIBitsToDevice(dc, 3, 3, 2, 2, 0, 0, 0, 2, bits, bmi, DIB_RGB_COLORS), 2);
+         EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 1, 1, 2, 2, bits, bmi, DIB_RGB_COLORS, SRCCOPY), 0);  // outside
+       },
+       // The source's top row is the DIB's last: 7 8 9 as a device colour 090807.
+       {"DrvCopyBits", "DrvStretchBlt", "DrvBitBlt rop 8888 trg 0,0,2,2 src 5", " xlate fl 1 090807 0c0b0a",
+        " clip 0", "DrvCopyBits"}},
+  };
+  for (const DrawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts from the DC's default state.
+    const int saved = SaveDC(dc_);
+    TakeLog();
+    c.draw(dc_);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_TRUE(RestoreDC(dc_, saved));
+    // The expected lines in order, each the start of a logged line.
+    size_t at = 0;
+    for (const std::string& line : lines) {
+      if (at < c.expected.size() && line.rfind(c.expected[at], 0) == 0) ++at;
+    }
+    EXPECT_EQ(at, c.expected.size()) << "missing: " << (at < c.expected.size() ? c.expected[at] : "") << "\nlog:\n"
+                                     << ::testing::PrintToString(lines);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, RefusedDriverCallFailsOnlyItsGdiCall)
+{
+  using RefuseFn = void (*)(const char*);
+  auto refuse = As<RefuseFn>(GetProcAddress(driver_, "standin_RefuseOnce"));
+  ASSERT_NE(refuse, nullptr);
+  SelectObject(dc_, GetStockObject(NULL_PEN));
+  refuse("DrvFillPath");
+  EXPECT_FALSE(Rectangle(dc_, 0, 0, 5, 5));
+  EXPECT_TRUE(Rectangle(dc_, 0, 0, 5, 5));
+  EXPECT_GT(EndPage(dc_), 0);
+  EXPECT_GT(StartPage(dc_), 0);
+  SelectObject(dc_, GetStockObject(BLACK_PEN));
+}
+
+}  // namespace
