@@ -359,12 +359,12 @@ class DocPropFaultTest : public DocPropTest {
   void SetUp() override
   {
     DocPropTest::SetUp();
-    SetPath(kDmaDocPropPathSetting, u"job.dpf");
+    SetPath(kDmaDocPropPathSetting, Qvf(u"7A"));
     oldSections_ = {NDev(), Info(u"TMBINFO", 5, 0x11), Fax(1), Info(u"SPINFO", 2, 0x22)};
     newSections_ = {NDev(1000), Info(u"TMBINFO", 7, 0x33), Fax(2), Info(u"SPINFO", 4, 0x44)};
     DocPropParts parts = PartsOf(oldSections_[0], oldSections_[1], oldSections_[2], oldSections_[3]);
     ASSERT_EQ(DMA_ExtractDocPropEx(&context_, &parts), DMA_OK);
-    oldFile_ = ReadHost(HostInFolder(u"job.dpf"));
+    oldFile_ = ReadHost(HostInFolder(u"7A"));
     newFile_ = Join({&newSections_[0], &newSections_[1], &newSections_[3], &newSections_[2]});
   }
   void TearDown() override
@@ -381,8 +381,8 @@ class DocPropFaultTest : public DocPropTest {
   size_t StrayFiles()
   {
     size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(HostInFolder(u"job.dpf")).parent_path())) {
-      if (entry.path().filename() != "job.dpf") ++count;
+    for (const auto& entry : fs::directory_iterator(fs::path(HostInFolder(u"7A")).parent_path())) {
+      if (entry.path().filename() != "QVF7A.tmp") ++count;
     }
     return count;
   }
@@ -408,13 +408,13 @@ TEST_F(DocPropFaultTest, KillAtAnyStepLeavesTheOldFileWhole)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), oldFile_);
+    EXPECT_EQ(ReadHost(HostInFolder(u"7A")), oldFile_);
     DocPropParts query{};
     EXPECT_EQ(DMA_ReplaceDocProp(&context_, &query), DMA_ERR_BUFFER);
   }
   // With no fault the new file replaces the old one whole.
   ASSERT_EQ(ExtractNew(), DMA_OK);
-  EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), newFile_);
+  EXPECT_EQ(ReadHost(HostInFolder(u"7A")), newFile_);
 }
 
 TEST_F(DocPropFaultTest, FailedStepKeepsTheOldFileAndLeavesNothingBehind)
@@ -423,13 +423,13 @@ TEST_F(DocPropFaultTest, FailedStepKeepsTheOldFileAndLeavesNothingBehind)
     SCOPED_TRACE(step);
     plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, step, ERROR_DISK_FULL);
     EXPECT_EQ(ExtractNew(), DMA_ERR_FILE_WRITE);
-    EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), oldFile_);
+    EXPECT_EQ(ReadHost(HostInFolder(u"7A")), oldFile_);
     EXPECT_EQ(StrayFiles(), 0u);
   }
   // A short section write is a failed one too.
   plat_InjectFileWriteFault(PLAT_WRITE_FAULT_SHORT, 1, 3);
   EXPECT_EQ(ExtractNew(), DMA_ERR_FILE_WRITE);
-  EXPECT_EQ(ReadHost(HostInFolder(u"job.dpf")), oldFile_);
+  EXPECT_EQ(ReadHost(HostInFolder(u"7A")), oldFile_);
 }
 
 TEST_F(DocPropTest, ReplaceReportsMalformedFile)
