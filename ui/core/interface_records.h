@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "win/gdi_print.h"
 #include "win/records.h"
 #include "win/types.h"
 
@@ -68,24 +69,7 @@ constexpr ULONG QCP_DEVICEPROFILE = 0;
 constexpr ULONG QCP_SOURCEPROFILE = 1;
 constexpr ULONG QCP_PROFILEDISK = 2;
 
-// Document events.
-constexpr int DOCUMENTEVENT_CREATEDCPRE = 1;
-constexpr int DOCUMENTEVENT_CREATEDCPOST = 2;
-constexpr int DOCUMENTEVENT_RESETDCPRE = 3;
-constexpr int DOCUMENTEVENT_RESETDCPOST = 4;
-constexpr int DOCUMENTEVENT_STARTDOC = 5;
-constexpr int DOCUMENTEVENT_STARTPAGE = 6;
-constexpr int DOCUMENTEVENT_ENDPAGE = 7;
-constexpr int DOCUMENTEVENT_ENDDOC = 8;
-constexpr int DOCUMENTEVENT_ABORTDOC = 9;
-constexpr int DOCUMENTEVENT_DELETEDC = 10;
-constexpr int DOCUMENTEVENT_ESCAPE = 11;
-constexpr int DOCUMENTEVENT_ENDDOCPOST = 12;
-constexpr int DOCUMENTEVENT_STARTDOCPOST = 13;
-
-constexpr int DOCUMENTEVENT_FAILURE = -1;
-constexpr int DOCUMENTEVENT_UNSUPPORTED = 0;
-constexpr int DOCUMENTEVENT_SUCCESS = 1;
+// Document events and their answers: win/gdi_print.h.
 
 // The input of CREATEDCPRE.
 struct DOCEVENT_CREATEDCPRE {
