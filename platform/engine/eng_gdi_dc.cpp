@@ -544,6 +544,16 @@ WINBASEAPI int StartDocW(HDC handle, const DOCINFOW* info)
   return static_cast<int>(job);
 }
 
+// DrvStartPage and DrvSendPage share one form: the surface in, BOOL out, inside the device's lock.
+static BOOL CallPageFunction(PrinterDc* dc, ULONG index)
+{
+  auto fn = Driver<PFN_DrvStartPage>(dc, index);
+  plat_EnterDevice(dc->hdev);
+  const BOOL ok = fn != nullptr && fn(dc->surface);
+  plat_LeaveDevice(dc->hdev);
+  return ok;
+}
+
 WINBASEAPI int StartPage(HDC handle)
 {
   Guard guard(g_frontLock);
@@ -557,11 +567,7 @@ WINBASEAPI int StartPage(HDC handle)
     SetLastError(ERROR_CANCELLED);
     return SP_ERROR;
   }
-  auto start = Driver<PFN_DrvStartPage>(dc, INDEX_DrvStartPage);
-  plat_EnterDevice(dc->hdev);
-  const BOOL ok = start != nullptr && start(dc->surface);
-  plat_LeaveDevice(dc->hdev);
-  if (!ok) return SP_ERROR;
+  if (!CallPageFunction(dc, INDEX_DrvStartPage)) return SP_ERROR;
   dc->inPage = true;
   return 1;
 }
@@ -579,10 +585,7 @@ WINBASEAPI int EndPage(HDC handle)
     SetLastError(ERROR_CANCELLED);
     return SP_ERROR;
   }
-  auto send = Driver<PFN_DrvSendPage>(dc, INDEX_DrvSendPage);
-  plat_EnterDevice(dc->hdev);
-  const BOOL ok = send != nullptr && send(dc->surface);
-  plat_LeaveDevice(dc->hdev);
+  const BOOL ok = CallPageFunction(dc, INDEX_DrvSendPage);
   // The page is over either way; the next one starts clean.
   dc->inPage = false;
   return ok ? 1 : SP_ERROR;
