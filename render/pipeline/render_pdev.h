@@ -1,0 +1,144 @@
+// The renderer's per-device-context state: one RenderPdev per printer DC, made by DrvEnablePDEV and freed by
+// DrvDisablePDEV, in one zero-filled block on a heap of its own.
+#pragma once
+
+#include <cstddef>
+
+#include "render/pipeline/common_members.h"
+#include "render/pipeline/esc_state.h"
+#include "render/pipeline/job_state.h"
+#include "render/pipeline/lay_state.h"
+#include "render/pipeline/rset_access.h"
+#include "render/pipeline/rset_snapshot.h"
+#include "settings/handover_devmode.h"
+#include "settings/settings_records.h"
+#include "win/ddi.h"
+#include "win/types.h"
+
+struct DriverContext;
+struct ModelDatabase;
+struct ModelRecord;
+struct OutputStream;
+struct CommandContext;
+struct CompressionBinding;
+struct ImageTempStore;
+struct JobInfoCollector;
+struct ImageQueue;
+struct ColourProcessor;
+struct RotationBuffer;
+struct AnnotationRecord;
+struct FaxSendList;
+struct DeviceFontTable;
+struct PATHOBJ;
+
+constexpr DWORD kPdevTag = 0x4D4C5144;
+// The PDEV block; its last 32-bit word repeats the tag.
+constexpr DWORD kPdevBlockSize = 16680;
+
+// PDEV flags.
+constexpr DWORD PDEV_DOC_OPEN = 0x4;
+constexpr DWORD PDEV_FAILED = 0x8;
+constexpr DWORD PDEV_PAGES_STARTED = 0x4000;
+constexpr DWORD PDEV_PAGE_OPEN = 0x8000;
+constexpr DWORD PDEV_CARRIED_OVER = 0x100000;
+constexpr DWORD PDEV_HANDED_OVER = 0x80000000;
+
+// Page units are 1/18432 inch.
+constexpr LONG kPageUnitsPerInch = 18432;
+
+// The logical paper (what the application draws on) or the physical paper (the sheet the device feeds).
+struct PaperGeometry {
+  WCHAR name[32];          // the form name, at most 31 characters
+  LONG left;               // printable area, page units
+  LONG top;
+  LONG right;
+  LONG bottom;
+  LONG width;              // paper size, page units
+  LONG length;
+  LONG landscape;          // 1 after the paper was turned for landscape
+  LONG substituted;        // 1 when the model's default paper stood in for the requested one
+  ModelRecord* modelPaper; // owned model paper record; null for a size no model paper describes
+};
+
+// The job's channel to the spooler.
+struct JobChannel {
+  HANDLE printer;
+  DWORD jobId;
+};
+
+// An escape's byte blob: length and bytes on the PDEV heap.
+struct PdevBlob {
+  DWORD length;
+  BYTE* bytes;
+};
+
+// The clip state of the drawing layer: what the device clip is and the clip it was last set from.
+struct PdevClipState {
+  LONG state;
+  RECTL rect;
+  PATHOBJ* path;
+};
+
+struct RenderPdev {
+  DWORD tag;                          // kPdevTag; the block's last word holds it too
+  DWORD jobId;                        // spooler job id of the document
+  SettingsRecord settings;            // working settings
+  BYTE* printerData;                  // the printer's device settings, kPrinterDataSize bytes on the heap
+  HANDLE heap;                        // the PDEV's own heap
+  HANDLE printer;                     // spooler handle the job is written through
+  LONG logicalResolution;             // ulLogPixelsX and ulLogPixelsY
+  LONG copyCount;                     // setting 12 at enable; SETCOPYCOUNT changes it
+  HDEV hdev;
+  HSURF surface;                      // the page surface, or null
+  HPALETTE palette;                   // the default palette, or null
+  DWORD flags;                        // PDEV_*
+  PaperGeometry logicalPaper;
+  PaperGeometry physicalPaper;
+  DriverContext* context;
+  ModelDatabase* model;               // the context's model reader
+  ModelDatabase* linked;              // the context's linked reader
+  DeviceFontTable* deviceFonts;
+  DWORD deviceFontCount;
+  void* fontSubstitution;             // global block
+  OutputStream* output;
+  PrintSettingsSnapshot snapshot;
+  LayoutState layout;
+  JobState job;
+  BYTE jobBlock[48];                  // job pipeline block
+  HandoverMargins handoverMargins;
+  DWORD formsDatabase;
+  DWORD colorModeEnforced;
+  AnnotationRecord* annotations;
+  FaxSendList* faxSendList;
+  DWORD faxModel;                     // 1 when every job is a fax job
+  DWORD jobWords[4];                  // job pipeline words
+  DWORD uiPresent;                    // set by the user interface's escape
+  AppEscapeArea appEscape;
+  JobInfoCollector* collector;
+  CommandContext* commands;
+  ImageQueue* imageQueue;
+  ColourProcessor* colour;
+  ImageTempStore* imageTemp;
+  JobChannel channel;
+  CompressionBinding* glyphCompression;
+  CompressionBinding* imageCompression;
+  RotationBuffer* rotation;
+  BYTE* jobHeaderTable;
+  SettingsRecord savedSettings;       // settings as last delivered for the job; DrvResetPDEV carries them
+  JobIdentityBlock identity;
+  PdevBlob tmbInfo;
+  PdevBlob applicationBlob;
+  BYTE* jobIdRecords;
+  PdevBlob spInfo;
+  PdevBlob furtherBlob;
+  DWORD pipelineFields[8];            // job pipeline fields
+  LONG stampTransform[6];             // saved transform of the stamp bracket
+  PdevClipState clip;
+};
+static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");
+
+// The PDEV's settings as the setting getters take them.
+inline RsetPdevSettings pdev_Settings(RenderPdev* pdev)
+{
+  return RsetPdevSettings{&pdev->settings, pdev->printerData};
+}
