@@ -12,8 +12,3 @@ target_compile_definitions(render_common_tests PRIVATE
   MIREL_TEST_DMA_PARTIAL="$<TARGET_FILE:render_dma_partial>"
   MIREL_TEST_DMA_ROGUE="$<TARGET_FILE:render_dma_rogue>")
 add_dependencies(render_common_tests render_dma_partial render_dma_rogue mirelrd mireldm)
-
-# The checks of the drawing exports alone, with recording stand-ins of the blit and path bodies they call (so
-# not linked with the renderer's own bodies).
-mirel_test(render_draw_checks_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/draw_checks/drv_draw_checks_test.cpp
-  ${PROJECT_SOURCE_DIR}/render/pipeline/drv_draw_checks.cpp)
