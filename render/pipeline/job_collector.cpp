@@ -48,36 +48,16 @@ constexpr bool SortedUnique()
 }
 static_assert(SortedUnique(), "tray codes are listed once, in order");
 
-// The layout duplex mode (0 none, 1 short edge, 2 long edge): the layout's, else decoded from setting 16.
-LONG LayoutDuplex(RenderPdev* pdev, const LayLayoutState* layout)
+// The job's duplex mode as the layout decodes setting 16: 0 none, 1 short edge, 2 long edge; 0 for poster and
+// booklet jobs.
+LONG LayoutDuplex(RenderPdev* pdev)
 {
-  if (layout != nullptr) return layout->duplexBinding;
   if (pdev->snapshot.poster || pdev->snapshot.booklet) return 0;
   switch (jobfacts::Setting(pdev, kSettingDuplex)) {
     case 2: return 2;
     case 3: return 1;
     default: return 0;
   }
-}
-
-LONG LayoutNup(const RenderPdev* pdev, const LayLayoutState* layout)
-{
-  return layout != nullptr ? layout->nupCount : pdev->snapshot.nup;
-}
-
-// The paper of the page in tenths of a millimetre: the layout's, else the PDEV's physical paper.
-void PaperSize(const RenderPdev* pdev, const LayLayoutState* layout, LONG* width, LONG* length)
-{
-  if (layout != nullptr) {
-    *width = layout->paper.paperWidth;
-    *length = layout->paper.paperLength;
-    return;
-  }
-  const auto tenths = [](LONG units) {
-    return static_cast<LONG>((static_cast<long long>(units) * 254 + kPageUnitsPerInch / 2) / kPageUnitsPerInch);
-  };
-  *width = tenths(pdev->physicalPaper.width);
-  *length = tenths(pdev->physicalPaper.length);
 }
 
 bool FaxModel(const RenderPdev* pdev) { return pdev->faxModel != 0; }
@@ -109,7 +89,7 @@ LONG PageMode(const RenderPdev* pdev)
   return pdev->job.pageColour == 2 ? kModeColour : kModeMonochrome;
 }
 
-LONG PageDuplex(RenderPdev* pdev, const LayLayoutState* layout)
+LONG PageDuplex(RenderPdev* pdev)
 {
   if (pdev->snapshot.booklet) return kDuplexShort;
   if (pdev->snapshot.perPageDuplex) {
@@ -119,7 +99,7 @@ LONG PageDuplex(RenderPdev* pdev, const LayLayoutState* layout)
       default: return kDuplexNone;
     }
   }
-  switch (LayoutDuplex(pdev, layout)) {
+  switch (LayoutDuplex(pdev)) {
     case 1: return kDuplexShort;
     case 2: return kDuplexLong;
     default: return kDuplexNone;
@@ -156,7 +136,7 @@ LONG jic_WriteBlock(RenderPdev* pdev, char* buffer, DWORD* more)
   return n < 0 ? -1 : n;
 }
 
-void jic_SetJobItems(RenderPdev* pdev, const LayLayoutState* layout)
+void jic_SetJobItems(RenderPdev* pdev)
 {
   if (pdev == nullptr || pdev->collector == nullptr) return;
   JobInfoWriter* w = pdev->collector;
@@ -194,7 +174,7 @@ void jic_SetJobItems(RenderPdev* pdev, const LayLayoutState* layout)
   jinf_SetItem(w, JINF_ITEM_JOBCOPIES, jobCopies, 0);
   jinf_SetItem(w, JINF_ITEM_PAGECOPIES, pageCopies, 0);
 
-  const LONG duplexMode = LayoutDuplex(pdev, layout);
+  const LONG duplexMode = LayoutDuplex(pdev);
   LONG duplexType = kDuplexNone;
   if (s.booklet || duplexMode == 1) {
     duplexType = kDuplexShort;
@@ -202,7 +182,7 @@ void jic_SetJobItems(RenderPdev* pdev, const LayLayoutState* layout)
     duplexType = kDuplexLong;
   }
   jinf_SetItem(w, JINF_ITEM_DUPLEX, duplexType, 0);
-  jinf_SetItem(w, JINF_ITEM_NUP, LayoutNup(pdev, layout), 0);
+  jinf_SetItem(w, JINF_ITEM_NUP, s.nup, 0);
   jinf_SetItem(w, JINF_ITEM_POSTER, s.poster ? static_cast<LONG>(s.posterColumns) * s.posterRows : 1, 0);
 
   LONG bookletType = 0, threshold = 1;
@@ -242,20 +222,20 @@ int jic_FormatSize(LONG width, LONG length, BOOL marked, char (&text)[kJicSizeTe
   return n < static_cast<int>(sizeof text) ? n : static_cast<int>(sizeof text) - 1;
 }
 
-int jic_AddPage(RenderPdev* pdev, const LayLayoutState* layout, BOOL marked)
+int jic_AddPage(RenderPdev* pdev, BOOL marked)
 {
   if (pdev == nullptr || pdev->collector == nullptr) return -1;
   JobInfoWriter* w = pdev->collector;
   if (pdev->snapshot.formRegistration && pga_Count(w->pages) > 0) return 0;
   if (jic_AppendRecord(w->pages) != 1) return -1;
   JobInfoPage page{};
-  LONG width = 0, length = 0;
-  PaperSize(pdev, layout, &width, &length);
-  (void)jic_FormatSize(width, length, marked, page.paperSize);
+  LayPrintableArea paper{};
+  job_GetPagePaper(pdev, &paper);
+  (void)jic_FormatSize(paper.paperWidth, paper.paperLength, marked, page.paperSize);
   page.colourMode = PageMode(pdev);
   page.colourCount = pdev->snapshot.tone && page.colourMode == kModeColour ? pdev->job.census.count : 0;
   page.inputTray = jic_MapTray(pdev->job.currentTray);
-  page.duplex = PageDuplex(pdev, layout);
+  page.duplex = PageDuplex(pdev);
   std::memcpy(pga_Current(w->pages), &page, sizeof page);
   static constexpr int kFields[] = {JINF_ITEM_PAGEINFO, JINF_FIELD_SIZE,   JINF_FIELD_MODE,
                                     JINF_FIELD_COLORS,  JINF_FIELD_INTRAY, JINF_FIELD_DUPLEX};

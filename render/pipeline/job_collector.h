@@ -6,7 +6,6 @@
 
 struct RenderPdev;
 struct PagedArray;
-struct LayLayoutState;
 
 // The writer starts with room for this many page records and grows by as many.
 inline constexpr DWORD kJicPageCapacity = 100;
@@ -27,12 +26,12 @@ DWORD jic_BlockBufferSize();
 // The next piece of the block into `buffer` (jic_BlockBufferSize bytes): its byte count, *more 1 while pieces
 // remain; -1 without a writer or buffer, or when the writer fails.
 [[nodiscard]] LONG jic_WriteBlock(RenderPdev* pdev, char* buffer, DWORD* more);
-// The job items, from the snapshot, the layout state and the job's counters. Nothing without a writer.
-void jic_SetJobItems(RenderPdev* pdev, const LayLayoutState* layout);
-// Appends the record of the page just ended: the size text of the layout's paper ('*' first when
-// `marked`), mode, colours, input tray and duplex. 0, -1 without a writer or when memory runs out; in a
-// form registration job only the first page gets a record.
-[[nodiscard]] int jic_AddPage(RenderPdev* pdev, const LayLayoutState* layout, BOOL marked);
+// The job items, from the snapshot, the job's duplex and N-up and its counters. Nothing without a writer.
+void jic_SetJobItems(RenderPdev* pdev);
+// Appends the record of the page just ended: the size text of the page's paper (job_GetPagePaper; '*' first
+// when `marked`, as for a custom size: RenderPdev::customPaper), mode, colours, input tray and duplex. 0, -1
+// without a writer or when memory runs out; in a form registration job only the first page gets a record.
+[[nodiscard]] int jic_AddPage(RenderPdev* pdev, BOOL marked);
 // Appends one zero-filled element to the array; 1, or 0 when memory runs out.
 int jic_AppendRecord(PagedArray* array);
 

@@ -1,21 +1,14 @@
-// What the job header, page commands and collector read of a job: its decoded settings, setting reads of any
-// integer type, and the command context the bytes go through. Internal to those units.
+// What the job header, page commands and collector read of a job besides its snapshot: text settings, and
+// integer settings through the job pipeline's reader. Internal to those units.
 #pragma once
 
+#include "render/pipeline/job_plan.h"
 #include "render/pipeline/render_pdev.h"
 #include "settings/setting_dictionary.h"
 
 namespace jobfacts {
 
-// An integer setting of whatever type the dictionary gives it (with PrinterData); 0 when it cannot be read.
-inline LONG Setting(RenderPdev* pdev, WORD id)
-{
-  WORD type = 0;
-  LONG size = 0;
-  BYTE slot[8] = {};
-  if (ddm_GetSettingById(id, &pdev->settings, pdev->printerData, &type, &size, slot) != DDM_OK) return 0;
-  return ddm_TypedValueAsInt(type, slot);
-}
+inline LONG Setting(RenderPdev* pdev, WORD id) { return job_Setting(pdev, id); }
 
 // A text setting (a pointer into the PDEV's records) or null.
 inline const WCHAR* TextSetting(RenderPdev* pdev, WORD id)
@@ -23,7 +16,7 @@ inline const WCHAR* TextSetting(RenderPdev* pdev, WORD id)
   WORD type = 0;
   LONG size = 0;
   BYTE slot[8] = {};
-  if (ddm_GetSettingById(id, &pdev->settings, pdev->printerData, &type, &size, slot) != DDM_OK) return nullptr;
+  if (rset_GetSettingById(id, &pdev->settings, pdev->printerData, &type, &size, slot) != DDM_OK) return nullptr;
   if (type != DDM_WSTR) return nullptr;
   const WCHAR* text = nullptr;
   static_assert(sizeof text <= sizeof slot);

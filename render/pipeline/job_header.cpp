@@ -13,6 +13,7 @@
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_facts.h"
+#include "render/pipeline/lay_imposition.h"
 #include "render/pipeline/render_pdev.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
@@ -156,7 +157,7 @@ DWORD BlankRun(const BYTE* header, DWORD length, DWORD offset)
 }
 
 // The per-copy header of slot `index`, checked against the table before a byte of it is used.
-int WriteHeaderSlot(RenderPdev* pdev, DWORD index, DWORD bookletSides)
+int WriteHeaderSlot(RenderPdev* pdev, DWORD index)
 {
   JobHeaderTable table{};
   std::memcpy(&table, pdev->jobHeaderTable, sizeof table);
@@ -174,7 +175,7 @@ int WriteHeaderSlot(RenderPdev* pdev, DWORD index, DWORD bookletSides)
       // The count replaces the blanks the header left for it, and nothing after them.
       if (offset >= length) return -1;
       const DWORD room = BlankRun(header, length, offset);
-      if (pjl_WriteBookletLine(pdev->model, pdev->linked, bookletSides, offset, reinterpret_cast<char*>(header),
+      if (pjl_WriteBookletLine(pdev->model, pdev->linked, job_HeaderBookletSides(pdev), offset, reinterpret_cast<char*>(header),
                                room) != 1) {
         return -1;
       }
@@ -201,11 +202,11 @@ void RegisterWithMonitor(RenderPdev* pdev, PjlHeaderContext* context)
   MonitorSession session = jmon_RegisterJob(&source, context->monitorJobId, PJL_MONITOR_ID_BYTES);
   if (session == nullptr) return;
   context->monitorIdFlag = 1;
-  pdev->monitor.registration = session;
+  pdev->jobBlock.monitor.registration = session;
 }
 
 // A header built now with the PJL writer, in a buffer of the PDEV heap freed once it is written.
-int WriteBuiltHeader(RenderPdev* pdev, DWORD bookletSides)
+int WriteBuiltHeader(RenderPdev* pdev)
 {
   const LONG size = pjl_GetHeaderSize(pdev->printer, &pdev->settings, pdev->model, pdev->linked,
                                       pdev->spInfo.bytes, pdev->spInfo.length);
@@ -218,7 +219,10 @@ int WriteBuiltHeader(RenderPdev* pdev, DWORD bookletSides)
   context.documentName = Snap(pdev).documentName;
   context.libraryLines = 1;
   context.printer = pdev->printer;
-  context.bookletCount = static_cast<WORD>(bookletSides > 0xFFFF ? 0xFFFF : bookletSides);
+  if (Snap(pdev).printerFolded) {
+    const DWORD sides = job_HeaderBookletSides(pdev);
+    context.bookletCount = static_cast<WORD>(sides > 0xFFFF ? 0xFFFF : sides);
+  }
   RegisterWithMonitor(pdev, &context);
   const LONG length = pjl_WriteHeader(pdev->model, pdev->linked, &context, pdev->spInfo.bytes, pdev->spInfo.length,
                                       buffer, static_cast<DWORD>(size));
@@ -391,19 +395,25 @@ int job_EmitFaValue(RenderPdev* pdev)
   return pdl_EmitFA(ctx, kFaKind, value);
 }
 
-int job_WritePjlBlock(RenderPdev* pdev, int header, DWORD recipient, DWORD bookletSides)
+DWORD job_HeaderBookletSides(const RenderPdev* pdev)
+{
+  if (pdev == nullptr || pdev->job.printedPages == 0) return 0;
+  return lay_BookletSideCount(0, pdev->job.printedPages - 1, FALSE);
+}
+
+int job_WritePjlBlock(RenderPdev* pdev, int header, DWORD recipient)
 {
   if (pdev == nullptr || Commands(pdev) == nullptr) return -1;
   if (!header) return WriteTrailer(pdev);
-  if (pdev->jobHeaderTable != nullptr) return WriteHeaderSlot(pdev, recipient, bookletSides);
-  return WriteBuiltHeader(pdev, bookletSides);
+  if (pdev->jobHeaderTable != nullptr) return WriteHeaderSlot(pdev, recipient);
+  return WriteBuiltHeader(pdev);
 }
 
-int job_WriteJobHeader(RenderPdev* pdev, DWORD recipient, DWORD bookletSides)
+int job_WriteJobHeader(RenderPdev* pdev, DWORD recipient)
 {
   if (pdev == nullptr) return -1;
   const PrintSettingsSnapshot& s = Snap(pdev);
-  if (job_WritePjlBlock(pdev, 1, recipient, bookletSides) != 0) return -1;
+  if (job_WritePjlBlock(pdev, 1, recipient) != 0) return -1;
   if (job_WriteVersionLines(pdev) != 0) return -1;
   if (job_BeginPdlJob(pdev) != 0) return -1;
   if (s.formRegistration && job_BeginFormRegistration(pdev) != 0) return -1;
@@ -412,12 +422,12 @@ int job_WriteJobHeader(RenderPdev* pdev, DWORD recipient, DWORD bookletSides)
   return job_WriteIdentityComments(pdev);
 }
 
-int job_WriteJobEpilogue(RenderPdev* pdev, const LayLayoutState* layout)
+int job_WriteJobEpilogue(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
   if (job_WriteEventComment(pdev, JOB_EVENT_END_JOB) != 0) return -1;
   CommandContext* ctx = Commands(pdev);
   if (ctx == nullptr || pdl_EndJob(ctx) != 0) return -1;
-  jic_SetJobItems(pdev, layout);
-  return job_WritePjlBlock(pdev, 0, 0, 0);
+  jic_SetJobItems(pdev);
+  return job_WritePjlBlock(pdev, 0, 0);
 }

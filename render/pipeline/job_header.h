@@ -9,7 +9,6 @@
 #include "win/types.h"
 
 struct RenderPdev;
-struct LayLayoutState;
 
 // ---- PDL version ----------------------------------------------------------------------------------------
 // Packed 0x01MMmmrr; versions compare as unsigned numbers.
@@ -55,9 +54,9 @@ inline constexpr int JOB_EVENT_START_PAGE = 1;          // "StartPage"
 inline constexpr int JOB_EVENT_END_LOGICAL = 2;         // "EndPage of Logical"
 inline constexpr int JOB_EVENT_END_PHYSICAL = 3;        // "EndPage of Physical"
 inline constexpr int JOB_EVENT_END_JOB = 4;             // "EndJob"
-inline constexpr int JOB_EVENT_END_WITHOUT_PAGE = 5;    // "EndJob without EndPage"
-inline constexpr int JOB_EVENT_END_WITH_NUP = 6;        // "EndJob with left Nup"
-inline constexpr int JOB_EVENT_SKIP_BACK = 7;           // "skip backface of duplex"
+inline constexpr int JOB_EVENT_END_WITHOUT_PAGE_END = 5;  // "EndJob without EndPage"
+inline constexpr int JOB_EVENT_END_WITH_NUP_LEFT = 6;     // "EndJob with left Nup"
+inline constexpr int JOB_EVENT_SKIP_BACKFACE = 7;         // "skip backface of duplex"
 inline constexpr int JOB_EVENT_MARK = 8;                // no text: the elapsed time alone
 
 // Writes "\"<time><names><elapsed><text>\"" (ANSI text) as EP operators of at most 255 bytes each.
@@ -68,13 +67,14 @@ inline constexpr int JOB_EVENT_MARK = 8;                // no text: the elapsed 
 [[nodiscard]] int job_WriteIdentityComments(RenderPdev* pdev);
 
 // ---- Prologue and epilogue ------------------------------------------------------------------------------
-// `bookletSides` is the side count of a booklet the printer folds (written into the header's placeholder);
-// 0 when there is none or it is not known yet. `recipient` picks the per-copy header slot and, for a fax
-// broadcast, the recipient.
-[[nodiscard]] int job_WriteJobHeader(RenderPdev* pdev, DWORD recipient, DWORD bookletSides);
+// `recipient` picks the per-copy header slot and, for a fax broadcast, the recipient. A booklet the printer
+// folds gets the side count of the job's printed pages written into the header's placeholder.
+[[nodiscard]] int job_WriteJobHeader(RenderPdev* pdev, DWORD recipient);
 // header 1: the PJL header (the per-copy slot when a header table is held, else one built now); header 0:
 // the trailer (with the job-information block when the model asks for it).
-[[nodiscard]] int job_WritePjlBlock(RenderPdev* pdev, int header, DWORD recipient, DWORD bookletSides);
+[[nodiscard]] int job_WritePjlBlock(RenderPdev* pdev, int header, DWORD recipient);
+// The side count written into a per-copy header's booklet placeholder: the booklet sides of the printed pages.
+DWORD job_HeaderBookletSides(const RenderPdev* pdev);
 [[nodiscard]] int job_WriteVersionLines(RenderPdev* pdev);
 [[nodiscard]] int job_BeginPdlJob(RenderPdev* pdev);
 [[nodiscard]] int job_BeginFormRegistration(RenderPdev* pdev);
@@ -83,8 +83,8 @@ inline constexpr int JOB_EVENT_MARK = 8;                // no text: the elapsed 
 // Eg with the overlay form at a page begin.
 [[nodiscard]] int job_DrawFormOverlay(RenderPdev* pdev);
 [[nodiscard]] int job_EmitFaValue(RenderPdev* pdev);
-// "EndJob" comment, EB, the collector's job items (from `layout`, see job_collector.h) and the trailer.
-[[nodiscard]] int job_WriteJobEpilogue(RenderPdev* pdev, const LayLayoutState* layout);
+// "EndJob" comment, EB, the collector's job items and the trailer.
+[[nodiscard]] int job_WriteJobEpilogue(RenderPdev* pdev);
 
 // The two version lines as text, for tests and the trace: the PDL version line and the system line.
 // Answers the bytes written (no terminator), or -1 when `capacity` is too small.

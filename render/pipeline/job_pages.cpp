@@ -15,6 +15,7 @@ namespace {
 constexpr WORD kQueryPaper = 0x8001;
 constexpr WORD kQueryTray = 0x8002;
 constexpr WORD kSettingResolution = 20;
+constexpr WORD kSettingJobPaper = 262;
 constexpr LONG kDefaultResolution = 600;
 constexpr FLOAT kTenthsPerMillimetre = 10.0f;
 constexpr LONG kTenthsPerInch = 254;
@@ -47,9 +48,12 @@ void FreeRecord(ModelRecord* record)
 
 // Ec and AA for a page begin on a tray and paper with a colour byte; remembers what the collector and the
 // imposition read back.
-int BeginPage(RenderPdev* pdev, BYTE colour, WORD trayValue, const LayPrintableArea* paper, LONG pageKind)
+int BeginPage(RenderPdev* pdev, BYTE colour, WORD trayValue, LONG pageKind)
 {
-  if (Commands(pdev) == nullptr || paper == nullptr) return -1;
+  if (Commands(pdev) == nullptr) return -1;
+  LayPrintableArea page{};
+  job_GetPagePaper(pdev, &page);
+  const LayPrintableArea* paper = &page;
   BYTE trayByte = 0;
   if (job_GetTrayByte(pdev, trayValue, &trayByte) != 0) return -1;
   pdev->job.currentTray = static_cast<SHORT>(trayValue);
@@ -146,18 +150,34 @@ int job_WriteBeginPage(RenderPdev* pdev, BYTE colour, BYTE trayByte, BYTE paperC
   return pdl_SetPageOrientation(ctx, orientation);
 }
 
-int job_EmitPageStart(RenderPdev* pdev, WORD trayValue, const LayPrintableArea* paper)
+void job_GetPagePaper(RenderPdev* pdev, LayPrintableArea* paper)
+{
+  if (paper == nullptr) return;
+  *paper = LayPrintableArea{};
+  if (pdev == nullptr) return;
+  const auto tenths = [](LONG units) {
+    const long long t = (static_cast<long long>(units) * 254 + kPageUnitsPerInch / 2) / kPageUnitsPerInch;
+    return static_cast<WORD>(t < 0 ? 0 : t > 0xFFFF ? 0xFFFF : t);
+  };
+  const PaperGeometry& g = pdev->physicalPaper;
+  const bool turned = g.landscape == 1;
+  paper->paperValue = static_cast<SHORT>(jobfacts::Setting(pdev, kSettingJobPaper));
+  paper->paperWidth = tenths(turned ? g.length : g.width);
+  paper->paperLength = tenths(turned ? g.width : g.length);
+}
+
+int job_EmitPageStart(RenderPdev* pdev)
 {
   BYTE colour = 0;
   if (job_ApplicationColourByte(pdev, &colour) != 0) return -1;
-  return BeginPage(pdev, colour, trayValue, paper, JOB_PAGE_APPLICATION);
+  return BeginPage(pdev, colour, static_cast<WORD>(pdev->job.currentTray), JOB_PAGE_APPLICATION);
 }
 
-int job_EmitSheetStart(RenderPdev* pdev, WORD trayValue, const LayPrintableArea* paper, LONG pageKind)
+int job_EmitSheetStart(RenderPdev* pdev, WORD trayValue)
 {
   if (pdev == nullptr) return -1;
   const BYTE colour = pdev->snapshot.colourMode != 0 ? kColourJobClass : kColourMonochrome;
-  return BeginPage(pdev, colour, trayValue, paper, pageKind);
+  return BeginPage(pdev, colour, trayValue, JOB_PAGE_INSERTED_BLANK);
 }
 
 int job_EmitPageOutput(RenderPdev* pdev)
@@ -225,20 +245,19 @@ int job_EmitFE(RenderPdev* pdev, BYTE value)
   return ctx != nullptr ? pdl_EmitFE(ctx, value) : -1;
 }
 
-int job_EmitBlankPage(RenderPdev* pdev, WORD trayValue, const LayPrintableArea* paper)
+int job_EmitBlankPage(RenderPdev* pdev, WORD trayValue)
 {
-  if (job_EmitSheetStart(pdev, trayValue, paper, JOB_PAGE_INSERTED_BLANK) != 0) return -1;
+  if (job_EmitSheetStart(pdev, trayValue) != 0) return -1;
   if (pdl_SetTransform(pdev->commands, kIdentity) != 0) return -1;
   const int eject = job_PdlAtLeast(pdev, kPdlGateEmptyEject) ? job_EmitFE(pdev, kFeEmptyPage) : job_EmitPageOutput(pdev);
   if (eject != 0) return -1;
   return job_EmitEndPage(pdev);
 }
 
-int job_BlankBackSide(RenderPdev* pdev, WORD trayValue, int kind, const LayPrintableArea* paper,
-                      BOOL needsBackSide)
+int job_BlankBackSide(RenderPdev* pdev, WORD trayValue, int kind, BOOL needsBackSide)
 {
   if (pdev == nullptr) return -1;
   if (job_PdlAtLeast(pdev, kPdlGateBlankBack)) return job_InsertSheetBreak(pdev);
-  if (kind == 2 && needsBackSide) return job_EmitBlankPage(pdev, trayValue, paper);
+  if (kind == 2 && needsBackSide) return job_EmitBlankPage(pdev, trayValue);
   return 0;
 }

@@ -40,13 +40,16 @@ inline constexpr LONG JOB_PAGE_APPLICATION = 2;
 // 1-4.
 [[nodiscard]] int job_WriteBeginPage(RenderPdev* pdev, BYTE colour, BYTE trayByte, BYTE paperCode, FLOAT width,
                                      FLOAT length, DWORD orientation);
-// Begin of a physical page of the application on `trayValue`, on the paper of the layout state (the job's
-// paper record; its value picks the model paper). Remembers the tray, the page kind and whether the page
-// went out as a custom size (RenderPdev::customPaper, for the collector's size mark).
-[[nodiscard]] int job_EmitPageStart(RenderPdev* pdev, WORD trayValue, const LayPrintableArea* paper);
-// Begin of an inserted physical page (blank, cover or separator sheet); `pageKind` is
-// JOB_PAGE_INSERTED_BLANK or JOB_PAGE_INSERTED.
-[[nodiscard]] int job_EmitSheetStart(RenderPdev* pdev, WORD trayValue, const LayPrintableArea* paper, LONG pageKind);
+// The paper a page begin carries: the job's paper value (setting 262) and the PDEV's physical paper in tenths
+// of a millimetre, upright (a paper turned for landscape is turned back).
+void job_GetPagePaper(RenderPdev* pdev, LayPrintableArea* paper);
+// Begin of a physical page of the application on the job's current tray (chosen by the side preparation).
+// Remembers the page kind and whether the page went out as a custom size (RenderPdev::customPaper, the
+// collector's size mark).
+[[nodiscard]] int job_EmitPageStart(RenderPdev* pdev);
+// Begin of an inserted physical page (blank, cover or separator sheet) on `trayValue`, which becomes the
+// current tray; the page counts as blank until something is drawn on it.
+[[nodiscard]] int job_EmitSheetStart(RenderPdev* pdev, WORD trayValue);
 
 [[nodiscard]] int job_EmitPageOutput(RenderPdev* pdev);  // FB
 [[nodiscard]] int job_EmitEndPage(RenderPdev* pdev);     // ED
@@ -63,8 +66,7 @@ inline constexpr LONG JOB_PAGE_APPLICATION = 2;
 [[nodiscard]] int job_EmitFE(RenderPdev* pdev, BYTE value);
 // An empty physical page on `trayValue`: sheet start, identity transform, FE 17 from PDL 2.0.0 (FB before),
 // ED.
-[[nodiscard]] int job_EmitBlankPage(RenderPdev* pdev, WORD trayValue, const LayPrintableArea* paper);
+[[nodiscard]] int job_EmitBlankPage(RenderPdev* pdev, WORD trayValue);
 // A blank back side: FC from PDL 1.9.3; before that, for kind 2 when `needsBackSide` (the imposition's answer
 // for kind 2), an empty page on `trayValue`.
-[[nodiscard]] int job_BlankBackSide(RenderPdev* pdev, WORD trayValue, int kind, const LayPrintableArea* paper,
-                                    BOOL needsBackSide);
+[[nodiscard]] int job_BlankBackSide(RenderPdev* pdev, WORD trayValue, int kind, BOOL needsBackSide);

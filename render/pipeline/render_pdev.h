@@ -133,7 +133,6 @@ struct RenderPdev {
   PdevBlob furtherBlob;
   DWORD pipelineFields[8];            // job pipeline fields
   LONG stampTransform[6];             // saved transform of the stamp bracket
-  RjobMonitorRecord monitor;          // the job's document-monitor registration, made with the PJL header
   DWORD customPaper;                  // 1 when the page begun last went out as a custom size ('Q')
   PdevClipState clip;
 };

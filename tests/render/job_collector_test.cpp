@@ -9,7 +9,6 @@
 #include "joboutput/job_info.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_pages.h"
-#include "render/pipeline/lay_transform.h"
 #include "render/pipeline/render_pdev.h"
 
 namespace {
@@ -25,23 +24,24 @@ class CollectorTest : public ::testing::Test {
     ASSERT_EQ(jic_Create(pdev_.get()), 0);
     pdev_->snapshot.pdlVersion = kPdl2013;
     pdev_->snapshot.copies = 1;
-    layout_.nupCount = 1;
+    pdev_->snapshot.nup = 1;
   }
   void TearDown() override { jic_Destroy(pdev_.get()); }
 
+  // A page on a paper of width x length tenths of a millimetre (the PDEV's physical paper).
   void Page(WORD width, WORD length, LONG tray)
   {
-    layout_.paper.paperWidth = width;
-    layout_.paper.paperLength = length;
+    pdev_->physicalPaper.width = static_cast<LONG>(width) * kPageUnitsPerInch / 254;
+    pdev_->physicalPaper.length = static_cast<LONG>(length) * kPageUnitsPerInch / 254;
     pdev_->job.currentTray = static_cast<SHORT>(tray);
     pdev_->job.pageKind = JOB_PAGE_APPLICATION;
-    ASSERT_EQ(jic_AddPage(pdev_.get(), &layout_, FALSE), 0);
+    ASSERT_EQ(jic_AddPage(pdev_.get(), FALSE), 0);
   }
 
   // The whole block, written piece by piece as the trailer does; every piece fits 513 bytes.
   std::string Block()
   {
-    jic_SetJobItems(pdev_.get(), &layout_);
+    jic_SetJobItems(pdev_.get());
     std::string out;
     DWORD more = 0;
     int pieces = 0;
@@ -73,7 +73,6 @@ class CollectorTest : public ::testing::Test {
   }
 
   std::unique_ptr<RenderPdev> pdev_;
-  LayLayoutState layout_{};
 };
 
 TEST_F(CollectorTest, A3InBothOrientationsGivesOneSizeText)
@@ -121,10 +120,10 @@ TEST_F(CollectorTest, TenSideBookletOfTwoCopies)
   pdev_->job.sheets = 3;
   pdev_->job.printedPages = 20;
   pdev_->job.census.count = 5;
-  layout_.nupCount = 2;
+  s.nup = 2;
   Page(2100, 2970, 3);
   pdev_->job.pageKind = JOB_PAGE_INSERTED_BLANK;
-  ASSERT_EQ(jic_AddPage(pdev_.get(), &layout_, TRUE), 0);
+  ASSERT_EQ(jic_AddPage(pdev_.get(), TRUE), 0);
   EXPECT_EQ(Lines(Block()),
             "VERSION=1.2.0\n"
             "BEGIN\n"
@@ -238,9 +237,8 @@ TEST(CollectorSizeText, SmallerSideFirstAndNeverPastTheField)
 TEST(CollectorWithoutWriter, SettersDoNothingAndAppendFails)
 {
   auto pdev = std::make_unique<RenderPdev>();
-  LayLayoutState layout{};
-  EXPECT_EQ(jic_AddPage(pdev.get(), &layout, FALSE), -1);
-  jic_SetJobItems(pdev.get(), &layout);
+  EXPECT_EQ(jic_AddPage(pdev.get(), FALSE), -1);
+  jic_SetJobItems(pdev.get());
   char buffer[kJicBlockBytes];
   DWORD more = 0;
   EXPECT_EQ(jic_WriteBlock(pdev.get(), buffer, &more), -1);

@@ -208,13 +208,12 @@ class JobStreamTest : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(head.slots + index * head.slotSize + 4), length);
   }
 
-  LayPrintableArea Paper(SHORT value, WORD width, WORD length)
+  // The job's paper: setting 262 and the PDEV's physical paper of that size in tenths of a millimetre.
+  void Paper(SHORT value, WORD width, WORD length)
   {
-    LayPrintableArea p{};
-    p.paperValue = value;
-    p.paperWidth = width;
-    p.paperLength = length;
-    return p;
+    Set(262, value);
+    pdev_->physicalPaper.width = static_cast<LONG>(width) * kPageUnitsPerInch / 254;
+    pdev_->physicalPaper.length = static_cast<LONG>(length) * kPageUnitsPerInch / 254;
   }
 
   std::unique_ptr<ctxtest::DriverFolder> folder_;
@@ -293,7 +292,7 @@ TEST_F(JobStreamTest, PrologueFromAPerCopySlotIsByteExact)
   Set(8205, 0x01020008);
   Set(348, 3);
   plat_AdvanceClock(1500);
-  ASSERT_EQ(job_WriteJobHeader(pdev_.get(), 1, 0), 0);
+  ASSERT_EQ(job_WriteJobHeader(pdev_.get(), 1), 0);
 
   Bytes expected = Text("\x1b%-12345X@PJL JOB COPY=2\n");       // slot 1, unchanged
   Append(expected, Text("%QVMLQ-2.0.13%\n"));                    // PDL version line
@@ -330,7 +329,7 @@ TEST_F(JobStreamTest, JobOperatorsFollowTheFormSettingsAndTheVersion)
     pdev_->snapshot.formOverlay = c.overlay;
     pdev_->snapshot.formRegistration = c.form;
     pdl_EnableStateCache(pdev_->commands, 0);  // FA goes out on every run
-    ASSERT_EQ(job_WriteJobHeader(pdev_.get(), 0, 0), 0);
+    ASSERT_EQ(job_WriteJobHeader(pdev_.get(), 0), 0);
     std::vector<std::string> codes = Codes(sink_.bytes);
     codes.erase(std::remove(codes.begin(), codes.end(), ""), codes.end());
     EXPECT_EQ(codes, c.codes);
@@ -375,15 +374,15 @@ TEST_F(JobStreamTest, HeaderSlotIsCheckedAgainstTheTableBeforeItIsUsed)
     DWORD recipient;
     DWORD lengthOverride;  // 0: the header's length
     DWORD offset;
-    DWORD sides;
+    DWORD printedPages;  // 21 printed pages make 12 booklet sides
     int result;
   };
   const Case cases[] = {
       {"recipient past the slots", 64, 1, 0, 0, 0, -1},
       {"length past the slot", 64, 0, 61, 0, 0, -1},
-      {"placeholder past the header", 64, 0, 0, 44, 12, -1},
-      {"placeholder without room for the line", 64, 0, 0, 25, 12, -1},
-      {"booklet count written into the blanks", 64, 0, 0, 10, 12, 0},
+      {"placeholder past the header", 64, 0, 0, 44, 21, -1},
+      {"placeholder without room for the line", 64, 0, 0, 25, 21, -1},
+      {"booklet count written into the blanks", 64, 0, 0, 10, 21, 0},
   };
   pdev_->snapshot.printerFolded = 1;
   for (const Case& c : cases) {
@@ -391,7 +390,8 @@ TEST_F(JobStreamTest, HeaderSlotIsCheckedAgainstTheTableBeforeItIsUsed)
     sink_.bytes.clear();
     HoldHeaderTable({header}, c.slotSize, {c.offset});
     if (c.lengthOverride != 0) std::memcpy(table_.data() + sizeof(JobHeaderTable), &c.lengthOverride, 4);
-    EXPECT_EQ(job_WritePjlBlock(pdev_.get(), 1, c.recipient, c.sides), c.result);
+    pdev_->job.printedPages = c.printedPages;
+    EXPECT_EQ(job_WritePjlBlock(pdev_.get(), 1, c.recipient), c.result);
     if (c.result != 0) {
       EXPECT_TRUE(sink_.bytes.empty());
       continue;
@@ -414,13 +414,13 @@ TEST_F(JobStreamTest, BuiltHeaderComesFromTheModelAndItsBufferGoesBackToTheHeap)
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     sink_.bytes.clear();
-    ASSERT_EQ(job_WritePjlBlock(pdev_.get(), 1, 0, 0), 0);
+    ASSERT_EQ(job_WritePjlBlock(pdev_.get(), 1, 0), 0);
     EXPECT_EQ(std::string(sink_.bytes.begin(), sink_.bytes.end()), "\x1b%-12345X");
   }
   HeapDestroy(pdev_->heap);
   pdev_->heap = HeapCreate(0, 0, static_cast<SIZE_T>(size) / 2);
   sink_.bytes.clear();
-  EXPECT_EQ(job_WritePjlBlock(pdev_.get(), 1, 0, 0), -1) << "no room for the header";
+  EXPECT_EQ(job_WritePjlBlock(pdev_.get(), 1, 0), -1) << "no room for the header";
   EXPECT_TRUE(sink_.bytes.empty());
 }
 
@@ -445,7 +445,7 @@ TEST_F(JobStreamTest, CommentsAreSplitInto255BytePieces)
   };
   const Case cases[] = {
       {"start page", JOB_EVENT_START_PAGE, 0, "\"[42ms]StartPage\""},
-      {"skipped back", JOB_EVENT_SKIP_BACK, 0, "\"[42ms]skip backface of duplex\""},
+      {"skipped back", JOB_EVENT_SKIP_BACKFACE, 0, "\"[42ms]skip backface of duplex\""},
       {"empty event text still has quotes and blocks", JOB_EVENT_MARK, 0, "\"[42ms]\""},
       {"unknown event", 9, -1, ""},
       {"event 0", 0, -1, ""},
@@ -537,24 +537,26 @@ TEST_F(JobStreamTest, PageStartSendsTrayPaperColourAndOrientation)
     pdev_->snapshot.colourMode = c.colourMode;
     pdev_->job.pageColour = c.pageColour;
     pdev_->job.orientationCode = 1;
-    const LayPrintableArea paper = Paper(c.paperValue, c.width, c.length);
-    ASSERT_EQ(job_EmitPageStart(pdev_.get(), kTrayValue, &paper), 0);
+    pdev_->job.currentTray = kTrayValue;
+    Paper(c.paperValue, c.width, c.length);
+    ASSERT_EQ(job_EmitPageStart(pdev_.get()), 0);
     EXPECT_EQ(FirstDifference(sink_.bytes, c.expected), "");
     EXPECT_EQ(pdev_->job.currentTray, static_cast<SHORT>(kTrayValue));
     EXPECT_EQ(pdev_->job.pageKind, JOB_PAGE_APPLICATION);
     EXPECT_EQ(pdev_->customPaper, c.custom);
   }
-  const LayPrintableArea a4 = Paper(9, 2100, 2970);
+  Paper(9, 2100, 2970);
   pdev_->snapshot.colourMode = 0;
   pdev_->job.pageColour = 3;
-  EXPECT_EQ(job_EmitPageStart(pdev_.get(), kTrayValue, &a4), -1) << "page class 3 under per-page detection";
+  EXPECT_EQ(job_EmitPageStart(pdev_.get()), -1) << "page class 3 under per-page detection";
   pdev_->job.pageColour = 0;
-  EXPECT_EQ(job_EmitPageStart(pdev_.get(), 999, &a4), -1) << "a tray the model does not know";
+  pdev_->job.currentTray = 999;
+  EXPECT_EQ(job_EmitPageStart(pdev_.get()), -1) << "a tray the model does not know";
 }
 
 TEST_F(JobStreamTest, BlankPagesAndBacksFollowTheVersion)
 {
-  const LayPrintableArea a4 = Paper(9, 2100, 2970);
+  Paper(9, 2100, 2970);
   const Bytes begin{0x45, 0x63, 0x01, 0x04, 0x09};
   struct Case {
     const char* name;
@@ -577,8 +579,8 @@ TEST_F(JobStreamTest, BlankPagesAndBacksFollowTheVersion)
     SetPdl(c.version);
     pdl_EnableStateCache(pdev_->commands, 0);
     pdev_->job.orientationCode = 0;
-    const int r = c.kind == 0 ? job_EmitBlankPage(pdev_.get(), kTrayValue, &a4)
-                              : job_BlankBackSide(pdev_.get(), kTrayValue, c.kind, &a4, c.needs);
+    const int r = c.kind == 0 ? job_EmitBlankPage(pdev_.get(), kTrayValue)
+                              : job_BlankBackSide(pdev_.get(), kTrayValue, c.kind, c.needs);
     ASSERT_EQ(r, 0);
     EXPECT_EQ(Codes(sink_.bytes), c.codes);
     if (!c.codes.empty() && c.codes[0] == "Ec") {
@@ -627,7 +629,7 @@ TEST_F(JobStreamTest, PageValuesAndDuplexSwitching)
 TEST_F(JobStreamTest, TrailerWithoutTheCapabilityIsTheUelAndEndOfJob)
 {
   pdev_->snapshot.capabilityFlag = 0;
-  ASSERT_EQ(job_WritePjlBlock(pdev_.get(), 0, 0, 0), 0);
+  ASSERT_EQ(job_WritePjlBlock(pdev_.get(), 0, 0), 0);
   EXPECT_EQ(std::string(sink_.bytes.begin(), sink_.bytes.end()), "\x1b%-12345X@EOJO\n");
 }
 
@@ -644,9 +646,9 @@ TEST_F(JobStreamTest, EpilogueWithTheCapabilityCarriesTheJobInformationBlock)
   pdev_->physicalPaper.width = 2100 * kPageUnitsPerInch / 254;
   pdev_->physicalPaper.length = 2970 * kPageUnitsPerInch / 254;
   ASSERT_EQ(jic_Create(pdev_.get()), 0);
-  ASSERT_EQ(jic_AddPage(pdev_.get(), nullptr, FALSE), 0);
+  ASSERT_EQ(jic_AddPage(pdev_.get(), FALSE), 0);
   plat_AdvanceClock(7);
-  ASSERT_EQ(job_WriteJobEpilogue(pdev_.get(), nullptr), 0);
+  ASSERT_EQ(job_WriteJobEpilogue(pdev_.get()), 0);
 
   Bytes expected = Comment("\"[7ms]EndJob\"");
   Append(expected, {0x45, 0x42});  // EB
