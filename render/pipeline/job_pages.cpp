@@ -16,6 +16,8 @@ constexpr WORD kQueryPaper = 0x8001;
 constexpr WORD kQueryTray = 0x8002;
 constexpr WORD kSettingResolution = 20;
 constexpr WORD kSettingJobPaper = 262;
+constexpr WORD kSettingDuplex = 16;
+constexpr SHORT kTrayAfterPaperChange = 7;
 constexpr LONG kDefaultResolution = 600;
 constexpr FLOAT kTenthsPerMillimetre = 10.0f;
 constexpr LONG kTenthsPerInch = 254;
@@ -231,6 +233,18 @@ int job_EmitDuplexMode(RenderPdev* pdev, LONG duplex)
   if (pdl_EmitFH(ctx, p.a, p.b) != 0) return -1;
   pdev->job.duplexValue = duplex;
   return 0;
+}
+
+int job_SwitchDuplex(RenderPdev* pdev, BOOL paperChanged)
+{
+  if (Commands(pdev) == nullptr) return -1;
+  if (!pdev->snapshot.perPageDuplex || !job_PdlAtLeast(pdev, kPdlGateDuplexSwitch)) return 0;
+  const LONG duplex = jobfacts::Setting(pdev, kSettingDuplex);
+  const bool changed = duplex != pdev->job.duplexValue;
+  const bool paperSwitch =
+      pdev->snapshot.samePaper && paperChanged && pdev->job.currentTray == kTrayAfterPaperChange;
+  if ((changed || paperSwitch) && pdev->job.duplexValue != 0 && job_InsertSheetBreak(pdev) != 0) return -1;
+  return changed ? job_EmitDuplexMode(pdev, duplex) : 0;
 }
 
 int job_InsertSheetBreak(RenderPdev* pdev)

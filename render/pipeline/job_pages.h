@@ -61,6 +61,11 @@ void job_GetPagePaper(RenderPdev* pdev, LayPrintableArea* paper);
 // FH (0, 2), (1, 2) or (1, 1) for duplex values 1, 2 and 3, remembered as the job's duplex value; nothing for
 // other values.
 [[nodiscard]] int job_EmitDuplexMode(RenderPdev* pdev, LONG duplex);
+// Per-page duplex switching before a side (PDL 2.0.8 with the snapshot's per-page duplex flag; nothing
+// otherwise): the duplex setting (16) is read; when it changed, or with the same-paper flag the page's paper
+// changed (`paperChanged`) and the current tray is 7, FC goes first if a duplex value was sent before; then
+// FH with a changed value.
+[[nodiscard]] int job_SwitchDuplex(RenderPdev* pdev, BOOL paperChanged);
 // FC: the printer makes a blank page.
 [[nodiscard]] int job_InsertSheetBreak(RenderPdev* pdev);
 [[nodiscard]] int job_EmitFE(RenderPdev* pdev, BYTE value);

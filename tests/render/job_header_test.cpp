@@ -624,6 +624,41 @@ TEST_F(JobStreamTest, PageValuesAndDuplexSwitching)
   }
 }
 
+TEST_F(JobStreamTest, DuplexSwitchesPerSideWithASheetBreakAfterTheFirst)
+{
+  SetPdl(0x01020008);
+  pdev_->snapshot.perPageDuplex = 1;
+  pdev_->snapshot.samePaper = 1;
+  struct Step {
+    const char* name;
+    LONG duplex;
+    BOOL paperChanged;
+    SHORT tray;
+    std::vector<std::string> codes;
+  };
+  const Step steps[] = {
+      {"first side: FH without FC", 2, FALSE, 1, {"FH"}},
+      {"same duplex: nothing", 2, FALSE, 1, {}},
+      {"paper change on another tray: nothing", 2, TRUE, 1, {}},
+      {"paper change on tray 7: FC", 2, TRUE, 7, {"FC"}},
+      {"duplex change: FC then FH", 1, FALSE, 1, {"FC", "FH"}},
+  };
+  for (const Step& c : steps) {
+    SCOPED_TRACE(c.name);
+    sink_.bytes.clear();
+    Set(16, c.duplex);
+    pdev_->job.currentTray = c.tray;
+    ASSERT_EQ(job_SwitchDuplex(pdev_.get(), c.paperChanged), 0);
+    EXPECT_EQ(Codes(sink_.bytes), c.codes);
+    EXPECT_EQ(pdev_->job.duplexValue, c.duplex);
+  }
+  sink_.bytes.clear();
+  SetPdl(0x01020007);
+  Set(16, 3);
+  ASSERT_EQ(job_SwitchDuplex(pdev_.get(), FALSE), 0);
+  EXPECT_TRUE(sink_.bytes.empty()) << "before 2.0.8 the duplex holds for the job";
+}
+
 // ---- Trailer --------------------------------------------------------------------------------------------
 
 TEST_F(JobStreamTest, TrailerWithoutTheCapabilityIsTheUelAndEndOfJob)
