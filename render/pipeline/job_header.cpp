@@ -15,6 +15,7 @@
 #include "render/pipeline/job_facts.h"
 #include "render/pipeline/lay_imposition.h"
 #include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/process_services.h"
@@ -34,7 +35,6 @@ constexpr WORD kSettingFaFromQuality = 386;
 constexpr WORD kSettingMonitorJob = 1321;
 constexpr WORD kSettingMonitorAllowed = 8201;
 constexpr WORD kSettingPdlVersion = 8205;
-constexpr WORD kSettingPdlChoice = 1332;
 
 // EA operands of the prologue.
 constexpr BYTE kJobBeginA = 2;
@@ -273,7 +273,7 @@ DWORD job_GetPdlVersion(RenderPdev* pdev)
 {
   if (pdev == nullptr) return kPdlVersionLowest;
   const DWORD version = job_ClampPdlVersion(static_cast<DWORD>(Setting(pdev, kSettingPdlVersion)));
-  return Setting(pdev, kSettingPdlChoice) != 0 ? version : kPdlVersionLowest;
+  return rset_ChoosePdlVersion(version, &pdev->settings, pdev->printerData);
 }
 
 int job_PdlAtLeast(const RenderPdev* pdev, DWORD gate)

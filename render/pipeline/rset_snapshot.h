@@ -6,6 +6,9 @@
 
 #include "win/types.h"
 
+struct LayLayoutState;
+struct ModelCapabilities;
+
 constexpr DWORD kSnapshotSize = 1368;
 constexpr DWORD kSnapshotTextChars = 261;  // 260 characters and the terminator
 constexpr DWORD kSnapshotAnnotationItems = 6;
@@ -104,3 +107,27 @@ static_assert(offsetof(PrintSettingsSnapshot, printer) == 1264);
 static_assert(offsetof(PrintSettingsSnapshot, appValue) == 1280);
 static_assert(offsetof(PrintSettingsSnapshot, separatorSheets) == 1300);
 static_assert(offsetof(PrintSettingsSnapshot, setting1343) == 1340);
+
+// PDL versions (packed 0x01MMmmrr) the decoding depends on.
+constexpr DWORD kSnapPdlLowest = 0x01010501;       // 1.5.1
+constexpr DWORD kSnapPdlTriState = 0x01010701;     // 1.7.1: settings 1293 and 1294 are sent
+constexpr DWORD kSnapPdlBannerSheet = 0x01020000;  // 2.0.0: a separate banner sheet
+constexpr DWORD kSnapPdlPageDuplex = 0x01020008;   // 2.0.8: duplex may change per page
+
+// Decodes the job's settings into the snapshot (the record is not cleared: the fields the escapes and the
+// document start own are kept). `printerData` may be null; the reads that need it then count as off. 0, or -1
+// for a null snapshot or settings record or when dmDuplex is not 1, 2 or 3 (the fields decoded before stay).
+[[nodiscard]] int rset_BuildSnapshot(PrintSettingsSnapshot* snapshot, DWORD pdlVersion, void* settings,
+                                     void* printerData, const ModelCapabilities* caps);
+// Cover-sheet mode and tray, insert sheet and separator sheets; reads the snapshot's PDL version and job type.
+// 0, or -1 for a null argument.
+int rset_DecodeCoverSheets(PrintSettingsSnapshot* snapshot, void* settings, const ModelCapabilities* caps);
+// Annotation flags and the six item values. 0, or -1 for a null argument.
+int rset_DecodeAnnotations(PrintSettingsSnapshot* snapshot, void* settings, const ModelCapabilities* caps);
+// Decodes the layout settings of the job into the layout state's decoded fields (the paper, printable area and
+// resolution are the pipeline's). 0, or -1 for a null argument or any value out of its range; the fields
+// decoded before the failure stay.
+[[nodiscard]] int rset_DecodeLayout(LayLayoutState* layout, const PrintSettingsSnapshot* snapshot, void* settings,
+                                    const ModelCapabilities* caps);
+// The PDL version of the job: the one given when setting 1332 is on, else the lowest (1.5.1).
+DWORD rset_ChoosePdlVersion(DWORD pdlVersion, void* settings, void* printerData);
