@@ -112,7 +112,7 @@ struct RenderPdev {
   PrintSettingsSnapshot snapshot;
   LayoutState layout;
   JobState job;
-  BYTE jobBlock[48];                  // job pipeline block
+  JobBlock jobBlock;                  // job pipeline block
   HandoverMargins handoverMargins;
   DWORD formsDatabase;
   DWORD colorModeEnforced;
