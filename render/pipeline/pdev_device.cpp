@@ -56,6 +56,7 @@ constexpr SHORT kDmColorColour = 2;
 constexpr LONG kPortrait = 1;
 constexpr LONG kNoScale = 100;
 constexpr LONG kTenthsPerInch = 254;
+constexpr LONG kDefaultResolution = 600;
 
 constexpr DWORD kHeapInitialBytes = 8192;
 constexpr size_t kTagOffset = kPdevBlockSize - sizeof(DWORD);
@@ -213,7 +214,7 @@ void MoveJob(RenderPdev* to, RenderPdev* from, const BlobCopies& blobs)
   to->layout = from->layout;
   to->job = from->job;
   to->output = std::exchange(from->output, nullptr);
-  std::memcpy(to->jobBlock, from->jobBlock, sizeof to->jobBlock);
+  to->jobBlock = std::exchange(from->jobBlock, JobBlock{});
   to->handoverMargins = from->handoverMargins;
   std::memcpy(to->jobWords, from->jobWords, sizeof to->jobWords);
   to->appEscape = from->appEscape;
@@ -283,10 +284,23 @@ bool CarryJob(RenderPdev* to, RenderPdev* from)
   return ok;
 }
 
+// The device resolution: setting 20, or the device's standard 600 dpi for a model that leaves it unset (the
+// job pipeline takes the same value for its pages).
 LONG Resolution(RenderPdev* pdev)
 {
   LONG r = 0;
-  return pdev_GetSetting(pdev, kIdResolution, &r) ? r : 0;
+  return pdev_GetSetting(pdev, kIdResolution, &r) && r >= 1 ? r : kDefaultResolution;
+}
+
+// The scale in per cent: dmScale when dmFields has DM_SCALE and it is a real scale, else 100.
+LONG Scale(RenderPdev* pdev)
+{
+  LONG fields = 0, scale = 0;
+  if (!pdev_GetSetting(pdev, kIdFields, &fields) || (static_cast<DWORD>(fields) & kFieldScale) == 0 ||
+      !pdev_GetSetting(pdev, kIdScale, &scale) || scale < 1) {
+    return kNoScale;
+  }
+  return scale;
 }
 
 // Millimetres of a length in tenths at a scale in per cent, to the nearest with halves upward.
@@ -452,10 +466,7 @@ int pdev_InitPdev(RenderPdev* pdev, const SettingsRecord* working)
   if (table == nullptr) table = store_BuildDefaultFontSubTable(pdev->context);
   if (table == nullptr) return 0;
   pdev->fontSubstitution = table;
-  LONG fields = 0, scale = kNoScale;
-  if (!pdev_GetSetting(pdev, kIdFields, &fields)) return 0;
-  if ((static_cast<DWORD>(fields) & kFieldScale) != 0 && !pdev_GetSetting(pdev, kIdScale, &scale)) return 0;
-  pdev->logicalResolution = Resolution(pdev) * scale / kNoScale;
+  pdev->logicalResolution = Resolution(pdev) * Scale(pdev) / kNoScale;
   pdev->faxModel = mdb_GetHeaderItem(pdev->model, kModelTypeItem, 1, 0) == kFaxModelTypeByte ? 1 : 0;
   pdev->uiPresent = 0;
   return 1;
@@ -481,7 +492,6 @@ int pdev_FillGdiInfo(RenderPdev* pdev, ULONG size, ULONG* gdiInfo)
 {
   if (pdev == nullptr || gdiInfo == nullptr) return 0;
   const LONG r = Resolution(pdev);
-  if (r <= 0) return 0;
   PrintArea area;
   const auto* paper = pdev->logicalPaper.modelPaper != nullptr && pdev->logicalPaper.modelPaper->type == 10
                           ? static_cast<const MdbPaper*>(pdev->logicalPaper.modelPaper)
@@ -493,11 +503,9 @@ int pdev_FillGdiInfo(RenderPdev* pdev, ULONG size, ULONG* gdiInfo)
   if (fromModel == 0) return 0;
   if (fromModel == 2) AreaFromLogicalPaper(pdev->logicalPaper, &area);
 
-  LONG fields = 0, scale = kNoScale, color = 0, colorMode = 0;
-  if (!pdev_GetSetting(pdev, kIdFields, &fields) || !pdev_GetSetting(pdev, kIdColor, &color)) return 0;
-  if ((static_cast<DWORD>(fields) & kFieldScale) != 0 && (!pdev_GetSetting(pdev, kIdScale, &scale) || scale <= 0)) {
-    return 0;
-  }
+  LONG color = 0, colorMode = 0;
+  if (!pdev_GetSetting(pdev, kIdColor, &color)) return 0;
+  const LONG scale = Scale(pdev);
   const bool colour = color == kDmColorColour;
   (void)pdev_GetSetting(pdev, kIdColorMode, &colorMode);
 
@@ -536,7 +544,9 @@ int pdev_FillDevInfo(RenderPdev* pdev, ULONG size, DEVINFO* devInfo)
 {
   if (pdev == nullptr || devInfo == nullptr) return 0;
   DEVINFO info{};
-  info.flGraphicsCaps = kGraphicsCaps | (SettingIs(pdev, kIdMonitorJob, 0) ? GCAPS_DONTJOURNAL : 0);
+  LONG monitorJob = 0;
+  const bool journalled = pdev_GetSetting(pdev, kIdMonitorJob, &monitorJob) && monitorJob != 0;
+  info.flGraphicsCaps = kGraphicsCaps | (journalled ? 0 : GCAPS_DONTJOURNAL);
   if (pdev->deviceFontCount > 0) {
     if (!font_GetDefaultDeviceFont(pdev, &info.lfDefaultFont)) return 0;
     info.lfAnsiVarFont = info.lfDefaultFont;
