@@ -445,6 +445,24 @@ TEST_F(PdevResetTest, JobGoesOnWithTheNewOrientationAndPaper)
   newPdev_->flags &= ~PDEV_DOC_OPEN;
 }
 
+TEST_F(PdevResetTest, BeforeThePagesTheNewDevmodeStaysWithTheJobsExtension)
+{
+  oldPdev_->job.state = JOB_OPEN;
+  oldPdev_->flags &= ~PDEV_PAGES_STARTED;
+  oldPdev_->faxModel = 0;  // the fax settings are carried by the fax job data
+  std::memset(&oldPdev_->settings.extension, 0x5A, 16);
+  Set(&oldPdev_->settings, 334, 3);
+  ASSERT_TRUE(pdev_ResetPdev(reinterpret_cast<DHPDEV>(oldPdev_), reinterpret_cast<DHPDEV>(newPdev_)));
+  EXPECT_EQ(Get(newPdev_, 7), 2) << "the new DEVMODE part stays";
+  EXPECT_EQ(Get(newPdev_, 12), 1);
+  EXPECT_EQ(Get(newPdev_, 334), 3) << "the job type comes from the running job";
+  EXPECT_EQ(0, std::memcmp(&newPdev_->settings.extension, &oldPdev_->settings.extension, kExtensionBlockSize));
+  EXPECT_NE(oldPdev_->physicalPaper.modelPaper, nullptr) << "the sheet changes only between pages";
+  EXPECT_EQ(newPdev_->flags & PDEV_PAGES_STARTED, 0u);
+  newPdev_->output = nullptr;
+  newPdev_->flags &= ~PDEV_DOC_OPEN;
+}
+
 TEST_F(PdevResetTest, RefusedResetLeavesBothPdevsAsTheyWere)
 {
   struct Case {
@@ -485,16 +503,17 @@ class PdevPaperTest : public PdevTest {
  protected:
   void SetUp() override { Install(MIREL_TEST_PDEV_MODEL, ""); }
 
-  // A PDEV on portrait A4 at 600 dpi, borderless or not, without the user's margins.
-  RenderPdev* EnableA4(LONG borderless, GDIINFO* gdi)
+  // A PDEV on A4 at 600 dpi, borderless or not, with the user's margins of the hand-over when given.
+  RenderPdev* EnableA4(LONG borderless, GDIINFO* gdi, const HandoverMargins* margins = nullptr, LONG orientation = 1)
   {
     std::vector<BYTE> h = Handover();
+    if (margins != nullptr) reinterpret_cast<HandoverDevmode*>(h.data())->margins = *margins;
     Set(h.data(), 6, 0x10000 | 0x2 | 0x1);
     Set(h.data(), 8, 9);
     SetText(h.data(), 19, u"A4");
-    Set(h.data(), 7, 1);
+    Set(h.data(), 7, orientation);
     Set(h.data(), 20, 600);
-    Set(h.data(), 387, 0);
+    Set(h.data(), 387, margins != nullptr ? 1 : 0);
     Set(h.data(), 383, borderless);
     return Enable(h, gdi);
   }
@@ -522,6 +541,32 @@ TEST_F(PdevPaperTest, PortraitOffsetComesFromTheBottomMarginAndBorderlessFromThe
   EXPECT_EQ(pdev->logicalPaper.left, 0);
   EXPECT_EQ(pdev->logicalPaper.right, pdev->logicalPaper.width) << "every margin from a model paper is 0";
   EXPECT_EQ(pdev->physicalPaper.top, 0);
+}
+
+TEST_F(PdevPaperTest, UsersMarginsOfTheHandoverSetThePrintableArea)
+{
+  const HandoverMargins margins{9, 9, {50, 60, 70, 80}};  // left, right, top, bottom
+  GDIINFO gdi{};
+  RenderPdev* pdev = EnableA4(0, &gdi, &margins);
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(gdi.ptlPhysOffset.x, pdev_TenthsToPixels(50, 600));
+  EXPECT_EQ(gdi.ptlPhysOffset.y, pdev_TenthsToPixels(70, 600));
+  EXPECT_EQ(gdi.ulHorzRes, static_cast<ULONG>(pdev_TenthsToPixels(2100 - 110, 600)));
+  EXPECT_EQ(gdi.ulVertRes, static_cast<ULONG>(pdev_TenthsToPixels(2970 - 150, 600)));
+  EXPECT_EQ(pdev->printable.width, static_cast<LONG>(gdi.ulHorzRes)) << "the surface takes the same area";
+  EXPECT_EQ(pdev->printable.length, static_cast<LONG>(gdi.ulVertRes));
+
+  pdev = EnableA4(0, &gdi, &margins, 2);
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(gdi.ptlPhysOffset.x, pdev_TenthsToPixels(80, 600)) << "landscape: the bottom margin leads";
+  EXPECT_EQ(gdi.ptlPhysOffset.y, pdev_TenthsToPixels(50, 600));
+  EXPECT_EQ(gdi.ulHorzRes, static_cast<ULONG>(pdev_TenthsToPixels(2970 - 150, 600)));
+  EXPECT_EQ(gdi.ulVertRes, static_cast<ULONG>(pdev_TenthsToPixels(2100 - 110, 600)));
+
+  const HandoverMargins otherPaper{11, 11, {50, 60, 70, 80}};
+  pdev = EnableA4(0, &gdi, &otherPaper);
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(gdi.ptlPhysOffset.y, pdev_TenthsToPixels(60, 600)) << "margins of another paper are not used";
 }
 
 TEST_F(PdevPaperTest, EdgeCasesOfTheTwoPapers)
