@@ -199,13 +199,6 @@ bool CarriedSettings(RenderPdev* to, RenderPdev* from, bool pagesStarted, Settin
   return CopySetting(&from->settings, next, kIdJobType);
 }
 
-// The same-paper flag of the job's snapshot: the snapshot does not carry it yet, so the sheet always follows
-// the new paper unless the job stores its pages.
-LONG SnapshotSamePaper(const PrintSettingsSnapshot&)
-{
-  return 0;
-}
-
 // Moves the running job's objects and blocks from `from` to `to`; the moved pointers leave `from`.
 void MoveJob(RenderPdev* to, RenderPdev* from, const BlobCopies& blobs)
 {
@@ -269,7 +262,7 @@ bool CarryJob(RenderPdev* to, RenderPdev* from)
   }
   if (ok) {
     to->settings = *next;
-    if (pagesStarted && from->job.storeRequest == 0 && SnapshotSamePaper(from->snapshot) == 0) {
+    if (pagesStarted && from->job.storeRequest == 0 && from->snapshot.samePaper == 0) {
       // The sheet of the running job goes on; the old PDEV gives up its record.
       pdev_FreePaper(&to->physicalPaper);
       to->physicalPaper = from->physicalPaper;

@@ -385,6 +385,8 @@ class PdevResetTest : public PdevTest {
     Set(first_.data(), 12, 3);
     Set(first_.data(), 7, 1);
     Set(first_.data(), 6, 0x10000 | 0x2 | 0x1);
+    Set(first_.data(), 8, 9);  // A4 portrait
+    SetText(first_.data(), 19, u"A4");
     oldPdev_ = Enable(first_);
     ASSERT_NE(oldPdev_, nullptr);
     // A job whose pages have started, with objects of its own.
@@ -434,7 +436,8 @@ TEST_F(PdevResetTest, JobGoesOnWithTheNewOrientationAndPaper)
             PDEV_CARRIED_OVER | PDEV_DOC_OPEN | PDEV_PAGES_STARTED);
   EXPECT_NE(oldPdev_->flags & PDEV_HANDED_OVER, 0u);
   EXPECT_NE(newPdev_->job.state & JOB_GEOMETRY_RESET, 0);
-  EXPECT_EQ(newPdev_->physicalPaper.modelPaper != nullptr, true);
+  EXPECT_EQ(std::u16string(newPdev_->physicalPaper.name), u"A4") << "the job's sheet goes on";
+  EXPECT_NE(newPdev_->physicalPaper.modelPaper, nullptr);
   EXPECT_EQ(oldPdev_->physicalPaper.modelPaper, nullptr) << "the sheet's record moved, never shared";
 
   // The old PDEV is only disabled: the job it handed over is not ended.
@@ -442,6 +445,16 @@ TEST_F(PdevResetTest, JobGoesOnWithTheNewOrientationAndPaper)
   EXPECT_EQ(newPdev_->output, reinterpret_cast<OutputStream*>(&marker_));
   EXPECT_EQ(0, std::memcmp(newPdev_->tmbInfo.bytes, "TMB01", 5));
   newPdev_->output = nullptr;  // the test's marker is no stream
+  newPdev_->flags &= ~PDEV_DOC_OPEN;
+}
+
+TEST_F(PdevResetTest, SamePaperJobLetsTheNewSheetFollowTheNewPaper)
+{
+  oldPdev_->snapshot.samePaper = 1;
+  ASSERT_TRUE(pdev_ResetPdev(reinterpret_cast<DHPDEV>(oldPdev_), reinterpret_cast<DHPDEV>(newPdev_)));
+  EXPECT_EQ(std::u16string(newPdev_->physicalPaper.name), u"A3");
+  EXPECT_NE(oldPdev_->physicalPaper.modelPaper, nullptr);
+  newPdev_->output = nullptr;
   newPdev_->flags &= ~PDEV_DOC_OPEN;
 }
 
