@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "host/install.h"
+#include "host/script.h"
 #include "host/store_fault.h"
 #include "joboutput/pjl_header.h"
 #include "joboutput/pjl_trailer.h"
 #include "settings/default_settings.h"
 #include "settings/driver_context.h"
 #include "settings/settings_records.h"
+#include "tools/jobdump/job_reader.h"
 #include "win/layer.h"
 #include "win/windows.h"
 
@@ -81,6 +83,27 @@ void PrintLines(const std::string& bytes)
     }
   }
   if (!line.empty()) std::printf("%s\n", line.c_str());
+}
+
+// Copies the spooled job's file to `output`; its bytes in `bytes`. False with a message on stderr.
+bool CopyJobFile(DWORD job, const std::string& output, std::string& bytes)
+{
+  char jobPath[kJobPathBytes] = {};
+  if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) {
+    host_ReportFailure("cannot find the job file", GetLastError());
+    return false;
+  }
+  std::ifstream in(jobPath, std::ios::binary);
+  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "mirelhost: cannot write the job file %s: %s\n", output.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::fprintf(stderr, "mirelhost: job %u, %zu bytes, written to %s\n", static_cast<unsigned>(job), bytes.size(),
+               output.c_str());
+  return true;
 }
 
 }  // namespace
@@ -156,21 +179,31 @@ bool host_RunMainJob(const HostOptions& options)
   ClosePrinter(printer);
   if (!ok) return false;
 
-  char jobPath[kJobPathBytes] = {};
-  if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) {
-    host_ReportFailure("cannot find the job file", GetLastError());
-    return false;
-  }
-  std::ifstream in(jobPath, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "mirelhost: cannot write the job file %s: %s\n", options.output.c_str(), std::strerror(errno));
-    return false;
-  }
-  std::fprintf(stderr, "mirelhost: job %u, %zu bytes, written to %s\n", static_cast<unsigned>(job), bytes.size(),
-               options.output.c_str());
+  std::string bytes;
+  if (!CopyJobFile(job, options.output, bytes)) return false;
   PrintLines(bytes);
+  return true;
+}
+
+bool host_RunDocumentJob(const HostOptions& options)
+{
+  const std::u16string printer = Widen(options.printer);
+  bool printed = false;
+  DWORD job = 0;
+  if (!host_PrintScript(printer, options.script, printed, &job)) return false;
+  if (!printed) {
+    std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());
+    return false;
+  }
+  std::string bytes;
+  if (!CopyJobFile(job, options.output, bytes)) return false;
+  // The listing is read back by the job reader, which shares nothing with the writer.
+  std::string listing;
+  const int status = jobdump_DumpStream(std::vector<unsigned char>(bytes.begin(), bytes.end()), listing);
+  std::fwrite(listing.data(), 1, listing.size(), stdout);
+  if (status != 0) {
+    std::fprintf(stderr, "mirelhost: the job in %s is not a whole stream\n", options.output.c_str());
+    return false;
+  }
   return true;
 }
