@@ -349,6 +349,7 @@ TEST_F(SampleModel, HoldsEveryRecordTypeAndTheHeader)
   EXPECT_GE(h.formatVersion, mdbfmt::kGate8192);
   EXPECT_EQ(mdb_GetHeaderItem(&model_, 5, 1, 0), 2u);  // colour
   EXPECT_EQ(mdb_GetHeaderItem(&model_, 23, 1, 0), 1u);  // fax model
+  EXPECT_EQ(mdb_GetHeaderItem(&model_, 6, 4, 0), 0x100000u);  // glyph memory of 1 MiB
   EXPECT_EQ(mdb_IsStandardOption(&model_, &linked_, 4103), 0);
   EXPECT_EQ(mdb_IsStandardOption(&model_, &linked_, 4098), 1);
 
