@@ -66,6 +66,13 @@ struct JobChannel {
   DWORD jobId;
 };
 
+// The job's captured output file (output stream): its temporary name and the state kept with it.
+struct JobCaptureFile {
+  WCHAR* name;     // global block of UTIL_TEMP_PATH_CHARS characters; null when nothing is captured
+  BYTE state[32];
+  DWORD word;
+};
+
 // An escape's byte blob: length and bytes on the PDEV heap.
 struct PdevBlob {
   DWORD length;
@@ -133,6 +140,7 @@ struct RenderPdev {
   PdevBlob furtherBlob;
   DWORD pipelineFields[8];            // job pipeline fields
   LONG stampTransform[6];             // saved transform of the stamp bracket
+  JobCaptureFile capture;             // added for the output stream's capture file
   PdevClipState clip;
 };
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");
