@@ -28,24 +28,7 @@ int rset_BuildSnapshot(PrintSettingsSnapshot* snapshot, DWORD pdlVersion, void* 
                        const ModelCapabilities* caps);
 DWORD rset_SnapshotPdlVersion(const PrintSettingsSnapshot* snapshot);
 
-// Job header lines, page commands and comments.
-DWORD job_GetPdlVersion(RenderPdev* pdev);
-int job_WriteJobHeader(RenderPdev* pdev, DWORD recipient);
-int job_WriteJobEpilogue(RenderPdev* pdev);
-constexpr int JOB_EVENT_START_PAGE = 1;
-constexpr int JOB_EVENT_END_LOGICAL = 2;
-constexpr int JOB_EVENT_END_PHYSICAL = 3;
-constexpr int JOB_EVENT_END_JOB = 4;
-constexpr int JOB_EVENT_END_WITHOUT_PAGE_END = 5;
-constexpr int JOB_EVENT_END_WITH_NUP_LEFT = 6;
-constexpr int JOB_EVENT_SKIP_BACKFACE = 7;
-int job_WriteEventComment(RenderPdev* pdev, int event);
-int job_EmitPageStart(RenderPdev* pdev);
-int job_EmitPageOutput(RenderPdev* pdev);
-int job_EmitEndPage(RenderPdev* pdev);
-int job_EmitPageValues(RenderPdev* pdev);
-int job_DrawFormOverlay(RenderPdev* pdev);
-
-// Job-information collector.
-int jic_Create(RenderPdev* pdev);
-void jic_Destroy(RenderPdev* pdev);
+// Job header lines, page commands and comments; the job-information collector.
+#include "render/pipeline/job_collector.h"
+#include "render/pipeline/job_header.h"
+#include "render/pipeline/job_pages.h"

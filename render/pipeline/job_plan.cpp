@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr DWORD kPdlVersionLowest = 0x01010501;  // 1.5.1
-
 BOOL On(RenderPdev* pdev, WORD id) { return job_Setting(pdev, id) != 0 ? TRUE : FALSE; }
 
 }  // namespace

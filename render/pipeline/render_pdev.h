@@ -22,7 +22,7 @@ struct OutputStream;
 struct CommandContext;
 struct CompressionBinding;
 struct ImageTempStore;
-struct JobInfoCollector;
+struct JobInfoWriter;
 struct ImageQueue;
 struct ColourProcessor;
 struct RotationBuffer;
@@ -121,7 +121,7 @@ struct RenderPdev {
   DWORD jobWords[4];                  // job pipeline words
   DWORD uiPresent;                    // set by the user interface's escape
   AppEscapeArea appEscape;
-  JobInfoCollector* collector;
+  JobInfoWriter* collector;           // the job-information collector's writer
   CommandContext* commands;
   ImageQueue* imageQueue;
   ColourProcessor* colour;
@@ -141,6 +141,7 @@ struct RenderPdev {
   DWORD pipelineFields[8];            // job pipeline fields
   LONG stampTransform[6];             // saved transform of the stamp bracket
   JobCaptureFile capture;             // added for the output stream's capture file
+  DWORD customPaper;                  // 1 when the page begun last went out as a custom size ('Q')
   PdevClipState clip;
 };
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");

@@ -1,6 +1,6 @@
-// Stand-ins of the units the job pipeline calls that are not built yet: the PDEV check, the output stream, the
-// settings snapshot, the job header lines and the job-information collector. They are weak, so the unit's own
-// definition replaces each as it lands; until then a job runs through its states and writes nothing.
+// Stand-ins of the units the job pipeline calls that are not built yet: the PDEV check, the output stream and the
+// settings snapshot. They are weak, so the unit's own definition replaces each as it lands; until then a job
+// runs through its states and writes nothing.
 #include <cstring>
 
 #include "render/pipeline/job_pending.h"
@@ -27,16 +27,3 @@ MIREL_STANDIN int job_OutputSink(void*, DWORD length, const BYTE*) { return stat
 
 MIREL_STANDIN int rset_BuildSnapshot(PrintSettingsSnapshot*, DWORD, void*, void*, const ModelCapabilities*) { return 0; }
 MIREL_STANDIN DWORD rset_SnapshotPdlVersion(const PrintSettingsSnapshot*) { return 0x01010501; }
-
-MIREL_STANDIN DWORD job_GetPdlVersion(RenderPdev*) { return 0x01010501; }
-MIREL_STANDIN int job_WriteJobHeader(RenderPdev*, DWORD) { return 0; }
-MIREL_STANDIN int job_WriteJobEpilogue(RenderPdev*) { return 0; }
-MIREL_STANDIN int job_WriteEventComment(RenderPdev*, int) { return 0; }
-MIREL_STANDIN int job_EmitPageStart(RenderPdev*) { return 0; }
-MIREL_STANDIN int job_EmitPageOutput(RenderPdev*) { return 0; }
-MIREL_STANDIN int job_EmitEndPage(RenderPdev*) { return 0; }
-MIREL_STANDIN int job_EmitPageValues(RenderPdev*) { return 0; }
-MIREL_STANDIN int job_DrawFormOverlay(RenderPdev*) { return 0; }
-
-MIREL_STANDIN int jic_Create(RenderPdev*) { return 0; }
-MIREL_STANDIN void jic_Destroy(RenderPdev*) {}
