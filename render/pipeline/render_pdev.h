@@ -79,6 +79,14 @@ struct PdevBlob {
   BYTE* bytes;
 };
 
+// The printable area the engine was told of (GDIINFO), in device pixels: the page surface has its size.
+struct PdevPrintable {
+  LONG width;
+  LONG length;
+  LONG offsetX;
+  LONG offsetY;
+};
+
 // The clip state of the drawing layer: what the device clip is and the clip it was last set from.
 struct PdevClipState {
   LONG state;
@@ -142,9 +150,13 @@ struct RenderPdev {
   LONG stampTransform[6];             // saved transform of the stamp bracket
   JobCaptureFile capture;             // added for the output stream's capture file
   DWORD customPaper;                  // 1 when the page begun last went out as a custom size ('Q')
+  PdevPrintable printable;            // computed once for GDIINFO and the surface, so that both agree
   PdevClipState clip;
 };
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");
+
+// 1 when the pointer is a PDEV: not null and the tag in the first and the last word of its block.
+int pdev_IsValid(const void* pdev);
 
 // The PDEV's settings as the setting getters take them.
 inline RsetPdevSettings pdev_Settings(RenderPdev* pdev)
