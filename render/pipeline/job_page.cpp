@@ -208,7 +208,9 @@ int job_PreparePage(RenderPdev* pdev)
   const JobPlan plan = job_ReadPlan(pdev);
   if (job_IsDirectPath(plan) == 0) return -1;
   job.state |= JOB_SIDE_IN_PROGRESS;
-  job.pageColour = plan.colourMode == 2 ? JOB_COLOUR_COLOUR : JOB_COLOUR_MONO;
+  // A page whose colour is decided per page would be recorded until its drawing tells; without the page store
+  // it is taken as a colour page, which prints every page right (a grey page only costs a colour pass).
+  job.pageColour = plan.colourMode == 1 ? JOB_COLOUR_MONO : JOB_COLOUR_COLOUR;
   int result = job_ResetCommandState(pdev, 0);
   job.orientationCode = OrientationCode(pdev);
 

@@ -46,9 +46,8 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
 
 int job_IsDirectPath(const JobPlan& plan)
 {
-  // Per-page colour detection records each page until its colour is known, so it needs the page store too.
   return plan.nUp == 1 && !plan.formRegistration && !plan.storePages && !plan.booklet && !plan.poster &&
-                 !plan.separators && plan.colourMode != 0 && !plan.faxCoverSheet && plan.coverMode != 1
+                 !plan.separators && !plan.faxCoverSheet && plan.coverMode != 1
              ? 1
              : 0;
 }
