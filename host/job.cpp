@@ -107,17 +107,25 @@ bool CopyJobFile(DWORD job, const std::string& output, std::string& bytes)
   return true;
 }
 
-// The printer's device settings stored as its installation stores them, when none are: the graphics module
-// builds no defaults of its own and reads the stored record.
-bool StoreDeviceSettings(const HostOptions& options, const std::u16string& printerName)
+// The printer with every right a job needs; null with the reason on stderr.
+HANDLE OpenForJob(const HostOptions& options, const std::u16string& printerName)
 {
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.c_str(), &printer, &access)) {
     const std::string doing = "cannot open printer \"" + options.printer + "\"";
     host_ReportFailure(doing.c_str(), GetLastError());
-    return false;
+    return nullptr;
   }
+  return printer;
+}
+
+// The printer's device settings stored as its installation stores them, when none are: the graphics module
+// builds no defaults of its own and reads the stored record.
+bool StoreDeviceSettings(const HostOptions& options, const std::u16string& printerName)
+{
+  HANDLE printer = OpenForJob(options, printerName);
+  if (printer == nullptr) return false;
   DWORD stored = 0;
   bool ok = store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, nullptr, &stored) && stored != 0;
   if (!ok) {
@@ -139,13 +147,8 @@ bool StoreDeviceSettings(const HostOptions& options, const std::u16string& print
 bool host_RunMainJob(const HostOptions& options)
 {
   const std::u16string printerName = Widen(options.printer);
-  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(printerName.c_str(), &printer, &access)) {
-    const std::string doing = "cannot open printer \"" + options.printer + "\"";
-    host_ReportFailure(doing.c_str(), GetLastError());
-    return false;
-  }
+  HANDLE printer = OpenForJob(options, printerName);
+  if (printer == nullptr) return false;
   DriverContext* context = mdb_OpenDriverContext(printer);
   if (context == nullptr) {
     ClosePrinter(printer);
