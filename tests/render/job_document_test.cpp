@@ -206,20 +206,32 @@ class DriverDocument : public SamplePrinter {
 
   // Sets a setting of the PDEV's working settings through the data-access library, as the escapes of the user
   // interface would before the document starts; the test binds the library the way the graphics module does.
+  void BindSettings()
+  {
+    if (self_ != nullptr) return;
+    self_ = LoadLibraryExW(PLAT_SPOOL_DRIVER_FOLDER u"\\mirelrd.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(self_, nullptr);
+    sys_SetModuleInstance(self_);
+    sys_InitAllGlobalLocks();
+    ASSERT_EQ(rset_BindDataAccess(self_), 1);
+  }
+
   void SetPdevSetting(WORD id, LONG value)
   {
-    if (self_ == nullptr) {
-      self_ = LoadLibraryExW(PLAT_SPOOL_DRIVER_FOLDER u"\\mirelrd.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-      ASSERT_NE(self_, nullptr);
-      sys_SetModuleInstance(self_);
-      sys_InitAllGlobalLocks();
-      ASSERT_EQ(rset_BindDataAccess(self_), 1);
-    }
+    BindSettings();
     WORD type = 0;
     LONG size = 0;
     BYTE slot[8] = {};
     ASSERT_EQ(rset_GetSettingById(id, &pdev_->settings, pdev_->printerData, &type, &size, slot), 0) << id;
     ASSERT_EQ(rset_SetSettingByType(&pdev_->settings, pdev_->printerData, id, type, value), 0) << id;
+  }
+
+  void SetPdevSettingText(WORD id, const std::u16string& text)
+  {
+    BindSettings();
+    ASSERT_EQ(rset_SetSettingArgs(&pdev_->settings, pdev_->printerData, id, 6,
+                                  static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), text.c_str()),
+              0);
   }
 
   template <typename Fn>
@@ -380,6 +392,59 @@ TEST_F(DriverDocument, SettingsDropEmptyPagesOrRefuseTheJob)
     const JobSummary s = Summarise(JobBytes(job));
     EXPECT_EQ(s.status, 0) << s.error;
     EXPECT_EQ(Join(s.frame), c.frame);
+  }
+}
+
+// A fax job's data file (setting 375) is deleted with the job only when it is a "QVF" file of the temporary
+// folder named directly: another file, or a link of that name, stays with whatever it leads to.
+TEST_F(DriverDocument, FaxDataFileIsDeletedOnlyWhenItIsAQvfTemporaryFile)
+{
+  WCHAR temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::u16string folder = temp;
+  char host[4096] = {};
+  ASSERT_TRUE(plat_MapPath(temp, host, sizeof host));
+  std::filesystem::create_directories(host);
+  const std::string elsewhere = sample_.Host() + "/precious.dat";
+  std::ofstream(elsewhere) << "keep";
+  struct Case {
+    const char* name;
+    std::u16string path;      // the setting's value
+    std::string hostName;     // what is made there in the temporary folder, "" for nothing
+    bool link;                // made as a link to the file elsewhere
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"QVF temporary file", folder + u"QVF1A.tmp", "QVF1A.tmp", false, true},
+      {"QVF name that is a link", folder + u"QVF2B.tmp", "QVF2B.tmp", true, false},
+      {"another name", folder + u"fax.tmp", "fax.tmp", false, false},
+      {"through a parent folder", folder + u"..\\QVF3C.tmp", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisableDevice();
+    EnableDevice();
+    const std::string made = std::string(host) + "/" + c.hostName;
+    if (c.link) {
+      std::filesystem::create_symlink(elsewhere, made);
+    } else if (!c.hostName.empty()) {
+      std::ofstream(made) << "fax";
+    }
+    const DWORD job = StartSpoolJob();
+    ASSERT_NE(job, 0u);
+    pdev_->faxModel = 1;
+    SetPdevSettingText(375, c.path);
+    ASSERT_TRUE(Call('D', job));
+    ASSERT_TRUE(Call('P', job));
+    ASSERT_TRUE(Call('S', job));
+    EXPECT_TRUE(Call('E', job));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    if (!c.hostName.empty()) {
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(made)), !c.deleted);
+    }
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
+    std::error_code ignored;
+    std::filesystem::remove(made, ignored);
   }
 }
 
