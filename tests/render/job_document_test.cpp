@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "render/pipeline/drv_bodies.h"
+#include "render/pipeline/job_control.h"
 #include "render/pipeline/render_pdev.h"
 #include "render/pipeline/rset_access.h"
 #include "settings/printer_data_chunks.h"
@@ -133,6 +135,22 @@ class DriverDocument : public SamplePrinter {
  protected:
   void SetUp() override
   {
+    PrepareHandover();
+    if (HasFatalFailure()) return;
+    driver_ = plat_LoadGraphicsDriver(u"mirelrd.dll");
+    if (driver_ == nullptr && !ExportsDriverEnable()) GTEST_SKIP() << "the graphics module has no driver enable yet";
+    ASSERT_NE(driver_, nullptr);
+    startDoc_ = Function<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    startPage_ = Function<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    sendPage_ = Function<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    endDoc_ = Function<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+    ASSERT_TRUE(startDoc_ != nullptr && startPage_ != nullptr && sendPage_ != nullptr && endDoc_ != nullptr);
+    EnableDevice();
+  }
+
+  // The printer's files and stored settings, and the hand-over DEVMODE of the print module's CREATEDCPRE.
+  void PrepareHandover()
+  {
     SamplePrinter::SetUp();
     if (HasFatalFailure()) return;
     printer_ = sample_.Printer();
@@ -152,15 +170,6 @@ class DriverDocument : public SamplePrinter {
     ASSERT_EQ(event_(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof handover_, &handover_),
               DOCUMENTEVENT_SUCCESS);
     ASSERT_NE(handover_, nullptr);
-    driver_ = plat_LoadGraphicsDriver(u"mirelrd.dll");
-    if (driver_ == nullptr && !ExportsDriverEnable()) GTEST_SKIP() << "the graphics module has no driver enable yet";
-    ASSERT_NE(driver_, nullptr);
-    startDoc_ = Function<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
-    startPage_ = Function<PFN_DrvStartPage>(INDEX_DrvStartPage);
-    sendPage_ = Function<PFN_DrvSendPage>(INDEX_DrvSendPage);
-    endDoc_ = Function<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
-    ASSERT_TRUE(startDoc_ != nullptr && startPage_ != nullptr && sendPage_ != nullptr && endDoc_ != nullptr);
-    EnableDevice();
   }
 
   // A device on the hand-over and its surface, as CreateDC makes them.
@@ -252,7 +261,7 @@ class DriverDocument : public SamplePrinter {
   BOOL Call(char step, DWORD job)
   {
     std::u16string name = u"job test";
-    plat_EnterDevice(hdev_);
+    if (hdev_ != nullptr) plat_EnterDevice(hdev_);
     BOOL ok = FALSE;
     switch (step) {
       case 'D': ok = startDoc_(surface_, name.data(), job); break;
@@ -262,7 +271,7 @@ class DriverDocument : public SamplePrinter {
       case 'A': ok = endDoc_(surface_, ED_ABORTDOC); break;
       default: break;
     }
-    plat_LeaveDevice(hdev_);
+    if (hdev_ != nullptr) plat_LeaveDevice(hdev_);
     return ok;
   }
 
@@ -469,6 +478,110 @@ TEST_F(DriverDocument, FailedSpoolWriteFailsEndDoc)
   EXPECT_TRUE(Call('E', next));
   ASSERT_TRUE(EndDocPrinter(printer_));
   EXPECT_EQ(Join(Summarise(JobBytes(next)).frame), "UEL EA FA Ec FB ED EB UEL");
+}
+
+// The job pipeline linked into the test on a PDEV enabled in process, so that a drawing call's page gate can be
+// made as the drawing bodies make it.
+class JobInProcess : public DriverDocument {
+ protected:
+  void SetUp() override
+  {
+    PrepareHandover();
+    if (HasFatalFailure()) return;
+    BindSettings();
+    if (HasFatalFailure()) return;
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    pdev_ = reinterpret_cast<RenderPdev*>(pdev_EnablePdev(handover_, nullptr, 0, nullptr, sizeof gdi,
+                                                          reinterpret_cast<ULONG*>(&gdi), sizeof dev, &dev,
+                                                          reinterpret_cast<HDEV>(0x1000), device_.data(), printer_));
+    ASSERT_NE(pdev_, nullptr);
+    surface_ = &surfaceRecord_;
+    surfaceRecord_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
+    startDoc_ = &pdev_StartDoc;
+    startPage_ = &pdev_StartPage;
+    sendPage_ = &pdev_SendPage;
+    endDoc_ = &pdev_EndDoc;
+  }
+
+  void TearDown() override
+  {
+    if (pdev_ != nullptr) pdev_DisablePdev(reinterpret_cast<DHPDEV>(pdev_));
+    pdev_ = nullptr;
+    surface_ = nullptr;
+    DriverDocument::TearDown();
+  }
+
+  SURFOBJ surfaceRecord_{};
+};
+
+// A drawing call opens the page through the gate: EndDoc with that page still open ends it with its comment;
+// after an abort, and outside a document, the gate refuses (and marks the PDEV failed outside one).
+TEST_F(JobInProcess, DrawingGateOpensThePageAndRefusesAfterTheJob)
+{
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  ASSERT_TRUE(Call('P', job));
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(pdev_->job.state & (JOB_LOGICAL_PAGE_OPEN | JOB_SIDE_IN_PROGRESS | JOB_PAGE_DRAWN),
+            JOB_LOGICAL_PAGE_OPEN | JOB_SIDE_IN_PROGRESS | JOB_PAGE_DRAWN);
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), 0);  // the open page is drawn on
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const JobSummary ended = Summarise(JobBytes(job));
+  EXPECT_EQ(Join(ended.frame), "UEL EA FA Ec FB ED EB UEL");
+  EXPECT_TRUE(HasComment(ended, "EndJob without EndPage"));
+
+  const DWORD aborted = StartSpoolJob();
+  ASSERT_NE(aborted, 0u);
+  ASSERT_TRUE(Call('D', aborted));
+  ASSERT_TRUE(Call('P', aborted));
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(job_AbortJob(pdev_), 0);
+  EXPECT_EQ(job_AbortJob(pdev_), -1);  // once
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), -1);
+  EXPECT_EQ(pdev_->flags & PDEV_FAILED, 0u);  // an aborted job is refused without marking the PDEV
+  EXPECT_FALSE(Call('E', aborted));           // the document did not print
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(Join(Summarise(JobBytes(aborted)).frame), "UEL EA FA Ec");
+
+  // Outside any document the gate marks the PDEV failed, and the next document cannot start pages.
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), -1);
+  EXPECT_NE(pdev_->flags & PDEV_FAILED, 0u);
+  ASSERT_NE(StartSpoolJob(), 0u);
+  EXPECT_TRUE(Call('D', 0));
+  EXPECT_FALSE(Call('P', 0));
+  EXPECT_TRUE(Call('E', 0));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+}
+
+// The overlay brackets of the user interface: only on a side in progress; while an annotation is drawn the gate
+// opens no page; a stamp bracket with no stamp configured is refused but stays on.
+TEST_F(JobInProcess, OverlayBracketsNeedASideAndOpenNoPage)
+{
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_ANNOTATION, 1), -1);
+  ASSERT_TRUE(Call('P', job));
+  ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(job_IsPageColourKnown(pdev_), 1);
+  EXPECT_EQ(job_MarkPageColour(pdev_), -1);  // decided when the side began
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_STAMP, 1), -1);
+  EXPECT_EQ(pdev_->job.stampBracket, 1);
+  EXPECT_EQ(job_IsOverlayDrawing(pdev_), 0);
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_STAMP, 0), 0);
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_ANNOTATION, 1), 0);
+  EXPECT_EQ(job_IsOverlayDrawing(pdev_), 1);
+  EXPECT_EQ(job_KeepsClipForOverlay(pdev_), 1);
+  ASSERT_TRUE(Call('S', job));
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(pdev_->job.state & JOB_LOGICAL_PAGE_OPEN, 0);
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_ANNOTATION, 0), -1);  // the side has ended
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(Join(Summarise(JobBytes(job)).frame), "UEL EA FA Ec FB ED EB UEL");
 }
 
 // Through a printer DC: drawing calls the driver refuses do not end the job; EndDoc frames every page and an
