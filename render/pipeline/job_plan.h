@@ -21,12 +21,15 @@ struct JobPlan {
   BOOL deferredPrologue;   // the prologue is written at the end of the document
   BOOL reverseOrder;
   BOOL insertSheet;        // an insert sheet ends the job
+  WORD insertTray;
   BOOL separators;         // separator sheets between sheets
   BOOL perPageDuplex;      // duplex switching per side
   BOOL pluginMode;         // the image plug-in reworks the pages
   BOOL faxJob;             // every job of the model is a fax job
   BOOL faxNoPages;         // a fax job that outputs none of the application's pages (setting 381)
   BOOL faxCoverSheet;      // setting 376
+  DWORD coverMode;         // 0 none, 1 first sheet from the cover tray, 2 a blank cover sheet first
+  WORD coverTray;
 };
 
 // The plan of the PDEV's job.
