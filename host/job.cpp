@@ -18,6 +18,7 @@
 #include "joboutput/pjl_trailer.h"
 #include "settings/default_settings.h"
 #include "settings/driver_context.h"
+#include "settings/printer_data_chunks.h"
 #include "settings/settings_records.h"
 #include "tools/jobdump/job_reader.h"
 #include "win/layer.h"
@@ -106,18 +107,48 @@ bool CopyJobFile(DWORD job, const std::string& output, std::string& bytes)
   return true;
 }
 
-}  // namespace
-
-bool host_RunMainJob(const HostOptions& options)
+// The printer with every right a job needs; null with the reason on stderr.
+HANDLE OpenForJob(const HostOptions& options, const std::u16string& printerName)
 {
-  const std::u16string printerName = Widen(options.printer);
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.c_str(), &printer, &access)) {
     const std::string doing = "cannot open printer \"" + options.printer + "\"";
     host_ReportFailure(doing.c_str(), GetLastError());
-    return false;
+    return nullptr;
   }
+  return printer;
+}
+
+// The printer's device settings stored as its installation stores them, when none are: the graphics module
+// builds no defaults of its own and reads the stored record.
+bool StoreDeviceSettings(const HostOptions& options, const std::u16string& printerName)
+{
+  HANDLE printer = OpenForJob(options, printerName);
+  if (printer == nullptr) return false;
+  DWORD stored = 0;
+  bool ok = store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, nullptr, &stored) && stored != 0;
+  if (!ok) {
+    DriverContext* context = mdb_OpenDriverContext(printer);
+    std::vector<BYTE> settings(kSettingsRecordSize);
+    std::vector<BYTE> printerData(kPrinterDataSize);
+    ok = context != nullptr &&
+         ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str()) != 0 &&
+         store_PutChunkedData(printer, printerData.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA) == 1;
+    if (context != nullptr) (void)mdb_CloseDriverContext(context);
+    if (!ok) host_ReportFailure("cannot store the printer's device settings", GetLastError());
+  }
+  ClosePrinter(printer);
+  return ok;
+}
+
+}  // namespace
+
+bool host_RunMainJob(const HostOptions& options)
+{
+  const std::u16string printerName = Widen(options.printer);
+  HANDLE printer = OpenForJob(options, printerName);
+  if (printer == nullptr) return false;
   DriverContext* context = mdb_OpenDriverContext(printer);
   if (context == nullptr) {
     ClosePrinter(printer);
@@ -188,6 +219,7 @@ bool host_RunMainJob(const HostOptions& options)
 bool host_RunDocumentJob(const HostOptions& options)
 {
   const std::u16string printer = Widen(options.printer);
+  if (!StoreDeviceSettings(options, printer)) return false;
   bool printed = false;
   DWORD job = 0;
   if (!host_PrintScript(printer, options.script, printed, &job)) return false;
@@ -201,6 +233,7 @@ bool host_RunDocumentJob(const HostOptions& options)
   std::string listing;
   const int status = jobdump_DumpStream(std::vector<unsigned char>(bytes.begin(), bytes.end()), listing);
   std::fwrite(listing.data(), 1, listing.size(), stdout);
+  std::fflush(stdout);
   if (status != 0) {
     std::fprintf(stderr, "mirelhost: the job in %s is not a whole stream\n", options.output.c_str());
     return false;

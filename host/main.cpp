@@ -8,6 +8,13 @@
 #include "win/windows.h"
 #include "win/layer.h"
 
+// fontconfig keeps a few bytes of its parsed configuration for the life of the process (the printer DC's font
+// matching reads it): a sanitized build's leak checker is told so.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
   HostOptions options;

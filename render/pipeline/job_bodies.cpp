@@ -3,7 +3,6 @@
 #include "render/draw/path_clip.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
-#include "render/pipeline/job_pending.h"
 #include "render/pipeline/render_pdev.h"
 #include "settings/trace_log.h"
 #include "win/windows.h"

@@ -6,9 +6,13 @@
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_binding.h"
 #include "render/pipeline/job_control.h"
-#include "render/pipeline/job_pending.h"
+#include "render/pipeline/job_collector.h"
+#include "render/pipeline/job_header.h"
+#include "render/pipeline/job_output.h"
 #include "render/pipeline/job_plan.h"
+#include "render/pipeline/out_stream.h"
 #include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
 #include "joboutput/monitor_register.h"
 #include "render/pipeline/work_file.h"
 #include "settings/fax_temp_files.h"
@@ -22,6 +26,13 @@ constexpr WORD kHeaderItemGlyphMemory = 6;
 constexpr WORD kHeaderItemTempRegistryBase = 30;
 constexpr WORD kModelStringCompressionLibrary = 5;
 constexpr WORD kSettingFaxDataFile = 375;
+
+// The command context writes into the job's output stream, which moves with it when a reset hands the job to
+// another PDEV.
+int OutputSink(void* stream, DWORD length, const BYTE* bytes)
+{
+  return out_Write(static_cast<OutputStream*>(stream), length, bytes);
+}
 
 void FreeBlob(RenderPdev* pdev, BYTE** bytes)
 {
@@ -68,6 +79,7 @@ int job_InitJob(RenderPdev* pdev, HANDLE printer)
   std::memset(&pdev->layout, 0, sizeof pdev->layout);
   std::memset(&pdev->job, 0, sizeof pdev->job);
   pdev->channel.printer = printer;
+  pdev->snapshot.printer = printer;
   result |= job_CreateOutput(pdev);
   return result;
 }
@@ -83,7 +95,7 @@ int job_StartDoc(RenderPdev* pdev, LPCWSTR documentName)
   const DWORD glyphMemory =
       pdl_GlyphMemorySize(pdev->model != nullptr ? mdb_GetHeaderItem(pdev->model, kHeaderItemGlyphMemory, 4, 0) : 0,
                           plan.formRegistration, plan.pluginMode);
-  const PdlWriter writer{job_OutputSink, pdev};
+  const PdlWriter writer{OutputSink, pdev->output};
   const CommandContextSettings commandSettings{plan.pdlVersion, plan.pluginMode};
   if (pdev->commands != nullptr) (void)pdl_FreeCommandContext(pdev->commands);
   pdev->commands = pdl_CreateCommandContext(&writer, glyphMemory, &commandSettings);
@@ -103,8 +115,8 @@ int job_StartDoc(RenderPdev* pdev, LPCWSTR documentName)
 
   pdev->job.state = JOB_OPEN;
   pdev->job.pageStore = 0;
-  // Not built yet: the snapshot's copy of the document name (the snapshot unit gives it its place).
-  (void)documentName;
+  util_CopyWideBounded(pdev->snapshot.documentName, documentName != nullptr ? documentName : u"",
+                       kSnapshotTextChars - 1);
   result |= jic_Create(pdev);
   if (result == 0) result = job_OpenOutput(pdev);
   return result;

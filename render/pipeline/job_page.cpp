@@ -2,9 +2,11 @@
 // a page lands on, and the ends of logical and physical pages.
 #include "render/draw/cmd_context.h"
 #include "render/pipeline/job_control.h"
-#include "render/pipeline/job_pending.h"
+#include "render/pipeline/job_header.h"
+#include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
 #include "settings/system_utils.h"
 
 namespace {
@@ -59,7 +61,7 @@ int job_BeginFirstPage(RenderPdev* pdev)
   // Not built yet: the application overrides applied before, and the layout geometry set up after.
   ModelCapabilities caps{};
   if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
-  result |= rset_BuildSnapshot(&pdev->snapshot, rset_SnapshotPdlVersion(&pdev->snapshot), &pdev->settings,
+  result |= rset_BuildSnapshot(&pdev->snapshot, pdev->snapshot.pdlVersion, &pdev->settings,
                                pdev->printerData, &caps);
   job.sheets = 0;
   job.sides = 0;
@@ -80,6 +82,12 @@ int job_BeginFirstPage(RenderPdev* pdev)
   } else {
     result |= job_ResetCommandState(pdev, 1);
     if (result == 0 && !plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
+    // A separate blank cover sheet goes ahead of the pages, with its back left blank. Whether the cover tray
+    // prints both sides is the imposition's question (not built): below PDL 1.9.3 no blank back page is added.
+    if (result == 0 && plan.coverMode == 2) {
+      result |= job_EmitBlankPage(pdev, plan.coverTray);
+      result |= job_BlankBackSide(pdev, plan.coverTray, 2, FALSE);
+    }
   }
   if (result != 0) (void)job_AbortJob(pdev);
   return result;
@@ -200,7 +208,9 @@ int job_PreparePage(RenderPdev* pdev)
   const JobPlan plan = job_ReadPlan(pdev);
   if (job_IsDirectPath(plan) == 0) return -1;
   job.state |= JOB_SIDE_IN_PROGRESS;
-  job.pageColour = plan.colourMode == 2 ? JOB_COLOUR_COLOUR : JOB_COLOUR_MONO;
+  // A page whose colour is decided per page would be recorded until its drawing tells; without the page store
+  // it is taken as a colour page, which prints every page right (a grey page only costs a colour pass).
+  job.pageColour = plan.colourMode == 1 ? JOB_COLOUR_MONO : JOB_COLOUR_COLOUR;
   int result = job_ResetCommandState(pdev, 0);
   job.orientationCode = OrientationCode(pdev);
 
@@ -213,9 +223,9 @@ int job_PreparePage(RenderPdev* pdev)
     job.sheets += 1;
     job.sideOfSheet = 0;
   }
-  // Not built yet: duplex switching per side (the job header's duplex holds for every side meanwhile).
   job.currentTray = tray;
-  job.pageKind = 2;
+  // Not built yet: the paper change of same-paper jobs (the layout unit tells it); duplex changes are seen.
+  result |= job_SwitchDuplex(pdev, FALSE);
   result |= job_EmitPageStart(pdev);
   return result;
 }

@@ -1,15 +1,9 @@
 // The job's plan: the decoded switches the job pipeline decides by.
 #include "render/pipeline/job_plan.h"
 
-#include "render/pipeline/job_pending.h"
 #include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
 #include "settings/setting_dictionary.h"
-
-namespace {
-
-BOOL On(RenderPdev* pdev, WORD id) { return job_Setting(pdev, id) != 0 ? TRUE : FALSE; }
-
-}  // namespace
 
 LONG job_Setting(RenderPdev* pdev, WORD id)
 {
@@ -24,29 +18,26 @@ LONG job_Setting(RenderPdev* pdev, WORD id)
 
 JobPlan job_ReadPlan(RenderPdev* pdev)
 {
+  const PrintSettingsSnapshot& snap = pdev->snapshot;
   JobPlan plan{};
-  plan.pdlVersion = rset_SnapshotPdlVersion(&pdev->snapshot);
-  if (plan.pdlVersion < kPdlVersionLowest) plan.pdlVersion = kPdlVersionLowest;
-  const LONG colour = job_Setting(pdev, 270);
-  plan.colourMode = colour == 1 ? 1 : colour == 2 ? 2 : colour == 3 && !On(pdev, 1289) ? 2 : 0;
-  const LONG duplex = job_Setting(pdev, 16);
-  plan.sides = duplex == 2 || duplex == 3 ? 2 : 1;
-  const LONG nUp = job_Setting(pdev, 295);
-  plan.nUp = nUp == 2 || nUp == 4 || nUp == 8 || nUp == 16 || nUp == 32 ? static_cast<DWORD>(nUp) : 1;
-  plan.skipEmptyPages = On(pdev, 1334);
-  plan.formRegistration = job_Setting(pdev, 336) == 1;
-  plan.formOverlay = job_Setting(pdev, 339) == 1;
-  const LONG layout = job_Setting(pdev, 321);
-  plan.poster = layout == 1;
-  plan.booklet = layout == 2;
-  plan.reverseOrder = On(pdev, 1312);
-  const BOOL collateByDriver = job_Setting(pdev, 12) > 1 && job_Setting(pdev, 18) == 1;
-  plan.pluginMode = On(pdev, 1343);
-  plan.storePages = plan.reverseOrder || collateByDriver || plan.pluginMode || pdev->job.storeRequest != 0;
-  plan.deferredPrologue = plan.formRegistration;
-  plan.insertSheet = job_Setting(pdev, 405) == 1;
-  plan.separators = job_Setting(pdev, 406) == 1;
-  plan.perPageDuplex = On(pdev, 1350) && On(pdev, 4103) && plan.pdlVersion >= 0x01020008;
+  plan.pdlVersion = snap.pdlVersion;
+  plan.colourMode = static_cast<LONG>(snap.colourMode);
+  plan.sides = snap.sides;
+  plan.nUp = snap.nup != 0 ? snap.nup : 1;
+  plan.skipEmptyPages = snap.pageCopy != 0;
+  plan.formRegistration = snap.formRegistration != 0;
+  plan.formOverlay = snap.formOverlay != 0;
+  plan.poster = snap.poster != 0;
+  plan.booklet = snap.booklet != 0;
+  plan.reverseOrder = snap.reverseOrder != 0;
+  plan.pluginMode = snap.setting1343 != 0;
+  plan.storePages = snap.storePages != 0 || pdev->job.storeRequest != 0;
+  plan.deferredPrologue = snap.deferPrologue != 0;
+  plan.insertSheet = snap.insertSheet != 0;
+  plan.separators = snap.separator != 0;
+  plan.perPageDuplex = snap.perPageDuplex != 0;
+  plan.coverMode = snap.coverMode;
+  plan.coverTray = snap.coverTray;
   plan.faxJob = pdev->faxModel != 0;
   plan.faxNoPages = plan.faxJob && job_Setting(pdev, 381) == 1;
   plan.faxCoverSheet = plan.faxJob && job_Setting(pdev, 376) == 1;
@@ -55,9 +46,8 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
 
 int job_IsDirectPath(const JobPlan& plan)
 {
-  // Per-page colour detection records each page until its colour is known, so it needs the page store too.
   return plan.nUp == 1 && !plan.formRegistration && !plan.storePages && !plan.booklet && !plan.poster &&
-                 !plan.separators && plan.colourMode != 0 && !plan.faxCoverSheet
+                 !plan.separators && !plan.faxCoverSheet && plan.coverMode != 1
              ? 1
              : 0;
 }

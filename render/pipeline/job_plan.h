@@ -27,6 +27,8 @@ struct JobPlan {
   BOOL faxJob;             // every job of the model is a fax job
   BOOL faxNoPages;         // a fax job that outputs none of the application's pages (setting 381)
   BOOL faxCoverSheet;      // setting 376
+  DWORD coverMode;         // 0 none, 1 first sheet from the cover tray, 2 a blank cover sheet first
+  WORD coverTray;
 };
 
 // The plan of the PDEV's job.
