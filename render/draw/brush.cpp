@@ -304,7 +304,7 @@ ROP4 brush_MixToRop4(MIX mix)
 BOOL brush_RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* translate, ULONG hatch)
 {
   if (brush == nullptr || target == nullptr || pattern == nullptr || translate == nullptr ||
-      pdev_IsValid(target->dhpdev) == 0) {
+      pdev_IsValid(reinterpret_cast<RenderPdev*>(target->dhpdev)) == 0) {
     return Refuse(ERROR_INVALID_PARAMETER);
   }
   const ULONG format = pattern->iBitmapFormat;

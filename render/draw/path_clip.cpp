@@ -201,11 +201,6 @@ void path_ResetClipState(RenderPdev* pdev)
   FreeCached(pdev);
 }
 
-void path_FreeClipCache(RenderPdev* pdev)
-{
-  if (pdev != nullptr) FreeCached(pdev);
-}
-
 PathCacheResult path_CacheClipPath(RenderPdev* pdev, PATHOBJ* path, const PathCopy* stored)
 {
   PathCopy& cached = pdev->clip.path;

@@ -58,8 +58,6 @@ enum class PathCacheResult { kSame, kNew, kNotCached };
                                const PathCopy* stored);
 // Page start: the next clip action resets the device clip first; the cached rectangle and path are dropped.
 void path_ResetClipState(RenderPdev* pdev);
-// Frees the PDEV's cached clip path (the PDEV is going away or the page starts).
-void path_FreeClipCache(RenderPdev* pdev);
 // Keeps the clip path in the PDEV (from the PATHOBJ, else from the stored copy) on the PDEV's heap.
 PathCacheResult path_CacheClipPath(RenderPdev* pdev, PATHOBJ* path, const PathCopy* stored);
 

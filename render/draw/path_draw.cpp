@@ -1,6 +1,7 @@
 // Stroking and filling paths: the body of the three path entry points, with rectangles and ellipses drawn as
 // shapes of their own, the path segments, and the pen's line operators.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -14,9 +15,7 @@
 #include "render/draw/pdl_opcodes.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
-#include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
-#include "render/pipeline/lay_matrix.h"
 #include "render/pipeline/render_pdev.h"
 #include "win/ddi_services.h"
 #include "win/windows.h"
@@ -69,8 +68,8 @@ bool Lookup(const CodeRow* rows, std::size_t count, ULONG engine, DWORD* printer
 
 RenderPdev* PdevOf(SURFOBJ* surface)
 {
-  if (surface == nullptr || pdev_IsValid(surface->dhpdev) == 0) return nullptr;
-  return reinterpret_cast<RenderPdev*>(surface->dhpdev);
+  RenderPdev* pdev = surface != nullptr ? reinterpret_cast<RenderPdev*>(surface->dhpdev) : nullptr;
+  return pdev_IsValid(pdev) != 0 ? pdev : nullptr;
 }
 
 bool IsIdentity(XFORMOBJ* transform)
@@ -186,36 +185,46 @@ bool DrawRectangle(CommandContext* ctx, const Shape& shape, ULONG mode, const RE
   return pdl_DrawRectFixed(ctx, left, top, right, bottom) == 0;
 }
 
-// The transform a geometric pen paints in: the pen's transform applied before the page's. A scale-only
-// transform lends its scale alone.
-bool PenTransform(XFORMOBJ* transform, const FLOAT page[6], FLOAT out[6])
+bool DrawGeneral(CommandContext* ctx, PATHOBJ* path, ULONG mode)
 {
-  XFORML x{};
-  const ULONG kind = XFORMOBJ_iGetXform(transform, &x);
-  if (kind == GX_IDENTITY) return false;
-  LayMatrix pen = kind == GX_GENERAL ? lay_Make(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy)
-                                     : lay_Make(x.eM11, 0, 0, x.eM22, 0, 0);
-  const LayMatrix current = lay_Make(page[0], page[1], page[2], page[3], page[4], page[5]);
-  LayMatrix combined{};
-  lay_Multiply(&pen, &current, &combined);
-  std::memcpy(out, &combined, sizeof combined);
-  return true;
+  if (path_EmitPath(ctx, path, nullptr, 0, nullptr) != 1) return false;
+  return (pdl_SetPaintMode(ctx, static_cast<SHORT>(mode)) | pdl_PaintPath(ctx)) == 0;
 }
 
-bool DrawGeneral(RenderPdev* pdev, PATHOBJ* path, XFORMOBJ* transform, const LINEATTRS* pen, ULONG mode)
+// A geometric pen's width and dashes are in world units while the path comes in device pixels: the
+// transform's area scale brings them to pixels, and the page transform stays as it is (painting in the pen's
+// transform would move every point a second time).
+FLOAT PenScale(XFORMOBJ* transform)
 {
-  CommandContext* ctx = pdev->commands;
-  if (path_EmitPath(ctx, path, nullptr, 0, nullptr) != 1) return false;
-  if (mode == PATH_FILL) return (pdl_SetPaintMode(ctx, static_cast<SHORT>(mode)) | pdl_PaintPath(ctx)) == 0;
-  FLOAT saved[6] = {};
-  FLOAT painted[6] = {};
-  pdl_GetCachedTransform(ctx, saved);
-  const bool transformed = pen != nullptr && (pen->fl & LA_GEOMETRIC) != 0 && transform != nullptr &&
-                           PenTransform(transform, saved, painted);
-  if (transformed && job_SetPageTransform(pdev, painted) != 0) return false;
-  int result = pdl_SetPaintMode(ctx, static_cast<SHORT>(mode)) | pdl_PaintPath(ctx);
-  if (transformed) result |= job_SetPageTransform(pdev, saved);
-  return result == 0;
+  if (transform == nullptr) return 1.0F;
+  XFORML x{};
+  const ULONG kind = XFORMOBJ_iGetXform(transform, &x);
+  if (kind == GX_IDENTITY || kind == GX_OFFSET) return 1.0F;
+  const double area = kind == GX_SCALE ? static_cast<double>(x.eM11) * x.eM22
+                                       : static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21;
+  return static_cast<FLOAT>(std::sqrt(std::fabs(area)));
+}
+
+// The pen as drawn: a copy in device units, with round joins for a rectangle of no width or height. The
+// engine's attributes are never changed.
+struct DevicePen {
+  LINEATTRS attributes;
+  std::vector<FLOAT_LONG> style;
+};
+
+void MakeDevicePen(const LINEATTRS* engine, XFORMOBJ* transform, bool roundJoin, DevicePen* out)
+{
+  out->attributes = *engine;
+  if (roundJoin) out->attributes.iJoin = JOIN_ROUND;
+  if ((engine->fl & LA_GEOMETRIC) == 0) return;
+  const FLOAT scale = PenScale(transform);
+  if (scale == 1.0F) return;
+  out->attributes.elWidth.e = engine->elWidth.e * scale;
+  out->attributes.elStyleState.e = engine->elStyleState.e * scale;
+  if (!Styled(engine)) return;
+  out->style.assign(engine->pstyle, engine->pstyle + engine->cstyle);
+  for (FLOAT_LONG& v : out->style) v.e *= scale;
+  out->attributes.pstyle = out->style.data();
 }
 
 bool SelectFillRule(CommandContext* ctx, FLONG options)
@@ -388,16 +397,11 @@ BOOL path_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tra
   bool intersect = false;
   if (!ClipForPath(pdev, path, clip, shape, mode, &cut, &intersect)) return FALSE;
 
-  LINEATTRS roundJoin{};
-  const LINEATTRS* pen = lineAttributes;
-  if (shape.kind == PathKind::kRectangle && mode != PATH_FILL && Degenerate(shape)) {
-    roundJoin = *lineAttributes;
-    roundJoin.iJoin = JOIN_ROUND;
-    pen = &roundJoin;
-  }
   const ROP4 rop4 = brush_MixToRop4(mix);
   if (mode != PATH_FILL) {
-    if (path_SetLineAttributes(pdev, pen) != 1) return FALSE;
+    DevicePen pen{};
+    MakeDevicePen(lineAttributes, transform, shape.kind == PathKind::kRectangle && Degenerate(shape), &pen);
+    if (path_SetLineAttributes(pdev, &pen.attributes) != 1) return FALSE;
     if (brush_SelectBrush(pdev, BRUSH_TARGET_STROKE, brushOrigin, strokeBrush, &rop4) != 1) return FALSE;
   }
   if (mode != PATH_STROKE) {
@@ -414,7 +418,7 @@ BOOL path_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tra
       drawn = DrawRectangle(ctx, shape, mode, intersect ? &cut : nullptr);
       break;
     case PathKind::kGeneral:
-      drawn = DrawGeneral(pdev, path, transform, pen, mode);
+      drawn = DrawGeneral(ctx, path, mode);
       break;
   }
   return drawn ? TRUE : FALSE;

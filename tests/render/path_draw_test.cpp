@@ -497,26 +497,47 @@ TEST_F(PathDrawTest, GeometricPensSetEveryLineOperator)
   EXPECT_EQ(path_SetLineAttributes(pdev_, &pen), 0);
 }
 
-TEST_F(PathDrawTest, AGeometricPenPaintsInItsTransform)
+TEST_F(PathDrawTest, AGeometricPenIsScaledToDevicePixelsByItsTransform)
 {
   const FLOAT page[6] = {0.12F, 0, 0, -0.12F, 0, 792};
   ASSERT_EQ(pdl_SetTransform(pdev_->commands, page), 0);
   (void)Take();
-  const XFORML scale{2, 0, 0, 3, 5, 7};
-  XFORMOBJ* transform = plat_CreateXform(&scale);
-  Path path(EngCreatePath());
-  ASSERT_TRUE(PATHOBJ_bMoveTo(path.get(), POINTFIX{0, 0}));
-  const POINTFIX to{Fix(10), Fix(10)};
-  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path.get(), &to, 1));
-  LINEATTRS pen = Geometric(1);
-  ASSERT_TRUE(Stroke(path.get(), nullptr, &pen, transform));
-  Lines aa;
-  for (const std::string& line : Take()) {
-    if (line.rfind("Aa", 0) == 0 || line == "BD") aa.push_back(line);
+  struct Case {
+    const char* name;
+    XFORML transform;
+    Lines pen;
+  };
+  // Width 2 and dashes (4, 2) from 1 in world units.
+  const Case cases[] = {
+      {"a scale of 2 by 8 draws 4 times as wide", {2, 0, 0, 8, 5, 7},
+       {"AD width=8", "AH kind=6 offset=4 count=2 lengths=16,8"}},
+      {"a turn keeps the width", {0, 1, -1, 0, 0, 0}, {"AD width=2", "AH kind=6 offset=1 count=2 lengths=4,2"}},
+  };
+  FLOAT_LONG style[2];
+  style[0].e = 4.0F;
+  style[1].e = 2.0F;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XFORMOBJ* transform = plat_CreateXform(&c.transform);
+    Path path(EngCreatePath());
+    ASSERT_TRUE(PATHOBJ_bMoveTo(path.get(), POINTFIX{0, 0}));
+    const POINTFIX to{Fix(10), Fix(10)};
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(path.get(), &to, 1));
+    LINEATTRS pen = Geometric(2);
+    pen.cstyle = 2;
+    pen.pstyle = style;
+    pen.elStyleState.e = 1.0F;
+    ASSERT_TRUE(Stroke(path.get(), nullptr, &pen, transform));
+    Lines lines;
+    for (const std::string& line : Take()) {
+      const std::string code = line.substr(0, 2);
+      if (code == "AD" || code == "Ad" || code == "AH" || code == "Aa") lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.pen) << "the page transform is not touched";
+    EXPECT_EQ(pen.elWidth.e, 2.0F);
+    EXPECT_EQ(style[0].e, 4.0F);
+    plat_DeleteXform(transform);
   }
-  // Only the scale terms of a scale transform count.
-  EXPECT_EQ(aa, (Lines{"Aa matrix=[0.24 0 0 -0.36 0 792]", "BD", "Aa matrix=[0.12 0 0 -0.12 0 792]"}));
-  plat_DeleteXform(transform);
 }
 
 TEST_F(PathDrawTest, CallsThatCannotDraw)
