@@ -9,6 +9,7 @@
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_header.h"
 #include "render/pipeline/job_output.h"
+#include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/out_stream.h"
 #include "render/pipeline/render_pdev.h"
@@ -49,6 +50,18 @@ int DeleteFaxDataFile(RenderPdev* pdev)
   if (path == nullptr || path[0] == 0) return 0;
   if (store_IsQvfTempPath(path) == 0) return 0;
   return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+}
+
+// The insert sheet that ends the job: an empty page from its tray, on a sheet of its own (a printed front on
+// that tray keeps its back blank first). Whether the tray prints both sides is the imposition's question (not
+// built): below PDL 1.9.3 no blank back page is added.
+int EmitInsertSheet(RenderPdev* pdev, const JobPlan& plan)
+{
+  int result = job_ResetCommandState(pdev, 1);
+  if (pdev->job.currentTray == static_cast<SHORT>(plan.insertTray)) {
+    result |= job_BlankBackSide(pdev, plan.insertTray, 2, FALSE);
+  }
+  return result | job_EmitBlankPage(pdev, plan.insertTray);
 }
 
 // The 1-bit compression library of the model, once per job, serving both slots (Part of the job start).
@@ -156,8 +169,7 @@ int job_EndDoc(RenderPdev* pdev)
       // Not built yet: the replay of stored pages. The job ends without its pages rather than with a part.
       result = -1;
     } else {
-      // Not built yet: the trailing insert sheet. Reported, so that nobody takes the job for complete.
-      if (plan.insertSheet) result = -1;
+      if (plan.insertSheet) result |= EmitInsertSheet(pdev, plan);
       result |= job_WriteJobEpilogue(pdev);
     }
     if (plan.faxJob) result |= DeleteFaxDataFile(pdev);

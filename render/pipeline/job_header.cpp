@@ -15,6 +15,7 @@
 #include "render/pipeline/job_facts.h"
 #include "render/pipeline/lay_imposition.h"
 #include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/process_services.h"
@@ -34,7 +35,6 @@ constexpr WORD kSettingFaFromQuality = 386;
 constexpr WORD kSettingMonitorJob = 1321;
 constexpr WORD kSettingMonitorAllowed = 8201;
 constexpr WORD kSettingPdlVersion = 8205;
-constexpr WORD kSettingPdlChoice = 1332;
 
 // EA operands of the prologue.
 constexpr BYTE kJobBeginA = 2;
@@ -71,15 +71,19 @@ int Raw(RenderPdev* pdev, const void* bytes, DWORD length)
   return pdl_WriteRawText(ctx, length, static_cast<const BYTE*>(bytes));
 }
 
-// A wide text in the ANSI code page; empty for null or a text that does not convert.
-std::string Ansi(const WCHAR* text)
+// A wide text of at most `maxChars` characters (it need not be terminated within them) in the ANSI code page;
+// empty for null or a text that does not convert.
+std::string Ansi(const WCHAR* text, size_t maxChars = kSnapshotTextChars)
 {
-  if (text == nullptr || text[0] == 0) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
+  if (text == nullptr) return {};
+  size_t chars = 0;
+  while (chars < maxChars && text[chars] != 0) ++chars;
+  if (chars == 0) return {};
+  const int wide = static_cast<int>(chars);
+  const int n = WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
   std::string out(static_cast<size_t>(n), '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr) != n) return {};
-  out.resize(static_cast<size_t>(n - 1));
+  if (WideCharToMultiByte(CP_ACP, 0, text, wide, out.data(), n, nullptr, nullptr) != n) return {};
   return out;
 }
 
@@ -175,8 +179,8 @@ int WriteHeaderSlot(RenderPdev* pdev, DWORD index)
       // The count replaces the blanks the header left for it, and nothing after them.
       if (offset >= length) return -1;
       const DWORD room = BlankRun(header, length, offset);
-      if (pjl_WriteBookletLine(pdev->model, pdev->linked, job_HeaderBookletSides(pdev), offset, reinterpret_cast<char*>(header),
-                               room) != 1) {
+      char* text = reinterpret_cast<char*>(header);
+      if (pjl_WriteBookletLine(pdev->model, pdev->linked, job_HeaderBookletSides(pdev), offset, text, room) != 1) {
         return -1;
       }
     }
@@ -269,7 +273,7 @@ DWORD job_GetPdlVersion(RenderPdev* pdev)
 {
   if (pdev == nullptr) return kPdlVersionLowest;
   const DWORD version = job_ClampPdlVersion(static_cast<DWORD>(Setting(pdev, kSettingPdlVersion)));
-  return Setting(pdev, kSettingPdlChoice) != 0 ? version : kPdlVersionLowest;
+  return rset_ChoosePdlVersion(version, &pdev->settings, pdev->printerData);
 }
 
 int job_PdlAtLeast(const RenderPdev* pdev, DWORD gate)
@@ -316,7 +320,8 @@ int job_WriteIdentityComments(RenderPdev* pdev)
              static_cast<unsigned long>(modelVersion), static_cast<unsigned long>(linkedVersion),
              static_cast<unsigned long>(os.dwMajorVersion), static_cast<unsigned long>(os.dwMinorVersion),
              static_cast<unsigned long>(os.dwBuildNumber), static_cast<unsigned long>(os.dwPlatformId),
-             Ansi(os.szCSDVersion).c_str(), static_cast<unsigned long>(Setting(pdev, kSettingPdlVersion)));
+             Ansi(os.szCSDVersion, sizeof os.szCSDVersion / sizeof os.szCSDVersion[0]).c_str(),
+             static_cast<unsigned long>(Setting(pdev, kSettingPdlVersion)));
   if (job_WriteTraceComment(pdev, identity.c_str(), JOB_COMMENT_ELAPSED) != 0) return -1;
   return job_WriteTraceComment(pdev, Printf("[PF%s][DRV-x64]", kBuildTag).c_str(), JOB_COMMENT_ELAPSED);
 }

@@ -263,7 +263,8 @@ int job_EmitBlankPage(RenderPdev* pdev, WORD trayValue)
 {
   if (job_EmitSheetStart(pdev, trayValue) != 0) return -1;
   if (pdl_SetTransform(pdev->commands, kIdentity) != 0) return -1;
-  const int eject = job_PdlAtLeast(pdev, kPdlGateEmptyEject) ? job_EmitFE(pdev, kFeEmptyPage) : job_EmitPageOutput(pdev);
+  const int eject =
+      job_PdlAtLeast(pdev, kPdlGateEmptyEject) ? job_EmitFE(pdev, kFeEmptyPage) : job_EmitPageOutput(pdev);
   if (eject != 0) return -1;
   return job_EmitEndPage(pdev);
 }

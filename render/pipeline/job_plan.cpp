@@ -34,6 +34,7 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
   plan.storePages = snap.storePages != 0 || pdev->job.storeRequest != 0;
   plan.deferredPrologue = snap.deferPrologue != 0;
   plan.insertSheet = snap.insertSheet != 0;
+  plan.insertTray = snap.insertTray;
   plan.separators = snap.separator != 0;
   plan.perPageDuplex = snap.perPageDuplex != 0;
   plan.coverMode = snap.coverMode;

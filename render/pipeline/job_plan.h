@@ -21,6 +21,7 @@ struct JobPlan {
   BOOL deferredPrologue;   // the prologue is written at the end of the document
   BOOL reverseOrder;
   BOOL insertSheet;        // an insert sheet ends the job
+  WORD insertTray;
   BOOL separators;         // separator sheets between sheets
   BOOL perPageDuplex;      // duplex switching per side
   BOOL pluginMode;         // the image plug-in reworks the pages

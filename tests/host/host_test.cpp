@@ -228,6 +228,36 @@ TEST_F(HostTest, ReadOnlyRootServesReadsAndNamesTheStoreItCannotWrite)
   EXPECT_NE(err.find("--root"), std::string::npos) << err;
 }
 
+// The sample document printed through the driver: the job file holds its three framed pages between the
+// prologue and the trailer, and the listing on stdout is the job reader's.
+TEST_F(HostTest, DocumentIsPrintedThroughTheDriverAndListed)
+{
+  const char* source = std::getenv("MIREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const Outcome o =
+      Run("document", Args("document", {"--script", std::string(source) + "/data/sample_document/sample.script"}));
+  ASSERT_EQ(o.Exit(), 0) << o.err;
+  EXPECT_FALSE(ReadText(dir_ + "/document.prn").empty());
+  std::vector<std::string> frame;
+  size_t start = 0;
+  while (start < o.out.size()) {
+    const size_t end = o.out.find('\n', start);
+    const std::string line = o.out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? o.out.size() : end + 1;
+    const size_t code = line.find(' ');
+    if (code == std::string::npos) continue;
+    const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+    if (word == "UEL" || word == "EA" || word == "FA" || word == "Ec" || word == "FB" || word == "ED" ||
+        word == "EB") {
+      frame.push_back(word);
+    }
+  }
+  const std::vector<std::string> expected = {"UEL", "EA", "FA", "Ec", "FB", "ED", "Ec", "FB", "ED",
+                                             "Ec",  "FB", "ED", "EB", "UEL"};
+  EXPECT_EQ(frame, expected) << o.out;
+  EXPECT_NE(o.out.find("PJL \"%QVMLQ-"), std::string::npos) << o.out;
+}
+
 TEST_F(HostTest, HostsStartingTogetherOnAFreshRootAllPrint)
 {
   constexpr int kHosts = 3;

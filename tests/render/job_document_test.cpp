@@ -404,6 +404,22 @@ TEST_F(DriverDocument, SettingsDropEmptyPagesOrRefuseTheJob)
   }
 }
 
+// An insert sheet configured for the job ends it with an empty page of its own before the epilogue.
+TEST_F(DriverDocument, InsertSheetEndsTheJob)
+{
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  ASSERT_TRUE(Call('P', job));
+  ASSERT_TRUE(Call('S', job));
+  // The snapshot is decoded at the first page; the sheet is asked for as its decoding would.
+  pdev_->snapshot.insertSheet = 1;
+  pdev_->snapshot.insertTray = static_cast<WORD>(pdev_->job.currentTray);
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(Join(Summarise(JobBytes(job)).frame), "UEL EA FA Ec FB ED Ec FB ED EB UEL");
+}
+
 // A fax job's data file (setting 375) is deleted with the job only when it is a "QVF" file of the temporary
 // folder named directly: another file, or a link of that name, stays with whatever it leads to.
 TEST_F(DriverDocument, FaxDataFileIsDeletedOnlyWhenItIsAQvfTemporaryFile)

@@ -303,6 +303,11 @@ TEST_F(JobStreamTest, PrologueFromAPerCopySlotIsByteExact)
   Append(expected, Comment("\"[1500ms][JOBTEST.DDD:1020003:0][a:0:4a65:2:][1020008]\""));
   Append(expected, Comment("\"[1500ms][PF02070202][DRV-x64]\""));
   EXPECT_EQ(FirstDifference(sink_.bytes, expected), "");
+
+  // A header that cannot be written stops the prologue: no version lines, operators or comments follow.
+  sink_.bytes.clear();
+  EXPECT_EQ(job_WriteJobHeader(pdev_.get(), 2), -1);
+  EXPECT_TRUE(sink_.bytes.empty());
 }
 
 TEST_F(JobStreamTest, JobOperatorsFollowTheFormSettingsAndTheVersion)
@@ -359,7 +364,8 @@ TEST_F(JobStreamTest, FaValueComesFromTheQualityOrSetting348And200StandsForZero)
     Set(14, c.quality);
     Set(348, c.s348);
     ASSERT_EQ(job_EmitFaValue(pdev_.get()), 0);
-    EXPECT_EQ(sink_.bytes, (Bytes{0x46, 0x41, 0x01, static_cast<BYTE>(c.expected >> 8), static_cast<BYTE>(c.expected)}));
+    const Bytes fa{0x46, 0x41, 0x01, static_cast<BYTE>(c.expected >> 8), static_cast<BYTE>(c.expected)};
+    EXPECT_EQ(sink_.bytes, fa);
   }
 }
 
