@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "render/draw/path_clip.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/esc_state.h"
 #include "render/pipeline/job_state.h"
@@ -89,9 +90,9 @@ struct PdevPrintable {
 
 // The clip state of the drawing layer: what the device clip is and the clip it was last set from.
 struct PdevClipState {
-  LONG state;
-  RECTL rect;
-  PATHOBJ* path;
+  LONG state;      // PATH_CLIP_*
+  RECTL rect;      // the rectangle clip last set, normalised (whole pixels)
+  PathCopy path;   // the path clip last set, on the PDEV heap
 };
 
 struct RenderPdev {
