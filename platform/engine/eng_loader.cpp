@@ -9,6 +9,7 @@
 
 #include "engine_internal.h"
 #include "win/error.h"
+#include "win/memory.h"
 #include "win/module.h"
 #include "win/resource.h"
 #include "win/spooler.h"
@@ -190,21 +191,16 @@ WINBASEAPI void plat_LeaveDevice(HDEV hdev)
   if (EngDevice* device = eng_Device(hdev)) device->lock.unlock();
 }
 
+// Engine memory comes from the process heap, so the layer's allocation seam reaches it too.
 WINBASEAPI PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG tag)
 {
   (void)tag;
-  void* p = std::malloc(cj == 0 ? 1 : cj);
-  if (p == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  if (fl & FL_ZERO_MEMORY) std::memset(p, 0, cj);
-  return p;
+  return HeapAlloc(GetProcessHeap(), (fl & FL_ZERO_MEMORY) ? HEAP_ZERO_MEMORY : 0, cj);
 }
 
 WINBASEAPI void EngFreeMem(PVOID pv)
 {
-  std::free(pv);
+  (void)HeapFree(GetProcessHeap(), 0, pv);
 }
 
 WINBASEAPI FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars)

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
+#include "settings/trace_log.h"
 #include "win/layer.h"
+#include "win/module.h"
 #include "win/resource.h"
 
 namespace svc_test {
@@ -140,5 +143,36 @@ inline std::string ReadFile(const std::string& hostPath)
   std::ifstream in(hostPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A test whose DLL is a string container in C:\drv (naming the resource file), set as the module instance so
+// that the module directory, and with it the trace configuration "C:\drv\mirel.cfg", lies there. The
+// process services and the trace start and end fresh.
+class DriverModuleTest : public ::testing::Test {
+ protected:
+  void LoadDriverModule(const char16_t* modulePath)
+  {
+    sys_ResetForTest();
+    trc_ResetForTest();
+    std::filesystem::create_directories(root_.Host(u"C:\\drv"));
+    WriteFile(root_.Host(modulePath), StringContainer({{32767, u"mirelres.xrs"}}));
+    module_ = LoadLibraryExW(modulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module_, nullptr);
+    sys_SetModuleInstance(module_);
+  }
+  void TearDown() override
+  {
+    trc_ResetForTest();
+    sys_ResetForTest();
+    sys_SetModuleInstance(nullptr);
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  void WriteConfig(const std::string& text)
+  {
+    WriteFile(root_.Host(u"C:\\drv\\mirel.cfg"), std::vector<BYTE>(text.begin(), text.end()));
+  }
+
+  TempRoot root_;
+  HMODULE module_ = nullptr;
+};
 
 }  // namespace svc_test

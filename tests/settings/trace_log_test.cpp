@@ -25,36 +25,20 @@ constexpr const char16_t* kDriverModule = u"C:\\drv\\mirelpu.dll";
 constexpr const char16_t* kConfig = u"C:\\drv\\mirel.cfg";
 constexpr const char16_t* kTraceFile = u"C:\\Windows\\System32\\spool\\DEBUG_LOG\\WIN2000\\DDI_PRNUI_TRACE_LOG.txt";
 
-class TraceLogTest : public ::testing::Test {
+class TraceLogTest : public svc_test::DriverModuleTest {
  protected:
   void SetUp() override
   {
-    sys_ResetForTest();
-    trc_ResetForTest();
+    LoadDriverModule(kDriverModule);
     trc_SetTraceDll(TraceDll::PrintUi);
-    std::filesystem::create_directories(root_.Host(u"C:\\drv"));
-    svc_test::WriteFile(root_.Host(kDriverModule), svc_test::StringContainer({{32767, u"mirelres.xrs"}}));
-    module_ = LoadLibraryExW(kDriverModule, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(module_, nullptr);
-    sys_SetModuleInstance(module_);
-  }
-  void TearDown() override
-  {
-    trc_ResetForTest();
-    sys_ResetForTest();
-    sys_SetModuleInstance(nullptr);
-    if (module_ != nullptr) FreeLibrary(module_);
   }
   void Configure(const std::string& text)
   {
-    svc_test::WriteFile(root_.Host(kConfig), std::vector<BYTE>(text.begin(), text.end()));
+    WriteConfig(text);
     (void)trc_ReloadSettings();
   }
   std::string Trace() const { return svc_test::ReadFile(root_.Host(kTraceFile)); }
   bool TraceExists() const { return std::filesystem::exists(root_.Host(kTraceFile)); }
-
-  svc_test::TempRoot root_;
-  HMODULE module_ = nullptr;
 };
 
 TEST_F(TraceLogTest, ReadsTheMaskAndExtraIds)

@@ -170,6 +170,8 @@ WINBASEAPI BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
 // A glyph set of cChars codes from wcFirst, one run, handles equal to the codes; EngFreeMem frees it. The
 // code page is not used (the codes are taken as they are).
 WINBASEAPI FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
+// Engine memory, from the process heap (one allocation of the layer's allocation seam); null with
+// ERROR_NOT_ENOUGH_MEMORY when refused.
 WINBASEAPI PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG tag);
 WINBASEAPI void EngFreeMem(PVOID pv);
 constexpr ULONG FL_ZERO_MEMORY = 0x00000001;
