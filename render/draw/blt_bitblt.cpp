@@ -9,7 +9,10 @@
 #include "render/draw/clr_census.h"
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_compress.h"
-#include "render/draw/draw_services.h"
+#include "render/draw/brush.h"
+#include "render/draw/clr_page.h"
+#include "render/draw/clr_process.h"
+#include "render/draw/path_clip.h"
 #include "render/draw/img_reduce.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
@@ -34,22 +37,17 @@ constexpr DWORD kBrushRop4[] = {0x0505, 0x0A0A, 0x0F0F, 0x5050, 0x5555, 0x5A5A, 
                                 0xA5A5, 0xAAA0, 0xAAF0, 0xAFAF, 0xF0F0, 0xF5F5, 0xFAFA};
 static_assert(std::is_sorted(std::begin(kBrushRop4), std::end(kBrushRop4)));
 
-RECTL Normalise(const RECTL& r)
-{
-  return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-               std::max(r.top, r.bottom)};
-}
-
 bool IsEmpty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // Sets the processed colour for the fill target: a grey result as one byte, else R, G, B from the B, G, R pixel.
 int SetProcessedColour(RenderPdev* pdev, const BYTE pixel[3], int trustColour)
 {
   BYTE out[3] = {};
-  const int result = clr_ProcessSolidColour(pdev->colour, pdev->jobBlock.detectState, pdev, &pdev->settings, pixel,
-                                            out, 1, 1, 0, kColourClassGraphics, trustColour);
+  const RsetPdevSettings settings = pdev_Settings(pdev);
+  const int result = clr_ProcessSolidColour(pdev->colour, pdev->jobBlock.detectState, pdev, &settings, pixel, out, 1,
+                                            1, 0, CLR_CLASS_GRAPHICS, trustColour);
   if (result == -1) return -1;
-  if (result == kColourResultGrey) return pdl_SetColour(pdev->commands, kColourTargetFill, kColourGrey, out);
+  if (result == CLR_RESULT_GREY) return pdl_SetColour(pdev->commands, kColourTargetFill, kColourGrey, out);
   const BYTE rgb[3] = {out[2], out[1], out[0]};
   return pdl_SetColour(pdev->commands, kColourTargetFill, kColourRgb, rgb);
 }
@@ -73,7 +71,7 @@ BOOL Fill(RenderPdev* pdev, BltAction action, const SIZEL& extent, CLIPOBJ* clip
   } else {
     POINTL origin = brushOrigin != nullptr ? *brushOrigin : POINTL{0, 0};
     ROP4 mixRop = rop4;
-    if (brush_SelectBrush(pdev, kBrushTargetFill, &origin, brush, &mixRop) == 0) return FALSE;
+    if (brush_SelectBrush(pdev, BRUSH_TARGET_FILL, &origin, brush, &mixRop) == 0) return FALSE;
     if (pdl_SetFillRule(ctx, kFillRuleAlternate) != 0) return FALSE;
   }
   RECTL rect = normalised;
@@ -95,13 +93,7 @@ int SetMaskColour(RenderPdev* pdev, BRUSHOBJ* brush)
 {
   const ULONG c = brush->iSolidColor;
   const BYTE pixel[3] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16)};
-  const PageColourJob hooks{pdev, [](void* p) { return job_IsPageColourKnown(static_cast<RenderPdev*>(p)); },
-                            [](void* p) { return job_UseExactGreyTest(static_cast<RenderPdev*>(p)); },
-                            [](void* p) { return job_MarkPageColour(static_cast<RenderPdev*>(p)); }};
-  if (clr_DetectPageColour(pdev->jobBlock.detectState, &pdev->job.census, &hooks, pixel, 1, 1, nullptr, 0,
-                           kColourKindRgb, 24) != 0) {
-    return -1;
-  }
+  if (clr_DetectPdevColour(pdev, pixel, 1, 1, nullptr, 0, kColourKindRgb, 24) != 0) return -1;
   return SetProcessedColour(pdev, pixel, 1);
 }
 
@@ -225,13 +217,13 @@ int blt_ImageBlt(RenderPdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask
   }
   if (brush != nullptr) {
     if (mono == 0) {
-      if (brush_SelectBrush(pdev, kBrushTargetFill, brushOrigin, brush, nullptr) == 0) return 0;
+      if (brush_SelectBrush(pdev, BRUSH_TARGET_FILL, brushOrigin, brush, nullptr) == 0) return 0;
     } else if (SetMaskColour(pdev, brush) != 0) {
       return 0;
     }
   }
   // Images for the enhancement library carry their own clip into the queue.
-  if (clr_GetImageMode(pdev->colour) != kImageModeQueued && path_ApplyClip(pdev, clip, normalised) == 0) return 0;
+  if (clr_GetImageMode(pdev->colour) != CLR_IMAGE_QUEUED && path_ApplyClip(pdev, clip, normalised) == 0) return 0;
 
   ImageReduction reduction{0, nullptr, static_cast<DWORD>(extent.cx), static_cast<DWORD>(extent.cy)};
   const RsetPdevSettings settings = pdev_Settings(pdev);
@@ -270,7 +262,7 @@ BOOL blt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const RECTL normalised = Normalise(*targetRect);
+  const RECTL normalised = path_NormaliseRect(*targetRect);
   const RECTL& extentRect = sourceRect != nullptr ? *sourceRect : *targetRect;
   const std::int64_t extentWidth = std::int64_t{extentRect.right} - extentRect.left;
   const std::int64_t extentHeight = std::int64_t{extentRect.bottom} - extentRect.top;
@@ -317,7 +309,8 @@ BOOL blt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, 
   const DWORD code = masked ? (rop4 & 0xFFFF) : foreground;
   if (!masked) mask = nullptr;
   const int bits = source != nullptr ? img_FormatBits(source->iBitmapFormat) : 0;
-  if (clr_PrepareImage(pdev->colour, pdev->imageQueue, &pdev->settings, pdev,
+  const RsetPdevSettings settings = pdev_Settings(pdev);
+  if (clr_PrepareImage(pdev->colour, pdev->imageQueue, &settings, pdev,
                        source != nullptr ? source->pvBits : nullptr, static_cast<DWORD>(std::max<LONG>(extent.cx, 0)),
                        static_cast<DWORD>(std::max<LONG>(extent.cy, 0)), bits, kind, code, 3) != 0) {
     return FALSE;

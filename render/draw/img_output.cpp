@@ -7,7 +7,8 @@
 #include "render/draw/clr_census.h"
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_compress.h"
-#include "render/draw/draw_services.h"
+#include "render/draw/clr_page.h"
+#include "render/draw/clr_process.h"
 #include "render/draw/img_reduce.h"
 #include "render/draw/img_rotate.h"
 #include "render/pipeline/job_control.h"
@@ -127,19 +128,6 @@ void PackIndexRow(const BYTE* row, LONG originX, LONG width, int bits, bool expa
       out[x >> 3] |= static_cast<BYTE>(v << (7 - (x & 7)));
     }
   }
-}
-
-int PageColourKnown(void* pdev) { return job_IsPageColourKnown(static_cast<RenderPdev*>(pdev)); }
-int ExactGreyTest(void* pdev) { return job_UseExactGreyTest(static_cast<RenderPdev*>(pdev)); }
-int MarkColour(void* pdev) { return job_MarkPageColour(static_cast<RenderPdev*>(pdev)); }
-
-// Page colour detection and census of the PDEV's page.
-int DetectColour(RenderPdev* pdev, const BYTE* pixels, DWORD width, DWORD height, const BYTE* palette,
-                 DWORD count, int kind, int bits)
-{
-  const PageColourJob hooks{pdev, PageColourKnown, ExactGreyTest, MarkColour};
-  return clr_DetectPageColour(pdev->jobBlock.detectState, &pdev->job.census, &hooks, pixels, width, height, palette,
-                              count, kind, bits);
 }
 
 // The palette of a 1-, 4- or 8-bit source from its translation's colour table, three bytes an entry; the
@@ -443,8 +431,8 @@ bool ProcessColours(RenderPdev* pdev, ImageHeader* header, BYTE* pixels, ImagePa
   const int result = clr_ProcessImage(pdev->colour, pixels, rgb ? parts->scratch : nullptr, header->width,
                                       header->height, parts->palette, rgb ? nullptr : parts->scratch,
                                       header->paletteCount, header->colourKind, bits, blackAndWhite);
-  if (result != kColourResultColour && result != kColourResultGrey) return false;
-  const bool grey = result == kColourResultGrey;
+  if (result != CLR_RESULT_COLOUR && result != CLR_RESULT_GREY) return false;
+  const bool grey = result == CLR_RESULT_GREY;
   if (rgb) {
     if (grey) {
       header->colourKind = kColourGrey;
@@ -518,7 +506,7 @@ int img_WriteImage(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL
     pixels = img_ConvertSource(source, size, origin, translate, kConvertImage, &parts.pixels, reduction,
                                PreferredCompression(pdev));
     bool secondTry = false;
-    if (pixels == nullptr && mode == kImageModeQueued) {
+    if (pixels == nullptr && mode == CLR_IMAGE_QUEUED) {
       // Queued images hold memory: writing them frees it for this one, which then goes out directly.
       if (img_FlushImageQueue(pdev, 0) != 0) return 0;
       pixels = img_ConvertSource(source, size, origin, translate, kConvertImage, &parts.pixels, reduction,
@@ -539,11 +527,11 @@ int img_WriteImage(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL
       header.paletteBytes = static_cast<WORD>(3 * paletteCount);
       header.palette = parts.palette;
     }
-    if (DetectColour(pdev, pixels, header.width, header.height, parts.palette, paletteCount, header.colourKind,
+    if (clr_DetectPdevColour(pdev, pixels, header.width, header.height, parts.palette, paletteCount, header.colourKind,
                      bits) != 0) {
       return 0;
     }
-    if (mode == kImageModeQueued && !secondTry) {
+    if (mode == CLR_IMAGE_QUEUED && !secondTry) {
       CLIPOBJ none{};
       none.iDComplexity = DC_TRIVIAL;
       const int queued = img_QueueImage(pdev->imageQueue, clip != nullptr ? clip : &none, target, &header, &pixels,

@@ -5,7 +5,7 @@
 
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_compress.h"
-#include "render/draw/draw_services.h"
+#include "render/draw/clr_process.h"
 #include "render/draw/img_output.h"
 #include "render/draw/img_workfile_store.h"
 #include "render/pipeline/render_pdev.h"
@@ -42,12 +42,6 @@ void UnlockPixels(QueuedImage* record)
     GlobalUnlock(record->pixels);
     record->lockedPixels = nullptr;
   }
-}
-
-RECTL Normalised(const RECTL& r)
-{
-  return RECTL{r.left < r.right ? r.left : r.right, r.top < r.bottom ? r.top : r.bottom,
-               r.left < r.right ? r.right : r.left, r.top < r.bottom ? r.bottom : r.top};
 }
 
 // Compresses a queued image. A read-back failure of the temp stream overwrites the data half way, so the
@@ -274,9 +268,13 @@ int img_QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL* target, const 
   if (clip->iDComplexity == DC_COMPLEX) {
     PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
     if (path == nullptr) return kImgFailed;
-    const int copied = path_CopyClipPath(path, &geometry.clipPath, &geometry.clipPathBytes, &geometry.clipPathCount);
+    PathCopy copy{};
+    const int copied = path_CopyClipPath(path, &copy);
     EngDeletePath(path);
     if (copied == 0) return kImgFailed;
+    geometry.clipPath = copy.entries;
+    geometry.clipPathBytes = copy.byteLength;
+    geometry.clipPathCount = copy.subpathCount;
   } else if (clip->iDComplexity != DC_TRIVIAL && clip->iDComplexity != DC_RECT) {
     return kImgFailed;
   }
@@ -322,10 +320,10 @@ int img_WriteQueuedImages(RenderPdev* pdev)
     (void)img_GetGeometry(record, &geometry);
     (void)img_GetHeader(record, &header);
     if (pdev->commands == nullptr || img_LockPixels(record, &pixels) != kImgOk) return 0;
-    const RECTL bounds = Normalised(geometry.target);
+    const RECTL bounds = path_NormaliseRect(geometry.target);
+    const PathCopy stored{geometry.clipPath, geometry.clipPathBytes, geometry.clipPathCount};
     if (pdl_SetRasterOp(pdev->commands, kRasterOpKindRop3, kRop3SourceCopy) != 0 ||
-        path_SetClip(pdev, &geometry.clip, nullptr, &bounds, geometry.clipPath, geometry.clipPathBytes,
-                     geometry.clipPathCount) != 1) {
+        path_SetClip(pdev, &geometry.clip, nullptr, &bounds, geometry.clipPath != nullptr ? &stored : nullptr) != 1) {
       UnlockPixels(record);
       return 0;
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "render/draw/img_sink.h"
+#include "render/draw/path_clip.h"
 #include "render/pipeline/work_file.h"
 #include "win/ddi.h"
 #include "win/types.h"
@@ -46,9 +47,9 @@ static_assert(offsetof(ImageQueue, count) == 20 && offsetof(ImageQueue, first) =
 struct ImageGeometry {
   RECTL target;        // as passed (an inverted rectangle mirrors)
   CLIPOBJ clip;        // the clip object's first 24 bytes
-  BYTE* clipPath;      // stored path copy on the global heap (complex clips only); owned by the record
-  LONG clipPathBytes;
-  LONG clipPathCount;  // subpaths of the copy
+  PathCopyEntry* clipPath;  // stored path copy on the global heap (complex clips only); owned by the record
+  DWORD clipPathBytes;
+  DWORD clipPathCount;      // subpaths of the copy
 };
 static_assert(sizeof(void*) != 8 || sizeof(ImageGeometry) == 56);
 static_assert(offsetof(ImageGeometry, clip) == 16 && offsetof(ImageGeometry, clipPath) == 40);
@@ -159,8 +160,12 @@ int img_FreeQueue(ImageQueue** queue);
 
 // ---- Flush ----------------------------------------------------------------------------------------------------
 
-// Runs the enhancement passes over the queue, then writes it (`groupEnd` 1 normally, 0 when forced by a memory
-// shortage). 0 ok; -1 with the queue emptied (its images are lost).
-int img_FlushImageQueue(RenderPdev* pdev, int groupEnd);
+// Group-end flags of a flush.
+constexpr int IMG_FLUSH_GROUP_END = 1;
+constexpr int IMG_FLUSH_FORCED = 0;  // forced by a memory shortage
+
+// Runs the enhancement passes over the queue, then writes it. 0 ok; -1 with the queue emptied (its images are
+// lost).
+[[nodiscard]] int img_FlushImageQueue(RenderPdev* pdev, int groupEnd);
 // Writes the queued images in order, removing each one written. 1 all written; 0 a failure (the rest stays).
 int img_WriteQueuedImages(RenderPdev* pdev);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "render/draw/path_clip.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/esc_state.h"
 #include "render/pipeline/job_state.h"
@@ -89,9 +90,9 @@ struct PdevPrintable {
 
 // The clip state of the drawing layer: what the device clip is and the clip it was last set from.
 struct PdevClipState {
-  LONG state;
-  RECTL rect;
-  PATHOBJ* path;
+  LONG state;      // PATH_CLIP_*
+  RECTL rect;      // the rectangle clip last set, normalised (whole pixels)
+  PathCopy path;   // the path clip last set, on the PDEV heap
 };
 
 struct RenderPdev {
@@ -156,7 +157,7 @@ struct RenderPdev {
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");
 
 // 1 when the pointer is a PDEV: not null and the tag in the first and the last word of its block.
-int pdev_IsValid(const void* pdev);
+int pdev_IsValid(const RenderPdev* pdev);
 
 // The PDEV's settings as the setting getters take them.
 inline RsetPdevSettings pdev_Settings(RenderPdev* pdev)

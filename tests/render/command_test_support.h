@@ -18,6 +18,25 @@ struct ContextDeleter {
   void operator()(CommandContext* ctx) const { pdl_FreeCommandContext(ctx); }
 };
 
+// The dump of what the sink holds, one operator (or data item) a line without its offset; the sink is emptied.
+inline std::vector<std::string> TakeLines(VectorSink& sink) {
+  std::string text;
+  const std::vector<unsigned char> bytes(sink.bytes.begin(), sink.bytes.end());
+  const int status = jobdump_DumpStream(bytes, text);
+  sink.bytes.clear();
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    lines.push_back(line.size() > 9 ? line.substr(9) : line);
+    at = end + 1;
+  }
+  if (status != 0) lines.push_back("(malformed stream)");
+  return lines;
+}
+
 struct CommandFixture {
   VectorSink sink;
   std::unique_ptr<CommandContext, ContextDeleter> ctx;
@@ -29,23 +48,7 @@ struct CommandFixture {
   CommandContext* get() const { return ctx.get(); }
 
   // The dump of what was written since the last call, one operator (or data item) a line without its offset.
-  std::vector<std::string> Take() {
-    std::string text;
-    const std::vector<unsigned char> bytes(sink.bytes.begin(), sink.bytes.end());
-    const int status = jobdump_DumpStream(bytes, text);
-    sink.bytes.clear();
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(at, end - at);
-      lines.push_back(line.size() > 9 ? line.substr(9) : line);
-      at = end + 1;
-    }
-    if (status != 0) lines.push_back("(malformed stream)");
-    return lines;
-  }
+  std::vector<std::string> Take() { return TakeLines(sink); }
 };
 
 using Lines = std::vector<std::string>;
