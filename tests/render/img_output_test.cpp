@@ -2,6 +2,7 @@
 // masks, mono masks, the size limits, the queue and its flush, and the movable blocks they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/draw/blt_bitblt.h"
@@ -449,6 +450,32 @@ TEST(ImageQueue, ARefusedImageStaysWithTheCallerAndAFailedFlushEmptiesTheQueue)
   EXPECT_EQ(img_FlushImageQueue(h.pdev, 1), -1);
   EXPECT_EQ(h.pdev->imageQueue->count, 0u);
   EXPECT_EQ(h.pdev->imageQueue->first, nullptr);
+}
+
+// A complex clip goes into the queue as a copy of its path and comes back as the printer clip of its image.
+TEST(ImageQueue, ComplexClipsTravelWithTheirImage)
+{
+  PdevHarness h;
+  const SIZE_T live = plat_LiveGlobalBlocks();
+  CLIPOBJ* clip = EngCreateClip();
+  const RECTL parts[2] = {{0, 0, 10, 10}, {20, 20, 30, 30}};
+  ASSERT_TRUE(plat_SetClipRegion(clip, parts, 2));
+  ASSERT_EQ(clip->iDComplexity, DC_COMPLEX);
+  BYTE* pixels = nullptr;
+  HGLOBAL handle = LockedPixels(12, 0x44, &pixels);
+  const ImageHeader header = RgbHeader(2, 2);
+  const RECTL target{0, 0, 30, 30};
+  ASSERT_EQ(img_QueueImage(h.pdev->imageQueue, clip, &target, &header, &pixels, &handle), 0);
+  EngDeleteClip(clip);
+  ASSERT_NE(h.pdev->imageQueue->first->geometry.clipPath, nullptr);
+  ASSERT_EQ(img_FlushImageQueue(h.pdev, 1), 0);
+  std::vector<std::string> codes;
+  const auto images = ReadImages(h.cmd.sink.bytes, &codes);
+  ASSERT_EQ(images.size(), 1u);
+  const auto path = std::find(codes.begin(), codes.end(), "BA");
+  const auto image = std::find(codes.begin(), codes.end(), "Cq");
+  EXPECT_LT(path, image);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
 }
 
 TEST(ImageQueue, StoreChoosesTheDocumentsCompressionAndFreesOnlyWhatItHas)
