@@ -6,6 +6,7 @@
 
 struct RenderPdev;
 struct ColourProcessor;
+struct ImageQueue;
 struct RsetPdevSettings;
 
 // Object classes of a solid colour.
@@ -22,3 +23,23 @@ constexpr int CLR_RESULT_GREY = 2;
                                          const RsetPdevSettings* settings, const BYTE* pixels, BYTE* out,
                                          DWORD width, DWORD height, DWORD unused, int objectClass,
                                          int trustColour);
+
+// Image modes.
+constexpr int CLR_IMAGE_DIRECT = 3;
+constexpr int CLR_IMAGE_QUEUED = 4;  // the image goes to the enhancement queue
+
+// Chooses the steps of the next image and its enhancement group (flushing the queue when a group ends).
+// 0, or -1 when a needed flush failed.
+[[nodiscard]] int clr_PrepareImage(ColourProcessor* processor, ImageQueue* queue, const RsetPdevSettings* settings,
+                                   RenderPdev* pdev, const void* bits, DWORD width, DWORD height, int bitsPerPixel,
+                                   int rasterOpKind, DWORD rasterOpCode, int groupTag);
+// 4 when the current image goes to the enhancement queue, else 3; -1 for null.
+[[nodiscard]] int clr_GetImageMode(ColourProcessor* processor);
+// Processes an image written directly: kind 4 takes width x height 3-byte pixels into `out`, kind 11 the
+// `paletteCount` 3-byte entries of `palette` into `outPalette`. 2 grey (one byte a pixel or entry), 1 colour,
+// -1 or -5 failure.
+[[nodiscard]] int clr_ProcessImage(ColourProcessor* processor, const BYTE* pixels, BYTE* out, DWORD width,
+                                   DWORD height, const BYTE* palette, BYTE* outPalette, DWORD paletteCount,
+                                   int colourKind, int bits, int allBlackAndWhite);
+// The enhancement passes over the queued images. 0 ok, -1, -2 or -6.
+[[nodiscard]] int clr_ProcessQueuedImages(ColourProcessor* processor, ImageQueue* queue, int groupEnd);
