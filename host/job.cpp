@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "host/install.h"
+#include "host/script.h"
 #include "host/store_fault.h"
 #include "joboutput/pjl_header.h"
 #include "joboutput/pjl_trailer.h"
 #include "settings/default_settings.h"
 #include "settings/driver_context.h"
+#include "settings/printer_data_chunks.h"
 #include "settings/settings_records.h"
+#include "tools/jobdump/job_reader.h"
 #include "win/layer.h"
 #include "win/windows.h"
 
@@ -83,18 +86,69 @@ void PrintLines(const std::string& bytes)
   if (!line.empty()) std::printf("%s\n", line.c_str());
 }
 
-}  // namespace
-
-bool host_RunMainJob(const HostOptions& options)
+// Copies the spooled job's file to `output`; its bytes in `bytes`. False with a message on stderr.
+bool CopyJobFile(DWORD job, const std::string& output, std::string& bytes)
 {
-  const std::u16string printerName = Widen(options.printer);
+  char jobPath[kJobPathBytes] = {};
+  if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) {
+    host_ReportFailure("cannot find the job file", GetLastError());
+    return false;
+  }
+  std::ifstream in(jobPath, std::ios::binary);
+  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "mirelhost: cannot write the job file %s: %s\n", output.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::fprintf(stderr, "mirelhost: job %u, %zu bytes, written to %s\n", static_cast<unsigned>(job), bytes.size(),
+               output.c_str());
+  return true;
+}
+
+// The printer with every right a job needs; null with the reason on stderr.
+HANDLE OpenForJob(const HostOptions& options, const std::u16string& printerName)
+{
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.c_str(), &printer, &access)) {
     const std::string doing = "cannot open printer \"" + options.printer + "\"";
     host_ReportFailure(doing.c_str(), GetLastError());
-    return false;
+    return nullptr;
   }
+  return printer;
+}
+
+// The printer's device settings stored as its installation stores them, when none are: the graphics module
+// builds no defaults of its own and reads the stored record.
+bool StoreDeviceSettings(const HostOptions& options, const std::u16string& printerName)
+{
+  HANDLE printer = OpenForJob(options, printerName);
+  if (printer == nullptr) return false;
+  DWORD stored = 0;
+  bool ok = store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, nullptr, &stored) && stored != 0;
+  if (!ok) {
+    DriverContext* context = mdb_OpenDriverContext(printer);
+    std::vector<BYTE> settings(kSettingsRecordSize);
+    std::vector<BYTE> printerData(kPrinterDataSize);
+    ok = context != nullptr &&
+         ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str()) != 0 &&
+         store_PutChunkedData(printer, printerData.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA) == 1;
+    if (context != nullptr) (void)mdb_CloseDriverContext(context);
+    if (!ok) host_ReportFailure("cannot store the printer's device settings", GetLastError());
+  }
+  ClosePrinter(printer);
+  return ok;
+}
+
+}  // namespace
+
+bool host_RunMainJob(const HostOptions& options)
+{
+  const std::u16string printerName = Widen(options.printer);
+  HANDLE printer = OpenForJob(options, printerName);
+  if (printer == nullptr) return false;
   DriverContext* context = mdb_OpenDriverContext(printer);
   if (context == nullptr) {
     ClosePrinter(printer);
@@ -156,21 +210,33 @@ bool host_RunMainJob(const HostOptions& options)
   ClosePrinter(printer);
   if (!ok) return false;
 
-  char jobPath[kJobPathBytes] = {};
-  if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) {
-    host_ReportFailure("cannot find the job file", GetLastError());
-    return false;
-  }
-  std::ifstream in(jobPath, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "mirelhost: cannot write the job file %s: %s\n", options.output.c_str(), std::strerror(errno));
-    return false;
-  }
-  std::fprintf(stderr, "mirelhost: job %u, %zu bytes, written to %s\n", static_cast<unsigned>(job), bytes.size(),
-               options.output.c_str());
+  std::string bytes;
+  if (!CopyJobFile(job, options.output, bytes)) return false;
   PrintLines(bytes);
+  return true;
+}
+
+bool host_RunDocumentJob(const HostOptions& options)
+{
+  const std::u16string printer = Widen(options.printer);
+  if (!StoreDeviceSettings(options, printer)) return false;
+  bool printed = false;
+  DWORD job = 0;
+  if (!host_PrintScript(printer, options.script, printed, &job)) return false;
+  if (!printed) {
+    std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());
+    return false;
+  }
+  std::string bytes;
+  if (!CopyJobFile(job, options.output, bytes)) return false;
+  // The listing is read back by the job reader, which shares nothing with the writer.
+  std::string listing;
+  const int status = jobdump_DumpStream(std::vector<unsigned char>(bytes.begin(), bytes.end()), listing);
+  std::fwrite(listing.data(), 1, listing.size(), stdout);
+  std::fflush(stdout);
+  if (status != 0) {
+    std::fprintf(stderr, "mirelhost: the job in %s is not a whole stream\n", options.output.c_str());
+    return false;
+  }
   return true;
 }

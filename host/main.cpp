@@ -5,9 +5,15 @@
 #include "host/install.h"
 #include "host/job.h"
 #include "host/options.h"
-#include "host/script.h"
 #include "win/windows.h"
 #include "win/layer.h"
+
+// fontconfig keeps a few bytes of its parsed configuration for the life of the process (the printer DC's font
+// matching reads it): a sanitized build's leak checker is told so.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig.so\n";
+}
 
 int main(int argc, char** argv)
 {
@@ -27,13 +33,7 @@ int main(int argc, char** argv)
   }
   std::fprintf(stderr, "mirelhost: spool root %s is ready\n", plat_GetRoot());
   if (!host_InstallPrinter(options)) return 1;
-  if (!host_RunMainJob(options)) return 1;
-  if (!options.script.empty()) {
-    // The main job's file stands whatever becomes of the script.
-    const std::u16string printer(options.printer.begin(), options.printer.end());
-    bool printed = false;
-    if (!host_PrintScript(printer, options.script, printed)) return 1;
-    if (printed) std::fprintf(stderr, "mirelhost: the script %s is printed\n", options.script.c_str());
-  }
-  return 0;
+  // With a document the driver prints it; without one the job is the header and trailer alone.
+  if (!options.script.empty()) return host_RunDocumentJob(options) ? 0 : 1;
+  return host_RunMainJob(options) ? 0 : 1;
 }

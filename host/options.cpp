@@ -49,6 +49,6 @@ void host_PrintUsage(std::FILE* out)
                "  --out FILE      job file to write (default job.prn)\n"
                "  --printer NAME  printer to install and print on (default \"mirel sample\")\n"
                "  --model FILE    the printer's model database file in the driver folder (default MIRELSMP.DDD)\n"
-               "  --script FILE   a drawing script to print after the main job (one GDI call a line, in points)\n"
+               "  --script FILE   a drawing script printed through the driver as the job (one GDI call a line, in points)\n"
                "  --help          print this text and exit\n");
 }

@@ -10,7 +10,7 @@ struct HostOptions {
   std::string output = "job.prn";
   std::string printer = "mirel sample";
   std::string model = "MIRELSMP.DDD";
-  std::string script;  // a drawing script printed after the main job, none when empty
+  std::string script;  // a drawing script printed through the driver as the job; none when empty
 };
 
 // Fills `options` from argv; false on an unknown option or a missing value.

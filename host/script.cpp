@@ -560,9 +560,10 @@ bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigne
   return ok;
 }
 
-bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed)
+bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed, DWORD* job)
 {
   printed = false;
+  if (job != nullptr) *job = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "mirelhost: cannot read the script %s\n", file.c_str());
@@ -577,7 +578,9 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
     return true;
   }
   DOCINFOW doc{sizeof(DOCINFOW), u"script", nullptr, nullptr, 0};
-  bool ok = StartDocW(dc, &doc) > 0 && StartPage(dc) > 0;
+  const int started = StartDocW(dc, &doc);
+  if (job != nullptr && started > 0) *job = static_cast<DWORD>(started);
+  bool ok = started > 0 && StartPage(dc) > 0;
   std::string error;
   unsigned refused = 0;
   if (!ok) {
@@ -589,6 +592,10 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
     ok = false;
   } else {
     ok = EndPage(dc) > 0 && EndDoc(dc) > 0;
+    if (!ok) {
+      std::fprintf(stderr, "mirelhost: the script's document did not print (error %u)\n",
+                   static_cast<unsigned>(GetLastError()));
+    }
     if (refused != 0) std::fprintf(stderr, "mirelhost: the driver refused %u drawing calls\n", refused);
     printed = ok;
   }

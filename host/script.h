@@ -12,10 +12,12 @@
 // drawing call the driver refuses is counted in *refused and the script goes on.
 [[nodiscard]] bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigned* refused);
 
-// Prints a script file on the printer as one document (pages start and end as the script says). False with a
-// message on stderr when the file or a line cannot be read; a printer whose graphics module cannot be enabled
-// is reported and answers true (`printed` false), so that the caller keeps its other output.
-[[nodiscard]] bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed);
+// Prints a script file on the printer as one document (pages start and end as the script says), its spool job
+// id in *job when one is wanted. False with a message on stderr when the file or a line cannot be read or the
+// document does not print; a printer whose graphics module cannot be enabled is reported and answers true
+// (`printed` false), so that the caller decides what that means for its other output.
+[[nodiscard]] bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed,
+                                    DWORD* job = nullptr);
 
 // The seeded photo-like image of the script's "photo" images: rows of blue, green, red, bottom-up, each padded
 // to 4 bytes, as a 24-bit DIB stores them.

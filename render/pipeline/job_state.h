@@ -2,6 +2,7 @@
 #pragma once
 
 #include "render/draw/clr_census.h"
+#include "render/pipeline/common_members.h"
 #include "win/types.h"
 
 // State word bits.
@@ -40,3 +41,12 @@ struct JobState {
   DWORD storeRequest;     // store the pages from the next SendPage on
   DWORD holdPageCount;    // logical pages are not counted on the side
 };
+
+// The job pipeline's own block of the PDEV: the document-monitor record of the job and the page's colour
+// detection state.
+struct JobBlock {
+  RjobMonitorRecord monitor;  // job id and the monitor session of the job, if one was registered
+  LONG* detectState;          // colour detection of the page (global block), or null
+  BYTE reserved[48 - sizeof(RjobMonitorRecord) - sizeof(LONG*)];
+};
+static_assert(sizeof(JobBlock) == 48);

@@ -22,7 +22,7 @@ struct OutputStream;
 struct CommandContext;
 struct CompressionBinding;
 struct ImageTempStore;
-struct JobInfoCollector;
+struct JobInfoWriter;
 struct ImageQueue;
 struct ColourProcessor;
 struct RotationBuffer;
@@ -79,6 +79,14 @@ struct PdevBlob {
   BYTE* bytes;
 };
 
+// The printable area the engine was told of (GDIINFO), in device pixels: the page surface has its size.
+struct PdevPrintable {
+  LONG width;
+  LONG length;
+  LONG offsetX;
+  LONG offsetY;
+};
+
 // The clip state of the drawing layer: what the device clip is and the clip it was last set from.
 struct PdevClipState {
   LONG state;
@@ -111,7 +119,7 @@ struct RenderPdev {
   PrintSettingsSnapshot snapshot;
   LayoutState layout;
   JobState job;
-  BYTE jobBlock[48];                  // job pipeline block
+  JobBlock jobBlock;                  // job pipeline block
   HandoverMargins handoverMargins;
   DWORD formsDatabase;
   DWORD colorModeEnforced;
@@ -121,7 +129,7 @@ struct RenderPdev {
   DWORD jobWords[4];                  // job pipeline words
   DWORD uiPresent;                    // set by the user interface's escape
   AppEscapeArea appEscape;
-  JobInfoCollector* collector;
+  JobInfoWriter* collector;           // the job-information collector's writer
   CommandContext* commands;
   ImageQueue* imageQueue;
   ColourProcessor* colour;
@@ -141,9 +149,14 @@ struct RenderPdev {
   DWORD pipelineFields[8];            // job pipeline fields
   LONG stampTransform[6];             // saved transform of the stamp bracket
   JobCaptureFile capture;             // added for the output stream's capture file
+  DWORD customPaper;                  // 1 when the page begun last went out as a custom size ('Q')
+  PdevPrintable printable;            // computed once for GDIINFO and the surface, so that both agree
   PdevClipState clip;
 };
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");
+
+// 1 when the pointer is a PDEV: not null and the tag in the first and the last word of its block.
+int pdev_IsValid(const void* pdev);
 
 // The PDEV's settings as the setting getters take them.
 inline RsetPdevSettings pdev_Settings(RenderPdev* pdev)

@@ -1,0 +1,243 @@
+// Document control of the job pipeline: job initialisation and start, the end of the document, abort and
+// release, and the per-job objects they create and free.
+#include <cstring>
+
+#include "render/draw/clr_census.h"
+#include "render/draw/cmd_context.h"
+#include "render/draw/cmp_binding.h"
+#include "render/pipeline/job_control.h"
+#include "render/pipeline/job_collector.h"
+#include "render/pipeline/job_header.h"
+#include "render/pipeline/job_output.h"
+#include "render/pipeline/job_plan.h"
+#include "render/pipeline/out_stream.h"
+#include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
+#include "joboutput/monitor_register.h"
+#include "render/pipeline/work_file.h"
+#include "settings/fax_temp_files.h"
+#include "settings/model_db.h"
+#include "settings/system_utils.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr WORD kHeaderItemGlyphMemory = 6;
+constexpr WORD kHeaderItemTempRegistryBase = 30;
+constexpr WORD kModelStringCompressionLibrary = 5;
+constexpr WORD kSettingFaxDataFile = 375;
+
+// The command context writes into the job's output stream, which moves with it when a reset hands the job to
+// another PDEV.
+int OutputSink(void* stream, DWORD length, const BYTE* bytes)
+{
+  return out_Write(static_cast<OutputStream*>(stream), length, bytes);
+}
+
+void FreeBlob(RenderPdev* pdev, BYTE** bytes)
+{
+  if (*bytes != nullptr && pdev->heap != nullptr) HeapFree(pdev->heap, 0, *bytes);
+  *bytes = nullptr;
+}
+
+// The fax job's data file goes with the job, but only a "QVF" file of the temporary folder, named directly and
+// not a link: the setting comes from the document's settings, and anything else it names is not ours to delete.
+int DeleteFaxDataFile(RenderPdev* pdev)
+{
+  RsetPdevSettings settings = pdev_Settings(pdev);
+  const WCHAR* path = rset_GetStringSetting(&settings, kSettingFaxDataFile);
+  if (path == nullptr || path[0] == 0) return 0;
+  if (store_IsQvfTempPath(path) == 0) return 0;
+  return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+}
+
+// The 1-bit compression library of the model, once per job, serving both slots (Part of the job start).
+void BindCompressionLibrary(RenderPdev* pdev, const JobPlan& plan)
+{
+  WCHAR* name = nullptr;
+  if (pdev->model != nullptr && mdb_GetModelFileName(pdev->model, kModelStringCompressionLibrary, &name) == MDB_OK &&
+      name != nullptr) {
+    (void)cmp_BindJobCompression(plan.pdlVersion, plan.pluginMode, nullptr, name, &pdev->glyphCompression,
+                                 &pdev->imageCompression);
+  }
+  if (name != nullptr) mdb_FreeBlock(name);
+}
+
+}  // namespace
+
+int job_InitJob(RenderPdev* pdev, HANDLE printer)
+{
+  if (pdev == nullptr) return -1;
+  int result = 0;
+  std::memset(&pdev->snapshot, 0, sizeof pdev->snapshot);
+  ModelCapabilities caps{};
+  if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
+  const DWORD pdlVersion = job_GetPdlVersion(pdev);
+  result |= rset_BuildSnapshot(&pdev->snapshot, pdlVersion, &pdev->settings, pdev->printerData, &caps);
+  // Not built yet: the stored-page request of escape 0x5041, the device-font table choice and the fax data of
+  // an earlier job (the escape, font and fax units own them).
+  std::memset(&pdev->layout, 0, sizeof pdev->layout);
+  std::memset(&pdev->job, 0, sizeof pdev->job);
+  pdev->channel.printer = printer;
+  pdev->snapshot.printer = printer;
+  result |= job_CreateOutput(pdev);
+  return result;
+}
+
+int job_StartDoc(RenderPdev* pdev, LPCWSTR documentName)
+{
+  if (pdev == nullptr) return -1;
+  pdev->job.state &= ~JOB_ABORTED;
+  const JobPlan plan = job_ReadPlan(pdev);
+  int result = 0;
+
+  // The command context writes into the job's output; the form registration keeps no glyphs on the device.
+  const DWORD glyphMemory =
+      pdl_GlyphMemorySize(pdev->model != nullptr ? mdb_GetHeaderItem(pdev->model, kHeaderItemGlyphMemory, 4, 0) : 0,
+                          plan.formRegistration, plan.pluginMode);
+  const PdlWriter writer{OutputSink, pdev->output};
+  const CommandContextSettings commandSettings{plan.pdlVersion, plan.pluginMode};
+  if (pdev->commands != nullptr) (void)pdl_FreeCommandContext(pdev->commands);
+  pdev->commands = pdl_CreateCommandContext(&writer, glyphMemory, &commandSettings);
+  if (pdev->commands == nullptr) result = -1;
+  if (pdev->jobBlock.detectState == nullptr && clr_CreateDetectState(&pdev->jobBlock.detectState) != 0) result = -1;
+  // Not built yet: the image store and the rotation buffer (the image unit creates them with its queue).
+
+  if (pdev->model != nullptr) {
+    WCHAR* base = mdb_GetHeaderString(pdev->model, kHeaderItemTempRegistryBase, 0);
+    if (base != nullptr) {
+      (void)out_SetTempFileRegistryBase(base);
+      mdb_FreeBlock(base);
+    }
+  }
+  pdev->job.startTick = GetTickCount();
+  BindCompressionLibrary(pdev, plan);
+
+  pdev->job.state = JOB_OPEN;
+  pdev->job.pageStore = 0;
+  util_CopyWideBounded(pdev->snapshot.documentName, documentName != nullptr ? documentName : u"",
+                       kSnapshotTextChars - 1);
+  result |= jic_Create(pdev);
+  if (result == 0) result = job_OpenOutput(pdev);
+  return result;
+}
+
+int job_IsPageStarted(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return 0;
+  const LONG both = JOB_OPEN | JOB_PAGES_STARTED;
+  return (pdev->job.state & both) == both ? 1 : 0;
+}
+
+int job_EndDoc(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  if ((job.state & JOB_ABORTED) != 0 || (job.state & JOB_OPEN) == 0) return -1;
+  int result = 0;
+  if ((job.state & JOB_LOGICAL_PAGE_OPEN) != 0) {
+    result |= job_WriteEventComment(pdev, JOB_EVENT_END_WITHOUT_PAGE_END);
+    result |= job_EndLogicalPage(pdev);
+    if ((job.state & JOB_LOGICAL_PAGE_OPEN) != 0) return -1;
+  }
+  if ((job.state & JOB_SIDE_IN_PROGRESS) != 0) {
+    result |= job_WriteEventComment(pdev, JOB_EVENT_END_WITH_NUP_LEFT);
+    result |= job_EndPhysicalPage(pdev);
+    if ((job.state & JOB_SIDE_IN_PROGRESS) != 0) return -1;
+  }
+  // A page failure on the way aborted the job: nothing more is written.
+  if ((job.state & JOB_ABORTED) != 0) return -1;
+  const JobPlan plan = job_ReadPlan(pdev);
+  // The blank back of reverse order and driver collation belongs to stored pages, which the direct path has not.
+  job.sheets += 1;
+
+  if (job.printedPages != 0) {
+    if ((job.pageStore & 0x8000) != 0) {
+      // Not built yet: the replay of stored pages. The job ends without its pages rather than with a part.
+      result = -1;
+    } else {
+      // Not built yet: the trailing insert sheet. Reported, so that nobody takes the job for complete.
+      if (plan.insertSheet) result = -1;
+      result |= job_WriteJobEpilogue(pdev);
+    }
+    if (plan.faxJob) result |= DeleteFaxDataFile(pdev);
+  }
+  // The channel is flushed on its own first: the last spool write must count, and closing reports nothing.
+  if (pdev->output != nullptr) result |= out_Flush(pdev->output);
+  result |= job_CloseOutput(pdev);
+  if (result == 0 && job.printedPages != 0 && pdev->jobBlock.monitor.registration != nullptr) {
+    (void)jmon_LaunchMonitor(pdev->jobBlock.monitor.registration);
+  }
+  result |= job_FreeJobResources(pdev);
+  // Not built yet: the application overrides (nothing to undo) and the image plug-in (never loaded).
+  job.state &= ~(JOB_OPEN | JOB_PAGES_STARTED);
+  return result;
+}
+
+int job_AbortJob(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  if ((job.state & JOB_ABORTED) != 0 || (job.state & JOB_OPEN) == 0) return -1;
+  job.state |= JOB_ABORTED;
+  (void)job_CloseOutput(pdev);
+  (void)job_FreeJobResources(pdev);
+  job.state &= ~(JOB_OPEN | JOB_PAGES_STARTED);
+  return 0;
+}
+
+int job_ReleaseJob(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  pdev->channel.printer = nullptr;
+  pdev->job.state = 0;
+  pdev->job.pageStore = 0;
+  int result = job_DestroyOutput(pdev);
+  result |= job_FreeJobResources(pdev);
+  jic_Destroy(pdev);
+  return result;
+}
+
+int job_FreeJobResources(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  int result = 0;
+  // Not built yet: the colour processor, the image store and queue, the rotation buffer and the fax data; none
+  // of them is ever made, so there is nothing to free.
+  if (pdev->jobBlock.detectState != nullptr && clr_FreeDetectState(&pdev->jobBlock.detectState) != 0) result = -1;
+  if (pdev->jobBlock.monitor.registration != nullptr) {
+    if (rjmon_EndRegistration(pdev->jobBlock.monitor.registration) != RJMON_ENDED) result = -1;
+    pdev->jobBlock.monitor.registration = nullptr;
+  }
+  if (pdev->commands != nullptr) {
+    result |= pdl_FreeCommandContext(pdev->commands);
+    pdev->commands = nullptr;
+  }
+  (void)cmp_UnbindJobCompression(&pdev->glyphCompression, &pdev->imageCompression);
+  FreeBlob(pdev, &pdev->jobIdRecords);
+  FreeBlob(pdev, &pdev->tmbInfo.bytes);
+  pdev->tmbInfo.length = 0;
+  FreeBlob(pdev, &pdev->applicationBlob.bytes);
+  pdev->applicationBlob.length = 0;
+  FreeBlob(pdev, &pdev->spInfo.bytes);
+  pdev->spInfo.length = 0;
+  FreeBlob(pdev, &pdev->furtherBlob.bytes);
+  pdev->furtherBlob.length = 0;
+  result |= job_FreeCaptureFile(pdev);
+  return result;
+}
+
+int job_NoteResetPdev(RenderPdev* continuing, RenderPdev* replaced)
+{
+  if (continuing == nullptr || replaced == nullptr) return -1;
+  if ((replaced->job.state & JOB_ABORTED) != 0) return -1;
+  if ((continuing->job.state & (JOB_ABORTED | JOB_LOGICAL_PAGE_OPEN)) != 0) return -1;
+  continuing->job.state |= JOB_GEOMETRY_RESET;
+  return 0;
+}
+
+int job_InitOverrideState(RenderPdev* pdev)
+{
+  // Not built yet: the application override record belongs to the application escapes, which fill it.
+  return pdev != nullptr ? 0 : -1;
+}

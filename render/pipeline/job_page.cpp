@@ -1,0 +1,257 @@
+// Page control of the job pipeline: the first page of the job, the lazy page gate of the drawing calls, the side
+// a page lands on, and the ends of logical and physical pages.
+#include "render/draw/cmd_context.h"
+#include "render/pipeline/job_control.h"
+#include "render/pipeline/job_header.h"
+#include "render/pipeline/job_pages.h"
+#include "render/pipeline/job_plan.h"
+#include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
+#include "settings/system_utils.h"
+
+namespace {
+
+constexpr DWORD kCapTrayFromSource = 0x10;
+constexpr WORD kSettingDefaultSource = 13;
+constexpr WORD kSettingPaperSource = 265;
+constexpr WORD kSettingTrayRule = 457;
+constexpr LONG kSourceFromPaperSource = 15;
+constexpr LONG kPaperSourceFromSource = 258;
+
+// Orientation code of the page begin on the direct path: portrait 1, landscape 3.
+LONG OrientationCode(RenderPdev* pdev)
+{
+  LONG orientation = job_Setting(pdev, 294);
+  if (orientation == 0) orientation = job_Setting(pdev, 7);
+  return orientation == 2 ? 3 : orientation == 1 ? 1 : 0;
+}
+
+// The front of a two-sided sheet is printed and the next page needs a new sheet: its back stays blank.
+int SkipBackface(RenderPdev* pdev)
+{
+  JobState& job = pdev->job;
+  if (job.sideOfSheet != 1) return 0;
+  const int result = job_WriteEventComment(pdev, JOB_EVENT_SKIP_BACKFACE);
+  job.sides += 1;
+  job.sideOfSheet += 1;
+  return result;
+}
+
+}  // namespace
+
+SHORT job_SelectTray(RenderPdev* pdev)
+{
+  ModelCapabilities caps{};
+  if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
+  if (mdb_TestCapabilityBit(&caps, kCapTrayFromSource) != 0 && job_Setting(pdev, kSettingTrayRule) != 2) {
+    const LONG source = job_Setting(pdev, kSettingDefaultSource);
+    return static_cast<SHORT>(source == kSourceFromPaperSource ? job_Setting(pdev, kSettingPaperSource) : source);
+  }
+  const LONG tray = job_Setting(pdev, kSettingPaperSource);
+  return static_cast<SHORT>(tray == kPaperSourceFromSource ? job_Setting(pdev, kSettingDefaultSource) : tray);
+}
+
+int job_BeginFirstPage(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  job.state |= JOB_PAGES_STARTED;
+  int result = 0;
+  // The settings may have changed since the document started (escapes of the user interface): decode again.
+  // Not built yet: the application overrides applied before, and the layout geometry set up after.
+  ModelCapabilities caps{};
+  if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
+  result |= rset_BuildSnapshot(&pdev->snapshot, pdev->snapshot.pdlVersion, &pdev->settings,
+                               pdev->printerData, &caps);
+  job.sheets = 0;
+  job.sides = 0;
+  job.cellsUsed = 0;
+  job.sideOfSheet = 0;
+  job.firstGroup = 0;
+  job.groupCount = 0;
+  job.stampBracket = 0;
+  job.annotationBracket = 0;
+  job.physicalPage = 1;
+  job.orientationCode = OrientationCode(pdev);
+
+  const JobPlan plan = job_ReadPlan(pdev);
+  if (job_IsDirectPath(plan) == 0) {
+    // Not built yet: the page store, imposition, colour detection and fax cover sheets. Such a job is refused
+    // whole rather than printed wrong.
+    result = -1;
+  } else {
+    result |= job_ResetCommandState(pdev, 1);
+    if (result == 0 && !plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
+    // A separate blank cover sheet goes ahead of the pages, with its back left blank. Whether the cover tray
+    // prints both sides is the imposition's question (not built): below PDL 1.9.3 no blank back page is added.
+    if (result == 0 && plan.coverMode == 2) {
+      result |= job_EmitBlankPage(pdev, plan.coverTray);
+      result |= job_BlankBackSide(pdev, plan.coverTray, 2, FALSE);
+    }
+  }
+  if (result != 0) (void)job_AbortJob(pdev);
+  return result;
+}
+
+int job_OpenPage(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  if ((job.state & JOB_ABORTED) != 0 || pdev->commands == nullptr || (job.state & JOB_OPEN) == 0 ||
+      (job.state & JOB_LOGICAL_PAGE_OPEN) != 0) {
+    return -1;
+  }
+  if ((job.state & JOB_PAGES_STARTED) == 0) {
+    (void)job_BeginFirstPage(pdev);
+    if ((job.state & JOB_ABORTED) != 0) return -1;
+  }
+  const JobPlan plan = job_ReadPlan(pdev);
+  if (plan.faxNoPages) return 0;
+  // A pending geometry reset keeps the direct path's page as it is: the layout unit recomputes it (not built).
+  int result = 0;
+  if ((job.state & JOB_SIDE_IN_PROGRESS) == 0) result |= job_PreparePage(pdev);
+  if (result == 0) result |= job_BeginPhysicalPage(pdev);
+  if (result != 0) (void)job_AbortJob(pdev);
+  return result;
+}
+
+int job_EnsurePageForDrawing(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  if ((job.state & JOB_ABORTED) != 0) return -1;
+  if ((job.state & JOB_OPEN) == 0) {
+    pdev->flags |= PDEV_FAILED;
+    return -1;
+  }
+  job.state |= JOB_PAGE_DRAWN;
+  // An overlay is drawn into the page the user interface brackets; it opens none.
+  if (job_IsOverlayDrawing(pdev) != 0) return 0;
+  if ((job.state & JOB_LOGICAL_PAGE_OPEN) == 0) {
+    if (job_OpenPage(pdev) != 0) {
+      pdev->flags |= PDEV_FAILED;
+      return -1;
+    }
+    // A fax job that prints none of the application's pages: nothing to draw on.
+    if ((job.state & JOB_LOGICAL_PAGE_OPEN) == 0) return -1;
+  }
+  return 0;
+}
+
+int job_SendPage(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  if ((job.state & JOB_ABORTED) != 0 || pdev->commands == nullptr) return -1;
+  const JobPlan plan = job_ReadPlan(pdev);
+  if (plan.faxNoPages) {
+    // The first page still starts the job (and its cover sheet when one is configured).
+    if ((job.state & JOB_PAGES_STARTED) == 0 && job.printedPages == 0) return job_BeginFirstPage(pdev);
+    return 0;
+  }
+  int result = job_EndLogicalPage(pdev);
+  // Not built yet: storing the pages from the next one on (escape 0x5040) needs the page store.
+  if (result == 0 && job.storeRequest != 0) result = -1;
+  if (result != 0) (void)job_AbortJob(pdev);
+  return result;
+}
+
+int job_EndLogicalPage(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  const JobPlan plan = job_ReadPlan(pdev);
+  if ((job.state & JOB_LOGICAL_PAGE_OPEN) == 0) {
+    if (plan.skipEmptyPages) return 0;
+    // An empty page is output all the same: the gate opens it; what was drawn stays as it was.
+    const LONG drawn = job.state & JOB_PAGE_DRAWN;
+    if (job_EnsurePageForDrawing(pdev) != 0) return -1;
+    job.state = (job.state & ~JOB_PAGE_DRAWN) | drawn;
+    if ((job.state & JOB_LOGICAL_PAGE_OPEN) == 0) return -1;
+  }
+  int result = job_WriteEventComment(pdev, JOB_EVENT_END_LOGICAL);
+  job.state &= ~(JOB_LOGICAL_PAGE_OPEN | JOB_GEOMETRY_RESET);
+  if (job.holdPageCount == 0) {
+    if (job.storeRequest == 0) job.printedPages += 1;
+    job.cellsUsed += 1;
+    if (job.cellsUsed >= plan.nUp) result |= job_EndPhysicalPage(pdev);
+  }
+  return result;
+}
+
+int job_EndPhysicalPage(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  if ((job.state & JOB_LOGICAL_PAGE_OPEN) != 0) return -1;
+  const JobPlan plan = job_ReadPlan(pdev);
+  int result = 0;
+  if (!plan.formRegistration) {
+    result |= job_EmitPageOutput(pdev);
+    result |= job_EmitEndPage(pdev);
+    result |= job_WriteEventComment(pdev, JOB_EVENT_END_PHYSICAL);
+  }
+  // Page groups belong to the page store, which the direct path never opens.
+  if ((job.pageStore & 0x0001) != 0) return -1;
+  job.sides += 1;
+  job.cellsUsed = 0;
+  job.sideOfSheet += 1;
+  job.physicalPage += 1;
+  job.state &= ~(JOB_SIDE_IN_PROGRESS | JOB_PAGE_DRAWN);
+  return result;
+}
+
+int job_PreparePage(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  const JobPlan plan = job_ReadPlan(pdev);
+  if (job_IsDirectPath(plan) == 0) return -1;
+  job.state |= JOB_SIDE_IN_PROGRESS;
+  // A page whose colour is decided per page would be recorded until its drawing tells; without the page store
+  // it is taken as a colour page, which prints every page right (a grey page only costs a colour pass).
+  job.pageColour = plan.colourMode == 1 ? JOB_COLOUR_MONO : JOB_COLOUR_COLOUR;
+  int result = job_ResetCommandState(pdev, 0);
+  job.orientationCode = OrientationCode(pdev);
+
+  // A tray change after the first side starts a new sheet; a printed front then keeps a blank back.
+  const SHORT tray = job_SelectTray(pdev);
+  const bool firstSide = job.sides == 0 && job.sideOfSheet == 0;
+  const bool change = !firstSide && tray != job.currentTray;
+  if (change && plan.sides == 2) result |= SkipBackface(pdev);
+  if (!firstSide && (change || job.sideOfSheet >= plan.sides)) {
+    job.sheets += 1;
+    job.sideOfSheet = 0;
+  }
+  job.currentTray = tray;
+  // Not built yet: the paper change of same-paper jobs (the layout unit tells it); duplex changes are seen.
+  result |= job_SwitchDuplex(pdev, FALSE);
+  result |= job_EmitPageStart(pdev);
+  return result;
+}
+
+int job_BeginPhysicalPage(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  pdev->job.state |= JOB_LOGICAL_PAGE_OPEN;
+  const JobPlan plan = job_ReadPlan(pdev);
+  int result = job_WriteEventComment(pdev, JOB_EVENT_START_PAGE);
+  if (plan.formOverlay) result |= job_DrawFormOverlay(pdev);
+  // Not built yet: the cell's placement transform (one page a side draws untransformed) and the image rotation
+  // (decided with the image unit).
+  result |= job_EmitPageValues(pdev);
+  return result;
+}
+
+int job_ResetCommandState(RenderPdev* pdev, int reset)
+{
+  if (pdev == nullptr || pdev->commands == nullptr) return -1;
+  const JobPlan plan = job_ReadPlan(pdev);
+  if (reset != 0 || plan.formOverlay) {
+    (void)pdl_ResetFontState(pdev->commands);
+    // Replays draw pages out of order: the glyph memory is rebuilt at every page end for them.
+    const DWORD replayed = plan.poster || plan.booklet || plan.reverseOrder ? 1 : 0;
+    pdl_SetPageResetMode(pdev->commands, 1, replayed);
+  }
+  return pdl_EndPageState(pdev->commands);
+}

@@ -1,0 +1,53 @@
+// The job's plan: the decoded switches the job pipeline decides by.
+#include "render/pipeline/job_plan.h"
+
+#include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
+#include "settings/setting_dictionary.h"
+
+LONG job_Setting(RenderPdev* pdev, WORD id)
+{
+  if (pdev == nullptr) return 0;
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[8] = {};
+  if (rset_GetSettingById(id, &pdev->settings, pdev->printerData, &type, &size, slot) != DDM_OK) return 0;
+  if (type == DDM_WSTR || type == DDM_LOGFONT) return 0;
+  return ddm_TypedValueAsInt(type, slot);
+}
+
+JobPlan job_ReadPlan(RenderPdev* pdev)
+{
+  const PrintSettingsSnapshot& snap = pdev->snapshot;
+  JobPlan plan{};
+  plan.pdlVersion = snap.pdlVersion;
+  plan.colourMode = static_cast<LONG>(snap.colourMode);
+  plan.sides = snap.sides;
+  plan.nUp = snap.nup != 0 ? snap.nup : 1;
+  plan.skipEmptyPages = snap.pageCopy != 0;
+  plan.formRegistration = snap.formRegistration != 0;
+  plan.formOverlay = snap.formOverlay != 0;
+  plan.poster = snap.poster != 0;
+  plan.booklet = snap.booklet != 0;
+  plan.reverseOrder = snap.reverseOrder != 0;
+  plan.pluginMode = snap.setting1343 != 0;
+  plan.storePages = snap.storePages != 0 || pdev->job.storeRequest != 0;
+  plan.deferredPrologue = snap.deferPrologue != 0;
+  plan.insertSheet = snap.insertSheet != 0;
+  plan.separators = snap.separator != 0;
+  plan.perPageDuplex = snap.perPageDuplex != 0;
+  plan.coverMode = snap.coverMode;
+  plan.coverTray = snap.coverTray;
+  plan.faxJob = pdev->faxModel != 0;
+  plan.faxNoPages = plan.faxJob && job_Setting(pdev, 381) == 1;
+  plan.faxCoverSheet = plan.faxJob && job_Setting(pdev, 376) == 1;
+  return plan;
+}
+
+int job_IsDirectPath(const JobPlan& plan)
+{
+  return plan.nUp == 1 && !plan.formRegistration && !plan.storePages && !plan.booklet && !plan.poster &&
+                 !plan.separators && !plan.faxCoverSheet && plan.coverMode != 1
+             ? 1
+             : 0;
+}

@@ -1,0 +1,629 @@
+// Documents through the built graphics module on the sample printer: the document and page calls in orders the
+// engine makes and orders it should not make, against the PDEV's document flags and the spooled job; and a
+// document through a printer DC, ended and aborted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "render/pipeline/drv_bodies.h"
+#include "render/pipeline/job_control.h"
+#include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_access.h"
+#include "settings/printer_data_chunks.h"
+#include "settings/process_services.h"
+#include "tests/ui/sample_driver.h"
+#include "tools/jobdump/job_reader.h"
+#include "win/ddi_services.h"
+#include "win/gdi_print.h"
+#include "win/layer.h"
+#include "win/windows.h"
+
+namespace {
+
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The job as its reader sees it: text lines as "T", universal exits as "UEL", operators by their code; the
+// trace comments (EP) and the page values are left out, so that a summary shows the job's frame.
+struct JobSummary {
+  int status = -1;
+  std::string error;
+  std::vector<std::string> frame;
+  std::vector<std::string> texts;
+  std::vector<std::string> comments;
+  size_t bytes = 0;
+};
+
+JobSummary Summarise(const std::string& bytes)
+{
+  JobSummary s;
+  s.bytes = bytes.size();
+  const std::vector<unsigned char> data(bytes.begin(), bytes.end());
+  s.status = jobdump_ReadStream(
+      data,
+      [&s, &bytes](const JobItem& item) {
+        if (item.kind == JobItem::kUel) {
+          s.frame.push_back("UEL");
+        } else if (item.kind == JobItem::kText) {
+          s.texts.push_back(item.text);
+        } else if (item.code == "EP") {
+          const JobOperand& text = item.operands.at("text");
+          s.comments.push_back(bytes.substr(text.offset, text.size));
+        } else if (item.code == "EA" || item.code == "EB" || item.code == "Ec" || item.code == "ED" ||
+                   item.code == "FA" || item.code == "FB" || item.code == "FC" || item.code == "FE") {
+          s.frame.push_back(item.code);
+        }
+      },
+      &s.error);
+  return s;
+}
+
+std::string Join(const std::vector<std::string>& parts)
+{
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+bool HasComment(const JobSummary& s, const std::string& event)
+{
+  for (const std::string& c : s.comments) {
+    if (c.find(event + "\"") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The sample printer installed on a driver folder of its own that also holds the graphics module and the
+// data-access library.
+class SamplePrinter : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(sample_.Missing(), "");
+    for (const char* name : {"mirelrd.so", "mireldm.so"}) {
+      std::error_code ec;
+      std::filesystem::copy_file(std::string(MIREL_TEST_DRIVER_DIR) + "/" + name, sample_.Host() + "/" + name, ec);
+      ASSERT_FALSE(ec) << name;
+    }
+    // The printer's device settings as the print module gives them, stored as the printer's installation
+    // would store them: the graphics module reads the stored record.
+    HMODULE ui = LoadLibraryW(u"mirelpu.dll");
+    ASSERT_NE(ui, nullptr);
+    using UpgradedFn = BOOL (*)(HANDLE, LPBYTE, LPDWORD);
+    auto upgraded =
+        reinterpret_cast<UpgradedFn>(reinterpret_cast<void (*)()>(GetProcAddress(ui, "GetUpgradedPrinterData")));
+    std::vector<BYTE> record(kPrinterDataSize);
+    DWORD size = kPrinterDataSize;
+    const bool got = upgraded != nullptr && upgraded(sample_.Printer(), record.data(), &size);
+    FreeLibrary(ui);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(store_PutChunkedData(sample_.Printer(), record.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA), 1);
+  }
+
+  // Whether the built graphics module exports its driver enable at all (it is built in its own step).
+  static bool ExportsDriverEnable()
+  {
+    HMODULE module = LoadLibraryW(u"mirelrd.dll");
+    const bool exported = module != nullptr && GetProcAddress(module, "DrvEnableDriver") != nullptr;
+    if (module != nullptr) FreeLibrary(module);
+    return exported;
+  }
+
+  // The spooled bytes of a job.
+  static std::string JobBytes(DWORD job)
+  {
+    char path[4096] = {};
+    if (!plat_GetJobFilePath(job, path, sizeof path)) return {};
+    return ReadFile(path);
+  }
+
+  uitest::SampleDriver sample_;
+};
+
+// The driver as the engine drives it, one call at a time: a device enabled on the user interface's hand-over
+// DEVMODE, its surface, and the four document calls.
+class DriverDocument : public SamplePrinter {
+ protected:
+  void SetUp() override
+  {
+    PrepareHandover();
+    if (HasFatalFailure()) return;
+    driver_ = plat_LoadGraphicsDriver(u"mirelrd.dll");
+    if (driver_ == nullptr && !ExportsDriverEnable()) GTEST_SKIP() << "the graphics module has no driver enable yet";
+    ASSERT_NE(driver_, nullptr);
+    startDoc_ = Function<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    startPage_ = Function<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    sendPage_ = Function<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    endDoc_ = Function<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+    ASSERT_TRUE(startDoc_ != nullptr && startPage_ != nullptr && sendPage_ != nullptr && endDoc_ != nullptr);
+    EnableDevice();
+  }
+
+  // The printer's files and stored settings, and the hand-over DEVMODE of the print module's CREATEDCPRE.
+  void PrepareHandover()
+  {
+    SamplePrinter::SetUp();
+    if (HasFatalFailure()) return;
+    printer_ = sample_.Printer();
+    ASSERT_NE(printer_, nullptr);
+    config_ = LoadLibraryW(u"mirelpu.dll");
+    ASSERT_NE(config_, nullptr);
+    event_ = reinterpret_cast<PFN_DrvDocumentEvent>(
+        reinterpret_cast<void (*)()>(GetProcAddress(config_, "DrvDocumentEvent")));
+    ASSERT_NE(event_, nullptr);
+    // CREATEDCPRE's input: driver, device, the caller's DEVMODE and the information-context flag.
+    struct {
+      LPWSTR driver;
+      LPWSTR device;
+      DEVMODEW* devmode;
+      BOOL informationContext;
+    } pre{nullptr, device_.data(), nullptr, FALSE};
+    ASSERT_EQ(event_(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof handover_, &handover_),
+              DOCUMENTEVENT_SUCCESS);
+    ASSERT_NE(handover_, nullptr);
+  }
+
+  // A device on the hand-over and its surface, as CreateDC makes them.
+  void EnableDevice()
+  {
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    hdev_ = plat_EnableDevice(driver_, handover_, device_.data(), printer_, &gdi, &dev);
+    ASSERT_NE(hdev_, nullptr);
+    HSURF surface = plat_EnableDeviceSurface(hdev_);
+    ASSERT_NE(surface, nullptr);
+    surface_ = EngLockSurface(surface);
+    ASSERT_NE(surface_, nullptr);
+    pdev_ = reinterpret_cast<RenderPdev*>(plat_GetDevicePdev(hdev_));
+    ASSERT_NE(pdev_, nullptr);
+  }
+
+  void DisableDevice()
+  {
+    if (surface_ != nullptr) EngUnlockSurface(surface_);
+    if (hdev_ != nullptr) plat_DisableDevice(hdev_);
+    surface_ = nullptr;
+    hdev_ = nullptr;
+    pdev_ = nullptr;
+  }
+
+  void TearDown() override
+  {
+    if (self_ != nullptr) {
+      rset_ReleaseDataAccess();
+      sys_DeleteAllGlobalLocks();
+      sys_SetModuleInstance(nullptr);
+      FreeLibrary(self_);
+    }
+    DisableDevice();
+    if (driver_ != nullptr) plat_UnloadGraphicsDriver(driver_);
+    if (handover_ != nullptr && event_ != nullptr) {
+      (void)event_(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof handover_, &handover_, 0, nullptr);
+    }
+    if (event_ != nullptr) (void)event_(printer_, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+    if (config_ != nullptr) FreeLibrary(config_);
+  }
+
+  // Sets a setting of the PDEV's working settings through the data-access library, as the escapes of the user
+  // interface would before the document starts; the test binds the library the way the graphics module does.
+  void BindSettings()
+  {
+    if (self_ != nullptr) return;
+    self_ = LoadLibraryExW(PLAT_SPOOL_DRIVER_FOLDER u"\\mirelrd.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(self_, nullptr);
+    sys_SetModuleInstance(self_);
+    sys_InitAllGlobalLocks();
+    ASSERT_EQ(rset_BindDataAccess(self_), 1);
+  }
+
+  void SetPdevSetting(WORD id, LONG value)
+  {
+    BindSettings();
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[8] = {};
+    ASSERT_EQ(rset_GetSettingById(id, &pdev_->settings, pdev_->printerData, &type, &size, slot), 0) << id;
+    ASSERT_EQ(rset_SetSettingByType(&pdev_->settings, pdev_->printerData, id, type, value), 0) << id;
+  }
+
+  void SetPdevSettingText(WORD id, const std::u16string& text)
+  {
+    BindSettings();
+    ASSERT_EQ(rset_SetSettingArgs(&pdev_->settings, pdev_->printerData, id, 6,
+                                  static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), text.c_str()),
+              0);
+  }
+
+  template <typename Fn>
+  Fn Function(ULONG index)
+  {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(plat_GetDriverFunction(driver_, index)));
+  }
+
+  // One spool job around the driver's document: started as the engine starts it.
+  DWORD StartSpoolJob()
+  {
+    std::u16string name = u"job test";
+    std::u16string type = u"RAW";
+    DOC_INFO_1W doc{name.data(), nullptr, type.data()};
+    return StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  }
+
+  BOOL Call(char step, DWORD job)
+  {
+    std::u16string name = u"job test";
+    if (hdev_ != nullptr) plat_EnterDevice(hdev_);
+    BOOL ok = FALSE;
+    switch (step) {
+      case 'D': ok = startDoc_(surface_, name.data(), job); break;
+      case 'P': ok = startPage_(surface_); break;
+      case 'S': ok = sendPage_(surface_); break;
+      case 'E': ok = endDoc_(surface_, 0); break;
+      case 'A': ok = endDoc_(surface_, ED_ABORTDOC); break;
+      default: break;
+    }
+    if (hdev_ != nullptr) plat_LeaveDevice(hdev_);
+    return ok;
+  }
+
+  std::u16string device_ = uitest::kPrinter;
+  HANDLE printer_ = nullptr;
+  HMODULE config_ = nullptr;
+  PFN_DrvDocumentEvent event_ = nullptr;
+  DEVMODEW* handover_ = nullptr;
+  PLAT_DRIVER* driver_ = nullptr;
+  HDEV hdev_ = nullptr;
+  SURFOBJ* surface_ = nullptr;
+  RenderPdev* pdev_ = nullptr;
+  PFN_DrvStartDoc startDoc_ = nullptr;
+  PFN_DrvStartPage startPage_ = nullptr;
+  PFN_DrvSendPage sendPage_ = nullptr;
+  PFN_DrvEndDoc endDoc_ = nullptr;
+  HMODULE self_ = nullptr;
+};
+
+constexpr DWORD kDocFlags = PDEV_DOC_OPEN | PDEV_FAILED | PDEV_PAGES_STARTED | PDEV_PAGE_OPEN | PDEV_CARRIED_OVER;
+
+// Each step: D StartDoc (with the case's job id), P StartPage, S SendPage, E EndDoc, A EndDoc with abort.
+// After each step the call's result and the PDEV's document flags; at the end the job's frame.
+TEST_F(DriverDocument, SequencesKeepTheFlagTableAndFrameTheJob)
+{
+  constexpr DWORD kOpen = PDEV_DOC_OPEN;
+  constexpr DWORD kPage = PDEV_DOC_OPEN | PDEV_PAGES_STARTED | PDEV_PAGE_OPEN;
+  constexpr DWORD kBetween = PDEV_DOC_OPEN | PDEV_PAGES_STARTED;
+  const std::string kPrologue = "UEL EA FA";
+  const std::string kEpilogue = "EB UEL";
+  struct Step {
+    char call;
+    BOOL result;
+    DWORD flags;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string frame;  // empty: nothing spooled
+  };
+  const Case cases[] = {
+      {"three pages",
+       {{'D', TRUE, kOpen}, {'P', TRUE, kPage}, {'S', TRUE, kBetween}, {'P', TRUE, kPage}, {'S', TRUE, kBetween},
+        {'P', TRUE, kPage}, {'S', TRUE, kBetween}, {'E', TRUE, 0}},
+       kPrologue + " Ec FB ED Ec FB ED Ec FB ED " + kEpilogue},
+      {"StartDoc twice",
+       {{'D', TRUE, kOpen}, {'D', TRUE, kOpen}, {'P', TRUE, kPage}, {'S', TRUE, kBetween}, {'E', TRUE, 0}},
+       kPrologue + " Ec FB ED " + kEpilogue},
+      {"StartPage twice",
+       {{'D', TRUE, kOpen}, {'P', TRUE, kPage}, {'P', TRUE, kPage}, {'S', TRUE, kBetween}, {'E', TRUE, 0}},
+       kPrologue + " Ec FB ED " + kEpilogue},
+      {"EndDoc with no page", {{'D', TRUE, kOpen}, {'E', TRUE, 0}}, ""},
+      {"abort after a page",
+       {{'D', TRUE, kOpen}, {'P', TRUE, kPage}, {'S', TRUE, kBetween}, {'P', TRUE, kPage},
+        {'A', TRUE, PDEV_PAGE_OPEN}},
+       kPrologue + " Ec FB ED"},
+      {"abort before a page", {{'D', TRUE, kOpen}, {'A', TRUE, 0}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD job = StartSpoolJob();
+    ASSERT_NE(job, 0u);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(std::string("step ") + std::to_string(i) + " " + c.steps[i].call);
+      EXPECT_EQ(Call(c.steps[i].call, job), c.steps[i].result);
+      EXPECT_EQ(pdev_->flags & kDocFlags, c.steps[i].flags);
+    }
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    const JobSummary s = Summarise(JobBytes(job));
+    EXPECT_EQ(s.status, 0) << s.error;
+    EXPECT_EQ(Join(s.frame), c.frame);
+    if (!c.frame.empty()) {
+      // The PJL header comes first, the version lines after it.
+      ASSERT_FALSE(s.texts.empty());
+      bool version = false;
+      for (const std::string& t : s.texts) version = version || t.rfind("%QVMLQ-", 0) == 0;
+      EXPECT_TRUE(version);
+    }
+    // An ended job writes its end comment; an aborted one none.
+    EXPECT_EQ(HasComment(s, "EndJob"), c.frame.find("EB") != std::string::npos);
+  }
+}
+
+// The job id given with StartDoc is kept; a later document started with id 0 keeps it.
+TEST_F(DriverDocument, JobIdZeroKeepsTheEarlierId)
+{
+  ASSERT_TRUE(Call('D', 41));
+  EXPECT_EQ(pdev_->jobId, 41u);
+  ASSERT_TRUE(Call('E', 0));
+  ASSERT_TRUE(Call('D', 0));
+  EXPECT_EQ(pdev_->jobId, 41u);
+  ASSERT_TRUE(Call('E', 0));
+}
+
+// Settings that change what the pages become: empty pages dropped, and layouts the direct path cannot place,
+// which refuse the job whole (no epilogue, EndDoc fails) rather than print it wrong.
+TEST_F(DriverDocument, SettingsDropEmptyPagesOrRefuseTheJob)
+{
+  struct Case {
+    const char* name;
+    WORD id;
+    LONG value;
+    BOOL sendPage;
+    BOOL endDoc;
+    std::string frame;
+  };
+  const Case cases[] = {
+      {"empty pages dropped", 1334, 1, TRUE, TRUE, ""},
+      {"two pages a side", 295, 2, FALSE, FALSE, ""},
+      {"reverse order", 1312, 1, FALSE, FALSE, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A refused job leaves its PDEV failed for good: every case has a device of its own.
+    DisableDevice();
+    EnableDevice();
+    const DWORD job = StartSpoolJob();
+    ASSERT_NE(job, 0u);
+    SetPdevSetting(c.id, c.value);
+    ASSERT_TRUE(Call('D', job));
+    ASSERT_TRUE(Call('P', job));
+    EXPECT_EQ(Call('S', job), c.sendPage);
+    // A refused job leaves the PDEV failed: the next page start fails at once.
+    EXPECT_EQ(Call('P', job), c.sendPage);
+    EXPECT_EQ(Call('E', job), c.endDoc);
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    const JobSummary s = Summarise(JobBytes(job));
+    EXPECT_EQ(s.status, 0) << s.error;
+    EXPECT_EQ(Join(s.frame), c.frame);
+  }
+}
+
+// A fax job's data file (setting 375) is deleted with the job only when it is a "QVF" file of the temporary
+// folder named directly: another file, or a link of that name, stays with whatever it leads to.
+TEST_F(DriverDocument, FaxDataFileIsDeletedOnlyWhenItIsAQvfTemporaryFile)
+{
+  WCHAR temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::u16string folder = temp;
+  char host[4096] = {};
+  ASSERT_TRUE(plat_MapPath(temp, host, sizeof host));
+  std::filesystem::create_directories(host);
+  const std::string elsewhere = sample_.Host() + "/precious.dat";
+  std::ofstream(elsewhere) << "keep";
+  struct Case {
+    const char* name;
+    std::u16string path;      // the setting's value
+    std::string hostName;     // what is made there in the temporary folder, "" for nothing
+    bool link;                // made as a link to the file elsewhere
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"QVF temporary file", folder + u"QVF1A.tmp", "QVF1A.tmp", false, true},
+      {"QVF name that is a link", folder + u"QVF2B.tmp", "QVF2B.tmp", true, false},
+      {"another name", folder + u"fax.tmp", "fax.tmp", false, false},
+      {"through a parent folder", folder + u"..\\QVF3C.tmp", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisableDevice();
+    EnableDevice();
+    const std::string made = std::string(host) + "/" + c.hostName;
+    if (c.link) {
+      std::filesystem::create_symlink(elsewhere, made);
+    } else if (!c.hostName.empty()) {
+      std::ofstream(made) << "fax";
+    }
+    const DWORD job = StartSpoolJob();
+    ASSERT_NE(job, 0u);
+    pdev_->faxModel = 1;
+    SetPdevSettingText(375, c.path);
+    ASSERT_TRUE(Call('D', job));
+    ASSERT_TRUE(Call('P', job));
+    ASSERT_TRUE(Call('S', job));
+    EXPECT_TRUE(Call('E', job));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    if (!c.hostName.empty()) {
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(made)), !c.deleted);
+    }
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
+    std::error_code ignored;
+    std::filesystem::remove(made, ignored);
+  }
+}
+
+// A spool write that fails at the end of the job makes DrvEndDoc fail: the job did not print.
+TEST_F(DriverDocument, FailedSpoolWriteFailsEndDoc)
+{
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  ASSERT_TRUE(Call('P', job));
+  ASSERT_TRUE(Call('S', job));
+  // The spool job is gone before the driver's buffered bytes reach it.
+  ASSERT_TRUE(AbortPrinter(printer_));
+  EXPECT_FALSE(Call('E', job));
+  EXPECT_EQ(pdev_->flags & kDocFlags, 0u);
+  // The next document prints again.
+  const DWORD next = StartSpoolJob();
+  ASSERT_NE(next, 0u);
+  ASSERT_TRUE(Call('D', next));
+  ASSERT_TRUE(Call('P', next));
+  ASSERT_TRUE(Call('S', next));
+  EXPECT_TRUE(Call('E', next));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(Join(Summarise(JobBytes(next)).frame), "UEL EA FA Ec FB ED EB UEL");
+}
+
+// The job pipeline linked into the test on a PDEV enabled in process, so that a drawing call's page gate can be
+// made as the drawing bodies make it.
+class JobInProcess : public DriverDocument {
+ protected:
+  void SetUp() override
+  {
+    PrepareHandover();
+    if (HasFatalFailure()) return;
+    BindSettings();
+    if (HasFatalFailure()) return;
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    pdev_ = reinterpret_cast<RenderPdev*>(pdev_EnablePdev(handover_, nullptr, 0, nullptr, sizeof gdi,
+                                                          reinterpret_cast<ULONG*>(&gdi), sizeof dev, &dev,
+                                                          reinterpret_cast<HDEV>(0x1000), device_.data(), printer_));
+    ASSERT_NE(pdev_, nullptr);
+    surface_ = &surfaceRecord_;
+    surfaceRecord_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
+    startDoc_ = &pdev_StartDoc;
+    startPage_ = &pdev_StartPage;
+    sendPage_ = &pdev_SendPage;
+    endDoc_ = &pdev_EndDoc;
+  }
+
+  void TearDown() override
+  {
+    if (pdev_ != nullptr) pdev_DisablePdev(reinterpret_cast<DHPDEV>(pdev_));
+    pdev_ = nullptr;
+    surface_ = nullptr;
+    DriverDocument::TearDown();
+  }
+
+  SURFOBJ surfaceRecord_{};
+};
+
+// A drawing call opens the page through the gate: EndDoc with that page still open ends it with its comment;
+// after an abort, and outside a document, the gate refuses (and marks the PDEV failed outside one).
+TEST_F(JobInProcess, DrawingGateOpensThePageAndRefusesAfterTheJob)
+{
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  ASSERT_TRUE(Call('P', job));
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(pdev_->job.state & (JOB_LOGICAL_PAGE_OPEN | JOB_SIDE_IN_PROGRESS | JOB_PAGE_DRAWN),
+            JOB_LOGICAL_PAGE_OPEN | JOB_SIDE_IN_PROGRESS | JOB_PAGE_DRAWN);
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), 0);  // the open page is drawn on
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const JobSummary ended = Summarise(JobBytes(job));
+  EXPECT_EQ(Join(ended.frame), "UEL EA FA Ec FB ED EB UEL");
+  EXPECT_TRUE(HasComment(ended, "EndJob without EndPage"));
+
+  const DWORD aborted = StartSpoolJob();
+  ASSERT_NE(aborted, 0u);
+  ASSERT_TRUE(Call('D', aborted));
+  ASSERT_TRUE(Call('P', aborted));
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(job_AbortJob(pdev_), 0);
+  EXPECT_EQ(job_AbortJob(pdev_), -1);  // once
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), -1);
+  EXPECT_EQ(pdev_->flags & PDEV_FAILED, 0u);  // an aborted job is refused without marking the PDEV
+  EXPECT_FALSE(Call('E', aborted));           // the document did not print
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(Join(Summarise(JobBytes(aborted)).frame), "UEL EA FA Ec");
+
+  // Outside any document the gate marks the PDEV failed, and the next document cannot start pages.
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), -1);
+  EXPECT_NE(pdev_->flags & PDEV_FAILED, 0u);
+  ASSERT_NE(StartSpoolJob(), 0u);
+  EXPECT_TRUE(Call('D', 0));
+  EXPECT_FALSE(Call('P', 0));
+  EXPECT_TRUE(Call('E', 0));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+}
+
+// The overlay brackets of the user interface: only on a side in progress; while an annotation is drawn the gate
+// opens no page; a stamp bracket with no stamp configured is refused but stays on.
+TEST_F(JobInProcess, OverlayBracketsNeedASideAndOpenNoPage)
+{
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_ANNOTATION, 1), -1);
+  ASSERT_TRUE(Call('P', job));
+  ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(job_IsPageColourKnown(pdev_), 1);
+  EXPECT_EQ(job_MarkPageColour(pdev_), -1);  // decided when the side began
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_STAMP, 1), -1);
+  EXPECT_EQ(pdev_->job.stampBracket, 1);
+  EXPECT_EQ(job_IsOverlayDrawing(pdev_), 0);
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_STAMP, 0), 0);
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_ANNOTATION, 1), 0);
+  EXPECT_EQ(job_IsOverlayDrawing(pdev_), 1);
+  EXPECT_EQ(job_KeepsClipForOverlay(pdev_), 1);
+  ASSERT_TRUE(Call('S', job));
+  EXPECT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(pdev_->job.state & JOB_LOGICAL_PAGE_OPEN, 0);
+  EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_ANNOTATION, 0), -1);  // the side has ended
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(Join(Summarise(JobBytes(job)).frame), "UEL EA FA Ec FB ED EB UEL");
+}
+
+// Through a printer DC: drawing calls the driver refuses do not end the job; EndDoc frames every page and an
+// aborted document ends without its epilogue and trailer.
+TEST_F(SamplePrinter, PrinterDcDocumentEndsOrAborts)
+{
+  struct Case {
+    const char* name;
+    bool abort;
+    std::string frame;
+  };
+  const Case cases[] = {
+      {"ended", false, "UEL EA FA Ec FB ED Ec FB ED EB UEL"},
+      {"aborted after drawing", true, "UEL EA FA Ec FB ED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC dc = CreateDCW(nullptr, uitest::kPrinter, nullptr, nullptr);
+    if (dc == nullptr && !ExportsDriverEnable()) GTEST_SKIP() << "the graphics module has no driver enable yet";
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), u"dc test", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &doc);
+    ASSERT_GT(job, 0);
+    for (int page = 0; page < 2; ++page) {
+      ASSERT_GT(StartPage(dc), 0);
+      (void)Rectangle(dc, 10, 10, 200, 200);
+      (void)TextOutW(dc, 20, 20, u"page", 4);
+      if (c.abort && page == 1) break;
+      ASSERT_GT(EndPage(dc), 0);
+    }
+    if (c.abort) {
+      EXPECT_GT(AbortDoc(dc), 0);
+    } else {
+      EXPECT_GT(EndDoc(dc), 0);
+    }
+    ASSERT_TRUE(DeleteDC(dc));
+    const std::string bytes = JobBytes(static_cast<DWORD>(job));
+    if (c.abort && bytes.empty()) continue;  // an aborted spool job may be dropped whole
+    const JobSummary s = Summarise(bytes);
+    EXPECT_EQ(s.status, 0) << s.error;
+    EXPECT_EQ(Join(s.frame), c.frame);
+  }
+}
+
+}  // namespace
