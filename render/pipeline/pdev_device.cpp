@@ -91,7 +91,8 @@ constexpr ULONG kLowResolutionPattern = 3;
 
 RenderPdev* AsPdev(DHPDEV handle)
 {
-  return pdev_IsValid(handle) ? reinterpret_cast<RenderPdev*>(handle) : nullptr;
+  auto* pdev = reinterpret_cast<RenderPdev*>(handle);
+  return pdev_IsValid(pdev) ? pdev : nullptr;
 }
 
 void WriteTags(RenderPdev* pdev)
@@ -383,12 +384,12 @@ void CopyFaceName(LOGFONTW* font, const WCHAR* face)
 
 // ---- Validity and settings -------------------------------------------------------------------------------------
 
-int pdev_IsValid(const void* pdev)
+int pdev_IsValid(const RenderPdev* pdev)
 {
   if (pdev == nullptr) return 0;
   DWORD first = 0, last = 0;
   std::memcpy(&first, pdev, sizeof first);
-  std::memcpy(&last, static_cast<const BYTE*>(pdev) + kTagOffset, sizeof last);
+  std::memcpy(&last, reinterpret_cast<const BYTE*>(pdev) + kTagOffset, sizeof last);
   return first == kPdevTag && last == kPdevTag ? 1 : 0;
 }
 

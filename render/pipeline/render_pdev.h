@@ -156,7 +156,7 @@ struct RenderPdev {
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");
 
 // 1 when the pointer is a PDEV: not null and the tag in the first and the last word of its block.
-int pdev_IsValid(const void* pdev);
+int pdev_IsValid(const RenderPdev* pdev);
 
 // The PDEV's settings as the setting getters take them.
 inline RsetPdevSettings pdev_Settings(RenderPdev* pdev)

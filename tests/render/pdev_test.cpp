@@ -360,7 +360,7 @@ TEST_F(PdevTest, BodiesRefuseWhatIsNoPdev)
   std::memcpy(fake.data(), &kPdevTag, 4);  // the tag at the front only
   const DHPDEV bad = reinterpret_cast<DHPDEV>(fake.data());
   EXPECT_EQ(pdev_IsValid(nullptr), 0);
-  EXPECT_EQ(pdev_IsValid(fake.data()), 0);
+  EXPECT_EQ(pdev_IsValid(reinterpret_cast<const RenderPdev*>(fake.data())), 0);
   SetLastError(0);
   EXPECT_EQ(pdev_EnableSurface(bad), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -672,6 +672,80 @@ TEST_F(PdevPaperTest, UnitConversionsTruncate)
   EXPECT_EQ(pdev_MicronsToPageUnits(100), 72);  // 72.56 truncated
   EXPECT_EQ(pdev_TenthsToPixels(42, 600), 99);  // 99.2
   EXPECT_EQ(pdev_TenthsToPixels(127, 1), 1);    // exactly a half: upward
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Through the engine's loader -------------------------------------------------------------------------------
+
+// The renderer loaded by name from the driver folder, enabled by the engine with the hand-over of the sample
+// printer as the document events build it.
+TEST_F(PdevTest, LoadedRendererGivesTheDeviceAndFreesItAll)
+{
+  struct Case {
+    const char* name;
+    LONG resolution, yResolution;
+    SHORT color;
+    ULONG bits, pattern;
+  };
+  const Case cases[] = {
+      {"the printer's defaults", 0, 0, 0, 24, 7},
+      {"600 by 300 dpi: both surface sides at 600", 600, 300, 2, 24, 7},
+      {"monochrome at 300 dpi", 300, 300, 1, 1, 5},
+  };
+  const std::vector<BYTE> defaults = Handover();
+  ASSERT_EQ(defaults.size(), DOC_HANDOVER_BYTES);
+  PLAT_DRIVER* driver = plat_LoadGraphicsDriver((std::u16string(kFolder) + u"mirelrd.dll").c_str());
+  ASSERT_NE(driver, nullptr);
+  if (plat_GetDriverFunction(driver, INDEX_DrvEnablePDEV) == nullptr) {
+    plat_UnloadGraphicsDriver(driver);
+    GTEST_SKIP() << "the renderer does not export its PDEV entry points yet";
+  }
+  std::u16string device(kPrinter);
+  // The first device of the process loads what stays loaded (the resource module).
+  std::vector<BYTE> warm = defaults;
+  HDEV first = plat_EnableDevice(driver, reinterpret_cast<DEVMODEW*>(warm.data()), device.data(), printer_, nullptr,
+                                 nullptr);
+  ASSERT_NE(first, nullptr);
+  plat_DisableDevice(first);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> h = defaults;
+    if (c.resolution != 0) {
+      Set(h.data(), 20, c.resolution);
+      Set(h.data(), 21, c.yResolution);
+      Set(h.data(), 15, c.color);
+    }
+    const LONG r = c.resolution != 0 ? c.resolution : 600;
+    const SIZE_T liveBefore = plat_LiveGlobalBlocks();
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    HDEV hdev = plat_EnableDevice(driver, reinterpret_cast<DEVMODEW*>(h.data()), device.data(), printer_, &gdi, &dev);
+    ASSERT_NE(hdev, nullptr);
+    EXPECT_EQ(gdi.ulVersion, 0x400u);
+    EXPECT_EQ(gdi.ulAspectX, static_cast<ULONG>(r));
+    EXPECT_EQ(gdi.ulAspectY, static_cast<ULONG>(r));
+    EXPECT_EQ(gdi.ulHTPatternSize, c.pattern);
+    EXPECT_EQ(gdi.cBitsPixel, c.bits);
+    EXPECT_EQ(dev.iDitherFormat, BMF_24BPP);
+    EXPECT_EQ(dev.flGraphicsCaps & 0x11Fu, 0x11Fu);
+    EXPECT_NE(dev.hpalDefault, nullptr);
+    HSURF surface = plat_EnableDeviceSurface(hdev);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(plat_GetSurfaceHooks(surface), 0x24EBu);
+    SURFOBJ* so = EngLockSurface(surface);
+    ASSERT_NE(so, nullptr);
+    EXPECT_EQ(so->iBitmapFormat, BMF_24BPP);
+    EXPECT_EQ(so->sizlBitmap.cx, static_cast<LONG>(gdi.ulHorzRes)) << "one surface of the printable area";
+    EXPECT_EQ(so->sizlBitmap.cy, static_cast<LONG>(gdi.ulVertRes));
+    EXPECT_EQ(so->dhpdev, plat_GetDevicePdev(hdev));
+    EngUnlockSurface(so);
+    plat_DisableDevice(hdev);
+    EXPECT_EQ(plat_LiveGlobalBlocks(), liveBefore) << "disable frees everything the PDEV had";
+  }
+  plat_UnloadGraphicsDriver(driver);
 }
 
 }  // namespace
