@@ -3,6 +3,7 @@
 // record + DM, DM alone, or DE + record, read back through the job dump.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,8 +11,11 @@
 #include "render/draw/cmp_binding.h"
 #include "render/draw/font_query.h"
 #include "render/draw/glyph_records.h"
+#include "render/pipeline/drv_bodies.h"
+#include "render/pipeline/render_pdev.h"
 #include "tests/render/command_test_support.h"
 #include "win/ddi_services.h"
+#include "win/error.h"
 
 namespace {
 
@@ -419,3 +423,83 @@ TEST(TextGlyphs, WriteFailureFailsTheString)
 }
 
 }  // namespace
+
+// ---- Entry bodies on a PDEV without device faces ------------------------------------------------------------
+
+// A zeroed PDEV block with its tags: valid, with no device font.
+struct TaggedPdev {
+  std::vector<std::uint64_t> block = std::vector<std::uint64_t>(kPdevBlockSize / 8 + 1, 0);
+  TaggedPdev()
+  {
+    std::memcpy(block.data(), &kPdevTag, sizeof kPdevTag);
+    std::memcpy(reinterpret_cast<BYTE*>(block.data()) + kPdevBlockSize - sizeof kPdevTag, &kPdevTag, sizeof kPdevTag);
+  }
+  DHPDEV get() { return reinterpret_cast<DHPDEV>(block.data()); }
+};
+
+TEST(FontQuery, NoDeviceFaceIsOffered)
+{
+  TaggedPdev pdev;
+  EngineFont font(-100);
+  ASSERT_NE(font.fo, nullptr);
+  for (ULONG face : {0u, 1u}) {
+    SCOPED_TRACE(face);
+    ULONG_PTR id = 99;
+    SetLastError(0);
+    EXPECT_EQ(font_QueryFont(pdev.get(), 0, face, &id), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(id, 0u);
+    SetLastError(0);
+    EXPECT_EQ(font_QueryFontTree(pdev.get(), 0, face, QFT_GLYPHSET, &id), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  GLYPHDATA data{};
+  SetLastError(0);
+  EXPECT_EQ(font_QueryFontData(pdev.get(), nullptr, QFD_GLYPHANDBITMAP, 0, &data, nullptr, 0), FD_ERROR);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(font_QueryFontData(nullptr, font.fo, QFD_MAXEXTENTS, 0, nullptr, nullptr, 0), FD_ERROR);
+  EXPECT_EQ(font_QueryFontData(pdev.get(), font.fo, 99, 0, &data, nullptr, 0), FD_ERROR);
+  HGLYPH glyph = 65;
+  LONG width = 0;
+  EXPECT_FALSE(font_QueryAdvanceWidths(pdev.get(), font.fo, 0, &glyph, &width, 1));
+  EXPECT_FALSE(font_QueryAdvanceWidths(pdev.get(), nullptr, 0, &glyph, &width, 1));
+  EXPECT_EQ(txt_GetGlyphMode(pdev.get(), font.fo), FO_GLYPHBITS);
+}
+
+TEST(TextOut, RefusesMissingObjectsAndForeignDevices)
+{
+  TaggedPdev pdev;
+  EngineFont font(-100);
+  ASSERT_NE(font.fo, nullptr);
+  EngineString s(font.fo, u"a");
+  BRUSHOBJ* brush = plat_CreateSolidBrush(0);
+  SURFOBJ surface{};
+  surface.dhpdev = pdev.get();
+  SURFOBJ foreign{};
+  std::vector<std::uint64_t> other(kPdevBlockSize / 8 + 1, 0);
+  foreign.dhpdev = reinterpret_cast<DHPDEV>(other.data());
+  struct Case {
+    const char* name;
+    SURFOBJ* surface;
+    STROBJ* str;
+    FONTOBJ* font;
+    BRUSHOBJ* brush;
+  };
+  const Case cases[] = {
+      {"no surface", nullptr, s.so, font.fo, brush},
+      {"no string", &surface, nullptr, font.fo, brush},
+      {"no font", &surface, s.so, nullptr, brush},
+      {"no brush", &surface, s.so, font.fo, nullptr},
+      {"not a PDEV", &foreign, s.so, font.fo, brush},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_FALSE(txt_TextOut(c.surface, c.str, c.font, nullptr, nullptr, nullptr, c.brush, nullptr, nullptr, 13));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  // A PDEV marked failed draws nothing.
+  reinterpret_cast<RenderPdev*>(pdev.get())->flags = PDEV_FAILED;
+  EXPECT_FALSE(txt_TextOut(&surface, s.so, font.fo, nullptr, nullptr, nullptr, brush, nullptr, nullptr, 13));
+  plat_DeleteBrush(brush);
+}
