@@ -154,6 +154,10 @@ WINBASEAPI XLATEOBJ* plat_CreateXlate(ULONG iSrcFormat, const RGBQUAD* colours, 
     x->masks[1] = given ? masks[1] : 0x03E0;
     x->masks[2] = given ? masks[2] : 0x001F;
     o.iSrcType = static_cast<USHORT>(PAL_BITFIELDS);
+  } else if (masks != nullptr && (masks[0] | masks[1] | masks[2]) != 0) {
+    // 24 and 32 bits with masks: each channel is taken from its mask, as a bit-field source would be.
+    for (int i = 0; i < 3; ++i) x->masks[i] = masks[i];
+    o.iSrcType = static_cast<USHORT>(PAL_BITFIELDS);
   } else if (bits == 24) {
     o.flXlate = XO_TRIVIAL;
     o.iSrcType = static_cast<USHORT>(PAL_BGR);
@@ -184,10 +188,14 @@ WINBASEAPI ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor)
       return Component(iColor, x->masks[2]) | (Component(iColor, x->masks[1]) << 8) |
              (Component(iColor, x->masks[0]) << 16);
     case 24:
+      if (x->masks[0] != 0) break;
       return iColor;
     default:
+      if (x->masks[0] != 0) break;
       return iColor & 0x00FFFFFFu;  // the fourth byte of a 32-bit pixel carries no colour
   }
+  return Component(iColor, x->masks[2]) | (Component(iColor, x->masks[1]) << 8) |
+         (Component(iColor, x->masks[0]) << 16);
 }
 
 WINBASEAPI ULONG XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal)

@@ -1,5 +1,6 @@
 // The document and page bodies behind DrvStartDoc, DrvStartPage, DrvSendPage and DrvEndDoc: the PDEV's document
 // flags around the job pipeline.
+#include "render/draw/img_queue.h"
 #include "render/draw/path_clip.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
@@ -77,7 +78,8 @@ BOOL pdev_SendPage(SURFOBJ* surface)
   RenderPdev* pdev = DocumentPdev(surface);
   if (pdev == nullptr) return FALSE;
   BOOL result = TRUE;
-  // Not built yet: the page's queued images are written here (the image unit owns the queue, never made yet).
+  const LONG pagesStarted = JOB_PAGES_STARTED | JOB_ABORTED;
+  if ((pdev->job.state & pagesStarted) == JOB_PAGES_STARTED && img_FlushImageQueue(pdev, 1) != 0) result = FALSE;
   if (job_SendPage(pdev) != 0) result = FALSE;
   pdev->flags &= ~PDEV_PAGE_OPEN;
   return result;

@@ -5,6 +5,8 @@
 #include "render/draw/clr_census.h"
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_binding.h"
+#include "render/draw/img_queue.h"
+#include "render/draw/img_rotate.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_header.h"
@@ -17,6 +19,7 @@
 #include "render/pipeline/work_file.h"
 #include "settings/fax_temp_files.h"
 #include "settings/model_db.h"
+#include "settings/process_services.h"
 #include "settings/system_utils.h"
 #include "win/windows.h"
 
@@ -26,6 +29,7 @@ constexpr WORD kHeaderItemGlyphMemory = 6;
 constexpr WORD kHeaderItemTempRegistryBase = 30;
 constexpr WORD kModelStringCompressionLibrary = 5;
 constexpr WORD kSettingFaxDataFile = 375;
+constexpr WORD kSettingImageCompression = 330;
 
 // The command context writes into the job's output stream, which moves with it when a reset hands the job to
 // another PDEV.
@@ -101,7 +105,13 @@ int job_StartDoc(RenderPdev* pdev, LPCWSTR documentName)
   pdev->commands = pdl_CreateCommandContext(&writer, glyphMemory, &commandSettings);
   if (pdev->commands == nullptr) result = -1;
   if (pdev->jobBlock.detectState == nullptr && clr_CreateDetectState(&pdev->jobBlock.detectState) != 0) result = -1;
-  // Not built yet: the image store and the rotation buffer (the image unit creates them with its queue).
+  // The image store takes the compression setting; plug-in mode sends its images uncompressed.
+  const LONG imageCompression = plan.pluginMode ? 0 : job_Setting(pdev, kSettingImageCompression);
+  if (pdev->imageTemp == nullptr &&
+      img_CreateImageStore(&pdev->imageTemp, &pdev->imageQueue, imageCompression, sys_GetResourceModule()) != 0) {
+    result = -1;
+  }
+  if (!plan.pluginMode && pdev->rotation == nullptr) pdev->rotation = img_CreateRotateBuffer();
 
   if (pdev->model != nullptr) {
     WCHAR* base = mdb_GetHeaderString(pdev->model, kHeaderItemTempRegistryBase, 0);
@@ -202,8 +212,14 @@ int job_FreeJobResources(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
   int result = 0;
-  // Not built yet: the colour processor, the image store and queue, the rotation buffer and the fax data; none
-  // of them is ever made, so there is nothing to free.
+  // Not built yet: the colour processor and the fax data; neither is ever made, so there is nothing to free.
+  if (pdev->imageTemp != nullptr || pdev->imageQueue != nullptr) {
+    if (img_FreeImageStore(&pdev->imageTemp, &pdev->imageQueue) != 0) result = -1;
+  }
+  if (pdev->rotation != nullptr) {
+    img_FreeRotateBuffer(pdev->rotation);
+    pdev->rotation = nullptr;
+  }
   if (pdev->jobBlock.detectState != nullptr && clr_FreeDetectState(&pdev->jobBlock.detectState) != 0) result = -1;
   if (pdev->jobBlock.monitor.registration != nullptr) {
     if (rjmon_EndRegistration(pdev->jobBlock.monitor.registration) != RJMON_ENDED) result = -1;

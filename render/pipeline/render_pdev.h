@@ -21,11 +21,11 @@ struct ModelRecord;
 struct OutputStream;
 struct CommandContext;
 struct CompressionBinding;
-struct ImageTempStore;
+struct ImageTempStream;
 struct JobInfoWriter;
 struct ImageQueue;
 struct ColourProcessor;
-struct RotationBuffer;
+struct RotateBuffer;
 struct AnnotationRecord;
 struct FaxSendList;
 struct DeviceFontTable;
@@ -133,11 +133,11 @@ struct RenderPdev {
   CommandContext* commands;
   ImageQueue* imageQueue;
   ColourProcessor* colour;
-  ImageTempStore* imageTemp;
+  ImageTempStream* imageTemp;
   JobChannel channel;
   CompressionBinding* glyphCompression;
   CompressionBinding* imageCompression;
-  RotationBuffer* rotation;
+  RotateBuffer* rotation;
   BYTE* jobHeaderTable;
   SettingsRecord savedSettings;       // settings as last delivered for the job; DrvResetPDEV carries them
   JobIdentityBlock identity;

@@ -626,4 +626,53 @@ TEST_F(SamplePrinter, PrinterDcDocumentEndsOrAborts)
   }
 }
 
+
+// StretchDIBits of every bit depth reaches the job as one image each: palette images for 1, 4 and 8 bits, RGB
+// for the deeper ones, at the size the application gave.
+TEST_F(SamplePrinter, PrinterDcImagesOfEveryBitDepthReachTheJob)
+{
+  HDC dc = CreateDCW(nullptr, uitest::kPrinter, nullptr, nullptr);
+  if (dc == nullptr && !ExportsDriverEnable()) GTEST_SKIP() << "the graphics module has no driver enable yet";
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW doc{sizeof(DOCINFOW), u"images", nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  const WORD depths[] = {1, 4, 8, 16, 24, 32};
+  for (WORD bits : depths) {
+    SCOPED_TRACE(bits);
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD colours[256];
+    } info{};
+    info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 20, 10, 1, bits, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) info.colours[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+    std::vector<BYTE> pixels(static_cast<size_t>((20 * bits + 31) / 32 * 4 * 10), 0x5A);
+    EXPECT_GT(StretchDIBits(dc, 100, 100 + 50 * bits, 40, 20, 0, 0, 20, 10, pixels.data(),
+                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+              0);
+  }
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  ASSERT_TRUE(DeleteDC(dc));
+  const std::string bytes = JobBytes(static_cast<DWORD>(job));
+  const std::vector<unsigned char> data(bytes.begin(), bytes.end());
+  std::vector<double> kinds;
+  std::string error;
+  ASSERT_EQ(jobdump_ReadStream(
+                data,
+                [&kinds](const JobItem& item) {
+                  if (item.code != "Cq") return;
+                  EXPECT_EQ(item.operands.at("width").values.at(0), 20);
+                  EXPECT_EQ(item.operands.at("height").values.at(0), 10);
+                  kinds.push_back(item.operands.at("kind").values.at(0));
+                },
+                &error),
+            0)
+      << error;
+  // From PDL 2.0.0 palette images carry kind 15, their palette sent ahead.
+  ASSERT_EQ(kinds.size(), std::size(depths));
+  for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i] == 4, depths[i] > 8) << depths[i];
+}
+
 }  // namespace

@@ -70,7 +70,8 @@ WINBASEAPI HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColor
 WINBASEAPI BOOL EngDeletePalette(HPALETTE hpal);
 // A translation from pixels of a DIB format into the device's PAL_BGR colours. 1, 4 and 8 bits: the colour
 // table (count entries; missing entries are black) gives an XO_TABLE; 16 bits: the masks (all zero: 5-5-5);
-// 24 bits: trivial; 32 bits: the fourth byte dropped.
+// 24 bits: trivial; 32 bits: the fourth byte dropped. 24 and 32 bits with masks (red, green, blue; red not 0)
+// take each channel from its mask, the fourth byte dropped.
 WINBASEAPI XLATEOBJ* plat_CreateXlate(ULONG iSrcFormat, const RGBQUAD* colours, ULONG count, const DWORD* masks);
 WINBASEAPI void plat_DeleteXlate(XLATEOBJ* pxlo);
 WINBASEAPI ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);

@@ -1,0 +1,481 @@
+// Image output: every bitmap format and translation class written as Cq and read back, compression, rotation,
+// masks, mono masks, the size limits, the queue and its flush, and the movable blocks they leave.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "render/draw/blt_bitblt.h"
+#include "render/draw/cmp_codes.h"
+#include "render/draw/img_output.h"
+#include "render/draw/img_queue.h"
+#include "tests/render/image_test_support.h"
+#include "tests/render/lossless_decoder.h"
+#include "win/memory.h"
+
+namespace {
+
+using imagetest::Bytes;
+using imagetest::PdevHarness;
+using imagetest::ReadImages;
+using imagetest::StreamImage;
+using imagetest::Surface;
+
+const FLOAT kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+// A pixel value of the format for sample (x, y): indices cycle through the palette, deeper pixels vary every
+// byte so that a channel taken from the wrong place shows.
+ULONG SampleRaw(int bits, LONG x, LONG y)
+{
+  const ULONG n = static_cast<ULONG>(x * 7 + y * 13 + 1);
+  switch (bits) {
+    case 1: return n & 1;
+    case 4: return n & 0xF;
+    case 8: return n & 0xFF;
+    case 16: return (n * 2654435761u) & 0xFFFF;
+    case 24: return (n * 2654435761u) & 0xFFFFFF;
+    default: return n * 2654435761u;
+  }
+}
+
+void PutRaw(BYTE* row, LONG x, int bits, ULONG v)
+{
+  switch (bits) {
+    case 1:
+      row[x >> 3] = static_cast<BYTE>((row[x >> 3] & ~(0x80 >> (x & 7))) | (v << (7 - (x & 7))));
+      break;
+    case 4:
+      row[x >> 1] = static_cast<BYTE>((x & 1) == 0 ? (row[x >> 1] & 0x0F) | (v << 4) : (row[x >> 1] & 0xF0) | v);
+      break;
+    default:
+      for (int b = 0; b < bits / 8; ++b) row[x * (bits / 8) + b] = static_cast<BYTE>(v >> (8 * b));
+  }
+}
+
+void Fill(Surface& s, int bits)
+{
+  for (LONG y = 0; y < s.so->sizlBitmap.cy; ++y) {
+    for (LONG x = 0; x < s.so->sizlBitmap.cx; ++x) PutRaw(s.Row(y), x, bits, SampleRaw(bits, x, y));
+  }
+}
+
+std::vector<RGBQUAD> Palette(int count)
+{
+  std::vector<RGBQUAD> colours(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    colours[static_cast<size_t>(i)] = RGBQUAD{static_cast<BYTE>(i * 3), static_cast<BYTE>(255 - i),
+                                              static_cast<BYTE>(i * 5 + 1), 0};
+  }
+  return colours;
+}
+
+// What the printer must receive for the source region: packed indices (expanded to bytes when asked) or the
+// engine's translation of every pixel as blue, green, red bytes.
+Bytes Expected(int bits, XLATEOBJ* xlate, POINTL origin, SIZEL size, bool expand)
+{
+  Bytes out;
+  for (LONG y = 0; y < size.cy; ++y) {
+    if (bits <= 8) {
+      const int outBits = expand ? 8 : bits;
+      Bytes row(static_cast<size_t>((size.cx * outBits + 7) / 8), 0);
+      for (LONG x = 0; x < size.cx; ++x) {
+        const ULONG v = SampleRaw(bits, origin.x + x, origin.y + y);
+        if (outBits == 8) row[static_cast<size_t>(x)] = static_cast<BYTE>(v);
+        else PutRaw(row.data(), x, outBits, v);
+      }
+      out.insert(out.end(), row.begin(), row.end());
+    } else {
+      for (LONG x = 0; x < size.cx; ++x) {
+        const ULONG c = XLATEOBJ_iXlate(xlate, SampleRaw(bits, origin.x + x, origin.y + y));
+        out.push_back(static_cast<BYTE>(c));
+        out.push_back(static_cast<BYTE>(c >> 8));
+        out.push_back(static_cast<BYTE>(c >> 16));
+      }
+    }
+  }
+  return out;
+}
+
+int WriteWhole(PdevHarness& h, SURFOBJ* source, XLATEOBJ* xlate, SIZEL size, POINTL origin, const RECTL& target,
+               SURFOBJ* mask = nullptr, POINTL maskOrigin = {0, 0})
+{
+  ImageReduction reduction{0, nullptr, static_cast<DWORD>(size.cx), static_cast<DWORD>(size.cy)};
+  return img_WriteImage(h.pdev, source, mask, &size, &origin, &maskOrigin, &target, xlate, kIdentity, nullptr,
+                        &reduction);
+}
+
+TEST(ImageOutput, EveryFormatAndTranslationClassIsWrittenAsItsDeviceColours)
+{
+  const DWORD masks565[3] = {0xF800, 0x07E0, 0x001F};
+  const DWORD straight[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+  const DWORD swapped[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  const DWORD rotated[3] = {0x00FF00, 0x0000FF, 0xFF0000};
+  struct Case {
+    const char* name;
+    ULONG format;
+    int bits;
+    const DWORD* masks;
+    LONG compression;  // setting 330
+    ImageTranslation translation;
+    int kind;
+    int bpc;
+    POINTL origin;
+  };
+  const Case cases[] = {
+      {"1 bit, origin inside a byte", BMF_1BPP, 1, nullptr, 0, ImageTranslation::None, 11, 1, {3, 1}},
+      {"4 bits packed", BMF_4BPP, 4, nullptr, 0, ImageTranslation::None, 11, 4, {1, 0}},
+      {"4 bits expanded", BMF_4BPP, 4, nullptr, 1, ImageTranslation::None, 11, 8, {1, 2}},
+      {"8 bits", BMF_8BPP, 8, nullptr, 0, ImageTranslation::None, 11, 8, {2, 1}},
+      {"16 bits 5-6-5", BMF_16BPP, 16, masks565, 0, ImageTranslation::Translate, 4, 8, {1, 1}},
+      {"24 bits as they are", BMF_24BPP, 24, nullptr, 0, ImageTranslation::None, 4, 8, {2, 0}},
+      {"24 bits translated", BMF_24BPP, 24, straight, 0, ImageTranslation::Translate, 4, 8, {0, 1}},
+      {"24 bits swapped", BMF_24BPP, 24, swapped, 0, ImageTranslation::Swap, 4, 8, {1, 1}},
+      {"24 bits other order", BMF_24BPP, 24, rotated, 0, ImageTranslation::Translate, 4, 8, {1, 1}},
+      {"32 bits fourth byte dropped", BMF_32BPP, 32, nullptr, 0, ImageTranslation::DropFourth, 4, 8, {1, 2}},
+      {"32 bits swapped", BMF_32BPP, 32, swapped, 0, ImageTranslation::Swap, 4, 8, {0, 0}},
+      {"32 bits other order", BMF_32BPP, 32, rotated, 0, ImageTranslation::Translate, 4, 8, {3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdevHarness h(c.compression);
+    Surface source(c.format, 17, 5);
+    Fill(source, c.bits);
+    auto xlate = imagetest::MakeXlate(c.format, c.bits <= 8 ? Palette(1 << c.bits) : std::vector<RGBQUAD>{},
+                                      c.masks);
+    EXPECT_EQ(img_TranslationClass(xlate.get(), c.bits), c.translation);
+    const SIZEL size{11, 3};
+    const RECTL target{100, 200, 122, 206};
+    ASSERT_EQ(WriteWhole(h, source.so, xlate.get(), size, c.origin, target), 1);
+    const auto images = ReadImages(h.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 1u);
+    const StreamImage& image = images[0];
+    EXPECT_EQ(image.code, "Cq");
+    EXPECT_EQ(image.Op("x"), 100);
+    EXPECT_EQ(image.Op("y"), 200);
+    EXPECT_EQ(image.Op("width"), 11);
+    EXPECT_EQ(image.Op("height"), 3);
+    EXPECT_EQ(image.Op("kind"), c.kind);
+    EXPECT_EQ(image.Op("bpc"), c.bpc);
+    EXPECT_EQ(image.Op("compression"), kCompressionNone);
+    const Bytes expected = Expected(c.bits, xlate.get(), c.origin, size, c.bpc == 8 && c.bits == 4);
+    EXPECT_EQ(image.Op("databytes"), static_cast<double>(expected.size()));
+    EXPECT_EQ(rendertest::FirstDifference(image.data, expected), "");
+    if (c.kind == 11) {
+      // The palette: the translation's table, three bytes an entry, lowest byte first.
+      ASSERT_EQ(image.palette.size(), 3u << c.bits);
+      EXPECT_EQ(image.palette[3], Palette(2)[1].rgbBlue);
+      EXPECT_EQ(image.palette[4], Palette(2)[1].rgbGreen);
+      EXPECT_EQ(image.palette[5], Palette(2)[1].rgbRed);
+    }
+  }
+}
+
+TEST(ImageOutput, LosslessImagesDecodeBackToTheirPixels)
+{
+  PdevHarness h(1);
+  Surface source(BMF_24BPP, 40, 20);
+  for (LONG y = 0; y < 20; ++y) {
+    for (LONG x = 0; x < 40; ++x) PutRaw(source.Row(y), x, 24, static_cast<ULONG>((x * 6) | (y * 12) << 8 | 0x400000));
+  }
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  ASSERT_EQ(WriteWhole(h, source.so, xlate.get(), SIZEL{40, 20}, POINTL{0, 0}, RECTL{0, 0, 40, 20}), 1);
+  const auto images = ReadImages(h.cmd.sink.bytes);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].Op("compression"), kCompressionLossless);
+  EXPECT_LT(images[0].data.size(), 40u * 20 * 3);
+  const auto decoded = lossless_reference::Decode(images[0].data, 40, 20, 3);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  Bytes written;
+  for (LONG y = 0; y < 20; ++y) written.insert(written.end(), source.Row(y), source.Row(y) + 40 * 3);
+  EXPECT_EQ(rendertest::FirstDifference(decoded.pixels, written), "");
+}
+
+TEST(ImageOutput, RotatedPagesTurnImagesAboveSixtyFourPixelsASide)
+{
+  struct Case {
+    const char* name;
+    LONG width, height;
+    bool turned;
+  };
+  const Case cases[] = {{"65 x 66 turns", 65, 66, true}, {"64 x 100 stays", 64, 100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdevHarness h;
+    h.pdev->job.imageRotation = 1;
+    Surface source(BMF_24BPP, c.width, c.height);
+    Fill(source, 24);
+    auto xlate = imagetest::MakeXlate(BMF_24BPP);
+    const RECTL target{10, 20, 10 + 2 * c.width, 20 + 2 * c.height};
+    ImageReduction reduction{0, nullptr, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height)};
+    const SIZEL size{c.width, c.height};
+    const POINTL origin{0, 0};
+    const FLOAT half[6] = {0.5f, 0, 0, 0.5f, 0, 0};
+    ASSERT_EQ(img_WriteImage(h.pdev, source.so, nullptr, &size, &origin, &origin, &target, xlate.get(), half,
+                             nullptr, &reduction),
+              1);
+    const auto images = ReadImages(h.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 1u);
+    const StreamImage& image = images[0];
+    const Bytes straight = Expected(24, xlate.get(), origin, size, false);
+    if (!c.turned) {
+      EXPECT_EQ(image.Op("width"), c.width);
+      EXPECT_EQ(image.ops.at("matrix"), (std::vector<double>{0.5, 0, 0, 0.5, 0, 0}));
+      EXPECT_EQ(image.data, straight);
+      continue;
+    }
+    EXPECT_EQ(image.Op("width"), c.height);
+    EXPECT_EQ(image.Op("height"), c.width);
+    EXPECT_EQ(image.Op("x"), 10);
+    EXPECT_EQ(image.Op("y"), target.bottom);
+    EXPECT_EQ(image.ops.at("matrix"), (std::vector<double>{0, 0.5, -0.5, 0, 0, 0}));
+    // Destination row i, column height - 1 - j holds source column i of row j.
+    ASSERT_EQ(image.data.size(), straight.size());
+    for (LONG j = 0; j < c.height; ++j) {
+      for (LONG i = 0; i < c.width; ++i) {
+        const size_t from = 3 * static_cast<size_t>(j * c.width + i);
+        const size_t to = 3 * static_cast<size_t>(i * c.height + (c.height - 1 - j));
+        ASSERT_EQ(std::memcmp(&image.data[to], &straight[from], 3), 0) << i << "," << j;
+      }
+    }
+  }
+}
+
+TEST(ImageOutput, MaskRowsFollowTheHeaderAndAMaskSmallerThanTheImageReadsNothingOutside)
+{
+  PdevHarness h;
+  Surface source(BMF_24BPP, 12, 4);
+  Fill(source, 24);
+  Surface mask(BMF_1BPP, 10, 3);
+  for (LONG y = 0; y < 3; ++y) std::memset(mask.Row(y), 0xFF, 2);
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  ASSERT_EQ(WriteWhole(h, source.so, xlate.get(), SIZEL{12, 4}, POINTL{0, 0}, RECTL{0, 0, 12, 4}, mask.so,
+                       POINTL{2, 1}),
+            1);
+  const auto images = ReadImages(h.cmd.sink.bytes);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].Op("mask"), 2);
+  EXPECT_EQ(images[0].Op("maskbytes"), 8);
+  // Mask columns 2-9 and rows 1-2 exist: 8 bits in the first two rows, nothing after.
+  EXPECT_EQ(images[0].mask, (Bytes{0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}));
+}
+
+TEST(ImageOutput, BlackAndWhiteSourcesWithASolidBrushAreMonoMasks)
+{
+  struct Case {
+    const char* name;
+    ULONG format;
+    std::vector<RGBQUAD> palette;
+    DWORD rop3;
+    ULONG brushColour;
+    int expected;
+    int polarity;
+  };
+  const RGBQUAD black{0, 0, 0, 0}, white{255, 255, 255, 0}, red{0, 0, 255, 0};
+  const Case cases[] = {
+      {"B8 on black and white", BMF_1BPP, {black, white}, 0xB8, 0x0000FF, 1, 1},
+      {"E2 with white first", BMF_1BPP, {white, black}, 0xE2, 0x0000FF, 1, 1},
+      {"E2 with black first", BMF_1BPP, {black, white}, 0xE2, 0x0000FF, 1, 0},
+      {"a red entry", BMF_1BPP, {black, red}, 0xB8, 0x0000FF, 0, 0},
+      {"another ROP3", BMF_1BPP, {black, white}, 0xCC, 0x0000FF, 0, 0},
+      {"no solid colour", BMF_1BPP, {black, white}, 0xB8, 0xFFFFFFFF, 0, 0},
+      {"8 bits black and white pixels", BMF_8BPP, {black, white, red}, 0xB8, 0x00FF00, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdevHarness h;
+    Surface source(c.format, 9, 2);
+    const bool oneBit = c.format == BMF_1BPP;
+    if (oneBit) {
+      for (LONG y = 0; y < 2; ++y) source.Row(y)[0] = 0xA5, source.Row(y)[1] = 0x80;
+    } else {
+      for (LONG y = 0; y < 2; ++y) {
+        for (LONG x = 0; x < 9; ++x) source.Row(y)[x] = static_cast<BYTE>((x + y) & 1);
+      }
+    }
+    auto xlate = imagetest::MakeXlate(c.format, c.palette);
+    std::unique_ptr<BRUSHOBJ, void (*)(BRUSHOBJ*)> brush(plat_CreateSolidBrush(c.brushColour), plat_DeleteBrush);
+    const SIZEL size{9, 2};
+    const POINTL origin{0, 0};
+    EXPECT_EQ(img_IsMonoMask(source.so, &size, &origin, xlate.get(), brush.get(), nullptr, 2, c.rop3), c.expected);
+    if (c.expected == 0) continue;
+    const RECTL target{5, 6, 14, 8};
+    ASSERT_EQ(img_WriteMonoMask(h.pdev, source.so, &size, &origin, &target, xlate.get(), kIdentity,
+                                static_cast<BYTE>(c.rop3), nullptr),
+              1);
+    const auto images = ReadImages(h.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].code, "Cp");
+    EXPECT_EQ(images[0].Op("polarity"), c.polarity);
+    EXPECT_EQ(images[0].Op("count"), 4);
+    // A one-bit source goes as it is; a deeper one has a bit set where the pixel is white.
+    EXPECT_EQ(images[0].data, oneBit ? (Bytes{0xA5, 0x80, 0xA5, 0x80}) : (Bytes{0x55, 0x00, 0xAA, 0x80}));
+  }
+}
+
+TEST(ImageOutput, SizesBeyondTheHeaderAndSourcesOutsideTheBitmapAreRefusedCleanly)
+{
+  PdevHarness h;
+  Surface source(BMF_24BPP, 8, 8);
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  const SIZEL size{8, 8};
+  const POINTL origin{0, 0};
+  const RECTL target{0, 0, 8, 8};
+  const SIZE_T live = plat_LiveGlobalBlocks();
+  ImageReduction wide{0, nullptr, 70000, 8};
+  EXPECT_EQ(img_WriteImage(h.pdev, source.so, nullptr, &size, &origin, &origin, &target, xlate.get(), kIdentity,
+                           nullptr, &wide),
+            0);
+  HGLOBAL handle = nullptr;
+  const SIZEL past{9, 8};
+  EXPECT_EQ(img_ConvertSource(source.so, &past, &origin, xlate.get(), kConvertImage, &handle, nullptr, 1), nullptr);
+  const POINTL outside{1, 0};
+  EXPECT_EQ(img_ConvertSource(source.so, &size, &outside, xlate.get(), kConvertImage, &handle, nullptr, 1), nullptr);
+  // A palette source without a colour table has nothing to say what its indices are.
+  Surface indexed(BMF_8BPP, 8, 8);
+  ImageReduction whole{0, nullptr, 8, 8};
+  EXPECT_EQ(img_WriteImage(h.pdev, indexed.so, nullptr, &size, &origin, &origin, &target, nullptr, kIdentity,
+                           nullptr, &whole),
+            0);
+  EXPECT_TRUE(ReadImages(h.cmd.sink.bytes).empty());
+  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+}
+
+TEST(ImageOutput, AllocationFailuresFailTheImageAndLeaveNoBlockBehind)
+{
+  Surface source(BMF_8BPP, 40, 30);
+  Fill(source, 8);
+  auto xlate = imagetest::MakeXlate(BMF_8BPP, Palette(256));
+  for (DWORD skip = 0; skip < 8; ++skip) {
+    SCOPED_TRACE(skip);
+    PdevHarness h(1);
+    const SIZE_T live = plat_LiveGlobalBlocks();
+    plat_FailAllocationsAfter(skip, 1);
+    const int written = WriteWhole(h, source.so, xlate.get(), SIZEL{40, 30}, POINTL{0, 0}, RECTL{0, 0, 40, 30});
+    plat_FailAllocations(0);
+    EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+    if (written == 0) {
+      EXPECT_TRUE(ReadImages(h.cmd.sink.bytes).empty());
+    }
+  }
+}
+
+// ---- Queue ----------------------------------------------------------------------------------------------------
+
+ImageHeader RgbHeader(WORD width, WORD height)
+{
+  ImageHeader header{};
+  header.x = 1;
+  header.y = 2;
+  const FLOAT m[6] = {1, 0, 0, 1, 0, 0};
+  std::memcpy(header.transform, m, sizeof m);
+  header.width = width;
+  header.height = height;
+  header.maskFlag = 1;
+  header.sourceFlag = 2;
+  header.colourKind = kColourRgb;
+  header.format = 1;
+  header.bitsPerComponent = 8;
+  header.compression = kCompressionNone;
+  header.dataBytes = 3u * width * height;
+  return header;
+}
+
+HGLOBAL LockedPixels(DWORD bytes, BYTE value, BYTE** pixels)
+{
+  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  *pixels = static_cast<BYTE*>(GlobalLock(handle));
+  std::memset(*pixels, value, bytes);
+  return handle;
+}
+
+TEST(ImageQueue, QueuedImagesWaitUnlockedAndAreWrittenInOrderBeforeWhatFollows)
+{
+  PdevHarness h;
+  const SIZE_T live = plat_LiveGlobalBlocks();
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = RECTL{0, 0, 50, 50};
+  for (BYTE value : {0x11, 0x22}) {
+    BYTE* pixels = nullptr;
+    HGLOBAL handle = LockedPixels(12, value, &pixels);
+    const ImageHeader header = RgbHeader(2, 2);
+    const RECTL target{0, 0, 2, 2};
+    ASSERT_EQ(img_QueueImage(h.pdev->imageQueue, &clip, &target, &header, &pixels, &handle), 0);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(handle, nullptr);
+  }
+  ASSERT_EQ(h.pdev->imageQueue->count, 2u);
+  EXPECT_EQ(GlobalFlags(h.pdev->imageQueue->first->pixels) & GMEM_LOCKCOUNT, 0u);
+  EXPECT_EQ(h.pdev->imageQueue->first->lockedPixels, nullptr);
+  // Only the ends of the queue can be removed.
+  QueuedImage* middle = nullptr;
+  (void)img_PeekFirst(h.pdev->imageQueue, &middle);
+  EXPECT_EQ(img_NextRecord(middle, &middle), 0);
+  EXPECT_EQ(img_NextRecord(middle, &middle), 1);
+
+  ASSERT_EQ(img_FlushImageQueue(h.pdev, 1), 0);
+  ASSERT_EQ(pdl_DrawRect(h.pdev->commands, 0, 0, 5, 5), 0);
+  std::vector<std::string> codes;
+  const auto images = ReadImages(h.cmd.sink.bytes, &codes);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].data, Bytes(12, 0x11));
+  EXPECT_EQ(images[1].data, Bytes(12, 0x22));
+  EXPECT_EQ(codes.back(), "CG");
+  EXPECT_EQ(h.pdev->imageQueue->count, 0u);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+}
+
+TEST(ImageQueue, ARefusedImageStaysWithTheCallerAndAFailedFlushEmptiesTheQueue)
+{
+  PdevHarness h;
+  BYTE* pixels = nullptr;
+  HGLOBAL handle = LockedPixels(12, 0x33, &pixels);
+  const ImageHeader header = RgbHeader(2, 2);
+  const RECTL target{0, 0, 2, 2};
+  CLIPOBJ odd{};
+  odd.iDComplexity = 9;
+  EXPECT_EQ(img_QueueImage(h.pdev->imageQueue, nullptr, &target, &header, &pixels, &handle), -1);
+  EXPECT_EQ(img_QueueImage(h.pdev->imageQueue, &odd, &target, &header, &pixels, &handle), -1);
+  EXPECT_NE(pixels, nullptr);
+  EXPECT_NE(handle, nullptr);
+  CLIPOBJ trivial{};
+  trivial.iDComplexity = DC_TRIVIAL;
+  plat_FailAllocations(1);
+  EXPECT_EQ(img_QueueImage(h.pdev->imageQueue, &trivial, &target, &header, &pixels, &handle), -2);
+  plat_FailAllocations(0);
+  EXPECT_EQ(h.pdev->imageQueue->count, 0u);
+  ASSERT_EQ(img_QueueImage(h.pdev->imageQueue, &trivial, &target, &header, &pixels, &handle), 0);
+  // The stream refuses the image: the flush fails and nothing stays queued.
+  h.cmd.sink.limit = 0;
+  EXPECT_EQ(img_FlushImageQueue(h.pdev, 1), -1);
+  EXPECT_EQ(h.pdev->imageQueue->count, 0u);
+  EXPECT_EQ(h.pdev->imageQueue->first, nullptr);
+}
+
+TEST(ImageQueue, StoreChoosesTheDocumentsCompressionAndFreesOnlyWhatItHas)
+{
+  struct Case {
+    LONG setting;
+    BYTE preferred;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 8}, Case{2, 4}, Case{3, 1}}) {
+    SCOPED_TRACE(c.setting);
+    ImageTempStream* stream = nullptr;
+    ImageQueue* queue = nullptr;
+    ASSERT_EQ(img_CreateImageStore(&stream, &queue, c.setting, nullptr), 0);
+    EXPECT_EQ(stream->preferredCompression, c.preferred);
+    EXPECT_EQ(img_FreeImageStore(&stream, &queue), 0);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(queue, nullptr);
+  }
+  EXPECT_EQ(img_CreateImageStore(nullptr, nullptr, 0, nullptr), -1);
+  EXPECT_EQ(img_FreeImageStore(nullptr, nullptr), -1);
+  ImageTempStream* stream = nullptr;
+  ImageQueue* queue = nullptr;
+  plat_FailAllocations(1);
+  EXPECT_EQ(img_CreateImageStore(&stream, &queue, 1, nullptr), -2);
+  plat_FailAllocations(0);
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_EQ(queue, nullptr);
+}
+
+}  // namespace
