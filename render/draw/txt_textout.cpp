@@ -8,7 +8,8 @@
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_codes.h"
 #include "render/draw/glyph_records.h"
-#include "render/draw/txt_services.h"
+#include "render/draw/draw_services.h"
+#include "render/draw/img_queue.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_plan.h"
@@ -36,12 +37,10 @@ constexpr LONG kDefaultHintMinPoints = 50;
 constexpr WORD kHeaderItemModelFlags = 26;
 constexpr DWORD kModelFlagOutlinesAlways = 0x2000;
 
-constexpr BYTE kTargetFill = 2;
+constexpr BYTE kTargetFill = kBrushTargetFill;
 constexpr SHORT kFillRuleText = 1;
 constexpr SHORT kPaintModeText = 2;
 constexpr SHORT kRasterOpMix = 1;
-constexpr int kColourClassText = 0;
-constexpr int kColourResultGrey = 2;
 
 LONG ModelValue(RenderPdev* pdev, WORD id, LONG fallback)
 {
@@ -92,7 +91,7 @@ ROP4 Rop4OfMix(MIX mix) { return Rop3OfMix(mix & 0xFF) | (Rop3OfMix((mix >> 8) &
 int FillRect(RenderPdev* pdev, BRUSHOBJ* brush, POINTL* origin, MIX mix, const RECTL& r, bool paintMode)
 {
   ROP4 rop4 = Rop4OfMix(mix);
-  if (brush_SelectBrush(pdev, kTargetFill, origin, brush, &rop4) == 0) return -1;
+  if (brush_SelectBrush(pdev, kBrushTargetFill, origin, brush, &rop4) == 0) return -1;
   CommandContext* ctx = pdev->commands;
   if (pdl_SetFillRule(ctx, kFillRuleText) != 0) return -1;
   if (paintMode && pdl_SetPaintMode(ctx, kPaintModeText) != 0) return -1;
