@@ -153,14 +153,14 @@ int pdl_ResetGlyphMemory(CommandContext* ctx) {
 
 int pdl_HasGlyphMemory(const CommandContext* ctx) { return ctx->glyphMemoryActive != 0 ? 1 : 0; }
 
-std::int64_t pdl_FindCachedGlyph(CommandContext* ctx, WORD glyphKey, WORD fontKey, BYTE kind) {
+std::int64_t pdl_FindCachedGlyph(CommandContext* ctx, DWORD glyphKey, DWORD fontKey, BYTE kind) {
   if (ctx->glyphMemoryActive == 0) return -1;
   std::uint64_t start = 0;
   if (gmm_Find(ctx->glyphMemory, glyphKey, fontKey, kind, &start) != GlyphMapStatus::Ok) return -1;
   return static_cast<std::int64_t>(start);
 }
 
-std::int64_t pdl_PlaceGlyph(CommandContext* ctx, WORD glyphKey, WORD fontKey, BYTE kind, DWORD byteSize,
+std::int64_t pdl_PlaceGlyph(CommandContext* ctx, DWORD glyphKey, DWORD fontKey, BYTE kind, DWORD byteSize,
                             DWORD commit) {
   if (ctx->glyphMemoryActive == 0) return -1;
   std::uint64_t start = 0;

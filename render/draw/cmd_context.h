@@ -104,10 +104,10 @@ int pdl_FreeGlyphMemory(CommandContext* ctx);
 [[nodiscard]] int pdl_ResetGlyphMemory(CommandContext* ctx);
 int pdl_HasGlyphMemory(const CommandContext* ctx);
 // The glyph's offset (it becomes the most recently used), -1 when not stored or no memory.
-std::int64_t pdl_FindCachedGlyph(CommandContext* ctx, WORD glyphKey, WORD fontKey, BYTE kind);
+std::int64_t pdl_FindCachedGlyph(CommandContext* ctx, DWORD glyphKey, DWORD fontKey, BYTE kind);
 // commit 0: the offset a glyph of byteSize would take, nothing changed; commit 1: places it there. -1 when
 // there is no memory, no room, or no block record.
-std::int64_t pdl_PlaceGlyph(CommandContext* ctx, WORD glyphKey, WORD fontKey, BYTE kind, DWORD byteSize,
+std::int64_t pdl_PlaceGlyph(CommandContext* ctx, DWORD glyphKey, DWORD fontKey, BYTE kind, DWORD byteSize,
                             DWORD commit);
 
 // ---- Cached state commands --------------------------------------------------------------------------------

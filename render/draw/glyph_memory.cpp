@@ -27,7 +27,7 @@ void PrependLeastRecent(GlyphMemoryMap* map, GlyphBlock* b) {
   map->first = b;
 }
 
-void SetKey(GlyphBlock* b, WORD glyphKey, WORD fontKey, BYTE kind) {
+void SetKey(GlyphBlock* b, DWORD glyphKey, DWORD fontKey, BYTE kind) {
   b->glyphKey = glyphKey;
   b->fontKey = fontKey;
   b->kind = kind;
@@ -107,7 +107,7 @@ void gmm_Free(GlyphMemoryMap* map) {
   delete map;
 }
 
-GlyphMapStatus gmm_Find(GlyphMemoryMap* map, WORD glyphKey, WORD fontKey, BYTE kind, std::uint64_t* start) {
+GlyphMapStatus gmm_Find(GlyphMemoryMap* map, DWORD glyphKey, DWORD fontKey, BYTE kind, std::uint64_t* start) {
   // Kind 0 is the free key; asking for it would hand out a free range.
   if (map == nullptr || kind == 0) return GlyphMapStatus::NotFound;
   for (GlyphBlock* b = map->last; b != nullptr; b = b->lessRecent) {
@@ -122,7 +122,7 @@ GlyphMapStatus gmm_Find(GlyphMemoryMap* map, WORD glyphKey, WORD fontKey, BYTE k
   return GlyphMapStatus::NotFound;
 }
 
-GlyphMapStatus gmm_Place(GlyphMemoryMap* map, WORD glyphKey, WORD fontKey, BYTE kind, DWORD byteSize, bool commit,
+GlyphMapStatus gmm_Place(GlyphMemoryMap* map, DWORD glyphKey, DWORD fontKey, BYTE kind, DWORD byteSize, bool commit,
                          std::uint64_t* start) {
   if (map == nullptr || map->first == nullptr) return GlyphMapStatus::NoRoom;
   // An empty record still takes one block: a block of no bytes would not tile anything.

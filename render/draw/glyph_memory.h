@@ -17,8 +17,9 @@ inline constexpr DWORD kGlyphMemoryMax = 0x400000;
 struct GlyphBlock {
   std::uint64_t start;
   DWORD size;  // a multiple of 64
-  WORD fontKey;
-  WORD glyphKey;
+  // Whole 32-bit keys (the font's iUniq and the glyph handle), so that two glyphs never share a block.
+  DWORD fontKey;
+  DWORD glyphKey;
   BYTE kind;
   GlyphBlock* lessRecent;  // toward the least-recently-used end
   GlyphBlock* moreRecent;  // toward the most-recently-used end
@@ -43,11 +44,11 @@ GlyphMemoryMap* gmm_Create(DWORD size);
 void gmm_Free(GlyphMemoryMap* map);
 
 // The start of the block holding (glyph, font, kind), which becomes the most recently used.
-[[nodiscard]] GlyphMapStatus gmm_Find(GlyphMemoryMap* map, WORD glyphKey, WORD fontKey, BYTE kind,
+[[nodiscard]] GlyphMapStatus gmm_Find(GlyphMemoryMap* map, DWORD glyphKey, DWORD fontKey, BYTE kind,
                                       std::uint64_t* start);
 
 // Where a glyph record of `byteSize` bytes goes. commit false: the offset only, nothing changes; commit true:
 // the same offset, and the glyph's block takes the key and becomes the most recently used (the glyphs whose
 // ranges it takes are evicted). Trial and commit run one walk, so a trial offset is the committed one.
-[[nodiscard]] GlyphMapStatus gmm_Place(GlyphMemoryMap* map, WORD glyphKey, WORD fontKey, BYTE kind, DWORD byteSize,
+[[nodiscard]] GlyphMapStatus gmm_Place(GlyphMemoryMap* map, DWORD glyphKey, DWORD fontKey, BYTE kind, DWORD byteSize,
                                        bool commit, std::uint64_t* start);
