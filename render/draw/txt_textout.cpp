@@ -8,7 +8,9 @@
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_codes.h"
 #include "render/draw/glyph_records.h"
-#include "render/draw/draw_services.h"
+#include "render/draw/brush.h"
+#include "render/draw/clr_process.h"
+#include "render/draw/path_clip.h"
 #include "render/draw/img_queue.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
@@ -37,7 +39,7 @@ constexpr LONG kDefaultHintMinPoints = 50;
 constexpr WORD kHeaderItemModelFlags = 26;
 constexpr DWORD kModelFlagOutlinesAlways = 0x2000;
 
-constexpr BYTE kTargetFill = kBrushTargetFill;
+constexpr BYTE kTargetFill = BRUSH_TARGET_FILL;
 constexpr SHORT kFillRuleText = 1;
 constexpr SHORT kPaintModeText = 2;
 constexpr SHORT kRasterOpMix = 1;
@@ -91,7 +93,7 @@ ROP4 Rop4OfMix(MIX mix) { return Rop3OfMix(mix & 0xFF) | (Rop3OfMix((mix >> 8) &
 int FillRect(RenderPdev* pdev, BRUSHOBJ* brush, POINTL* origin, MIX mix, const RECTL& r, bool paintMode)
 {
   ROP4 rop4 = Rop4OfMix(mix);
-  if (brush_SelectBrush(pdev, kBrushTargetFill, origin, brush, &rop4) == 0) return -1;
+  if (brush_SelectBrush(pdev, BRUSH_TARGET_FILL, origin, brush, &rop4) == 0) return -1;
   CommandContext* ctx = pdev->commands;
   if (pdl_SetFillRule(ctx, kFillRuleText) != 0) return -1;
   if (paintMode && pdl_SetPaintMode(ctx, kPaintModeText) != 0) return -1;
@@ -108,14 +110,15 @@ int SetTextColour(RenderPdev* pdev, BRUSHOBJ* brush, MIX mix)
   const ULONG colour = brush->iSolidColor == 0xFFFFFFFF ? 0 : brush->iSolidColor;
   const BYTE pixel[3] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16)};
   BYTE out[3] = {};
-  const int result = clr_ProcessSolidColour(pdev->colour, pdev->jobBlock.detectState, pdev, &pdev->settings, pixel,
-                                            out, 1, 1, 0, kColourClassText, 0);
+  const RsetPdevSettings settings = pdev_Settings(pdev);
+  const int result = clr_ProcessSolidColour(pdev->colour, pdev->jobBlock.detectState, pdev, &settings, pixel, out,
+                                            1, 1, 0, CLR_CLASS_TEXT, 0);
   if (result == -1) return -1;
   const BYTE rgb[3] = {out[2], out[1], out[0]};
   if (job_IsOverlayDrawing(pdev) && job_IsStampPatterned(pdev)) {
-    return pdl_SetSeeThroughPattern(ctx, kTargetFill, result == kColourResultGrey ? out : rgb);
+    return pdl_SetSeeThroughPattern(ctx, kTargetFill, result == CLR_RESULT_GREY ? out : rgb);
   }
-  if (result == kColourResultGrey) return pdl_SetColour(ctx, kTargetFill, kColourGrey, out);
+  if (result == CLR_RESULT_GREY) return pdl_SetColour(ctx, kTargetFill, kColourGrey, out);
   return pdl_SetColour(ctx, kTargetFill, kColourRgb, rgb);
 }
 
