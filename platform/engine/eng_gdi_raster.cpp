@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kBezierSteps = 16;      // segments of a flattened Bezier
 constexpr LONG kMaxCoverageSide = 0x8000;
+constexpr double kFarCoordinate = 1e6;  // beyond every bitmap's pixels
 constexpr LONG kHatchSide = 8;
 
 // ---- Pixel formats ----
@@ -145,7 +146,20 @@ struct Target {
     }
     return RECTL{b.left - raw.origin.x, b.top - raw.origin.y, b.right - raw.origin.x, b.bottom - raw.origin.y};
   }
+  // The part of a shape's device bounds that can be drawn: coverage is kept to it.
+  RECTL Limit(const RECTL& shape) const
+  {
+    const RECTL b = DeviceBounds();
+    const RECTL r{std::max(b.left, shape.left), std::max(b.top, shape.top), std::min(b.right, shape.right),
+                  std::min(b.bottom, shape.bottom)};
+    return r.left < r.right && r.top < r.bottom ? r : RECTL{0, 0, 0, 0};
+  }
 };
+
+RECTL Grown(const RECTL& r, LONG by)
+{
+  return RECTL{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
 
 bool Intersect(const RECTL& a, const RECTL& b, RECTL& out)
 {
@@ -586,7 +600,23 @@ BOOL raster_DrawPath(RasterDc* dc, PATHOBJ* path, bool stroke, bool fill)
   std::vector<Figure> figures;
   std::vector<bool> closed;
   FiguresOf(path, figures, closed);
-  const RECTL bounds = t.DeviceBounds();
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool first = true;
+  for (const Figure& f : figures) {
+    for (const Pt& p : f) {
+      left = first ? p.x : std::min(left, p.x);
+      top = first ? p.y : std::min(top, p.y);
+      right = first ? p.x : std::max(right, p.x);
+      bottom = first ? p.y : std::max(bottom, p.y);
+      first = false;
+    }
+  }
+  if (first) return TRUE;
+  // The figures' bounds with the pen's reach beyond, cut far outside any bitmap so that sizes stay sane.
+  const LONG reach = static_cast<LONG>(std::ceil(PenWidth(s))) + 1;
+  auto side = [](double v) { return static_cast<LONG>(std::clamp(v, -kFarCoordinate, kFarCoordinate)); };
+  const RECTL bounds = t.Limit(Grown(RECTL{side(std::floor(left)), side(std::floor(top)), side(std::ceil(right)),
+                                           side(std::ceil(bottom))}, reach));
   if (fill) {
     Coverage area(bounds);
     FillFigures(area, figures, s.fillMode == WINDING);
@@ -606,7 +636,7 @@ BOOL raster_Rectangle(RasterDc* dc, const RECTL& r)
   const DcState& s = dc->state;
   Target t;
   if (!OpenTarget(dc, s, t)) return TRUE;
-  const RECTL bounds = t.DeviceBounds();
+  const RECTL bounds = t.Limit(Grown(r, static_cast<LONG>(std::ceil(PenWidth(s))) + 1));
   if (!PenDraws(s)) {
     // Without a pen the filled area is a pixel narrower and shorter.
     Coverage area(bounds);
@@ -648,7 +678,7 @@ BOOL raster_Ellipse(RasterDc* dc, const RECTL& r)
   const DcState& s = dc->state;
   Target t;
   if (!OpenTarget(dc, s, t)) return TRUE;
-  const RECTL bounds = t.DeviceBounds();
+  const RECTL bounds = t.Limit(Grown(r, static_cast<LONG>(std::ceil(PenWidth(s))) + 1));
   Coverage area(bounds);
   if (!PenDraws(s)) {
     EllipseCoverage(area, RECTL{r.left, r.top, r.right - 1, r.bottom - 1}, 0);
@@ -675,7 +705,7 @@ BOOL raster_PatBlt(RasterDc* dc, const RECTL& rect, const FrontObject* brush, DW
   const DcState& s = dc->state;
   Target t;
   if (!OpenTarget(dc, s, t)) return TRUE;
-  Coverage area(t.DeviceBounds());
+  Coverage area(t.Limit(rect));
   area.Rect(rect);
   const BYTE rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
   Pattern p = RealizeBrush(t, brush != nullptr ? brush : s.brush, s);
@@ -739,7 +769,7 @@ BOOL raster_Blt(RasterDc* dc, const RECTL& target, const RasterSource& source, c
     return PixelOf(t.format, ColourOf(sf, v));
   };
   // The whole source is read before the target is written, so that an overlapping copy reads old pixels.
-  Coverage area(t.DeviceBounds());
+  Coverage area(t.Limit(dst));
   area.Rect(dst);
   struct Write {
     LONG x;
@@ -782,17 +812,27 @@ BOOL raster_Text(RasterDc* dc, const DcState& s, STROBJ* text, const RECTL* opaq
 {
   Target t;
   if (!OpenTarget(dc, s, t)) return TRUE;
-  const RECTL bounds = t.DeviceBounds();
+  // Glyphs reach beyond the advance box by their side bearings and overhangs: a cell's height around it holds them.
+  const RECTL& box = text->rclBkGround;
+  RECTL bounds = t.Limit(Grown(box, std::max<LONG>(1, box.bottom - box.top)));
+  if (opaque != nullptr) {
+    const RECTL o = t.Limit(*opaque);
+    if (o.left < o.right) {
+      bounds = bounds.left < bounds.right ? RECTL{std::min(bounds.left, o.left), std::min(bounds.top, o.top),
+                                                  std::max(bounds.right, o.right), std::max(bounds.bottom, o.bottom)}
+                                          : o;
+    }
+  }
   const BYTE copy = Rop3OfMix(R2_COPYPEN);
   if (opaque != nullptr) {
-    Coverage box(bounds);
-    box.Rect(*opaque);
-    Paint(t, box, SolidPattern(t, s.bkColour), copy);
+    Coverage area(bounds);
+    area.Rect(*opaque);
+    Paint(t, area, SolidPattern(t, s.bkColour), copy);
   }
   if (s.bkMode == OPAQUE && text->cGlyphs > 0) {
-    Coverage box(bounds);
-    box.Rect(text->rclBkGround);
-    Paint(t, box, SolidPattern(t, s.bkColour), copy);
+    Coverage area(bounds);
+    area.Rect(box);
+    Paint(t, area, SolidPattern(t, s.bkColour), copy);
   }
   Coverage ink(bounds);
   STROBJ_vEnumStart(text);

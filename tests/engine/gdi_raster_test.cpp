@@ -471,6 +471,105 @@ TEST(RasterShapes, PixelsOfTheFigures)
   DeleteObject(red);
 }
 
+TEST(RasterShapes, BrushesAndPenStyles)
+{
+  const std::map<COLORREF, char> legend = {{kWhite, '.'}, {kBlack, 'P'}, {kRed, 'F'}, {kBlue, 'B'}};
+  Canvas c(8, 8, 24);
+  c.Fill(kWhite);
+  // A cross hatch: the lines of its 8 x 8 cell in the brush colour, the gaps in the background colour (OPAQUE)
+  // or left alone (TRANSPARENT).
+  HBRUSH hatch = CreateHatchBrush(HS_CROSS, kRed);
+  SetBkColor(c.dc(), kBlue);
+  const RECT top{0, 0, 8, 1};
+  FillRect(c.dc(), &top, hatch);
+  SetBkMode(c.dc(), TRANSPARENT);
+  const RECT rest{0, 1, 8, 8};
+  FillRect(c.dc(), &rest, hatch);
+  std::vector<std::string> picture = c.Picture(legend);
+  EXPECT_EQ(picture[0], "BBBBFBBB");
+  EXPECT_EQ(picture[1], "....F...");
+  EXPECT_EQ(picture[4], "FFFFFFFF");
+  DeleteObject(hatch);
+  // A dotted cosmetic pen: three on, three off; OPAQUE paints the gaps in the background colour.
+  HPEN dotted = CreatePen(PS_DOT, 1, kBlack);
+  SelectObject(c.dc(), dotted);
+  MoveToEx(c.dc(), 0, 6, nullptr);
+  LineTo(c.dc(), 8, 6);
+  SetBkMode(c.dc(), OPAQUE);
+  MoveToEx(c.dc(), 0, 7, nullptr);
+  LineTo(c.dc(), 8, 7);
+  picture = c.Picture(legend);
+  EXPECT_EQ(picture[6], "PPP.F.PP") << "the hatch shows through the gaps";
+  EXPECT_EQ(picture[7], "PPPBBBPP");
+  SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+  DeleteObject(dotted);
+  // A pattern brush of a 2 x 2 DIB tiles from the DC's origin.
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD table[2];
+    DWORD rows[2];
+  } dib{{sizeof(BITMAPINFOHEADER), 2, -2, 1, 1, BI_RGB, 0, 0, 0, 2, 0}, {{0, 0, 255, 0}, {255, 0, 0, 0}},
+        {0x40, 0x80}};
+  HBRUSH pattern = CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
+  ASSERT_NE(pattern, nullptr);
+  const RECT square{1, 1, 4, 3};
+  FillRect(c.dc(), &square, pattern);
+  picture = c.Picture(legend);
+  EXPECT_EQ(picture[1].substr(0, 4), ".FBF");
+  EXPECT_EQ(picture[2].substr(0, 4), ".BFB");
+  DeleteObject(pattern);
+}
+
+TEST(RasterInput, BadCallsFailAndLeaveThePixels)
+{
+  Canvas c(2, 2, 24);
+  c.Fill(kWhite);
+  HDC dc = c.dc();
+  BITMAPINFOHEADER bad{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, 3 /* BI_BITFIELDS */, 0, 0, 0, 0, 0};
+  const BYTE bits[16] = {};
+  RECT r{0, 0, 2, 2};
+  HBITMAP other = CreateCompatibleBitmap(dc, 2, 2);
+  struct Case {
+    const char* name;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"DIB of another compression",
+       StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, reinterpret_cast<BITMAPINFO*>(&bad), DIB_RGB_COLORS, SRCCOPY) != 0},
+      {"source rectangle outside the DIB",
+       [&] {
+         BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+         return StretchDIBits(dc, 0, 0, 2, 2, 1, 0, 2, 2, bits, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS,
+                              SRCCOPY) != 0;
+       }()},
+      {"DrawTextW without a rectangle", DrawTextW(dc, u"x", 1, nullptr, 0) != 0},
+      {"DrawTextW with a negative count", DrawTextW(dc, u"x", -2, &r, 0) != 0},
+      {"extent of a negative count", [&] {
+         SIZE size{};
+         return GetTextExtentPoint32W(dc, u"x", -1, &size) != FALSE;
+       }()},
+      {"map mode out of range", SetMapMode(dc, 9) != 0},
+      {"zero extent", [&] {
+         SetMapMode(dc, MM_ANISOTROPIC);
+         const BOOL ok = SetWindowExtEx(dc, 0, 1, nullptr);
+         SetMapMode(dc, MM_TEXT);
+         return ok != FALSE;
+       }()},
+      {"window DC over a bitmap selected elsewhere",
+       plat_CreateWindowDc(reinterpret_cast<HWND>(0x10), c.bitmap(), nullptr, nullptr) != nullptr},
+      {"window DC without a window", plat_CreateWindowDc(nullptr, other, nullptr, nullptr) != nullptr},
+      {"pixel of a DC that is none", GetPixel(reinterpret_cast<HDC>(0x20), 0, 0) != CLR_INVALID},
+      {"text of a DC that is none", TextOutW(reinterpret_cast<HDC>(0x20), 0, 0, u"x", 1) != FALSE},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_FALSE(k.ok);
+  }
+  EXPECT_EQ(c.Row(0), (std::vector<COLORREF>{kWhite, kWhite}));
+  EXPECT_EQ(c.Row(1), (std::vector<COLORREF>{kWhite, kWhite}));
+  DeleteObject(other);
+}
+
 // ---- Text ----
 
 class RasterText : public ::testing::Test {
