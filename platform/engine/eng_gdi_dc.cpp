@@ -1183,3 +1183,41 @@ WINBASEAPI BOOL plat_SetDcRecorder(HDC handle, PLAT_DC_RECORDER recorder, void* 
   dc->recorderContext = recorder != nullptr ? context : nullptr;
   return TRUE;
 }
+
+// ---- More state ----
+
+WINBASEAPI COLORREF GetTextColor(HDC dc)
+{
+  return WithState(dc, CLR_INVALID, [](DcState& s) { return s.textColour; });
+}
+
+WINBASEAPI COLORREF GetBkColor(HDC dc)
+{
+  return WithState(dc, CLR_INVALID, [](DcState& s) { return s.bkColour; });
+}
+
+WINBASEAPI int GetBkMode(HDC dc)
+{
+  return WithState(dc, 0, [](DcState& s) { return s.bkMode; });
+}
+
+WINBASEAPI int SetStretchBltMode(HDC dc, int mode)
+{
+  if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
+  return WithState(dc, 0, [&](DcState& s) { return std::exchange(s.stretchMode, mode); });
+}
+
+WINBASEAPI int GetStretchBltMode(HDC dc)
+{
+  return WithState(dc, 0, [](DcState& s) { return s.stretchMode; });
+}
+
+WINBASEAPI BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous)
+{
+  front_Record(dc, "SetBrushOrgEx %d %d", x, y);
+  return WithState(dc, FALSE, [&](DcState& s) {
+    if (previous != nullptr) *previous = s.brushOrg;
+    s.brushOrg = POINT{x, y};
+    return TRUE;
+  });
+}

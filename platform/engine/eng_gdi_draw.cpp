@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../src/utf8.h"
@@ -1104,4 +1105,34 @@ WINBASEAPI COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour)
   if (raster == nullptr) return CLR_INVALID;
   const POINTFIX p = front_ToDevice(raster->state, x, y);
   return raster_SetPixel(raster, (p.x + 8) >> 4, (p.y + 8) >> 4, colour);
+}
+
+// ---- Frames and inversions ----
+
+WINBASEAPI int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+  if (rect == nullptr) return 0;
+  front_Record(dc, "FrameRect %d %d %d %d", rect->left, rect->top, rect->right, rect->bottom);
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+  // Four bands of one unit; the sides stop short of the top and bottom bands so that no pixel is painted twice.
+  const RECT bands[] = {{rect->left, rect->top, rect->right, rect->top + 1},
+                        {rect->left, rect->bottom - 1, rect->right, rect->bottom},
+                        {rect->left, rect->top + 1, rect->left + 1, rect->bottom - 1},
+                        {rect->right - 1, rect->top + 1, rect->right, rect->bottom - 1}};
+  Guard guard(front_Lock());
+  FrontDc* any = front_FindAnyDc(dc);
+  if (any == nullptr) return 0;
+  const PLAT_DC_RECORDER recorder = std::exchange(any->recorder, nullptr);
+  int ok = 1;
+  for (const RECT& band : bands) {
+    if (band.right > band.left && band.bottom > band.top && FillRect(dc, &band, brush) == 0) ok = 0;
+  }
+  any->recorder = recorder;
+  return ok;
+}
+
+WINBASEAPI BOOL InvertRect(HDC dc, const RECT* rect)
+{
+  if (rect == nullptr) return FALSE;
+  return PatBlt(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
 }

@@ -44,6 +44,8 @@ struct DcState {
   int rop2 = static_cast<int>(R2_COPYPEN);
   int fillMode = ALTERNATE;
   int graphicsMode = GM_COMPATIBLE;
+  int stretchMode = BLACKONWHITE;  // kept for the caller: stretching samples the nearest pixel in every mode
+  POINT brushOrg{0, 0};            // device pixel where patterns start
   XFORM world{1, 0, 0, 1, 0, 0};
   // The page transform: window (logical) origin and extents onto viewport (device) origin and extents.
   int mapMode = MM_TEXT;

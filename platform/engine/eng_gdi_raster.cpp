@@ -194,6 +194,7 @@ bool OpenTarget(RasterDc* dc, const DcState& state, Target& t)
 // A brush realised for a target: a solid value or a tile of values aligned to the DC's device origin.
 struct Pattern {
   bool null = true;
+  POINT origin{0, 0};
   ULONG solid = 0;
   LONG width = 0;
   LONG height = 0;
@@ -205,8 +206,8 @@ struct Pattern {
   {
     skip = false;
     if (!Tiled()) return solid;
-    const LONG px = ((x % width) + width) % width;
-    const LONG py = ((y % height) + height) % height;
+    const LONG px = (((x - origin.x) % width) + width) % width;
+    const LONG py = (((y - origin.y) % height) + height) % height;
     const size_t i = static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px);
     skip = !keep.empty() && keep[i] != 0;
     return values[i];
@@ -224,6 +225,7 @@ Pattern SolidPattern(const Target& t, COLORREF colour)
 Pattern RealizeBrush(const Target& t, const FrontObject* b, const DcState& s)
 {
   Pattern p;
+  p.origin = s.brushOrg;
   if (b == nullptr || b->brushStyle == BS_NULL) return p;
   if (b->brushStyle == BS_HATCHED) {
     p.null = false;

@@ -520,6 +520,34 @@ TEST(RasterShapes, BrushesAndPenStyles)
   DeleteObject(pattern);
 }
 
+TEST(RasterShapes, FramesInversionsAndBrushOrigin)
+{
+  const std::map<COLORREF, char> legend = {{kWhite, '.'}, {kBlack, 'P'}, {kRed, 'F'}, {kBlue, 'B'}};
+  Canvas c(5, 5, 24);
+  c.Fill(kWhite);
+  HBRUSH red = CreateSolidBrush(kRed);
+  const RECT frame{0, 0, 4, 4};
+  EXPECT_EQ(FrameRect(c.dc(), &frame, red), 1);
+  const RECT invert{1, 1, 5, 5};
+  EXPECT_TRUE(InvertRect(c.dc(), &invert));
+  EXPECT_EQ(c.Picture({{kWhite, '.'}, {kBlack, 'P'}, {kRed, 'F'}, {RGB(0, 255, 255), 'C'}}),
+            (std::vector<std::string>{"FFFF.", "FPPCP", "FPPCP", "FCCCP", ".PPPP"}));
+  DeleteObject(red);
+  // The vertical hatch sits in column 4 of its cell: started at -3, it falls on pixel 1.
+  HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, kBlue);
+  SetBkMode(c.dc(), TRANSPARENT);
+  POINT previous{-1, -1};
+  EXPECT_TRUE(SetBrushOrgEx(c.dc(), -3, 0, &previous));
+  EXPECT_EQ(previous.x, 0);
+  const RECT row{0, 4, 5, 5};
+  FillRect(c.dc(), &row, hatch);
+  EXPECT_EQ(c.Picture(legend)[4], ".BPPP");
+  EXPECT_EQ(SetStretchBltMode(c.dc(), HALFTONE), BLACKONWHITE);
+  EXPECT_EQ(GetStretchBltMode(c.dc()), HALFTONE);
+  EXPECT_EQ(GetBkMode(c.dc()), TRANSPARENT);
+  DeleteObject(hatch);
+}
+
 TEST(RasterInput, BadCallsFailAndLeaveThePixels)
 {
   Canvas c(2, 2, 24);

@@ -91,6 +91,22 @@ WINBASEAPI BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous);
 WINBASEAPI BOOL LPtoDP(HDC dc, POINT* points, int count);
 WINBASEAPI BOOL DPtoLP(HDC dc, POINT* points, int count);
 
+// ---- State ------------------------------------------------------------------------------------------------
+
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+
+WINBASEAPI COLORREF GetTextColor(HDC dc);
+WINBASEAPI COLORREF GetBkColor(HDC dc);
+WINBASEAPI int GetBkMode(HDC dc);
+// The mode is kept and answered; stretching samples the nearest source pixel whatever it is.
+WINBASEAPI int SetStretchBltMode(HDC dc, int mode);
+WINBASEAPI int GetStretchBltMode(HDC dc);
+// Patterns of hatched and pattern brushes start at this device pixel.
+WINBASEAPI BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
+
 // ---- Blits and pixels --------------------------------------------------------------------------------------
 
 // A source of the other size is sampled at the centre of each target pixel; a negative extent mirrors.
@@ -99,6 +115,10 @@ WINBASEAPI BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC sour
 // Copies the source but for the pixels of the transparent colour.
 WINBASEAPI BOOL TransparentBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSrc, int ySrc,
                                int srcWidth, int srcHeight, UINT transparent);
+// The rectangle's border, one logical unit wide, in the brush; right and bottom excluded as FillRect does.
+WINBASEAPI int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Inverts the rectangle's pixels (DSTINVERT).
+WINBASEAPI BOOL InvertRect(HDC dc, const RECT* rect);
 // CLR_INVALID outside the bitmap or the clip.
 WINBASEAPI COLORREF GetPixel(HDC dc, int x, int y);
 // The colour actually set (the nearest of a palette bitmap), CLR_INVALID when nothing was set.
