@@ -17,6 +17,7 @@
 #include "win/files.h"
 #include "win/handles.h"
 #include "win/layer.h"
+#include "win/module.h"
 #include "win/resource.h"
 
 namespace {
@@ -748,6 +749,24 @@ TEST(RasterIcons, MaskThenImage)
   EXPECT_FALSE(DrawIconEx(c.dc(), 0, 0, reinterpret_cast<HICON>(c.dc()), 0, 0, 0, nullptr, DI_NORMAL));
   DestroyIcon(icon);
 }
+
+#ifdef ENGINE_RASTER_XRS
+TEST(RasterIcons, IconResourceOfTwoColours)
+{
+  const std::string file = ENGINE_RASTER_XRS;
+  HMODULE module = LoadLibraryExW(std::u16string(file.begin(), file.end()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HICON icon = LoadIconW(module, MAKEINTRESOURCEW(1));
+  ASSERT_NE(icon, nullptr);
+  Canvas c(4, 4, 24);
+  c.Fill(kBlue);
+  ASSERT_TRUE(DrawIcon(c.dc(), 0, 0, icon));
+  EXPECT_EQ(c.Picture({{kBlue, '.'}, {kRed, 'R'}, {kBlack, 'K'}}),
+            (std::vector<std::string>{"RRKK", "....", ".R.R", "KKKK"}));
+  DestroyIcon(icon);
+  FreeLibrary(module);
+}
+#endif
 
 TEST(RasterWindowDc, DrawsInsideItsPartOfTheBacking)
 {
