@@ -1,5 +1,6 @@
 // In-memory GDI objects: display, memory and window DCs, bitmaps and DIB sections, icons and palettes.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -91,6 +92,7 @@ struct Icon : GdiObject {
 
 std::mutex g_lock;
 const GdiPrinterHooks* g_printer = nullptr;
+std::atomic<PLAT_WINDOW_DC_PROVIDER> g_windowDcs{nullptr};
 std::unordered_map<const void*, std::unique_ptr<GdiObject>> g_objects;
 
 template <typename T>
@@ -476,9 +478,17 @@ WINBASEAPI HDC plat_CreateWindowDc(HWND window, HBITMAP backing, const POINT* or
   return reinterpret_cast<HDC>(Add(std::move(dc)));
 }
 
+WINBASEAPI void plat_SetWindowDcProvider(PLAT_WINDOW_DC_PROVIDER provider)
+{
+  g_windowDcs.store(provider);
+}
+
 WINBASEAPI HDC GetDC(HWND window)
 {
   if (window != nullptr) {
+    // Windows belong to the windows family, which makes their DCs.
+    const PLAT_WINDOW_DC_PROVIDER provider = g_windowDcs.load();
+    if (provider != nullptr) return provider(window);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }

@@ -787,6 +787,17 @@ TEST(RasterWindowDc, DrawsInsideItsPartOfTheBacking)
   EXPECT_EQ(GetPixel(dc, -1, 0), kRed) << "left of the origin, inside the visible part";
   EXPECT_EQ(GetPixel(dc, -2, 0), CLR_INVALID);
   EXPECT_EQ(ReleaseDC(window, dc), 1);
+  // GetDC of a window asks the provider the windows family registers.
+  EXPECT_EQ(GetDC(window), nullptr);
+  static HBITMAP provided = nullptr;
+  provided = backing;
+  plat_SetWindowDcProvider([](HWND w) { return plat_CreateWindowDc(w, provided, nullptr, nullptr); });
+  HDC fromGetDc = GetDC(window);
+  plat_SetWindowDcProvider(nullptr);
+  ASSERT_NE(fromGetDc, nullptr);
+  EXPECT_EQ(GetPixel(fromGetDc, 2, 1), kBlue);
+  EXPECT_EQ(ReleaseDC(window, fromGetDc), 1);
+  EXPECT_EQ(ReleaseDC(window, fromGetDc), 0);
   Canvas check(6, 4, backing);
   const std::vector<std::string> expected = {"......", ".RBRR.", ".RRRR.", "......"};
   EXPECT_EQ(check.Picture({{kBlack, '.'}, {kRed, 'R'}, {kBlue, 'B'}}), expected);

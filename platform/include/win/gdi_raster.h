@@ -155,5 +155,10 @@ WINBASEAPI BOOL plat_SetDcRecorder(HDC dc, PLAT_DC_RECORDER recorder, void* cont
 // bitmap). The bitmap cannot be deleted or selected while the DC lives. ReleaseDC(window, dc) frees it.
 WINBASEAPI HDC plat_CreateWindowDc(HWND window, HBITMAP backing, const POINT* origin, const RECT* visible);
 
+// GetDC for a window asks the windows family's provider, which answers with a DC of plat_CreateWindowDc (or
+// null with the last error); without one GetDC fails for every window. A null provider unregisters.
+using PLAT_WINDOW_DC_PROVIDER = HDC (*)(HWND window);
+WINBASEAPI void plat_SetWindowDcProvider(PLAT_WINDOW_DC_PROVIDER provider);
+
 // Writes the bitmap a DC draws on (a memory DC's selected bitmap, a window DC's backing) as an 8-bit RGB PNG.
 WINBASEAPI BOOL plat_WriteDcPng(HDC dc, LPCWSTR path);
