@@ -307,7 +307,7 @@ PATHOBJ* FigurePath(const DcState& s, const POINT* points, size_t count, bool be
 }
 
 // Adds a figure to the open path bracket instead of drawing.
-BOOL AddToBracket(PrinterDc* dc, const POINT* points, size_t count, bool bezier, bool close)
+BOOL AddToBracket(FrontDc* dc, const POINT* points, size_t count, bool bezier, bool close)
 {
   std::vector<POINTFIX> device(count);
   for (size_t i = 0; i < count; ++i) device[i] = front_ToDevice(dc->state, points[i].x, points[i].y);
@@ -330,6 +330,7 @@ BOOL Figure(HDC handle, GdiCall call, const POINT* points, size_t count, bool be
     return FALSE;
   }
   if (RasterDc* raster = front_FindRasterDc(handle)) {
+    if (raster->pathOpen) return AddToBracket(raster, points, count, bezier, close);
     PATHOBJ* path = FigurePath(raster->state, points, count, bezier, close);
     if (path == nullptr) return FALSE;
     const Route route = RouteOf(call);
@@ -371,10 +372,9 @@ WINBASEAPI BOOL MoveToEx(HDC handle, int x, int y, POINT* previous)
   if (any == nullptr) return FALSE;
   if (previous != nullptr) *previous = any->state.current;
   any->state.current = POINT{x, y};
-  PrinterDc* dc = front_FindDc(handle);
-  if (dc != nullptr && dc->pathOpen) {
-    const POINTFIX p = front_ToDevice(dc->state, x, y);
-    dc->figureOpen = PATHOBJ_bMoveTo(dc->path, p) != FALSE;
+  if (any->pathOpen) {
+    const POINTFIX p = front_ToDevice(any->state, x, y);
+    any->figureOpen = PATHOBJ_bMoveTo(any->path, p) != FALSE;
   }
   return TRUE;
 }
@@ -391,9 +391,9 @@ WINBASEAPI BOOL LineTo(HDC handle, int x, int y)
     if (any == nullptr) return FALSE;
     from = any->state.current;
     any->state.current = POINT{x, y};
-    if (dc != nullptr && dc->pathOpen && dc->figureOpen) {
-      const POINTFIX p = front_ToDevice(dc->state, x, y);
-      return PATHOBJ_bPolyLineTo(dc->path, &p, 1);
+    if (any->pathOpen && any->figureOpen) {
+      const POINTFIX p = front_ToDevice(any->state, x, y);
+      return PATHOBJ_bPolyLineTo(any->path, &p, 1);
     }
   }
   const POINT points[] = {from, POINT{x, y}};
@@ -426,7 +426,8 @@ WINBASEAPI BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
   {
     Guard guard(front_Lock());
     Record(dc, "Rectangle", {left, top, right, bottom});
-    if (RasterDc* raster = front_FindRasterDc(dc)) {
+    RasterDc* raster = front_FindRasterDc(dc);
+    if (raster != nullptr && !raster->pathOpen) {
       return raster_Rectangle(raster, front_RectToDevice(raster->state, left, top, right, bottom));
     }
   }
@@ -439,7 +440,8 @@ WINBASEAPI BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
   {
     Guard guard(front_Lock());
     Record(dc, "Ellipse", {left, top, right, bottom});
-    if (RasterDc* raster = front_FindRasterDc(dc)) {
+    RasterDc* raster = front_FindRasterDc(dc);
+    if (raster != nullptr && !raster->pathOpen) {
       return raster_Ellipse(raster, front_RectToDevice(raster->state, left, top, right, bottom));
     }
   }
@@ -463,10 +465,22 @@ WINBASEAPI BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
 
 // ---- The path bracket ----
 
+namespace {
+
+// A DC that takes the path bracket: a raster DC, or a printer DC in a page.
+FrontDc* BracketDc(HDC handle)
+{
+  FrontDc* any = front_FindAnyDc(handle);
+  if (any != nullptr && any->raster) return any;
+  return PageDc(handle);
+}
+
+}  // namespace
+
 WINBASEAPI BOOL BeginPath(HDC handle)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr) return FALSE;
   if (dc->path != nullptr) EngDeletePath(dc->path);
   dc->path = EngCreatePath();
@@ -478,7 +492,7 @@ WINBASEAPI BOOL BeginPath(HDC handle)
 WINBASEAPI BOOL EndPath(HDC handle)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr || !dc->pathOpen) return FALSE;
   dc->pathOpen = false;
   return TRUE;
@@ -487,7 +501,7 @@ WINBASEAPI BOOL EndPath(HDC handle)
 WINBASEAPI BOOL CloseFigure(HDC handle)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr || !dc->pathOpen || !dc->figureOpen) return FALSE;
   dc->figureOpen = false;
   return PATHOBJ_bCloseFigure(dc->path);
@@ -499,13 +513,16 @@ namespace {
 BOOL DrawKeptPath(HDC handle, GdiCall call)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr) return FALSE;
   if (dc->path == nullptr || dc->pathOpen) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const BOOL ok = DrawPath(dc, call, dc->path);
+  const Route route = RouteOf(call);
+  const BOOL ok = dc->raster ? raster_DrawPath(static_cast<RasterDc*>(dc), dc->path, route != Route::Fill,
+                                               route != Route::Stroke)
+                             : DrawPath(static_cast<PrinterDc*>(dc), call, dc->path);
   EngDeletePath(dc->path);
   dc->path = nullptr;
   return ok;
@@ -531,7 +548,7 @@ WINBASEAPI BOOL StrokeAndFillPath(HDC dc)
 WINBASEAPI BOOL SelectClipPath(HDC handle, int mode)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr) return FALSE;
   if (dc->path == nullptr || dc->pathOpen || (mode != RGN_AND && mode != RGN_COPY)) {
     SetLastError(ERROR_INVALID_PARAMETER);

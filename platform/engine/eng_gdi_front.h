@@ -65,11 +65,22 @@ struct FrontDc {
   std::vector<DcState> saved;
   PLAT_DC_RECORDER recorder = nullptr;
   void* recorderContext = nullptr;
+  // The path bracket: figures in device 28.4 while it is open or kept after EndPath.
+  bool pathOpen = false;
+  PATHOBJ* path = nullptr;
+  bool figureOpen = false;
 };
 
 // A memory, display or window DC of the layer's GDI objects, drawn by the software raster.
 struct RasterDc : FrontDc {
   HDC handle = nullptr;
+  RasterDc() = default;
+  RasterDc(const RasterDc&) = delete;
+  RasterDc& operator=(const RasterDc&) = delete;
+  ~RasterDc()
+  {
+    if (path != nullptr) EngDeletePath(path);
+  }
 };
 
 struct PrinterDc : FrontDc {
@@ -88,10 +99,6 @@ struct PrinterDc : FrontDc {
   bool inPage = false;
   DWORD job = 0;
   std::u16string documentName;
-  // The path bracket: figures in device 28.4 while it is open or kept after EndPath.
-  bool pathOpen = false;
-  PATHOBJ* path = nullptr;
-  bool figureOpen = false;
 };
 
 // The printer DC of a handle (under the front's lock held by the caller), or null.

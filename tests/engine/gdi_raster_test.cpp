@@ -521,6 +521,32 @@ TEST(RasterShapes, BrushesAndPenStyles)
   DeleteObject(pattern);
 }
 
+TEST(RasterShapes, PathBracket)
+{
+  Canvas c(6, 6, 24);
+  c.Fill(kWhite);
+  HBRUSH red = CreateSolidBrush(kRed);
+  SelectObject(c.dc(), red);
+  SelectObject(c.dc(), GetStockObject(NULL_PEN));
+  EXPECT_FALSE(FillPath(c.dc())) << "no path yet";
+  ASSERT_TRUE(BeginPath(c.dc()));
+  MoveToEx(c.dc(), 1, 1, nullptr);
+  LineTo(c.dc(), 3, 1);
+  LineTo(c.dc(), 3, 3);
+  LineTo(c.dc(), 1, 3);
+  EXPECT_TRUE(CloseFigure(c.dc()));
+  Rectangle(c.dc(), 3, 3, 5, 5);  // kept in the path, not drawn
+  EXPECT_EQ(GetPixel(c.dc(), 3, 3), kWhite);
+  ASSERT_TRUE(EndPath(c.dc()));
+  ASSERT_TRUE(FillPath(c.dc()));
+  EXPECT_EQ(c.Picture({{kWhite, '.'}, {kRed, 'F'}}),
+            (std::vector<std::string>{"......", ".FF...", ".FF...", "...FF.", "...FF.", "......"}));
+  EXPECT_FALSE(StrokePath(c.dc())) << "the path went with the fill";
+  SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+  SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+  DeleteObject(red);
+}
+
 TEST(RasterShapes, FramesInversionsAndBrushOrigin)
 {
   const std::map<COLORREF, char> legend = {{kWhite, '.'}, {kBlack, 'P'}, {kRed, 'F'}, {kBlue, 'B'}};
