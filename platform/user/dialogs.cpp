@@ -294,6 +294,16 @@ WINBASEAPI HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWN
   return usr_CreateDialogFromBytes(instance, data, size, parent, procedure, param, usr_TemplateText(templateName), 0, 0);
 }
 
+WINBASEAPI HWND plat_CreateDialogFromResource(HINSTANCE instance, LPCVOID data, DWORD size, HWND parent,
+                                              DLGPROC procedure, LPARAM param) {
+  if (data == nullptr) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  return usr_CreateDialogFromBytes(instance, static_cast<const BYTE*>(data), size, parent, procedure, param,
+                                   u"(in memory)", 0, 0);
+}
+
 WINBASEAPI INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC procedure,
                                    LPARAM param) {
   HWND owner = parent != nullptr ? usr_TopLevel(parent) : nullptr;

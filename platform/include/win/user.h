@@ -596,6 +596,10 @@ constexpr LRESULT DLGC_BUTTON = 0x2000;
 // ERROR_INVALID_DATA for a missing or malformed template.
 WINBASEAPI HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC procedure,
                                    LPARAM param);
+// The same from the bytes of an RT_DIALOG resource in this layer's template form (what LockResource and
+// SizeofResource give), every offset and text checked; the layer's counterpart of CreateDialogIndirectParamW.
+WINBASEAPI HWND plat_CreateDialogFromResource(HINSTANCE instance, LPCVOID data, DWORD size, HWND parent,
+                                              DLGPROC procedure, LPARAM param);
 // Runs the dialog modal: the owner (the top-level window of `parent`) is disabled, the dialog's messages and
 // the queued UI steps (win/ui_driver.h) run until EndDialog. With nothing queued and no step left the dialog
 // ends with -1 and a UI fault saying which dialog waited. -1 also when the dialog cannot be created.
