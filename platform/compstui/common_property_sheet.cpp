@@ -79,8 +79,9 @@ extern "C" __attribute__((visibility("default"))) LONG CommonPropertySheetUIW(HW
   }
 
   // The header's title is kept here while the sheet runs: the callback's buffer need not outlive the call.
+  // One character more than offered, always 0, so that a title filled to the brim still ends.
   std::u16string title;
-  title.resize(kTitleCapacity);
+  title.resize(kTitleCapacity + 1);
   PROPSHEETUI_INFO_HEADER header{};
   header.cbSize = sizeof(PROPSHEETUI_INFO_HEADER);
   header.pTitle = title.data();

@@ -341,16 +341,21 @@ WINBASEAPI HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   w->erase = false;
   w->update = RECT{};
   w.reset();
-  // The window's own DC when the drawing side gives one, else a screen DC of the same kind.
+  // The window's own DC when the drawing side gives one, else a screen DC of the same kind; the attempt leaves
+  // the caller's last error as it was.
+  const DWORD keep = GetLastError();
   paint->hdc = GetDC(window);
   if (paint->hdc == nullptr) paint->hdc = GetDC(nullptr);
+  SetLastError(keep);
   if (erase) paint->fErase = usr_Call(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
   return paint->hdc;
 }
 
 WINBASEAPI BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
   if (paint == nullptr || paint->hdc == nullptr) return FALSE;
+  const DWORD keep = GetLastError();
   if (ReleaseDC(window, paint->hdc) == 0) ReleaseDC(nullptr, paint->hdc);
+  SetLastError(keep);
   return TRUE;
 }
 
@@ -479,7 +484,7 @@ WINBASEAPI LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPAR
       if ((w->style & WS_CHILD) && w->parent != nullptr) {
         const HWND parent = w->parent;
         w.reset();
-        return SendMessageW(parent, message, message == WM_CONTEXTMENU ? wParam : wParam, lParam);
+        return SendMessageW(parent, message, wParam, lParam);
       }
       return 0;
     case WM_KEYDOWN:

@@ -300,22 +300,33 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   sheet.flags = header->dwFlags;
   // The sheet owns every page from here on, those it makes from records and those it was given.
   const BYTE* record = reinterpret_cast<const BYTE*>(header->ppsp);
+  bool bad = false;
   for (UINT i = 0; i < header->nPages; ++i) {
     HPROPSHEETPAGE handle;
     if (header->dwFlags & PSH_PROPSHEETPAGE) {
       const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(record);
       handle = CreatePropertySheetPageW(page);
+      // A record that makes no page ends the list: the next one cannot be found after it.
+      if (handle == nullptr) {
+        bad = true;
+        break;
+      }
       record += page->dwSize;
     } else {
       handle = header->phpage[i];
     }
     auto page = hdl_GetAs<SheetPage>(reinterpret_cast<HANDLE>(handle), kHandleKindSheetPage);
-    if (page) sheet.pages.push_back(PageEntry{handle, page});
+    if (!page) {
+      bad = true;
+      continue;
+    }
+    sheet.pages.push_back(PageEntry{handle, page});
   }
   auto releasePages = [&] {
     for (PageEntry& e : sheet.pages) DestroyPropertySheetPage(e.handle);
   };
-  if (sheet.pages.empty()) {
+  if (bad || sheet.pages.empty()) {
+    releasePages();
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }

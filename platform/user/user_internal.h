@@ -123,7 +123,7 @@ struct ThreadQueue {
 
 // The desktop's pseudo handle: odd, so that no handle of the table (multiples of 4) can equal it.
 inline HWND usr_Desktop() { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x10011)); }
-// The thread's flag of plat_RequireScriptedBoxes (process-wide).
+// Whether plat_RequireScriptedBoxes is on (for the whole process).
 bool usr_RequireScripted();
 
 // The calling thread's queue, made on first use.

@@ -306,7 +306,7 @@ TEST_F(PropertySheets, SheetLeftWithoutInputIsCancelledAndSaysWhy) {
 }
 
 TEST_F(PropertySheets, PageRecordsAreCheckedAndCopied) {
-  sheet_.released = 2;  // no sheet runs here
+  sheet_.released = 2;  // no sheet runs before the last case
   PROPSHEETPAGEW page{};
   page.dwSize = PROPSHEETPAGEW_V1_SIZE - 1;
   EXPECT_EQ(CreatePropertySheetPageW(&page), nullptr);
@@ -318,6 +318,21 @@ TEST_F(PropertySheets, PageRecordsAreCheckedAndCopied) {
   PROPSHEETHEADERW header{};
   header.dwSize = sizeof(header);
   EXPECT_EQ(PropertySheetW(&header), -1);  // no pages
+
+  // A sheet given a handle that is no page fails, and still releases the good page it was given.
+  sheet_.released = 1;
+  page = PROPSHEETPAGEW{};
+  page.dwSize = sizeof(page);
+  page.dwFlags = PSP_USECALLBACK;
+  page.hInstance = module_;
+  page.pszTemplate = MAKEINTRESOURCEW(200);
+  page.pfnDlgProc = PageProc;
+  page.pfnCallback = PageCallback;
+  HPROPSHEETPAGE pages[2] = {CreatePropertySheetPageW(&page), reinterpret_cast<HPROPSHEETPAGE>(0x7777)};
+  header.nPages = 2;
+  header.phpage = pages;
+  EXPECT_EQ(PropertySheetW(&header), -1);
+  EXPECT_EQ(sheet_.created, 0);
 }
 
 }  // namespace
