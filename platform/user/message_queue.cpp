@@ -6,6 +6,7 @@
 #include "user_internal.h"
 #include "win/error.h"
 #include "win/gdi.h"
+#include "win/gdi_print.h"
 #include "win/sync.h"
 #include "win/system.h"
 
@@ -15,6 +16,8 @@ namespace {
 // another thread without waking it.
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
 constexpr UINT_PTR kFirstThreadTimerId = 0x7F00;
+// Class brushes up to this value name a system colour (the index plus one).
+constexpr UINT_PTR kSystemColourBrushes = 31;
 
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
@@ -476,8 +479,21 @@ WINBASEAPI LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPAR
       EndPaint(window, &paint);
       return 0;
     }
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: {
+      // The class brush (a brush, or a system colour index plus one); dialogs take the face colour.
+      HBRUSH brush = w->windowClass->background;
+      const bool dialog = w->dialog != nullptr;
+      w.reset();
+      if (brush == nullptr && dialog) brush = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_3DFACE + 1));
+      if (brush == nullptr) return 1;
+      const bool system = reinterpret_cast<UINT_PTR>(brush) <= kSystemColourBrushes;
+      if (system) brush = CreateSolidBrush(GetSysColor(static_cast<int>(reinterpret_cast<UINT_PTR>(brush) - 1)));
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+      if (system) DeleteObject(brush);
       return 1;
+    }
     case WM_HELP:
     case WM_CONTEXTMENU:
       // A child passes help and context-menu requests up to its parent.

@@ -74,6 +74,11 @@ struct Window : KernelObject {
   bool dirty = false;
   bool erase = false;
   RECT update{};
+  // Top-level windows: the bitmap their DCs and their children's draw on (window_dcs.cpp), and bitmaps of
+  // earlier sizes still held by an open DC.
+  HBITMAP backing = nullptr;
+  SIZE backingSize{};
+  std::vector<HBITMAP> retired;
   // Built-in controls: check state, selection, text limit.
   UINT check = 0;
   UINT buttonState = 0;
@@ -171,5 +176,9 @@ void usr_DialogSetFocus(HWND dialog, HWND control);
 std::u16string usr_TemplateText(LPCWSTR name);
 // The control of that id anywhere below a window, depth first.
 HWND usr_FindById(HWND parent, int id);
+// Registers the window DC provider with the drawing side (once a process).
+void usr_EnsureWindowDcs();
+// Frees a window's backing bitmaps (those an open DC still holds stay).
+void usr_DropBacking(Window& w);
 // The dialog (a window with dialog state) that holds a window, itself included; null when none.
 HWND usr_OwningDialog(HWND window);

@@ -98,6 +98,7 @@ void SendNcDestroyAndRemove(HWND window) {
   const std::vector<HWND> children = w->children;
   for (HWND child : children) SendNcDestroyAndRemove(child);
   usr_Call(window, WM_NCDESTROY, 0, 0);
+  usr_DropBacking(*w);
   ThreadQueue& q = usr_Queue();
   std::erase_if(q.timers, [&](const Timer& t) { return t.window == window; });
   if (q.focus == window) q.focus = nullptr;
@@ -252,6 +253,7 @@ WINBASEAPI HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR window
     SetLastError(ERROR_TLW_WITH_WSCHILD);
     return nullptr;
   }
+  usr_EnsureWindowDcs();
   auto w = std::make_shared<Window>();
   w->windowClass = windowClass;
   w->queue = usr_QueueShared();
