@@ -40,8 +40,9 @@ EngBrush* NewBrush(BrushKind kind)
   return b;
 }
 
-// Whether the hatch covers a pixel of its 8 x 8 cell.
-bool HatchBit(ULONG hatch, LONG x, LONG y)
+}  // namespace
+
+bool eng_HatchBit(ULONG hatch, LONG x, LONG y)
 {
   switch (hatch) {
     case HS_HORIZONTAL: return y == kHatchSide / 2;
@@ -52,8 +53,6 @@ bool HatchBit(ULONG hatch, LONG x, LONG y)
     default: return x == y || x + y == kHatchSide - 1;
   }
 }
-
-}  // namespace
 
 WINBASEAPI BRUSHOBJ* plat_CreateSolidBrush(ULONG color)
 {
@@ -141,7 +140,7 @@ WINBASEAPI PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
     pattern = EngLockSurface(hatchSurface);
     if (pattern == nullptr) return nullptr;
     for (LONG y = 0; y < kHatchSide; ++y) {
-      for (LONG x = 0; x < kHatchSide; ++x) eng_PutPixel(pattern, x, y, HatchBit(b->hatch, x, y) ? 1 : 0);
+      for (LONG x = 0; x < kHatchSide; ++x) eng_PutPixel(pattern, x, y, eng_HatchBit(b->hatch, x, y) ? 1 : 0);
     }
     const auto quad = [](ULONG c) {
       return RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};

@@ -1,7 +1,10 @@
 // Printer DCs: creation with the configuration module's document events and the graphics module's device,
-// documents and pages, escapes, device capabilities, the logical objects and the DC's state.
+// documents and pages, escapes, device capabilities; the logical objects and the state of every DC of the
+// front (printer and raster), its page transform and its recorder.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +24,8 @@ constexpr LONG kMmPerInchTimes10 = 254;
 std::recursive_mutex g_frontLock;
 std::unordered_map<const void*, std::unique_ptr<PrinterDc>> g_dcs;
 std::unordered_map<const void*, std::unique_ptr<FrontObject>> g_objects;
+// The state of the layer's raster DCs, made at a DC's first use and dropped when it goes.
+std::unordered_map<const void*, std::unique_ptr<RasterDc>> g_rasterDcs;
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -298,13 +303,15 @@ int PrinterDeviceCaps(HDC handle, int index)
 HGDIOBJ SelectFrontObject(HDC handle, HGDIOBJ object)
 {
   Guard guard(g_frontLock);
-  PrinterDc* dc = front_FindDc(handle);
+  FrontDc* dc = front_FindAnyDc(handle);
   FrontObject* o = FindObject(object);
   if (dc == nullptr || o == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
   FrontObject** slot = nullptr;
+  static constexpr const char* kKindNames[] = {"pen", "brush", "font", "region"};
+  front_Record(handle, "SelectObject %s", kKindNames[static_cast<int>(o->kind)]);
   switch (o->kind) {
     case FrontKind::Pen: slot = &dc->state.pen; break;
     case FrontKind::Brush: slot = &dc->state.brush; break;
@@ -322,14 +329,12 @@ HGDIOBJ SelectFrontObject(HDC handle, HGDIOBJ object)
 // Whether a DC (or a saved state of one) still uses the object.
 bool InUse(const FrontObject* o)
 {
-  for (auto& [key, dc] : g_dcs) {
-    auto uses = [o](const DcState& s) { return s.pen == o || s.brush == o || s.font == o; };
-    if (uses(dc->state)) return true;
-    for (const DcState& s : dc->saved) {
-      if (uses(s)) return true;
-    }
-  }
-  return false;
+  auto uses = [o](const FrontDc& dc) {
+    auto in = [o](const DcState& s) { return s.pen == o || s.brush == o || s.font == o; };
+    return in(dc.state) || std::any_of(dc.saved.begin(), dc.saved.end(), in);
+  };
+  return std::any_of(g_dcs.begin(), g_dcs.end(), [&](const auto& e) { return uses(*e.second); }) ||
+         std::any_of(g_rasterDcs.begin(), g_rasterDcs.end(), [&](const auto& e) { return uses(*e.second); });
 }
 
 BOOL DeleteFrontObject(HGDIOBJ object)
@@ -365,8 +370,14 @@ HGDIOBJ FrontStockObject(int index)
   return Stock(index);
 }
 
-const GdiPrinterHooks kHooks{OwnsHandle,       DeletePrinterDc,    PrinterDeviceCaps, SelectFrontObject,
-                             DeleteFrontObject, FrontObjectType, FrontStockObject};
+void ForgetRasterDc(HDC handle)
+{
+  Guard guard(g_frontLock);
+  g_rasterDcs.erase(handle);
+}
+
+const GdiPrinterHooks kHooks{OwnsHandle,        DeletePrinterDc, PrinterDeviceCaps, SelectFrontObject,
+                             DeleteFrontObject, FrontObjectType, FrontStockObject,  ForgetRasterDc};
 
 // Registered when the layer is loaded.
 [[maybe_unused]] const bool g_registered = [] {
@@ -400,14 +411,68 @@ PrinterDc* front_FindDc(HDC dc)
   return it == g_dcs.end() ? nullptr : it->second.get();
 }
 
+FrontDc* front_FindAnyDc(HDC dc)
+{
+  if (PrinterDc* p = front_FindDc(dc)) return p;
+  if (RasterDc* r = front_FindRasterDc(dc)) return r;
+  if (dc == nullptr || !gdi_IsRasterDc(dc)) return nullptr;
+  auto record = std::make_unique<RasterDc>();
+  record->raster = true;
+  record->handle = dc;
+  record->state = DefaultState();
+  RasterDc* raw = record.get();
+  g_rasterDcs.emplace(dc, std::move(record));
+  return raw;
+}
+
+RasterDc* front_FindRasterDc(HDC dc)
+{
+  auto it = g_rasterDcs.find(dc);
+  return it == g_rasterDcs.end() ? nullptr : it->second.get();
+}
+
+void front_Record(HDC handle, const char* format, ...)
+{
+  Guard guard(g_frontLock);
+  FrontDc* dc = front_FindDc(handle);
+  if (dc == nullptr) dc = front_FindRasterDc(handle);
+  if (dc == nullptr || dc->recorder == nullptr) return;
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  dc->recorder(dc->recorderContext, line);
+}
+
 PFN front_DriverFunction(PrinterDc* dc, ULONG index)
 {
   return dc->driver != nullptr ? plat_GetDriverFunction(dc->driver, index) : nullptr;
 }
 
+XFORM front_LogicalToDevice(const DcState& s)
+{
+  // World first, then the page: (p - window origin) * viewport extent / window extent + viewport origin.
+  const double sx = static_cast<double>(s.viewportExt.cx) / s.windowExt.cx;
+  const double sy = static_cast<double>(s.viewportExt.cy) / s.windowExt.cy;
+  const XFORM& w = s.world;
+  return XFORM{static_cast<FLOAT>(w.eM11 * sx), static_cast<FLOAT>(w.eM12 * sy), static_cast<FLOAT>(w.eM21 * sx),
+               static_cast<FLOAT>(w.eM22 * sy), static_cast<FLOAT>((w.eDx - s.windowOrg.x) * sx + s.viewportOrg.x),
+               static_cast<FLOAT>((w.eDy - s.windowOrg.y) * sy + s.viewportOrg.y)};
+}
+
+XFORML front_FontXform(const DcState& s)
+{
+  const double sx = std::abs(static_cast<double>(s.viewportExt.cx) / s.windowExt.cx);
+  const double sy = std::abs(static_cast<double>(s.viewportExt.cy) / s.windowExt.cy);
+  const XFORM& w = s.world;
+  return XFORML{static_cast<FLOATL>(w.eM11 * sx), static_cast<FLOATL>(w.eM12 * sy), static_cast<FLOATL>(w.eM21 * sx),
+                static_cast<FLOATL>(w.eM22 * sy), 0, 0};
+}
+
 POINTFIX front_ToDevice(const DcState& s, LONG x, LONG y)
 {
-  const XFORM& m = s.world;
+  const XFORM m = front_LogicalToDevice(s);
   const double dx = x * static_cast<double>(m.eM11) + y * static_cast<double>(m.eM21) + m.eDx;
   const double dy = x * static_cast<double>(m.eM12) + y * static_cast<double>(m.eM22) + m.eDy;
   return POINTFIX{static_cast<FIX>(std::lround(dx * 16)), static_cast<FIX>(std::lround(dy * 16))};
@@ -785,7 +850,7 @@ template <typename T, typename Fn>
 T WithState(HDC handle, T failed, Fn change)
 {
   Guard guard(g_frontLock);
-  PrinterDc* dc = front_FindDc(handle);
+  FrontDc* dc = front_FindAnyDc(handle);
   if (dc == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return failed;
@@ -820,27 +885,32 @@ int ClipKind(const DcState& s)
 
 WINBASEAPI COLORREF SetTextColor(HDC dc, COLORREF colour)
 {
+  front_Record(dc, "SetTextColor %06X", colour);
   return WithState(dc, static_cast<COLORREF>(0xFFFFFFFF), [&](DcState& s) { return std::exchange(s.textColour, colour); });
 }
 
 WINBASEAPI COLORREF SetBkColor(HDC dc, COLORREF colour)
 {
+  front_Record(dc, "SetBkColor %06X", colour);
   return WithState(dc, static_cast<COLORREF>(0xFFFFFFFF), [&](DcState& s) { return std::exchange(s.bkColour, colour); });
 }
 
 WINBASEAPI int SetBkMode(HDC dc, int mode)
 {
+  front_Record(dc, "SetBkMode %d", mode);
   if (mode != TRANSPARENT && mode != OPAQUE) return 0;
   return WithState(dc, 0, [&](DcState& s) { return std::exchange(s.bkMode, mode); });
 }
 
 WINBASEAPI UINT SetTextAlign(HDC dc, UINT align)
 {
+  front_Record(dc, "SetTextAlign %u", align);
   return WithState(dc, GDI_ERROR_ALIGN, [&](DcState& s) { return std::exchange(s.textAlign, align); });
 }
 
 WINBASEAPI int SetROP2(HDC dc, int rop2)
 {
+  front_Record(dc, "SetROP2 %d", rop2);
   if (rop2 < static_cast<int>(R2_BLACK) || rop2 > static_cast<int>(R2_WHITE)) return 0;
   return WithState(dc, 0, [&](DcState& s) { return std::exchange(s.rop2, rop2); });
 }
@@ -888,7 +958,8 @@ WINBASEAPI BOOL GetWorldTransform(HDC dc, XFORM* xform)
 WINBASEAPI int SaveDC(HDC handle)
 {
   Guard guard(g_frontLock);
-  PrinterDc* dc = front_FindDc(handle);
+  front_Record(handle, "SaveDC");
+  FrontDc* dc = front_FindAnyDc(handle);
   if (dc == nullptr) return 0;
   dc->saved.push_back(dc->state);
   return static_cast<int>(dc->saved.size());
@@ -897,7 +968,8 @@ WINBASEAPI int SaveDC(HDC handle)
 WINBASEAPI BOOL RestoreDC(HDC handle, int level)
 {
   Guard guard(g_frontLock);
-  PrinterDc* dc = front_FindDc(handle);
+  front_Record(handle, "RestoreDC %d", level);
+  FrontDc* dc = front_FindAnyDc(handle);
   if (dc == nullptr) return FALSE;
   const int count = static_cast<int>(dc->saved.size());
   const int target = level < 0 ? count + level + 1 : level;
@@ -912,6 +984,7 @@ WINBASEAPI BOOL RestoreDC(HDC handle, int level)
 
 WINBASEAPI int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
 {
+  front_Record(dc, "IntersectClipRect %d %d %d %d", left, top, right, bottom);
   return WithState(dc, ERROR_REGION, [&](DcState& s) {
     IntersectClip(s, front_RectToDevice(s, left, top, right, bottom));
     return ClipKind(s);
@@ -921,6 +994,7 @@ WINBASEAPI int IntersectClipRect(HDC dc, int left, int top, int right, int botto
 WINBASEAPI int SelectClipRgn(HDC dc, HRGN region)
 {
   Guard guard(g_frontLock);
+  front_Record(dc, "SelectClipRgn %s", region != nullptr ? "region" : "none");
   const FrontObject* r = region != nullptr ? FindObject(region) : nullptr;
   if (region != nullptr && (r == nullptr || r->kind != FrontKind::Region)) return ERROR_REGION;
   return WithState(dc, ERROR_REGION, [&](DcState& s) {
@@ -928,5 +1002,222 @@ WINBASEAPI int SelectClipRgn(HDC dc, HRGN region)
     s.clip.clear();
     if (r != nullptr) IntersectClip(s, RECTL{r->rect.left, r->rect.top, r->rect.right, r->rect.bottom});
     return ClipKind(s);
+  });
+}
+
+// ---- Page transform ----
+
+namespace {
+
+// Units an inch of the fixed mapping modes, all with y going up.
+struct FixedMode {
+  int mode;
+  LONG unitsPerInch;
+};
+constexpr FixedMode kFixedModes[] = {
+    {MM_LOMETRIC, 254}, {MM_HIMETRIC, 2540}, {MM_LOENGLISH, 100}, {MM_HIENGLISH, 1000}, {MM_TWIPS, 1440},
+};
+
+// The extents of a fixed mode on the DC's device; false for MM_TEXT and the free modes.
+bool FixedExtents(HDC handle, int mode, SIZE& window, SIZE& viewport)
+{
+  for (const FixedMode& f : kFixedModes) {
+    if (f.mode != mode) continue;
+    window = SIZE{f.unitsPerInch, f.unitsPerInch};
+    viewport = SIZE{GetDeviceCaps(handle, LOGPIXELSX), -GetDeviceCaps(handle, LOGPIXELSY)};
+    if (viewport.cx == 0) viewport = SIZE{96, -96};
+    return true;
+  }
+  return false;
+}
+
+// MM_ISOTROPIC keeps a unit equally long on both axes: the longer viewport extent shrinks, keeping its sign.
+void MakeIsotropic(DcState& s)
+{
+  const double sx = std::abs(static_cast<double>(s.viewportExt.cx) / s.windowExt.cx);
+  const double sy = std::abs(static_cast<double>(s.viewportExt.cy) / s.windowExt.cy);
+  if (sx > sy) {
+    const LONG cx = static_cast<LONG>(std::lround(std::abs(static_cast<double>(s.windowExt.cx)) * sy));
+    s.viewportExt.cx = s.viewportExt.cx < 0 ? -std::max<LONG>(cx, 1) : std::max<LONG>(cx, 1);
+  } else if (sy > sx) {
+    const LONG cy = static_cast<LONG>(std::lround(std::abs(static_cast<double>(s.windowExt.cy)) * sx));
+    s.viewportExt.cy = s.viewportExt.cy < 0 ? -std::max<LONG>(cy, 1) : std::max<LONG>(cy, 1);
+  }
+}
+
+BOOL SetPoint(HDC handle, POINT DcState::*field, int x, int y, POINT* previous, bool offset)
+{
+  return WithState(handle, FALSE, [&](DcState& s) {
+    if (previous != nullptr) *previous = s.*field;
+    s.*field = offset ? POINT{(s.*field).x + x, (s.*field).y + y} : POINT{x, y};
+    return TRUE;
+  });
+}
+
+BOOL SetExtent(HDC handle, SIZE DcState::*field, int x, int y, SIZE* previous)
+{
+  return WithState(handle, FALSE, [&](DcState& s) {
+    if (previous != nullptr) *previous = s.*field;
+    if (s.mapMode != MM_ISOTROPIC && s.mapMode != MM_ANISOTROPIC) return TRUE;  // fixed modes ignore it
+    if (x == 0 || y == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    s.*field = SIZE{x, y};
+    if (s.mapMode == MM_ISOTROPIC) MakeIsotropic(s);
+    return TRUE;
+  });
+}
+
+}  // namespace
+
+WINBASEAPI int SetMapMode(HDC dc, int mode)
+{
+  front_Record(dc, "SetMapMode %d", mode);
+  if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  SIZE window{1, 1};
+  SIZE viewport{1, 1};
+  // MM_ISOTROPIC starts from the extents of MM_LOMETRIC; MM_ANISOTROPIC keeps the current ones.
+  if (!FixedExtents(dc, mode == MM_ISOTROPIC ? MM_LOMETRIC : mode, window, viewport) && mode != MM_TEXT &&
+      mode != MM_ANISOTROPIC) {
+    return 0;
+  }
+  return WithState(dc, 0, [&](DcState& s) {
+    const int previous = s.mapMode;
+    if (mode != MM_ANISOTROPIC) {
+      s.windowExt = window;
+      s.viewportExt = viewport;
+    }
+    s.mapMode = mode;
+    return previous;
+  });
+}
+
+WINBASEAPI int GetMapMode(HDC dc)
+{
+  return WithState(dc, 0, [](DcState& s) { return s.mapMode; });
+}
+
+WINBASEAPI BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous)
+{
+  front_Record(dc, "SetWindowOrgEx %d %d", x, y);
+  return SetPoint(dc, &DcState::windowOrg, x, y, previous, false);
+}
+
+WINBASEAPI BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous)
+{
+  front_Record(dc, "SetViewportOrgEx %d %d", x, y);
+  return SetPoint(dc, &DcState::viewportOrg, x, y, previous, false);
+}
+
+WINBASEAPI BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous)
+{
+  front_Record(dc, "OffsetViewportOrgEx %d %d", dx, dy);
+  return SetPoint(dc, &DcState::viewportOrg, dx, dy, previous, true);
+}
+
+WINBASEAPI BOOL GetWindowOrgEx(HDC dc, POINT* origin)
+{
+  if (origin == nullptr) return FALSE;
+  return WithState(dc, FALSE, [&](DcState& s) { *origin = s.windowOrg; return TRUE; });
+}
+
+WINBASEAPI BOOL GetViewportOrgEx(HDC dc, POINT* origin)
+{
+  if (origin == nullptr) return FALSE;
+  return WithState(dc, FALSE, [&](DcState& s) { *origin = s.viewportOrg; return TRUE; });
+}
+
+WINBASEAPI BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous)
+{
+  front_Record(dc, "SetWindowExtEx %d %d", x, y);
+  return SetExtent(dc, &DcState::windowExt, x, y, previous);
+}
+
+WINBASEAPI BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous)
+{
+  front_Record(dc, "SetViewportExtEx %d %d", x, y);
+  return SetExtent(dc, &DcState::viewportExt, x, y, previous);
+}
+
+WINBASEAPI BOOL LPtoDP(HDC dc, POINT* points, int count)
+{
+  if (count < 0 || (count > 0 && points == nullptr)) return FALSE;
+  return WithState(dc, FALSE, [&](DcState& s) {
+    for (int i = 0; i < count; ++i) {
+      const POINTFIX p = front_ToDevice(s, points[i].x, points[i].y);
+      points[i] = POINT{(p.x + 8) >> 4, (p.y + 8) >> 4};
+    }
+    return TRUE;
+  });
+}
+
+WINBASEAPI BOOL DPtoLP(HDC dc, POINT* points, int count)
+{
+  if (count < 0 || (count > 0 && points == nullptr)) return FALSE;
+  return WithState(dc, FALSE, [&](DcState& s) {
+    const XFORM m = front_LogicalToDevice(s);
+    const double det = static_cast<double>(m.eM11) * m.eM22 - static_cast<double>(m.eM12) * m.eM21;
+    if (det == 0) return FALSE;
+    for (int i = 0; i < count; ++i) {
+      const double x = points[i].x - m.eDx;
+      const double y = points[i].y - m.eDy;
+      points[i] = POINT{static_cast<LONG>(std::lround((x * m.eM22 - y * m.eM21) / det)),
+                        static_cast<LONG>(std::lround((y * m.eM11 - x * m.eM12) / det))};
+    }
+    return TRUE;
+  });
+}
+
+// ---- Recorder ----
+
+WINBASEAPI BOOL plat_SetDcRecorder(HDC handle, PLAT_DC_RECORDER recorder, void* context)
+{
+  Guard guard(g_frontLock);
+  FrontDc* dc = front_FindAnyDc(handle);
+  if (dc == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  dc->recorder = recorder;
+  dc->recorderContext = recorder != nullptr ? context : nullptr;
+  return TRUE;
+}
+
+// ---- More state ----
+
+WINBASEAPI COLORREF GetTextColor(HDC dc)
+{
+  return WithState(dc, CLR_INVALID, [](DcState& s) { return s.textColour; });
+}
+
+WINBASEAPI COLORREF GetBkColor(HDC dc)
+{
+  return WithState(dc, CLR_INVALID, [](DcState& s) { return s.bkColour; });
+}
+
+WINBASEAPI int GetBkMode(HDC dc)
+{
+  return WithState(dc, 0, [](DcState& s) { return s.bkMode; });
+}
+
+WINBASEAPI int SetStretchBltMode(HDC dc, int mode)
+{
+  if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
+  return WithState(dc, 0, [&](DcState& s) { return std::exchange(s.stretchMode, mode); });
+}
+
+WINBASEAPI int GetStretchBltMode(HDC dc)
+{
+  return WithState(dc, 0, [](DcState& s) { return s.stretchMode; });
+}
+
+WINBASEAPI BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous)
+{
+  front_Record(dc, "SetBrushOrgEx %d %d", x, y);
+  return WithState(dc, FALSE, [&](DcState& s) {
+    if (previous != nullptr) *previous = s.brushOrg;
+    s.brushOrg = POINT{x, y};
+    return TRUE;
   });
 }

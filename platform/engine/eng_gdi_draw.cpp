@@ -1,13 +1,18 @@
-// Drawing on printer DCs: each GDI call becomes the graphics module's Drv call that the route table names,
-// with the engine objects (path, clip, brush, line attributes, string, font, bitmap and colour translation) built
-// from the DC's state.
+// Drawing calls of the front: on a printer DC each GDI call becomes the graphics module's Drv call that the
+// route table names, with the engine objects (path, clip, brush, line attributes, string, font, bitmap and colour
+// translation) built from the DC's state; on a raster DC the same device geometry goes to the software raster.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "../src/utf8.h"
 #include "engine_internal.h"
 #include "eng_gdi_front.h"
+#include "eng_gdi_raster.h"
 #include "gdi_print_hooks.h"
 #include "win/error.h"
 
@@ -76,6 +81,23 @@ template <typename Fn>
 Fn Driver(PrinterDc* dc, ULONG index)
 {
   return eng_FunctionAs<Fn>(front_DriverFunction(dc, index));
+}
+
+// Text as a recorder line shows it: UTF-8, at most the first 64 characters.
+std::string RecordedText(LPCWSTR text, int count)
+{
+  constexpr int kShown = 64;
+  if (text == nullptr || count <= 0) return {};
+  return utf_ToUtf8Lenient(std::u16string_view(text, static_cast<size_t>(std::min(count, kShown))));
+}
+
+// Records a drawing call on the DC's recorder and makes sure a raster DC has its record.
+void Record(HDC handle, const char* name, std::initializer_list<LONG> args)
+{
+  std::string line = name;
+  for (LONG a : args) line += " " + std::to_string(a);
+  (void)front_FindAnyDc(handle);
+  front_Record(handle, "%s", line.c_str());
 }
 
 // A DC in a page that can be drawn on; the last error set otherwise.
@@ -206,7 +228,8 @@ struct LineHolder {
 
 XFORML WorldXform(const DcState& s)
 {
-  return XFORML{s.world.eM11, s.world.eM12, s.world.eM21, s.world.eM22, s.world.eDx, s.world.eDy};
+  const XFORM m = front_LogicalToDevice(s);
+  return XFORML{m.eM11, m.eM12, m.eM21, m.eM22, m.eDx, m.eDy};
 }
 
 MIX MixOf(const DcState& s)
@@ -284,7 +307,7 @@ PATHOBJ* FigurePath(const DcState& s, const POINT* points, size_t count, bool be
 }
 
 // Adds a figure to the open path bracket instead of drawing.
-BOOL AddToBracket(PrinterDc* dc, const POINT* points, size_t count, bool bezier, bool close)
+BOOL AddToBracket(FrontDc* dc, const POINT* points, size_t count, bool bezier, bool close)
 {
   std::vector<POINTFIX> device(count);
   for (size_t i = 0; i < count; ++i) device[i] = front_ToDevice(dc->state, points[i].x, points[i].y);
@@ -302,12 +325,21 @@ BOOL AddToBracket(PrinterDc* dc, const POINT* points, size_t count, bool bezier,
 BOOL Figure(HDC handle, GdiCall call, const POINT* points, size_t count, bool bezier, bool close, FLONG flags = 0)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
-  if (dc == nullptr) return FALSE;
   if (points == nullptr || count == 0 || (bezier && (count - 1) % 3 != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (RasterDc* raster = front_FindRasterDc(handle)) {
+    if (raster->pathOpen) return AddToBracket(raster, points, count, bezier, close);
+    PATHOBJ* path = FigurePath(raster->state, points, count, bezier, close);
+    if (path == nullptr) return FALSE;
+    const Route route = RouteOf(call);
+    const BOOL ok = raster_DrawPath(raster, path, route != Route::Fill, route != Route::Stroke);
+    EngDeletePath(path);
+    return ok;
+  }
+  PrinterDc* dc = PageDc(handle);
+  if (dc == nullptr) return FALSE;
   if (dc->pathOpen) return AddToBracket(dc, points, count, bezier, close);
   PATHOBJ* path = FigurePath(dc->state, points, count, bezier, close);
   if (path == nullptr) return FALSE;
@@ -335,13 +367,14 @@ const FrontObject* Stock_BlackPenForAttrs()
 WINBASEAPI BOOL MoveToEx(HDC handle, int x, int y, POINT* previous)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = front_FindDc(handle);
-  if (dc == nullptr) return FALSE;
-  if (previous != nullptr) *previous = dc->state.current;
-  dc->state.current = POINT{x, y};
-  if (dc->pathOpen) {
-    const POINTFIX p = front_ToDevice(dc->state, x, y);
-    dc->figureOpen = PATHOBJ_bMoveTo(dc->path, p) != FALSE;
+  Record(handle, "MoveToEx", {x, y});
+  FrontDc* any = front_FindAnyDc(handle);
+  if (any == nullptr) return FALSE;
+  if (previous != nullptr) *previous = any->state.current;
+  any->state.current = POINT{x, y};
+  if (any->pathOpen) {
+    const POINTFIX p = front_ToDevice(any->state, x, y);
+    any->figureOpen = PATHOBJ_bMoveTo(any->path, p) != FALSE;
   }
   return TRUE;
 }
@@ -351,13 +384,16 @@ WINBASEAPI BOOL LineTo(HDC handle, int x, int y)
   POINT from{};
   {
     Guard guard(front_Lock());
-    PrinterDc* dc = PageDc(handle);
-    if (dc == nullptr) return FALSE;
-    from = dc->state.current;
-    dc->state.current = POINT{x, y};
-    if (dc->pathOpen && dc->figureOpen) {
-      const POINTFIX p = front_ToDevice(dc->state, x, y);
-      return PATHOBJ_bPolyLineTo(dc->path, &p, 1);
+    Record(handle, "LineTo", {x, y});
+    FrontDc* any = front_FindRasterDc(handle);
+    PrinterDc* dc = any == nullptr ? PageDc(handle) : nullptr;
+    if (any == nullptr) any = dc;
+    if (any == nullptr) return FALSE;
+    from = any->state.current;
+    any->state.current = POINT{x, y};
+    if (any->pathOpen && any->figureOpen) {
+      const POINTFIX p = front_ToDevice(any->state, x, y);
+      return PATHOBJ_bPolyLineTo(any->path, &p, 1);
     }
   }
   const POINT points[] = {from, POINT{x, y}};
@@ -366,30 +402,49 @@ WINBASEAPI BOOL LineTo(HDC handle, int x, int y)
 
 WINBASEAPI BOOL Polyline(HDC dc, const POINT* points, int count)
 {
+  Record(dc, "Polyline", {count});
   if (count < 2) return FALSE;
   return Figure(dc, GdiCall::Polyline, points, static_cast<size_t>(count), false, false);
 }
 
 WINBASEAPI BOOL Polygon(HDC dc, const POINT* points, int count)
 {
+  Record(dc, "Polygon", {count});
   if (count < 2) return FALSE;
   return Figure(dc, GdiCall::Polygon, points, static_cast<size_t>(count), false, true);
 }
 
 WINBASEAPI BOOL PolyBezier(HDC dc, const POINT* points, DWORD count)
 {
+  Record(dc, "PolyBezier", {static_cast<LONG>(count)});
   if (count < 4) return FALSE;
   return Figure(dc, GdiCall::PolyBezier, points, count, true, false);
 }
 
 WINBASEAPI BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
 {
+  {
+    Guard guard(front_Lock());
+    Record(dc, "Rectangle", {left, top, right, bottom});
+    RasterDc* raster = front_FindRasterDc(dc);
+    if (raster != nullptr && !raster->pathOpen) {
+      return raster_Rectangle(raster, front_RectToDevice(raster->state, left, top, right, bottom));
+    }
+  }
   const POINT points[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
   return Figure(dc, GdiCall::Rectangle, points, 4, false, true);
 }
 
 WINBASEAPI BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
 {
+  {
+    Guard guard(front_Lock());
+    Record(dc, "Ellipse", {left, top, right, bottom});
+    RasterDc* raster = front_FindRasterDc(dc);
+    if (raster != nullptr && !raster->pathOpen) {
+      return raster_Ellipse(raster, front_RectToDevice(raster->state, left, top, right, bottom));
+    }
+  }
   // Four quarter arcs from the rightmost point, clockwise on the page.
   const double cx = (left + right) / 2.0;
   const double cy = (top + bottom) / 2.0;
@@ -410,10 +465,22 @@ WINBASEAPI BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
 
 // ---- The path bracket ----
 
+namespace {
+
+// A DC that takes the path bracket: a raster DC, or a printer DC in a page.
+FrontDc* BracketDc(HDC handle)
+{
+  FrontDc* any = front_FindAnyDc(handle);
+  if (any != nullptr && any->raster) return any;
+  return PageDc(handle);
+}
+
+}  // namespace
+
 WINBASEAPI BOOL BeginPath(HDC handle)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr) return FALSE;
   if (dc->path != nullptr) EngDeletePath(dc->path);
   dc->path = EngCreatePath();
@@ -425,7 +492,7 @@ WINBASEAPI BOOL BeginPath(HDC handle)
 WINBASEAPI BOOL EndPath(HDC handle)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr || !dc->pathOpen) return FALSE;
   dc->pathOpen = false;
   return TRUE;
@@ -434,7 +501,7 @@ WINBASEAPI BOOL EndPath(HDC handle)
 WINBASEAPI BOOL CloseFigure(HDC handle)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr || !dc->pathOpen || !dc->figureOpen) return FALSE;
   dc->figureOpen = false;
   return PATHOBJ_bCloseFigure(dc->path);
@@ -446,13 +513,16 @@ namespace {
 BOOL DrawKeptPath(HDC handle, GdiCall call)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr) return FALSE;
   if (dc->path == nullptr || dc->pathOpen) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const BOOL ok = DrawPath(dc, call, dc->path);
+  const Route route = RouteOf(call);
+  const BOOL ok = dc->raster ? raster_DrawPath(static_cast<RasterDc*>(dc), dc->path, route != Route::Fill,
+                                               route != Route::Stroke)
+                             : DrawPath(static_cast<PrinterDc*>(dc), call, dc->path);
   EngDeletePath(dc->path);
   dc->path = nullptr;
   return ok;
@@ -478,7 +548,7 @@ WINBASEAPI BOOL StrokeAndFillPath(HDC dc)
 WINBASEAPI BOOL SelectClipPath(HDC handle, int mode)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
+  FrontDc* dc = BracketDc(handle);
   if (dc == nullptr) return FALSE;
   if (dc->path == nullptr || dc->pathOpen || (mode != RGN_AND && mode != RGN_COPY)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -528,15 +598,14 @@ WINBASEAPI BOOL SelectClipPath(HDC handle, int mode)
 
 // ---- Text ----
 
-namespace {
-
-// Realises the DC's font: a device face of the same name the driver reports, else an engine face.
-FONTOBJ* RealizeFont(PrinterDc* dc)
+FONTOBJ* front_RealizeFont(FrontDc* any)
 {
-  const LOGFONTW& lf = dc->state.font->font;
+  const LOGFONTW& lf = any->state.font->font;
+  const XFORML world = front_FontXform(any->state);
+  if (any->raster) return plat_CreateFont(&lf, kRasterDpi, kRasterDpi, &world);
+  auto* dc = static_cast<PrinterDc*>(any);
   const ULONG dpiX = dc->gdi.ulLogPixelsX != 0 ? dc->gdi.ulLogPixelsX : 96;
   const ULONG dpiY = dc->gdi.ulLogPixelsY != 0 ? dc->gdi.ulLogPixelsY : 96;
-  const XFORML world = WorldXform(dc->state);
   auto query = Driver<PFN_DrvQueryFont>(dc, INDEX_DrvQueryFont);
   for (ULONG face = 1; query != nullptr && face <= dc->dev.cFonts; ++face) {
     ULONG_PTR id = 0;
@@ -553,18 +622,22 @@ FONTOBJ* RealizeFont(PrinterDc* dc)
   return plat_CreateFont(&lf, dpiX, dpiY, &world);
 }
 
+namespace {
+
 BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx)
 {
   constexpr UINT kMaxGlyphs = 0x10000;
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
-  if (dc == nullptr) return FALSE;
+  RasterDc* raster = front_FindRasterDc(handle);
+  PrinterDc* dc = raster == nullptr ? PageDc(handle) : nullptr;
+  FrontDc* any = raster != nullptr ? static_cast<FrontDc*>(raster) : dc;
+  if (any == nullptr) return FALSE;
   if ((count > 0 && text == nullptr) || count > kMaxGlyphs) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (count == 0 && (options & ETO_OPAQUE) == 0) return TRUE;
-  DcState s = dc->state;  // ETO_CLIPPED narrows the clip of this call only
+  DcState s = any->state;  // ETO_CLIPPED narrows the clip of this call only
   if ((options & ETO_CLIPPED) != 0 && rect != nullptr) {
     const RECTL r = front_RectToDevice(s, rect->left, rect->top, rect->right, rect->bottom);
     std::vector<RECTL> out;
@@ -578,7 +651,7 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   }
   ClipHolder clip(s);
   if (!clip.visible) return TRUE;
-  FONTOBJ* font = RealizeFont(dc);
+  FONTOBJ* font = front_RealizeFont(any);
   if (font == nullptr) return FALSE;
   std::vector<HGLYPH> glyphs(count);
   std::vector<POINTFIX> advances(count);
@@ -629,6 +702,12 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   if ((options & ETO_OPAQUE) != 0 && rect != nullptr) {
     opaque = front_RectToDevice(s, rect->left, rect->top, rect->right, rect->bottom);
   }
+  if (raster != nullptr) {
+    ok = str != nullptr && raster_Text(raster, s, str, (options & ETO_OPAQUE) != 0 && rect != nullptr ? &opaque : nullptr);
+    if (str != nullptr) plat_DeleteString(str);
+    plat_DeleteFont(font);
+    return ok;
+  }
   FrontObject fore{};
   fore.kind = FrontKind::Brush;
   fore.colour = s.textColour;
@@ -657,6 +736,7 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
 
 WINBASEAPI BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count)
 {
+  front_Record(dc, "TextOutW %d %d \"%s\"", x, y, RecordedText(text, count).c_str());
   if (count < 0) return FALSE;
   return DrawText(dc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
 }
@@ -664,6 +744,8 @@ WINBASEAPI BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count)
 WINBASEAPI BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                             const INT* dx)
 {
+  front_Record(dc, "ExtTextOutW %d %d %u \"%s\"", x, y, options,
+               RecordedText(text, static_cast<int>(std::min<UINT>(count, INT32_MAX))).c_str());
   return DrawText(dc, x, y, options, rect, text, count, dx);
 }
 
@@ -796,15 +878,98 @@ bool DibImage(const BITMAPINFO* info, const void* bits, SourceImage& image, LONG
 
 }  // namespace
 
+namespace {
+
+// A caller's DIB as a raster source (BI_RGB); false for a header the raster does not take.
+bool DibSource(const BITMAPINFO* info, const void* bits, COLORREF background, RasterSource& out)
+{
+  if (info == nullptr || bits == nullptr) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const bool paletted = h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8;
+  const bool direct = h.biBitCount == 16 || h.biBitCount == 24 || h.biBitCount == 32;
+  const LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (h.biSize < sizeof h || h.biCompression != BI_RGB || (!paletted && !direct) || h.biPlanes != 1 ||
+      h.biClrUsed > (paletted ? (1u << h.biBitCount) : 0u) || h.biHeight == INT32_MIN || h.biWidth <= 0 ||
+      height == 0 || h.biWidth > kMaxImageSide || height > kMaxImageSide) {
+    return false;
+  }
+  out.view = GdiBitmapView{h.biWidth, height, h.biBitCount,
+                           static_cast<LONG>((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4),
+                           h.biHeight > 0, static_cast<const BYTE*>(bits), info->bmiColors,
+                           paletted ? (h.biClrUsed != 0 ? h.biClrUsed : 1u << h.biBitCount) : 0};
+  out.monochrome = false;
+  out.zero = 0;
+  out.one = 0x00FFFFFF;
+  out.background = background;
+  out.origin = POINT{0, 0};
+  return true;
+}
+
+// The device rectangle of a logical one, corners kept in order so that a negative extent mirrors.
+RECTL CornersToDevice(const DcState& s, LONG x, LONG y, LONG width, LONG height)
+{
+  const POINTFIX a = front_ToDevice(s, x, y);
+  const POINTFIX b = front_ToDevice(s, x + width, y + height);
+  return RECTL{(a.x + 8) >> 4, (a.y + 8) >> 4, (b.x + 8) >> 4, (b.y + 8) >> 4};
+}
+
+// BitBlt, StretchBlt and TransparentBlt: to a raster DC from any raster DC; to a printer DC from a memory DC.
+BOOL Blit(HDC handle, int x, int y, int width, int height, HDC source, int xSrc, int ySrc, int srcWidth,
+          int srcHeight, DWORD rop, const COLORREF* transparent)
+{
+  Guard guard(front_Lock());
+  if (RasterDc* raster = front_FindRasterDc(handle)) {
+    RasterSource src{};
+    const FrontDc* from = front_FindAnyDc(source);
+    if (from == nullptr || !raster_SourceOfDc(source, raster->state, src)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    return raster_Blt(raster, CornersToDevice(raster->state, x, y, width, height), src,
+                      CornersToDevice(from->state, xSrc, ySrc, srcWidth, srcHeight), rop, transparent);
+  }
+  if (transparent != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  GdiBitmapView view{};
+  if (!gdi_ViewMemoryDcBitmap(source, &view)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  PrinterDc* dc = PageDc(handle);
+  if (dc == nullptr) return FALSE;
+  if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || xSrc < 0 || ySrc < 0 ||
+      srcWidth > view.width - xSrc || srcHeight > view.height - ySrc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  SourceImage image;
+  // Memory-DC bitmaps of 16 and 32 bits keep blue, green, red in their low bytes: the 5-5-5 and 8-8-8 layouts.
+  if (!image.Make(view.width, view.height, view.bitCount, view.rowBytes, view.bottomUp, view.bits, view.table,
+                  view.tableSize, nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const RECTL target = front_RectToDevice(dc->state, x, y, x + width, y + height);
+  return ImageBlt(dc, image, target, RECTL{xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight}, rop);
+}
+
+}  // namespace
+
 WINBASEAPI BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 {
   Guard guard(front_Lock());
-  PrinterDc* p = PageDc(dc);
-  if (p == nullptr) return FALSE;
+  Record(dc, "PatBlt", {x, y, width, height, static_cast<LONG>(rop)});
   if (UsesSource(rop)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (RasterDc* raster = front_FindRasterDc(dc)) {
+    return raster_PatBlt(raster, front_RectToDevice(raster->state, x, y, x + width, y + height), nullptr, rop);
+  }
+  PrinterDc* p = PageDc(dc);
+  if (p == nullptr) return FALSE;
   const RECTL r = front_RectToDevice(p->state, x, y, x + width, y + height);
   return PatternBlt(dc, r, p->state.brush, rop);
 }
@@ -812,14 +977,20 @@ WINBASEAPI BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 WINBASEAPI int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
   Guard guard(front_Lock());
-  PrinterDc* p = PageDc(dc);
-  if (p == nullptr || rect == nullptr) return 0;
+  if (rect != nullptr) Record(dc, "FillRect", {rect->left, rect->top, rect->right, rect->bottom});
+  RasterDc* raster = front_FindRasterDc(dc);
+  PrinterDc* p = raster == nullptr ? PageDc(dc) : nullptr;
+  if ((p == nullptr && raster == nullptr) || rect == nullptr) return 0;
   const FrontObject* b = nullptr;
   const DWORD type = GetObjectType(brush);
   if (type == OBJ_BRUSH) b = reinterpret_cast<const FrontObject*>(brush);
   if (b == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
+  }
+  if (raster != nullptr) {
+    const RECTL r = front_RectToDevice(raster->state, rect->left, rect->top, rect->right, rect->bottom);
+    return raster_PatBlt(raster, r, b, PATCOPY) ? 1 : 0;
   }
   const RECTL r = front_RectToDevice(p->state, rect->left, rect->top, rect->right, rect->bottom);
   return PatternBlt(dc, r, b, PATCOPY) ? 1 : 0;
@@ -830,6 +1001,22 @@ WINBASEAPI int StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, in
                              DWORD rop)
 {
   Guard guard(front_Lock());
+  Record(handle, "StretchDIBits", {xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
+                                   static_cast<LONG>(rop)});
+  if (RasterDc* raster = front_FindRasterDc(handle)) {
+    RasterSource src{};
+    if (usage != DIB_RGB_COLORS || !DibSource(info, bits, raster->state.bkColour, src) || srcWidth <= 0 ||
+        srcHeight <= 0 || xSrc < 0 || ySrc < 0 || xSrc > src.view.width - srcWidth ||
+        ySrc > src.view.height - srcHeight) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    const LONG top = src.view.bottomUp ? src.view.height - ySrc - srcHeight : ySrc;
+    return raster_Blt(raster, CornersToDevice(raster->state, xDest, yDest, destWidth, destHeight), src,
+                      RECTL{xSrc, top, xSrc + srcWidth, top + srcHeight}, rop, nullptr)
+               ? srcHeight
+               : 0;
+  }
   PrinterDc* dc = PageDc(handle);
   if (dc == nullptr) return 0;
   SourceImage image;
@@ -851,14 +1038,25 @@ WINBASEAPI int SetDIBitsToDevice(HDC handle, int xDest, int yDest, DWORD width, 
                                  UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage)
 {
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
-  if (dc == nullptr) return 0;
+  Record(handle, "SetDIBitsToDevice", {xDest, yDest, static_cast<LONG>(width), static_cast<LONG>(height), xSrc, ySrc});
+  RasterDc* raster = front_FindRasterDc(handle);
+  PrinterDc* dc = raster == nullptr ? PageDc(handle) : nullptr;
+  if (dc == nullptr && raster == nullptr) return 0;
   SourceImage image;
+  RasterSource src{};
   LONG dibWidth = 0;
   LONG dibHeight = 0;
-  if (usage != DIB_RGB_COLORS || !DibImage(info, bits, image, dibWidth, dibHeight) || startScan != 0 ||
-      lines != static_cast<UINT>(dibHeight) || width == 0 || height == 0 || xSrc < 0 || ySrc < 0 ||
-      static_cast<LONG>(width) > dibWidth - xSrc || static_cast<LONG>(height) > dibHeight - ySrc) {
+  bool read = false;
+  if (raster != nullptr) {
+    read = DibSource(info, bits, raster->state.bkColour, src);
+    dibWidth = src.view.width;
+    dibHeight = src.view.height;
+  } else {
+    read = DibImage(info, bits, image, dibWidth, dibHeight);
+  }
+  if (usage != DIB_RGB_COLORS || !read || startScan != 0 || lines != static_cast<UINT>(dibHeight) || width == 0 ||
+      height == 0 || xSrc < 0 || ySrc < 0 || static_cast<LONG>(width) > dibWidth - xSrc ||
+      static_cast<LONG>(height) > dibHeight - ySrc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -866,36 +1064,92 @@ WINBASEAPI int SetDIBitsToDevice(HDC handle, int xDest, int yDest, DWORD width, 
   const LONG h = static_cast<LONG>(height);
   const LONG top = info->bmiHeader.biHeight > 0 ? dibHeight - ySrc - h : ySrc;
   // The destination is in device pixels at the transformed origin; the image is not scaled.
-  const POINTFIX at = front_ToDevice(dc->state, xDest, yDest);
+  const POINTFIX at = front_ToDevice(raster != nullptr ? raster->state : dc->state, xDest, yDest);
   const LONG x = (at.x + 8) >> 4;
   const LONG y = (at.y + 8) >> 4;
-  return ImageBlt(dc, image, RECTL{x, y, x + w, y + h}, RECTL{xSrc, top, xSrc + w, top + h}, SRCCOPY)
-             ? static_cast<int>(lines)
-             : 0;
+  const RECTL target{x, y, x + w, y + h};
+  const RECTL source{xSrc, top, xSrc + w, top + h};
+  const BOOL ok = raster != nullptr ? raster_Blt(raster, target, src, source, SRCCOPY, nullptr)
+                                    : ImageBlt(dc, image, target, source, SRCCOPY);
+  return ok ? static_cast<int>(lines) : 0;
 }
 
 WINBASEAPI BOOL BitBlt(HDC handle, int x, int y, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop)
 {
   if (source == nullptr) return PatBlt(handle, x, y, width, height, rop);
-  GdiBitmapView view{};
-  if (!gdi_ViewMemoryDcBitmap(source, &view)) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  Record(handle, "BitBlt", {x, y, width, height, xSrc, ySrc, static_cast<LONG>(rop)});
+  return Blit(handle, x, y, width, height, source, xSrc, ySrc, width, height, rop, nullptr);
+}
+
+WINBASEAPI BOOL StretchBlt(HDC handle, int x, int y, int width, int height, HDC source, int xSrc, int ySrc,
+                           int srcWidth, int srcHeight, DWORD rop)
+{
+  if (source == nullptr) return PatBlt(handle, x, y, width, height, rop);
+  Record(handle, "StretchBlt", {x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, static_cast<LONG>(rop)});
+  return Blit(handle, x, y, width, height, source, xSrc, ySrc, srcWidth, srcHeight, rop, nullptr);
+}
+
+WINBASEAPI BOOL TransparentBlt(HDC handle, int x, int y, int width, int height, HDC source, int xSrc, int ySrc,
+                               int srcWidth, int srcHeight, UINT transparent)
+{
+  Record(handle, "TransparentBlt", {x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, static_cast<LONG>(transparent)});
+  // Documented to refuse mirroring.
+  if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const COLORREF key = transparent;
+  return Blit(handle, x, y, width, height, source, xSrc, ySrc, srcWidth, srcHeight, SRCCOPY, &key);
+}
+
+// ---- Pixels ----
+
+WINBASEAPI COLORREF GetPixel(HDC dc, int x, int y)
+{
   Guard guard(front_Lock());
-  PrinterDc* dc = PageDc(handle);
-  if (dc == nullptr) return FALSE;
-  if (width <= 0 || height <= 0 || xSrc < 0 || ySrc < 0 || width > view.width - xSrc || height > view.height - ySrc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+  FrontDc* any = front_FindAnyDc(dc);
+  if (any == nullptr || !any->raster) return CLR_INVALID;
+  auto* raster = static_cast<RasterDc*>(any);
+  const POINTFIX p = front_ToDevice(raster->state, x, y);
+  return raster_GetPixel(raster, (p.x + 8) >> 4, (p.y + 8) >> 4);
+}
+
+WINBASEAPI COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour)
+{
+  Guard guard(front_Lock());
+  Record(dc, "SetPixel", {x, y, static_cast<LONG>(colour)});
+  RasterDc* raster = front_FindRasterDc(dc);
+  if (raster == nullptr) return CLR_INVALID;
+  const POINTFIX p = front_ToDevice(raster->state, x, y);
+  return raster_SetPixel(raster, (p.x + 8) >> 4, (p.y + 8) >> 4, colour);
+}
+
+// ---- Frames and inversions ----
+
+WINBASEAPI int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+  if (rect == nullptr) return 0;
+  front_Record(dc, "FrameRect %d %d %d %d", rect->left, rect->top, rect->right, rect->bottom);
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+  // Four bands of one unit; the sides stop short of the top and bottom bands so that no pixel is painted twice.
+  const RECT bands[] = {{rect->left, rect->top, rect->right, rect->top + 1},
+                        {rect->left, rect->bottom - 1, rect->right, rect->bottom},
+                        {rect->left, rect->top + 1, rect->left + 1, rect->bottom - 1},
+                        {rect->right - 1, rect->top + 1, rect->right, rect->bottom - 1}};
+  Guard guard(front_Lock());
+  FrontDc* any = front_FindAnyDc(dc);
+  if (any == nullptr) return 0;
+  const PLAT_DC_RECORDER recorder = std::exchange(any->recorder, nullptr);
+  int ok = 1;
+  for (const RECT& band : bands) {
+    if (band.right > band.left && band.bottom > band.top && FillRect(dc, &band, brush) == 0) ok = 0;
   }
-  SourceImage image;
-  // Memory-DC bitmaps of 16 and 32 bits keep blue, green, red in their low bytes: the 5-5-5 and 8-8-8 layouts.
-  if (!image.Make(view.width, view.height, view.bitCount, view.rowBytes, view.bottomUp, view.bits, view.table, view.tableSize,
-                  nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const RECTL target = front_RectToDevice(dc->state, x, y, x + width, y + height);
-  return ImageBlt(dc, image, target, RECTL{xSrc, ySrc, xSrc + width, ySrc + height}, rop);
+  any->recorder = recorder;
+  return ok;
+}
+
+WINBASEAPI BOOL InvertRect(HDC dc, const RECT* rect)
+{
+  if (rect == nullptr) return FALSE;
+  return PatBlt(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
 }

@@ -90,17 +90,6 @@ ULONG FormatMask(ULONG iFormat)
   return bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1);
 }
 
-// The result of a ROP3 on pattern, source and destination, bit by bit: bit (P << 2 | S << 1 | D) of the code.
-ULONG ApplyRop3(BYTE rop3, ULONG p, ULONG s, ULONG d)
-{
-  ULONG result = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (((rop3 >> i) & 1) == 0) continue;
-    result |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-  }
-  return result;
-}
-
 bool RopUsesSource(BYTE rop3)
 {
   return (((rop3 >> 2) ^ rop3) & 0x33) != 0;
@@ -112,6 +101,16 @@ bool RopUsesPattern(BYTE rop3)
 }
 
 }  // namespace
+
+ULONG eng_ApplyRop3(BYTE rop3, ULONG p, ULONG s, ULONG d)
+{
+  ULONG result = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (((rop3 >> i) & 1) == 0) continue;
+    result |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return result;
+}
 
 ULONG eng_FormatBits(ULONG iFormat)
 {
@@ -397,7 +396,7 @@ WINBASEAPI BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
                                             static_cast<size_t>(x - r.left)]
                                    : 0;
         const ULONG d = eng_GetPixel(psoTrg, x, y);
-        eng_PutPixel(psoTrg, x, y, ApplyRop3(rop, pattern, s, d) & mask);
+        eng_PutPixel(psoTrg, x, y, eng_ApplyRop3(rop, pattern, s, d) & mask);
       }
     }
   }

@@ -47,6 +47,13 @@ ULONG eng_FormatBits(ULONG iFormat);
 // A pixel of an engine bitmap as a value of its format (an index, or the colour as stored).
 ULONG eng_GetPixel(const SURFOBJ* pso, LONG x, LONG y);
 void eng_PutPixel(SURFOBJ* pso, LONG x, LONG y, ULONG value);
+// The result of a ROP3 on pattern, source and destination, bit by bit: bit (P << 2 | S << 1 | D) of the code.
+ULONG eng_ApplyRop3(BYTE rop3, ULONG p, ULONG s, ULONG d);
+
+// ---- Brushes ----
+
+// Whether a hatch (HS_*) covers a pixel of its 8 x 8 cell.
+bool eng_HatchBit(ULONG hatch, LONG x, LONG y);
 
 // ---- Devices ----
 

@@ -1,4 +1,6 @@
-// In-memory GDI objects: display and memory DCs, bitmaps and DIB sections, icons and palettes.
+// In-memory GDI objects: display, memory and window DCs, bitmaps and DIB sections, icons and palettes.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "win/error.h"
 #include "win/gdi.h"
+#include "win/gdi_raster.h"
 #include "win/resource.h"
 #include "gdi_print_hooks.h"
 
@@ -25,7 +28,7 @@ constexpr int kDriverVersion = 0x4000;
 constexpr int kDefaultPaletteEntries = 20;
 constexpr LONG kMaxDimension = 0x8000;  // keeps rows x height far inside 32 bits
 
-enum class Kind { DisplayDc, MemoryDc, Bitmap, Palette, Icon };
+enum class Kind { DisplayDc, MemoryDc, WindowDc, Bitmap, Palette, Icon };
 
 struct GdiObject {
   explicit GdiObject(Kind k) : kind(k) {}
@@ -57,6 +60,7 @@ struct Bitmap : GdiObject {
   std::vector<RGBQUAD> table;
   std::vector<BYTE> bits;
   GdiObject* selectedInto = nullptr;
+  int windowUses = 0;  // window DCs drawing on it
 
   PixelLayout Layout() const
   {
@@ -73,8 +77,11 @@ struct Palette : GdiObject {
 
 struct Dc : GdiObject {
   explicit Dc(Kind k) : GdiObject(k) {}
-  Bitmap* bitmap = nullptr;   // memory DCs
+  Bitmap* bitmap = nullptr;   // memory DCs; a window DC's backing
   Palette* palette = nullptr;
+  // Window DCs: the device origin in the backing bitmap and the part of it the DC draws on.
+  POINT origin{0, 0};
+  RECT visible{0, 0, 0, 0};
 };
 
 struct Icon : GdiObject {
@@ -85,6 +92,7 @@ struct Icon : GdiObject {
 
 std::mutex g_lock;
 const GdiPrinterHooks* g_printer = nullptr;
+std::atomic<PLAT_WINDOW_DC_PROVIDER> g_windowDcs{nullptr};
 std::unordered_map<const void*, std::unique_ptr<GdiObject>> g_objects;
 
 template <typename T>
@@ -112,7 +120,9 @@ T* Add(std::unique_ptr<T> object)
 Dc* FindDc(const void* handle)
 {
   GdiObject* o = FindAny(handle);
-  if (o == nullptr || (o->kind != Kind::DisplayDc && o->kind != Kind::MemoryDc)) return nullptr;
+  if (o == nullptr || (o->kind != Kind::DisplayDc && o->kind != Kind::MemoryDc && o->kind != Kind::WindowDc)) {
+    return nullptr;
+  }
   return static_cast<Dc*>(o);
 }
 
@@ -378,6 +388,12 @@ bool PrinterOwns(const void* handle)
   return g_printer != nullptr && handle != nullptr && g_printer->ownsHandle(handle);
 }
 
+// Tells the front that a raster DC goes (outside g_lock, as the front takes its own lock first).
+void ForgetDc(HDC dc)
+{
+  if (g_printer != nullptr && g_printer->forgetDc != nullptr) g_printer->forgetDc(dc);
+}
+
 }  // namespace
 
 void gdi_SetPrinterHooks(const GdiPrinterHooks* hooks)
@@ -396,11 +412,83 @@ bool gdi_ViewMemoryDcBitmap(HDC dc, GdiBitmapView* view)
   return true;
 }
 
+bool gdi_IsRasterDc(HDC dc)
+{
+  std::lock_guard<std::mutex> guard(g_lock);
+  return FindDc(dc) != nullptr;
+}
+
+bool gdi_LockDcTarget(HDC dc, GdiRasterTarget* target)
+{
+  std::lock_guard<std::mutex> guard(g_lock);
+  Dc* d = FindDc(dc);
+  if (d == nullptr || d->bitmap == nullptr || target == nullptr) return false;
+  Bitmap* b = d->bitmap;
+  target->view = GdiBitmapView{b->width, b->height, b->bitCount, b->rowBytes, b->bottomUp, b->bits.data(),
+                               b->table.data(), static_cast<ULONG>(b->table.size())};
+  target->bits = b->bits.data();
+  target->monochrome = b->bitCount == 1 && !b->dibSection;
+  if (d->kind == Kind::WindowDc) {
+    target->origin = d->origin;
+    target->visible = d->visible;
+  } else {
+    target->origin = POINT{0, 0};
+    target->visible = RECT{0, 0, b->width, b->height};
+  }
+  return true;
+}
+
+bool gdi_ViewIcon(HICON icon, GdiBitmapView* mask, GdiBitmapView* colour)
+{
+  std::lock_guard<std::mutex> guard(g_lock);
+  const Icon* i = Find<Icon>(icon, Kind::Icon);
+  if (i == nullptr || mask == nullptr || colour == nullptr) return false;
+  auto view = [](const Bitmap* b) {
+    return GdiBitmapView{b->width, b->height, b->bitCount, b->rowBytes, b->bottomUp, b->bits.data(),
+                         b->table.data(), static_cast<ULONG>(b->table.size())};
+  };
+  *mask = view(i->mask);
+  *colour = i->colour != nullptr ? view(i->colour) : GdiBitmapView{};
+  return true;
+}
+
 // ---- Device contexts ---------------------------------------------------------------------------------------
+
+WINBASEAPI HDC plat_CreateWindowDc(HWND window, HBITMAP backing, const POINT* origin, const RECT* visible)
+{
+  std::lock_guard<std::mutex> guard(g_lock);
+  Bitmap* b = Find<Bitmap>(backing, Kind::Bitmap);
+  if (window == nullptr || b == nullptr || b->stock || b->selectedInto != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto dc = std::make_unique<Dc>(Kind::WindowDc);
+  dc->palette = StockPalette();
+  ++dc->palette->selections;
+  dc->bitmap = b;
+  ++b->windowUses;
+  dc->origin = origin != nullptr ? *origin : POINT{0, 0};
+  RECT v = visible != nullptr ? *visible : RECT{0, 0, b->width, b->height};
+  // Kept inside the bitmap, so that drawing never leaves it.
+  v = RECT{std::max<LONG>(v.left, 0), std::max<LONG>(v.top, 0), std::min(v.right, b->width),
+           std::min(v.bottom, b->height)};
+  if (v.right < v.left) v.right = v.left;
+  if (v.bottom < v.top) v.bottom = v.top;
+  dc->visible = v;
+  return reinterpret_cast<HDC>(Add(std::move(dc)));
+}
+
+WINBASEAPI void plat_SetWindowDcProvider(PLAT_WINDOW_DC_PROVIDER provider)
+{
+  g_windowDcs.store(provider);
+}
 
 WINBASEAPI HDC GetDC(HWND window)
 {
   if (window != nullptr) {
+    // Windows belong to the windows family, which makes their DCs.
+    const PLAT_WINDOW_DC_PROVIDER provider = g_windowDcs.load();
+    if (provider != nullptr) return provider(window);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -414,10 +502,17 @@ WINBASEAPI HDC GetDC(HWND window)
 WINBASEAPI int ReleaseDC(HWND window, HDC dc)
 {
   (void)window;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const Dc* d = FindDc(dc);
+    if (d == nullptr || d->kind == Kind::MemoryDc) return 0;
+  }
+  ForgetDc(dc);
   std::lock_guard<std::mutex> guard(g_lock);
-  Dc* d = Find<Dc>(dc, Kind::DisplayDc);
-  if (d == nullptr) return 0;
+  Dc* d = FindDc(dc);
+  if (d == nullptr || d->kind == Kind::MemoryDc) return 0;
   if (d->palette != nullptr) --d->palette->selections;
+  if (d->kind == Kind::WindowDc) --d->bitmap->windowUses;
   g_objects.erase(d);
   return 1;
 }
@@ -439,6 +534,14 @@ WINBASEAPI HDC CreateCompatibleDC(HDC dc)
 WINBASEAPI BOOL DeleteDC(HDC dc)
 {
   if (PrinterOwns(dc)) return g_printer->deleteDc(dc);
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (Find<Dc>(dc, Kind::MemoryDc) == nullptr) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+  }
+  ForgetDc(dc);
   std::lock_guard<std::mutex> guard(g_lock);
   Dc* d = Find<Dc>(dc, Kind::MemoryDc);
   if (d == nullptr) {
@@ -835,7 +938,7 @@ WINBASEAPI HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (b->selectedInto != nullptr && b->selectedInto != d) return nullptr;
+  if ((b->selectedInto != nullptr && b->selectedInto != d) || b->windowUses > 0) return nullptr;
   if (b->bitCount != 1 && b->bitCount != kDisplayBits && !b->dibSection) return nullptr;
   Bitmap* previous = d->bitmap;
   if (previous != nullptr && !previous->stock) previous->selectedInto = nullptr;
@@ -853,7 +956,7 @@ WINBASEAPI BOOL DeleteObject(HGDIOBJ object)
     if (o != nullptr && o->kind == Kind::Bitmap) {
       auto* b = static_cast<Bitmap*>(o);
       if (b->stock) return TRUE;
-      if (b->selectedInto != nullptr) return FALSE;
+      if (b->selectedInto != nullptr || b->windowUses > 0) return FALSE;
       g_objects.erase(o);
       return TRUE;
     }
@@ -921,6 +1024,7 @@ WINBASEAPI DWORD GetObjectType(HGDIOBJ object)
   switch (o->kind) {
     case Kind::DisplayDc: return OBJ_DC;
     case Kind::MemoryDc: return OBJ_MEMDC;
+    case Kind::WindowDc: return OBJ_DC;
     case Kind::Bitmap: return OBJ_BITMAP;
     case Kind::Palette: return OBJ_PAL;
     default: return 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "win/compstui.h"
 #include "win/gdi_print.h"
 #include "win/records.h"
 #include "win/types.h"
@@ -49,20 +50,7 @@ struct DEVQUERYPRINT_INFO {
 };
 static_assert(sizeof(DEVQUERYPRINT_INFO) == 40 && offsetof(DEVQUERYPRINT_INFO, cchErrorStr) == 32);
 
-// The property-sheet host's block for the sheet callbacks.
-constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
-struct PROPSHEETUI_INFO {
-  WORD cbSize;
-  WORD Version;
-  WORD Flags;
-  WORD Reason;
-  HANDLE hComPropSheet;
-  void* pfnComPropSheet;
-  LPARAM lParamInit;
-  ULONG_PTR UserData;
-  ULONG_PTR Result;
-};
-static_assert(sizeof(PROPSHEETUI_INFO) == 48 && offsetof(PROPSHEETUI_INFO, lParamInit) == 24);
+// The property-sheet host's block for the sheet callbacks: win/compstui.h.
 
 // DrvQueryColorProfile.
 constexpr ULONG QCP_DEVICEPROFILE = 0;

@@ -108,8 +108,8 @@ constexpr int DEFAULT_PALETTE = 15;
 
 // ---- Device contexts ---------------------------------------------------------------------------------------
 
-// The display's DC: only a null window (the whole screen) is served; ReleaseDC answers 1, or 0 for a DC that
-// is not a display DC from GetDC.
+// The display's DC for a null window (the whole screen); a window's DC comes from the windows family's provider
+// (plat_SetWindowDcProvider). ReleaseDC answers 1, or 0 for a DC that is not a display or window DC.
 WINBASEAPI HDC GetDC(HWND window);
 WINBASEAPI int ReleaseDC(HWND window, HDC dc);
 // A memory DC compatible with the display (a null DC or a display or memory DC); it starts with a 1 x 1

@@ -58,3 +58,6 @@
 #if __has_include("win/user.h")
 #include "win/user.h"
 #endif
+#if __has_include("win/ui_driver.h")
+#include "win/ui_driver.h"
+#endif

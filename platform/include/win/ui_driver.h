@@ -1,0 +1,75 @@
+// The UI driver of the headless layer: what a test or the host does where a person would use the windows.
+// Immediate actions work on any window of the calling thread; queued steps run when a modal loop (a modal
+// dialog, a property sheet, a message box) has nothing else to do, one step per idle turn, against the innermost
+// modal window or the newest dialog of a named template. A modal loop with no step left ends (-1 for a dialog,
+// Cancel for a sheet, the unattended answer for a box) and records a UI fault saying which window waited.
+#pragma once
+
+#include "win/user.h"
+
+// ---- Finding windows -----------------------------------------------------------------------------------------
+
+// The newest live dialog of the calling thread made from the template (MAKEINTRESOURCEW(id) or its name); null
+// when none is open.
+WINBASEAPI HWND plat_FindDialog(LPCWSTR templateName);
+// The control of that id inside the dialog, its child dialogs (the pages of a sheet) included; null when absent.
+WINBASEAPI HWND plat_FindControl(LPCWSTR templateName, int id);
+// The control of that id anywhere below a window, depth first.
+WINBASEAPI HWND plat_FindControlIn(HWND window, int id);
+
+// ---- Immediate actions ---------------------------------------------------------------------------------------
+// Each refuses (FALSE, and a UI fault) a control that is gone, hidden or disabled, as a person could not use it.
+
+// Focuses the control as the dialog manager does, then presses it: BM_CLICK for a button, else a left click at
+// its centre.
+WINBASEAPI BOOL plat_Click(HWND control);
+// Focuses the control, selects all its text and types `text` one WM_CHAR at a time.
+WINBASEAPI BOOL plat_TypeText(HWND control, LPCWSTR text);
+// Selects item `index` as a user would: a list box (LB_SETCURSEL, LBN_SELCHANGE with LBS_NOTIFY), a combo box
+// (CB_SETCURSEL, CBN_SELCHANGE, CBN_SELENDOK), a tab control (TCN_SELCHANGING may refuse, TCM_SETCURSEL,
+// TCN_SELCHANGE) or a property sheet (the page of that index, PSM_SETCURSEL).
+WINBASEAPI BOOL plat_SelectItem(HWND control, int index);
+// Presses and releases a key on the window (null: the focus) through its dialog's keyboard handling; `shift`
+// holds Shift down meanwhile.
+WINBASEAPI BOOL plat_PressKey(HWND window, UINT key, BOOL shift);
+
+// ---- Queued steps --------------------------------------------------------------------------------------------
+
+constexpr DWORD PLAT_UI_CLICK = 1;   // plat_Click on the control
+constexpr DWORD PLAT_UI_TYPE = 2;    // plat_TypeText with `text`
+constexpr DWORD PLAT_UI_SELECT = 3;  // plat_SelectItem with `value` (control 0: the window itself, a sheet)
+constexpr DWORD PLAT_UI_KEY = 4;     // plat_PressKey with key `value`, Shift when `text` is non-null
+constexpr DWORD PLAT_UI_CALL = 5;    // callback(context, the window)
+constexpr DWORD PLAT_UI_CLOSE = 6;   // WM_CLOSE to the window (the caption's close box)
+
+using PLAT_UI_CALLBACK = void (*)(void* context, HWND window);
+struct PLAT_UI_STEP {
+  DWORD kind;
+  LPCWSTR templateName;  // null: the innermost modal window when the step runs
+  int controlId;         // 0: the window itself
+  LPCWSTR text;
+  LONG_PTR value;
+  PLAT_UI_CALLBACK callback;
+  void* context;
+};
+// Appends a step (texts are copied). Steps are shared by every thread of the process, taken in order.
+WINBASEAPI void plat_QueueUiStep(const PLAT_UI_STEP* step);
+WINBASEAPI DWORD plat_GetPendingUiSteps();
+WINBASEAPI void plat_ClearUiSteps();
+
+// ---- Faults --------------------------------------------------------------------------------------------------
+
+// What went wrong with the script: a modal window given up, a step that found no window, an unscripted box
+// under plat_RequireScriptedBoxes, an action on a hidden or disabled control.
+WINBASEAPI DWORD plat_GetUiFaultCount();
+WINBASEAPI BOOL plat_GetUiFault(DWORD index, LPWSTR buffer, int capacity);
+WINBASEAPI void plat_ClearUiFaults();
+
+// ---- Menus ---------------------------------------------------------------------------------------------------
+
+// Appends the command a person picks from the next popup menu (0: dismissed).
+WINBASEAPI void plat_ScriptMenuChoice(UINT id);
+// Popup menus tracked since the last reset, and the menu and answer of one.
+WINBASEAPI DWORD plat_GetTrackedMenuCount();
+WINBASEAPI BOOL plat_GetTrackedMenu(DWORD index, HMENU* menu, UINT* answer);
+WINBASEAPI void plat_ResetMenus();

@@ -1,0 +1,390 @@
+// Property sheets: page records, the sheet frame with its tab and buttons, page activation, the Apply, OK and
+// Cancel rounds of page notifications, and the modal run.
+#include <algorithm>
+#include <cstring>
+
+#include "user_internal.h"
+#include "win/commctrl.h"
+#include "win/error.h"
+#include "win/resource.h"
+
+namespace {
+
+// Layout of the frame in pixels: pages sit below the tabs, the buttons along the bottom.
+constexpr int kMargin = 7;
+constexpr int kTabHeight = 23;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+constexpr int kFrameWidth = 400;
+constexpr int kFrameHeight = 300;
+constexpr DWORD kPageRemoved = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE;
+constexpr DWORD kPageAdded = WS_CHILD | DS_CONTROL;
+
+struct SheetPage : KernelObject {
+  SheetPage() : KernelObject(kHandleKindSheetPage, false) {}
+  std::vector<BYTE> record;  // the caller's bytes, at least sizeof(PROPSHEETPAGEW)
+  PROPSHEETPAGEW* Record() { return reinterpret_cast<PROPSHEETPAGEW*>(record.data()); }
+};
+
+struct PageEntry {
+  HPROPSHEETPAGE handle;
+  std::shared_ptr<SheetPage> page;
+  HWND window = nullptr;
+  bool changed = false;
+};
+
+struct Sheet {
+  HWND frame = nullptr;
+  HWND tab = nullptr;
+  DWORD flags = 0;
+  std::vector<PageEntry> pages;
+  int current = -1;
+  bool applied = false;
+  bool ended = false;
+  INT_PTR restart = 0;
+};
+
+Sheet* SheetOf(HWND frame) { return static_cast<Sheet*>(GetPropW(frame, usr_kSheetFrameProp)); }
+
+LRESULT NotifyPage(Sheet& sheet, HWND page, UINT code, LPARAM lParam) {
+  if (page == nullptr) return 0;
+  PSHNOTIFY note{NMHDR{sheet.frame, 0, code}, lParam};
+  return SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&note));
+}
+
+void CallPageCallback(SheetPage& page, UINT message) {
+  PROPSHEETPAGEW* r = page.Record();
+  if ((r->dwFlags & PSP_USECALLBACK) && r->pfnCallback != nullptr) r->pfnCallback(nullptr, message, r);
+}
+
+bool CreatePage(Sheet& sheet, PageEntry& entry) {
+  if (entry.window != nullptr) return true;
+  PROPSHEETPAGEW* r = entry.page->Record();
+  if ((r->dwFlags & PSP_USECALLBACK) && r->pfnCallback != nullptr && r->pfnCallback(nullptr, PSPCB_CREATE, r) == 0) {
+    return false;
+  }
+  HRSRC found = FindResourceW(r->hInstance, r->pszTemplate, RT_DIALOG);
+  const BYTE* data = found != nullptr ? static_cast<const BYTE*>(LockResource(LoadResource(r->hInstance, found))) : nullptr;
+  if (data == nullptr) return false;
+  entry.window = usr_CreateDialogFromBytes(r->hInstance, data, SizeofResource(r->hInstance, found), sheet.frame,
+                                           r->pfnDlgProc, reinterpret_cast<LPARAM>(r),
+                                           usr_TemplateText(r->pszTemplate), kPageAdded, kPageRemoved);
+  if (entry.window == nullptr) return false;
+  SetWindowLongPtrW(entry.window, GWL_EXSTYLE, GetWindowLongPtrW(entry.window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+  // The frame grows to hold its largest page.
+  RECT pageRect, frameRect;
+  GetClientRect(entry.window, &pageRect);
+  GetWindowRect(sheet.frame, &frameRect);
+  const int width = std::max<int>(frameRect.right - frameRect.left, pageRect.right + 2 * kMargin);
+  const int height = std::max<int>(frameRect.bottom - frameRect.top,
+                                   pageRect.bottom + kTabHeight + kButtonHeight + 4 * kMargin);
+  MoveWindow(entry.window, kMargin, kMargin + kTabHeight, pageRect.right, pageRect.bottom, FALSE);
+  MoveWindow(sheet.frame, frameRect.left, frameRect.top, width, height, FALSE);
+  return true;
+}
+
+// Activates page `index`; `askCurrent` lets the current page refuse (PSN_KILLACTIVE).
+bool SelectPage(Sheet& sheet, int index, bool askCurrent) {
+  if (index < 0 || index >= static_cast<int>(sheet.pages.size())) return false;
+  if (index == sheet.current) return true;
+  HWND previous = sheet.current >= 0 ? sheet.pages[static_cast<std::size_t>(sheet.current)].window : nullptr;
+  if (previous != nullptr && askCurrent && NotifyPage(sheet, previous, PSN_KILLACTIVE, 0) != 0) return false;
+  PageEntry& entry = sheet.pages[static_cast<std::size_t>(index)];
+  if (!CreatePage(sheet, entry)) {
+    usr_RecordFault(u"property sheet: page " + usr_TemplateText(entry.page->Record()->pszTemplate) +
+                    u" could not be created");
+    return false;
+  }
+  if (previous != nullptr) ShowWindow(previous, SW_HIDE);
+  sheet.current = index;
+  SendMessageW(sheet.tab, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  NotifyPage(sheet, entry.window, PSN_SETACTIVE, 0);
+  if (IsWindow(entry.window)) ShowWindow(entry.window, SW_SHOW);
+  return true;
+}
+
+HWND CurrentPage(const Sheet& sheet) {
+  return sheet.current >= 0 ? sheet.pages[static_cast<std::size_t>(sheet.current)].window : nullptr;
+}
+
+void UpdateApplyButton(Sheet& sheet) {
+  const bool any = std::any_of(sheet.pages.begin(), sheet.pages.end(), [](const PageEntry& e) { return e.changed; });
+  EnableWindow(GetDlgItem(sheet.frame, IDC_PROPSHEET_APPLYNOW), any ? TRUE : FALSE);
+}
+
+// One Apply round; `ok` is the PSN_APPLY lParam (TRUE for OK). False when a page kept the sheet open.
+bool ApplyRound(Sheet& sheet, bool ok) {
+  HWND current = CurrentPage(sheet);
+  if (current != nullptr && NotifyPage(sheet, current, PSN_KILLACTIVE, 0) != 0) return false;
+  for (std::size_t i = 0; i < sheet.pages.size(); ++i) {
+    HWND page = sheet.pages[i].window;
+    if (page == nullptr) continue;
+    const LRESULT answer = NotifyPage(sheet, page, PSN_APPLY, ok ? TRUE : FALSE);
+    if (answer == PSNRET_INVALID) {
+      SelectPage(sheet, static_cast<int>(i), false);
+      return false;
+    }
+    if (answer == PSNRET_INVALID_NOCHANGEPAGE) return false;
+  }
+  sheet.applied = true;
+  for (PageEntry& e : sheet.pages) e.changed = false;
+  UpdateApplyButton(sheet);
+  return true;
+}
+
+void CancelSheet(Sheet& sheet, bool closeBox, bool force) {
+  HWND current = CurrentPage(sheet);
+  if (current != nullptr && NotifyPage(sheet, current, PSN_QUERYCANCEL, 0) != 0 && !force) return;
+  for (PageEntry& e : sheet.pages) {
+    if (e.window != nullptr) NotifyPage(sheet, e.window, PSN_RESET, closeBox ? TRUE : FALSE);
+  }
+  sheet.ended = true;
+}
+
+LRESULT SheetMessage(Sheet& sheet, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case PSM_SETCURSEL: {
+      int index = static_cast<int>(wParam);
+      if (lParam != 0) {
+        auto at = std::find_if(sheet.pages.begin(), sheet.pages.end(),
+                               [&](const PageEntry& e) { return e.handle == reinterpret_cast<HPROPSHEETPAGE>(lParam); });
+        if (at == sheet.pages.end()) return FALSE;
+        index = static_cast<int>(at - sheet.pages.begin());
+      }
+      return SelectPage(sheet, index, true);
+    }
+    case PSM_CHANGED:
+    case PSM_UNCHANGED:
+      for (PageEntry& e : sheet.pages) {
+        if (e.window == reinterpret_cast<HWND>(wParam)) e.changed = message == PSM_CHANGED;
+      }
+      UpdateApplyButton(sheet);
+      return TRUE;
+    case PSM_QUERYSIBLINGS:
+      for (PageEntry& e : sheet.pages) {
+        if (e.window == nullptr) continue;
+        if (LRESULT r = SendMessageW(e.window, PSM_QUERYSIBLINGS, wParam, lParam)) return r;
+      }
+      return 0;
+    case PSM_CANCELTOCLOSE:
+      EnableWindow(GetDlgItem(sheet.frame, IDCANCEL), FALSE);
+      SetDlgItemTextW(sheet.frame, IDOK, u"Close");
+      return TRUE;
+    case PSM_RESTARTWINDOWS:
+      sheet.restart = std::max<INT_PTR>(sheet.restart, ID_PSRESTARTWINDOWS);
+      return TRUE;
+    case PSM_REBOOTSYSTEM:
+      sheet.restart = ID_PSREBOOTSYSTEM;
+      return TRUE;
+    case PSM_APPLY:
+      return ApplyRound(sheet, false);
+    case PSM_PRESSBUTTON: {
+      const int ids[] = {0, 0, 0, IDOK, IDC_PROPSHEET_APPLYNOW, IDCANCEL, IDHELP};
+      if (wParam >= PSBTN_OK && wParam <= PSBTN_HELP) {
+        const int id = ids[wParam];
+        PostMessageW(sheet.frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(sheet.frame, id)));
+      }
+      return TRUE;
+    }
+    case PSM_GETCURRENTPAGEHWND:
+      return reinterpret_cast<LRESULT>(CurrentPage(sheet));
+    case PSM_GETTABCONTROL:
+      return reinterpret_cast<LRESULT>(sheet.tab);
+    case PSM_SETTITLEW: {
+      std::u16string title = lParam != 0 && !IS_INTRESOURCE(reinterpret_cast<LPCWSTR>(lParam))
+                                 ? std::u16string(reinterpret_cast<LPCWSTR>(lParam))
+                                 : std::u16string();
+      if (wParam & PSH_PROPTITLE) title += u" Properties";
+      SetWindowTextW(sheet.frame, title.c_str());
+      return TRUE;
+    }
+    case PSM_HWNDTOINDEX:
+      for (std::size_t i = 0; i < sheet.pages.size(); ++i) {
+        if (sheet.pages[i].window == reinterpret_cast<HWND>(wParam)) return static_cast<LRESULT>(i);
+      }
+      return -1;
+    case PSM_INDEXTOHWND:
+      return wParam < sheet.pages.size() ? reinterpret_cast<LRESULT>(sheet.pages[wParam].window) : 0;
+    default:
+      return 0;
+  }
+}
+
+INT_PTR SheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+  Sheet* sheet = SheetOf(frame);
+  if (sheet == nullptr) return FALSE;
+  if (message >= PSM_SETCURSEL && message <= PSM_INDEXTOHWND) {
+    SetWindowLongPtrW(frame, DWLP_MSGRESULT, SheetMessage(*sheet, message, wParam, lParam));
+    return TRUE;
+  }
+  switch (message) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          if (!IsWindowEnabled(GetDlgItem(frame, IDCANCEL))) {
+            sheet->ended = true;  // after PSM_CANCELTOCLOSE the button only closes
+          } else if (ApplyRound(*sheet, true)) {
+            sheet->ended = true;
+          }
+          return TRUE;
+        case IDCANCEL:
+          CancelSheet(*sheet, false, false);
+          return TRUE;
+        case IDC_PROPSHEET_APPLYNOW:
+          ApplyRound(*sheet, false);
+          return TRUE;
+        case IDHELP:
+          NotifyPage(*sheet, CurrentPage(*sheet), PSN_HELP, 0);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    case WM_CLOSE:
+      CancelSheet(*sheet, true, false);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+bool SheetEnded(void* context) { return static_cast<Sheet*>(context)->ended; }
+void SheetGiveUp(void* context) { CancelSheet(*static_cast<Sheet*>(context), true, true); }
+
+HWND MakeButton(HWND frame, int id, LPCWSTR text, DWORD style, int slot) {
+  RECT r;
+  GetClientRect(frame, &r);
+  const int x = r.right - (kButtonWidth + kMargin) * slot;
+  const int y = r.bottom - kButtonHeight - kMargin;
+  return CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"BUTTON", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y,
+                         kButtonWidth, kButtonHeight, frame, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                         nullptr, nullptr);
+}
+
+}  // namespace
+
+WINBASEAPI HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
+  if (page == nullptr || page->dwSize < PROPSHEETPAGEW_V1_SIZE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (page->dwFlags & PSP_DLGINDIRECT) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  auto copy = std::make_shared<SheetPage>();
+  copy->record.assign(std::max<std::size_t>(page->dwSize, sizeof(PROPSHEETPAGEW)), 0);
+  std::memcpy(copy->record.data(), page, page->dwSize);
+  if ((page->dwFlags & PSP_USEREFPARENT) && page->pcRefParent != nullptr) ++*page->pcRefParent;
+  CallPageCallback(*copy, PSPCB_ADDREF);
+  return reinterpret_cast<HPROPSHEETPAGE>(hdl_Add(copy));
+}
+
+WINBASEAPI BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page) {
+  auto removed = std::static_pointer_cast<SheetPage>(hdl_Remove(reinterpret_cast<HANDLE>(page), kHandleKindSheetPage));
+  if (!removed) return FALSE;
+  CallPageCallback(*removed, PSPCB_RELEASE);
+  PROPSHEETPAGEW* r = removed->Record();
+  if ((r->dwFlags & PSP_USEREFPARENT) && r->pcRefParent != nullptr && *r->pcRefParent > 0) --*r->pcRefParent;
+  return TRUE;
+}
+
+WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
+  if (header == nullptr || header->dwSize < sizeof(PROPSHEETHEADERW) || header->nPages == 0 ||
+      (header->dwFlags & PSH_MODELESS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  usr_EnsureBuiltins();
+  Sheet sheet;
+  sheet.flags = header->dwFlags;
+  // The sheet owns every page from here on, those it makes from records and those it was given.
+  const BYTE* record = reinterpret_cast<const BYTE*>(header->ppsp);
+  bool bad = false;
+  for (UINT i = 0; i < header->nPages; ++i) {
+    HPROPSHEETPAGE handle;
+    if (header->dwFlags & PSH_PROPSHEETPAGE) {
+      const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(record);
+      handle = CreatePropertySheetPageW(page);
+      // A record that makes no page ends the list: the next one cannot be found after it.
+      if (handle == nullptr) {
+        bad = true;
+        break;
+      }
+      record += page->dwSize;
+    } else {
+      handle = header->phpage[i];
+    }
+    auto page = hdl_GetAs<SheetPage>(reinterpret_cast<HANDLE>(handle), kHandleKindSheetPage);
+    if (!page) {
+      bad = true;
+      continue;
+    }
+    sheet.pages.push_back(PageEntry{handle, page});
+  }
+  auto releasePages = [&] {
+    for (PageEntry& e : sheet.pages) DestroyPropertySheetPage(e.handle);
+  };
+  if (bad || sheet.pages.empty()) {
+    releasePages();
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if ((header->dwFlags & PSH_USECALLBACK) && header->pfnCallback != nullptr) {
+    header->pfnCallback(nullptr, PSCB_PRECREATE, 0);
+  }
+  HWND owner = header->hwndParent != nullptr ? usr_TopLevel(header->hwndParent) : nullptr;
+  std::u16string caption = header->pszCaption != nullptr && !IS_INTRESOURCE(header->pszCaption) ? header->pszCaption : u"";
+  if (header->dwFlags & PSH_PROPTITLE) caption += u" Properties";
+  sheet.frame = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, WC_DIALOG, caption.c_str(),
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, kFrameWidth, kFrameHeight,
+                                owner, nullptr, header->hInstance, nullptr);
+  if (sheet.frame == nullptr) {
+    releasePages();
+    return -1;
+  }
+  {
+    auto w = usr_Get(sheet.frame);
+    w->dialog = std::make_unique<DialogState>();
+    w->dialog->modal = true;
+    w->dialog->defaultId = IDOK;
+    w->dialog->templateName = u"PropertySheet";
+  }
+  SetPropW(sheet.frame, usr_kSheetFrameProp, &sheet);
+  SetWindowLongPtrW(sheet.frame, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(SheetProc));
+  if (!usr_FindClass(WC_TABCONTROLW)) usr_RegisterBuiltinClass(WC_TABCONTROLW, DefWindowProcW, 0);
+  sheet.tab = CreateWindowExW(WS_EX_NOPARENTNOTIFY, WC_TABCONTROLW, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                              kMargin, kMargin, kFrameWidth - 2 * kMargin, kTabHeight, sheet.frame,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_PROPSHEET_TABCONTROL)), nullptr, nullptr);
+  MakeButton(sheet.frame, IDOK, u"OK", BS_DEFPUSHBUTTON, 4);
+  MakeButton(sheet.frame, IDCANCEL, u"Cancel", BS_PUSHBUTTON, 3);
+  HWND apply = MakeButton(sheet.frame, IDC_PROPSHEET_APPLYNOW, u"&Apply", BS_PUSHBUTTON | WS_DISABLED, 2);
+  if (header->dwFlags & PSH_NOAPPLYNOW) ShowWindow(apply, SW_HIDE);
+  HWND help = MakeButton(sheet.frame, IDHELP, u"Help", BS_PUSHBUTTON, 1);
+  if (!(header->dwFlags & PSH_HASHELP)) ShowWindow(help, SW_HIDE);
+  HICON icon = nullptr;
+  if (header->dwFlags & PSH_USEHICON) icon = header->hIcon;
+  if (header->dwFlags & PSH_USEICONID) icon = LoadIconW(header->hInstance, reinterpret_cast<LPCWSTR>(header->hIcon));
+  if (icon != nullptr) SendMessageW(sheet.frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+
+  const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
+  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  if ((header->dwFlags & PSH_USECALLBACK) && header->pfnCallback != nullptr) {
+    header->pfnCallback(sheet.frame, PSCB_INITIALIZED, 0);
+  }
+  const UINT start = (header->dwFlags & PSH_USEPSTARTPAGE) || header->nStartPage >= sheet.pages.size()
+                         ? 0 : header->nStartPage;
+  INT_PTR result = -1;
+  if (SelectPage(sheet, static_cast<int>(start), false)) {
+    ShowWindow(sheet.frame, SW_SHOW);
+    const HWND previousActive = SetActiveWindow(sheet.frame);
+    usr_RunModalLoop(ModalLoop{sheet.frame, SheetEnded, SheetGiveUp, &sheet});
+    if (previousActive != nullptr && IsWindow(previousActive)) SetActiveWindow(previousActive);
+    result = sheet.applied ? std::max<INT_PTR>(1, sheet.restart) : 0;
+  }
+  if (ownerWasEnabled) EnableWindow(owner, TRUE);
+  RemovePropW(sheet.frame, usr_kSheetFrameProp);
+  DestroyWindow(sheet.frame);
+  releasePages();
+  return result;
+}

@@ -1,0 +1,338 @@
+// A two-page property sheet run through the host stand-in loaded by name: the callback's reasons, pages made at
+// first activation, the Apply, OK and Cancel rounds, refusals, a sub-sheet, and a sheet left without input.
+#include "user_fixture.h"
+#include "win/commctrl.h"
+#include "win/compstui.h"
+
+namespace {
+
+using usrtest::Click;
+using usrtest::Faults;
+using usrtest::Select;
+using usrtest::Text;
+using usrtest::Type;
+using usrtest::UserTest;
+
+constexpr int kPaperEdit = 2001;
+constexpr int kMoreButton = 2102;
+constexpr int kDetailEdit = 2201;
+
+// What the sheet, its pages and the callback did, as one line of events.
+struct SheetRun {
+  HMODULE templates = nullptr;
+  std::string events;
+  PROPSHEETUI_INFO* info = nullptr;
+  std::vector<HPROPSHEETPAGE> hostHandles;
+  LONG_PTR refuseKill[2] = {0, 0};
+  LONG_PTR refuseApply[2] = {0, 0};
+  INT_PTR subSheetAnswer = 99;
+  int created = 0;
+  int released = 0;
+
+  void Add(const std::string& e) { events += (events.empty() ? "" : " ") + e; }
+};
+SheetRun* g_run = nullptr;
+
+INT_PTR DetailProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PSN_APPLY) {
+    g_run->Add("detail:apply(" + std::to_string(reinterpret_cast<PSHNOTIFY*>(lParam)->lParam) + ")=" +
+               Text(GetDlgItem(page, kDetailEdit)));
+  }
+  return FALSE;
+}
+
+INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* record = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
+      SetWindowLongPtrW(page, DWLP_USER, record->lParam);
+      g_run->Add(std::to_string(record->lParam) + ":init");
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (HIWORD(wParam) == EN_CHANGE) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      if (LOWORD(wParam) == kMoreButton && HIWORD(wParam) == BN_CLICKED) {
+        PROPSHEETPAGEW detail{};
+        detail.dwSize = sizeof(detail);
+        detail.hInstance = g_run->templates;
+        detail.pszTemplate = MAKEINTRESOURCEW(202);
+        detail.pfnDlgProc = DetailProc;
+        PROPSHEETHEADERW header{};
+        header.dwSize = sizeof(header);
+        header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+        header.hwndParent = page;
+        header.pszCaption = u"Details";
+        header.nPages = 1;
+        header.ppsp = &detail;
+        g_run->subSheetAnswer = PropertySheetW(&header);
+      }
+      return TRUE;
+    case WM_NOTIFY: {
+      const auto* note = reinterpret_cast<PSHNOTIFY*>(lParam);
+      const LONG_PTR index = GetWindowLongPtrW(page, DWLP_USER);
+      const std::string who = std::to_string(index);
+      LONG_PTR answer = 0;
+      switch (note->hdr.code) {
+        case PSN_SETACTIVE: g_run->Add(who + ":active"); break;
+        case PSN_KILLACTIVE:
+          g_run->Add(who + ":kill");
+          answer = g_run->refuseKill[index - 1];
+          break;
+        case PSN_APPLY:
+          g_run->Add(who + ":apply(" + std::to_string(note->lParam) + ")");
+          answer = g_run->refuseApply[index - 1];
+          if (answer == PSNRET_NOERROR && index == 1) {
+            // As the driver's pages do: the first page reports the result to the host.
+            reinterpret_cast<PFNCOMPROPSHEET>(g_run->info->pfnComPropSheet)(
+                g_run->info->hComPropSheet, CPSFUNC_SET_RESULT, reinterpret_cast<LPARAM>(g_run->hostHandles[0]),
+                CPSUI_OK);
+          }
+          break;
+        case PSN_QUERYCANCEL: g_run->Add(who + ":querycancel"); break;
+        case PSN_RESET: g_run->Add(who + ":reset(" + std::to_string(note->lParam) + ")"); break;
+        default: return FALSE;
+      }
+      SetWindowLongPtrW(page, DWLP_MSGRESULT, answer);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+UINT PageCallback(HWND, UINT message, PROPSHEETPAGEW*) {
+  if (message == PSPCB_CREATE) ++g_run->created;
+  if (message == PSPCB_RELEASE) ++g_run->released;
+  return 1;
+}
+
+LONG SheetCallback(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  g_run->info = info;
+  auto host = reinterpret_cast<PFNCOMPROPSHEET>(info->pfnComPropSheet);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+      g_run->Add("INIT");
+      for (int i = 1; i <= 2; ++i) {
+        PROPSHEETPAGEW page{};
+        page.dwSize = sizeof(page);
+        page.dwFlags = PSP_USECALLBACK;
+        page.hInstance = g_run->templates;
+        page.pszTemplate = MAKEINTRESOURCEW(199 + i);
+        page.pfnDlgProc = PageProc;
+        page.lParam = i;
+        page.pfnCallback = PageCallback;
+        const LONG_PTR handle = host(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE,
+                                     reinterpret_cast<LPARAM>(CreatePropertySheetPageW(&page)), 0);
+        if (handle == 0) return -1;
+        g_run->hostHandles.push_back(reinterpret_cast<HPROPSHEETPAGE>(handle));
+      }
+      info->UserData = 1;
+      return 1;
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      g_run->Add("HEADER");
+      auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
+      static WCHAR title[] = u"Office Printer";
+      header->Flags = PSUIHDRF_PROPTITLE | PSUIHDRF_USEHICON;
+      header->pTitle = title;
+      header->hInst = g_run->templates;
+      header->hIcon = reinterpret_cast<HICON>(0x1230);
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      const auto* result = reinterpret_cast<SETRESULT_INFO*>(lParam);
+      g_run->Add("RESULT(" + std::to_string(result->Result) + ")");
+      info->Result = static_cast<ULONG_PTR>(result->Result);
+      return 1;
+    }
+    case PROPSHEETUI_REASON_DESTROY:
+      g_run->Add("DESTROY(" + std::to_string(lParam) + ")");
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+class PropertySheets : public UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    host_ = LoadLibraryW(u"compstui.dll");
+    ASSERT_NE(host_, nullptr) << GetLastError();
+    run_ = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
+        reinterpret_cast<void (*)()>(GetProcAddress(host_, "CommonPropertySheetUIW")));
+    ASSERT_NE(run_, nullptr);
+    sheet_.templates = module_;
+    g_run = &sheet_;
+  }
+  void TearDown() override {
+    EXPECT_EQ(sheet_.released, 2) << "every page released";
+    FreeLibrary(host_);
+    g_run = nullptr;
+    UserTest::TearDown();
+  }
+  LONG Run(DWORD* result) { return run_(nullptr, SheetCallback, 0, result); }
+
+  HMODULE host_ = nullptr;
+  PFNCOMMONPROPERTYSHEETUIW run_ = nullptr;
+  SheetRun sheet_;
+};
+
+TEST_F(PropertySheets, ApplyThenCancelKeepsTheAppliedResultAndNeverMakesTheSecondPage) {
+  std::string caption;
+  bool applyEnabledBefore = true, applyEnabledAfter = false;
+  LRESULT icon = 0;
+  auto look = [&](HWND frame) {
+    caption = Text(frame);
+    icon = SendMessageW(frame, WM_GETICON, ICON_BIG, 0);
+    applyEnabledBefore = IsWindowEnabled(GetDlgItem(frame, IDC_PROPSHEET_APPLYNOW));
+  };
+  auto afterChange = [&](HWND frame) { applyEnabledAfter = IsWindowEnabled(GetDlgItem(frame, IDC_PROPSHEET_APPLYNOW)); };
+  usrtest::Call(&look);
+  Type(kPaperEdit, u"A4");  // the page marks the sheet changed
+  usrtest::Call(&afterChange);
+  Click(IDC_PROPSHEET_APPLYNOW);
+  Click(IDCANCEL);
+  DWORD result = 77;
+  EXPECT_EQ(Run(&result), CPSUI_OK);
+  EXPECT_EQ(result, static_cast<DWORD>(CPSUI_OK));
+  EXPECT_EQ(caption, "Office Printer Properties");
+  EXPECT_EQ(icon, 0x1230);
+  EXPECT_FALSE(applyEnabledBefore);
+  EXPECT_TRUE(applyEnabledAfter);
+  EXPECT_EQ(sheet_.events,
+            "INIT HEADER 1:init 1:active 1:kill 1:apply(0) RESULT(1) 1:querycancel 1:reset(0) DESTROY(1)");
+  EXPECT_EQ(sheet_.created, 1);
+}
+
+TEST_F(PropertySheets, RoundsOfTheTwoPageSheet) {
+  struct Case {
+    const char* name;
+    void (*script)(SheetRun&);
+    LONG answer;
+    DWORD result;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"OK applies every created page with TRUE",
+       [](SheetRun&) {
+         Select(0, 1);
+         Click(IDOK);
+       },
+       CPSUI_OK, CPSUI_OK,
+       "INIT HEADER 1:init 1:active 1:kill 2:init 2:active 2:kill 1:apply(1) RESULT(1) 2:apply(1) DESTROY(1)"},
+      {"Cancel alone",
+       [](SheetRun&) { Click(IDCANCEL); },
+       CPSUI_CANCEL, CPSUI_CANCEL, "INIT HEADER 1:init 1:active 1:querycancel 1:reset(0) DESTROY(0)"},
+      {"a refused kill-active keeps the page",
+       [](SheetRun& run) {
+         run.refuseKill[0] = TRUE;
+         Select(0, 1);
+         static auto allow = [](HWND frame) {
+           EXPECT_EQ(SendMessageW(frame, PSM_HWNDTOINDEX, SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0), 0), 0);
+           g_run->refuseKill[0] = FALSE;
+         };
+         usrtest::Call(&allow);
+         Select(0, 1);
+         Click(IDCANCEL);
+       },
+       CPSUI_CANCEL, CPSUI_CANCEL,
+       "INIT HEADER 1:init 1:active 1:kill 1:kill 2:init 2:active 2:querycancel 1:reset(0) 2:reset(0) DESTROY(0)"},
+      {"PSNRET_INVALID moves to the refusing page and keeps the sheet open",
+       [](SheetRun& run) {
+         run.refuseApply[1] = PSNRET_INVALID;
+         Select(0, 1);
+         Select(0, 0);
+         Click(IDOK);
+         static auto check = [](HWND frame) {
+           EXPECT_EQ(SendMessageW(frame, PSM_HWNDTOINDEX, SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0), 0), 1);
+         };
+         usrtest::Call(&check);
+         Click(IDCANCEL);
+       },
+       // The round did not go through: the sheet answers Cancel, the result keeps what page 1 reported.
+       CPSUI_CANCEL, CPSUI_OK,
+       "INIT HEADER 1:init 1:active 1:kill 2:init 2:active 2:kill 1:active 1:kill 1:apply(1) RESULT(1) 2:apply(1) "
+       "2:active 2:querycancel 1:reset(0) 2:reset(0) DESTROY(0)"},
+      {"PSNRET_INVALID_NOCHANGEPAGE stays and stops the round",
+       [](SheetRun& run) {
+         run.refuseApply[0] = PSNRET_INVALID_NOCHANGEPAGE;
+         Click(IDOK);
+         Click(IDCANCEL);
+       },
+       CPSUI_CANCEL, CPSUI_CANCEL,
+       "INIT HEADER 1:init 1:active 1:kill 1:apply(1) 1:querycancel 1:reset(0) DESTROY(0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sheet_ = SheetRun{};
+    sheet_.templates = module_;
+    c.script(sheet_);
+    DWORD result = 77;
+    EXPECT_EQ(Run(&result), c.answer);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(sheet_.events, c.events);
+    EXPECT_EQ(sheet_.released, 2);
+    EXPECT_EQ(plat_GetPendingUiSteps(), 0u);
+  }
+}
+
+TEST_F(PropertySheets, SubSheetRunsModalOverThePageAndReturnsItsAnswer) {
+  bool outerDisabled = false;
+  auto inSub = [&](HWND subFrame) {
+    EXPECT_EQ(Text(subFrame), "Details");
+    outerDisabled = !IsWindowEnabled(GetParent(subFrame));
+  };
+  Select(0, 1);
+  Click(kMoreButton);
+  usrtest::Call(&inSub);
+  Type(kDetailEdit, u"Z-fold");
+  Click(IDOK);      // the sub-sheet's
+  Click(IDCANCEL);  // the outer sheet's
+  DWORD result = 0;
+  EXPECT_EQ(Run(&result), CPSUI_CANCEL);
+  EXPECT_TRUE(outerDisabled);
+  EXPECT_EQ(sheet_.subSheetAnswer, 1);
+  EXPECT_NE(sheet_.events.find("detail:apply(1)=Z-fold"), std::string::npos) << sheet_.events;
+}
+
+TEST_F(PropertySheets, SheetLeftWithoutInputIsCancelledAndSaysWhy) {
+  expectFaults_ = true;
+  DWORD result = 77;
+  EXPECT_EQ(Run(&result), CPSUI_CANCEL);
+  EXPECT_EQ(sheet_.events, "INIT HEADER 1:init 1:active 1:querycancel 1:reset(1) DESTROY(0)");
+  const auto faults = Faults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("Office Printer Properties"), std::string::npos) << faults[0];
+}
+
+TEST_F(PropertySheets, PageRecordsAreCheckedAndCopied) {
+  sheet_.released = 2;  // no sheet runs before the last case
+  PROPSHEETPAGEW page{};
+  page.dwSize = PROPSHEETPAGEW_V1_SIZE - 1;
+  EXPECT_EQ(CreatePropertySheetPageW(&page), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  page.dwSize = sizeof(page);
+  page.dwFlags = PSP_DLGINDIRECT;
+  EXPECT_EQ(CreatePropertySheetPageW(&page), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  EXPECT_EQ(PropertySheetW(&header), -1);  // no pages
+
+  // A sheet given a handle that is no page fails, and still releases the good page it was given.
+  sheet_.released = 1;
+  page = PROPSHEETPAGEW{};
+  page.dwSize = sizeof(page);
+  page.dwFlags = PSP_USECALLBACK;
+  page.hInstance = module_;
+  page.pszTemplate = MAKEINTRESOURCEW(200);
+  page.pfnDlgProc = PageProc;
+  page.pfnCallback = PageCallback;
+  HPROPSHEETPAGE pages[2] = {CreatePropertySheetPageW(&page), reinterpret_cast<HPROPSHEETPAGE>(0x7777)};
+  header.nPages = 2;
+  header.phpage = pages;
+  EXPECT_EQ(PropertySheetW(&header), -1);
+  EXPECT_EQ(sheet_.created, 0);
+}
+
+}  // namespace
