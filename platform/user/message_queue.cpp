@@ -486,6 +486,9 @@ WINBASEAPI LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPAR
       w.reset();
       if (brush == nullptr && dialog) brush = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_3DFACE + 1));
       if (brush == nullptr) return 1;
+#if MIREL_PLATFORM_NO_ENGINE
+      return 1;
+#else
       const bool system = reinterpret_cast<UINT_PTR>(brush) <= kSystemColourBrushes;
       if (system) brush = CreateSolidBrush(GetSysColor(static_cast<int>(reinterpret_cast<UINT_PTR>(brush) - 1)));
       RECT client{};
@@ -493,6 +496,7 @@ WINBASEAPI LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPAR
       FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
       if (system) DeleteObject(brush);
       return 1;
+#endif
     }
     case WM_HELP:
     case WM_CONTEXTMENU:

@@ -10,6 +10,7 @@
 #include "win/gdi_print.h"
 #include "win/gdi_raster.h"
 
+#if !MIREL_PLATFORM_NO_ENGINE
 namespace {
 
 SIZE ClientSize(const Window& w) {
@@ -85,6 +86,9 @@ void usr_EnsureWindowDcs() {
   static std::once_flag once;
   std::call_once(once, [] { plat_SetWindowDcProvider(ProvideWindowDc); });
 }
+#else
+void usr_EnsureWindowDcs() {}
+#endif
 
 void usr_DropBacking(Window& w) {
   if (w.backing != nullptr) w.retired.push_back(w.backing);
