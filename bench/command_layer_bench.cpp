@@ -8,18 +8,9 @@
 
 #include "render/draw/cmd_context.h"
 #include "render/draw/glyph_memory.h"
+#include "bench/memory_sink.h"
 
 namespace {
-
-struct MemorySink {
-  std::vector<BYTE> bytes;
-  PdlWriter writer{[](void* self, DWORD n, const BYTE* b) {
-                     auto& v = static_cast<MemorySink*>(self)->bytes;
-                     v.insert(v.end(), b, b + n);
-                     return static_cast<int>(n);
-                   },
-                   this};
-};
 
 // The state of one stroked path, repeated unchanged: every command after the first round is suppressed.
 void BM_UnchangedDrawingState(benchmark::State& state) {

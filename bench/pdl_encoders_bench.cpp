@@ -5,18 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "render/draw/pdl_encoders.h"
+#include "bench/memory_sink.h"
 
 namespace {
-
-struct MemorySink {
-  std::vector<BYTE> bytes;
-  PdlWriter writer{[](void* self, DWORD n, const BYTE* b) {
-                     auto& v = static_cast<MemorySink*>(self)->bytes;
-                     v.insert(v.end(), b, b + n);
-                     return static_cast<int>(n);
-                   },
-                   this};
-};
 
 std::vector<LONG> Zigzag(int points) {
   std::vector<LONG> xy;
