@@ -10,6 +10,8 @@
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_header.h"
+#include "render/pipeline/job_impose.h"
+#include "render/pipeline/job_store.h"
 #include "render/pipeline/job_output.h"
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
@@ -63,7 +65,7 @@ int EmitInsertSheet(RenderPdev* pdev, const JobPlan& plan)
 {
   int result = job_ResetCommandState(pdev, 1);
   if (pdev->job.currentTray == static_cast<SHORT>(plan.insertTray)) {
-    result |= job_BlankBackSide(pdev, plan.insertTray, 2, FALSE);
+    result |= job_BlankBackSide(pdev, plan.insertTray, 2, job_NeedsBackSide(pdev, 2));
   }
   return result | job_EmitBlankPage(pdev, plan.insertTray);
 }
@@ -171,13 +173,16 @@ int job_EndDoc(RenderPdev* pdev)
   // A page failure on the way aborted the job: nothing more is written.
   if ((job.state & JOB_ABORTED) != 0) return -1;
   const JobPlan plan = job_ReadPlan(pdev);
-  // The blank back of reverse order and driver collation belongs to stored pages, which the direct path has not.
+  // A printed front in reverse order (or collated by the driver below PDL 1.9.3) gets its empty back.
+  if (job_NeedsBackSide(pdev, 1) != 0) result |= job_SkipBackface(pdev, TRUE);
   job.sheets += 1;
 
   if (job.printedPages != 0) {
-    if ((job.pageStore & 0x8000) != 0) {
-      // Not built yet: the replay of stored pages. The job ends without its pages rather than with a part.
-      result = -1;
+    if ((job.pageStore & JOB_STORE_OPEN) != 0) {
+      if (result == 0 && plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
+      if (result == 0) result |= job_ReplayStoredPages(pdev);
+      if (result == 0) result |= job_WriteJobEpilogue(pdev);
+      result |= job_EndPageStore(pdev);
     } else {
       if (plan.insertSheet) result |= EmitInsertSheet(pdev, plan);
       result |= job_WriteJobEpilogue(pdev);

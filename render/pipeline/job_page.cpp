@@ -1,7 +1,10 @@
 // Page control of the job pipeline: the first page of the job, the lazy page gate of the drawing calls, the side
 // a page lands on, and the ends of logical and physical pages.
 #include "render/draw/cmd_context.h"
+#include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_control.h"
+#include "render/pipeline/job_impose.h"
+#include "render/pipeline/job_store.h"
 #include "render/pipeline/job_header.h"
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
@@ -17,25 +20,6 @@ constexpr WORD kSettingPaperSource = 265;
 constexpr WORD kSettingTrayRule = 457;
 constexpr LONG kSourceFromPaperSource = 15;
 constexpr LONG kPaperSourceFromSource = 258;
-
-// Orientation code of the page begin on the direct path: portrait 1, landscape 3.
-LONG OrientationCode(RenderPdev* pdev)
-{
-  LONG orientation = job_Setting(pdev, 294);
-  if (orientation == 0) orientation = job_Setting(pdev, 7);
-  return orientation == 2 ? 3 : orientation == 1 ? 1 : 0;
-}
-
-// The front of a two-sided sheet is printed and the next page needs a new sheet: its back stays blank.
-int SkipBackface(RenderPdev* pdev)
-{
-  JobState& job = pdev->job;
-  if (job.sideOfSheet != 1) return 0;
-  const int result = job_WriteEventComment(pdev, JOB_EVENT_SKIP_BACKFACE);
-  job.sides += 1;
-  job.sideOfSheet += 1;
-  return result;
-}
 
 }  // namespace
 
@@ -72,21 +56,22 @@ int job_BeginFirstPage(RenderPdev* pdev)
   job.stampBracket = 0;
   job.annotationBracket = 0;
   job.physicalPage = 1;
-  job.orientationCode = OrientationCode(pdev);
+  result |= job_SetUpLayout(pdev);
+  job.orientationCode = job_OrientationCode(pdev);
 
   const JobPlan plan = job_ReadPlan(pdev);
-  if (job_IsDirectPath(plan) == 0) {
-    // Not built yet: the page store, imposition, colour detection and fax cover sheets. Such a job is refused
-    // whole rather than printed wrong.
+  if (job_IsPlaceable(plan, pdev->layout.placement.bookletNup) == 0) {
+    // Not built yet: form registration, the fax cover sheet, the image plug-in and the booklet with N-up.
+    // Such a job is refused whole rather than printed wrong.
     result = -1;
   } else {
     result |= job_ResetCommandState(pdev, 1);
     if (result == 0 && !plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
-    // A separate blank cover sheet goes ahead of the pages, with its back left blank. Whether the cover tray
-    // prints both sides is the imposition's question (not built): below PDL 1.9.3 no blank back page is added.
-    if (result == 0 && plan.coverMode == 2) {
+    // A separate blank cover sheet goes ahead of the pages, with its back left blank; stored pages get it at
+    // their replay.
+    if (result == 0 && plan.coverMode == 2 && !plan.storePages && !plan.booklet) {
       result |= job_EmitBlankPage(pdev, plan.coverTray);
-      result |= job_BlankBackSide(pdev, plan.coverTray, 2, FALSE);
+      result |= job_BlankBackSide(pdev, plan.coverTray, 2, job_NeedsBackSide(pdev, 2));
     }
   }
   if (result != 0) (void)job_AbortJob(pdev);
@@ -107,8 +92,12 @@ int job_OpenPage(RenderPdev* pdev)
   }
   const JobPlan plan = job_ReadPlan(pdev);
   if (plan.faxNoPages) return 0;
-  // A pending geometry reset keeps the direct path's page as it is: the layout unit recomputes it (not built).
+  // A reset PDEV may bring another paper: the areas are taken again from it.
   int result = 0;
+  if ((job.state & JOB_GEOMETRY_RESET) != 0) {
+    result |= job_ComputePrintableArea(pdev);
+    result |= job_ComputePaperArea(pdev);
+  }
   if ((job.state & JOB_SIDE_IN_PROGRESS) == 0) result |= job_PreparePage(pdev);
   if (result == 0) result |= job_BeginPhysicalPage(pdev);
   if (result != 0) (void)job_AbortJob(pdev);
@@ -135,6 +124,12 @@ int job_EnsurePageForDrawing(RenderPdev* pdev)
     // A fax job that prints none of the application's pages: nothing to draw on.
     if ((job.state & JOB_LOGICAL_PAGE_OPEN) == 0) return -1;
   }
+  // A page whose colour is decided goes out at once: its group is replayed with the class it ended with.
+  if (job_ReplayDetectedPage(pdev) != 0) {
+    (void)job_AbortJob(pdev);
+    pdev->flags |= PDEV_FAILED;
+    return -1;
+  }
   return 0;
 }
 
@@ -149,9 +144,8 @@ int job_SendPage(RenderPdev* pdev)
     if ((job.state & JOB_PAGES_STARTED) == 0 && job.printedPages == 0) return job_BeginFirstPage(pdev);
     return 0;
   }
+  // With the store request of escape 0x5040 the pages from the next one on are stored (the plan reads it).
   int result = job_EndLogicalPage(pdev);
-  // Not built yet: storing the pages from the next one on (escape 0x5040) needs the page store.
-  if (result == 0 && job.storeRequest != 0) result = -1;
   if (result != 0) (void)job_AbortJob(pdev);
   return result;
 }
@@ -186,13 +180,16 @@ int job_EndPhysicalPage(RenderPdev* pdev)
   if ((job.state & JOB_LOGICAL_PAGE_OPEN) != 0) return -1;
   const JobPlan plan = job_ReadPlan(pdev);
   int result = 0;
+  if (plan.poster && pdev->snapshot.cutMarks != 0) result |= job_DrawPosterMarks(pdev);
   if (!plan.formRegistration) {
     result |= job_EmitPageOutput(pdev);
     result |= job_EmitEndPage(pdev);
     result |= job_WriteEventComment(pdev, JOB_EVENT_END_PHYSICAL);
   }
-  // Page groups belong to the page store, which the direct path never opens.
-  if ((job.pageStore & 0x0001) != 0) return -1;
+  if (plan.reverseOrder && plan.separators) result |= job_EmitSeparators(pdev);
+  if ((job.pageStore & JOB_GROUP_OPEN) != 0 && job_EndSideGroup(pdev) != 0) return -1;
+  // The collector's record of the side, with the paper its begin carried.
+  if (pdev->collector != nullptr) result |= jic_AddPage(pdev, pdev->customPaper != 0 ? TRUE : FALSE);
   job.sides += 1;
   job.cellsUsed = 0;
   job.sideOfSheet += 1;
@@ -206,26 +203,36 @@ int job_PreparePage(RenderPdev* pdev)
   if (pdev == nullptr) return -1;
   JobState& job = pdev->job;
   const JobPlan plan = job_ReadPlan(pdev);
-  if (job_IsDirectPath(plan) == 0) return -1;
+  if (job_IsPlaceable(plan, pdev->layout.placement.bookletNup) == 0) return -1;
   job.state |= JOB_SIDE_IN_PROGRESS;
-  // A page whose colour is decided per page would be recorded until its drawing tells; without the page store
-  // it is taken as a colour page, which prints every page right (a grey page only costs a colour pass).
-  job.pageColour = plan.colourMode == 1 ? JOB_COLOUR_MONO : JOB_COLOUR_COLOUR;
-  int result = job_ResetCommandState(pdev, 0);
-  job.orientationCode = OrientationCode(pdev);
-
-  // A tray change after the first side starts a new sheet; a printed front then keeps a blank back.
-  const SHORT tray = job_SelectTray(pdev);
+  int result = job_SetPageColour(pdev, plan.colourMode == 1   ? JOB_COLOUR_MONO
+                                       : plan.colourMode == 2 ? JOB_COLOUR_COLOUR
+                                       : plan.colourMode == 0 ? JOB_COLOUR_UNDECIDED
+                                                              : JOB_COLOUR_OTHER);
+  result |= job_ResetCommandState(pdev, 0);
+  // Booklets and N-up keep the orientation of their first page.
   const bool firstSide = job.sides == 0 && job.sideOfSheet == 0;
-  const bool change = !firstSide && tray != job.currentTray;
-  if (change && plan.sides == 2) result |= SkipBackface(pdev);
+  if (firstSide || !(plan.booklet || plan.nUp > 1)) job.orientationCode = job_OrientationCode(pdev);
+
+  // A tray or paper change after the first side starts a new sheet; a printed front then keeps a blank back.
+  const SHORT tray = job_PrepareTray(pdev, plan);
+  const BOOL paperChanged = job_PaperChanged(pdev);
+  const bool change = !firstSide && (tray != job.currentTray || paperChanged);
+  if (change && plan.sides == 2) result |= job_SkipBackface(pdev, job_NeedsBackSide(pdev, 0));
   if (!firstSide && (change || job.sideOfSheet >= plan.sides)) {
     job.sheets += 1;
     job.sideOfSheet = 0;
   }
+  if (plan.separators && job.sideOfSheet == 0) {
+    // The group of the page comes first, so that the separator ahead of it belongs to it; in reverse order
+    // the separators follow the page (at its physical end).
+    result |= job_OpenSeparatorGroup(pdev, plan);
+    if (!plan.reverseOrder) result |= job_EmitSeparators(pdev);
+  }
+  result |= job_OpenSideGroup(pdev, plan);
+  job.state |= JOB_SIDE_IN_PROGRESS;
   job.currentTray = tray;
-  // Not built yet: the paper change of same-paper jobs (the layout unit tells it); duplex changes are seen.
-  result |= job_SwitchDuplex(pdev, FALSE);
+  result |= job_SwitchDuplex(pdev, paperChanged);
   result |= job_EmitPageStart(pdev);
   return result;
 }
@@ -237,9 +244,9 @@ int job_BeginPhysicalPage(RenderPdev* pdev)
   const JobPlan plan = job_ReadPlan(pdev);
   int result = job_WriteEventComment(pdev, JOB_EVENT_START_PAGE);
   if (plan.formOverlay) result |= job_DrawFormOverlay(pdev);
-  // Not built yet: the cell's placement transform (one page a side draws untransformed) and the image rotation
-  // (decided with the image unit).
+  result |= job_SetCellTransform(pdev);
   result |= job_EmitPageValues(pdev);
+  if (!plan.pluginMode) pdev->job.imageRotation = job_DecideImageRotation(pdev);
   return result;
 }
 

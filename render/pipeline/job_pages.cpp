@@ -5,6 +5,7 @@
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/job_facts.h"
 #include "render/pipeline/job_header.h"
+#include "render/pipeline/job_store.h"
 #include "render/pipeline/lay_transform.h"
 #include "render/pipeline/render_pdev.h"
 #include "settings/model_db.h"
@@ -30,6 +31,8 @@ constexpr BYTE kColourColour = 2;
 constexpr BYTE kColourJobClass = 3;
 
 constexpr FLOAT kIdentity[6] = {1, 0, 0, 1, 0, 0};
+// A transform no page sets: after a recorded transform the next Aa is never taken for a repeat.
+constexpr FLOAT kForgottenTransform[6] = {0, 0, 0, 0, 0, 0};
 
 CommandContext* Commands(RenderPdev* pdev) { return pdev != nullptr ? pdev->commands : nullptr; }
 
@@ -77,8 +80,28 @@ int BeginPage(RenderPdev* pdev, BYTE colour, WORD trayValue, LONG pageKind)
   }
   pdev->customPaper = code == kPaperCodeCustom ? 1 : 0;
   pdev->job.pageKind = pageKind;
+  // A group that keeps page begins gets the operands as a record: the colour is decided at its replay.
+  PageBeginRecord begin{};
+  begin.colour = colour;
+  begin.trayByte = trayByte;
+  begin.paperCode = code;
+  begin.width = sendWidth;
+  begin.length = sendLength;
+  begin.paper = pdev->layout.ready != 0 ? pdev->layout.placement.paper : page;
+  begin.trayValue = trayValue;
+  begin.pageKind = pageKind;
+  begin.orientation = pdev->job.orientationCode;
+  begin.duplex = pdev->job.duplexValue;
+  const int kept = job_RecordIfKept(pdev, JOB_KEEP_BEGIN_PAGE, JOB_RECORD_BEGIN_PAGE, sizeof begin, &begin);
+  if (kept != 0) return kept > 0 ? 0 : -1;
   return job_WriteBeginPage(pdev, colour, trayByte, code, sendWidth, sendLength,
                             static_cast<DWORD>(pdev->job.orientationCode));
+}
+
+// The command's record when the open group keeps its kind: 1 recorded, 0 not kept, -1 failure.
+int KeptRecord(RenderPdev* pdev, LONG keepBit, WORD kind)
+{
+  return job_RecordIfKept(pdev, keepBit, kind, 0, nullptr);
 }
 
 }  // namespace
@@ -185,19 +208,29 @@ int job_EmitSheetStart(RenderPdev* pdev, WORD trayValue)
 int job_EmitPageOutput(RenderPdev* pdev)
 {
   CommandContext* ctx = Commands(pdev);
-  return ctx != nullptr ? pdl_OutputPage(ctx) : -1;
+  if (ctx == nullptr) return -1;
+  const int kept = KeptRecord(pdev, JOB_KEEP_PAGE_OUTPUT, JOB_RECORD_PAGE_OUTPUT);
+  if (kept != 0) return kept > 0 ? 0 : -1;
+  return pdl_OutputPage(ctx);
 }
 
 int job_EmitEndPage(RenderPdev* pdev)
 {
   CommandContext* ctx = Commands(pdev);
-  return ctx != nullptr ? pdl_EndPage(ctx) : -1;
+  if (ctx == nullptr) return -1;
+  const int kept = KeptRecord(pdev, JOB_KEEP_END_PAGE, JOB_RECORD_END_PAGE);
+  if (kept != 0) return kept > 0 ? 0 : -1;
+  return pdl_EndPage(ctx);
 }
 
 int job_EmitClipReset(RenderPdev* pdev)
 {
   CommandContext* ctx = Commands(pdev);
-  return ctx != nullptr ? pdl_ResetClip(ctx) : -1;
+  if (ctx == nullptr) return -1;
+  // A clip reset inside a group is always kept: the replay decides whether it goes out.
+  const int kept = KeptRecord(pdev, JOB_GROUP_OPEN, JOB_RECORD_CLIP_RESET);
+  if (kept != 0) return kept > 0 ? 0 : -1;
+  return pdl_ResetClip(ctx);
 }
 
 int job_SetPageTransform(RenderPdev* pdev, const FLOAT m[6])
@@ -206,6 +239,20 @@ int job_SetPageTransform(RenderPdev* pdev, const FLOAT m[6])
   if (ctx == nullptr || m == nullptr) return -1;
   constexpr LONG kNeeded = JOB_OPEN | JOB_PAGES_STARTED | JOB_SIDE_IN_PROGRESS;
   if ((pdev->job.state & kNeeded) != kNeeded) return 0;
+  const LONG word = pdev->job.pageStore;
+  TransformRecord record{};
+  record.matrix = LayMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+  record.flagA = (word & JOB_TRANSFORM_FLAG_A) != 0 ? 1 : 0;
+  record.flagB = (word & JOB_TRANSFORM_FLAG_B) != 0 ? 1 : 0;
+  record.flagC = (word & JOB_TRANSFORM_FLAG_C) != 0 ? 1 : 0;
+  record.printable = pdev->layout.placement.printable;
+  record.landscape = pdev->layout.placement.landscape;
+  const int kept = job_RecordIfKept(pdev, JOB_KEEP_TRANSFORM, JOB_RECORD_TRANSFORM, sizeof record, &record);
+  if (kept != 0) {
+    // The printer's transform is unknown until the replay: the next one set goes out whatever it is.
+    pdl_CacheTransform(ctx, kForgottenTransform);
+    return kept > 0 ? 0 : -1;
+  }
   return pdl_SetTransform(ctx, m);
 }
 

@@ -45,10 +45,9 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
   return plan;
 }
 
-int job_IsDirectPath(const JobPlan& plan)
+int job_IsPlaceable(const JobPlan& plan, BOOL bookletNup)
 {
-  return plan.nUp == 1 && !plan.formRegistration && !plan.storePages && !plan.booklet && !plan.poster &&
-                 !plan.separators && !plan.faxCoverSheet && plan.coverMode != 1
-             ? 1
-             : 0;
+  // Not built: the form registration, the fax cover sheet, the image plug-in's diversion and the booklet with
+  // several pages a half.
+  return !plan.formRegistration && !plan.faxCoverSheet && !plan.pluginMode && !(plan.booklet && bookletNup) ? 1 : 0;
 }

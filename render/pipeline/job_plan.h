@@ -34,8 +34,8 @@ struct JobPlan {
 
 // The plan of the PDEV's job.
 JobPlan job_ReadPlan(RenderPdev* pdev);
-// 1 when the pages of the plan take the direct path (each logical page straight onto its own side, nothing
-// stored, replayed or imposed), else 0.
-int job_IsDirectPath(const JobPlan& plan);
+// 1 when the job pipeline can place the pages of the plan (bookletNup: a booklet with several pages a half),
+// else 0: such a job is refused whole rather than printed wrong.
+int job_IsPlaceable(const JobPlan& plan, BOOL bookletNup);
 // The effective value of an integer setting of the PDEV (0 when it cannot be read).
 LONG job_Setting(RenderPdev* pdev, WORD id);

@@ -366,8 +366,8 @@ TEST_F(DriverDocument, JobIdZeroKeepsTheEarlierId)
   ASSERT_TRUE(Call('E', 0));
 }
 
-// Settings that change what the pages become: empty pages dropped, and layouts the direct path cannot place,
-// which refuse the job whole (no epilogue, EndDoc fails) rather than print it wrong.
+// Settings that change what the pages become: empty pages dropped, and a job the pipeline cannot place, which is
+// refused whole (no epilogue, EndDoc fails) rather than printed wrong.
 TEST_F(DriverDocument, SettingsDropEmptyPagesOrRefuseTheJob)
 {
   struct Case {
@@ -380,8 +380,7 @@ TEST_F(DriverDocument, SettingsDropEmptyPagesOrRefuseTheJob)
   };
   const Case cases[] = {
       {"empty pages dropped", 1334, 1, TRUE, TRUE, ""},
-      {"two pages a side", 295, 2, FALSE, FALSE, ""},
-      {"reverse order", 1312, 1, FALSE, FALSE, ""},
+      {"form registration", 336, 1, FALSE, FALSE, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -560,7 +559,8 @@ TEST_F(JobInProcess, DrawingGateOpensThePageAndRefusesAfterTheJob)
   EXPECT_EQ(pdev_->flags & PDEV_FAILED, 0u);  // an aborted job is refused without marking the PDEV
   EXPECT_FALSE(Call('E', aborted));           // the document did not print
   ASSERT_TRUE(EndDocPrinter(printer_));
-  EXPECT_EQ(Join(Summarise(JobBytes(aborted)).frame), "UEL EA FA Ec");
+  // The page's colour was still open: its begin waited in the page store and went with the abort.
+  EXPECT_EQ(Join(Summarise(JobBytes(aborted)).frame), "UEL EA FA");
 
   // Outside any document the gate marks the PDEV failed, and the next document cannot start pages.
   EXPECT_EQ(job_EnsurePageForDrawing(pdev_), -1);
@@ -582,8 +582,11 @@ TEST_F(JobInProcess, OverlayBracketsNeedASideAndOpenNoPage)
   EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_ANNOTATION, 1), -1);
   ASSERT_TRUE(Call('P', job));
   ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  // The sample decides the colour per page: open until the first colour is drawn.
+  EXPECT_EQ(job_IsPageColourKnown(pdev_), 0);
+  EXPECT_EQ(job_MarkPageColour(pdev_), 0);
   EXPECT_EQ(job_IsPageColourKnown(pdev_), 1);
-  EXPECT_EQ(job_MarkPageColour(pdev_), -1);  // decided when the side began
+  EXPECT_EQ(job_MarkPageColour(pdev_), -1);
   EXPECT_EQ(job_SetOverlayState(pdev_, JOB_OVERLAY_STAMP, 1), -1);
   EXPECT_EQ(pdev_->job.stampBracket, 1);
   EXPECT_EQ(job_IsOverlayDrawing(pdev_), 0);

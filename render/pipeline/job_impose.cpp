@@ -1,0 +1,573 @@
+// Imposition of the job's logical pages: layout set-up, side preparation (trays, sheets, skipped backs,
+// separators, page groups), cell transforms, image rotation, poster tiles and marks, and the replay of stored
+// pages, booklets and copies at the end of the document.
+#include "render/pipeline/job_impose.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "render/draw/cmd_context.h"
+#include "render/pipeline/job_control.h"
+#include "render/pipeline/job_header.h"
+#include "render/pipeline/job_pages.h"
+#include "render/pipeline/job_plan.h"
+#include "render/pipeline/job_store.h"
+#include "render/pipeline/lay_booklet.h"
+#include "render/pipeline/lay_imposition.h"
+#include "render/pipeline/poster_grid.h"
+#include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_snapshot.h"
+#include "settings/system_utils.h"
+
+namespace {
+
+constexpr WORD kSettingOrientation = 7;
+constexpr WORD kSettingResolution = 20;
+constexpr WORD kSettingJobPaper = 262;
+constexpr WORD kSettingSignatureSheetsKind1 = 4364;
+constexpr LONG kDefaultResolution = 600;
+constexpr SHORT kNoMarginPaper = 256;
+constexpr DWORD kCapOutermostLast = 0x400;
+constexpr DWORD kMaxRanges = 4096;
+constexpr WORD kPosterTurned = 258;
+constexpr BYTE kStrokeTarget = 1;
+constexpr BYTE kRgbKind = 4;
+
+constexpr FLOAT kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+// Page units (1/18432 inch) to 0.1 mm.
+WORD Tenths(LONG units)
+{
+  const long long t = (static_cast<long long>(units) * kLayTenthMmPerInch + kPageUnitsPerInch / 2) / kPageUnitsPerInch;
+  return static_cast<WORD>(std::clamp<long long>(t, 0, 0xFFFF));
+}
+
+// A printable-area record from a PDEV paper: upright (a paper turned for landscape is turned back), offsets
+// centred, placement margins from the paper's printable area unless they leave no room.
+void FillArea(const PaperGeometry& g, SHORT paperValue, BOOL borderless, LayPrintableArea* area)
+{
+  const bool turned = g.landscape == 1;
+  const WORD width = Tenths(turned ? g.length : g.width);
+  const WORD length = Tenths(turned ? g.width : g.length);
+  // The margins as the page is drawn, then upright.
+  LONG left = Tenths(g.left), top = Tenths(g.top);
+  LONG right = Tenths(g.width) - Tenths(g.right), bottom = Tenths(g.length) - Tenths(g.bottom);
+  if (turned) {
+    const LONG l = left, r = right, t = top, b = bottom;
+    left = b;
+    right = t;
+    top = l;
+    bottom = r;
+  }
+  *area = LayPrintableArea{};
+  area->paperValue = paperValue;
+  area->paperWidth = width;
+  area->paperLength = length;
+  if (borderless || paperValue == kNoMarginPaper) left = right = top = bottom = 0;
+  if (left < 0 || right < 0 || top < 0 || bottom < 0 || left + right >= width || top + bottom >= length) {
+    left = right = top = bottom = 0;
+  }
+  area->printableWidth = static_cast<WORD>(width - left - right);
+  area->printableLength = static_cast<WORD>(length - top - bottom);
+  area->leftOffset = static_cast<WORD>((width - area->printableWidth + 1) / 2);
+  area->topOffset = static_cast<WORD>((length - area->printableLength + 1) / 2);
+  area->marginLeft = static_cast<SHORT>(left);
+  area->marginRight = static_cast<SHORT>(right);
+  area->marginTop = static_cast<SHORT>(top);
+  area->marginBottom = static_cast<SHORT>(bottom);
+  area->valid = 1;
+}
+
+bool Duplex(const RenderPdev* pdev) { return pdev->snapshot.sides == 2; }
+
+bool StoreOpen(const RenderPdev* pdev) { return (pdev->job.pageStore & JOB_STORE_OPEN) != 0; }
+
+bool GroupOpen(const RenderPdev* pdev) { return (pdev->job.pageStore & JOB_GROUP_OPEN) != 0; }
+
+// Pages go to the store for the replay at the end of the document (booklets keep their own store).
+bool StoringPages(const JobPlan& plan) { return plan.storePages && !plan.booklet; }
+
+LONG CensusCollect(const RenderPdev* pdev) { return static_cast<LONG>(pdev->snapshot.tone); }
+
+int OpenGroup(RenderPdev* pdev, LONG kinds, DWORD capacity)
+{
+  JobState& job = pdev->job;
+  if (!StoreOpen(pdev) && job_BeginPageStore(pdev, job.sides, capacity) != 0) return -1;
+  const LONG colourClass = pdev->snapshot.colourMode == 1   ? JOB_COLOUR_MONO
+                           : pdev->snapshot.colourMode == 2 ? JOB_COLOUR_COLOUR
+                           : pdev->snapshot.colourMode == 0 ? JOB_COLOUR_UNDECIDED
+                                                            : JOB_COLOUR_OTHER;
+  if (job_BeginPageGroup(pdev, job.sides, colourClass, kinds, CensusCollect(pdev), pdev->snapshot.toneValue,
+                         static_cast<LONG>(pdev->snapshot.toneKind)) != 0) {
+    return -1;
+  }
+  return job_PutGroupGeometry(pdev, &pdev->layout.placement.printable, pdev->layout.placement.landscape, job.sides);
+}
+
+// The group this side needs, unless one is open already (a separator opened it).
+int OpenSideGroup(RenderPdev* pdev, const JobPlan& plan)
+{
+  if (GroupOpen(pdev)) return 0;
+  if (plan.poster) return OpenGroup(pdev, 0x26, plan.storePages ? JOB_STORE_CAPACITY_PAGES : JOB_STORE_CAPACITY_ONE);
+  if (plan.booklet) return OpenGroup(pdev, JOB_KEEP_KINDS, JOB_STORE_CAPACITY_PAGES);
+  if (StoringPages(plan)) return OpenGroup(pdev, 0x06, JOB_STORE_CAPACITY_PAGES);
+  if (plan.colourMode == 0) return OpenGroup(pdev, 0x04, JOB_STORE_CAPACITY_ONE);
+  return 0;
+}
+
+// A stored or detection group opened ahead of a separator, so that the separator belongs to it.
+int OpenGroupForSeparator(RenderPdev* pdev, const JobPlan& plan)
+{
+  if (plan.poster || plan.booklet) return 0;
+  return OpenSideGroup(pdev, plan);
+}
+
+// The tray of the next side: the model's rule, the first side's tray for booklet and N-up, the cover tray
+// while cover kind 1 feeds.
+SHORT TrayForSide(RenderPdev* pdev, const JobPlan& plan)
+{
+  LayoutState& layout = pdev->layout;
+  SHORT tray = job_SelectTray(pdev);
+  if ((plan.booklet || plan.nUp > 1) && layout.firstTrayKept != 0) tray = layout.firstTray;
+  if (layout.firstTrayKept == 0) {
+    layout.firstTray = tray;
+    layout.firstTrayKept = 1;
+  }
+  if (layout.coverActive != 0) {
+    const WORD coverSides = Duplex(pdev) ? 2 : 1;
+    if (layout.coverSides < coverSides) {
+      layout.coverSides += 1;
+      return static_cast<SHORT>(pdev->snapshot.coverTray);
+    }
+    layout.coverActive = 0;
+  }
+  return tray;
+}
+
+// The physical paper of the page changed since the last side (jobs whose paper follows each page).
+bool PaperChanged(RenderPdev* pdev)
+{
+  LayoutState& layout = pdev->layout;
+  LayPrintableArea page{};
+  job_GetPagePaper(pdev, &page);
+  const bool changed = layout.lastPaperWidth != 0 &&
+                       (page.paperWidth != layout.lastPaperWidth || page.paperLength != layout.lastPaperLength);
+  layout.lastPaperWidth = page.paperWidth;
+  layout.lastPaperLength = page.paperLength;
+  return pdev->snapshot.samePaper != 0 && changed;
+}
+
+// One empty sheet from a tray with its blank back: separators and covers.
+int EmitEmptySheet(RenderPdev* pdev, WORD tray)
+{
+  int result = job_ResetCommandState(pdev, 1);
+  result |= job_EmitBlankPage(pdev, tray);
+  result |= job_BlankBackSide(pdev, tray, 2, job_NeedsBackSide(pdev, 2));
+  return result;
+}
+
+int EmitDueSeparators(RenderPdev* pdev, DWORD sheetNumber)
+{
+  const PrintSettingsSnapshot& s = pdev->snapshot;
+  int result = 0;
+  for (DWORD i = 0; i < kSnapshotSeparatorSheets; ++i) {
+    const DWORD bit = 1u << i;
+    if (s.separatorSheets[i] == 0 || s.separatorSheets[i] != sheetNumber) continue;
+    if ((pdev->layout.separatorsDone & bit) != 0) continue;
+    pdev->layout.separatorsDone |= bit;
+    result |= EmitEmptySheet(pdev, s.separatorTray);
+  }
+  return result;
+}
+
+// The booklet's ranges in print order; their count, or -1.
+LONG BookletRanges(RenderPdev* pdev, DWORD pages, LayBookletRange* ranges, DWORD capacity)
+{
+  const PrintSettingsSnapshot& s = pdev->snapshot;
+  const BOOL reverse = s.reverseOrder != 0;
+  if (s.bookletKind == 1) {
+    const LONG k = job_Setting(pdev, kSettingSignatureSheetsKind1);
+    return lay_PlanSignatures(pages, static_cast<DWORD>(k > 0 ? k : 0), reverse, ranges, capacity);
+  }
+  if (s.bookletKind == 2) {
+    const DWORD k = s.bookletValue;
+    if (k == 0 || pages == 0) return -1;
+    DWORD count = 0;
+    for (DWORD a = 0; a < pages && count < capacity; ++count) {
+      DWORD size = 4 * k - (a == 0 && pdev->layout.firstSingle ? 2 : 0);
+      ranges[count] = LayBookletRange{a, std::min(pages, a + size) - 1};
+      a += size;
+    }
+    if (reverse) std::reverse(ranges, ranges + count);
+    return static_cast<LONG>(count);
+  }
+  if (pages == 0 || capacity == 0) return -1;
+  ranges[0] = LayBookletRange{0, pages - 1};
+  return 1;
+}
+
+int ReplayBookletPage(RenderPdev* pdev, LONG page, DWORD filter, DWORD cell, DWORD partner, LONG tray)
+{
+  const DWORD group = pdev->job.firstGroup + static_cast<DWORD>(page);
+  LayPrintableArea area{};
+  DWORD landscape = 0;
+  LayMatrix placement{};
+  if (job_GetGroupGeometry(pdev, &area, &landscape, group) != 0 ||
+      lay_BookletCellMatrix(&pdev->layout.placement, &area, landscape, cell, &placement) != 0) {
+    return -1;
+  }
+  return job_ReplayGroup(pdev, group, filter, &placement, partner, static_cast<LONG>(pdev->snapshot.colourMode),
+                         tray);
+}
+
+// One range of the booklet, side by side.
+int ReplayBookletRange(RenderPdev* pdev, const LayBookletRange& range)
+{
+  const LayoutState& layout = pdev->layout;
+  const BOOL firstSingle = layout.firstSingle;
+  const BOOL outermost = (layout.outermostFirst != 0) != (pdev->snapshot.reverseOrder != 0);
+  const WORD edge = layout.placement.edgeChoice != 0 ? layout.placement.edgeChoice : 1;
+  const DWORD sides = lay_BookletSideCount(range.first, range.last, firstSingle);
+  int result = 0;
+  for (DWORD i = 0; i < sides && result == 0; ++i) {
+    const LONG p0 = lay_BookletPageAt(&range, i, 0, firstSingle, edge, outermost);
+    const LONG p1 = lay_BookletPageAt(&range, i, 1, firstSingle, edge, outermost);
+    const LONG coverPage = firstSingle ? 0 : 1;
+    const bool cover = pdev->snapshot.coverMode == 1 && (p0 == coverPage || p1 == coverPage);
+    const LONG tray = cover ? static_cast<LONG>(pdev->snapshot.coverTray) : JOB_NO_TRAY_OVERRIDE;
+    if (p0 != kLayEmptyPage && p1 != kLayEmptyPage) {
+      // The higher page opens the side, the lower one closes it; each names the other for the colour.
+      const bool firstIsP0 = p0 > p1;
+      const LONG high = firstIsP0 ? p0 : p1, low = firstIsP0 ? p1 : p0;
+      const DWORD highCell = firstIsP0 ? 0 : 1, lowCell = firstIsP0 ? 1 : 0;
+      const DWORD highGroup = pdev->job.firstGroup + static_cast<DWORD>(high);
+      const DWORD lowGroup = pdev->job.firstGroup + static_cast<DWORD>(low);
+      result |= ReplayBookletPage(pdev, high, JOB_REPLAY_BEGIN_PAGE | JOB_REPLAY_TRANSFORM, highCell, lowGroup, tray);
+      result |= ReplayBookletPage(pdev, low, JOB_REPLAY_PAGE_OUTPUT | JOB_REPLAY_END_PAGE | JOB_REPLAY_TRANSFORM,
+                                  lowCell, highGroup, tray);
+    } else if (p0 != kLayEmptyPage || p1 != kLayEmptyPage) {
+      const LONG page = p0 != kLayEmptyPage ? p0 : p1;
+      result |= ReplayBookletPage(pdev, page, JOB_REPLAY_ALL, p0 != kLayEmptyPage ? 0 : 1, JOB_NO_PARTNER, tray);
+    } else if (!outermost) {
+      result |= job_EmitBlankPage(pdev, static_cast<WORD>(pdev->job.currentTray));
+    }
+  }
+  if (result == 0 && range.first == range.last && pdev->snapshot.jobCollation &&
+      !job_PdlAtLeast(pdev, kPdlGateBlankBack)) {
+    result |= job_EmitBlankPage(pdev, static_cast<WORD>(pdev->job.currentTray));
+  }
+  return result | pdl_EndPageState(pdev->commands);
+}
+
+int ReplayBooklet(RenderPdev* pdev, DWORD firstPage, DWORD pages)
+{
+  std::vector<LayBookletRange> ranges(std::min<DWORD>(kMaxRanges, pages + 1));
+  const LONG count = BookletRanges(pdev, pages, ranges.data(), static_cast<DWORD>(ranges.size()));
+  if (count < 0) return -1;
+  int result = 0;
+  for (LONG r = 0; r < count && result == 0; ++r) {
+    LayBookletRange range = ranges[r];
+    range.first += firstPage;
+    range.last += firstPage;
+    result |= ReplayBookletRange(pdev, range);
+  }
+  return result;
+}
+
+// Every stored group once, last first in reverse order.
+int ReplayAllGroups(RenderPdev* pdev, const JobPlan& plan)
+{
+  JobState& job = pdev->job;
+  if (plan.booklet) return ReplayBooklet(pdev, 0, job.groupCount);
+  int result = 0;
+  for (DWORD i = 0; i < job.groupCount && result == 0; ++i) {
+    const DWORD group = job.firstGroup + (plan.reverseOrder ? job.groupCount - 1 - i : i);
+    if (plan.poster) {
+      result |= job_ReplayPosterTiles(pdev, group);
+    } else {
+      result |= job_ReplayGroup(pdev, group, JOB_REPLAY_BEGIN_PAGE, nullptr, JOB_NO_PARTNER,
+                                static_cast<LONG>(pdev->snapshot.colourMode), JOB_NO_TRAY_OVERRIDE);
+    }
+  }
+  return result;
+}
+
+int InsertSheet(RenderPdev* pdev, const JobPlan& plan, bool last)
+{
+  int result = job_ResetCommandState(pdev, 1);
+  if (last && pdev->job.currentTray == static_cast<SHORT>(plan.insertTray)) {
+    result |= job_BlankBackSide(pdev, plan.insertTray, 2, job_NeedsBackSide(pdev, 2));
+  }
+  result |= job_EmitBlankPage(pdev, plan.insertTray);
+  if (!last) result |= job_BlankBackSide(pdev, plan.insertTray, 2, job_NeedsBackSide(pdev, 2));
+  return result;
+}
+
+}  // namespace
+
+LayJobView job_LayoutView(const RenderPdev* pdev)
+{
+  LayJobView view{};
+  view.duplex = static_cast<WORD>(pdev->snapshot.sides == 2 ? 2 : 1);
+  view.placingStamp = static_cast<WORD>(pdev->job.stampPlacement != 0 ? 1 : 0);
+  view.posterVariant = pdev->layout.posterVariant;
+  view.printedPages = pdev->job.printedPages;
+  return view;
+}
+
+int job_ComputePrintableArea(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingJobPaper));
+  FillArea(pdev->logicalPaper, paper, pdev->snapshot.borderless, &pdev->layout.placement.printable);
+  pdev->job.paperRotated = pdev->logicalPaper.landscape == 1 ? 1 : 0;
+  return pdev->layout.placement.printable.printableWidth != 0 ? 0 : -1;
+}
+
+int job_ComputePaperArea(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingJobPaper));
+  FillArea(pdev->physicalPaper, paper, pdev->snapshot.borderless, &pdev->layout.placement.paper);
+  return pdev->layout.placement.paper.printableWidth != 0 ? 0 : -1;
+}
+
+int job_SetUpLayout(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  LayoutState& layout = pdev->layout;
+  layout = LayoutState{};
+  ModelCapabilities caps{};
+  if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
+  int result = rset_DecodeLayout(&layout.placement, &pdev->snapshot, &pdev->settings, &caps);
+  layout.placement.landscape = job_Setting(pdev, kSettingOrientation) == 2 ? 1 : 0;
+  LONG resolution = job_Setting(pdev, kSettingResolution);
+  if (resolution < 1) resolution = kDefaultResolution;
+  layout.placement.resolutionX = static_cast<WORD>(resolution);
+  layout.placement.resolutionY = static_cast<WORD>(resolution);
+  result |= job_ComputePrintableArea(pdev);
+  result |= job_ComputePaperArea(pdev);
+  layout.outermostFirst = mdb_TestCapabilityBit(&caps, kCapOutermostLast) != 0 ? 0 : 1;
+  layout.firstSingle = 0;
+  layout.coverActive = pdev->snapshot.coverMode == 1 ? 1 : 0;
+  const bool turnedPoster = pdev->snapshot.poster != 0 && job_Setting(pdev, 296) == kPosterTurned;
+  layout.posterVariant = turnedPoster ? (layout.placement.landscape != 0 ? 2 : 1) : 0;
+  layout.ready = 1;
+  return result;
+}
+
+LONG job_OrientationCode(RenderPdev* pdev)
+{
+  const LayLayoutState& l = pdev->layout.placement;
+  LayOrientationInput in{};
+  in.booklet = static_cast<WORD>(pdev->snapshot.booklet != 0 ? 1 : 0);
+  in.bookletNup = l.bookletNup;
+  in.edgeChoice = l.edgeChoice;
+  in.nupCount = l.nupCount;
+  in.posterTurned = static_cast<WORD>(pdev->layout.posterVariant != 0 ? 1 : 0);
+  in.landscape = l.landscape;
+  in.cellRotation = l.cellRotation;
+  return static_cast<LONG>(lay_OrientationCode(&in));
+}
+
+int job_NeedsBackSide(RenderPdev* pdev, int kind)
+{
+  if (pdev == nullptr || !Duplex(pdev)) return 0;
+  const LayPrintableArea& paper = pdev->layout.placement.paper;
+  const bool bothSides = paper.valid != 0;
+  if (kind == 2) return bothSides ? 1 : 0;
+  if (pdev->job.sideOfSheet != 1 || !bothSides || pdev->snapshot.booklet != 0) return 0;
+  if (pdev->snapshot.reverseOrder != 0) return 1;
+  return kind == 1 && pdev->snapshot.jobCollation != 0 && !job_PdlAtLeast(pdev, kPdlGateBlankBack) ? 1 : 0;
+}
+
+int job_SkipBackface(RenderPdev* pdev, BOOL force)
+{
+  if (pdev == nullptr) return -1;
+  JobState& job = pdev->job;
+  if (job.sideOfSheet != 1) return 0;
+  const JobPlan plan = job_ReadPlan(pdev);
+  int result = 0;
+  const bool grouped = StoringPages(plan) && StoreOpen(pdev) && !GroupOpen(pdev);
+  if (grouped) result |= OpenGroup(pdev, 0x06, JOB_STORE_CAPACITY_PAGES);
+  if (plan.reverseOrder || force) result |= job_EmitBlankPage(pdev, static_cast<WORD>(job.currentTray));
+  result |= job_WriteEventComment(pdev, JOB_EVENT_SKIP_BACKFACE);
+  if (grouped) result |= job_EndPageGroup(pdev, job.sides);
+  job.sides += 1;
+  job.sideOfSheet += 1;
+  return result;
+}
+
+int job_EmitSeparators(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  return EmitDueSeparators(pdev, pdev->job.sheets + 1);
+}
+
+LONG job_DecideImageRotation(RenderPdev* pdev)
+{
+  // The finishing edge first (settings 326, then 344); the paper decides the edge of value 1542.
+  const LONG values[2] = {pdev->snapshot.setting326, pdev->snapshot.setting344};
+  LONG edge = 0;
+  for (LONG v : values) {
+    if (edge != 0) break;
+    if (v == 257 || v == 514) edge = 1;
+    if (v == 771 || v == 1028) edge = 2;
+    if (v == 1542) {
+      const LayLayoutState& l = pdev->layout.placement;
+      const SHORT paper = l.paper.paperValue == 267 ? l.printable.paperValue : l.paper.paperValue;
+      if (paper == 1 || paper == 9 || paper == 13 || paper == 258 || paper == 283) edge = 2;
+      if (paper == 3 || paper == 8 || paper == 12 || paper == 257 || paper == 282) edge = 1;
+    }
+  }
+  if (edge == 0) return 0;
+  const LayLayoutState& l = pdev->layout.placement;
+  LONG pageEdge = l.landscape == 1 ? 2 : 1;
+  if (l.nupCount == 2 || l.nupCount == 8 || pdev->snapshot.booklet != 0) pageEdge = pageEdge == 1 ? 2 : 1;
+  return pageEdge != edge ? 1 : 0;
+}
+
+int job_SetCellTransform(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  const JobPlan plan = job_ReadPlan(pdev);
+  const LayLayoutState& l = pdev->layout.placement;
+  const bool recorded = (pdev->job.pageStore & (JOB_GROUP_OPEN | JOB_KEEP_TRANSFORM)) ==
+                        (JOB_GROUP_OPEN | JOB_KEEP_TRANSFORM);
+  const bool cell = !recorded || (plan.booklet && l.bookletNup != 0) || (plan.pluginMode && !plan.booklet && !plan.poster);
+  LayMatrix m{1, 0, 0, 1, 0, 0};
+  if (cell) {
+    const LayJobView view = job_LayoutView(pdev);
+    const DWORD side = pdev->job.sideOfSheet == 1 ? 1 : 0;
+    if (lay_CellTransform(&view, &m, &l, pdev->job.cellsUsed % kLayMaxCells, side) != 0) return -1;
+  }
+  const FLOAT values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  return job_SetPageTransform(pdev, values);
+}
+
+int job_DrawPosterMarks(RenderPdev* pdev)
+{
+  if (pdev == nullptr || pdev->commands == nullptr) return -1;
+  CommandContext* ctx = pdev->commands;
+  LayJobView view = job_LayoutView(pdev);
+  PosterMarks marks{};
+  if (poster_ComputeMarks(&view, &pdev->layout.placement, &marks) != 0) return -1;
+  // The marks' transform is placed on the sheet already: a replay takes it as it is (flag A).
+  pdev->job.pageStore |= JOB_TRANSFORM_FLAG_A;
+  const LayMatrix& t = marks.pageTransform;
+  const FLOAT values[6] = {t.a, t.b, t.c, t.d, t.e, t.f};
+  int result = job_SetPageTransform(pdev, values);
+  pdev->job.pageStore &= ~JOB_TRANSFORM_FLAG_A;
+  const DWORD cached = pdl_EnableStateCache(ctx, 0);
+  result |= job_EmitClipReset(pdev);
+  const PosterMarkPen& pen = marks.pen;
+  const LONG dash[2] = {static_cast<LONG>(pen.dash[0]), static_cast<LONG>(pen.dash[1])};
+  result |= pdl_SetLineWidth(ctx, static_cast<FLOAT>(pen.lineWidth));
+  result |= pdl_SetLineJoin(ctx, pen.join);
+  result |= pdl_SetLineCap(ctx, pen.cap);
+  result |= pdl_SetLineDashInt(ctx, pen.dashKind, static_cast<LONG>(pen.dashOffset), 2, dash);
+  result |= pdl_SetPaintMode(ctx, pen.paintMode);
+  result |= pdl_SetRasterOp(ctx, pen.ropKind, pen.ropCode);
+  result |= pdl_SetColour(ctx, kStrokeTarget, kRgbKind, pen.rgb);
+  result |= pdl_BeginPath(ctx);
+  for (const PosterMarkStroke& s : marks.strokes) {
+    const LONG to[2] = {s.x1, s.y1};
+    result |= pdl_MoveTo(ctx, s.x0, s.y0);
+    result |= pdl_LineTo(ctx, 1, to);
+  }
+  result |= pdl_PaintPath(ctx);
+  pdev->job.pageStore |= JOB_TRANSFORM_FLAG_A;
+  result |= job_SetPageTransform(pdev, kIdentity);
+  pdev->job.pageStore &= ~JOB_TRANSFORM_FLAG_A;
+  (void)pdl_EnableStateCache(ctx, cached);
+  result |= pdl_EndPageState(ctx);
+  return result != 0 ? -1 : 0;
+}
+
+int job_ReplayPosterTiles(RenderPdev* pdev, DWORD group)
+{
+  if (pdev == nullptr) return -1;
+  LayJobView view = job_LayoutView(pdev);
+  LayLayoutState layout = pdev->layout.placement;
+  DWORD landscape = 0;
+  if (job_GetGroupGeometry(pdev, &layout.printable, &landscape, group) != 0) return -1;
+  layout.landscape = landscape;
+  PosterGrid grid{};
+  if (poster_SetUpGrid(&view, &layout, &grid) != 0) return -1;
+  const DWORD tiles = static_cast<DWORD>(grid.columns) * grid.rows;
+  int result = 0;
+  for (DWORD i = 0; i < tiles && result == 0; ++i) {
+    const DWORD n = pdev->snapshot.reverseOrder != 0 ? tiles - 1 - i : i;
+    LayMatrix tile{};
+    if (poster_TileTransform(&grid, n, &tile) != 0) return -1;
+    result |= job_ReplayGroup(pdev, group, JOB_REPLAY_BEGIN_PAGE | JOB_REPLAY_TRANSFORM, &tile, JOB_NO_PARTNER,
+                              static_cast<LONG>(pdev->snapshot.colourMode), JOB_NO_TRAY_OVERRIDE);
+  }
+  return result | pdl_EndPageState(pdev->commands);
+}
+
+int job_EndSideGroup(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  if (!GroupOpen(pdev)) return 0;
+  JobState& job = pdev->job;
+  const JobPlan plan = job_ReadPlan(pdev);
+  const DWORD group = job.sides;
+  if (plan.poster) {
+    if (job_EndPageGroup(pdev, group) != 0) return -1;
+    if (plan.storePages) return 0;
+    int result = job_ReplayPosterTiles(pdev, group);
+    return result | job_EndPageStore(pdev);
+  }
+  if (plan.booklet) {
+    if (job_EndPageGroup(pdev, group) != 0) return -1;
+    // Booklet kind 2 without stored pages: a signature goes out as soon as its last page ended.
+    if (pdev->snapshot.bookletKind == 2 && !plan.storePages) {
+      const DWORD first = pdev->layout.signatureFirst;
+      const DWORD pages = job.firstGroup + job.groupCount - first;
+      const bool firstRange = first == job.firstGroup;
+      if (lay_IsSignatureComplete(pages, pdev->snapshot.bookletValue, firstRange, pdev->layout.firstSingle)) {
+        int result = ReplayBooklet(pdev, first - job.firstGroup, pages);
+        pdev->layout.signatureFirst = job.firstGroup + job.groupCount;
+        return result;
+      }
+    }
+    return 0;
+  }
+  if (StoringPages(plan)) return job_EndPageGroup(pdev, group);
+  if (plan.colourMode == 0) return job_ReplayFirstGroup(pdev);
+  return -1;
+}
+
+int job_ReplayStoredPages(RenderPdev* pdev)
+{
+  if (pdev == nullptr || !StoreOpen(pdev) || pdev->commands == nullptr) return -1;
+  const JobPlan plan = job_ReadPlan(pdev);
+  const PrintSettingsSnapshot& s = pdev->snapshot;
+  const DWORD copies = s.jobCollation != 0 && s.copies > 1 ? s.copies : 1;
+  const DWORD cached = pdl_EnableStateCache(pdev->commands, 0);
+  int result = 0;
+  for (DWORD copy = 0; copy < copies && result == 0; ++copy) {
+    if (copy > 0) result |= job_BlankBackSide(pdev, static_cast<WORD>(pdev->job.currentTray), 1, FALSE);
+    if (plan.reverseOrder && plan.insertSheet) result |= InsertSheet(pdev, plan, false);
+    if (!plan.reverseOrder && plan.coverMode == 2) result |= EmitEmptySheet(pdev, plan.coverTray);
+    if (result == 0) result |= ReplayAllGroups(pdev, plan);
+    if (plan.reverseOrder && plan.coverMode == 2) {
+      result |= job_EmitBlankPage(pdev, plan.coverTray);
+      if (!job_PdlAtLeast(pdev, kPdlGateBlankBack) && job_NeedsBackSide(pdev, 2)) {
+        result |= job_EmitBlankPage(pdev, plan.coverTray);
+      }
+    }
+    if (!plan.reverseOrder && plan.insertSheet) result |= InsertSheet(pdev, plan, true);
+  }
+  (void)pdl_EnableStateCache(pdev->commands, cached);
+  return result;
+}
+
+SHORT job_PrepareTray(RenderPdev* pdev, const JobPlan& plan) { return TrayForSide(pdev, plan); }
+
+BOOL job_PaperChanged(RenderPdev* pdev) { return PaperChanged(pdev) ? TRUE : FALSE; }
+
+int job_OpenSideGroup(RenderPdev* pdev, const JobPlan& plan) { return OpenSideGroup(pdev, plan); }
+
+int job_OpenSeparatorGroup(RenderPdev* pdev, const JobPlan& plan) { return OpenGroupForSeparator(pdev, plan); }

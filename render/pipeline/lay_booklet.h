@@ -1,0 +1,14 @@
+// Placement of a booklet page onto one half of its sheet.
+#pragma once
+
+#include "render/pipeline/lay_matrix.h"
+#include "render/pipeline/lay_transform.h"
+#include "win/types.h"
+
+// The transform of a booklet page drawn in device units (page: its printable area as recorded with its group,
+// landscape as drawn) onto half `cellSide` of the sheet (the paper record of the layout), in page-description
+// units. The sheet is split across its length: half 1 is the half away from the paper's lower edge. The page
+// turns by 90 degrees so that its top lies along the sheet's right edge, is scaled to fit and centred; edge
+// choice 2 turns the whole by 180 degrees. -1 for a zero resolution, size or a side other than 0 and 1.
+[[nodiscard]] int lay_BookletCellMatrix(const LayLayoutState* layout, const LayPrintableArea* page,
+                                        DWORD pageLandscape, DWORD cellSide, LayMatrix* out);
