@@ -174,7 +174,10 @@ int EmitDueSeparators(RenderPdev* pdev, DWORD sheetNumber)
     const DWORD bit = 1u << i;
     if (s.separatorSheets[i] == 0 || s.separatorSheets[i] != sheetNumber) continue;
     if ((pdev->layout.separatorsDone & bit) != 0) continue;
-    pdev->layout.separatorsDone |= bit;
+    // A number fires once, however often it is configured.
+    for (DWORD j = i; j < kSnapshotSeparatorSheets; ++j) {
+      if (s.separatorSheets[j] == s.separatorSheets[i]) pdev->layout.separatorsDone |= 1u << j;
+    }
     result |= EmitEmptySheet(pdev, s.separatorTray);
   }
   return result;

@@ -3,17 +3,21 @@
 // document through a printer DC, ended and aborted.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "render/draw/cmd_context.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/render_pdev.h"
 #include "render/pipeline/rset_access.h"
+#include "render/pipeline/rset_snapshot.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/process_services.h"
 #include "tests/ui/sample_driver.h"
@@ -505,18 +509,25 @@ class JobInProcess : public DriverDocument {
     if (HasFatalFailure()) return;
     BindSettings();
     if (HasFatalFailure()) return;
+    EnablePdev();
+    if (HasFatalFailure()) return;
+    surface_ = &surfaceRecord_;
+    startDoc_ = &pdev_StartDoc;
+    startPage_ = &pdev_StartPage;
+    sendPage_ = &pdev_SendPage;
+    endDoc_ = &pdev_EndDoc;
+  }
+
+  // A PDEV of its own on the hand-over, as the engine's enable makes it.
+  void EnablePdev()
+  {
     GDIINFO gdi{};
     DEVINFO dev{};
     pdev_ = reinterpret_cast<RenderPdev*>(pdev_EnablePdev(handover_, nullptr, 0, nullptr, sizeof gdi,
                                                           reinterpret_cast<ULONG*>(&gdi), sizeof dev, &dev,
                                                           reinterpret_cast<HDEV>(0x1000), device_.data(), printer_));
     ASSERT_NE(pdev_, nullptr);
-    surface_ = &surfaceRecord_;
     surfaceRecord_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
-    startDoc_ = &pdev_StartDoc;
-    startPage_ = &pdev_StartPage;
-    sendPage_ = &pdev_SendPage;
-    endDoc_ = &pdev_EndDoc;
   }
 
   void TearDown() override
@@ -601,6 +612,162 @@ TEST_F(JobInProcess, OverlayBracketsNeedASideAndOpenNoPage)
   EXPECT_TRUE(Call('E', job));
   ASSERT_TRUE(EndDocPrinter(printer_));
   EXPECT_EQ(Join(Summarise(JobBytes(job)).frame), "UEL EA FA Ec FB ED EB UEL");
+}
+
+// The sides of a job as the printer gets them: "Ec", "FB", "ED", "FC", "FE" and the page each drawing came from
+// ("p1" for the comment "page 1" written on the first logical page), and the page transforms.
+struct SideSummary {
+  std::string sides;
+  std::vector<std::vector<double>> transforms;
+};
+
+SideSummary SummariseSides(const std::string& bytes)
+{
+  SideSummary s;
+  std::string error;
+  const std::vector<unsigned char> data(bytes.begin(), bytes.end());
+  (void)jobdump_ReadStream(
+      data,
+      [&s, &bytes](const JobItem& item) {
+        std::string word;
+        if (item.code == "Ec" || item.code == "FB" || item.code == "ED" || item.code == "FC" || item.code == "FE") {
+          word = item.code;
+        } else if (item.code == "EP") {
+          const JobOperand& text = item.operands.at("text");
+          const std::string comment = bytes.substr(text.offset, text.size);
+          if (comment.rfind("page ", 0) == 0) word = "p" + comment.substr(5);
+        } else if (item.code == "Aa") {
+          s.transforms.push_back(item.operands.at("matrix").values);
+        }
+        if (!word.empty()) s.sides += (s.sides.empty() ? "" : " ") + word;
+      },
+      &error);
+  return s;
+}
+
+// Layouts through the job pipeline: each logical page writes "page N" as its only drawing; the sides, sheets and
+// page order come out as the imposition places them.
+TEST_F(JobInProcess, LayoutsPlaceThePagesOnSidesAndSheets)
+{
+  struct Setting {
+    WORD id;
+    LONG value;
+  };
+  using Poke = std::function<void(PrintSettingsSnapshot&)>;
+  struct Case {
+    const char* name;
+    std::vector<Setting> settings;
+    Poke decoded;  // what the sample model cannot switch on, set on the decoded settings at the first page
+    int pages;
+    std::string sides;
+    size_t transforms;
+  };
+  const auto collated = [](PrintSettingsSnapshot& s) {
+    s.copies = 2;
+    s.jobCollation = 1;
+    s.storePages = 1;
+  };
+  const auto separator = [](PrintSettingsSnapshot& s) {
+    s.separator = 1;
+    s.separatorTray = 260;  // tray 2
+    s.separatorSheets[0] = 2;
+    s.separatorSheets[1] = 2;  // a number fires once
+  };
+  const Case cases[] = {
+      {"one page a side", {}, nullptr, 2, "Ec p1 FB ED Ec p2 FB ED", 2},
+      {"two pages a side", {{295, 2}}, nullptr, 3, "Ec p1 p2 FB ED Ec p3 FB ED", 3},
+      {"four pages a side", {{295, 4}}, nullptr, 5, "Ec p1 p2 p3 p4 FB ED Ec p5 FB ED", 5},
+      // Outermost sheet first, edges for left-to-right reading: the higher page opens each side.
+      {"booklet of eight pages", {{321, 2}}, nullptr, 8,
+       "Ec p8 p1 FB ED Ec p7 p2 FB ED Ec p6 p3 FB ED Ec p5 p4 FB ED", 8},
+      {"booklet of six pages", {{321, 2}}, nullptr, 6, "Ec p1 FB ED Ec p2 FB ED Ec p6 p3 FB ED Ec p5 p4 FB ED", 6},
+      {"poster of 2 x 2", {{321, 1}, {296, 514}}, nullptr, 1, "Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED", 4},
+      {"poster of 2 x 1", {{321, 1}, {296, 258}}, nullptr, 1, "Ec p1 FB ED Ec p1 FB ED", 2},
+      // Three sides in reverse order: the odd last side gets an empty back, which then comes first.
+      // (The sample's PDL 1.5.1 ejects an empty page with FB and makes no blank page with FC.)
+      {"two-sided in reverse order", {{16, 2}, {1312, 1}}, nullptr, 3, "Ec FB ED Ec p3 FB ED Ec p2 FB ED Ec p1 FB ED",
+       4},
+      {"copies collated by the driver", {}, collated, 2, "Ec p1 FB ED Ec p2 FB ED Ec p1 FB ED Ec p2 FB ED", 4},
+      {"separator before the second sheet", {}, separator, 3, "Ec p1 FB ED Ec FB ED Ec p2 FB ED Ec p3 FB ED", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdev_DisablePdev(reinterpret_cast<DHPDEV>(pdev_));
+    EnablePdev();
+    for (const Setting& setting : c.settings) SetPdevSetting(setting.id, setting.value);
+    const DWORD job = StartSpoolJob();
+    ASSERT_NE(job, 0u);
+    ASSERT_TRUE(Call('D', job));
+    for (int page = 1; page <= c.pages; ++page) {
+      ASSERT_TRUE(Call('P', job));
+      if (page == 1 && c.decoded) {
+        ASSERT_EQ(job_BeginFirstPage(pdev_), 0);
+        c.decoded(pdev_->snapshot);
+      }
+      ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+      const std::string text = "page " + std::to_string(page);
+      ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, text.c_str()), 0);
+      ASSERT_TRUE(Call('S', job));
+    }
+    EXPECT_TRUE(Call('E', job));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    const SideSummary s = SummariseSides(JobBytes(job));
+    EXPECT_EQ(s.sides, c.sides);
+    EXPECT_EQ(s.transforms.size(), c.transforms);
+  }
+}
+
+// N-up places each page into its own cell with one scale; the next side starts again at the first cell.
+TEST_F(JobInProcess, TwoUpCellsShareTheScaleAndRepeatPerSide)
+{
+  SetPdevSetting(295, 2);
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  for (int page = 1; page <= 3; ++page) {
+    ASSERT_TRUE(Call('P', job));
+    ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+    ASSERT_TRUE(Call('S', job));
+  }
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const SideSummary s = SummariseSides(JobBytes(job));
+  ASSERT_EQ(s.transforms.size(), 3u);
+  const auto& first = s.transforms[0];
+  const auto& second = s.transforms[1];
+  ASSERT_EQ(first.size(), 6u);
+  // Turned into the cell (portrait pages two a side), scaled alike, placed apart; the third repeats the first.
+  EXPECT_NEAR(first[0], 0, 1e-6);
+  EXPECT_NEAR(std::abs(first[1]), std::abs(first[2]), 1e-6);
+  EXPECT_LT(std::abs(first[1]), 0.12);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(first[i], second[i], 1e-6) << i;
+  EXPECT_TRUE(first[4] != second[4] || first[5] != second[5]);
+  EXPECT_EQ(s.transforms[2], first);
+}
+
+// A tray change while the front of a two-sided sheet is printed leaves the back blank: the next page starts a
+// sheet of its own; at the end, a front without reverse order keeps its back unprinted.
+TEST_F(JobInProcess, TrayChangeSkipsTheBackOfTheSheet)
+{
+  SetPdevSetting(16, 2);
+  SetPdevSetting(13, 15);  // the tray comes from setting 265
+  SetPdevSetting(265, 259);
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  for (int page = 1; page <= 2; ++page) {
+    if (page == 2) SetPdevSetting(265, 260);
+    ASSERT_TRUE(Call('P', job));
+    ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+    ASSERT_TRUE(Call('S', job));
+  }
+  EXPECT_EQ(pdev_->job.sides, 3u);  // the skipped back counts
+  EXPECT_EQ(pdev_->job.sheets, 1u);
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const JobSummary s = Summarise(JobBytes(job));
+  EXPECT_EQ(Join(s.frame), "UEL EA FA Ec FB ED Ec FB ED EB UEL");
+  EXPECT_TRUE(HasComment(s, "skip backface of duplex"));
 }
 
 // Through a printer DC: drawing calls the driver refuses do not end the job; EndDoc frames every page and an
