@@ -19,6 +19,8 @@
 #include "settings/default_settings.h"
 #include "settings/driver_context.h"
 #include "settings/printer_data_chunks.h"
+#include "settings/printer_data_store.h"
+#include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
 #include "tools/jobdump/job_reader.h"
 #include "win/layer.h"
@@ -142,6 +144,58 @@ bool StoreDeviceSettings(const HostOptions& options, const std::u16string& print
   return ok;
 }
 
+// The application's DEVMODE for the document: the printer's defaults with the --set settings changed. Settings
+// of the device record are stored with the printer (the graphics module reads them from there); the extension
+// block does not travel in a DEVMODE, so its settings are refused. False with the reason on stderr.
+bool BuildDevmode(const HostOptions& options, const std::u16string& printerName, std::vector<BYTE>& devmode)
+{
+  HANDLE printer = OpenForJob(options, printerName);
+  if (printer == nullptr) return false;
+  DriverContext* context = mdb_OpenDriverContext(printer);
+  std::vector<BYTE> settings(kSettingsRecordSize);
+  std::vector<BYTE> printerData(kPrinterDataSize);
+  bool ok = context != nullptr &&
+            ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str()) != 0 &&
+            store_LoadPrinterData(printer, printerData.data(), context) != 0;
+  if (!ok) host_ReportFailure("cannot build the printer's settings", GetLastError());
+  bool deviceChanged = false;
+  for (size_t i = 0; ok && i < options.settings.size(); ++i) {
+    unsigned short id = 0;
+    long value = 0;
+    ok = host_ParseSetting(options.settings[i], &id, &value);
+    const SettingIndexEntry entry = ddm_IndexOf(id);
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[kDdmValueSlotBytes] = {};
+    if (ok && (entry.row < 0 ||
+               ddm_GetSettingById(id, settings.data(), printerData.data(), &type, &size, slot) != DDM_OK ||
+               type == DDM_WSTR || type == DDM_LOGFONT)) {
+      std::fprintf(stderr, "mirelhost: setting %u is no number setting\n", id);
+      ok = false;
+    }
+    const WORD area = ok ? g_ddmSettingRanges[entry.row].area : 0;
+    if (ok && area == DDM_AREA_EXTENSION) {
+      std::fprintf(stderr, "mirelhost: setting %u lies in the extension block, which a DEVMODE does not carry\n", id);
+      ok = false;
+    }
+    const LONG typed = static_cast<LONG>(value);
+    if (ok && !ddm_SetSettingTyped(id, settings.data(), printerData.data(), -1, type, &typed)) {
+      std::fprintf(stderr, "mirelhost: setting %u cannot take the value %ld\n", id, value);
+      ok = false;
+    }
+    if (ok && area == DDM_AREA_PRINTERDATA) deviceChanged = true;
+  }
+  if (ok && deviceChanged &&
+      store_PutChunkedData(printer, printerData.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA) != 1) {
+    host_ReportFailure("cannot store the printer's device settings", GetLastError());
+    ok = false;
+  }
+  if (context != nullptr) (void)mdb_CloseDriverContext(context);
+  ClosePrinter(printer);
+  if (ok) devmode.assign(settings.begin(), settings.begin() + kDriverDevmodeSize);
+  return ok;
+}
+
 }  // namespace
 
 bool host_RunMainJob(const HostOptions& options)
@@ -220,9 +274,12 @@ bool host_RunDocumentJob(const HostOptions& options)
 {
   const std::u16string printer = Widen(options.printer);
   if (!StoreDeviceSettings(options, printer)) return false;
+  std::vector<BYTE> devmode;
+  if (!options.settings.empty() && !BuildDevmode(options, printer, devmode)) return false;
+  const DEVMODEW* application = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
   bool printed = false;
   DWORD job = 0;
-  if (!host_PrintScript(printer, options.script, printed, &job)) return false;
+  if (!host_PrintScript(printer, options.script, printed, &job, application)) return false;
   if (!printed) {
     std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());
     return false;

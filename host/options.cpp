@@ -2,6 +2,7 @@
 #include "host/options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -27,9 +28,32 @@ bool host_WantsHelp(int argc, char** argv)
   return false;
 }
 
+bool host_ParseSetting(const std::string& text, unsigned short* id, long* value)
+{
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 >= text.size()) return false;
+  const std::string idText = text.substr(0, equals);
+  const std::string valueText = text.substr(equals + 1);
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(idText.c_str(), &end, 10);
+  if (*end != 0 || idText[0] == '-' || n == 0 || n > 0xFFFF) return false;
+  const long v = std::strtol(valueText.c_str(), &end, 10);
+  if (*end != 0) return false;
+  *id = static_cast<unsigned short>(n);
+  *value = v;
+  return true;
+}
+
 bool host_ParseOptions(int argc, char** argv, HostOptions& options)
 {
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--set") == 0) {
+      unsigned short id = 0;
+      long value = 0;
+      if (i + 1 >= argc || !host_ParseSetting(argv[i + 1], &id, &value)) return false;
+      options.settings.push_back(argv[++i]);
+      continue;
+    }
     const OptionRow* row = nullptr;
     for (const auto& candidate : kOptions) {
       if (std::strcmp(argv[i], candidate.flag) == 0) row = &candidate;
@@ -44,11 +68,15 @@ void host_PrintUsage(std::FILE* out)
 {
   std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
+               "                 [--set ID=VALUE]...\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
                "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
                "  --out FILE      job file to write (default job.prn)\n"
                "  --printer NAME  printer to install and print on (default \"mirel sample\")\n"
                "  --model FILE    the printer's model database file in the driver folder (default MIRELSMP.DDD)\n"
                "  --script FILE   a drawing script printed through the driver as the job (one GDI call a line, in points)\n"
+               "  --set ID=VALUE  print the script with the setting of that id changed (repeatable; e.g. 295=2 for two\n"
+               "                  pages a side, 321=2 a booklet, 321=1 with 296=514 a 2 x 2 poster, 16=2 with 1312=1\n"
+               "                  two-sided in reverse order)\n"
                "  --help          print this text and exit\n");
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct HostOptions {
   std::string root = "./var";
@@ -11,10 +12,13 @@ struct HostOptions {
   std::string printer = "mirel sample";
   std::string model = "MIRELSMP.DDD";
   std::string script;  // a drawing script printed through the driver as the job; none when empty
+  std::vector<std::string> settings;  // "ID=VALUE" settings the document is printed with (--set, repeatable)
 };
 
 // Fills `options` from argv; false on an unknown option or a missing value.
 [[nodiscard]] bool host_ParseOptions(int argc, char** argv, HostOptions& options);
+// Reads "ID=VALUE" (a setting id 1-65535 and a whole number); false when the text is not of that form.
+[[nodiscard]] bool host_ParseSetting(const std::string& text, unsigned short* id, long* value);
 // Whether the command line asks for the usage (--help or -h anywhere).
 [[nodiscard]] bool host_WantsHelp(int argc, char** argv);
 void host_PrintUsage(std::FILE* out);

@@ -560,7 +560,8 @@ bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigne
   return ok;
 }
 
-bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed, DWORD* job)
+bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed, DWORD* job,
+                      const DEVMODEW* devmode)
 {
   printed = false;
   if (job != nullptr) *job = 0;
@@ -570,7 +571,7 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
     return false;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, nullptr);
+  HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, devmode);
   if (dc == nullptr) {
     // The graphics module may not draw yet: the rest of the host's output stands.
     std::fprintf(stderr, "mirelhost: the printer's graphics module cannot be enabled (error %u); the script is not printed\n",

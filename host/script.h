@@ -16,8 +16,9 @@
 // id in *job when one is wanted. False with a message on stderr when the file or a line cannot be read or the
 // document does not print; a printer whose graphics module cannot be enabled is reported and answers true
 // (`printed` false), so that the caller decides what that means for its other output.
+// `devmode`, when given, is the application's DEVMODE for the printer DC.
 [[nodiscard]] bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed,
-                                    DWORD* job = nullptr);
+                                    DWORD* job = nullptr, const DEVMODEW* devmode = nullptr);
 
 // The seeded photo-like image of the script's "photo" images: rows of blue, green, red, bottom-up, each padded
 // to 4 bytes, as a 24-bit DIB stores them.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,77 @@ TEST_F(HostTest, DocumentIsPrintedThroughTheDriverAndListed)
                                              "Ec",  "FB", "ED", "EB", "UEL"};
   EXPECT_EQ(frame, expected) << o.out;
   EXPECT_NE(o.out.find("PJL \"%QVMLQ-"), std::string::npos) << o.out;
+}
+
+// The sides of a listing: "Ec", "FB", "ED" and, for each "StartPage" comment, the page it began ("p2" for the
+// document's second page: pages are told apart by the time their drawing started).
+std::string ListedSides(const std::string& listing)
+{
+  std::vector<std::string> words;
+  std::vector<long> times;
+  size_t start = 0;
+  while (start < listing.size()) {
+    const size_t end = listing.find('\n', start);
+    const std::string line = listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? listing.size() : end + 1;
+    const size_t code = line.find(' ');
+    if (code == std::string::npos) continue;
+    const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+    if (word == "Ec" || word == "FB" || word == "ED") words.push_back(word);
+    const size_t mark = line.find("ms]StartPage");
+    if (word == "EP" && mark != std::string::npos) {
+      const size_t open = line.rfind('[', mark);
+      times.push_back(std::strtol(line.c_str() + open + 1, nullptr, 10));
+      words.push_back("@" + std::to_string(times.back()));
+    }
+  }
+  std::vector<long> order = times;
+  std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
+  std::string out;
+  for (std::string w : words) {
+    if (w[0] == '@') {
+      const long t = std::strtol(w.c_str() + 1, nullptr, 10);
+      w = "p" + std::to_string(std::lower_bound(order.begin(), order.end(), t) - order.begin() + 1);
+    }
+    out += (out.empty() ? "" : " ") + w;
+  }
+  return out;
+}
+
+// The sample document of three pages printed with the layouts of --set: two pages a side, a booklet (outermost
+// sheet first: page 1 alone on the first side, pages 3 and 2 on the second), a 2 x 2 poster (four tiles a page)
+// and two-sided in reverse order (the odd last sheet's empty back first).
+TEST_F(HostTest, SampleDocumentPrintsInEachLayout)
+{
+  const char* source = std::getenv("MIREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string script = std::string(source) + "/data/sample_document/sample.script";
+  struct Case {
+    const char* tag;
+    std::vector<std::string> settings;
+    std::string sides;
+  };
+  const std::string tiles1 = "Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED";
+  const std::string tiles2 = "Ec p2 FB ED Ec p2 FB ED Ec p2 FB ED Ec p2 FB ED";
+  const std::string tiles3 = "Ec p3 FB ED Ec p3 FB ED Ec p3 FB ED Ec p3 FB ED";
+  const Case cases[] = {
+      {"two-up", {"--set", "295=2"}, "Ec p1 p2 FB ED Ec p3 FB ED"},
+      {"booklet", {"--set", "321=2"}, "Ec p1 FB ED Ec p3 p2 FB ED"},
+      {"poster", {"--set", "321=1", "--set", "296=514"}, tiles1 + " " + tiles2 + " " + tiles3},
+      {"reverse", {"--set", "16=2", "--set", "1312=1"}, "Ec FB ED Ec p3 FB ED Ec p2 FB ED Ec p1 FB ED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::vector<std::string> extra = {"--script", script};
+    extra.insert(extra.end(), c.settings.begin(), c.settings.end());
+    const Outcome o = Run(c.tag, Args(c.tag, extra));
+    ASSERT_EQ(o.Exit(), 0) << o.err;
+    EXPECT_EQ(ListedSides(o.out), c.sides);
+  }
+  // A setting the DEVMODE cannot carry, or one that is no number, is refused before anything prints.
+  EXPECT_EQ(Run("extension", Args("extension", {"--script", script, "--set", "1834=2"})).Exit(), 1);
+  EXPECT_EQ(Run("malformed", Args("malformed", {"--script", script, "--set", "295"})).Exit(), 2);
 }
 
 TEST_F(HostTest, HostsStartingTogetherOnAFreshRootAllPrint)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "joboutput/job_info.h"
 #include "render/draw/cmd_context.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
@@ -763,6 +764,9 @@ TEST_F(JobInProcess, TrayChangeSkipsTheBackOfTheSheet)
   }
   EXPECT_EQ(pdev_->job.sides, 3u);  // the skipped back counts
   EXPECT_EQ(pdev_->job.sheets, 1u);
+  // The job information holds a record of each printed side, the skipped back none.
+  ASSERT_NE(pdev_->collector, nullptr);
+  EXPECT_EQ(pga_Count(pdev_->collector->pages), 2u);
   EXPECT_TRUE(Call('E', job));
   ASSERT_TRUE(EndDocPrinter(printer_));
   const JobSummary s = Summarise(JobBytes(job));
