@@ -448,6 +448,18 @@ int job_SetCellTransform(RenderPdev* pdev)
   return job_SetPageTransform(pdev, values);
 }
 
+int job_StampTransform(RenderPdev* pdev, LONG x, LONG y, LayMatrix* out)
+{
+  if (pdev == nullptr || out == nullptr) return -1;
+  pdev->job.stampPlacement = 1;
+  const LayJobView view = job_LayoutView(pdev);
+  // A booklet page and a turned page take the position once more after the placement.
+  const BOOL further = pdev->snapshot.booklet != 0 || pdev->job.imageRotation != 0 ? TRUE : FALSE;
+  const int result = lay_StampTransform(&view, &pdev->layout.placement, x, y, further, out);
+  pdev->job.stampPlacement = 0;
+  return result;
+}
+
 int job_DrawPosterMarks(RenderPdev* pdev)
 {
   if (pdev == nullptr || pdev->commands == nullptr) return -1;

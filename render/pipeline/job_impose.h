@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/pipeline/job_plan.h"
+#include "render/pipeline/lay_matrix.h"
 #include "render/pipeline/lay_transform.h"
 #include "win/types.h"
 
@@ -43,6 +44,8 @@ int job_EmitSeparators(RenderPdev* pdev);
 LONG job_DecideImageRotation(RenderPdev* pdev);
 // The current logical page's placement: the cell transform, or the identity when the open group records it.
 int job_SetCellTransform(RenderPdev* pdev);
+// Transform of a stamp or annotation the user interface draws at (x, y) device units on the current page.
+int job_StampTransform(RenderPdev* pdev, LONG x, LONG y, LayMatrix* out);
 // Poster marks of the sheet, before its page output.
 int job_DrawPosterMarks(RenderPdev* pdev);
 // The poster group replayed once per tile (last first in reverse order).

@@ -79,7 +79,9 @@ int ReplayTransform(RenderPdev* pdev, DWORD filter, const LayMatrix* placement, 
 {
   if ((filter & JOB_REPLAY_TRANSFORM) == 0) return 0;
   LayMatrix m = r.matrix;
-  if (placement != nullptr) lay_ReplayTransform(&r.matrix, placement, &m);
+  // A transform recorded with flag A alone is placed on the sheet already (poster marks): it goes as it is.
+  const bool placed = r.flagA != 0 && r.flagB == 0;
+  if (placement != nullptr && !placed) lay_ReplayTransform(&r.matrix, placement, &m);
   const FLOAT values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   return pdl_SetTransform(pdev->commands, values);
 }

@@ -684,6 +684,9 @@ TEST_F(JobInProcess, LayoutsPlaceThePagesOnSidesAndSheets)
       {"booklet of six pages", {{321, 2}}, nullptr, 6, "Ec p1 FB ED Ec p2 FB ED Ec p6 p3 FB ED Ec p5 p4 FB ED", 6},
       {"poster of 2 x 2", {{321, 1}, {296, 514}}, nullptr, 1, "Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED", 4},
       {"poster of 2 x 1", {{321, 1}, {296, 258}}, nullptr, 1, "Ec p1 FB ED Ec p1 FB ED", 2},
+      // The marks' transform and the identity after them go out as recorded on every tile.
+      {"poster with marks", {{321, 1}, {296, 514}, {1285, 1}}, nullptr, 1,
+       "Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED", 12},
       // Three sides in reverse order: the odd last side gets an empty back, which then comes first.
       // (The sample's PDL 1.5.1 ejects an empty page with FB and makes no blank page with FC.)
       {"two-sided in reverse order", {{16, 2}, {1312, 1}}, nullptr, 3, "Ec FB ED Ec p3 FB ED Ec p2 FB ED Ec p1 FB ED",
