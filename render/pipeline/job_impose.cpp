@@ -197,7 +197,7 @@ LONG BookletRanges(RenderPdev* pdev, DWORD pages, LayBookletRange* ranges, DWORD
     if (k == 0 || pages == 0) return -1;
     DWORD count = 0;
     for (DWORD a = 0; a < pages && count < capacity; ++count) {
-      DWORD size = 4 * k - (a == 0 && pdev->layout.firstSingle ? 2 : 0);
+      DWORD size = 4 * k - (a == 0 && pdev->layout.signatureFirst == 0 && pdev->layout.firstSingle ? 2 : 0);
       ranges[count] = LayBookletRange{a, std::min(pages, a + size) - 1};
       a += size;
     }
@@ -537,14 +537,13 @@ int job_EndSideGroup(RenderPdev* pdev)
   if (plan.booklet) {
     if (job_EndPageGroup(pdev, group) != 0) return -1;
     // Booklet kind 2 without stored pages: a signature goes out as soon as its last page ended.
+    // The store then closes; the next page opens a new one for the next signature.
     if (pdev->snapshot.bookletKind == 2 && !plan.storePages) {
-      const DWORD first = pdev->layout.signatureFirst;
-      const DWORD pages = job.firstGroup + job.groupCount - first;
-      const bool firstRange = first == job.firstGroup;
-      if (lay_IsSignatureComplete(pages, pdev->snapshot.bookletValue, firstRange, pdev->layout.firstSingle)) {
-        int result = ReplayBooklet(pdev, first - job.firstGroup, pages);
-        pdev->layout.signatureFirst = job.firstGroup + job.groupCount;
-        return result;
+      const bool firstRange = pdev->layout.signatureFirst == 0;
+      if (lay_IsSignatureComplete(job.groupCount, pdev->snapshot.bookletValue, firstRange, pdev->layout.firstSingle)) {
+        int result = ReplayBooklet(pdev, 0, job.groupCount);
+        pdev->layout.signatureFirst += 1;
+        return result | job_EndPageStore(pdev);
       }
     }
     return 0;

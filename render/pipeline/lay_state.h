@@ -16,7 +16,7 @@ struct LayoutState {
   WORD firstSingle;          // booklet: the first sheet carries one page
   WORD outermostFirst;       // booklet: the outermost sheet is printed first
   DWORD separatorsDone;      // bit n: separator sheet number n (of 20) emitted
-  DWORD signatureFirst;      // booklet kind 2: first group of the signature being recorded
+  DWORD signatureFirst;      // booklet kind 2: signatures already printed
   WORD lastPaperWidth;       // the page's paper at the last side (0.1 mm); 0 before the first side
   WORD lastPaperLength;
   SHORT replayPaper;         // paper value of the last replayed page begin; 0 none

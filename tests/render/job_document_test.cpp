@@ -682,6 +682,9 @@ TEST_F(JobInProcess, LayoutsPlaceThePagesOnSidesAndSheets)
       {"booklet of eight pages", {{321, 2}}, nullptr, 8,
        "Ec p8 p1 FB ED Ec p7 p2 FB ED Ec p6 p3 FB ED Ec p5 p4 FB ED", 8},
       {"booklet of six pages", {{321, 2}}, nullptr, 6, "Ec p1 FB ED Ec p2 FB ED Ec p6 p3 FB ED Ec p5 p4 FB ED", 6},
+      // Signatures of one sheet: the first goes out when its fourth page ends, the rest at the end.
+      {"booklet in signatures of one sheet", {{321, 2}, {446, 2}, {323, 1}}, nullptr, 6,
+       "Ec p4 p1 FB ED Ec p3 p2 FB ED Ec p5 FB ED Ec p6 FB ED", 6},
       {"poster of 2 x 2", {{321, 1}, {296, 514}}, nullptr, 1, "Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED Ec p1 FB ED", 4},
       {"poster of 2 x 1", {{321, 1}, {296, 258}}, nullptr, 1, "Ec p1 FB ED Ec p1 FB ED", 2},
       // The marks' transform and the identity after them go out as recorded on every tile.
@@ -747,6 +750,31 @@ TEST_F(JobInProcess, TwoUpCellsShareTheScaleAndRepeatPerSide)
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(first[i], second[i], 1e-6) << i;
   EXPECT_TRUE(first[4] != second[4] || first[5] != second[5]);
   EXPECT_EQ(s.transforms[2], first);
+}
+
+// After a reset of the PDEV the next page takes its printable area and paper from the PDEV again.
+TEST_F(JobInProcess, ResetPdevRecomputesTheGeometryAtTheNextPage)
+{
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  ASSERT_TRUE(Call('P', job));
+  ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  ASSERT_TRUE(Call('S', job));
+  const LayPrintableArea printable = pdev_->layout.placement.printable;
+  const LayPrintableArea paper = pdev_->layout.placement.paper;
+  ASSERT_NE(printable.printableWidth, 0);
+  pdev_->layout.placement.printable = LayPrintableArea{};
+  pdev_->layout.placement.paper = LayPrintableArea{};
+  ASSERT_EQ(job_NoteResetPdev(pdev_, pdev_), 0);
+  ASSERT_TRUE(Call('P', job));
+  ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  EXPECT_EQ(std::memcmp(&pdev_->layout.placement.printable, &printable, sizeof printable), 0);
+  EXPECT_EQ(std::memcmp(&pdev_->layout.placement.paper, &paper, sizeof paper), 0);
+  ASSERT_TRUE(Call('S', job));
+  EXPECT_EQ(pdev_->job.state & JOB_GEOMETRY_RESET, 0);
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
 }
 
 // A tray change while the front of a two-sided sheet is printed leaves the back blank: the next page starts a
