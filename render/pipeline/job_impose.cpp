@@ -188,12 +188,9 @@ LONG BookletRanges(RenderPdev* pdev, DWORD pages, LayBookletRange* ranges, DWORD
 {
   const PrintSettingsSnapshot& s = pdev->snapshot;
   const BOOL reverse = s.reverseOrder != 0;
-  if (s.bookletKind == 1) {
-    const LONG k = job_Setting(pdev, kSettingSignatureSheetsKind1);
-    return lay_PlanSignatures(pages, static_cast<DWORD>(k > 0 ? k : 0), reverse, ranges, capacity);
-  }
+  if (s.bookletKind == 1) return lay_PlanSignatures(pages, job_SignatureSheets(pdev), reverse, ranges, capacity);
   if (s.bookletKind == 2) {
-    const DWORD k = s.bookletValue;
+    const DWORD k = job_SignatureSheets(pdev);
     if (k == 0 || pages == 0) return -1;
     DWORD count = 0;
     for (DWORD a = 0; a < pages && count < capacity; ++count) {
@@ -357,6 +354,17 @@ int job_SetUpLayout(RenderPdev* pdev)
   layout.posterVariant = turnedPoster ? (layout.placement.landscape != 0 ? 2 : 1) : 0;
   layout.ready = 1;
   return result;
+}
+
+DWORD job_SignatureSheets(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return 0;
+  if (pdev->snapshot.bookletKind == 1) {
+    const LONG k = job_Setting(pdev, kSettingSignatureSheetsKind1);
+    return k > 0 ? static_cast<DWORD>(k) : 0;
+  }
+  if (pdev->snapshot.bookletKind == 2) return pdev->snapshot.bookletValue;
+  return 1;
 }
 
 LONG job_OrientationCode(RenderPdev* pdev)
@@ -540,7 +548,7 @@ int job_EndSideGroup(RenderPdev* pdev)
     // The store then closes; the next page opens a new one for the next signature.
     if (pdev->snapshot.bookletKind == 2 && !plan.storePages) {
       const bool firstRange = pdev->layout.signatureFirst == 0;
-      if (lay_IsSignatureComplete(job.groupCount, pdev->snapshot.bookletValue, firstRange, pdev->layout.firstSingle)) {
+      if (lay_IsSignatureComplete(job.groupCount, job_SignatureSheets(pdev), firstRange, pdev->layout.firstSingle)) {
         int result = ReplayBooklet(pdev, 0, job.groupCount);
         pdev->layout.signatureFirst += 1;
         return result | job_EndPageStore(pdev);

@@ -30,6 +30,9 @@ BOOL job_PaperChanged(RenderPdev* pdev);
 int job_OpenSideGroup(RenderPdev* pdev, const JobPlan& plan);
 // The stored or detection group opened ahead of a separator sheet, so that the separator belongs to it.
 int job_OpenSeparatorGroup(RenderPdev* pdev, const JobPlan& plan);
+// Sheets per signature of a booklet in signatures (setting 4364 for kind 1, 323 for kind 2); 0 for such a
+// booklet without a usable count; 1 for a booklet of one range.
+DWORD job_SignatureSheets(RenderPdev* pdev);
 // Orientation code for the page begin (0-4).
 LONG job_OrientationCode(RenderPdev* pdev);
 // kind 0: a change skips the back; kind 1: the end of the document; kind 2: the cover or separator tray.

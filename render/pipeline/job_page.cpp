@@ -64,6 +64,9 @@ int job_BeginFirstPage(RenderPdev* pdev)
     // Not built yet: form registration, the fax cover sheet, the image plug-in and the booklet with N-up.
     // Such a job is refused whole rather than printed wrong.
     result = -1;
+  } else if (plan.booklet && job_SignatureSheets(pdev) == 0) {
+    // Signatures of no sheets cannot be planned: refused before anything is printed.
+    result = -1;
   } else {
     result |= job_ResetCommandState(pdev, 1);
     if (result == 0 && !plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);

@@ -375,17 +375,21 @@ TEST_F(DriverDocument, JobIdZeroKeepsTheEarlierId)
 // refused whole (no epilogue, EndDoc fails) rather than printed wrong.
 TEST_F(DriverDocument, SettingsDropEmptyPagesOrRefuseTheJob)
 {
-  struct Case {
-    const char* name;
+  struct Setting {
     WORD id;
     LONG value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Setting> settings;
     BOOL sendPage;
     BOOL endDoc;
     std::string frame;
   };
   const Case cases[] = {
-      {"empty pages dropped", 1334, 1, TRUE, TRUE, ""},
-      {"form registration", 336, 1, FALSE, FALSE, ""},
+      {"empty pages dropped", {{1334, 1}}, TRUE, TRUE, ""},
+      {"form registration", {{336, 1}}, FALSE, FALSE, ""},
+      {"booklet in signatures of no sheets", {{321, 2}, {446, 2}, {323, 0}}, FALSE, FALSE, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -394,7 +398,7 @@ TEST_F(DriverDocument, SettingsDropEmptyPagesOrRefuseTheJob)
     EnableDevice();
     const DWORD job = StartSpoolJob();
     ASSERT_NE(job, 0u);
-    SetPdevSetting(c.id, c.value);
+    for (const Setting& setting : c.settings) SetPdevSetting(setting.id, setting.value);
     ASSERT_TRUE(Call('D', job));
     ASSERT_TRUE(Call('P', job));
     EXPECT_EQ(Call('S', job), c.sendPage);
