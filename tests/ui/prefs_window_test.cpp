@@ -176,3 +176,45 @@ TEST(PrefsTitleTable, KeepsItsFortyFiveEntriesInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// Before Windows XP the shell opened its preferences from its own module's window, whatever the sheet flags.
+TEST_F(PrefsWindow, BeforeXpTheTopWindowMustBeTheShells)
+{
+  WCHAR system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::u16string shellPath = std::u16string(system) + u"\\SHELL32.dll";
+  const std::u16string otherPath = std::u16string(system) + u"\\shell32x.dll";
+  WriteShellModule(shellPath);
+  WriteShellModule(otherPath);
+  HMODULE shell = LoadLibraryExW(shellPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE other = LoadLibraryExW(otherPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(other, nullptr);
+  plat_SetOsVersion(5, 0, 2195, VER_PLATFORM_WIN32_NT);
+  sys_ResetLocaleCachesForTest();
+  struct Case {
+    const char* name;
+    HMODULE topInstance;
+    WORD flags;
+    int expected;
+  };
+  for (const Case& c : {Case{"the shell's window", shell, 0, 2}, Case{"another module's window", other, 0x11, 1}}) {
+    SCOPED_TRACE(c.name);
+    HWND top = CreateWindowExW(0, uitest::PageClass(), u"Printers", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               c.topInstance, nullptr);
+    HWND frame = uitest::MakeWindow(u"Mirel Sample 印刷設定", top);
+    HWND page = uitest::MakeWindow(u"General", frame, true);
+    EXPECT_EQ(uiu_MatchPreferencesWindow(page, u"Mirel Sample", c.flags), c.expected);
+    DestroyWindow(frame);
+    DestroyWindow(top);
+  }
+  EXPECT_EQ(uiu_MatchPreferencesWindow(nullptr, u"Mirel Sample", 0x11), 1) << "no top window";
+  plat_ResetOsVersion();
+  sys_ResetLocaleCachesForTest();
+  FreeLibrary(shell);
+  FreeLibrary(other);
+}
+
+}  // namespace
