@@ -368,6 +368,8 @@ TEST_F(PageFramework, SheetStateTextsAndCaches)
   EXPECT_EQ(sheet_SetPaperInfoText(state_, tooLong.c_str()), 0);
   ASSERT_EQ(sheet_GetPaperInfoText(state_, &text), 1);
   EXPECT_EQ(std::u16string(text), fits);
+  EXPECT_EQ(sheet_SetPaperInfoText(state_, u""), 1);
+  EXPECT_EQ(state_->paperInfo[0], 0);
 
   // The port name: cached once; a second call finds it; without a printer nothing can be had.
   EXPECT_EQ(sheet_CachePortName(state_), SHEET_PORT_CACHED);

@@ -343,6 +343,10 @@ int sheet_GetPaperInfoText(SheetState* state, const WCHAR** text)
 int sheet_SetPaperInfoText(SheetState* state, LPCWSTR text)
 {
   if (state == nullptr || text == nullptr) return 0;
+  if (text[0] == 0) {
+    std::memset(state->paperInfo, 0, sizeof state->paperInfo);
+    return 1;
+  }
   char* ansi = nullptr;
   int bytes = 0;
   if (!util_WideToMultiByte(text, &ansi, &bytes, CP_ACP)) return 0;
