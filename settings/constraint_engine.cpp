@@ -212,6 +212,7 @@ int cst_CopyChangeSet(ChangeSet* destination, const ChangeSet* source)
   if (destination == nullptr || source == nullptr) return CST_FAILED;
   if (destination == source) return CST_OK;
   cst_ResetChangeSet(destination);
+  destination->detail = source->detail;
   destination->outcome = source->outcome;
   int status = cst_MergeIdList(kCstFired7Room, &destination->fired7.entries, &destination->fired7.count,
                                source->fired7.entries, source->fired7.count);

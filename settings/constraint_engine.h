@@ -50,6 +50,7 @@ struct CstIdList {
 };
 
 struct ChangeSet {
+  DWORD detail;  // detail code the user interface shows with the outcome (0 none)
   SHORT outcome;
   CstIdList<kCstFired7Room> fired7;     // list 1
   CstIdList<kCstFired8Room> fired8;     // list 2

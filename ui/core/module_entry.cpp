@@ -6,6 +6,7 @@
 #include "settings/constraint_engine.h"
 #include "settings/constraint_rules.h"
 #include "settings/driver_context.h"
+#include "settings/fax_temp_files.h"
 #include "settings/process_services.h"
 #include "settings/trace_log.h"
 #include "ui/core/printer_interface.h"
@@ -13,9 +14,18 @@
 
 namespace {
 
+HINSTANCE WindowInstance(HWND window)
+{
+  return reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+}
+
+// The window queries the clean-up of the fax temporary files needs to tell a live owner from a gone one.
+constexpr FaxWindowOps kFaxWindowOps{&IsWindow, &GetParent, &WindowInstance};
+
 void InstallModuleHooks()
 {
   cst_SetJobMonitorProbe(&jmon_IsMonitorAvailable);
+  store_SetFaxWindowOps(&kFaxWindowOps);
   pjl_SetPaperRangeTest(&ui_TestPaperRange);
 #if defined(MIREL_BUILD_FAX)
   trc_SetTraceDll(TraceDll::FaxUi);
