@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "pdl_test_support.h"
+#include "plain_jpeg.h"
 #include "render/draw/img_lossless_coder.h"
 #include "render/draw/pdl_encoders.h"
 #include "render/draw/pdl_opcodes.h"
@@ -168,31 +168,9 @@ Bytes Lossless(const Bytes& pixels, DWORD width, DWORD height, int bits) {
 
 // A flat JPEG whose every pixel codes the three samples given, in this order.
 Bytes Jpeg(int width, int height, BYTE s0, BYTE s1, BYTE s2) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
   Bytes row;
   for (int x = 0; x < width; ++x) row.insert(row.end(), {s0, s1, s2});
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  return plain_jpeg::Compress(width, height, 95, false, [&](int) { return row.data(); });
 }
 
 // Glyph records as the renderer lays them out: an 8 x 8 solid bitmap, and a 20-pixel square outline.
