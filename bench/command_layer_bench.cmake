@@ -1,1 +1,1 @@
-target_link_libraries(${n} PRIVATE render_draw_render)
+target_link_libraries(${n} PRIVATE ${bench_render_libs})

@@ -491,26 +491,37 @@ void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits)
   std::uint32_t state = seed * 2654435761u + 1;
   const double phase = (seed % 628) / 100.0;
   const double sunX = 0.25 + (seed % 50) / 100.0;
+  // What depends on the column alone is worked out once per column: the sines would otherwise cost more than
+  // the printing of the photo. The expressions are the same, so the pixels are too.
+  std::vector<double> horizons(static_cast<size_t>(width)), ripples(static_cast<size_t>(width)),
+      sunColumns(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    const double u = static_cast<double>(x) / width;
+    horizons[static_cast<size_t>(x)] = 0.55 + 0.08 * std::sin(u * 9 + phase) + 0.04 * std::sin(u * 23 + 2 * phase);
+    ripples[static_cast<size_t>(x)] = std::sin(u * 40);
+    sunColumns[static_cast<size_t>(x)] = (u - sunX) * (u - sunX);
+  }
   for (int y = 0; y < height; ++y) {
     const double v = static_cast<double>(y) / height;
+    const double sunRow = (v - 0.2) * (v - 0.2);
+    const double grassRow = std::sin(v * 60);
     char* out = dibBits.data() + static_cast<size_t>(height - 1 - y) * row;
     for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width;
       state ^= state << 13;
       state ^= state >> 17;
       state ^= state << 5;
       const double grain = static_cast<double>(state % 17) - 8;
-      const double horizon = 0.55 + 0.08 * std::sin(u * 9 + phase) + 0.04 * std::sin(u * 23 + 2 * phase);
+      const double horizon = horizons[static_cast<size_t>(x)];
       double r, g, b;
       if (v < horizon) {
-        const double sun = std::exp(-((u - sunX) * (u - sunX) + (v - 0.2) * (v - 0.2)) * 120);
+        const double sun = std::exp(-(sunColumns[static_cast<size_t>(x)] + sunRow) * 120);
         r = 90 + 120 * v + 160 * sun;
         g = 140 + 80 * v + 140 * sun;
         b = 230 - 40 * v + 20 * sun;
       } else {
         const double depth = (v - horizon) / (1 - horizon + 1e-9);
-        r = 60 + 50 * depth + 20 * std::sin(u * 40);
-        g = 120 - 40 * depth + 15 * std::sin(v * 60);
+        r = 60 + 50 * depth + 20 * ripples[static_cast<size_t>(x)];
+        g = 120 - 40 * depth + 15 * grassRow;
         b = 40 + 20 * depth;
       }
       auto clamp = [grain](double c) { return static_cast<char>(static_cast<unsigned char>(std::fmin(255, std::fmax(0, c + grain)))); };

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 #include "win/error.h"
 #include "win/memory.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr UINT kLockCountMax = GMEM_LOCKCOUNT;
 constexpr SIZE_T kHeapSizeFailed = static_cast<SIZE_T>(-1);
+constexpr SIZE_T kHugePageBytes = SIZE_T{2} * 1024 * 1024;
 
 // The tables keep addresses inverted, so that the leak checker does not count a block as reachable through
 // them: a block the driver forgets to free is still reported as a leak.
@@ -103,10 +106,21 @@ bool Refused(SIZE_T bytes)
   return bytes > PLAT_MAX_BLOCK_BYTES || ShouldFail();
 }
 
-// Every byte the layer hands out comes from here; a zero-byte block still gets a unique address.
+// Every byte the layer hands out comes from here; a zero-byte block still gets a unique address. Blocks of an
+// image's size are laid on huge pages where the system lets a process ask for them: a 6 MB image buffer then
+// costs three page faults instead of some fifteen hundred, which cost more than the copies into it.
 void* RawAlloc(SIZE_T bytes, bool zero)
 {
   const SIZE_T n = bytes == 0 ? 1 : bytes;
+  if (n >= kHugePageBytes) {
+    const SIZE_T whole = (n + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* p = nullptr;
+    if (whole >= n && posix_memalign(&p, kHugePageBytes, whole) == 0) {
+      (void)madvise(p, whole, MADV_HUGEPAGE);
+      if (zero) std::memset(p, 0, n);
+      return p;
+    }
+  }
   return zero ? std::calloc(1, n) : std::malloc(n);
 }
 

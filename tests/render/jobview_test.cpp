@@ -3,6 +3,7 @@
 // either side shows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "pdl_test_support.h"
+#include "plain_jpeg.h"
 #include "render/draw/img_lossless_coder.h"
 #include "render/draw/pdl_encoders.h"
 #include "render/draw/pdl_opcodes.h"
@@ -116,13 +117,13 @@ int NestedSquares(PdlWriter* w, BYTE rule) {
          Square(w, 20, 20, 120, 120) | Square(w, 50, 50, 90, 90) | pdl_EncodeAK(w, 2) | pdl_EncodeBD(w);
 }
 
-int Image(PdlWriter* w, BYTE kind, WORD width, WORD height, BYTE compression, const Bytes& data,
-          const Bytes& palette = {}, FLOAT scale = 20) {
+// An image at (x, y) whose matrix takes device offsets to image pixels, as the renderer writes it.
+int PlacedImage(PdlWriter* w, FLOAT x, FLOAT y, const std::array<FLOAT, 6>& m, BYTE kind, WORD width, WORD height,
+                BYTE compression, const Bytes& data, const Bytes& palette = {}) {
   PdlImageOperands image{};
-  image.x = 100;
-  image.y = 100;
-  const FLOAT m[6] = {scale, 0, 0, scale, 0, 0};
-  std::copy(m, m + 6, image.transform);
+  image.x = x;
+  image.y = y;
+  std::copy(m.begin(), m.end(), image.transform);
   image.width = width;
   image.height = height;
   image.maskFlag = 1;
@@ -135,6 +136,12 @@ int Image(PdlWriter* w, BYTE kind, WORD width, WORD height, BYTE compression, co
   image.compression = compression;
   image.dataBytes = static_cast<DWORD>(data.size());
   return pdl_EncodeCq(w, &image) | pdl_PutBytes(w, data.data(), static_cast<DWORD>(data.size()));
+}
+
+// An image at (100, 100), each pixel drawn `scale` device pixels wide and high.
+int Image(PdlWriter* w, BYTE kind, WORD width, WORD height, BYTE compression, const Bytes& data,
+          const Bytes& palette = {}, FLOAT scale = 20) {
+  return PlacedImage(w, 100, 100, {1 / scale, 0, 0, 1 / scale, 0, 0}, kind, width, height, compression, data, palette);
 }
 
 // The four quadrant probes of a 2 x 2 image at (100, 100) scaled by 20.
@@ -159,32 +166,11 @@ Bytes Lossless(const Bytes& pixels, DWORD width, DWORD height, int bits) {
   return out;
 }
 
-Bytes Jpeg(int width, int height, BYTE r, BYTE g, BYTE b) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
+// A flat JPEG whose every pixel codes the three samples given, in this order.
+Bytes Jpeg(int width, int height, BYTE s0, BYTE s1, BYTE s2) {
   Bytes row;
-  for (int x = 0; x < width; ++x) row.insert(row.end(), {r, g, b});
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), {s0, s1, s2});
+  return plain_jpeg::Compress(width, height, 95, false, [&](int) { return row.data(); });
 }
 
 // Glyph records as the renderer lays them out: an 8 x 8 solid bitmap, and a 20-pixel square outline.
@@ -228,7 +214,9 @@ TEST_P(JobView, DrawsTheFeatureWhereTheOperatorsPutIt) {
   }
 }
 
-const Bytes kFourColours = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+// Image pixels and palette entries come blue first, as the driver's 24-bit surfaces hold them: red, green,
+// blue and yellow.
+const Bytes kFourColours = {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF};
 
 INSTANTIATE_TEST_SUITE_P(
     Features, JobView,
@@ -283,10 +271,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Image(w, PDL_COLOUR_PALETTE_SENT, 2, 2, 1, {3, 2, 1, 0});
              },
              Quadrants(0xFFFF00, kBlue, kGreen, kRed)},
+        // A red-green row stretched over (100, 100)-(140, 120), turned as the renderer turns images for the
+        // page: one column of two pixels from the bottom left corner, with the matrix turned alike.
+        Case{"TurnedImageCoversItsTargetTheRightWayRound",
+             [](PdlWriter* w) {
+               return PlacedImage(w, 100, 120, {0, 0.05f, -0.05f, 0, 0, 0}, PDL_COLOUR_RGB, 1, 2, 1,
+                                  {0, 0, 0xFF, 0, 0xFF, 0});
+             },
+             {{100, 100, kRed, 20, 20}, {120, 100, kGreen, 20, 20}, {100, 99, kWhite, 40, 1},
+              {100, 120, kWhite, 40, 1}, {140, 100, kWhite, 1, 20}}},
+        // A 2 x 2 image over the target (140, 100)-(100, 140) given right to left: mirrored.
+        Case{"MirroredImage",
+             [](PdlWriter* w) {
+               return PlacedImage(w, 140, 100, {-0.05f, 0, 0, 0.05f, 0, 0}, PDL_COLOUR_PALETTE_RGB, 2, 2, 1,
+                                  {0, 1, 2, 3}, kFourColours);
+             },
+             Quadrants(kGreen, kRed, 0xFFFF00, kBlue)},
         Case{"LosslessColourImage",
              [](PdlWriter* w) {
-               const Bytes rgb = {0xFF, 0, 0, 0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0x12, 0x34, 0x57};
-               return Image(w, PDL_COLOUR_RGB, 2, 2, 8, Lossless(rgb, 2, 2, 24));
+               const Bytes bgr = {0, 0, 0xFF, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0x57, 0x34, 0x12};
+               return Image(w, PDL_COLOUR_RGB, 2, 2, 8, Lossless(bgr, 2, 2, 24));
              },
              Quadrants(kRed, 0x123456, kWhite, 0x123457)},
         Case{"LosslessGreyImageOfRunsAndSteps",
@@ -296,11 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
                return Image(w, PDL_COLOUR_GREY, 40, 12, 8, Lossless(grey, 40, 12, 8), {}, 2);
              },
              {{100, 100, 0x404040, 80, 2}, {115, 109, 0x2A2A2A}, {179, 121, 0xEAEAEA}, {100, 107, 0x404040, 80, 1}}},
-        Case{"JpegImage", [](PdlWriter* w) { return Image(w, PDL_COLOUR_RGB, 16, 16, 4, Jpeg(16, 16, 0xC0, 0x20, 0x60), {}, 2); },
+        Case{"JpegImage", [](PdlWriter* w) { return Image(w, PDL_COLOUR_RGB, 16, 16, 4, Jpeg(16, 16, 0x60, 0x20, 0xC0), {}, 2); },
              {{101, 101, 0xC02060, 30, 30, true, 6}, {133, 133, kWhite}}},
         Case{"MaskImagePaintsTheBrushWhereTheBitDiffersFromThePolarity",
              [](PdlWriter* w) {
-               const FLOAT m[6] = {10, 0, 0, 10, 0, 0};
+               const FLOAT m[6] = {0.1f, 0, 0, 0.1f, 0, 0};  // each bit 10 device pixels wide and high
                const BYTE bits[] = {0xF0};
                return pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, kRed) | pdl_EncodeCp(w, 20, 200, 8, 1, 0, m, 1) |
                       pdl_PutBytes(w, bits, 1) | pdl_EncodeCp(w, 20, 210, 8, 1, 1, m, 1) | pdl_PutBytes(w, bits, 1);
@@ -434,7 +438,7 @@ namespace {
 // watch the reads) and keeps the pages drawn before the damage.
 TEST(JobViewNotes, CutOrDamagedJobsAreDrawnSafely) {
   const Bytes job = Job([](PdlWriter* w) {
-    const FLOAT m[6] = {4, 0, 0, 4, 0, 0};
+    const FLOAT m[6] = {0.25f, 0, 0, 0.25f, 0, 0};
     const BYTE bits[] = {0xA5, 0x5A};
     const LONG dash[] = {6, 4};
     const LONG curve[] = {60, 0, 90, 40, 120, 120};

@@ -98,7 +98,11 @@ struct JpegError {
   std::jmp_buf jump;
 };
 
-// Decodes JPEG data to RGB rows; "" or what failed.
+// The three bytes of an image pixel, a palette entry or a colour-pattern pixel come in the driver's device
+// order, blue first (as its 24-bit surfaces hold them in memory); colour operands are red first.
+ViewRgb DeviceOrder(const std::uint8_t* p) { return {p[2], p[1], p[0]}; }
+
+// Decodes JPEG data to rows of three samples a pixel in the order they were coded; "" or what failed.
 std::string DecodeJpeg(const std::uint8_t* data, std::size_t size, int width, int height,
                        std::vector<std::uint8_t>& rgb) {
   jpeg_decompress_struct info;
@@ -263,7 +267,11 @@ class Viewer {
     pages_.push_back(std::move(*page_));
     page_.reset();
   }
-  Affine ToView() const { return transform_.Then(Affine{scale_, 0, 0, scale_, 0, 0}); }
+  // Device pixels start at the corner of the printable area, which lies at the chosen offset on the sheet.
+  Affine ToView() const {
+    return transform_.Then(Affine{scale_, 0, 0, scale_, options_.offsetXMm / kMmPerInch * options_.dpi,
+                                  options_.offsetYMm / kMmPerInch * options_.dpi});
+  }
   bool InClip(int x, int y) const {
     return clip_.empty() || clip_[static_cast<std::size_t>(y) * page_->raster.Width() + x] != 0;
   }
@@ -293,8 +301,7 @@ class Viewer {
     } else {
       const int u = wrap(device.x - p.ox, p.width), v = wrap(device.y - p.oy, p.height);
       if (p.kind == Paint::kColour) {
-        const std::uint8_t* c = p.bits.data() + (static_cast<std::size_t>(v) * p.width + u) * 3;
-        out = {c[0], c[1], c[2]};
+        out = DeviceOrder(p.bits.data() + (static_cast<std::size_t>(v) * p.width + u) * 3);
         return true;
       }
       const std::size_t row = (static_cast<std::size_t>(p.width) + 7) / 8;
@@ -482,10 +489,17 @@ class Viewer {
   static bool Bit(const std::uint8_t* rows, std::size_t rowBytes, int u, int v) {
     return ((rows[v * rowBytes + u / 8] >> (7 - u % 8)) & 1) != 0;
   }
+  // An image's matrix takes a device point, as an offset from the image origin (x, y), to image pixels: a
+  // 1200-pixel row stretched over 4300 device pixels carries 1200 / 4300. Its inverse places the image.
   Affine Placement(const char* matrix) const {
     const auto& m = Values(matrix);
+    Affine toImage, toDevice;
     if (m.size() != 6) return {};
-    return {m[0], m[1], m[2], m[3], m[4] + V("x"), m[5] + V("y")};
+    toImage = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    if (!toImage.Invert(toDevice)) return {0, 0, 0, 0, V("x"), V("y")};
+    toDevice.e += V("x");
+    toDevice.f += V("y");
+    return toDevice;
   }
 
   void Image() {
@@ -559,7 +573,7 @@ class Viewer {
     DrawRaster(Placement("matrix"), width, height, [&](int u, int v, ViewPoint, ViewRgb& c) {
       if (masked && !Bit(mask, maskRow, u, v)) return false;
       const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(v) * width + u) * 3;
-      c = {p[0], p[1], p[2]};
+      c = DeviceOrder(p);
       return true;
     });
   }

@@ -11,6 +11,8 @@
 struct JobViewOptions {
   double dpi = 100;      // of the pictures
   double jobDpi = 600;   // of the job's device pixels, unless a PJL line names a RESOLUTION
+  // Where the printable area, and so device pixel (0, 0), starts on the sheet, in millimetres from its top left.
+  double offsetXMm = 0, offsetYMm = 0;
 };
 
 struct JobViewPage {

@@ -2,11 +2,13 @@
 // pages into PNG files.
 //
 // Usage: jobdump <job file>
-//        jobdump --png <dir> [--dpi N] [--job-dpi N] <job file>
+//        jobdump --png <dir> [--dpi N] [--job-dpi N] [--offset X,Y] <job file>
 // Exit status 0 for a whole stream, 1 for a malformed one (the last line names the offset and the reason; the
 // pages before the fault are still drawn), 2 for a usage or file error. With --png each physical page becomes
 // <dir>/page-NNN.png at N dots per inch (100 when not given); what a page holds that cannot be drawn is named
 // on stderr once per page. --job-dpi gives the resolution of the job's pixels when no PJL line names it (600).
+// --offset gives where the printer's printable area starts on the sheet, in millimetres from its top left
+// (0,0 when not given), so that a page lands where the application put it on the paper.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,7 +22,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: jobdump [--png <dir> [--dpi N] [--job-dpi N]] <job file>\n");
+  std::fprintf(stderr, "usage: jobdump [--png <dir> [--dpi N] [--job-dpi N] [--offset X,Y]] <job file>\n");
   return 2;
 }
 
@@ -30,6 +32,15 @@ bool Number(const char* text, double low, double high, double& out) {
   if (end == text || *end != '\0' || !(v >= low && v <= high)) return false;
   out = v;
   return true;
+}
+
+// "X,Y" in millimetres, each within a sheet's reach.
+bool Offset(const std::string& text, JobViewOptions& options) {
+  constexpr double kMaxOffsetMm = 100;
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  const std::string x = text.substr(0, comma), y = text.substr(comma + 1);
+  return Number(x.c_str(), 0, kMaxOffsetMm, options.offsetXMm) && Number(y.c_str(), 0, kMaxOffsetMm, options.offsetYMm);
 }
 
 }  // namespace
@@ -46,6 +57,8 @@ int main(int argc, char** argv) {
       if (!Number(argv[++i], 10, 2400, options.dpi)) return Usage();
     } else if (arg == "--job-dpi" && i + 1 < argc) {
       if (!Number(argv[++i], 50, 9600, options.jobDpi)) return Usage();
+    } else if (arg == "--offset" && i + 1 < argc) {
+      if (!Offset(argv[++i], options)) return Usage();
     } else if (file.empty() && !arg.empty() && arg[0] != '-') {
       file = arg;
     } else {

@@ -1,0 +1,1 @@
+target_link_libraries(${n} PRIVATE ${bench_render_libs})

@@ -1,0 +1,129 @@
+// The drawing-script converter: the sample document's PostScript has its pages, its page size, the text in the
+// face's TrueType file at the script's size and positions, the rectangles and the photo's pixels; scripts it
+// cannot convert name the line and the reason. No interpreter is run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/script.h"
+#include "tools/scriptps/script_ps.h"
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+ScriptPsResult Convert(const std::string& script)
+{
+  ScriptPsResult result;
+  EXPECT_TRUE(sps_ConvertScript(script, ScriptPsOptions{}, result)) << result.error;
+  return result;
+}
+
+TEST(ScriptPs, SampleDocumentKeepsPagesFontsShapesAndPhoto)
+{
+  const char* source = std::getenv("MIREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/data/sample_document/sample.script", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(script.empty());
+  const ScriptPsResult r = Convert(script);
+  const std::string& ps = r.program;
+
+  EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_EQ(r.pages, 3);
+  EXPECT_EQ(Count(ps, "%%Page: "), 3u);
+  EXPECT_EQ(Count(ps, "showpage\n"), 3u);
+  EXPECT_NE(ps.find("%%Pages: 3\n"), std::string::npos);
+  EXPECT_NE(ps.find("<< /PageSize [612 792] >> setpagedevice"), std::string::npos);
+
+  // One face, found in its TrueType file, at 10 points with the flipped page turned back.
+  ASSERT_EQ(r.fonts.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(r.fonts[0].file)) << r.fonts[0].file;
+  EXPECT_EQ(std::filesystem::path(r.fonts[0].file).extension(), ".ttf");
+  EXPECT_EQ(Count(ps, "/" + r.fonts[0].postscriptName + " findfont [10 0 0 -10 0 0] makefont setfont\n"), 1u);
+  EXPECT_EQ(sps_FontMap(r.fonts), "/" + r.fonts[0].postscriptName + " (" + r.fonts[0].file + ") ;\n");
+  EXPECT_EQ(Count(ps, " T\n"), 70u);
+  EXPECT_NE(ps.find("(Into the colour turns each trailer first of job paper turns.) 56 60 T\n"), std::string::npos);
+  EXPECT_NE(ps.find(") 56 784.5 T\n"), std::string::npos);
+
+  // Page 2: a thousand filled squares and a thousand outlined ones on their grid, in their colours.
+  EXPECT_EQ(Count(ps, " rectfill\n"), 1000u);
+  EXPECT_EQ(Count(ps, " rectstroke\n"), 1000u);
+  EXPECT_NE(ps.find("48 60 10 10 rectfill\n"), std::string::npos);
+  EXPECT_NE(ps.find("535.5 396 10 10 rectfill\n"), std::string::npos);
+  EXPECT_NE(ps.find("535.5 766 10 10 rectstroke\n"), std::string::npos);
+  EXPECT_NE(ps.find("0.784314 0.235294 0.235294 setrgbcolor\n"), std::string::npos);
+  EXPECT_NE(ps.find("0.5 setlinewidth\n"), std::string::npos);
+
+  // Page 3: the photo's 1200 x 1600 pixels over (40, 40)-(556, 728), top row first, red first.
+  const std::string head =
+      "gsave 40 40 translate 516 688 scale /DeviceRGB setcolorspace\n<< /ImageType 1 /Width 1200 /Height 1600 "
+      "/BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [1200 0 0 1600 0 0] /DataSource currentfile >> "
+      "image\n";
+  const std::size_t at = ps.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t data = at + head.size(), bytes = 1200u * 1600u * 3u;
+  ASSERT_GE(ps.size(), data + bytes);
+  EXPECT_EQ(ps.compare(data + bytes, 10, "\ngrestore\n"), 0);
+  std::string dib;
+  host_MakePhoto(1200, 1600, 7, dib);
+  const std::size_t topRow = 1599u * 3600u, bottomRow = 0;
+  EXPECT_EQ(ps.substr(data, 3), (std::string{dib[topRow + 2], dib[topRow + 1], dib[topRow]}));
+  EXPECT_EQ(ps.substr(data + bytes - 3, 3),
+            (std::string{dib[bottomRow + 3599], dib[bottomRow + 3598], dib[bottomRow + 3597]}));
+}
+
+TEST(ScriptPs, DrawingStateFollowsSaveRestoreAndRepeat)
+{
+  const ScriptPsResult r = Convert(
+      "font \"Sans\" 12\nalign center baseline\ntext 100 50 \"a (b) \\\\c\"\nsave\npen none\nbrush solid 0 0 255\n"
+      "repeat 2 1 20 0 rect 10 10 15 15\nrestore\nrect 1 2 3 4\nellipse 0 0 10 20\n");
+  const std::string& ps = r.program;
+  EXPECT_NE(ps.find("(a \\(b\\) \\\\c) 100 50 TC\n"), std::string::npos);
+  // Without a pen the squares are filled only; after the restore the white brush and black pen paint both.
+  EXPECT_NE(ps.find("0 0 1 setrgbcolor\n10 10 5 5 rectfill\n30 10 5 5 rectfill\n"), std::string::npos);
+  EXPECT_EQ(Count(ps, "10 10 5 5 rectstroke"), 0u);
+  EXPECT_NE(ps.find("1 1 1 setrgbcolor\n1 2 2 2 rectfill\n0 setlinewidth\n"), std::string::npos);
+  EXPECT_NE(ps.find("0 0 0 setrgbcolor\n1 2 2 2 rectstroke\n"), std::string::npos);
+  EXPECT_NE(ps.find("5 10 5 10 E fill\n"), std::string::npos);
+  EXPECT_EQ(r.pages, 1);
+}
+
+TEST(ScriptPs, ScriptsItCannotConvertNameTheLine)
+{
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"unknown command", "font \"Sans\" 10\nbezier 1 2 3 4 5 6 7 8\n", "line 2: \"bezier\" is not converted"},
+      {"text before a font", "text 1 2 \"x\"\n", "line 1: text before a font is chosen"},
+      {"opaque text boxes", "bkmode opaque\n", "line 1: \"opaque\" is not known here"},
+      {"text past ASCII", "font \"Sans\" 10\ntext 1 2 \"caf\xC3\xA9\"\n", "line 2: text other than printable ASCII"},
+      {"hatched brush", "brush hatch 2 0 0 0\n", "line 1: \"hatch\" is not known here"},
+      {"restore without save", "restore\n", "line 1: restore without a save"},
+      {"open quote", "text 1 2 \"x\n", "line 1: a quoted text is not closed"},
+      {"bad number", "rect 1 2 x 4\n", "line 1: \"x\" is not a number"},
+      {"a value too many", "rect 1 2 3 4 5\n", "line 1: \"5\" is one value too many"},
+      {"nested repeat", "repeat 2 2 1 1 repeat 2 2 1 1 rect 0 0 1 1\n", "line 1: \"repeat\" is not converted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPsResult r;
+    EXPECT_FALSE(sps_ConvertScript(c.script, ScriptPsOptions{}, r));
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+    EXPECT_TRUE(r.program.empty());
+  }
+}
+
+}  // namespace
