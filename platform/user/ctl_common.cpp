@@ -90,6 +90,10 @@ void ctl_Detach(HWND control) {
 
 DWORD ctl_Style(HWND control) { return static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)); }
 
+void ctl_KeepText(HWND control, std::u16string_view text) {
+  if (auto w = usr_Get(control); w && w->text != text) w->text.assign(text);
+}
+
 void ctl_Notify(HWND control, WORD code) {
   HWND parent = GetParent(control);
   if (parent == nullptr || !(ctl_Style(control) & WS_CHILD)) return;

@@ -26,6 +26,8 @@ std::shared_ptr<T> ctl_Get(HWND control) {
 }
 
 DWORD ctl_Style(HWND control);
+// Keeps the window record's text equal to what the control shows (for readers of the record).
+void ctl_KeepText(HWND control, std::u16string_view text);
 // WM_COMMAND (id, code) to the parent; nothing for a window without one.
 void ctl_Notify(HWND control, WORD code);
 

@@ -15,7 +15,8 @@ namespace {
 
 constexpr DWORD kNoLimitSingle = 0x7FFFFFFE;
 constexpr DWORD kNoLimitMulti = 0xFFFFFFFF;
-constexpr WCHAR kDefaultPassword = u'*';
+// The password character of the version-6 common controls the user interface runs with: a black circle.
+constexpr WCHAR kDefaultPassword = 0x25CF;
 constexpr int kDefaultMargin = 1;
 constexpr WPARAM kScrollLineUp = 0;
 constexpr WPARAM kScrollLineDown = 1;
@@ -165,6 +166,7 @@ void ScrollCaret(HWND edit, EditState& s) {
 
 void AfterChange(HWND edit, EditState& s, bool full) {
   s.core.modified = true;
+  ctl_KeepText(edit, s.core.text);
   ScrollCaret(edit, s);
   InvalidateRect(edit, nullptr, TRUE);
   Changed(edit, full);
@@ -210,7 +212,7 @@ DWORD CharInLine(HWND edit, const EditState& s, const std::vector<Line>& lines, 
   const RECT f = Format(edit, s);
   const std::u16string shown = Shown(s, style);
   const Line& l = lines[static_cast<std::size_t>(line)];
-  const DWORD first = Multi(style) ? l.start : s.firstChar;
+  const DWORD first = std::min(Multi(style) ? l.start : s.firstChar, l.start + l.length);
   const std::u16string_view row = std::u16string_view(shown).substr(first, l.start + l.length - first);
   std::size_t fit = ctl_Fit(edit, row, x - f.left);
   // The nearer edge of the character under the point.
@@ -241,7 +243,9 @@ POINT PosFromChar(HWND edit, const EditState& s, DWORD index) {
   const RECT f = Format(edit, s);
   const int line = LineOf(lines, index);
   const std::u16string shown = Shown(s, style);
-  const DWORD first = Multi(style) ? lines[static_cast<std::size_t>(line)].start : s.firstChar;
+  const DWORD first = std::min<DWORD>(Multi(style) ? lines[static_cast<std::size_t>(line)].start : s.firstChar,
+                                      static_cast<DWORD>(shown.size()));
+  index = std::min<DWORD>(index, static_cast<DWORD>(shown.size()));
   const int x = index >= first ? ctl_TextWidth(edit, std::u16string_view(shown).substr(first, index - first)) : 0;
   return POINT{f.left + x, f.top + (Multi(style) ? (line - s.firstLine) * ctl_LineHeight(edit) : 0)};
 }
@@ -271,8 +275,8 @@ void Paint(HWND edit, WPARAM dcParam) {
   for (std::size_t i = Multi(style) ? static_cast<std::size_t>(s->firstLine) : 0; i < lines.size(); ++i) {
     const int y = f.top + static_cast<int>(i - (Multi(style) ? static_cast<std::size_t>(s->firstLine) : 0)) * height;
     if (y >= f.bottom) break;
-    const DWORD first = Multi(style) ? lines[i].start : s->firstChar;
     const DWORD end = lines[i].start + lines[i].length;
+    const DWORD first = std::min(Multi(style) ? lines[i].start : s->firstChar, end);
     const std::u16string_view row = std::u16string_view(shown).substr(first, end - first);
     int x = f.left;
     const int rowWidth = ctl_TextWidth(edit, row);

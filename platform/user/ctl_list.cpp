@@ -730,13 +730,27 @@ RECT SimpleListArea(HWND combo, const ComboState& s) {
   return r;
 }
 
+// The text the field shows: the edit field's, or the selected item's.
+const std::u16string& FieldText(HWND combo, const ComboState& s) {
+  static const std::u16string none;
+  const ListCore& c = s.core;
+  if (Editable(ctl_Style(combo))) return s.edit.text;
+  return c.current >= 0 && c.hasStrings ? c.items[static_cast<std::size_t>(c.current)].text : none;
+}
+
+// Redraws the field and keeps the window's text with it.
+void FieldChanged(HWND combo, const ComboState& s) {
+  ctl_KeepText(combo, FieldText(combo, s));
+  InvalidateRect(combo, nullptr, TRUE);
+}
+
 // The field shows the selected item: an editable field takes its text, selected whole.
 void ShowSelection(HWND combo, ComboState& s) {
   if (Editable(ctl_Style(combo))) {
     s.edit.SetText(s.core.current >= 0 ? s.core.items[static_cast<std::size_t>(s.core.current)].text : u"");
     s.edit.Select(0, -1);
   }
-  InvalidateRect(combo, nullptr, TRUE);
+  FieldChanged(combo, s);
 }
 
 void Drop(HWND combo, ComboState& s, bool show) {
@@ -812,7 +826,7 @@ void ComboKey(HWND combo, ComboState& s, WPARAM key) {
       const EditTyping typed = key == VK_BACK ? edit_Type(e, static_cast<WCHAR>(VK_BACK), EditStyle(style))
                                               : EditTyping{e.anchor != e.caret && e.Replace(u"", true, false), false};
       if (typed.changed) {
-        InvalidateRect(combo, nullptr, TRUE);
+        FieldChanged(combo, s);
         ctl_Notify(combo, CBN_EDITUPDATE);
         ctl_Notify(combo, CBN_EDITCHANGE);
       }
@@ -842,7 +856,7 @@ void ComboChar(HWND combo, ComboState& s, WCHAR typed) {
   }
   const EditTyping result = edit_Type(s.edit, typed, EditStyle(style));
   if (!result.changed) return;
-  InvalidateRect(combo, nullptr, TRUE);
+  FieldChanged(combo, s);
   ctl_Notify(combo, CBN_EDITUPDATE);
   ctl_Notify(combo, CBN_EDITCHANGE);
 }
@@ -980,9 +994,7 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
-      const std::u16string& text = editable ? s->edit.text
-                                   : c.current >= 0 && c.hasStrings ? c.items[static_cast<std::size_t>(c.current)].text
-                                                                    : s->edit.text;
+      const std::u16string& text = FieldText(combo, *s);
       if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
       return usr_CopyText(text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
     }
@@ -993,12 +1005,11 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
         const LRESULT found = c.Find(static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(std::u16string(text).c_str()), true);
         if (found == LB_ERR) return CB_ERR;
         c.SelectSingle(static_cast<int>(found));
-        InvalidateRect(combo, nullptr, TRUE);
+        FieldChanged(combo, *s);
         return TRUE;
       }
-      DefWindowProcW(combo, message, wParam, lParam);
       s->edit.SetText(text);
-      InvalidateRect(combo, nullptr, TRUE);
+      FieldChanged(combo, *s);
       return TRUE;
     }
     case CB_ADDSTRING:
@@ -1009,13 +1020,13 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case CB_DELETESTRING: {
       const LRESULT left = c.Delete(wParam);
-      InvalidateRect(combo, nullptr, TRUE);
+      FieldChanged(combo, *s);
       return left;
     }
     case CB_RESETCONTENT:
       c.Reset();
       if (editable) s->edit.SetText(u"");
-      InvalidateRect(combo, nullptr, TRUE);
+      FieldChanged(combo, *s);
       return CB_OKAY;
     case CB_GETCOUNT:
       return c.Count();

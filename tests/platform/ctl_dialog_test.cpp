@@ -138,3 +138,56 @@ TEST_F(ControlDialog, ControlsTakeTheTemplateFontAndThePageIsWrittenAsPng) {
 }
 
 }  // namespace
+
+namespace {
+
+using Painting = ctltest::ControlTest;
+
+LRESULT FillEverythingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  const RECT all{0, 0, 100, 100};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_HIGHLIGHT));
+  EndPaint(window, &paint);
+  return 0;
+}
+
+TEST_F(Painting, BeginPaintKeepsDrawingInsideTheUpdateArea) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FillEverythingProc;
+  wc.lpszClassName = u"FillEverything";
+  static const ATOM atom = RegisterClassW(&wc);
+  ASSERT_NE(atom, 0);
+  HWND child = CreateWindowExW(0, u"FillEverything", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, host_, nullptr,
+                               nullptr, nullptr);
+  UpdateWindow(host_);
+  HDC dc = GetDC(child);
+  const RECT all{0, 0, 100, 100};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+  const RECT part{10, 10, 20, 20};
+  InvalidateRect(child, &part, FALSE);
+  UpdateWindow(child);
+  EXPECT_EQ(GetPixel(dc, 15, 15), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(GetPixel(dc, 25, 15), GetSysColor(COLOR_WINDOW)) << "outside the update area";
+  EXPECT_EQ(GetPixel(dc, 5, 5), GetSysColor(COLOR_WINDOW));
+  ReleaseDC(child, dc);
+}
+
+TEST_F(Painting, SystemColourBrushesFollowTheScheme) {
+  const HBRUSH face = GetSysColorBrush(COLOR_3DFACE);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), face) << "one brush per colour";
+  EXPECT_EQ(GetSysColorBrush(-1), nullptr);
+  EXPECT_EQ(GetSysColorBrush(99), nullptr);
+  const COLORREF kept = GetSysColor(COLOR_3DFACE);
+  plat_SetSysColor(COLOR_3DFACE, RGB(1, 2, 3));
+  const HBRUSH changed = GetSysColorBrush(COLOR_3DFACE);
+  EXPECT_NE(changed, face);
+  HWND box = Make(u"STATIC", SS_LEFT, u"", 20, 20);
+  EXPECT_EQ(PixelOf(box, 5, 5), RGB(1, 2, 3)) << "controls paint with the scheme's colours";
+  plat_SetSysColor(COLOR_3DFACE, kept);
+  EXPECT_EQ(GetSysColorBrush(COLOR_3DFACE), face);
+}
+
+}  // namespace

@@ -171,7 +171,7 @@ TEST_F(Edits, CutCopyPasteAndThePasswordCharacter) {
   EXPECT_EQ(All(edit), u"abcbc");
 
   HWND secret = Make(u"EDIT", ES_PASSWORD, u"pw");
-  EXPECT_EQ(SendMessageW(secret, EM_GETPASSWORDCHAR, 0, 0), u'*');
+  EXPECT_EQ(SendMessageW(secret, EM_GETPASSWORDCHAR, 0, 0), 0x25CF) << "the version-6 black circle";
   SendMessageW(secret, EM_SETSEL, 0, -1);
   SendMessageW(secret, WM_COPY, 0, 0);  // a password is never copied
   SendMessageW(edit, EM_SETSEL, 0, -1);
@@ -295,7 +295,7 @@ TEST_F(Edits, FocusNotificationsAndDialogCodes) {
 }
 
 TEST_F(Edits, PaintsTextSelectionAndPasswordCharacters) {
-  HWND shown = Make(u"EDIT", 0, u"****", 120, 24, WS_EX_CLIENTEDGE);
+  HWND shown = Make(u"EDIT", 0, u"\u25CF\u25CF\u25CF\u25CF", 120, 24, WS_EX_CLIENTEDGE);
   const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
   const int stars = CountOf(shown, ink);
   EXPECT_GT(stars, 10);
