@@ -245,6 +245,9 @@ HWND usr_CreateDialogFromBytes(HINSTANCE instance, const BYTE* data, DWORD size,
     w->dialog->templateName = std::move(templateName);
   }
   SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(procedure));
+  // The template's font goes to the dialog, then to each control as it is made.
+  const HFONT font = (style & DS_SETFONT) && info.fontPointSize != 0 ? usr_DialogFont(info.fontName, info.fontPointSize) : nullptr;
+  if (font != nullptr) SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   for (UINT i = 0; i < info.controlCount; ++i) {
     PLAT_DIALOG_CONTROL_INFO control;
@@ -266,6 +269,7 @@ HWND usr_CreateDialogFromBytes(HINSTANCE instance, const BYTE* data, DWORD size,
       DestroyWindow(dialog);
       return nullptr;
     }
+    if (created != nullptr && font != nullptr) SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (created != nullptr && usr_Upper(control.className) == u"BUTTON" &&
         (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
       auto w = usr_Get(dialog);

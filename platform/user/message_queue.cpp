@@ -302,6 +302,20 @@ WINBASEAPI BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   }
   w->dirty = true;
   w->erase = w->erase || erase != FALSE;
+  // Without WS_CLIPCHILDREN the parent paints over its children, so the visible children under the area
+  // are invalidated with it (and repainted after it).
+  if (w->style & WS_CLIPCHILDREN) return TRUE;
+  const std::vector<HWND> children = w->children;
+  w.reset();
+  for (HWND child : children) {
+    auto c = usr_Get(child);
+    if (!c || !(c->style & WS_VISIBLE)) continue;
+    RECT overlap{};
+    if (!IntersectRect(&overlap, &added, &c->rect)) continue;
+    OffsetRect(&overlap, -c->rect.left, -c->rect.top);
+    c.reset();
+    InvalidateRect(child, &overlap, erase);
+  }
   return TRUE;
 }
 
@@ -318,12 +332,17 @@ WINBASEAPI BOOL ValidateRect(HWND window, const RECT* rect) {
   return TRUE;
 }
 
+// Paints the window when it has an update region, then its children that have one, parents before children.
 WINBASEAPI BOOL UpdateWindow(HWND window) {
   auto w = usr_Get(window);
   if (!w) return FALSE;
   const bool dirty = w->dirty;
+  const std::vector<HWND> children = w->children;
   w.reset();
   if (dirty) usr_Call(window, WM_PAINT, 0, 0);
+  for (HWND child : children) {
+    if (IsWindow(child)) UpdateWindow(child);
+  }
   return TRUE;
 }
 
@@ -349,6 +368,12 @@ WINBASEAPI HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   const DWORD keep = GetLastError();
   paint->hdc = GetDC(window);
   if (paint->hdc == nullptr) paint->hdc = GetDC(nullptr);
+#if !MIREL_PLATFORM_NO_ENGINE
+  // Drawing stays inside the update area.
+  if (paint->hdc != nullptr) {
+    IntersectClipRect(paint->hdc, paint->rcPaint.left, paint->rcPaint.top, paint->rcPaint.right, paint->rcPaint.bottom);
+  }
+#endif
   SetLastError(keep);
   if (erase) paint->fErase = usr_Call(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
   return paint->hdc;
@@ -462,6 +487,10 @@ WINBASEAPI LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPAR
     }
     case WM_GETICON:
       return reinterpret_cast<LRESULT>(w->icons[wParam == ICON_SMALL ? 0 : 1]);
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+      // The list box does its own key handling.
+      return -1;
     case WM_CLOSE:
       w.reset();
       DestroyWindow(window);

@@ -182,3 +182,8 @@ void usr_EnsureWindowDcs();
 void usr_DropBacking(Window& w);
 // The dialog (a window with dialog state) that holds a window, itself included; null when none.
 HWND usr_OwningDialog(HWND window);
+// The font of a dialog template's DS_SETFONT line (face, points at the present DPI), made once a process and
+// kept for every dialog that names it; null in a build without the drawing engine.
+HFONT usr_DialogFont(LPCWSTR face, WORD points);
+// Registers the layer's standard control classes ("BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX").
+void usr_RegisterStandardControls();

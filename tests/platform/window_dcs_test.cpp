@@ -34,7 +34,7 @@ INT_PTR CALLBACK PaintingProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   const HGDIOBJ kept = SelectObject(dc, font);
   SetTextColor(dc, kBlue);
   SetBkMode(dc, TRANSPARENT);
-  RECT text{80, 10, 200, 40};
+  RECT text{150, 38, 290, 68};  // clear of the controls, which paint over their parent
   DrawTextW(dc, u"Mirel", -1, &text, DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, kept);
   DeleteObject(font);
@@ -59,11 +59,11 @@ TEST_F(WindowDcs, PaintedDialogIsReadBackAndWrittenAsPng) {
   // Some of the text's pixels are blue, and it stays inside its rectangle.
   int blue = 0;
   for (int y = 0; y < 50; ++y) {
-    for (int x = 70; x < 210; ++x) {
-      if (GetPixel(dc, x, y) != kBlue) continue;
+    for (int x = 140; x < 300; ++x) {
+      if (GetPixel(dc, x, y + 30) != kBlue) continue;
       ++blue;
-      EXPECT_GE(x, 80);
-      EXPECT_LT(y, 40);
+      EXPECT_GE(x, 150);
+      EXPECT_LT(y + 30, 68);
     }
   }
   EXPECT_GT(blue, 20);

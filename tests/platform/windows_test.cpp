@@ -199,10 +199,16 @@ TEST_F(Windows, PaintCycleDeliversTheUpdateAreaOnce) {
   EXPECT_EQ(msg.message, WM_PAINT);
   DispatchMessageW(&msg);
   EXPECT_TRUE(EqualRect(&trace_.painted, &area));
+  // The parent has no WS_CLIPCHILDREN: the grandchild under the area follows with its own part of it.
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, grandchild_);
+  DispatchMessageW(&msg);
+  const RECT part{5, 5, 25, 15};
+  EXPECT_TRUE(EqualRect(&trace_.painted, &part));
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   InvalidateRect(child_, nullptr, FALSE);
-  UpdateWindow(child_);
-  EXPECT_EQ(MessagesOf(WM_PAINT).size(), 2u);
+  UpdateWindow(child_);  // the window, then its children
+  EXPECT_EQ(MessagesOf(WM_PAINT), (std::vector<HWND>{child_, grandchild_, child_, grandchild_}));
   EXPECT_FALSE(GetUpdateRect(child_, &update, FALSE));
 }
 

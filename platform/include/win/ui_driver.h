@@ -73,3 +73,21 @@ WINBASEAPI void plat_ScriptMenuChoice(UINT id);
 WINBASEAPI DWORD plat_GetTrackedMenuCount();
 WINBASEAPI BOOL plat_GetTrackedMenu(DWORD index, HMENU* menu, UINT* answer);
 WINBASEAPI void plat_ResetMenus();
+
+// ---- Reading standard controls -------------------------------------------------------------------------------
+
+// The check state of a button (BST_*); -1 for a window that is not a button.
+WINBASEAPI int plat_GetCheck(HWND control);
+// The item count of a list box or combo box; -1 for any other window.
+WINBASEAPI int plat_GetItemCount(HWND control);
+// The selected item of a list box or combo box (the caret item of a multiple-selection list); -1 when none is
+// selected or the window has no items.
+WINBASEAPI int plat_GetSelectedItem(HWND control);
+// Copies an item's text (cut to the capacity, terminated); the characters copied, -1 for a bad index or a window
+// without items (an owner-drawn list without strings has no text: -1).
+WINBASEAPI int plat_GetItemText(HWND control, int index, LPWSTR buffer, int capacity);
+// The selection of an edit control or of an editable combo box's edit field; FALSE for any other window.
+WINBASEAPI BOOL plat_GetTextSelection(HWND control, DWORD* start, DWORD* end);
+// At most `limit` items in any list or combo box of the process from now on (0: no limit); an item beyond it is
+// refused with LB_ERRSPACE / CB_ERRSPACE and LBN_ERRSPACE / CBN_ERRSPACE, as when memory runs out.
+WINBASEAPI void plat_SetListItemLimit(DWORD limit);
