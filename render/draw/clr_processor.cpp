@@ -1,9 +1,11 @@
 // The document's colour processor: step selection for solid colours and images, and the enhancement library.
 #include "render/draw/clr_processor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/draw/clr_census.h"
+#include "render/draw/cmp_codes.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/rset_access.h"
@@ -67,14 +69,36 @@ LONG ReadInt(const RsetPdevSettings* s, WORD id)
   WORD type = 0;
   LONG size = 0;
   BYTE slot[8] = {};
-  if (rset_GetSettingById(id, s->settings, s->printerData, &type, &size, slot) != 0) return 0;
-  switch (type) {
-    case DDM_BYTE: return slot[0];
-    case DDM_SHORT: { SHORT v; std::memcpy(&v, slot, sizeof v); return v; }
-    case DDM_USHORT: { WORD v; std::memcpy(&v, slot, sizeof v); return v; }
-    case DDM_BOOL: case DDM_LONG: case DDM_ULONG: { LONG v; std::memcpy(&v, slot, sizeof v); return v; }
-    default: return 0;
+  if (rset_GetSettingById(id, s->settings, s->printerData, &type, &size, slot) != DDM_OK) return 0;
+  if (type == DDM_WSTR || type == DDM_LOGFONT) return 0;
+  return ddm_TypedValueAsInt(type, slot);
+}
+
+// A text setting copied into `out`, at most its own size and kClrPathChars - 1 characters: a value that is
+// not terminated inside its storage is cut there, not read beyond. Empty when it cannot be read.
+void ReadText(const RsetPdevSettings* s, WORD id, WCHAR (&out)[kClrPathChars])
+{
+  out[0] = 0;
+  if (s == nullptr) return;
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[8] = {};
+  if (rset_GetSettingById(id, s->settings, s->printerData, &type, &size, slot) != DDM_OK || type != DDM_WSTR ||
+      size <= 0) {
+    return;
   }
+  const BYTE* text = nullptr;
+  std::memcpy(&text, slot, sizeof text);
+  if (text == nullptr) return;
+  const size_t chars = std::min<size_t>(static_cast<size_t>(size) / sizeof(WCHAR), kClrPathChars - 1);
+  size_t n = 0;
+  for (; n < chars; ++n) {
+    WCHAR c;
+    std::memcpy(&c, text + n * sizeof(WCHAR), sizeof c);
+    if (c == 0) break;
+    out[n] = c;
+  }
+  out[n] = 0;
 }
 
 bool HasText(const WCHAR* s) { return s != nullptr && s[0] != 0; }
@@ -123,12 +147,17 @@ void NoticeText(HMODULE resources, LPCWSTR path, WCHAR (&text)[kNoticeChars])
   text[o] = 0;
 }
 
-// IDCANCEL stops the document; any other answer (also a box that could not be shown) prints without the profile.
+// Whether the user stops the document. With a window of the rendering thread a user is there to choose: OK
+// prints without the profile, Cancel stops. With none (the spooler renders the job unattended) nobody could
+// answer, so the box is a notice with OK alone and the job goes on without the profile.
 bool UserCancels(HMODULE resources, LPCWSTR path)
 {
   WCHAR text[kNoticeChars] = {};
   NoticeText(resources, path, text);
-  return MessageBoxW(GetActiveWindow(), text, kNoticeCaption, MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL;
+  const HWND owner = GetActiveWindow();
+  const UINT buttons = owner != nullptr ? MB_OKCANCEL : MB_OK;
+  const int answer = MessageBoxW(owner, text, kNoticeCaption, buttons | MB_ICONINFORMATION);
+  return owner != nullptr && answer == IDCANCEL;
 }
 
 template <typename F>
@@ -244,8 +273,8 @@ void clr_ReadColourSettings(const RsetPdevSettings* settings, ClrSettings* out)
   out->useFirst = ReadInt(settings, kSetUseFirst);
   out->useSecond = ReadInt(settings, kSetUseSecond);
   out->secondIsFirst = ReadInt(settings, kSetSecondIsFirst);
-  out->firstPath = rset_GetStringSetting(settings, kSetFirstPath);
-  out->secondPath = rset_GetStringSetting(settings, kSetSecondPath);
+  ReadText(settings, kSetFirstPath, out->firstPath);
+  ReadText(settings, kSetSecondPath, out->secondPath);
 }
 
 WORD clr_GetEnabledSteps(const ClrSettings* s)
@@ -369,9 +398,14 @@ int clr_ProcessSolidColourWith(ColourProcessor* p, LONG* detectState, LONG monoc
                                LONG detectNeutral, int overlay, const BYTE* pixels, BYTE* out, DWORD width,
                                DWORD height, int objectClass, int trustColour)
 {
-  if (p == nullptr || pixels == nullptr || out == nullptr) return -1;
+  if (pixels == nullptr || out == nullptr) return -1;
   if (objectClass != 0 && objectClass != 1) return -1;
   if (width > kClrMaxSide || height > kClrMaxSide) return -5;
+  const size_t count = PixelCount(width, height);
+  if (p == nullptr) {
+    if (out != pixels) std::memmove(out, pixels, 3 * count);
+    return CLR_RESULT_COLOUR;
+  }
   const bool text = objectClass == 0;
   const LONG classBit = text ? 1 : 2;
   const bool mono = monochrome == 1;
@@ -394,7 +428,6 @@ int clr_ProcessSolidColourWith(ColourProcessor* p, LONG* detectState, LONG monoc
   }
   (text ? p->textSteps : p->graphicsSteps) = steps;
 
-  const size_t count = PixelCount(width, height);
   if (steps & kClrCallGrey) {
     util_RgbToGrey(pixels, out, width, height);
     if (steps & kClrCallGain) clr_ApplyGreyGain(gain, out, out, count);
@@ -403,7 +436,7 @@ int clr_ProcessSolidColourWith(ColourProcessor* p, LONG* detectState, LONG monoc
     if (steps & kClrCallBlack) {
       for (size_t i = 0; i < count; ++i) out[i] = out[i] != 0 ? 255 : 0;
     }
-    return kClrResultGrey;
+    return CLR_RESULT_GREY;
   }
   if (out != pixels) std::memmove(out, pixels, 3 * count);
   ApplyColourSteps(p, steps, p->firstProfile, matrix, out, count);
@@ -413,22 +446,22 @@ int clr_ProcessSolidColourWith(ColourProcessor* p, LONG* detectState, LONG monoc
       if (px[0] != 255 || px[1] != 255 || px[2] != 255) px[0] = px[1] = px[2] = 0;
     }
   }
-  return kClrResultColour;
+  return CLR_RESULT_COLOUR;
 }
 
-int clr_ChooseEnhancementGroup(ClrGroupDescriptor* g, WORD tag, int bits, LONG width, LONG height, int ropKind,
+int clr_ChooseEnhancementGroup(ImageGroupDescriptor* g, WORD tag, int bits, LONG width, LONG height, int ropKind,
                                DWORD code, int anyWidth)
 {
   if (g == nullptr) return kClrGroupNone;
   if ((bits != 16 && bits != 24 && bits != 32) || ropKind != kRopKindSource || code != kRopCopy) {
-    *g = ClrGroupDescriptor{};
+    *g = ImageGroupDescriptor{};
     return kClrGroupNone;
   }
   const auto fresh = [&] {
-    *g = ClrGroupDescriptor{tag, static_cast<WORD>(bits), width, height, width, height};
+    *g = ImageGroupDescriptor{tag, static_cast<WORD>(bits), width, height, width, height};
     return kClrGroupNew;
   };
-  if (g->tag != tag || g->bits != bits) return fresh();
+  if (g->tag != tag || g->bitsPerPixel != bits) return fresh();
   if (anyWidth == 1) return kClrGroupSame;
   LONG& w = g->matchWidth;
   LONG& h = g->matchHeight;
@@ -448,20 +481,22 @@ int clr_ChooseEnhancementGroup(ClrGroupDescriptor* g, WORD tag, int bits, LONG w
   return fresh();
 }
 
-int clr_PrepareImage(ColourProcessor* processor, ClrImageQueue* queue, const RsetPdevSettings* settings,
-                     RenderPdev* pdev, const BYTE* bits, LONG width, LONG height, int bitsPerPixel, int ropKind,
-                     DWORD code, WORD groupTag)
+int clr_PrepareImage(ColourProcessor* processor, ImageQueue* queue, const RsetPdevSettings* settings,
+                     RenderPdev* pdev, const void* bits, DWORD width, DWORD height, int bitsPerPixel,
+                     int rasterOpKind, DWORD rasterOpCode, int groupTag)
 {
-  (void)pdev;
   (void)bits;
-  return clr_PrepareImageWith(processor, queue, ReadInt(settings, kSetMonochrome), ReadInt(settings, kSetEnhance),
-                              ReadInt(settings, kSetAnyWidth), width, height, bitsPerPixel, ropKind, code, groupTag);
+  const auto side = [](DWORD v) { return static_cast<LONG>(std::min<DWORD>(v, 0x7FFFFFFF)); };
+  return clr_PrepareImageWith(processor, queue, pdev, ReadInt(settings, kSetMonochrome),
+                              ReadInt(settings, kSetEnhance), ReadInt(settings, kSetAnyWidth), side(width),
+                              side(height), bitsPerPixel, rasterOpKind, rasterOpCode, static_cast<WORD>(groupTag));
 }
 
-int clr_PrepareImageWith(ColourProcessor* p, ClrImageQueue* queue, LONG monochrome, LONG enhance, LONG anyWidth,
-                         LONG width, LONG height, int bitsPerPixel, int ropKind, DWORD code, WORD groupTag)
+int clr_PrepareImageWith(ColourProcessor* p, ImageQueue* queue, RenderPdev* pdev, LONG monochrome, LONG enhance,
+                         LONG anyWidth, LONG width, LONG height, int bitsPerPixel, int ropKind, DWORD code,
+                         WORD groupTag)
 {
-  if (p == nullptr) return -1;
+  if (p == nullptr) return 0;  // nothing to prepare: the image goes out as it is
   p->monochrome = monochrome == 1 ? 1 : 0;
   p->enhanceSwitch = static_cast<BYTE>(enhance);
   WORD steps = p->imageSteps & kClrImageEnhance;
@@ -470,9 +505,15 @@ int clr_PrepareImageWith(ColourProcessor* p, ClrImageQueue* queue, LONG monochro
   if (p->secondProfile != nullptr) steps |= p->secondKind;
   p->imageSteps = steps;
   if (enhance != 0 && p->enhancement != 0 && queue != nullptr) {
-    const int group = clr_ChooseEnhancementGroup(queue->group, groupTag, bitsPerPixel, width, height, ropKind, code,
+    ImageGroupDescriptor descriptor{};
+    if (img_GetGroupDescriptor(queue, &descriptor) != kImgOk) return -1;
+    const int group = clr_ChooseEnhancementGroup(&descriptor, groupTag, bitsPerPixel, width, height, ropKind, code,
                                                  anyWidth == 1 ? 1 : 0);
-    if (group != kClrGroupSame && (queue->flush == nullptr || queue->flush(queue->context) < 0)) return -1;
+    (void)img_SetGroupDescriptor(queue, &descriptor);
+    // The images of the group that ends go out before this one.
+    if (group != kClrGroupSame && (pdev == nullptr || img_FlushImageQueue(pdev, IMG_FLUSH_GROUP_END) != 0)) {
+      return -1;
+    }
     if (group == kClrGroupNone) {
       p->imageSteps &= static_cast<WORD>(~kClrImageEnhance);
     } else {
@@ -483,18 +524,17 @@ int clr_PrepareImageWith(ColourProcessor* p, ClrImageQueue* queue, LONG monochro
   return 0;
 }
 
-int clr_GetImageMode(const ColourProcessor* p)
+int clr_GetImageMode(ColourProcessor* p)
 {
   if (p == nullptr) return -1;
-  return (p->imageSteps & kClrImageEnhance) ? kClrImageModeQueued : kClrImageModeDirect;
+  return (p->imageSteps & kClrImageEnhance) ? CLR_IMAGE_QUEUED : CLR_IMAGE_DIRECT;
 }
 
 int clr_ProcessImage(ColourProcessor* p, const BYTE* pixels, BYTE* out, DWORD width, DWORD height,
                      const BYTE* palette, BYTE* outPalette, DWORD paletteCount, int kind, int bits, int blackAndWhite)
 {
-  if (p == nullptr) return -1;
   if (width > kClrMaxSide || height > kClrMaxSide) return -5;
-  WORD steps = p->imageSteps;
+  WORD steps = p != nullptr ? p->imageSteps : 0;
   const BYTE* from = nullptr;
   BYTE* to = nullptr;
   size_t count = 0;
@@ -509,7 +549,7 @@ int clr_ProcessImage(ColourProcessor* p, const BYTE* pixels, BYTE* out, DWORD wi
     from = palette;
     to = outPalette;
     count = paletteCount;
-    if (blackAndWhite) steps |= kClrImageDensity;
+    if (blackAndWhite && p != nullptr) steps |= kClrImageDensity;
   } else {
     return -1;
   }
@@ -519,34 +559,43 @@ int clr_ProcessImage(ColourProcessor* p, const BYTE* pixels, BYTE* out, DWORD wi
   if (steps & kClrImageMatrix) util_ApplyColorMatrix(p->imageMatrix, to, to, count);
   if (steps & kClrImageDensity) {
     ToDensity(to, to, count);
-    return kClrResultGrey;
+    return CLR_RESULT_GREY;
   }
-  return kClrResultColour;
+  return CLR_RESULT_COLOUR;
 }
 
 namespace {
 
-// One pass over the queued images; `step` works on each locked image and answers 0 or an error.
+// One pass over the queued images in drawing order: each one's pixels are locked, worked on by `step` (which
+// answers 0 or an error) and unlocked again.
 template <typename Step>
-int EachQueued(ClrImageQueue* q, LONG count, Step step)
+int EachQueued(ImageQueue* q, Step step)
 {
-  for (LONG i = 0; i < count; ++i) {
+  QueuedImage* record = nullptr;
+  for (int end = img_PeekFirst(q, &record); end == kImgOk; end = img_NextRecord(record, &record)) {
+    ImageHeader header{};
     BYTE* pixels = nullptr;
-    LONG w = 0;
-    LONG h = 0;
-    if (q->lock(q->context, i, &pixels, &w, &h) != 0 || pixels == nullptr || w < 0 || h < 0) return -1;
-    const int r = step(pixels, w, h);
-    if (q->store(q->context, i, pixels) != 0) return -1;
+    if (img_GetHeader(record, &header) != kImgOk || header.colourKind != kColourRgb ||
+        header.bitsPerComponent != 8 || img_LockPixels(record, &pixels) != kImgOk) {
+      return -1;
+    }
+    const size_t count = PixelCount(header.width, header.height);
+    // Only the image writer queues, but a block shorter than its header says is never read past.
+    if (GlobalSize(record->pixels) < 3 * count) {
+      img_UnlockPixels(record);
+      return -1;
+    }
+    const int r = step(pixels, static_cast<LONG>(header.width), static_cast<LONG>(header.height), count);
+    img_UnlockPixels(record);
     if (r != 0) return r;
   }
   return 0;
 }
 
-int QueuedPasses(ColourProcessor* p, ClrImageQueue* q, LONG count)
+int QueuedPasses(ColourProcessor* p, ImageQueue* q)
 {
   const DWORD handle = p->enhancement;
-  int r = EachQueued(q, count, [&](BYTE* px, LONG w, LONG h) {
-    const size_t n = PixelCount(static_cast<DWORD>(w), static_cast<DWORD>(h));
+  int r = EachQueued(q, [&](BYTE* px, LONG w, LONG h, size_t n) {
     if (p->imageSteps & kClrImageTone) clr_ApplyColourObject(p->tone, px, px, n);
     if (p->imageSteps & kClrImageProfileBefore) clr_ApplyColourObject(p->secondProfile, px, px, n);
     if ((p->imageSteps & kClrImageEnhance) && p->zuxParam(handle, px, w, h) != 0) return -6;
@@ -556,15 +605,14 @@ int QueuedPasses(ColourProcessor* p, ClrImageQueue* q, LONG count)
   if (p->imageSteps & kClrImageEnhance) {
     const int end = p->zuxEnd(handle);
     if (end == 1) {
-      p->imageSteps &= static_cast<WORD>(~kClrImageEnhance);
+      p->imageSteps &= static_cast<WORD>(~kClrImageEnhance);  // this group needs no conversion
     } else if (end != 0) {
       return -6;
     }
   }
-  return EachQueued(q, count, [&](BYTE* px, LONG w, LONG h) {
-    const size_t n = PixelCount(static_cast<DWORD>(w), static_cast<DWORD>(h));
+  return EachQueued(q, [&](BYTE* px, LONG w, LONG h, size_t n) {
     if (p->imageSteps & kClrImageEnhance) {
-      auto* converted = static_cast<BYTE*>(GlobalAlloc(GPTR, 3 * n + 1));
+      auto* converted = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, 3 * n + 1));
       if (converted == nullptr) return -2;
       const int c = p->zuxConvert(handle, px, converted, w, h);
       if (c == 0) std::memcpy(px, converted, 3 * n);
@@ -579,19 +627,17 @@ int QueuedPasses(ColourProcessor* p, ClrImageQueue* q, LONG count)
 
 }  // namespace
 
-int clr_ProcessQueuedImages(ColourProcessor* p, ClrImageQueue* q, int groupEnd)
+int clr_ProcessQueuedImages(ColourProcessor* p, ImageQueue* q, int groupEnd)
 {
-  if (p == nullptr || q == nullptr || q->count == nullptr || q->lock == nullptr || q->store == nullptr) return -1;
-  const LONG count = q->count(q->context);
-  if (count < 0) return -1;
-  if (count == 0) return 0;
+  if (q == nullptr) return -1;
+  if (q->count == 0 || p == nullptr) return 0;
   if (groupEnd == 0) p->imageSteps &= static_cast<WORD>(~kClrImageEnhance);
   const bool began = (p->imageSteps & kClrImageEnhance) != 0 && p->enhancement != 0;
   if (!began) p->imageSteps &= static_cast<WORD>(~kClrImageEnhance);
   if (began && p->zuxBegin(p->enhancement, p->enhanceSwitch) != 0) return -6;
   int result = 0;
-  if (p->imageSteps != 0) result = QueuedPasses(p, q, count);
-  // The parameter set goes with every exit once it was begun.
+  if (p->imageSteps != 0) result = QueuedPasses(p, q);
+  // The parameter set goes with every exit once it was begun, so the library never keeps one across groups.
   if (began) p->zuxDelete(p->enhancement);
   return result;
 }

@@ -5,11 +5,10 @@
 #include <cstddef>
 
 #include "render/draw/clr_object.h"
+#include "render/draw/clr_process.h"
+#include "render/draw/img_queue.h"
 #include "settings/colour_adjust.h"
 #include "win/types.h"
-
-struct RenderPdev;
-struct RsetPdevSettings;
 
 // Enabled steps (from the settings).
 constexpr WORD kClrStepTextMatrix = 0x001;
@@ -39,13 +38,6 @@ constexpr WORD kClrImageProfileBefore = 0x10;
 constexpr WORD kClrImageDensity = 0x20;
 constexpr WORD kClrImageProfileAfter = 0x40;
 constexpr WORD kClrImageEnhance = 0x100;
-
-// Results of the processing calls.
-constexpr int kClrResultColour = 1;
-constexpr int kClrResultGrey = 2;
-// Image modes (clr_GetImageMode).
-constexpr int kClrImageModeDirect = 3;
-constexpr int kClrImageModeQueued = 4;
 
 constexpr DWORD kClrMaxSide = 65535;
 
@@ -94,6 +86,9 @@ struct ColourProcessor {
 static_assert(sizeof(ColourProcessor) == 3704);
 static_assert(offsetof(ColourProcessor, tone) == 8);
 
+// Characters of a profile path setting (258 bytes) with a terminator of its own.
+constexpr int kClrPathChars = 130;
+
 // The settings the processor is made from (one field per setting it reads).
 struct ClrSettings {
   LONG monochrome;         // 270
@@ -109,85 +104,33 @@ struct ClrSettings {
   LONG useFirst;           // 1303
   LONG useSecond;          // 1304
   LONG secondIsFirst;      // 1305
-  const WCHAR* firstPath;  // 1832
-  const WCHAR* secondPath; // 1833
+  WCHAR firstPath[kClrPathChars];   // 1832
+  WCHAR secondPath[kClrPathChars];  // 1833
 };
-// Reads them from a PDEV's settings; a value that cannot be read reads 0.
+// Reads them from a PDEV's settings; a value that cannot be read reads 0 (a text, empty). A text is cut to
+// kClrPathChars - 1 characters: nothing past its setting's storage is read.
 void clr_ReadColourSettings(const RsetPdevSettings* settings, ClrSettings* out);
 // The enabled-step bits of the settings.
 [[nodiscard]] WORD clr_GetEnabledSteps(const ClrSettings* settings);
 
-// Creates the processor from the settings. The enhancement library is the driver folder and model-database
-// string 4; its data file string 1. `resources` holds the notice text (string 1). 0 ok; -1 bad arguments;
-// -2 no memory; -3 / -4 first / second profile refused and the user cancelled (processor freed).
-[[nodiscard]] int clr_CreateColourProcessor(ColourProcessor** out, const RsetPdevSettings* settings,
-                                            HMODULE resources, HANDLE printer);
-// The same from settings already read and the library's file paths (null: no library).
+// clr_CreateColourProcessor from settings already read and the library's file paths (null: no library).
 [[nodiscard]] int clr_CreateColourProcessorFrom(ColourProcessor** out, const ClrSettings* settings,
                                                 HMODULE resources, LPCWSTR libraryPath, LPCWSTR dataPath);
-// Frees the objects (a shared profile once), ends the enhancement handle and unloads the library: 0, -1 null.
-int clr_FreeColourProcessor(ColourProcessor* processor);
 
-// Processes width x height 3-byte pixels (blue, green, red) of one fill, brush or text colour into `out`
-// (3 bytes a pixel; 1 byte, the density, for a grey result). `objectClass` 0 text, 1 graphics. With
-// `trustColour` the detection state of the last test answers whether the pixels are neutral.
-// 2 grey, 1 colour, -1 failure, -5 too large or no scratch memory.
-[[nodiscard]] int clr_ProcessSolidColour(ColourProcessor* processor, LONG* detectState, RenderPdev* pdev,
-                                         const RsetPdevSettings* settings, const BYTE* pixels, BYTE* out,
-                                         DWORD width, DWORD height, DWORD unused, int objectClass,
-                                         int trustColour);
-// The same with the settings it reads (270, 454, 455) and whether an overlay is being drawn.
+// clr_ProcessSolidColour with the settings it reads (270, 454, 455) and whether an overlay is being drawn.
 [[nodiscard]] int clr_ProcessSolidColourWith(ColourProcessor* processor, LONG* detectState, LONG monochrome,
                                              LONG forceBlack, LONG detectNeutral, int overlay, const BYTE* pixels,
                                              BYTE* out, DWORD width, DWORD height, int objectClass,
                                              int trustColour);
 
-// The image queue as colour processing sees it. `group` is the queue's 20-byte group descriptor.
-struct ClrGroupDescriptor {
-  WORD tag;
-  WORD bits;
-  LONG matchWidth;
-  LONG matchHeight;
-  LONG groupWidth;
-  LONG groupHeight;
-};
-static_assert(sizeof(ClrGroupDescriptor) == 20);
-
-struct ClrImageQueue {
-  void* context;
-  ClrGroupDescriptor* group;
-  // Number of queued images; -1 on failure.
-  LONG (*count)(void* context);
-  // Locks image `index`: its 3-byte pixels, width and height; 0 or -1.
-  int (*lock)(void* context, LONG index, BYTE** pixels, LONG* width, LONG* height);
-  // Stores the image's pixels back and unlocks it; 0 or -1.
-  int (*store)(void* context, LONG index, BYTE* pixels);
-  // Flushes the queue (which runs clr_ProcessQueuedImages); 0 or negative.
-  int (*flush)(void* context);
-};
-
 // Enhancement grouping of one image: 8 not eligible, 6 new group, 7 same group.
 constexpr int kClrGroupNone = 8;
 constexpr int kClrGroupNew = 6;
 constexpr int kClrGroupSame = 7;
-[[nodiscard]] int clr_ChooseEnhancementGroup(ClrGroupDescriptor* group, WORD tag, int bits, LONG width,
+[[nodiscard]] int clr_ChooseEnhancementGroup(ImageGroupDescriptor* group, WORD tag, int bits, LONG width,
                                              LONG height, int ropKind, DWORD code, int anyWidth);
 
-// Sets the image steps of one image blt. 0, or -1 when a needed queue flush failed.
-[[nodiscard]] int clr_PrepareImage(ColourProcessor* processor, ClrImageQueue* queue, const RsetPdevSettings* settings,
-                                   RenderPdev* pdev, const BYTE* bits, LONG width, LONG height, int bitsPerPixel,
-                                   int ropKind, DWORD code, WORD groupTag);
-// The same with the settings it reads (270, 291, 1862).
-[[nodiscard]] int clr_PrepareImageWith(ColourProcessor* processor, ClrImageQueue* queue, LONG monochrome,
-                                       LONG enhance, LONG anyWidth, LONG width, LONG height, int bitsPerPixel,
-                                       int ropKind, DWORD code, WORD groupTag);
-// 4 when the current image goes to the enhancement queue, else 3; -1 for null.
-[[nodiscard]] int clr_GetImageMode(const ColourProcessor* processor);
-// Processes an image written directly: kind 4 (24-bit pixels) or kind 11 (palette of `paletteCount` entries
-// into `outPalette`). 2 grey, 1 colour, -1 bad arguments, -5 too large.
-[[nodiscard]] int clr_ProcessImage(ColourProcessor* processor, const BYTE* pixels, BYTE* out, DWORD width,
-                                   DWORD height, const BYTE* palette, BYTE* outPalette, DWORD paletteCount,
-                                   int kind, int bits, int blackAndWhite);
-// The enhancement passes over the queued images; `groupEnd` 0 when the flush is forced by memory shortage.
-// 0 ok, -1 queue failure, -2 no memory, -6 library failure.
-[[nodiscard]] int clr_ProcessQueuedImages(ColourProcessor* processor, ClrImageQueue* queue, int groupEnd);
+// clr_PrepareImage with the settings it reads (270, 291, 1862); a flush goes through `pdev`'s queue.
+[[nodiscard]] int clr_PrepareImageWith(ColourProcessor* processor, ImageQueue* queue, RenderPdev* pdev,
+                                       LONG monochrome, LONG enhance, LONG anyWidth, LONG width, LONG height,
+                                       int bitsPerPixel, int ropKind, DWORD code, WORD groupTag);

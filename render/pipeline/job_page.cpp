@@ -1,5 +1,6 @@
 // Page control of the job pipeline: the first page of the job, the lazy page gate of the drawing calls, the side
 // a page lands on, and the ends of logical and physical pages.
+#include "render/draw/clr_process.h"
 #include "render/draw/cmd_context.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_header.h"
@@ -7,6 +8,7 @@
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/render_pdev.h"
 #include "render/pipeline/rset_snapshot.h"
+#include "settings/process_services.h"
 #include "settings/system_utils.h"
 
 namespace {
@@ -73,6 +75,13 @@ int job_BeginFirstPage(RenderPdev* pdev)
   job.annotationBracket = 0;
   job.physicalPage = 1;
   job.orientationCode = OrientationCode(pdev);
+  // The colour processor reads the settings as the pages will see them; a profile the user refuses stops here.
+  if (pdev->colour == nullptr) {
+    const RsetPdevSettings settings = pdev_Settings(pdev);
+    if (clr_CreateColourProcessor(&pdev->colour, &settings, sys_GetResourceModule(), pdev->printer) != 0) {
+      result = -1;
+    }
+  }
 
   const JobPlan plan = job_ReadPlan(pdev);
   if (job_IsDirectPath(plan) == 0) {
@@ -213,6 +222,13 @@ int job_PreparePage(RenderPdev* pdev)
   job.pageColour = plan.colourMode == 1 ? JOB_COLOUR_MONO : JOB_COLOUR_COLOUR;
   int result = job_ResetCommandState(pdev, 0);
   job.orientationCode = OrientationCode(pdev);
+  // The colour processor reads the settings as the pages will see them; a profile the user refuses stops here.
+  if (pdev->colour == nullptr) {
+    const RsetPdevSettings settings = pdev_Settings(pdev);
+    if (clr_CreateColourProcessor(&pdev->colour, &settings, sys_GetResourceModule(), pdev->printer) != 0) {
+      result = -1;
+    }
+  }
 
   // A tray change after the first side starts a new sheet; a printed front then keeps a blank back.
   const SHORT tray = job_SelectTray(pdev);

@@ -10,7 +10,10 @@
 
 #include "render/draw/clr_census.h"
 #include "render/draw/clr_processor.h"
+#include "render/draw/img_output.h"
+#include "render/draw/img_queue.h"
 #include "settings/services_fixture.h"
+#include "tests/render/image_test_support.h"
 #include "win/windows.h"
 
 namespace {
@@ -24,6 +27,13 @@ constexpr const WCHAR* kMissingPath = u"C:\\icc\\missing.icc";
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 std::u16string Standin(const char* kind) { return Wide(std::string(ZUX_STANDIN_DIR) + "zux_standin_" + kind + ".so"); }
+
+void SetPath(WCHAR (&to)[kClrPathChars], const std::u16string& path)
+{
+  ASSERT_LT(path.size(), static_cast<size_t>(kClrPathChars));
+  std::copy(path.begin(), path.end(), to);
+  to[path.size()] = 0;
+}
 
 // Settings with nothing enabled on a colour printer.
 ClrSettings Plain()
@@ -104,13 +114,13 @@ TEST(ColourSteps, SettingsChooseTheEnabledSteps)
       {"class bit without values", [](ClrSettings& s) { s.perClass = 1; s.classMask = 7; }, 0},
       {"shared", [](ClrSettings& s) { s.classMask = 4; s.adjust[0][0] = -3; s.graphicsGrey = 1; }, 0x060},
       {"shared needs a class", [](ClrSettings& s) { s.classMask = 8; s.adjust[0][0] = -3; }, 0},
-      {"tone", [](ClrSettings& s) { s.toneKind = 1; s.firstPath = u"x"; s.useFirst = 1; }, 0x080},
-      {"first profile", [](ClrSettings& s) { s.toneKind = 2; s.useFirst = 1; s.firstPath = u"x"; }, 0x100},
-      {"first profile without a path", [](ClrSettings& s) { s.toneKind = 2; s.useFirst = 1; s.firstPath = u""; }, 0},
-      {"second is first", [](ClrSettings& s) { s.toneKind = 2; s.useSecond = 1; s.secondIsFirst = 1; s.firstPath = u"x"; },
+      {"tone", [](ClrSettings& s) { s.toneKind = 1; SetPath(s.firstPath, u"x"); s.useFirst = 1; }, 0x080},
+      {"first profile", [](ClrSettings& s) { s.toneKind = 2; s.useFirst = 1; SetPath(s.firstPath, u"x"); }, 0x100},
+      {"first profile without a path", [](ClrSettings& s) { s.toneKind = 2; s.useFirst = 1; SetPath(s.firstPath, u""); }, 0},
+      {"second is first", [](ClrSettings& s) { s.toneKind = 2; s.useSecond = 1; s.secondIsFirst = 1; SetPath(s.firstPath, u"x"); },
        0x200},
       {"second of its own needs its path",
-       [](ClrSettings& s) { s.toneKind = 2; s.useSecond = 1; s.firstPath = u"x"; }, 0},
+       [](ClrSettings& s) { s.toneKind = 2; s.useSecond = 1; SetPath(s.firstPath, u"x"); }, 0},
       {"enhancement", [](ClrSettings& s) { s.enhance = 3; }, 0x400},
   };
   for (const Case& c : cases) {
@@ -149,19 +159,19 @@ TEST_F(ColourProcessorTest, SecondProfileMayBeTheFirstAndIsFreedOnce)
   ClrSettings s = Plain();
   s.toneKind = 2;
   s.useFirst = s.useSecond = s.secondIsFirst = 1;
-  s.firstPath = kProfilePath;
+  SetPath(s.firstPath, kProfilePath);
   ASSERT_EQ(Create(s), 0);
   ASSERT_NE(processor_->firstProfile, nullptr);
   EXPECT_EQ(processor_->secondProfile, processor_->firstProfile);
   // The image steps see the second profile's kind from its signature.
-  ASSERT_EQ(clr_PrepareImageWith(processor_, nullptr, 0, 0, 0, 10, 10, 24, 2, 0xCC, 1), 0);
+  ASSERT_EQ(clr_PrepareImageWith(processor_, nullptr, nullptr, 0, 0, 0, 10, 10, 24, 2, 0xCC, 1), 0);
   EXPECT_EQ(processor_->imageSteps, kClrImageProfileBefore);
   // Freeing in TearDown runs under the address checker: a second free of the shared table would be caught.
 }
 
 // --- Notice for a refused profile --------------------------------------------------------------------------------
 
-TEST_F(ColourProcessorTest, RefusedProfileAsksTheUser)
+TEST_F(ColourProcessorTest, RefusedProfileAsksTheUserWhenOneIsThere)
 {
   const std::string resources = root_.Host(u"C:\\drv\\res.dll");
   std::filesystem::create_directories(root_.Host(u"C:\\drv"));
@@ -172,34 +182,43 @@ TEST_F(ColourProcessorTest, RefusedProfileAsksTheUser)
   struct Case {
     const char* name;
     bool first;  // else the second profile of its own file
+    bool attended;  // the rendering thread has an active window
     HMODULE resources;
-    int answer;
+    int answer;     // scripted; 0 leaves the box to its unattended answer
     int expected;
     std::u16string text;
+    UINT style;
   };
   const std::u16string fallback = u"ICCプロファイルが使用できません。\n色補正を実施せず印刷処理を続行します。";
   // The string is not a format: only its first %s takes the path, the rest stays as it is.
   const std::u16string formatted = std::u16string(kMissingPath) + u": %d %s";
+  constexpr UINT kChoice = MB_OKCANCEL | MB_ICONINFORMATION;
+  constexpr UINT kNotice = MB_OK | MB_ICONINFORMATION;
   const Case cases[] = {
-      {"first, OK, built-in text", true, nullptr, IDOK, 0, fallback},
-      {"first, Cancel", true, nullptr, IDCANCEL, -3, fallback},
-      {"second, Cancel, resource text", false, withString, IDCANCEL, -4, formatted},
-      {"second, OK", false, withString, IDOK, 0, formatted},
+      {"first, OK, built-in text", true, true, nullptr, IDOK, 0, fallback, kChoice},
+      {"first, Cancel", true, true, nullptr, IDCANCEL, -3, fallback, kChoice},
+      {"second, Cancel, resource text", false, true, withString, IDCANCEL, -4, formatted, kChoice},
+      {"second, OK", false, true, withString, IDOK, 0, formatted, kChoice},
+      // Nobody to ask: the notice alone, and the document goes on without the profile.
+      {"unattended", true, false, withString, 0, 0, formatted, kNotice},
+      {"unattended, a Cancel that is not offered", false, false, nullptr, IDCANCEL, 0, fallback, kNotice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     plat_ResetMessageBoxes();
-    plat_SetMessageBoxScript(&c.answer, 1);
+    if (c.answer != 0) plat_SetMessageBoxScript(&c.answer, 1);
+    const HWND before = plat_SetActiveWindow(c.attended ? reinterpret_cast<HWND>(0x5150) : nullptr);
     ClrSettings s = Plain();
     s.toneKind = 2;
     if (c.first) {
       s.useFirst = 1;
-      s.firstPath = kMissingPath;
+      SetPath(s.firstPath, kMissingPath);
     } else {
       s.useSecond = 1;
-      s.secondPath = kMissingPath;
+      SetPath(s.secondPath, kMissingPath);
     }
     EXPECT_EQ(Create(s, nullptr, c.resources), c.expected);
+    (void)plat_SetActiveWindow(before);
     ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
     WCHAR caption[32] = {};
     WCHAR text[512] = {};
@@ -207,7 +226,7 @@ TEST_F(ColourProcessorTest, RefusedProfileAsksTheUser)
     ASSERT_TRUE(plat_GetMessageBox(0, caption, 32, text, 512, &style, nullptr, nullptr));
     EXPECT_EQ(std::u16string(caption), u"警告");
     EXPECT_EQ(std::u16string(text), c.text);
-    EXPECT_EQ(style, MB_OKCANCEL | MB_ICONINFORMATION);
+    EXPECT_EQ(style, c.style);
     if (c.expected == 0) {
       ASSERT_NE(processor_, nullptr);
       EXPECT_EQ(processor_->firstProfile, nullptr);
@@ -265,7 +284,9 @@ TEST_F(ColourProcessorTest, SolidColourSteps)
   BYTE out[3];
   EXPECT_EQ(clr_ProcessSolidColourWith(processor_, &state, 0, 0, 0, 0, grey, out, 65536, 1, 0, 0), -5);
   EXPECT_EQ(clr_ProcessSolidColourWith(processor_, &state, 0, 0, 0, 0, grey, out, 1, 1, 2, 0), -1);
-  EXPECT_EQ(clr_ProcessSolidColourWith(nullptr, &state, 0, 0, 0, 0, grey, out, 1, 1, 0, 0), -1);
+  // Without a processor nothing applies: the colour goes as it is.
+  EXPECT_EQ(clr_ProcessSolidColourWith(nullptr, &state, 0, 3, 3, 0, blue, out, 1, 1, 0, 0), 1);
+  EXPECT_EQ(Bytes(out, out + 3), Bytes(blue, blue + 3));
 }
 
 TEST_F(ColourProcessorTest, TrustedDetectionStateDecidesNeutrality)
@@ -289,7 +310,7 @@ TEST_F(ColourProcessorTest, DirectImages)
   s.classMask = 4;
   s.adjust[3][0] = 100;  // brightness +50 on images
   ASSERT_EQ(Create(s), 0);
-  ASSERT_EQ(clr_PrepareImageWith(processor_, nullptr, 0, 0, 0, 2, 1, 24, 2, 0xCC, 1), 0);
+  ASSERT_EQ(clr_PrepareImageWith(processor_, nullptr, nullptr, 0, 0, 0, 2, 1, 24, 2, 0xCC, 1), 0);
   EXPECT_EQ(processor_->imageSteps, kClrImageMatrix);
   EXPECT_EQ(clr_GetImageMode(processor_), 3);
   const BYTE pixels[6] = {0, 100, 200, 255, 255, 255};
@@ -303,7 +324,7 @@ TEST_F(ColourProcessorTest, DirectImages)
   EXPECT_EQ(clr_ProcessImage(processor_, pixels, out, 2, 1, palette, outPalette, 2, kColourKindRgbPalette, 1, 1), 2);
   EXPECT_EQ(outPalette[0], 255 - 50);
   EXPECT_EQ(outPalette[1], 0);
-  ASSERT_EQ(clr_PrepareImageWith(processor_, nullptr, 1, 0, 0, 2, 1, 24, 2, 0xCC, 1), 0);
+  ASSERT_EQ(clr_PrepareImageWith(processor_, nullptr, nullptr, 1, 0, 0, 2, 1, 24, 2, 0xCC, 1), 0);
   EXPECT_EQ(processor_->imageSteps, kClrImageMatrix | kClrImageDensity);
   EXPECT_EQ(clr_ProcessImage(processor_, pixels, out, 2, 1, nullptr, nullptr, 0, kColourKindRgb, 24, 0), 2);
   // (250 x 77 + 150 x 151 + 50 x 28) / 256 = 169, inverted.
@@ -356,7 +377,7 @@ TEST(ColourEnhancementGroup, BandsOfOnePictureStayTogether)
       {"other raster operation", 2, 32, 7, 9, 2, 0x66, 0, 8},
       {"other kind", 2, 32, 7, 9, 1, 0xCC, 0, 8},
   };
-  ClrGroupDescriptor group{};
+  ImageGroupDescriptor group{};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(clr_ChooseEnhancementGroup(&group, s.tag, s.bits, s.width, s.height, s.rop, s.code, s.anyWidth),
@@ -364,46 +385,69 @@ TEST(ColourEnhancementGroup, BandsOfOnePictureStayTogether)
   }
 }
 
-// --- The enhancement library -------------------------------------------------------------------------------------
+// --- The enhancement library over the document's image queue --------------------------------------------------
 
-// A queue of images in memory that logs its flushes and runs the queued passes on them, as the image queue does.
-struct MemoryQueue {
-  std::vector<Bytes> images;
-  std::vector<std::pair<LONG, LONG>> sizes;
-  ClrGroupDescriptor group{};
-  ColourProcessor* processor = nullptr;
-  int flushes = 0;
-  int lastFlush = 0;
-  ClrImageQueue queue{this, &group, &Count, &Lock, &Store, &Flush};
+// The image test PDEV with the processor on it; images are queued as the image writer queues them and what the
+// flushes write is read back from the stream.
+class EnhancementTest : public ColourProcessorTest {
+ protected:
+  void TearDown() override
+  {
+    h_.pdev->colour = nullptr;
+    ColourProcessorTest::TearDown();
+  }
 
-  void Add(LONG w, LONG h, BYTE value)
+  void CreateWithLibrary(LONG enhance, const char* library = "complete")
   {
-    images.emplace_back(static_cast<size_t>(3 * w * h), value);
-    sizes.emplace_back(w, h);
+    ClrSettings s = Plain();
+    s.enhance = enhance;
+    ASSERT_EQ(Create(s, library), 0);
+    h_.pdev->colour = processor_;
   }
-  static MemoryQueue* Of(void* c) { return static_cast<MemoryQueue*>(c); }
-  static LONG Count(void* c) { return static_cast<LONG>(Of(c)->images.size()); }
-  static int Lock(void* c, LONG i, BYTE** pixels, LONG* w, LONG* h)
+
+  int Prepare(LONG width, LONG height, int bits = 24, LONG enhance = 5)
   {
-    MemoryQueue* q = Of(c);
-    *pixels = q->images[static_cast<size_t>(i)].data();
-    *w = q->sizes[static_cast<size_t>(i)].first;
-    *h = q->sizes[static_cast<size_t>(i)].second;
-    return 0;
+    return clr_PrepareImageWith(processor_, h_.pdev->imageQueue, h_.pdev, 0, enhance, 0, width, height, bits, 2,
+                                0xCC, 9);
   }
-  static int Store(void*, LONG, BYTE*) { return 0; }
-  static int Flush(void* c)
+
+  void Queue(WORD width, WORD height, BYTE value)
   {
-    MemoryQueue* q = Of(c);
-    ++q->flushes;
-    q->lastFlush = clr_ProcessQueuedImages(q->processor, &q->queue, 1);
-    q->images.clear();
-    q->sizes.clear();
-    return q->lastFlush;
+    ImageHeader header{};
+    const FLOAT m[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(header.transform, m, sizeof m);
+    header.width = width;
+    header.height = height;
+    header.maskFlag = 1;
+    header.sourceFlag = 2;
+    header.colourKind = 4;
+    header.format = 1;
+    header.bitsPerComponent = 8;
+    header.compression = 1;
+    header.dataBytes = 3u * width * height;
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, header.dataBytes);
+    auto* pixels = static_cast<BYTE*>(GlobalLock(handle));
+    std::memset(pixels, value, header.dataBytes);
+    CLIPOBJ clip{};
+    clip.iDComplexity = DC_TRIVIAL;
+    const RECTL target{0, 0, width, height};
+    ASSERT_EQ(img_QueueImage(h_.pdev->imageQueue, &clip, &target, &header, &pixels, &handle), 0);
   }
+
+  // The first byte of every image written so far.
+  Bytes FirstBytes() const
+  {
+    Bytes first;
+    for (const imagetest::StreamImage& image : imagetest::ReadImages(h_.cmd.sink.bytes)) {
+      first.push_back(image.data.empty() ? 0 : image.data[0]);
+    }
+    return first;
+  }
+
+  imagetest::PdevHarness h_;
 };
 
-TEST_F(ColourProcessorTest, EnhancementLibraryLoadsOnlyWithAllItsEntries)
+TEST_F(EnhancementTest, LibraryLoadsOnlyWithAllItsEntries)
 {
   struct Case {
     const char* name;
@@ -413,57 +457,50 @@ TEST_F(ColourProcessorTest, EnhancementLibraryLoadsOnlyWithAllItsEntries)
   for (const Case c : {Case{"complete", "complete", true}, Case{"without ColorConvert", "partial", false},
                        Case{"absent", "absent", false}, Case{"no path", nullptr, false}}) {
     SCOPED_TRACE(c.name);
-    ClrSettings s = Plain();
-    s.enhance = 1;
-    ASSERT_EQ(Create(s, c.library), 0);
+    CreateWithLibrary(1, c.library);
     EXPECT_EQ(processor_->enhancement != 0, c.handle);
     EXPECT_EQ(processor_->library != nullptr, c.handle);
     // Without a handle nothing is queued.
-    MemoryQueue q;
-    q.processor = processor_;
-    ASSERT_EQ(clr_PrepareImageWith(processor_, &q.queue, 0, 1, 0, 10, 10, 24, 2, 0xCC, 1), 0);
+    ASSERT_EQ(Prepare(10, 10, 24, 1), 0);
     EXPECT_EQ(clr_GetImageMode(processor_), c.handle ? 4 : 3);
     EXPECT_EQ(clr_FreeColourProcessor(processor_), 0);
     processor_ = nullptr;
+    h_.pdev->colour = nullptr;
   }
 }
 
-TEST_F(ColourProcessorTest, EnhancementGroupsAndCallOrder)
+TEST_F(EnhancementTest, BandsOfOnePictureGoThroughTheLibraryTogether)
 {
-  ClrSettings s = Plain();
-  s.enhance = 5;
-  ASSERT_EQ(Create(s, "complete"), 0);
+  CreateWithLibrary(5);
   Hook("complete");
-  MemoryQueue q;
-  q.processor = processor_;
   for (int band = 0; band < 3; ++band) {
-    ASSERT_EQ(clr_PrepareImageWith(processor_, &q.queue, 0, 5, 0, 4, 2, 24, 2, 0xCC, 9), 0);
+    ASSERT_EQ(Prepare(4, 2), 0);
     EXPECT_EQ(clr_GetImageMode(processor_), 4);
-    q.Add(4, 2, static_cast<BYTE>(10 * band));
+    Queue(4, 2, static_cast<BYTE>(10 * band));
   }
-  EXPECT_EQ(q.flushes, 1);  // the first band's new group flushed the empty queue
-  EXPECT_EQ(Log(), "");
-  // A picture of another size starts a new group: the three bands go through the library together.
-  ASSERT_EQ(clr_PrepareImageWith(processor_, &q.queue, 0, 5, 0, 3, 3, 24, 2, 0xCC, 9), 0);
-  EXPECT_EQ(q.flushes, 2);
-  EXPECT_EQ(q.lastFlush, 0);
+  EXPECT_EQ(Log(), "");  // the first band's new group flushed the empty queue
+  EXPECT_TRUE(FirstBytes().empty());
+  // A picture of another size starts a new group: the three bands go through the library together, converted
+  // (the stand-in inverts), in drawing order.
+  ASSERT_EQ(Prepare(3, 3), 0);
   EXPECT_EQ(Log(), "Begin(90,5);Param(90,4x2);Param(90,4x2);Param(90,4x2);End(90);"
                    "Convert(90,4x2);Convert(90,4x2);Convert(90,4x2);Delete(90);");
+  EXPECT_EQ(FirstBytes(), (Bytes{255, 245, 235}));
+  EXPECT_EQ(h_.pdev->imageQueue->count, 0u);
   EXPECT_EQ(clr_GetImageMode(processor_), 4);
 
-  // An image the library cannot take ends the group: flushed, and written directly.
+  // An image the library cannot take ends the group: flushed, and this one is written directly.
   reset_();
-  q.Add(3, 3, 7);
-  ASSERT_EQ(clr_PrepareImageWith(processor_, &q.queue, 0, 5, 0, 3, 3, 8, 2, 0xCC, 9), 0);
+  Queue(3, 3, 7);
+  ASSERT_EQ(Prepare(3, 3, 8), 0);
   EXPECT_EQ(clr_GetImageMode(processor_), 3);
   EXPECT_EQ(Log(), "Begin(90,5);Param(90,3x3);End(90);Convert(90,3x3);Delete(90);");
+  EXPECT_EQ(FirstBytes(), (Bytes{255, 245, 235, 248}));
 }
 
-TEST_F(ColourProcessorTest, QueuedPassesEndTheParameterSetOnEveryExit)
+TEST_F(EnhancementTest, QueuedPassesEndTheParameterSetOnEveryExit)
 {
-  ClrSettings s = Plain();
-  s.enhance = 2;
-  ASSERT_EQ(Create(s, "complete"), 0);
+  CreateWithLibrary(2);
   Hook("complete");
   struct Case {
     const char* name;
@@ -475,10 +512,10 @@ TEST_F(ColourProcessorTest, QueuedPassesEndTheParameterSetOnEveryExit)
     BYTE firstByte;  // of the first image afterwards
   };
   const Case cases[] = {
-      {"converted", "", 0, 1, 0, "Begin(90,2);Param(90,1x1);Param(90,1x1);End(90);Convert(90,1x1);Convert(90,1x1);Delete(90);",
-       245},
-      {"no conversion needed", "CreateParam_End32", 1, 1, 0, "Begin(90,2);Param(90,1x1);Param(90,1x1);End(90);Delete(90);",
-       10},
+      {"converted", "", 0, 1, 0,
+       "Begin(90,2);Param(90,1x1);Param(90,1x1);End(90);Convert(90,1x1);Convert(90,1x1);Delete(90);", 245},
+      {"no conversion needed", "CreateParam_End32", 1, 1, 0,
+       "Begin(90,2);Param(90,1x1);Param(90,1x1);End(90);Delete(90);", 10},
       {"end fails", "CreateParam_End32", 3, 1, -6, "Begin(90,2);Param(90,1x1);Param(90,1x1);End(90);Delete(90);", 10},
       {"param fails", "CreateParam32", 4, 1, -6, "Begin(90,2);Param(90,1x1);Delete(90);", 10},
       {"convert fails, pixels kept", "ColorConvert32", 2, 1, -6,
@@ -486,22 +523,75 @@ TEST_F(ColourProcessorTest, QueuedPassesEndTheParameterSetOnEveryExit)
       {"begin fails", "CreateParam_Begin32", 9, 1, -6, "Begin(90,2);", 10},
       {"forced by memory shortage", "", 0, 0, 0, "", 10},
   };
+  ImageQueue* queue = h_.pdev->imageQueue;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset_();
     fail_(c.fail, c.failResult);
-    MemoryQueue q;
-    q.processor = processor_;
-    q.Add(1, 1, 10);
-    q.Add(1, 1, 20);
+    Queue(1, 1, 10);
+    Queue(1, 1, 20);
     processor_->imageSteps = kClrImageEnhance;
-    EXPECT_EQ(clr_ProcessQueuedImages(processor_, &q.queue, c.groupEnd), c.result);
+    EXPECT_EQ(clr_ProcessQueuedImages(processor_, queue, c.groupEnd), c.result);
     EXPECT_EQ(Log(), c.log);
-    EXPECT_EQ(q.images[0][0], c.firstByte);
+    BYTE* pixels = nullptr;
+    ASSERT_EQ(img_LockPixels(queue->first, &pixels), 0);
+    EXPECT_EQ(pixels[0], c.firstByte);
+    // Between and after the passes the queued pixels are left unlocked.
+    img_UnlockPixels(queue->first);
+    EXPECT_EQ(GlobalFlags(queue->last->pixels) & GMEM_LOCKCOUNT, 0u);
+    ASSERT_EQ(img_EmptyQueue(queue), 0);
   }
-  MemoryQueue empty;
-  EXPECT_EQ(clr_ProcessQueuedImages(processor_, &empty.queue, 1), 0);
-  EXPECT_EQ(clr_ProcessQueuedImages(nullptr, &empty.queue, 1), -1);
+  EXPECT_EQ(clr_ProcessQueuedImages(processor_, queue, 1), 0);  // empty
+  Queue(1, 1, 10);
+  EXPECT_EQ(clr_ProcessQueuedImages(nullptr, queue, 1), 0);     // no processor: nothing to apply
+  EXPECT_EQ(clr_ProcessQueuedImages(processor_, nullptr, 1), -1);
+}
+
+TEST_F(EnhancementTest, ImageWriterQueuesWholeImagesAndWritesThemAtTheFlush)
+{
+  CreateWithLibrary(5);
+  Hook("complete");
+  imagetest::Surface source(BMF_24BPP, 6, 4);
+  for (LONG y = 0; y < 4; ++y) std::memset(source.Row(y), 0x30, 18);
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  const FLOAT identity[6] = {1, 0, 0, 1, 0, 0};
+  const SIZEL size{6, 4};
+  const POINTL origin{0, 0};
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = RECTL{0, 0, 100, 100};
+  for (LONG band = 0; band < 2; ++band) {
+    ASSERT_EQ(Prepare(6, 4), 0);
+    const RECTL target{0, 4 * band, 6, 4 * band + 4};
+    ImageReduction reduction{0, nullptr, 6, 4};
+    ASSERT_EQ(img_WriteImage(h_.pdev, source.so, nullptr, &size, &origin, &origin, &target, xlate.get(), identity,
+                             &clip, &reduction),
+              1);
+  }
+  EXPECT_TRUE(FirstBytes().empty());
+  ASSERT_EQ(h_.pdev->imageQueue->count, 2u);
+  // Page end: the group goes through the library, each image with the clip it was drawn with.
+  ASSERT_EQ(img_FlushImageQueue(h_.pdev, IMG_FLUSH_GROUP_END), 0);
+  EXPECT_EQ(Log(), "Begin(90,5);Param(90,6x4);Param(90,6x4);End(90);Convert(90,6x4);Convert(90,6x4);Delete(90);");
+  const auto images = imagetest::ReadImages(h_.cmd.sink.bytes);
+  ASSERT_EQ(images.size(), 2u);
+  for (const auto& image : images) EXPECT_EQ(image.data, Bytes(72, 0xCF));
+
+  // Short of memory, images that cannot be queued or converted are written directly or fail cleanly, and no
+  // block is left behind either way.
+  for (DWORD skip = 0; skip < 6; ++skip) {
+    SCOPED_TRACE(skip);
+    ASSERT_EQ(Prepare(6, 4), 0);
+    const SIZE_T live = plat_LiveGlobalBlocks();
+    const RECTL target{0, 0, 6, 4};
+    ImageReduction reduction{0, nullptr, 6, 4};
+    plat_FailAllocationsAfter(skip, 1);
+    (void)img_WriteImage(h_.pdev, source.so, nullptr, &size, &origin, &origin, &target, xlate.get(), identity, &clip,
+                         &reduction);
+    plat_FailAllocations(0);
+    ASSERT_EQ(img_FlushImageQueue(h_.pdev, IMG_FLUSH_GROUP_END), 0);
+    EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+  }
 }
 
 TEST_F(ColourProcessorTest, FreeEndsTheLibrary)
