@@ -104,20 +104,28 @@ TEST(ColourSteps, SettingsChooseTheEnabledSteps)
   const Case cases[] = {
       {"nothing", [](ClrSettings&) {}, 0},
       {"per class, text only", [](ClrSettings& s) { s.perClass = 1; s.classMask = 1; s.adjust[1][0] = 10; }, 0x001},
-      {"text gain on colour", [](ClrSettings& s) { s.perClass = 1; s.classMask = 1; s.adjust[1][2] = 5; s.textGrey = 1; },
-       0x003},
+      {"text gain on colour",
+       [](ClrSettings& s) { s.perClass = 1; s.classMask = 1; s.adjust[1][2] = 5; s.textGrey = 1; }, 0x003},
       {"text gain not on mono",
        [](ClrSettings& s) { s.perClass = 1; s.classMask = 1; s.adjust[1][2] = 5; s.textGrey = 1; s.monochrome = 1; },
        0x001},
-      {"graphics and image", [](ClrSettings& s) { s.perClass = 1; s.classMask = 6; s.adjust[2][1] = 1; s.adjust[3][1] = 1;
-                                                   s.graphicsGrey = 1; }, 0x01C},
+      {"graphics and image",
+       [](ClrSettings& s) {
+         s.perClass = 1;
+         s.classMask = 6;
+         s.adjust[2][1] = s.adjust[3][1] = 1;
+         s.graphicsGrey = 1;
+       },
+       0x01C},
       {"class bit without values", [](ClrSettings& s) { s.perClass = 1; s.classMask = 7; }, 0},
       {"shared", [](ClrSettings& s) { s.classMask = 4; s.adjust[0][0] = -3; s.graphicsGrey = 1; }, 0x060},
       {"shared needs a class", [](ClrSettings& s) { s.classMask = 8; s.adjust[0][0] = -3; }, 0},
       {"tone", [](ClrSettings& s) { s.toneKind = 1; SetPath(s.firstPath, u"x"); s.useFirst = 1; }, 0x080},
       {"first profile", [](ClrSettings& s) { s.toneKind = 2; s.useFirst = 1; SetPath(s.firstPath, u"x"); }, 0x100},
-      {"first profile without a path", [](ClrSettings& s) { s.toneKind = 2; s.useFirst = 1; SetPath(s.firstPath, u""); }, 0},
-      {"second is first", [](ClrSettings& s) { s.toneKind = 2; s.useSecond = 1; s.secondIsFirst = 1; SetPath(s.firstPath, u"x"); },
+      {"first profile without a path",
+       [](ClrSettings& s) { s.toneKind = 2; s.useFirst = 1; SetPath(s.firstPath, u""); }, 0},
+      {"second is first",
+       [](ClrSettings& s) { s.toneKind = 2; s.useSecond = 1; s.secondIsFirst = 1; SetPath(s.firstPath, u"x"); },
        0x200},
       {"second of its own needs its path",
        [](ClrSettings& s) { s.toneKind = 2; s.useSecond = 1; SetPath(s.firstPath, u"x"); }, 0},

@@ -734,6 +734,24 @@ TEST_F(ColourJob, UnreadableProfileIsNoticedAndTheUnattendedJobGoesOn)
   plat_ResetMessageBoxes();
 }
 
+// A profile path is read up to the end of its setting's storage even when nothing terminates it there.
+TEST_F(ColourJob, ProfilePathWithoutTerminatorIsReadOnlyToItsEnd)
+{
+  BindSettings();
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[8] = {};
+  ASSERT_EQ(rset_GetSettingById(1832, &pdev_->settings, pdev_->printerData, &type, &size, slot), 0);
+  BYTE* text = nullptr;
+  std::memcpy(&text, slot, sizeof text);
+  ASSERT_NE(text, nullptr);
+  std::memset(text, 0x41, static_cast<size_t>(size));
+  const RsetPdevSettings settings = pdev_Settings(pdev_);
+  ClrSettings read{};
+  clr_ReadColourSettings(&settings, &read);
+  EXPECT_EQ(std::u16string(read.firstPath), std::u16string(static_cast<size_t>(size) / 2, u'\u4141'));
+}
+
 TEST_F(ColourJob, BandsOfAPictureGoThroughTheEnhancementLibraryAtThePageEnd)
 {
   std::error_code ec;
