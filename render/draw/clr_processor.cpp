@@ -172,27 +172,22 @@ void LoadEnhancement(ColourProcessor* p, LPCWSTR libraryPath, LPCWSTR dataPath)
   if (!HasText(libraryPath)) return;
   HMODULE module = LoadLibraryW(libraryPath);
   if (module == nullptr) return;
-  p->zuxLoad = Entry<ZuxLoadFn>(module, "ZUX_LoadZUX32");
-  p->zuxFree = Entry<ZuxFreeFn>(module, "ZUX_FreeZUX32");
-  p->zuxBegin = Entry<ZuxBeginFn>(module, "ZUX_CreateParam_Begin32");
-  p->zuxParam = Entry<ZuxParamFn>(module, "ZUX_CreateParam32");
-  p->zuxEnd = Entry<ZuxEndFn>(module, "ZUX_CreateParam_End32");
-  p->zuxDelete = Entry<ZuxDeleteFn>(module, "ZUX_DeleteParam32");
-  p->zuxConvert = Entry<ZuxConvertFn>(module, "ZUX_ColorConvert32");
-  if (p->zuxLoad == nullptr || p->zuxFree == nullptr || p->zuxBegin == nullptr || p->zuxParam == nullptr ||
-      p->zuxEnd == nullptr || p->zuxDelete == nullptr || p->zuxConvert == nullptr) {
+  ZuxEntries& z = p->zux;
+  z.load = Entry<ZuxLoadFn>(module, "ZUX_LoadZUX32");
+  z.free = Entry<ZuxFreeFn>(module, "ZUX_FreeZUX32");
+  z.begin = Entry<ZuxBeginFn>(module, "ZUX_CreateParam_Begin32");
+  z.param = Entry<ZuxParamFn>(module, "ZUX_CreateParam32");
+  z.end = Entry<ZuxEndFn>(module, "ZUX_CreateParam_End32");
+  z.remove = Entry<ZuxDeleteFn>(module, "ZUX_DeleteParam32");
+  z.convert = Entry<ZuxConvertFn>(module, "ZUX_ColorConvert32");
+  if (z.load == nullptr || z.free == nullptr || z.begin == nullptr || z.param == nullptr || z.end == nullptr ||
+      z.remove == nullptr || z.convert == nullptr) {
     FreeLibrary(module);
-    p->zuxLoad = nullptr;
-    p->zuxFree = nullptr;
-    p->zuxBegin = nullptr;
-    p->zuxParam = nullptr;
-    p->zuxEnd = nullptr;
-    p->zuxDelete = nullptr;
-    p->zuxConvert = nullptr;
+    z = ZuxEntries{};
     return;
   }
   p->library = module;
-  p->enhancement = p->zuxLoad(dataPath != nullptr ? dataPath : u"");
+  p->enhancement = p->zux.load(dataPath != nullptr ? dataPath : u"");
 }
 
 ColorAdjustMatrix* BuildMatrix(ColorAdjustMatrix* storage, const SHORT (&t)[3])
@@ -375,8 +370,8 @@ int clr_FreeColourProcessor(ColourProcessor* p)
   clr_ReleaseColourObject(&p->firstStorage);
   clr_ReleaseColourObject(&p->secondStorage);
   if (p->enhancement != 0) {
-    p->zuxDelete(p->enhancement);
-    p->zuxFree(p->enhancement);
+    p->zux.remove(p->enhancement);
+    p->zux.free(p->enhancement);
   }
   if (p->library != nullptr) FreeLibrary(p->library);
   GlobalFree(p);
@@ -598,12 +593,12 @@ int QueuedPasses(ColourProcessor* p, ImageQueue* q)
   int r = EachQueued(q, [&](BYTE* px, LONG w, LONG h, size_t n) {
     if (p->imageSteps & kClrImageTone) clr_ApplyColourObject(p->tone, px, px, n);
     if (p->imageSteps & kClrImageProfileBefore) clr_ApplyColourObject(p->secondProfile, px, px, n);
-    if ((p->imageSteps & kClrImageEnhance) && p->zuxParam(handle, px, w, h) != 0) return -6;
+    if ((p->imageSteps & kClrImageEnhance) && p->zux.param(handle, px, w, h) != 0) return -6;
     return 0;
   });
   if (r != 0) return r;
   if (p->imageSteps & kClrImageEnhance) {
-    const int end = p->zuxEnd(handle);
+    const int end = p->zux.end(handle);
     if (end == 1) {
       p->imageSteps &= static_cast<WORD>(~kClrImageEnhance);  // this group needs no conversion
     } else if (end != 0) {
@@ -614,7 +609,7 @@ int QueuedPasses(ColourProcessor* p, ImageQueue* q)
     if (p->imageSteps & kClrImageEnhance) {
       auto* converted = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, 3 * n + 1));
       if (converted == nullptr) return -2;
-      const int c = p->zuxConvert(handle, px, converted, w, h);
+      const int c = p->zux.convert(handle, px, converted, w, h);
       if (c == 0) std::memcpy(px, converted, 3 * n);
       GlobalFree(converted);
       if (c != 0) return -6;
@@ -634,10 +629,10 @@ int clr_ProcessQueuedImages(ColourProcessor* p, ImageQueue* q, int groupEnd)
   if (groupEnd == 0) p->imageSteps &= static_cast<WORD>(~kClrImageEnhance);
   const bool began = (p->imageSteps & kClrImageEnhance) != 0 && p->enhancement != 0;
   if (!began) p->imageSteps &= static_cast<WORD>(~kClrImageEnhance);
-  if (began && p->zuxBegin(p->enhancement, p->enhanceSwitch) != 0) return -6;
+  if (began && p->zux.begin(p->enhancement, p->enhanceSwitch) != 0) return -6;
   int result = 0;
   if (p->imageSteps != 0) result = QueuedPasses(p, q);
   // The parameter set goes with every exit once it was begun, so the library never keeps one across groups.
-  if (began) p->zuxDelete(p->enhancement);
+  if (began) p->zux.remove(p->enhancement);
   return result;
 }

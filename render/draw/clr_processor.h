@@ -51,6 +51,17 @@ using ZuxEndFn = int (*)(DWORD handle);
 using ZuxDeleteFn = int (*)(DWORD handle);
 using ZuxConvertFn = int (*)(DWORD handle, const BYTE* pixels, BYTE* out, LONG width, LONG height);
 
+// The library's entry points, all bound or none.
+struct ZuxEntries {
+  ZuxLoadFn load;
+  ZuxFreeFn free;
+  ZuxBeginFn begin;
+  ZuxParamFn param;
+  ZuxEndFn end;
+  ZuxDeleteFn remove;
+  ZuxConvertFn convert;
+};
+
 // One per document (zero-filled global block).
 struct ColourProcessor {
   WORD enabled;
@@ -71,13 +82,7 @@ struct ColourProcessor {
   ColorAdjustMatrix matrixStorage[3];
   GreyGain gainStorage[2];
   HMODULE library;
-  ZuxLoadFn zuxLoad;
-  ZuxFreeFn zuxFree;
-  ZuxBeginFn zuxBegin;
-  ZuxParamFn zuxParam;
-  ZuxEndFn zuxEnd;
-  ZuxDeleteFn zuxDelete;
-  ZuxConvertFn zuxConvert;
+  ZuxEntries zux;
   BYTE enhanceSwitch;  // setting 291
   BYTE monochrome;     // setting 270 = 1, kept by the image preparation
   WORD secondKind;     // image step of the second profile: 0x10 ("acsp"), 0x40 ("nicc") or 0

@@ -421,21 +421,9 @@ class EnhancementTest : public ColourProcessorTest {
 
   void Queue(WORD width, WORD height, BYTE value)
   {
-    ImageHeader header{};
-    const FLOAT m[6] = {1, 0, 0, 1, 0, 0};
-    std::memcpy(header.transform, m, sizeof m);
-    header.width = width;
-    header.height = height;
-    header.maskFlag = 1;
-    header.sourceFlag = 2;
-    header.colourKind = 4;
-    header.format = 1;
-    header.bitsPerComponent = 8;
-    header.compression = 1;
-    header.dataBytes = 3u * width * height;
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, header.dataBytes);
-    auto* pixels = static_cast<BYTE*>(GlobalLock(handle));
-    std::memset(pixels, value, header.dataBytes);
+    const ImageHeader header = imagetest::RgbHeader(width, height);
+    BYTE* pixels = nullptr;
+    HGLOBAL handle = imagetest::LockedPixels(header.dataBytes, value, &pixels);
     CLIPOBJ clip{};
     clip.iDComplexity = DC_TRIVIAL;
     const RECTL target{0, 0, width, height};
