@@ -36,14 +36,6 @@ void FreeRecordParts(QueuedImage* record, DWORD flags)
   }
 }
 
-void UnlockPixels(QueuedImage* record)
-{
-  if (record->lockedPixels != nullptr) {
-    GlobalUnlock(record->pixels);
-    record->lockedPixels = nullptr;
-  }
-}
-
 // Compresses a queued image. A read-back failure of the temp stream overwrites the data half way, so the
 // coder works on a copy and the image keeps its raw pixels then; without memory for a copy it goes raw.
 int CompressQueued(RenderPdev* pdev, ImageHeader* header, BYTE** data, HGLOBAL* copy)
@@ -228,6 +220,14 @@ int img_LockPixels(QueuedImage* record, BYTE** pixels)
   return record->lockedPixels != nullptr ? kImgOk : kImgFailed;
 }
 
+void img_UnlockPixels(QueuedImage* record)
+{
+  if (record != nullptr && record->lockedPixels != nullptr) {
+    GlobalUnlock(record->pixels);
+    record->lockedPixels = nullptr;
+  }
+}
+
 int img_AttachPixels(QueuedImage* record, HGLOBAL pixels)
 {
   if (record == nullptr || pixels == nullptr) return kImgFailed;
@@ -324,7 +324,7 @@ int img_WriteQueuedImages(RenderPdev* pdev)
     const PathCopy stored{geometry.clipPath, geometry.clipPathBytes, geometry.clipPathCount};
     if (pdl_SetRasterOp(pdev->commands, kRasterOpKindRop3, kRop3SourceCopy) != 0 ||
         path_SetClip(pdev, &geometry.clip, nullptr, &bounds, geometry.clipPath != nullptr ? &stored : nullptr) != 1) {
-      UnlockPixels(record);
+      img_UnlockPixels(record);
       return 0;
     }
     BYTE* data = pixels;
@@ -337,7 +337,7 @@ int img_WriteQueuedImages(RenderPdev* pdev)
     const int written = img_EmitImage(pdev->commands, &header, nullptr, data);
     if (copy != nullptr) GlobalFree(copy);
     if (written != 0) {
-      UnlockPixels(record);
+      img_UnlockPixels(record);
       return 0;
     }
     (void)img_RemoveRecord(queue, record, kImgRemoveClip | kImgRemoveData);

@@ -144,6 +144,8 @@ int img_GetGroupDescriptor(const ImageQueue* queue, ImageGroupDescriptor* out);
 int img_SetGroupDescriptor(ImageQueue* queue, const ImageGroupDescriptor* in);
 // Locks once and keeps the pointer.
 int img_LockPixels(QueuedImage* record, BYTE** pixels);
+// Ends that lock: queued pixels stay unlocked between the passes that work on them.
+void img_UnlockPixels(QueuedImage* record);
 // Takes the pixel block over, unlocked (the caller's lock is released).
 int img_AttachPixels(QueuedImage* record, HGLOBAL pixels);
 // Removes every record with its clip copy and pixels.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/draw/clr_census.h"
+#include "render/draw/clr_process.h"
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_binding.h"
 #include "render/draw/img_queue.h"
@@ -229,7 +230,11 @@ int job_FreeJobResources(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
   int result = 0;
-  // Not built yet: the colour processor and the fax data; neither is ever made, so there is nothing to free.
+  if (pdev->colour != nullptr) {
+    if (clr_FreeColourProcessor(pdev->colour) != 0) result = -1;
+    pdev->colour = nullptr;
+  }
+  // Not built yet: the fax data; it is never made, so there is nothing to free.
   if (pdev->imageTemp != nullptr || pdev->imageQueue != nullptr) {
     if (img_FreeImageStore(&pdev->imageTemp, &pdev->imageQueue) != 0) result = -1;
   }

@@ -1,5 +1,6 @@
 // Page control of the job pipeline: the first page of the job, the lazy page gate of the drawing calls, the side
 // a page lands on, and the ends of logical and physical pages.
+#include "render/draw/clr_process.h"
 #include "render/draw/cmd_context.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_control.h"
@@ -10,6 +11,7 @@
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/render_pdev.h"
 #include "render/pipeline/rset_snapshot.h"
+#include "settings/process_services.h"
 #include "settings/system_utils.h"
 
 namespace {
@@ -58,6 +60,13 @@ int job_BeginFirstPage(RenderPdev* pdev)
   job.physicalPage = 1;
   result |= job_SetUpLayout(pdev);
   job.orientationCode = job_OrientationCode(pdev);
+  // The colour processor reads the settings as the pages will see them; a profile the user refuses stops here.
+  if (pdev->colour == nullptr) {
+    const RsetPdevSettings settings = pdev_Settings(pdev);
+    if (clr_CreateColourProcessor(&pdev->colour, &settings, sys_GetResourceModule(), pdev->printer) != 0) {
+      result = -1;
+    }
+  }
 
   const JobPlan plan = job_ReadPlan(pdev);
   if (job_IsPlaceable(plan, pdev->layout.placement.bookletNup) == 0) {
@@ -213,6 +222,13 @@ int job_PreparePage(RenderPdev* pdev)
                                        : plan.colourMode == 0 ? JOB_COLOUR_UNDECIDED
                                                               : JOB_COLOUR_OTHER);
   result |= job_ResetCommandState(pdev, 0);
+  // The colour processor reads the settings as the pages will see them; a profile the user refuses stops here.
+  if (pdev->colour == nullptr) {
+    const RsetPdevSettings settings = pdev_Settings(pdev);
+    if (clr_CreateColourProcessor(&pdev->colour, &settings, sys_GetResourceModule(), pdev->printer) != 0) {
+      result = -1;
+    }
+  }
   // Booklets and N-up keep the orientation of their first page.
   const bool firstSide = job.sides == 0 && job.sideOfSheet == 0;
   if (firstSide || !(plan.booklet || plan.nUp > 1)) job.orientationCode = job_OrientationCode(pdev);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "render/draw/clr_census.h"
+#include "render/draw/cmp_codes.h"
 #include "render/draw/img_queue.h"
 #include "render/draw/img_rotate.h"
 #include "render/pipeline/job_state.h"
@@ -16,6 +18,7 @@
 #include "tests/render/command_test_support.h"
 #include "tools/jobdump/job_reader.h"
 #include "win/ddi_services.h"
+#include "win/memory.h"
 
 namespace imagetest {
 
@@ -70,6 +73,35 @@ using Xlate = std::unique_ptr<XLATEOBJ, XlateDeleter>;
 inline Xlate MakeXlate(ULONG format, const std::vector<RGBQUAD>& colours = {}, const DWORD* masks = nullptr) {
   return Xlate(plat_CreateXlate(format, colours.empty() ? nullptr : colours.data(),
                                 static_cast<ULONG>(colours.size()), masks));
+}
+
+// The header of an uncompressed RGB image as the image writer fills it, placed at (1, 2).
+inline ImageHeader RgbHeader(WORD width, WORD height)
+{
+  ImageHeader header{};
+  header.x = 1;
+  header.y = 2;
+  const FLOAT m[6] = {1, 0, 0, 1, 0, 0};
+  std::memcpy(header.transform, m, sizeof m);
+  header.width = width;
+  header.height = height;
+  header.maskFlag = 1;
+  header.sourceFlag = 2;
+  header.colourKind = kColourRgb;
+  header.format = 1;
+  header.bitsPerComponent = 8;
+  header.compression = kCompressionNone;
+  header.dataBytes = 3u * width * height;
+  return header;
+}
+
+// A movable block of `bytes` bytes of `value`, locked (as the image writer hands pixels to the queue).
+inline HGLOBAL LockedPixels(DWORD bytes, BYTE value, BYTE** pixels)
+{
+  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  *pixels = static_cast<BYTE*>(GlobalLock(handle));
+  std::memset(*pixels, value, bytes);
+  return handle;
 }
 
 // One image or mask operator of the stream with its operands and the bytes that follow it.

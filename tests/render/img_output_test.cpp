@@ -16,6 +16,8 @@
 namespace {
 
 using imagetest::Bytes;
+using imagetest::LockedPixels;
+using imagetest::RgbHeader;
 using imagetest::PdevHarness;
 using imagetest::ReadImages;
 using imagetest::StreamImage;
@@ -360,33 +362,6 @@ TEST(ImageOutput, AllocationFailuresFailTheImageAndLeaveNoBlockBehind)
 }
 
 // ---- Queue ----------------------------------------------------------------------------------------------------
-
-ImageHeader RgbHeader(WORD width, WORD height)
-{
-  ImageHeader header{};
-  header.x = 1;
-  header.y = 2;
-  const FLOAT m[6] = {1, 0, 0, 1, 0, 0};
-  std::memcpy(header.transform, m, sizeof m);
-  header.width = width;
-  header.height = height;
-  header.maskFlag = 1;
-  header.sourceFlag = 2;
-  header.colourKind = kColourRgb;
-  header.format = 1;
-  header.bitsPerComponent = 8;
-  header.compression = kCompressionNone;
-  header.dataBytes = 3u * width * height;
-  return header;
-}
-
-HGLOBAL LockedPixels(DWORD bytes, BYTE value, BYTE** pixels)
-{
-  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  *pixels = static_cast<BYTE*>(GlobalLock(handle));
-  std::memset(*pixels, value, bytes);
-  return handle;
-}
 
 TEST(ImageQueue, QueuedImagesWaitUnlockedAndAreWrittenInOrderBeforeWhatFollows)
 {

@@ -14,6 +14,8 @@
 
 #include "joboutput/job_info.h"
 #include "render/draw/cmd_context.h"
+#include "render/draw/clr_object.h"
+#include "render/draw/clr_processor.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/render_pdev.h"
@@ -21,6 +23,7 @@
 #include "render/pipeline/rset_snapshot.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/process_services.h"
+#include "tests/render/image_test_support.h"
 #include "tests/ui/sample_driver.h"
 #include "tools/jobdump/job_reader.h"
 #include "win/ddi_services.h"
@@ -807,6 +810,174 @@ TEST_F(JobInProcess, TrayChangeSkipsTheBackOfTheSheet)
   const JobSummary s = Summarise(JobBytes(job));
   EXPECT_EQ(Join(s.frame), "UEL EA FA Ec FB ED Ec FB ED EB UEL");
   EXPECT_TRUE(HasComment(s, "skip backface of duplex"));
+}
+
+// Colour processing of a job: the processor is made at the first page from the settings and freed with the job.
+// With a profile set (shared by colours and images), a fill and a photo reach the job through its table; a
+// profile that cannot be read is noticed and, with nobody to ask, the job goes on without it; with the
+// enhancement library in the driver folder, the bands of one picture wait in the queue and go through it
+// together at the page end.
+class ColourJob : public JobInProcess {
+ protected:
+  using Bytes = std::vector<BYTE>;
+  static constexpr const char* kProfile = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+  static constexpr ULONG kFill = 0x00C83C3C;  // red 200, green 60, blue 60
+
+  // One page with a brush fill and a 4 x 2 photo drawn in `bands` bands, ended; the job's bytes.
+  std::string PrintPage(int bands)
+  {
+    const DWORD job = StartSpoolJob();
+    EXPECT_NE(job, 0u);
+    EXPECT_TRUE(Call('D', job));
+    EXPECT_TRUE(Call('P', job));
+    EXPECT_EQ(pdev_->colour, nullptr);  // made with the first page, at its first drawing call
+    BRUSHOBJ brush{};
+    brush.iSolidColor = kFill;
+    RECTL fill{10, 10, 50, 50};
+    EXPECT_TRUE(blt_BitBlt(surface_, nullptr, nullptr, nullptr, nullptr, &fill, nullptr, nullptr, nullptr, &brush,
+                           nullptr, 0xF0F0));
+    EXPECT_NE(pdev_->colour, nullptr);
+    imagetest::Surface photo(BMF_24BPP, 4, 2);
+    for (LONG y = 0; y < 2; ++y) {
+      for (LONG x = 0; x < 4; ++x) std::memcpy(photo.Row(y) + 3 * x, kPhotoPixel, 3);
+    }
+    auto xlate = imagetest::MakeXlate(BMF_24BPP);
+    for (int band = 0; band < bands; ++band) {
+      RECTL target{100, 100 + 2 * band, 104, 102 + 2 * band};
+      RECTL source{0, 0, 4, 2};
+      POINTL origin{0, 0};
+      EXPECT_TRUE(blt_BitBlt(surface_, photo.so, nullptr, nullptr, xlate.get(), &target, &source, &origin, nullptr,
+                             nullptr, nullptr, 0xCCCC));
+    }
+    EXPECT_TRUE(Call('S', job));
+    EXPECT_TRUE(Call('E', job));
+    EXPECT_TRUE(EndDocPrinter(printer_));
+    EXPECT_EQ(pdev_->colour, nullptr);  // freed with the job
+    return JobBytes(job);
+  }
+
+  // The fill colours (R, G, B) and the image data of a job.
+  struct Drawn {
+    std::vector<Bytes> fills;
+    std::vector<Bytes> images;
+  };
+  static Drawn Read(const std::string& bytes)
+  {
+    Drawn drawn;
+    std::string error;
+    const std::vector<unsigned char> data(bytes.begin(), bytes.end());
+    EXPECT_EQ(jobdump_ReadStream(
+                  data,
+                  [&](const JobItem& item) {
+                    if (item.code == "AM" && item.operands.at("kind").values.at(0) == 4) {
+                      Bytes rgb;
+                      for (double v : item.operands.at("colour").values) rgb.push_back(static_cast<BYTE>(v));
+                      drawn.fills.push_back(rgb);
+                    }
+                    if (item.code == "Cq") {
+                      const JobOperand& at = item.data.at("image");
+                      drawn.images.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at.offset),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(at.offset + at.size));
+                    }
+                  },
+                  &error),
+              0)
+        << error;
+    return drawn;
+  }
+
+  void UseProfile(const std::u16string& path)
+  {
+    SetPdevSetting(270, 2);  // colour output
+    SetPdevSetting(286, 2);
+    SetPdevSetting(1303, 1);
+    SetPdevSetting(1304, 1);
+    SetPdevSetting(1305, 1);  // images take the same profile
+    SetPdevSettingText(1832, path);
+  }
+
+  static constexpr BYTE kPhotoPixel[3] = {40, 160, 90};  // blue, green, red
+};
+
+TEST_F(ColourJob, ProfileColoursFillsAndPhotosOfTheJob)
+{
+  std::error_code ec;
+  std::filesystem::create_directories(sample_.HostPath(u"C:\\icc"));
+  const bool installed = std::filesystem::copy_file(kProfile, sample_.HostPath(u"C:\\icc\\wide.icc"), ec);
+  if (!installed) GTEST_SKIP() << "the free ICC profile package is not installed";
+  UseProfile(u"C:\\icc\\wide.icc");
+  ColourObject profile{};
+  ASSERT_EQ(clr_LoadIccProfile(&profile, u"C:\\icc\\wide.icc"), 0);
+  BYTE fill[3] = {0x3C, 0x3C, 0xC8};
+  clr_ApplyColourObject(&profile, fill, fill, 1);
+  BYTE photo[3];
+  clr_ApplyColourObject(&profile, kPhotoPixel, photo, 1);
+  clr_ReleaseColourObject(&profile);
+  ASSERT_NE(Bytes(fill, fill + 3), (Bytes{0x3C, 0x3C, 0xC8}));  // the table changes these colours
+
+  const Drawn drawn = Read(PrintPage(1));
+  ASSERT_EQ(drawn.fills.size(), 1u);
+  EXPECT_EQ(drawn.fills[0], (Bytes{fill[2], fill[1], fill[0]}));
+  ASSERT_EQ(drawn.images.size(), 1u);
+  Bytes expected;
+  for (int i = 0; i < 8; ++i) expected.insert(expected.end(), photo, photo + 3);
+  EXPECT_EQ(drawn.images[0], expected);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+}
+
+TEST_F(ColourJob, UnreadableProfileIsNoticedAndTheUnattendedJobGoesOn)
+{
+  plat_ResetMessageBoxes();
+  UseProfile(u"C:\\icc\\missing.icc");
+  const Drawn drawn = Read(PrintPage(1));
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  UINT style = 0;
+  int answer = 0;
+  ASSERT_TRUE(plat_GetMessageBox(0, nullptr, 0, nullptr, 0, &style, nullptr, &answer));
+  EXPECT_EQ(style, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  EXPECT_EQ(answer, IDOK);
+  ASSERT_EQ(drawn.fills.size(), 1u);
+  EXPECT_EQ(drawn.fills[0], (Bytes{0xC8, 0x3C, 0x3C}));  // as drawn
+  ASSERT_EQ(drawn.images.size(), 1u);
+  EXPECT_EQ(drawn.images[0][0], kPhotoPixel[0]);
+  plat_ResetMessageBoxes();
+}
+
+// A profile path is read up to the end of its setting's storage even when nothing terminates it there.
+TEST_F(ColourJob, ProfilePathWithoutTerminatorIsReadOnlyToItsEnd)
+{
+  BindSettings();
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[8] = {};
+  ASSERT_EQ(rset_GetSettingById(1832, &pdev_->settings, pdev_->printerData, &type, &size, slot), 0);
+  BYTE* text = nullptr;
+  std::memcpy(&text, slot, sizeof text);
+  ASSERT_NE(text, nullptr);
+  std::memset(text, 0x41, static_cast<size_t>(size));
+  const RsetPdevSettings settings = pdev_Settings(pdev_);
+  ClrSettings read{};
+  clr_ReadColourSettings(&settings, &read);
+  EXPECT_EQ(std::u16string(read.firstPath), std::u16string(static_cast<size_t>(size) / 2, u'\u4141'));
+}
+
+TEST_F(ColourJob, BandsOfAPictureGoThroughTheEnhancementLibraryAtThePageEnd)
+{
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::copy_file(std::string(ZUX_STANDIN_DIR) + "zux_standin_complete.so",
+                                         sample_.Host() + "/MIRELIE.DLL", ec))
+      << ec.message();
+  SetPdevSetting(270, 2);
+  SetPdevSetting(291, 1);
+  const Drawn drawn = Read(PrintPage(3));
+  // The stand-in's conversion inverts every byte; the three bands are written after the fill, at the page end.
+  ASSERT_EQ(drawn.images.size(), 3u);
+  const Bytes inverted = {static_cast<BYTE>(255 - kPhotoPixel[0]), static_cast<BYTE>(255 - kPhotoPixel[1]),
+                          static_cast<BYTE>(255 - kPhotoPixel[2])};
+  for (const Bytes& image : drawn.images) {
+    ASSERT_EQ(image.size(), 24u);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 3), inverted);
+  }
 }
 
 // Through a printer DC: drawing calls the driver refuses do not end the job; EndDoc frames every page and an
