@@ -44,7 +44,7 @@ void Put(Bytes& b, size_t at, T v)
   std::memcpy(b.data() + at, &v, sizeof v);
 }
 
-// A chunk from 16 bytes of fields: flags, image length, offset, id, rotation, size, data length.
+// A chunk from 11 bytes of fields: flags, image length, offset, id, rotation, size, data length.
 Bytes BuildChunk(Reader& r)
 {
   const BYTE flags = r.Take<BYTE>();

@@ -267,12 +267,14 @@ LONG esc_ImageChunk(RenderPdev* pdev, ULONG inSize, const BYTE* in)
   answer = CheckImage(c);
   if (answer != 1) return answer;
   if (job_EnsurePageForDrawing(pdev) != 0 || pdev->commands == nullptr) return -1;
+  // The page's queued images go first; flushed before the sequence moves, so that a failure leaves no image
+  // current without its header.
+  if (img_FlushImageQueue(pdev, 1) != 0) return -1;
   bool first = false;
   answer = FollowSequence(pdev, c, &first);
   if (answer != 1) return answer;
   AppEscapeArea& area = pdev->appEscape;
   const WORD id = area.currentImage;
-  if (img_FlushImageQueue(pdev, 1) != 0) return -1;
   if (first && BeginImage(pdev, c, area.expectedBytes) != 0) {
     area.currentImage = 0;  // no header went out: nothing to make up
     return -1;

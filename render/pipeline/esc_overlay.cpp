@@ -80,6 +80,23 @@ FLOAT Pixels(LONG pageUnits, LONG resolution)
 
 LONG InsetUnits(LONG tenths) { return pdev_MicronsToPageUnits(tenths * kMicronsPerTenthMm); }
 
+// A booklet N-up page under an open annotation bracket sees the half sheet its cell takes: each axis is scaled
+// by the booklet scale over its own edges, the vertical one over the half height, less the booklet value
+// (setting 324) when the booklet option is on.
+void ScaleForBookletHalf(RenderPdev* pdev, LONG resolution, OverlayQuery* q)
+{
+  LayLayoutState layout{};
+  FLOAT d = 0;
+  if (pdev->job.annotationBracket == 0 || esc_ReadLayoutState(pdev, &layout) == 0 || layout.bookletNup == 0 ||
+      esc_BookletScale(pdev, &d) == 0 || !(d > 0)) {
+    return;
+  }
+  FLOAT* p = q->physical;
+  p[2] = p[0] + (p[2] - p[0]) / d;
+  p[3] = p[1] + ((p[1] + p[3]) / 2 - p[1]) / d;
+  if (layout.booklet1291 != 0) p[3] -= lay_TenthMmToDevice(layout.creep, resolution) / d;
+}
+
 void FillPositions(RenderPdev* pdev, bool inset, OverlayQuery* q)
 {
   const LONG r = job_Setting(pdev, kIdResolution);
@@ -94,6 +111,7 @@ void FillPositions(RenderPdev* pdev, bool inset, OverlayQuery* q)
   q->physical[1] = Pixels(physical.top, r);
   q->physical[2] = Pixels(physical.right, r);
   q->physical[3] = Pixels(physical.bottom, r);
+  ScaleForBookletHalf(pdev, r, q);
   if (pdev->job.paperRotated != 0) {
     std::swap(q->physical[0], q->physical[1]);
     std::swap(q->physical[2], q->physical[3]);

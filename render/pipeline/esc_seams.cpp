@@ -34,3 +34,6 @@ int esc_PlaceStampCell(RenderPdev*) { return -1; }
 
 // Fax data is not carried by the renderer yet: a fax model refuses the list.
 int esc_LoadFaxSendList(RenderPdev*, const BYTE*, DWORD) { return -1; }
+
+// Booklets with N-up are laid out by the page store's replay only.
+int esc_BookletScale(const RenderPdev*, FLOAT*) { return 0; }

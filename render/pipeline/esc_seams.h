@@ -17,3 +17,6 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y);
 int esc_PlaceStampCell(RenderPdev* pdev);
 // Fax models: the pipeline re-reads its fax settings and takes the send list (header and recipients). 0, or -1.
 int esc_LoadFaxSendList(RenderPdev* pdev, const BYTE* bytes, DWORD length);
+// The booklet scale of a booklet N-up page's half sheet: 1 with *scale (above 0) while such a page is placed,
+// else 0.
+int esc_BookletScale(const RenderPdev* pdev, FLOAT* scale);

@@ -390,6 +390,21 @@ TEST_F(EscapePdevTest, QuerySupportAndTheInvalidPdev)
   EXPECT_EQ(Escape(0x5011, 0, nullptr, 0, nullptr), 0);
 }
 
+// The country class: stored process-wide; a substituted paper is read again for the other region, and a model
+// that cannot give its default paper fails the call.
+TEST_F(EscapePdevTest, CountryClassReadsTheSubstitutedPaperAgain)
+{
+  Bytes metric = {2, 0}, letter = {1, 0}, odd = {9};
+  EXPECT_EQ(Escape(DRVESC_SET_COUNTRY_CLASS, 0, nullptr, 0, nullptr), -1);
+  EXPECT_EQ(In(DRVESC_SET_COUNTRY_CLASS, letter), 1);  // the paper was not substituted
+  pdev_->physicalPaper.substituted = 1;
+  pdev_->physicalPaper.width = 123;
+  EXPECT_EQ(In(DRVESC_SET_COUNTRY_CLASS, metric), 1);  // the region's own class
+  EXPECT_EQ(In(DRVESC_SET_COUNTRY_CLASS, odd), 1);     // ignored
+  EXPECT_EQ(In(DRVESC_SET_COUNTRY_CLASS, letter), -1);  // no model to read the default paper from
+  EXPECT_EQ(pdev_->physicalPaper.width, 123);
+}
+
 // ---- Overlays -------------------------------------------------------------------------------------------
 
 // N-up 4: the stamp on top is due when a side completes, and at the document's end only for an incomplete
