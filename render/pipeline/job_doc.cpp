@@ -8,6 +8,7 @@
 #include "render/draw/cmp_binding.h"
 #include "render/draw/img_queue.h"
 #include "render/draw/img_rotate.h"
+#include "render/pipeline/esc_escape.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_header.h"
@@ -261,6 +262,7 @@ int job_FreeJobResources(RenderPdev* pdev)
   pdev->spInfo.length = 0;
   FreeBlob(pdev, &pdev->furtherBlob.bytes);
   pdev->furtherBlob.length = 0;
+  esc_FreeDocumentBlocks(pdev);
   result |= job_FreeCaptureFile(pdev);
   return result;
 }
@@ -274,8 +276,4 @@ int job_NoteResetPdev(RenderPdev* continuing, RenderPdev* replaced)
   return 0;
 }
 
-int job_InitOverrideState(RenderPdev* pdev)
-{
-  // Not built yet: the application override record belongs to the application escapes, which fill it.
-  return pdev != nullptr ? 0 : -1;
-}
+int job_InitOverrideState(RenderPdev* pdev) { return esc_InitAppEscapeState(pdev); }

@@ -9,6 +9,7 @@
 #include "render/draw/font_device.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/drv_bodies.h"
+#include "render/pipeline/esc_escape.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/pdev_paper.h"
 #include "render/pipeline/render_pdev.h"
@@ -579,6 +580,7 @@ void pdev_FreePdev(RenderPdev* pdev)
   }
   pdev_FreePaper(&pdev->logicalPaper);
   pdev_FreePaper(&pdev->physicalPaper);
+  esc_FreeDocumentBlocks(pdev);
   // The PrinterData block and the PDEV itself go with the heap.
   HANDLE heap = pdev->heap;
   std::memset(pdev, 0, sizeof(DWORD));

@@ -152,6 +152,7 @@ struct RenderPdev {
   JobCaptureFile capture;             // added for the output stream's capture file
   DWORD customPaper;                  // 1 when the page begun last went out as a custom size ('Q')
   PdevPrintable printable;            // computed once for GDIINFO and the surface, so that both agree
+  PageMarginRecord pageMargins;       // added for escape 0x5010: the page's paper id and margins (0.1 mm)
   PdevClipState clip;
 };
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");

@@ -24,6 +24,7 @@
 #include "settings/printer_data_chunks.h"
 #include "settings/process_services.h"
 #include "tests/render/image_test_support.h"
+#include "tests/render/sample_renderer.h"
 #include "tests/ui/sample_driver.h"
 #include "tools/jobdump/job_reader.h"
 #include "win/ddi_services.h"
@@ -96,25 +97,7 @@ class SamplePrinter : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    ASSERT_EQ(sample_.Missing(), "");
-    for (const char* name : {"mirelrd.so", "mireldm.so"}) {
-      std::error_code ec;
-      std::filesystem::copy_file(std::string(MIREL_TEST_DRIVER_DIR) + "/" + name, sample_.Host() + "/" + name, ec);
-      ASSERT_FALSE(ec) << name;
-    }
-    // The printer's device settings as the print module gives them, stored as the printer's installation
-    // would store them: the graphics module reads the stored record.
-    HMODULE ui = LoadLibraryW(u"mirelpu.dll");
-    ASSERT_NE(ui, nullptr);
-    using UpgradedFn = BOOL (*)(HANDLE, LPBYTE, LPDWORD);
-    auto upgraded =
-        reinterpret_cast<UpgradedFn>(reinterpret_cast<void (*)()>(GetProcAddress(ui, "GetUpgradedPrinterData")));
-    std::vector<BYTE> record(kPrinterDataSize);
-    DWORD size = kPrinterDataSize;
-    const bool got = upgraded != nullptr && upgraded(sample_.Printer(), record.data(), &size);
-    FreeLibrary(ui);
-    ASSERT_TRUE(got);
-    ASSERT_EQ(store_PutChunkedData(sample_.Printer(), record.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA), 1);
+    rendertest::InstallRenderer(sample_);
   }
 
   // Whether the built graphics module exports its driver enable at all (it is built in its own step).

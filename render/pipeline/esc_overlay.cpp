@@ -1,0 +1,383 @@
+// The overlay escapes: whether stamps and annotations are due and where (0x5001), the stamp and annotation
+// brackets around the user interface's own drawing (0x5003, 0x5008), the overlay origin (0x5004) and the
+// annotation texts out and in (0x5006, 0x5007).
+#include <algorithm>
+#include <cstring>
+
+#include "render/draw/cmd_context.h"
+#include "render/draw/img_queue.h"
+#include "render/draw/path_clip.h"
+#include "render/pipeline/esc_escape.h"
+#include "render/pipeline/esc_seams.h"
+#include "render/pipeline/job_control.h"
+#include "render/pipeline/job_pages.h"
+#include "render/pipeline/job_plan.h"
+#include "render/pipeline/lay_transform.h"
+#include "render/pipeline/pdev_paper.h"
+#include "render/pipeline/render_pdev.h"
+#include "settings/system_utils.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr LONG kSideNeeded = JOB_OPEN | JOB_PAGES_STARTED | JOB_SIDE_IN_PROGRESS;
+constexpr WORD kIdResolution = 20;
+constexpr LONG kMicronsPerTenthMm = 100;
+constexpr DWORD kBracketBegin = 1;
+
+// The identity text of item 2 may come from the account settings instead of the payload.
+constexpr DWORD kCapAccountIdentity = 0x2000000;
+constexpr WORD kIdAccountMode = 5163;
+constexpr WORD kIdPopupAdmin = 5164;
+constexpr WORD kIdPopupUser = 5165;
+constexpr WORD kIdUserIdSource = 5127;
+constexpr WORD kIdUserId = 5121;
+constexpr WORD kIdAccountIdSource = 5178;
+constexpr WORD kIdAccountId = 5150;
+constexpr WORD kIdPopupId = 5174;
+constexpr LONG kStoredIdentity = 7;
+// A stored identity text replaces at most this many characters of item 2 (its block keeps the terminator).
+constexpr DWORD kIdentityTextMax = kAnnotationIdentityChars - 1;
+
+bool SideInProgress(const RenderPdev* pdev) { return (pdev->job.state & kSideNeeded) == kSideNeeded; }
+
+bool ReadValue(ULONG inSize, const BYTE* in, DWORD* value)
+{
+  if (in == nullptr || inSize != sizeof(DWORD)) return false;
+  std::memcpy(value, in, sizeof *value);
+  return true;
+}
+
+void WriteValue(ULONG outSize, BYTE* out, DWORD value)
+{
+  if (out != nullptr && outSize == sizeof(DWORD)) std::memcpy(out, &value, sizeof value);
+}
+
+// ---- Overlay query -----------------------------------------------------------------------------------------
+
+struct Insets {
+  LONG left, top, right, bottom;  // tenths of a millimetre
+};
+
+// The overlay margins inside the logical page, from the layout's printable-area record.
+Insets OverlayInsets(const RenderPdev* pdev)
+{
+  LayLayoutState layout{};
+  if (esc_ReadLayoutState(pdev, &layout) == 0) return {};
+  const LayPrintableArea& p = layout.printable;
+  if (layout.landscape != 0) {
+    return {p.marginBottom - p.topOffset, p.marginLeft - p.leftOffset, p.marginTop - p.topOffset,
+            p.marginRight - p.leftOffset};
+  }
+  return {p.marginLeft - p.leftOffset, p.marginTop - p.topOffset, p.marginRight - p.leftOffset,
+          p.marginBottom - p.topOffset};
+}
+
+FLOAT Pixels(LONG pageUnits, LONG resolution)
+{
+  return static_cast<FLOAT>(pdev_PageUnitsToPixels(pageUnits, resolution));
+}
+
+LONG InsetUnits(LONG tenths) { return pdev_MicronsToPageUnits(tenths * kMicronsPerTenthMm); }
+
+// A booklet N-up page under an open annotation bracket sees the half sheet its cell takes: each axis is scaled
+// by the booklet scale over its own edges, the vertical one over the half height, less the booklet value
+// (setting 324) when the booklet option is on.
+void ScaleForBookletHalf(RenderPdev* pdev, LONG resolution, OverlayQuery* q)
+{
+  LayLayoutState layout{};
+  FLOAT d = 0;
+  if (pdev->job.annotationBracket == 0 || esc_ReadLayoutState(pdev, &layout) == 0 || layout.bookletNup == 0 ||
+      esc_BookletScale(pdev, &d) == 0 || !(d > 0)) {
+    return;
+  }
+  FLOAT* p = q->physical;
+  p[2] = p[0] + (p[2] - p[0]) / d;
+  p[3] = p[1] + ((p[1] + p[3]) / 2 - p[1]) / d;
+  if (layout.booklet1291 != 0) p[3] -= lay_TenthMmToDevice(layout.creep, resolution) / d;
+}
+
+void FillPositions(RenderPdev* pdev, bool inset, OverlayQuery* q)
+{
+  const LONG r = job_Setting(pdev, kIdResolution);
+  const Insets in = inset ? OverlayInsets(pdev) : Insets{};
+  const PaperGeometry& logical = pdev->logicalPaper;
+  q->logical[0] = Pixels(logical.left + InsetUnits(in.left), r);
+  q->logical[1] = Pixels(logical.top + InsetUnits(in.top), r);
+  q->logical[2] = Pixels(logical.right - InsetUnits(in.right), r);
+  q->logical[3] = Pixels(logical.bottom - InsetUnits(in.bottom), r);
+  const PaperGeometry& physical = pdev->physicalPaper;
+  q->physical[0] = Pixels(physical.left, r);
+  q->physical[1] = Pixels(physical.top, r);
+  q->physical[2] = Pixels(physical.right, r);
+  q->physical[3] = Pixels(physical.bottom, r);
+  ScaleForBookletHalf(pdev, r, q);
+  if (pdev->job.paperRotated != 0) {
+    std::swap(q->physical[0], q->physical[1]);
+    std::swap(q->physical[2], q->physical[3]);
+  }
+}
+
+// ---- Annotation record -------------------------------------------------------------------------------------
+
+// One text block of the record with its capacity in characters.
+struct TextSlot {
+  WCHAR* AnnotationRecord::*block;
+  DWORD chars;
+};
+constexpr TextSlot kUserSlot{&AnnotationRecord::user, kAnnotationUserChars};
+constexpr TextSlot kIdentitySlot{&AnnotationRecord::identity, kAnnotationIdentityChars};
+constexpr TextSlot kDocumentSlot{&AnnotationRecord::document, kAnnotationDocumentChars};
+constexpr TextSlot kDateSlot{&AnnotationRecord::date, kAnnotationDateChars};
+constexpr TextSlot kTimeSlot{&AnnotationRecord::time, kAnnotationTimeChars};
+
+// Copies `chars` characters into the slot's block (made on first use), always terminated. false without memory.
+bool StoreText(AnnotationRecord* record, const TextSlot& slot, const WCHAR* text, DWORD chars)
+{
+  WCHAR*& block = record->*slot.block;
+  if (block == nullptr) {
+    block = static_cast<WCHAR*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, slot.chars * sizeof(WCHAR)));
+    if (block == nullptr) return false;
+  }
+  std::memset(block, 0, slot.chars * sizeof(WCHAR));
+  std::memcpy(block, text, std::min(chars, slot.chars) * sizeof(WCHAR));
+  block[slot.chars - 1] = 0;
+  return true;
+}
+
+// The item's text out of the record: the block, or an empty text for a block never delivered.
+void LoadText(const AnnotationRecord* record, const TextSlot& slot, WCHAR* out)
+{
+  const WCHAR* block = record->*slot.block;
+  std::memset(out, 0, slot.chars * sizeof(WCHAR));
+  if (block != nullptr) std::memcpy(out, block, slot.chars * sizeof(WCHAR));
+}
+
+// The setting whose text stands for item 2, or 0 when the payload's text stays.
+WORD IdentitySource(RenderPdev* pdev)
+{
+  const LONG mode = job_Setting(pdev, kIdAccountMode);
+  const bool capability = pdev->model != nullptr && mdb_ModelHasCapability(pdev->model, kCapAccountIdentity) != 0;
+  if (!capability) {
+    if (mode == 0) return job_Setting(pdev, kIdUserIdSource) == kStoredIdentity ? kIdUserId : 0;
+    if (mode == 1) return job_Setting(pdev, kIdAccountIdSource) == kStoredIdentity ? kIdAccountId : 0;
+    return 0;
+  }
+  if (mode != 0) {
+    if (job_Setting(pdev, kIdPopupUser) == 1) return kIdPopupId;
+    return job_Setting(pdev, kIdAccountIdSource) == kStoredIdentity ? kIdAccountId : 0;
+  }
+  if (job_Setting(pdev, kIdPopupAdmin) == 1) return kIdPopupId;
+  return job_Setting(pdev, kIdUserIdSource) == kStoredIdentity ? kIdUserId : 0;
+}
+
+// The stored identity text the settings choose for item 2, at most kIdentityTextMax characters; false when
+// they choose none or it is empty.
+bool StoredIdentity(RenderPdev* pdev, WCHAR (&text)[kAnnotationIdentityChars])
+{
+  const WORD id = IdentitySource(pdev);
+  if (id == 0) return false;
+  RsetPdevSettings settings = pdev_Settings(pdev);
+  const WCHAR* stored = rset_GetStringSetting(&settings, id);
+  if (stored == nullptr || stored[0] == 0) return false;
+  std::memset(text, 0, sizeof text);
+  for (DWORD i = 0; i < kIdentityTextMax && stored[i] != 0; ++i) text[i] = stored[i];
+  return true;
+}
+
+bool Present(const WCHAR* text) { return text[0] != 0; }
+
+}  // namespace
+
+LONG esc_OverlayQuery(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outSize, BYTE* out)
+{
+  if (out == nullptr || outSize != sizeof(OverlayQuery)) return ESC_REFUSED;
+  OverlayQuery q{};
+  DWORD from = 0;
+  const bool endOfDocument = ReadValue(inSize, in, &from) && from != 0;
+  const JobState& job = pdev->job;
+  if (!SideInProgress(pdev)) {
+    std::memcpy(out, &q, sizeof q);
+    return ESC_DONE;
+  }
+  const PrintSettingsSnapshot& snap = pdev->snapshot;
+  const DWORD n = snap.nup;
+  if (n == 0) return ESC_REFUSED;
+  const DWORD k = job.printedPages;
+  const DWORD s = job.sides;
+  const bool pageOpen = (job.state & JOB_LOGICAL_PAGE_OPEN) != 0;
+  const bool dueWhenComplete = snap.pageCopy == 0 || pageOpen;
+  bool due = false;
+  DWORD side = s + 1;
+  bool below = false;
+  if (!endOfDocument) {
+    due = (k + 1) % n == 0 && dueWhenComplete;
+    below = snap.stampBelow != 0 && pageOpen && (snap.stampFirstPageOnly == 0 || k + 1 == 1);
+    q.stampOnTop = due ? 1 : 0;
+  } else {
+    if (k % n == 0) {
+      due = dueWhenComplete;
+      side = s;
+    }
+    q.stampOnTop = due ? 0 : 1;
+  }
+  q.stampBelow = below ? 1 : 0;
+  if ((job.state & JOB_PAGE_DRAWN) == 0) q.stampOnTop = 0;
+  if (q.stampOnTop == 1) {
+    q.annotation = snap.annotation != 0 ? 1 : 0;
+    if (snap.stampOnTop == 0 || (snap.stampFirstPageOnly != 0 && side != 1)) q.stampOnTop = 0;
+  }
+  FillPositions(pdev, q.stampBelow != 0 || snap.annotationInBooklet != 0, &q);
+  std::memcpy(out, &q, sizeof q);
+  return ESC_DONE;
+}
+
+LONG esc_StampBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outSize, BYTE* out)
+{
+  DWORD value = 0;
+  if (ReadValue(inSize, in, &value)) {
+    if (!SideInProgress(pdev)) return ESC_REFUSED;
+    if (value != kBracketBegin) {
+      (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 0);
+      (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 0);
+    } else {
+      const PrintSettingsSnapshot& snap = pdev->snapshot;
+      // Refused before anything changes: the transform, the clip and the brackets stay as they were.
+      if (snap.stampOnTop == 0 && snap.stampBelow == 0 && snap.annotation == 0) return ESC_REFUSED;
+      const bool wholeSheet = (snap.annotationInBooklet != 0 && snap.stampOnTop != 0) ||
+                              (snap.booklet != 0 && snap.stampBelow != 0) || (snap.nup > 1 && snap.stampBelow != 0);
+      if (wholeSheet) {
+        LayLayoutState layout{};
+        if (esc_ReadLayoutState(pdev, &layout) == 0) return ESC_REFUSED;
+        const LONG width = static_cast<LONG>(layout.printable.printableWidth) * layout.resolutionX / kLayTenthMmPerInch;
+        const LONG length =
+            static_cast<LONG>(layout.printable.printableLength) * layout.resolutionY / kLayTenthMmPerInch;
+        FLOAT saved[6] = {};
+        pdl_GetCachedTransform(pdev->commands, saved);
+        if (pdl_ResetClip(pdev->commands) != 0) return ESC_REFUSED;
+        path_ResetClipState(pdev);
+        const RECTL sheet = layout.landscape != 0 ? RECTL{0, 0, length, width} : RECTL{0, 0, width, length};
+        if (pdl_SetClipRect(pdev->commands, sheet.left, sheet.top, sheet.right, sheet.bottom) != 0) {
+          return ESC_REFUSED;
+        }
+        pdev->clip.state = PATH_CLIP_RECT;
+        pdev->clip.rect = sheet;
+        std::memcpy(pdev->stampTransform, saved, sizeof saved);
+      }
+      (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 1);
+      (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 0);
+    }
+  }
+  WriteValue(outSize, out, static_cast<DWORD>(job_IsOverlayDrawing(pdev)));
+  return ESC_DONE;
+}
+
+LONG esc_AnnotationBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outSize, BYTE* out)
+{
+  DWORD value = 0;
+  if (ReadValue(inSize, in, &value)) {
+    if (!SideInProgress(pdev)) return ESC_REFUSED;
+    if (value == kBracketBegin) {
+      if (pdev->snapshot.annotationInBooklet != 0 && pdev->snapshot.stampOnTop != 0) {
+        FLOAT saved[6] = {};
+        std::memcpy(saved, pdev->stampTransform, sizeof saved);
+        if (job_SetPageTransform(pdev, saved) != 0) return ESC_REFUSED;
+      }
+      (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 1);
+      (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 0);
+    } else {
+      (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 0);
+      (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 0);
+    }
+  }
+  WriteValue(outSize, out, static_cast<DWORD>(pdev->job.annotationBracket));
+  return ESC_DONE;
+}
+
+LONG esc_OverlayOrigin(RenderPdev* pdev, ULONG inSize, const BYTE* in)
+{
+  LONG origin[2] = {};
+  if (in == nullptr || inSize != sizeof origin) return ESC_DONE;
+  std::memcpy(origin, in, sizeof origin);
+  if ((pdev->job.state & JOB_OPEN) == 0 || pdev->commands == nullptr) return ESC_REFUSED;
+  int result = 0;
+  if ((pdev->job.state & JOB_LOGICAL_PAGE_OPEN) == 0 && job_OpenPage(pdev) != 0) return ESC_REFUSED;
+  if (img_FlushImageQueue(pdev, 1) != 0) return ESC_REFUSED;
+  const PrintSettingsSnapshot& snap = pdev->snapshot;
+  LayLayoutState layout{};
+  const bool bookletNup = esc_ReadLayoutState(pdev, &layout) != 0 && layout.bookletNup != 0;
+  const bool cell = bookletNup && snap.stampOnTop != 0 && pdev->job.stampBracket != 0;
+  if (cell) {
+    pdev->job.stampPlacement = 1;
+    result |= esc_PlaceStampCell(pdev);
+  }
+  result |= esc_PlaceOverlayOrigin(pdev, origin[0], origin[1]);
+  if (cell) {
+    result |= job_EmitClipReset(pdev);
+  } else if (!(snap.annotationInBooklet != 0 && snap.stampOnTop != 0)) {
+    result |= pdl_ResetClip(pdev->commands);
+    path_ResetClipState(pdev);
+  }
+  return result == 0 ? ESC_DONE : ESC_REFUSED;
+}
+
+LONG esc_GetAnnotation(RenderPdev* pdev, ULONG outSize, BYTE* out)
+{
+  if (out == nullptr || outSize != sizeof(AnnotationInfo)) return ESC_REFUSED;
+  AnnotationInfo info{};
+  const AnnotationRecord* record = pdev->annotations;
+  if (record == nullptr) {
+    info.pageNumber = static_cast<WORD>(pdev->job.sides);
+    std::memcpy(out, &info, sizeof info);
+    return ESC_REFUSED;
+  }
+  const PrintSettingsSnapshot& snap = pdev->snapshot;
+  info.flag = snap.annotation;
+  std::memcpy(info.items, snap.annotationItems, sizeof info.items);
+  if (info.items[0] != -1) LoadText(record, kUserSlot, info.user);
+  if (info.items[1] != -1) LoadText(record, kIdentitySlot, info.identity);
+  if (info.items[2] != -1) {
+    std::memcpy(info.document, snap.documentName, (kAnnotationDocumentChars - 1) * sizeof(WCHAR));
+  }
+  if (info.items[4] != -1) LoadText(record, kDateSlot, info.date);
+  if (info.items[5] != -1) LoadText(record, kTimeSlot, info.time);
+  info.pageNumber = static_cast<WORD>(pdev->job.physicalPage);
+  std::memcpy(out, &info, sizeof info);
+  return ESC_DONE;
+}
+
+LONG esc_SetAnnotation(RenderPdev* pdev, ULONG inSize, const BYTE* in)
+{
+  if (esc_IsLocked(pdev)) return ESC_DONE;
+  if (in == nullptr || inSize != sizeof(AnnotationInfo)) return ESC_REFUSED;
+  AnnotationInfo info{};
+  std::memcpy(&info, in, sizeof info);
+  if (pdev->annotations == nullptr) {
+    pdev->annotations = static_cast<AnnotationRecord*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(AnnotationRecord)));
+    if (pdev->annotations == nullptr) return ESC_REFUSED;
+  }
+  AnnotationRecord* record = pdev->annotations;
+  WCHAR stored[kAnnotationIdentityChars] = {};
+  if (StoredIdentity(pdev, stored)) std::memcpy(info.identity, stored, sizeof stored);
+  bool ok = true;
+  if (Present(info.user)) ok &= StoreText(record, kUserSlot, info.user, kAnnotationUserChars);
+  if (Present(info.identity)) ok &= StoreText(record, kIdentitySlot, info.identity, kAnnotationIdentityChars);
+  if (Present(info.document)) ok &= StoreText(record, kDocumentSlot, info.document, kAnnotationDocumentChars);
+  if (Present(info.date)) ok &= StoreText(record, kDateSlot, info.date, kAnnotationDateChars);
+  if (Present(info.time)) ok &= StoreText(record, kTimeSlot, info.time, kAnnotationTimeChars);
+  return ok ? ESC_DONE : ESC_REFUSED;
+}
+
+void esc_FreeDocumentBlocks(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return;
+  if (AnnotationRecord* record = pdev->annotations; record != nullptr) {
+    for (WCHAR* block : {record->user, record->identity, record->document, record->date, record->time}) {
+      if (block != nullptr) GlobalFree(block);
+    }
+    GlobalFree(record);
+    pdev->annotations = nullptr;
+  }
+  if (pdev->jobHeaderTable != nullptr && pdev->heap != nullptr) HeapFree(pdev->heap, 0, pdev->jobHeaderTable);
+  pdev->jobHeaderTable = nullptr;
+}
