@@ -248,5 +248,6 @@ void usr_EnsureBuiltins() {
     usr_RegisterBuiltinClass(u"BUTTON", ButtonProc, 0);
     usr_RegisterBuiltinClass(u"STATIC", StaticProc, 0);
     usr_RegisterBuiltinClass(u"EDIT", EditProc, 0);
+    void cc_RegisterClasses(); cc_RegisterClasses();  // scroll bars and common controls (cc_common.cpp)
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cc_internal.h"
 #include "user_internal.h"
 #include "win/commctrl.h"
 #include "win/error.h"
@@ -57,6 +58,14 @@ void CallPageCallback(SheetPage& page, UINT message) {
   if ((r->dwFlags & PSP_USECALLBACK) && r->pfnCallback != nullptr) r->pfnCallback(nullptr, message, r);
 }
 
+void SetTabTitle(Sheet& sheet, const PageEntry& entry, std::u16string title) {
+  const auto index = static_cast<WPARAM>(&entry - sheet.pages.data());
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = title.data();
+  SendMessageW(sheet.tab, TCM_SETITEMW, index, reinterpret_cast<LPARAM>(&item));
+}
+
 bool CreatePage(Sheet& sheet, PageEntry& entry) {
   if (entry.window != nullptr) return true;
   PROPSHEETPAGEW* r = entry.page->Record();
@@ -71,6 +80,8 @@ bool CreatePage(Sheet& sheet, PageEntry& entry) {
                                            usr_TemplateText(r->pszTemplate), kPageAdded, kPageRemoved);
   if (entry.window == nullptr) return false;
   SetWindowLongPtrW(entry.window, GWL_EXSTYLE, GetWindowLongPtrW(entry.window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+  // A page without a title of its own shows its dialog's caption on its tab.
+  if (!(r->dwFlags & PSP_USETITLE)) SetTabTitle(sheet, entry, usr_Get(entry.window)->text);
   // The frame grows to hold its largest page.
   RECT pageRect, frameRect;
   GetClientRect(entry.window, &pageRect);
@@ -243,6 +254,22 @@ INT_PTR SheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       CancelSheet(*sheet, true, false);
       return TRUE;
+    case WM_NOTIFY: {
+      // A click on a tab: the current page may refuse to be left, then the chosen page comes up.
+      const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+      if (note == nullptr || note->hwndFrom != sheet->tab) return FALSE;
+      if (note->code == TCN_SELCHANGING) {
+        const LRESULT keep = NotifyPage(*sheet, CurrentPage(*sheet), PSN_KILLACTIVE, 0) != 0;
+        SetWindowLongPtrW(frame, DWLP_MSGRESULT, keep);
+        return TRUE;
+      }
+      if (note->code == TCN_SELCHANGE) {
+        const int chosen = static_cast<int>(SendMessageW(sheet->tab, TCM_GETCURSEL, 0, 0));
+        if (!SelectPage(*sheet, chosen, false)) SendMessageW(sheet->tab, TCM_SETCURSEL, static_cast<WPARAM>(sheet->current), 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
     default:
       return FALSE;
   }
@@ -352,10 +379,17 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   }
   SetPropW(sheet.frame, usr_kSheetFrameProp, &sheet);
   SetWindowLongPtrW(sheet.frame, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(SheetProc));
-  if (!usr_FindClass(WC_TABCONTROLW)) usr_RegisterBuiltinClass(WC_TABCONTROLW, DefWindowProcW, 0);
   sheet.tab = CreateWindowExW(WS_EX_NOPARENTNOTIFY, WC_TABCONTROLW, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                               kMargin, kMargin, kFrameWidth - 2 * kMargin, kTabHeight, sheet.frame,
                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_PROPSHEET_TABCONTROL)), nullptr, nullptr);
+  for (PageEntry& e : sheet.pages) {
+    const PROPSHEETPAGEW* r = e.page->Record();
+    std::u16string title = (r->dwFlags & PSP_USETITLE) ? cc_TextOf(r->hInstance, r->pszTitle) : u"";
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title.data();
+    SendMessageW(sheet.tab, TCM_INSERTITEMW, static_cast<WPARAM>(&e - sheet.pages.data()), reinterpret_cast<LPARAM>(&item));
+  }
   MakeButton(sheet.frame, IDOK, u"OK", BS_DEFPUSHBUTTON, 4);
   MakeButton(sheet.frame, IDCANCEL, u"Cancel", BS_PUSHBUTTON, 3);
   HWND apply = MakeButton(sheet.frame, IDC_PROPSHEET_APPLYNOW, u"&Apply", BS_PUSHBUTTON | WS_DISABLED, 2);
