@@ -1003,3 +1003,15 @@ struct NMTVKEYDOWN {
   WORD wVKey;
   UINT flags;
 };
+
+// ---- Sheets: templates in memory and modeless sheets ---------------------------------------------------------
+// These take the place of the notes on PSP_DLGINDIRECT and PSH_MODELESS above.
+// PSP_DLGINDIRECT: pResource (pszTemplate) points at a dialog template in this layer's form (as LockResource
+// gives it). CreatePropertySheetPageW measures it from its own header (the control records and the texts they
+// point at, each looked for within 64 KiB) and keeps a copy, so the caller's bytes need not outlive the call;
+// a template that is not one or is longer than that is refused with ERROR_INVALID_DATA.
+// PSH_MODELESS: PropertySheetW shows the sheet and answers its frame window at once (-1 on error); the owner is
+// not disabled. The caller passes its messages through PSM_ISDIALOGMESSAGE; once OK or Cancel ended the sheet,
+// PSM_GETCURRENTPAGEHWND answers null and the caller destroys the frame with DestroyWindow, which releases the
+// pages.
+constexpr UINT PSM_ISDIALOGMESSAGE = WM_USER + 117;
