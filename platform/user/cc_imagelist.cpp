@@ -216,7 +216,10 @@ WINBASEAPI int ImageList_GetImageCount(HIMAGELIST handle) {
 
 WINBASEAPI BOOL ImageList_SetImageCount(HIMAGELIST handle, UINT count) {
   auto list = Get(handle);
-  if (!list || count > 65536) return FALSE;
+  // At most 64 Mi pixels in all, so that a count cannot ask for more memory than any list needs.
+  if (!list || static_cast<unsigned long long>(count) * static_cast<unsigned>(list->cx * list->cy) > (64ull << 20)) {
+    return FALSE;
+  }
   std::lock_guard guard(list->lock);
   Image blank;
   blank.pixels.assign(static_cast<std::size_t>(list->cx * list->cy), 0);

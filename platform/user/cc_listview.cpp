@@ -4,6 +4,7 @@
 // header row in report view).
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "cc_internal.h"
@@ -25,7 +26,7 @@ struct Column {
 struct Item {
   std::map<int, std::u16string> texts;  // by subitem
   std::map<int, int> subImages;
-  bool callbackText = false;
+  std::set<int> callbacks;  // subitems whose text the parent gives (LPSTR_TEXTCALLBACKW)
   int image = -1;
   LPARAM param = 0;
   UINT state = 0;
@@ -57,6 +58,24 @@ void Repaint(HWND window, const ListViewState& s) {
 std::u16string TextOf(const Item& item, int subItem) {
   auto found = item.texts.find(subItem);
   return found != item.texts.end() ? found->second : std::u16string();
+}
+
+// The text a subitem shows: its own, or the parent's answer to LVN_GETDISPINFOW for a callback text.
+std::u16string Shown(HWND window, const ListViewState& s, int index, int subItem) {
+  const Item& item = s.items[static_cast<std::size_t>(index)];
+  if (!item.callbacks.count(subItem)) return TextOf(item, subItem);
+  WCHAR buffer[260] = {};
+  NMLVDISPINFOW info{};
+  info.item.mask = LVIF_TEXT;
+  info.item.iItem = index;
+  info.item.iSubItem = subItem;
+  info.item.pszText = buffer;
+  info.item.cchTextMax = 260;
+  info.item.lParam = item.param;
+  cc_Notify(window, LVN_GETDISPINFOW, &info.hdr);
+  if (info.item.pszText == nullptr || info.item.pszText == LPSTR_TEXTCALLBACKW) return {};
+  buffer[259] = 0;  // a parent that filled the whole buffer
+  return info.item.pszText;
 }
 
 NMLISTVIEW Note(const ListViewState& s, int index, int subItem) {
@@ -111,10 +130,15 @@ bool SetState(HWND window, ListViewState& s, int index, UINT state, UINT mask, P
   return ChangeState(window, s, index, state, mask, at);
 }
 
-void Write(Item& item, const LVITEMW& from, bool texts) {
+void Write(Item& item, const LVITEMW& from) {
   if (from.mask & LVIF_TEXT) {
-    if (from.iSubItem == 0) item.callbackText = from.pszText == LPSTR_TEXTCALLBACKW;
-    if (texts && from.pszText != LPSTR_TEXTCALLBACKW) item.texts[from.iSubItem] = from.pszText != nullptr ? from.pszText : u"";
+    if (from.pszText == LPSTR_TEXTCALLBACKW) {
+      item.callbacks.insert(from.iSubItem);
+      item.texts.erase(from.iSubItem);
+    } else {
+      item.callbacks.erase(from.iSubItem);
+      item.texts[from.iSubItem] = from.pszText != nullptr ? from.pszText : u"";
+    }
   }
   if (from.mask & LVIF_IMAGE) {
     if (from.iSubItem == 0) item.image = from.iImage;
@@ -250,7 +274,7 @@ void DrawList(const PaintKit& kit, void* context) {
       const bool highlight = selected && (c == 0 || fullRow);
       if (highlight) cc_FillSys(kit.dc, RECT{textLeft - 2, cell.top, cell.right, cell.bottom}, COLOR_HIGHLIGHT);
       const UINT align = columns[c].fmt & LVCFMT_RIGHT ? DT_RIGHT : columns[c].fmt & LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
-      cc_Text(kit.dc, TextOf(item, columns[c].subItem), RECT{textLeft, cell.top, cell.right - 4, cell.bottom},
+      cc_Text(kit.dc, Shown(kit.window, *s, i, columns[c].subItem), RECT{textLeft, cell.top, cell.right - 4, cell.bottom},
               DT_SINGLELINE | DT_VCENTER | align,
               highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Or(s->text, COLOR_WINDOWTEXT));
       if (s->exStyle & LVS_EX_GRIDLINES) cc_Frame(kit.dc, cell, GetSysColor(COLOR_3DLIGHT));
@@ -326,7 +350,7 @@ LRESULT cc_ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_INSERTITEMW: {
       if (item == nullptr || item->iSubItem != 0 || item->iItem < 0) return -1;
       Item fresh;
-      Write(fresh, *item, true);
+      Write(fresh, *item);
       if (item->mask & LVIF_STATE) fresh.state = item->state & item->stateMask & ~LVIS_FOCUSED & ~LVIS_SELECTED;
       std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(item->iItem), s->items.size());
       const DWORD style = Style(window);
@@ -353,7 +377,7 @@ LRESULT cc_ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_SETITEMW: {
       if (item == nullptr || item->iItem < 0 || !ValidItem(*s, static_cast<WPARAM>(item->iItem))) return FALSE;
       if (item->iSubItem < 0) return FALSE;
-      Write(s->items[static_cast<std::size_t>(item->iItem)], *item, true);
+      Write(s->items[static_cast<std::size_t>(item->iItem)], *item);
       Repaint(window, *s);
       if ((item->mask & LVIF_STATE) && item->iSubItem == 0) {
         return SetState(window, *s, item->iItem, item->state, item->stateMask) ? TRUE : FALSE;
@@ -363,10 +387,7 @@ LRESULT cc_ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_GETITEMW: {
       if (item == nullptr || item->iItem < 0 || !ValidItem(*s, static_cast<WPARAM>(item->iItem))) return FALSE;
       const Item& it = s->items[static_cast<std::size_t>(item->iItem)];
-      if (item->mask & LVIF_TEXT) {
-        if (item->iSubItem == 0 && it.callbackText) item->pszText = LPSTR_TEXTCALLBACKW;
-        else cc_CopyOut(TextOf(it, item->iSubItem), item->pszText, item->cchTextMax);
-      }
+      if (item->mask & LVIF_TEXT) cc_CopyOut(Shown(window, *s, item->iItem, item->iSubItem), item->pszText, item->cchTextMax);
       if (item->mask & LVIF_IMAGE) {
         auto sub = it.subImages.find(item->iSubItem);
         item->iImage = item->iSubItem == 0 ? it.image : sub != it.subImages.end() ? sub->second : -1;
@@ -380,13 +401,13 @@ LRESULT cc_ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (item == nullptr || !ValidItem(*s, wParam) || item->iSubItem < 0) return FALSE;
       LVITEMW copy = *item;
       copy.mask = LVIF_TEXT;
-      Write(s->items[wParam], copy, true);
+      Write(s->items[wParam], copy);
       Repaint(window, *s);
       return TRUE;
     }
     case LVM_GETITEMTEXTW: {
       if (item == nullptr || !ValidItem(*s, wParam) || item->pszText == nullptr || item->cchTextMax <= 0) return 0;
-      const std::u16string text = TextOf(s->items[wParam], item->iSubItem);
+      const std::u16string text = Shown(window, *s, static_cast<int>(wParam), item->iSubItem);
       cc_CopyOut(text, item->pszText, item->cchTextMax);
       return static_cast<LRESULT>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(item->cchTextMax - 1)));
     }

@@ -147,7 +147,9 @@ void Delete(HWND window, TreeViewState& s, UINT_PTR id) {
   for (UINT_PTR child : children) Delete(window, s, child);
   NotifyTree(window, s, TVN_DELETEITEMW, 0, id, 0);
   if (!s.nodes.count(id)) return;
-  std::erase(Siblings(s, s.nodes.at(id).parent), id);
+  // The parent may have gone meanwhile (the notified window deleted it), taking this item's place with it.
+  const UINT_PTR parent = s.nodes.at(id).parent;
+  if (parent == 0 || s.nodes.count(parent)) std::erase(Siblings(s, parent), id);
   if (s.caret == id) s.caret = 0;
   if (s.drop == id) s.drop = 0;
   if (s.top == id) s.top = 0;
@@ -168,6 +170,24 @@ void Write(Node& n, const TVITEMW& from) {
     const UINT mask = from.stateMask & ~(TVIS_SELECTED | TVIS_EXPANDED);
     n.state = (n.state & ~mask) | (from.state & mask);
   }
+}
+
+// The text an item shows: its own, or the parent's answer to TVN_GETDISPINFOW for a callback text.
+std::u16string Shown(HWND window, const TreeViewState& s, UINT_PTR id) {
+  const Node& n = s.nodes.at(id);
+  if (!n.callbackText) return n.text;
+  WCHAR buffer[260] = {};
+  NMTVDISPINFOW info{};
+  info.item.mask = TVIF_TEXT;
+  info.item.hItem = Handle(id);
+  info.item.pszText = buffer;
+  info.item.cchTextMax = 260;
+  info.item.lParam = n.param;
+  info.item.state = n.state;
+  cc_Notify(window, TVN_GETDISPINFOW, &info.hdr);
+  if (info.item.pszText == nullptr || info.item.pszText == LPSTR_TEXTCALLBACKW) return {};
+  buffer[259] = 0;  // a parent that filled the whole buffer
+  return info.item.pszText;
 }
 
 RECT RowRect(HWND window, TreeViewState& s, UINT_PTR id, bool textOnly) {
@@ -236,7 +256,7 @@ void DrawTree(const PaintKit& kit, void* context) {
     RECT label{text.left, top, text.right, top + kRowHeight};
     if (selected) cc_FillSys(kit.dc, label, COLOR_HIGHLIGHT);
     label.left += 2;
-    cc_Text(kit.dc, n.text, label, DT_SINGLELINE | DT_VCENTER,
+    cc_Text(kit.dc, Shown(kit.window, *s, id), label, DT_SINGLELINE | DT_VCENTER,
             GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   }
 #endif
@@ -369,10 +389,7 @@ LRESULT cc_TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(window, nullptr, TRUE);
         return TRUE;
       }
-      if (item->mask & TVIF_TEXT) {
-        if (n->callbackText) item->pszText = LPSTR_TEXTCALLBACKW;
-        else cc_CopyOut(n->text, item->pszText, item->cchTextMax);
-      }
+      if (item->mask & TVIF_TEXT) cc_CopyOut(Shown(window, *s, Id(item->hItem)), item->pszText, item->cchTextMax);
       if (item->mask & TVIF_IMAGE) item->iImage = n->image;
       if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = n->selectedImage;
       if (item->mask & TVIF_CHILDREN) item->cChildren = HasChildren(*n) ? 1 : 0;

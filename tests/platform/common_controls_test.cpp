@@ -63,6 +63,14 @@ LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       info->szText[g_parent->tipText.size()] = 0;
       info->lpszText = info->szText;
     }
+    // Callback texts of list and tree items: "asked" and the row.
+    if (note->code == LVN_GETDISPINFOW) {
+      auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
+      const std::u16string text = u"asked " + std::u16string(1, static_cast<char16_t>(u'0' + info->item.iItem));
+      std::copy(text.begin(), text.end(), info->item.pszText);
+      info->item.pszText[text.size()] = 0;
+    }
+    if (note->code == TVN_GETDISPINFOW) reinterpret_cast<NMTVDISPINFOW*>(lParam)->item.pszText = const_cast<LPWSTR>(u"asked");
     g_parent->heard.push_back({WM_NOTIFY, static_cast<int>(note->code), ValueOf(note->code, lParam)});
     const auto& r = g_parent->refuse;
     return std::find(r.begin(), r.end(), note->code) != r.end() ? TRUE : 0;
@@ -490,6 +498,13 @@ TEST_F(ListView, RowsKeepInsertionOrderAndSubitemTexts) {
   EXPECT_TRUE(SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0));
   EXPECT_EQ(Take().size(), 4u);
   EXPECT_EQ(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0), 0);
+
+  // A callback text is asked of the parent each time it is needed.
+  LVITEMW callback{};
+  callback.mask = LVIF_TEXT;
+  callback.pszText = LPSTR_TEXTCALLBACKW;
+  SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&callback));
+  EXPECT_EQ(TextAt(0, 0), u"asked 0");
 }
 
 TEST_F(ListView, SelectionChangesAskTheParentAndClicksFollowThem) {
@@ -632,6 +647,9 @@ TEST_F(TreeView, ItemsNavigateExpandAndSelectWithNotifications) {
     EXPECT_EQ(Next(n.code, n.from), n.to);
   }
   EXPECT_EQ(TextOf(size), u"* Size : A4");
+  const HTREEITEM asked = Insert(colour, LPSTR_TEXTCALLBACKW);
+  EXPECT_EQ(TextOf(asked), u"asked") << "a callback text comes from the parent";
+  SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(asked));
 
   // The first expansion by message is announced and marks the item; later ones by message are not.
   Take();

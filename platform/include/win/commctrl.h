@@ -1015,3 +1015,11 @@ struct NMTVKEYDOWN {
 // PSM_GETCURRENTPAGEHWND answers null and the caller destroys the frame with DestroyWindow, which releases the
 // pages.
 constexpr UINT PSM_ISDIALOGMESSAGE = WM_USER + 117;
+
+// TVN_GETDISPINFOW: the tree asks its parent for the text of an item inserted with LPSTR_TEXTCALLBACKW (the
+// list view's LVN_GETDISPINFOW likewise, with NMLVDISPINFOW).
+struct NMTVDISPINFOW {
+  NMHDR hdr;
+  TVITEMW item;
+};
+static_assert(sizeof(void*) != 8 || (sizeof(NMTVDISPINFOW) == 80 && offsetof(NMTVDISPINFOW, item) == 24));
