@@ -2,6 +2,7 @@
 // under one of these names replaces the built-in one.
 #include <mutex>
 
+#include "cc_internal.h"
 #include "user_internal.h"
 
 void ctl_RegisterButton();
@@ -21,5 +22,6 @@ void usr_EnsureBuiltins() {
   std::call_once(once, [] {
     usr_RegisterBuiltinClass(u"#32770", DefDlgProcW, DLGWINDOWEXTRA);
     usr_RegisterStandardControls();
+    cc_RegisterClasses();  // scroll bars and the common controls
   });
 }

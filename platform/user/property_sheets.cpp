@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cc_internal.h"
 #include "user_internal.h"
 #include "win/commctrl.h"
 #include "win/error.h"
@@ -23,6 +24,7 @@ constexpr DWORD kPageAdded = WS_CHILD | DS_CONTROL;
 struct SheetPage : KernelObject {
   SheetPage() : KernelObject(kHandleKindSheetPage, false) {}
   std::vector<BYTE> record;  // the caller's bytes, at least sizeof(PROPSHEETPAGEW)
+  std::vector<BYTE> dialog;  // with PSP_DLGINDIRECT: a copy of the template, as long as it measured
   PROPSHEETPAGEW* Record() { return reinterpret_cast<PROPSHEETPAGEW*>(record.data()); }
 };
 
@@ -41,6 +43,7 @@ struct Sheet {
   int current = -1;
   bool applied = false;
   bool ended = false;
+  bool modeless = false;  // owned by its frame, freed when the frame goes
   INT_PTR restart = 0;
 };
 
@@ -57,18 +60,81 @@ void CallPageCallback(SheetPage& page, UINT message) {
   if ((r->dwFlags & PSP_USECALLBACK) && r->pfnCallback != nullptr) r->pfnCallback(nullptr, message, r);
 }
 
+// The length of a dialog template in memory, from its own header: the control records and every text it
+// points at, each text looked for only within kLargestTemplate bytes; 0 when it is no template or would be
+// longer than that.
+constexpr DWORD kLargestTemplate = 64 * 1024;
+
+DWORD MeasureTemplate(const BYTE* data) {
+  XRS_DIALOG_HEADER header;
+  std::memcpy(&header, data, sizeof header);
+  if (header.signature != XRS_DIALOG_SIGNATURE || header.controlsOffset < sizeof header) return 0;
+  const unsigned long long records = header.controlsOffset + static_cast<unsigned long long>(header.controlCount) *
+                                                                 sizeof(XRS_DIALOG_CONTROL);
+  if (records > kLargestTemplate) return 0;
+  DWORD extent = static_cast<DWORD>(records);
+  // A text: an even offset whose terminator comes before the limit.
+  auto reach = [&](DWORD offset) {
+    if (offset == 0) return true;
+    if (offset % 2 != 0 || offset >= kLargestTemplate) return false;
+    for (DWORD at = offset; at + 2 <= kLargestTemplate; at += 2) {
+      WCHAR c;
+      std::memcpy(&c, data + at, sizeof c);
+      if (c == 0) {
+        extent = std::max(extent, at + 2);
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!reach(header.captionOffset) || !reach(header.fontNameOffset)) return 0;
+  for (WORD i = 0; i < header.controlCount; ++i) {
+    XRS_DIALOG_CONTROL control;
+    std::memcpy(&control, data + header.controlsOffset + i * sizeof control, sizeof control);
+    if (!reach(control.classOffset) || !reach(control.textOffset)) return 0;
+  }
+  return extent;
+}
+
+// The page's template: its copy (PSP_DLGINDIRECT) or its module's resource; false when there is none.
+bool PageTemplate(SheetPage& page, const BYTE** data, DWORD* size) {
+  PROPSHEETPAGEW* r = page.Record();
+  if (r->dwFlags & PSP_DLGINDIRECT) {
+    *data = page.dialog.data();
+    *size = static_cast<DWORD>(page.dialog.size());
+    return true;
+  }
+  HRSRC found = FindResourceW(r->hInstance, r->pszTemplate, RT_DIALOG);
+  *data = found != nullptr ? static_cast<const BYTE*>(LockResource(LoadResource(r->hInstance, found))) : nullptr;
+  *size = found != nullptr ? SizeofResource(r->hInstance, found) : 0;
+  return *data != nullptr;
+}
+
+// The text of the page's tab: its own title with PSP_USETITLE, else its template's caption.
+std::u16string PageTitle(SheetPage& page) {
+  PROPSHEETPAGEW* r = page.Record();
+  if (r->dwFlags & PSP_USETITLE) return cc_TextOf(r->hInstance, r->pszTitle);
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  PLAT_DIALOG_INFO info{};
+  if (!PageTemplate(page, &data, &size) || !plat_ReadDialogTemplate(data, size, &info) || info.caption == nullptr) {
+    return u"";
+  }
+  return info.caption;
+}
+
 bool CreatePage(Sheet& sheet, PageEntry& entry) {
   if (entry.window != nullptr) return true;
   PROPSHEETPAGEW* r = entry.page->Record();
   if ((r->dwFlags & PSP_USECALLBACK) && r->pfnCallback != nullptr && r->pfnCallback(nullptr, PSPCB_CREATE, r) == 0) {
     return false;
   }
-  HRSRC found = FindResourceW(r->hInstance, r->pszTemplate, RT_DIALOG);
-  const BYTE* data = found != nullptr ? static_cast<const BYTE*>(LockResource(LoadResource(r->hInstance, found))) : nullptr;
-  if (data == nullptr) return false;
-  entry.window = usr_CreateDialogFromBytes(r->hInstance, data, SizeofResource(r->hInstance, found), sheet.frame,
-                                           r->pfnDlgProc, reinterpret_cast<LPARAM>(r),
-                                           usr_TemplateText(r->pszTemplate), kPageAdded, kPageRemoved);
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!PageTemplate(*entry.page, &data, &size)) return false;
+  const std::u16string name = (r->dwFlags & PSP_DLGINDIRECT) ? u"(in memory)" : usr_TemplateText(r->pszTemplate);
+  entry.window = usr_CreateDialogFromBytes(r->hInstance, data, size, sheet.frame, r->pfnDlgProc,
+                                           reinterpret_cast<LPARAM>(r), name, kPageAdded, kPageRemoved);
   if (entry.window == nullptr) return false;
   SetWindowLongPtrW(entry.window, GWL_EXSTYLE, GetWindowLongPtrW(entry.window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
   // The frame grows to hold its largest page.
@@ -188,7 +254,10 @@ LRESULT SheetMessage(Sheet& sheet, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case PSM_GETCURRENTPAGEHWND:
-      return reinterpret_cast<LRESULT>(CurrentPage(sheet));
+      // Null once OK or Cancel ended the sheet: the owner of a modeless sheet then destroys it.
+      return sheet.ended ? 0 : reinterpret_cast<LRESULT>(CurrentPage(sheet));
+    case PSM_ISDIALOGMESSAGE:
+      return lParam != 0 && IsDialogMessageW(sheet.frame, reinterpret_cast<MSG*>(lParam));
     case PSM_GETTABCONTROL:
       return reinterpret_cast<LRESULT>(sheet.tab);
     case PSM_SETTITLEW: {
@@ -243,6 +312,30 @@ INT_PTR SheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       CancelSheet(*sheet, true, false);
       return TRUE;
+    case WM_DESTROY:
+      // A modeless sheet goes with its frame; a modal one is released by PropertySheetW.
+      if (sheet->modeless) {
+        RemovePropW(frame, usr_kSheetFrameProp);
+        for (PageEntry& e : sheet->pages) DestroyPropertySheetPage(e.handle);
+        delete sheet;
+      }
+      return FALSE;
+    case WM_NOTIFY: {
+      // A click on a tab: the current page may refuse to be left, then the chosen page comes up.
+      const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+      if (note == nullptr || note->hwndFrom != sheet->tab) return FALSE;
+      if (note->code == TCN_SELCHANGING) {
+        const LRESULT keep = NotifyPage(*sheet, CurrentPage(*sheet), PSN_KILLACTIVE, 0) != 0;
+        SetWindowLongPtrW(frame, DWLP_MSGRESULT, keep);
+        return TRUE;
+      }
+      if (note->code == TCN_SELCHANGE) {
+        const int chosen = static_cast<int>(SendMessageW(sheet->tab, TCM_GETCURSEL, 0, 0));
+        if (!SelectPage(*sheet, chosen, false)) SendMessageW(sheet->tab, TCM_SETCURSEL, static_cast<WPARAM>(sheet->current), 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
     default:
       return FALSE;
   }
@@ -268,11 +361,16 @@ WINBASEAPI HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (page->dwFlags & PSP_DLGINDIRECT) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
   auto copy = std::make_shared<SheetPage>();
+  if (page->dwFlags & PSP_DLGINDIRECT) {
+    const auto* data = reinterpret_cast<const BYTE*>(page->pszTemplate);
+    const DWORD size = data != nullptr ? MeasureTemplate(data) : 0;
+    if (size == 0) {
+      SetLastError(ERROR_INVALID_DATA);
+      return nullptr;
+    }
+    copy->dialog.assign(data, data + size);
+  }
   copy->record.assign(std::max<std::size_t>(page->dwSize, sizeof(PROPSHEETPAGEW)), 0);
   std::memcpy(copy->record.data(), page, page->dwSize);
   if ((page->dwFlags & PSP_USEREFPARENT) && page->pcRefParent != nullptr) ++*page->pcRefParent;
@@ -290,14 +388,16 @@ WINBASEAPI BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page) {
 }
 
 WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
-  if (header == nullptr || header->dwSize < sizeof(PROPSHEETHEADERW) || header->nPages == 0 ||
-      (header->dwFlags & PSH_MODELESS)) {
+  if (header == nullptr || header->dwSize < sizeof(PROPSHEETHEADERW) || header->nPages == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
   usr_EnsureBuiltins();
-  Sheet sheet;
+  // A modeless sheet outlives this call: its frame owns it then.
+  auto owned = std::make_unique<Sheet>();
+  Sheet& sheet = *owned;
   sheet.flags = header->dwFlags;
+  const bool modeless = (header->dwFlags & PSH_MODELESS) != 0;
   // The sheet owns every page from here on, those it makes from records and those it was given.
   const BYTE* record = reinterpret_cast<const BYTE*>(header->ppsp);
   bool bad = false;
@@ -346,16 +446,22 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   {
     auto w = usr_Get(sheet.frame);
     w->dialog = std::make_unique<DialogState>();
-    w->dialog->modal = true;
+    w->dialog->modal = !modeless;
     w->dialog->defaultId = IDOK;
     w->dialog->templateName = u"PropertySheet";
   }
   SetPropW(sheet.frame, usr_kSheetFrameProp, &sheet);
   SetWindowLongPtrW(sheet.frame, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(SheetProc));
-  if (!usr_FindClass(WC_TABCONTROLW)) usr_RegisterBuiltinClass(WC_TABCONTROLW, DefWindowProcW, 0);
   sheet.tab = CreateWindowExW(WS_EX_NOPARENTNOTIFY, WC_TABCONTROLW, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                               kMargin, kMargin, kFrameWidth - 2 * kMargin, kTabHeight, sheet.frame,
                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_PROPSHEET_TABCONTROL)), nullptr, nullptr);
+  for (PageEntry& e : sheet.pages) {
+    std::u16string title = PageTitle(*e.page);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title.data();
+    SendMessageW(sheet.tab, TCM_INSERTITEMW, static_cast<WPARAM>(&e - sheet.pages.data()), reinterpret_cast<LPARAM>(&item));
+  }
   MakeButton(sheet.frame, IDOK, u"OK", BS_DEFPUSHBUTTON, 4);
   MakeButton(sheet.frame, IDCANCEL, u"Cancel", BS_PUSHBUTTON, 3);
   HWND apply = MakeButton(sheet.frame, IDC_PROPSHEET_APPLYNOW, u"&Apply", BS_PUSHBUTTON | WS_DISABLED, 2);
@@ -367,7 +473,7 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   if (header->dwFlags & PSH_USEICONID) icon = LoadIconW(header->hInstance, reinterpret_cast<LPCWSTR>(header->hIcon));
   if (icon != nullptr) SendMessageW(sheet.frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
-  const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
+  const bool ownerWasEnabled = !modeless && owner != nullptr && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   if ((header->dwFlags & PSH_USECALLBACK) && header->pfnCallback != nullptr) {
     header->pfnCallback(sheet.frame, PSCB_INITIALIZED, 0);
@@ -375,7 +481,13 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   const UINT start = (header->dwFlags & PSH_USEPSTARTPAGE) || header->nStartPage >= sheet.pages.size()
                          ? 0 : header->nStartPage;
   INT_PTR result = -1;
-  if (SelectPage(sheet, static_cast<int>(start), false)) {
+  if (modeless && SelectPage(sheet, static_cast<int>(start), false)) {
+    ShowWindow(sheet.frame, SW_SHOW);
+    sheet.modeless = true;
+    owned.release();
+    return reinterpret_cast<INT_PTR>(sheet.frame);
+  }
+  if (!modeless && SelectPage(sheet, static_cast<int>(start), false)) {
     ShowWindow(sheet.frame, SW_SHOW);
     const HWND previousActive = SetActiveWindow(sheet.frame);
     usr_RunModalLoop(ModalLoop{sheet.frame, SheetEnded, SheetGiveUp, &sheet});

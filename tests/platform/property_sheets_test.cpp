@@ -1,6 +1,12 @@
 // A two-page property sheet run through the host stand-in loaded by name: the callback's reasons, pages made at
 // first activation, the Apply, OK and Cancel rounds, refusals, a sub-sheet, and a sheet left without input.
+#include <cstring>
+#include <filesystem>
+
 #include "user_fixture.h"
+#include "win/files.h"
+#include "win/gdi_raster.h"
+#include "win/layer.h"
 #include "win/commctrl.h"
 #include "win/compstui.h"
 
@@ -313,8 +319,12 @@ TEST_F(PropertySheets, PageRecordsAreCheckedAndCopied) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   page.dwSize = sizeof(page);
   page.dwFlags = PSP_DLGINDIRECT;
+  EXPECT_EQ(CreatePropertySheetPageW(&page), nullptr) << "no template";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+  const BYTE notATemplate[64] = {'M', 'X', 'D', 'X'};
+  page.pszTemplate = reinterpret_cast<LPCWSTR>(notATemplate);
   EXPECT_EQ(CreatePropertySheetPageW(&page), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
   PROPSHEETHEADERW header{};
   header.dwSize = sizeof(header);
   EXPECT_EQ(PropertySheetW(&header), -1);  // no pages
@@ -333,6 +343,151 @@ TEST_F(PropertySheets, PageRecordsAreCheckedAndCopied) {
   header.phpage = pages;
   EXPECT_EQ(PropertySheetW(&header), -1);
   EXPECT_EQ(sheet_.created, 0);
+}
+
+// The sheet's own page records, for the sheets run here without the host.
+std::vector<PROPSHEETPAGEW> TwoPages(HMODULE templates) {
+  std::vector<PROPSHEETPAGEW> pages(2);
+  for (int i = 0; i < 2; ++i) {
+    pages[i] = PROPSHEETPAGEW{};
+    pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+    pages[i].dwFlags = PSP_USECALLBACK;
+    pages[i].hInstance = templates;
+    pages[i].pszTemplate = MAKEINTRESOURCEW(200 + i);
+    pages[i].pfnDlgProc = PageProc;
+    pages[i].lParam = i + 1;
+    pages[i].pfnCallback = PageCallback;
+  }
+  return pages;
+}
+
+TEST_F(PropertySheets, TabClickAsksTheCurrentPageAndTheTabsShowThePageTitles) {
+  std::vector<PROPSHEETPAGEW> pages = TwoPages(module_);
+  pages[0].dwFlags |= PSP_USETITLE;
+  pages[0].pszTitle = u"Paper size";
+  std::vector<std::string> titles;
+  int refusedAt = -1, movedTo = -1;
+  auto clickTab = [&](HWND frame) {
+    const HWND tab = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETTABCONTROL, 0, 0));
+    for (int i = 0; i < static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)); ++i) {
+      WCHAR text[32] = {};
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = text;
+      item.cchTextMax = 32;
+      SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      titles.push_back(usrtest::Narrow(text));
+    }
+    RECT second{};
+    SendMessageW(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    sheet_.refuseKill[0] = 1;
+    SendMessageW(tab, WM_LBUTTONDOWN, 0, MAKELPARAM(second.left + 2, second.top + 2));
+    refusedAt = static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0));
+    sheet_.refuseKill[0] = 0;
+    SendMessageW(tab, WM_LBUTTONDOWN, 0, MAKELPARAM(second.left + 2, second.top + 2));
+    movedTo = static_cast<int>(SendMessageW(frame, PSM_HWNDTOINDEX,
+                                            SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0), 0));
+  };
+  usrtest::Call(&clickTab);
+  Click(IDCANCEL);
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = u"Sheet";
+  header.nPages = 2;
+  header.ppsp = pages.data();
+  EXPECT_EQ(PropertySheetW(&header), 0);
+  // The first page shows its own title, the second (not made yet) its dialog's caption.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Paper size", "Finishing"}));
+  EXPECT_EQ(refusedAt, 0) << "the page refused to be left";
+  EXPECT_EQ(movedTo, 1);
+  EXPECT_EQ(sheet_.events, "1:init 1:active 1:kill 1:kill 2:init 2:active 2:querycancel 1:reset(0) 2:reset(0)");
+}
+
+TEST_F(PropertySheets, PageFromATemplateInMemoryKeepsItsOwnCopy) {
+  const HRSRC found = FindResourceW(module_, MAKEINTRESOURCEW(200), RT_DIALOG);
+  ASSERT_NE(found, nullptr);
+  const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module_, found)));
+  std::vector<WORD> copy(SizeofResource(module_, found) / 2 + 1);
+  std::memcpy(copy.data(), bytes, SizeofResource(module_, found));
+  std::vector<PROPSHEETPAGEW> pages = TwoPages(module_);
+  pages[0].dwFlags |= PSP_DLGINDIRECT;
+  pages[0].pszTemplate = reinterpret_cast<LPCWSTR>(copy.data());
+  HPROPSHEETPAGE handles[2] = {CreatePropertySheetPageW(&pages[0]), CreatePropertySheetPageW(&pages[1])};
+  ASSERT_NE(handles[0], nullptr) << GetLastError();
+  std::fill(copy.begin(), copy.end(), WORD{0xEEEE});  // the caller's bytes are gone
+
+  std::string paper;
+  auto look = [&](HWND frame) {
+    const HWND page = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+    paper = GetDlgItem(page, kPaperEdit) != nullptr ? "edit" : "none";
+  };
+  usrtest::Call(&look);
+  Click(IDCANCEL);
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  header.nPages = 2;
+  header.phpage = handles;
+  EXPECT_EQ(PropertySheetW(&header), 0);
+  EXPECT_EQ(paper, "edit");
+  EXPECT_EQ(sheet_.created, 1);
+}
+
+TEST_F(PropertySheets, ModelessSheetAnswersItsFrameAndGoesWithIt) {
+  std::vector<PROPSHEETPAGEW> pages = TwoPages(module_);
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
+  header.pszCaption = u"Sheet";
+  header.nPages = 2;
+  header.ppsp = pages.data();
+  const auto frame = reinterpret_cast<HWND>(PropertySheetW(&header));
+  ASSERT_TRUE(IsWindow(frame));
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_EQ(sheet_.events, "1:init 1:active") << "nothing waits for the sheet";
+  const HWND page = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+  ASSERT_NE(page, nullptr);
+
+  // Its messages go through PSM_ISDIALOGMESSAGE; Escape is the sheet's Cancel.
+  MSG escape{GetDlgItem(page, kPaperEdit), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}, 0};
+  EXPECT_TRUE(SendMessageW(frame, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&escape)));
+  EXPECT_EQ(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0), 0) << "ended: the owner destroys it now";
+  EXPECT_EQ(sheet_.events, "1:init 1:active 1:querycancel 1:reset(0)");
+  EXPECT_EQ(sheet_.released, 0);
+  DestroyWindow(frame);
+  EXPECT_FALSE(IsWindow(page));
+  EXPECT_EQ(sheet_.released, 2) << "the pages go with the frame";
+}
+
+TEST_F(PropertySheets, PageOfARunningSheetIsWrittenAsAPicture) {
+  std::vector<PROPSHEETPAGEW> pages = TwoPages(module_);
+  const std::string previous = plat_GetRoot();
+  const std::string root = testing::TempDir() + "sheet_picture_root";
+  std::filesystem::create_directories(root + "/c");
+  BOOL written = FALSE;
+  COLORREF tabFace = 0;
+  auto picture = [&](HWND frame) {
+    ASSERT_TRUE(plat_SetRoot(root.c_str()));
+    written = plat_WriteWindowPng(frame, u"C:\\sheet.png");
+    plat_SetRoot(previous.c_str());
+    const HWND tab = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETTABCONTROL, 0, 0));
+    RECT first{};
+    SendMessageW(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    const HDC dc = GetDC(tab);
+    tabFace = GetPixel(dc, first.left + 3, first.bottom - 3);
+    ReleaseDC(tab, dc);
+  };
+  usrtest::Call(&picture);
+  Click(IDCANCEL);
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.nPages = 2;
+  header.ppsp = pages.data();
+  EXPECT_EQ(PropertySheetW(&header), 0);
+  EXPECT_TRUE(written);
+  EXPECT_GT(std::filesystem::file_size(root + "/c/sheet.png"), 100u);
+  EXPECT_EQ(tabFace, GetSysColor(COLOR_3DFACE)) << "the selected tab is drawn";
 }
 
 }  // namespace

@@ -91,3 +91,18 @@ WINBASEAPI BOOL plat_GetTextSelection(HWND control, DWORD* start, DWORD* end);
 // At most `limit` items in any list or combo box of the process from now on (0: no limit); an item beyond it is
 // refused with LB_ERRSPACE / CB_ERRSPACE and LBN_ERRSPACE / CBN_ERRSPACE, as when memory runs out.
 WINBASEAPI void plat_SetListItemLimit(DWORD limit);
+
+// ---- Tooltips and pictures -----------------------------------------------------------------------------------
+
+// What a person would see after resting the mouse at a screen point: the deepest window under it, then that
+// window and its ancestors in turn, each against the tools of the calling thread's active tooltip windows (a
+// tool of the window itself with TTF_IDISHWND, or a tool whose rectangle of the window's client area holds the
+// point). The first tool found shows: its text (TTN_GETDISPINFOW for LPSTR_TEXTCALLBACKW, a string of its
+// module for an id) is copied to `text`, the parent gets TTN_SHOW and the tooltip window is shown beside the
+// point; any tip shown before is hidden first (TTN_POP). The tooltip window, null when no tip shows.
+WINBASEAPI HWND plat_ShowTooltipAt(POINT screen, LPWSTR text, int capacity);
+
+// Paints the window and every visible window below it, parents first, and writes the window's picture (its
+// client area, clipped by its ancestors as shown) as an 8-bit RGB PNG. FALSE when the window is gone or the
+// file cannot be written; always FALSE where the layer has no drawing engine.
+WINBASEAPI BOOL plat_WriteWindowPng(HWND window, LPCWSTR path);
