@@ -57,7 +57,7 @@ bool ReadPixels(HBITMAP bitmap, int* width, int* height, std::vector<DWORD>* out
 }
 
 DWORD Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-COLORREF ColorRef(DWORD p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+[[maybe_unused]] COLORREF ColorRef(DWORD p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
 // Cuts a strip of images (and its mask, white = clear) into images of the list's size.
 std::vector<Image> Cut(const ImageList& list, HBITMAP image, HBITMAP mask, const COLORREF* maskColour) {

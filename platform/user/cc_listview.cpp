@@ -232,7 +232,7 @@ void SendActivate(HWND window, const ListViewState& s, UINT code, int index, int
   cc_Notify(window, code, &n.hdr);
 }
 
-COLORREF Or(COLORREF c, int index) { return c == CLR_DEFAULT || c == CLR_NONE ? GetSysColor(index) : c; }
+[[maybe_unused]] COLORREF Or(COLORREF c, int index) { return c == CLR_DEFAULT || c == CLR_NONE ? GetSysColor(index) : c; }
 
 void DrawList(const PaintKit& kit, void* context) {
 #if !MIREL_PLATFORM_NO_ENGINE
