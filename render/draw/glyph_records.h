@@ -117,6 +117,7 @@ OutlineForm txt_OutlineFormOf(const GlyphDecisionInputs& in, FONTOBJ* font);
 // ---- Drawing ------------------------------------------------------------------------------------------------
 
 struct CommandContext;
+struct DeviceTextPlan;
 
 // One text call's glyph drawing: where the operators go, the font, the mix and the brush colour as they came
 // (0xFFFFFFFF for a realised brush), the decision inputs and the glyph coder (may be null).
@@ -127,10 +128,11 @@ struct TextGlyphJob {
   ULONG textColour;
   GlyphDecisionInputs in;
   const CompressionBinding* binding;
+  DeviceTextPlan* device;  // device fonts of the call; null: none considered
 };
 
-// Draws the string's glyphs, all positions at once or batch by batch, as glyph records: stored in the glyph
-// memory and drawn by reference when the context has one, else drawn once with DE. A glyph that does not fit
-// the memory is drawn once too. 0, or -1 when a write or the engine failed (or the font is a device font,
-// whose faces the PDEV does not offer).
+// Draws the string's glyphs, all positions at once or batch by batch: runs of glyphs a device face can print
+// as runs of codes, the others as glyph records, stored in the glyph memory and drawn by reference when the
+// context has one, else drawn once with DE. A glyph that does not fit the memory is drawn once too. 0, or -1
+// when a write or the engine failed (or the font is a device font and the call has no device plan).
 int txt_DrawStringGlyphs(const TextGlyphJob& job, STROBJ* str);

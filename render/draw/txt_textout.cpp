@@ -1,7 +1,6 @@
-// Text output: the body of DrvTextOut. Glyphs of engine fonts go as glyph records, stored in the printer's
-// glyph memory and drawn by reference (DL/DH then DM/DI) or drawn once (DE); device-font runs would go as
-// character codes, but no model offers device faces yet, so a device font's text fails as a face the PDEV
-// does not have.
+// Text output: the body of DrvTextOut. Text in a device face, or in a TrueType face a device face substitutes,
+// goes as runs of character codes (DA, Db, DC/DD); other glyphs go as glyph records, stored in the printer's
+// glyph memory and drawn by reference (DL/DH then DM/DI) or drawn once (DE).
 #include <algorithm>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "render/draw/brush.h"
 #include "render/draw/clr_process.h"
 #include "render/draw/path_clip.h"
+#include "render/draw/txt_device.h"
 #include "render/draw/img_queue.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
@@ -155,6 +155,9 @@ BOOL txt_TextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RE
   job.textColour = foreground->iSolidColor;
   job.in = ReadInputs(pdev);
   job.binding = pdev->glyphCompression;
+  DeviceTextPlan devicePlan{};
+  if (txt_PlanDeviceText(pdev, font, &devicePlan) == 0) return FALSE;
+  job.device = &devicePlan;
   if (SetTextColour(pdev, foreground, mix) != 0 || txt_DrawStringGlyphs(job, str) != 0) return FALSE;
 
   if (extra != nullptr) {
