@@ -53,7 +53,8 @@ struct OutlineForm {
   bool realPoints;  // f32 pixels; else i16 in 1/64 pixel
   bool plugin;      // plug-in mode: two extra points of the em size in points and the operations 1, 5, 1, 5
   bool hint;        // header bit 24
-  FLOAT emPoints;   // the em size in points (plug-in mode)
+  FLOAT emPoints;   // the em size in points (plug-in mode, old-system bold)
+  bool oldBold;     // simulated bold on a system older than 5.1: header bits 27-29 and the extras 1, 5, 1, 5
 };
 
 // The glyph's path from the engine (FO_PATHOBJ). 1, or 0 when the engine gives none or a Bezier run is not a
@@ -90,6 +91,7 @@ struct GlyphDecisionInputs {
   LONG hintPixelLow;       // model value of 0x8008 (7)
   LONG hintPixelHigh;      // model value of 0x8009 (16)
   FLOAT pageTransform[6];  // the cached page transform
+  BOOL oldSystem;          // the system is known and older than 5.1
 };
 
 // The integer length of a 28.4 vector, in 28.4.

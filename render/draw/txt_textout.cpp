@@ -38,6 +38,8 @@ constexpr LONG kDefaultHintPixelHigh = 16;
 constexpr LONG kDefaultHintMinPoints = 50;
 constexpr WORD kHeaderItemModelFlags = 26;
 constexpr DWORD kModelFlagOutlinesAlways = 0x2000;
+constexpr WORD kOldSystemMajor = 5;  // systems before 5.1
+constexpr WORD kOldSystemMinor = 1;
 
 constexpr BYTE kTargetFill = BRUSH_TARGET_FILL;
 constexpr SHORT kFillRuleText = 1;
@@ -72,6 +74,10 @@ GlyphDecisionInputs ReadInputs(RenderPdev* pdev)
   in.hintPixelLow = ModelValue(pdev, kModelHintPixelLow, kDefaultHintPixelLow);
   in.hintPixelHigh = ModelValue(pdev, kModelHintPixelHigh, kDefaultHintPixelHigh);
   pdl_GetCachedTransform(pdev->commands, in.pageTransform);
+  // Simulated bold glyphs carry extras for systems before 5.1; an unknown system (0.0) is not one of them.
+  const WORD major = pdev->snapshot.osMajor;
+  in.oldSystem = major != 0 && (major < kOldSystemMajor ||
+                                (major == kOldSystemMajor && pdev->snapshot.osMinor < kOldSystemMinor));
   return in;
 }
 

@@ -532,6 +532,17 @@ DeviceTextPlan Plan(BYTE charset, WORD fontId = 0x100)
   return p;
 }
 
+// The plan of a TrueType face that a device face with this font data substitutes.
+DeviceTextPlan SubstitutePlan(BYTE charset, const std::vector<BYTE>& data)
+{
+  DeviceTextPlan plan = Plan(charset);
+  plan.deviceFont = FALSE;
+  plan.hasRecord = TRUE;
+  plan.reader = Open(data);
+  plan.readerOpen = TRUE;
+  return plan;
+}
+
 std::vector<GLYPHPOS> At(std::initializer_list<POINTL> points)
 {
   std::vector<GLYPHPOS> g;
@@ -603,6 +614,31 @@ TEST(DeviceRuns, CodesByCharset)
   EXPECT_NE(f.Take().back().find("codes=005C"), std::string::npos);
 }
 
+TEST(DeviceRuns, DoubleByteCodesUnderCodePage932)
+{
+  // A SHIFTJIS face with widths for ASCII and, by pair, for the hiragana A (0x82A0 in code page 932).
+  const std::vector<BYTE> data =
+      FontData(R"({"face": "M", "id": "400", "charset": 128, "first": 65, "widths": [500], "pairs": [[33440, 1000]]})");
+  DeviceTextPlan plan = SubstitutePlan(kCharsetShiftJis, data);
+  struct Case {
+    const char* name;
+    WCHAR wc;
+    int usable;
+  };
+  const Case cases[] = {
+      {"a single byte with a width", u'A', 1},
+      {"a double-byte code found in the pairs", 0x3042, 1},
+      {"a double-byte code without a width", 0x4E9C, 0},
+      {"a character code page 932 lacks", 0x20AC, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(txt_CanUseDeviceFont(&plan, c.wc), c.usable);
+  }
+  plan.hasRecord = FALSE;
+  EXPECT_EQ(txt_CanUseDeviceFont(&plan, u'A'), 0);
+}
+
 TEST(DeviceRuns, LongRunsGoInPiecesOf32767)
 {
   const ULONG count = 40000;
@@ -631,11 +667,7 @@ TEST(DeviceRuns, TrueTypeTextSplitsBetweenDeviceCodesAndGlyphs)
   std::memcpy(lf.lfFaceName, face, sizeof face);
   FONTOBJ* font = plat_CreateFont(&lf, 600, 600, nullptr);
   ASSERT_NE(font, nullptr);
-  DeviceTextPlan plan = Plan(kCharsetAnsi);
-  plan.deviceFont = FALSE;
-  plan.hasRecord = TRUE;
-  plan.reader = Open(data);
-  plan.readerOpen = TRUE;
+  DeviceTextPlan plan = SubstitutePlan(kCharsetAnsi, data);
   STROBJ* str = plat_CreateString(font, u"aab", 3, POINTL{100, 200}, nullptr, 0);
   ASSERT_NE(str, nullptr);
   CommandFixture f;
