@@ -79,16 +79,6 @@ DWORD WideLength(const WCHAR* text)
   return n;
 }
 
-bool EqualNoCase(const WCHAR* a, const WCHAR* b)
-{
-  for (;; ++a, ++b) {
-    const WCHAR x = (*a >= u'a' && *a <= u'z') ? static_cast<WCHAR>(*a - 32) : *a;
-    const WCHAR y = (*b >= u'a' && *b <= u'z') ? static_cast<WCHAR>(*b - 32) : *b;
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
 // The families installed on the system, gathered once per list.
 int CALLBACK CollectFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM param)
 {
@@ -132,7 +122,7 @@ int WalkRecords(ModelDatabase* model, ModelDatabase* linked, Visit visit)
     bool offered = n == 1 || face != previous;
     const WCHAR* wide = mdb_RecordName(record);
     for (const std::u16string& family : families) {
-      if (offered && wide != nullptr && EqualNoCase(wide, family.c_str())) offered = false;
+      if (offered && wide != nullptr && lstrcmpiW(wide, family.c_str()) == 0) offered = false;
     }
     previous = face;
     mdb_FreeRecord(&record, MDB_TYPE_OWN);

@@ -10,6 +10,7 @@
 #include "settings/printer_data_chunks.h"
 #include "settings/process_services.h"
 #include "win/ddi_services.h"
+#include "win/text.h"
 
 namespace {
 
@@ -81,8 +82,6 @@ AliasTable CurrentTable()
   return table;
 }
 
-WCHAR Upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
-
 bool Equal(const WCHAR* a, const WCHAR* b)
 {
   for (; *a != 0 && *a == *b; ++a, ++b) {
@@ -90,12 +89,7 @@ bool Equal(const WCHAR* a, const WCHAR* b)
   return *a == *b;
 }
 
-bool EqualNoCase(const WCHAR* a, const WCHAR* b)
-{
-  for (; *a != 0 && Upper(*a) == Upper(*b); ++a, ++b) {
-  }
-  return Upper(*a) == Upper(*b);
-}
+bool EqualNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
 // The group holding a name equal to `name` (whole names, case-insensitive), or null.
 Group GroupOf(const AliasTable& table, const WCHAR* name)
