@@ -598,7 +598,9 @@ WINBASEAPI BOOL SelectClipPath(HDC handle, int mode)
 
 // ---- Text ----
 
-FONTOBJ* front_RealizeFont(FrontDc* any)
+namespace {
+
+FONTOBJ* RealizeNew(FrontDc* any)
 {
   const LOGFONTW& lf = any->state.font->font;
   const XFORML world = front_FontXform(any->state);
@@ -620,6 +622,28 @@ FONTOBJ* front_RealizeFont(FrontDc* any)
     }
   }
   return plat_CreateFont(&lf, dpiX, dpiY, &world);
+}
+
+}  // namespace
+
+FONTOBJ* front_RealizeFont(FrontDc* any)
+{
+  RealizedFont& kept = any->realized;
+  const LOGFONTW& lf = any->state.font->font;
+  const XFORML world = front_FontXform(any->state);
+  const HDEV device = any->raster ? nullptr : static_cast<PrinterDc*>(any)->hdev;
+  if (kept.font != nullptr && kept.device == device && std::memcmp(&kept.from, &lf, sizeof lf) == 0 &&
+      std::memcmp(&kept.world, &world, sizeof world) == 0) {
+    return kept.font;
+  }
+  FONTOBJ* font = RealizeNew(any);
+  if (font == nullptr) return nullptr;
+  plat_DeleteFont(kept.font);
+  kept.font = font;
+  kept.from = lf;
+  kept.world = world;
+  kept.device = device;
+  return font;
 }
 
 namespace {
@@ -705,7 +729,6 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   if (raster != nullptr) {
     ok = str != nullptr && raster_Text(raster, s, str, (options & ETO_OPAQUE) != 0 && rect != nullptr ? &opaque : nullptr);
     if (str != nullptr) plat_DeleteString(str);
-    plat_DeleteFont(font);
     return ok;
   }
   FrontObject fore{};
@@ -728,7 +751,6 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   } else {
     ok = FALSE;
   }
-  plat_DeleteFont(font);
   return ok;
 }
 

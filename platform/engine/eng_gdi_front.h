@@ -58,6 +58,20 @@ struct DcState {
   POINT current{0, 0};
 };
 
+// The font a DC realised last and the logical font, world transform and device it was realised for. Text
+// calls with the same logical font reuse it, so that a driver sees one font (one iUniq) and keeps its glyphs
+// across calls; the DC deletes it when it realises another or goes.
+struct RealizedFont {
+  FONTOBJ* font = nullptr;
+  LOGFONTW from{};
+  XFORML world{};
+  HDEV device = nullptr;
+  RealizedFont() = default;
+  RealizedFont(const RealizedFont&) = delete;
+  RealizedFont& operator=(const RealizedFont&) = delete;
+  ~RealizedFont() { plat_DeleteFont(font); }
+};
+
 // What every DC of the front keeps: its state, saved states and the recorder a test attached.
 struct FrontDc {
   bool raster = false;
@@ -69,6 +83,7 @@ struct FrontDc {
   bool pathOpen = false;
   PATHOBJ* path = nullptr;
   bool figureOpen = false;
+  RealizedFont realized;
 };
 
 // A memory, display or window DC of the layer's GDI objects, drawn by the software raster.
@@ -122,7 +137,8 @@ XFORM front_LogicalToDevice(const DcState& state);
 // that text stays upright in the modes whose y goes up.
 XFORML front_FontXform(const DcState& state);
 // Realises the DC's font for its device: on a printer DC a device face of the same name the driver reports, else
-// an engine face. The caller deletes it with plat_DeleteFont.
+// an engine face. The DC keeps it and gives it again while the logical font, the world transform and the
+// device stay the same; the caller does not delete it.
 FONTOBJ* front_RealizeFont(FrontDc* dc);
 // The resolution of the layer's display and of the bitmaps of raster DCs.
 constexpr ULONG kRasterDpi = 96;

@@ -18,12 +18,11 @@ constexpr char16_t kEllipsis[] = u"...";
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// A realised font with the scales from its notional units to logical units.
+// The DC's realised font with the scales from its notional units to logical units.
 struct Measured {
-  FONTOBJ* font = nullptr;
-  double toLogicalX = 1;  // logical units per device pixel
+  FONTOBJ* font = nullptr;  // the DC's
+  double toLogicalX = 1;    // logical units per device pixel
   double toLogicalY = 1;
-  ~Measured() { plat_DeleteFont(font); }
 };
 
 bool Measure(FrontDc* dc, Measured& m)

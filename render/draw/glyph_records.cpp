@@ -127,8 +127,9 @@ int txt_GetGlyphOutline(FONTOBJ* font, HGLYPH glyph, GlyphOutline* outline)
 DWORD txt_OutlineRecordLength(DWORD points, DWORD operations, const OutlineForm& form)
 {
   const bool real = form.realPoints || form.plugin;
-  const std::uint64_t p = static_cast<std::uint64_t>(points) + (form.plugin ? kPluginExtraPoints : 0);
-  const std::uint64_t o = static_cast<std::uint64_t>(operations) + (form.plugin ? kPluginExtraOperations : 0);
+  const bool extras = form.plugin || form.oldBold;
+  const std::uint64_t p = static_cast<std::uint64_t>(points) + (extras ? kPluginExtraPoints : 0);
+  const std::uint64_t o = static_cast<std::uint64_t>(operations) + (extras ? kPluginExtraOperations : 0);
   if (p > kOutlineCountMax || o > kOutlineCountMax) return 0;
   const std::uint64_t length = (kOutlineHeadBytes + (real ? 8 : 4) * p + (o + 1) / 2 + 3) & ~std::uint64_t{3};
   return length <= kOutlineLengthMask ? static_cast<DWORD>(length) : 0;
@@ -145,25 +146,39 @@ int txt_BuildOutlineRecord(const GlyphOutline& outline, const OutlineForm& form,
   std::vector<BYTE>& r = *out;
   r.clear();
   r.reserve(length);
-  PutU32(r, length | (real ? kOutlineRealPoints : 0) | (form.hint ? kOutlineHint : 0));
-  const DWORD extraPoints = form.plugin ? kPluginExtraPoints : 0;
-  const DWORD extraOperations = form.plugin ? kPluginExtraOperations : 0;
+  // Simulated bold on the old systems takes the plug-in extras' place (plug-in mode keeps its own).
+  const bool oldBold = form.oldBold && !form.plugin;
+  const bool extras = form.plugin || oldBold;
+  PutU32(r, length | (real ? kOutlineRealPoints : 0) | (form.hint ? kOutlineHint : 0) | (oldBold ? kOutlineOldBold : 0));
+  const DWORD extraPoints = extras ? kPluginExtraPoints : 0;
+  const DWORD extraOperations = extras ? kPluginExtraOperations : 0;
   PutU16(r, points + extraPoints);
   PutU16(r, operations + extraOperations);
-  if (form.plugin) {
-    for (int i = 0; i < 4; ++i) PutF32(r, form.emPoints);
-  }
-  for (const POINTFIX& pt : outline.points) {
+  const auto putPoint = [&](double x, double y) {  // 28.4
     if (real) {
-      PutF32(r, static_cast<FLOAT>(pt.x) * 0.0625f);
-      PutF32(r, static_cast<FLOAT>(pt.y) * 0.0625f);
+      PutF32(r, static_cast<FLOAT>(x * 0.0625));
+      PutF32(r, static_cast<FLOAT>(y * 0.0625));
     } else {
       // 1/64 pixel: the 28.4 value x 4.
-      PutU16(r, static_cast<DWORD>(pt.x * 4) & 0xFFFF);
-      PutU16(r, static_cast<DWORD>(pt.y * 4) & 0xFFFF);
+      PutU16(r, static_cast<DWORD>(static_cast<LONG>(std::lround(x * 4))) & 0xFFFF);
+      PutU16(r, static_cast<DWORD>(static_cast<LONG>(std::lround(y * 4))) & 0xFFFF);
     }
+  };
+  if (form.plugin) {
+    for (int i = 0; i < 4; ++i) PutF32(r, form.emPoints);
+  } else if (oldBold) {
+    // The top left of the glyph's bounds, and that point moved by the em size in points along x and y.
+    LONG left = 0, top = 0;
+    for (size_t i = 0; i < outline.points.size(); ++i) {
+      left = i == 0 ? outline.points[i].x : std::min(left, outline.points[i].x);
+      top = i == 0 ? outline.points[i].y : std::min(top, outline.points[i].y);
+    }
+    const double em = static_cast<double>(form.emPoints) * 16;
+    putPoint(left, top);
+    putPoint(left + em, top + em);
   }
-  if (form.plugin) r.insert(r.end(), std::begin(kPluginOperationBytes), std::end(kPluginOperationBytes));
+  for (const POINTFIX& pt : outline.points) putPoint(pt.x, pt.y);
+  if (extras) r.insert(r.end(), std::begin(kPluginOperationBytes), std::end(kPluginOperationBytes));
   for (size_t i = 0; i < outline.operations.size(); i += 2) {
     const BYTE high = static_cast<BYTE>(outline.operations[i] << 4);
     const BYTE low = i + 1 < outline.operations.size() ? (outline.operations[i + 1] & 0x0F) : 0;
@@ -307,6 +322,7 @@ OutlineForm txt_OutlineFormOf(const GlyphDecisionInputs& in, FONTOBJ* font)
   OutlineForm form{};
   form.plugin = in.pluginMode != FALSE;
   form.realPoints = form.plugin || txt_IsSmallGlyph(in, font) == 0;
-  form.emPoints = form.plugin ? txt_EmSizePoints(font, in.xResolution) : 0.0f;
+  form.oldBold = in.oldSystem && (font->flFontType & FO_SIM_BOLD) != 0;
+  form.emPoints = form.plugin || form.oldBold ? txt_EmSizePoints(font, in.xResolution) : 0.0f;
   return form;
 }

@@ -53,7 +53,8 @@ struct OutlineForm {
   bool realPoints;  // f32 pixels; else i16 in 1/64 pixel
   bool plugin;      // plug-in mode: two extra points of the em size in points and the operations 1, 5, 1, 5
   bool hint;        // header bit 24
-  FLOAT emPoints;   // the em size in points (plug-in mode)
+  FLOAT emPoints;   // the em size in points (plug-in mode, old-system bold)
+  bool oldBold;     // simulated bold on a system older than 5.1: header bits 27-29 and the extras 1, 5, 1, 5
 };
 
 // The glyph's path from the engine (FO_PATHOBJ). 1, or 0 when the engine gives none or a Bezier run is not a
@@ -90,6 +91,7 @@ struct GlyphDecisionInputs {
   LONG hintPixelLow;       // model value of 0x8008 (7)
   LONG hintPixelHigh;      // model value of 0x8009 (16)
   FLOAT pageTransform[6];  // the cached page transform
+  BOOL oldSystem;          // the system is known and older than 5.1
 };
 
 // The integer length of a 28.4 vector, in 28.4.
@@ -117,6 +119,7 @@ OutlineForm txt_OutlineFormOf(const GlyphDecisionInputs& in, FONTOBJ* font);
 // ---- Drawing ------------------------------------------------------------------------------------------------
 
 struct CommandContext;
+struct DeviceTextPlan;
 
 // One text call's glyph drawing: where the operators go, the font, the mix and the brush colour as they came
 // (0xFFFFFFFF for a realised brush), the decision inputs and the glyph coder (may be null).
@@ -127,10 +130,11 @@ struct TextGlyphJob {
   ULONG textColour;
   GlyphDecisionInputs in;
   const CompressionBinding* binding;
+  DeviceTextPlan* device;  // device fonts of the call; null: none considered
 };
 
-// Draws the string's glyphs, all positions at once or batch by batch, as glyph records: stored in the glyph
-// memory and drawn by reference when the context has one, else drawn once with DE. A glyph that does not fit
-// the memory is drawn once too. 0, or -1 when a write or the engine failed (or the font is a device font,
-// whose faces the PDEV does not offer).
+// Draws the string's glyphs, all positions at once or batch by batch: runs of glyphs a device face can print
+// as runs of codes, the others as glyph records, stored in the glyph memory and drawn by reference when the
+// context has one, else drawn once with DE. A glyph that does not fit the memory is drawn once too. 0, or -1
+// when a write or the engine failed (or the font is a device font and the call has no device plan).
 int txt_DrawStringGlyphs(const TextGlyphJob& job, STROBJ* str);

@@ -4,6 +4,7 @@
 
 #include "render/draw/cmd_context.h"
 #include "render/draw/glyph_records.h"
+#include "render/draw/txt_device.h"
 #include "win/ddi_services.h"
 #include "win/error.h"
 
@@ -127,8 +128,38 @@ int DrawGlyphsCached(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
   return 0;
 }
 
-// One batch of positions: rebuilt from the first with ulCharInc, then drawn as glyph records.
-int DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, ULONG count)
+int DrawTrueTypeGlyphs(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
+{
+  return pdl_HasGlyphMemory(call.job.ctx) != 0 ? DrawGlyphsCached(call, glyphs, count)
+                                               : DrawGlyphsDirect(call, glyphs, count);
+}
+
+// A batch split into runs of glyphs that the device face prints and runs that go as glyph records.
+int DrawMixed(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* text, ULONG count)
+{
+  DeviceTextPlan& plan = *call.job.device;
+  // Glyph-index text has no characters to send.
+  const bool asGlyphs = !plan.deviceFont && (plan.glyphIndexOnly || (str->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0);
+  std::vector<char> device(count, 0);
+  for (ULONG i = 0; i < count && !asGlyphs; ++i) {
+    const WCHAR wc = text != nullptr ? text[i] : static_cast<WCHAR>(batch[i].hg & 0xFFFF);
+    device[i] = txt_CanUseDeviceFont(&plan, wc) != 0 ? 1 : 0;
+  }
+  for (ULONG start = 0; start < count;) {
+    ULONG end = start + 1;
+    while (end < count && device[end] == device[start]) ++end;
+    const int rc = device[start] != 0
+                       ? txt_DrawDeviceRun(call.job.ctx, plan, str->flAccel, batch + start,
+                                           text != nullptr ? text + start : nullptr, end - start)
+                       : DrawTrueTypeGlyphs(call, batch + start, end - start);
+    if (rc != 0) return -1;
+    start = end;
+  }
+  return 0;
+}
+
+// One batch of positions: rebuilt from the first with ulCharInc, then drawn.
+int DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* text, ULONG count)
 {
   if (count == 0) return 0;
   if (batch == nullptr) return -1;
@@ -143,25 +174,28 @@ int DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, ULONG count)
     }
     batch = moved.data();
   }
-  // A device font would go as runs of its codes; the PDEV offers no device face to draw them with.
+  if (call.job.device != nullptr && call.job.device->considered) return DrawMixed(call, str, batch, text, count);
+  // A device font goes only as runs of its codes.
   if ((call.job.font->flFontType & FO_TYPE_DEVICE) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  return pdl_HasGlyphMemory(call.job.ctx) != 0 ? DrawGlyphsCached(call, batch, count)
-                                           : DrawGlyphsDirect(call, batch, count);
+  return DrawTrueTypeGlyphs(call, batch, count);
 }
 
 int DrawString(TextCall& call, STROBJ* str)
 {
-  if (str->pgp != nullptr) return DrawGlyphs(call, str, str->pgp, str->cGlyphs);
+  if (str->pgp != nullptr) return DrawGlyphs(call, str, str->pgp, str->pwszOrg, str->cGlyphs);
   STROBJ_vEnumStart(str);
   BOOL more = TRUE;
+  ULONG done = 0;  // the Unicode text advances with each batch
   while (more) {
     ULONG count = 0;
     GLYPHPOS* batch = nullptr;
     more = STROBJ_bEnum(str, &count, &batch);
-    if (DrawGlyphs(call, str, batch, count) != 0) return -1;
+    const WCHAR* text = str->pwszOrg != nullptr && done + count <= str->cGlyphs ? str->pwszOrg + done : nullptr;
+    if (DrawGlyphs(call, str, batch, text, count) != 0) return -1;
+    done += count;
   }
   return 0;
 }

@@ -1,7 +1,6 @@
-// Text output: the body of DrvTextOut. Glyphs of engine fonts go as glyph records, stored in the printer's
-// glyph memory and drawn by reference (DL/DH then DM/DI) or drawn once (DE); device-font runs would go as
-// character codes, but no model offers device faces yet, so a device font's text fails as a face the PDEV
-// does not have.
+// Text output: the body of DrvTextOut. Text in a device face, or in a TrueType face a device face substitutes,
+// goes as runs of character codes (DA, Db, DC/DD); other glyphs go as glyph records, stored in the printer's
+// glyph memory and drawn by reference (DL/DH then DM/DI) or drawn once (DE).
 #include <algorithm>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "render/draw/brush.h"
 #include "render/draw/clr_process.h"
 #include "render/draw/path_clip.h"
+#include "render/draw/txt_device.h"
 #include "render/draw/img_queue.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/job_control.h"
@@ -38,6 +38,8 @@ constexpr LONG kDefaultHintPixelHigh = 16;
 constexpr LONG kDefaultHintMinPoints = 50;
 constexpr WORD kHeaderItemModelFlags = 26;
 constexpr DWORD kModelFlagOutlinesAlways = 0x2000;
+constexpr WORD kOldSystemMajor = 5;  // systems before 5.1
+constexpr WORD kOldSystemMinor = 1;
 
 constexpr BYTE kTargetFill = BRUSH_TARGET_FILL;
 constexpr SHORT kFillRuleText = 1;
@@ -72,6 +74,10 @@ GlyphDecisionInputs ReadInputs(RenderPdev* pdev)
   in.hintPixelLow = ModelValue(pdev, kModelHintPixelLow, kDefaultHintPixelLow);
   in.hintPixelHigh = ModelValue(pdev, kModelHintPixelHigh, kDefaultHintPixelHigh);
   pdl_GetCachedTransform(pdev->commands, in.pageTransform);
+  // Simulated bold glyphs carry extras for systems before 5.1; an unknown system (0.0) is not one of them.
+  const WORD major = pdev->snapshot.osMajor;
+  in.oldSystem = major != 0 && (major < kOldSystemMajor ||
+                                (major == kOldSystemMajor && pdev->snapshot.osMinor < kOldSystemMinor));
   return in;
 }
 
@@ -155,6 +161,9 @@ BOOL txt_TextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RE
   job.textColour = foreground->iSolidColor;
   job.in = ReadInputs(pdev);
   job.binding = pdev->glyphCompression;
+  DeviceTextPlan devicePlan{};
+  if (txt_PlanDeviceText(pdev, font, &devicePlan) == 0) return FALSE;
+  job.device = &devicePlan;
   if (SetTextColour(pdev, foreground, mix) != 0 || txt_DrawStringGlyphs(job, str) != 0) return FALSE;
 
   if (extra != nullptr) {

@@ -6,6 +6,7 @@
 #include "render/draw/clr_process.h"
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_binding.h"
+#include "render/draw/font_substitute.h"
 #include "render/draw/img_queue.h"
 #include "render/draw/img_rotate.h"
 #include "render/pipeline/esc_escape.h"
@@ -111,6 +112,8 @@ int job_StartDoc(RenderPdev* pdev, LPCWSTR documentName)
   pdev->job.state &= ~JOB_ABORTED;
   const JobPlan plan = job_ReadPlan(pdev);
   int result = 0;
+  // Device-font substitution uses the alias table the model asks for.
+  (void)font_SelectSubstitutionTable(font_AliasTableOfModel(pdev->model));
 
   // The command context writes into the job's output; the form registration keeps no glyphs on the device.
   const DWORD glyphMemory =

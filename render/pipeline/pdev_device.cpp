@@ -543,7 +543,8 @@ int pdev_FillDevInfo(RenderPdev* pdev, ULONG size, DEVINFO* devInfo)
   const bool journalled = pdev_GetSetting(pdev, kIdMonitorJob, &monitorJob) && monitorJob != 0;
   info.flGraphicsCaps = kGraphicsCaps | (journalled ? 0 : GCAPS_DONTJOURNAL);
   if (pdev->deviceFontCount > 0) {
-    if (!font_GetDefaultDeviceFont(pdev, &info.lfDefaultFont)) return 0;
+    // A setting 384 that names no device face leaves the default font empty; the enable goes on.
+    (void)font_GetDefaultFont(pdev, &info);
     info.lfAnsiVarFont = info.lfDefaultFont;
     CopyFaceName(&info.lfAnsiVarFont, u"Helvetica");
     info.lfAnsiVarFont.lfCharSet = 0;

@@ -173,6 +173,41 @@ TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
 
 namespace {
 
+// Text calls with the same logical font hand the driver the same font (one iUniq), so that it keeps the
+// glyphs it stored; another font, or the same font after a change of the world transform, is another font.
+TEST_F(DrawingTest, TextCallsReuseTheRealizedFont)
+{
+  auto fonts = [&] {
+    std::vector<std::string> ids;
+    for (const std::string& line : Lines()) {
+      if (line.rfind(" font ", 0) == 0) ids.push_back(line.substr(6));
+    }
+    return ids;
+  };
+  LOGFONTW lf{};
+  lf.lfHeight = -20;
+  std::memcpy(lf.lfFaceName, u"Sans", sizeof u"Sans");
+  HFONT one = CreateFontIndirectW(&lf);
+  lf.lfHeight = -30;
+  HFONT two = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc_, one);
+  TakeLog();
+  EXPECT_TRUE(TextOutW(dc_, 10, 50, u"Hi", 2));
+  EXPECT_TRUE(TextOutW(dc_, 10, 80, u"Ho", 2));
+  SelectObject(dc_, two);
+  EXPECT_TRUE(TextOutW(dc_, 10, 110, u"Hu", 2));
+  SelectObject(dc_, one);
+  EXPECT_TRUE(ExtTextOutW(dc_, 10, 140, 0, nullptr, u"Ha", 2, nullptr));
+  const std::vector<std::string> ids = fonts();
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+  EXPECT_NE(ids[2], ids[3]);
+  SelectObject(dc_, old);
+  DeleteObject(one);
+  DeleteObject(two);
+}
+
 TEST_F(DrawingTest, RefusedDriverCallFailsOnlyItsGdiCall)
 {
   using RefuseFn = void (*)(const char*);

@@ -283,6 +283,7 @@ MIREL_EXPORT BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*
   }
   Log("DrvTextOut glyphs %u accel %x mix %x face %s fore %06x", pstro->cGlyphs, pstro->flAccel, mix, face.c_str(),
       pboFore != nullptr ? pboFore->iSolidColor : 0);
+  Log(" font %u", pfo->iUniq);
   STROBJ_vEnumStart(pstro);
   BOOL more = TRUE;
   while (more) {

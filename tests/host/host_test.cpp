@@ -394,4 +394,43 @@ TEST_F(HostTest, KilledAtRandomMomentsLeavesEveryStoreReadable)
   EXPECT_EQ(InstalledModel(), u"MIRELSMP.DDD");
 }
 
+// Page 1 of the sample document in its own face goes as downloaded glyphs; in the printer's resident face (the
+// device face the engine finds by name) the same lines go as runs of character codes.
+TEST_F(HostTest, FirstPagePrintsAsGlyphsOrAsDeviceFontRuns)
+{
+  const char* source = std::getenv("MIREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/data/sample_document/sample.script");
+  std::string page;
+  for (std::string line; std::getline(in, line) && line.rfind("page", 0) != 0;) page += line + "\n";
+  struct Case {
+    const char* name;
+    std::string face;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"the document's face", "\"Sans\"", {"DH", "DI"}, {"DA", "DD"}},
+      {"a resident face", "\"Mirel Sans\"", {"DA", "Db", "DD"}, {"DH", "DI", "DE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string script = page;
+    script.replace(script.find("\"Sans\""), 6, c.face);
+    const std::string path = dir_ + "/page1.script";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << script;
+    const Outcome o = Run("page1", Args("page1", {"--script", path}));
+    ASSERT_EQ(o.Exit(), 0) << o.err;
+    size_t runs = 0;
+    for (const std::string& word : c.present) {
+      EXPECT_NE(o.out.find(" " + word + " "), std::string::npos) << word;
+    }
+    for (const std::string& word : c.absent) {
+      EXPECT_EQ(o.out.find(" " + word + " "), std::string::npos) << word;
+    }
+    for (size_t at = o.out.find(" DD "); at != std::string::npos; at = o.out.find(" DD ", at + 1)) ++runs;
+    EXPECT_EQ(runs, c.face == "\"Sans\"" ? 0u : 70u);  // one run a line
+  }
+}
+
 }  // namespace

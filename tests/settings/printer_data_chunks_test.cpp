@@ -310,7 +310,8 @@ TEST_F(ChunkTest, DefaultTableFromTheModelAndItsStorage)
   ASSERT_NE(context.p, nullptr);
   WCHAR* table = store_BuildDefaultFontSubTable(context.p);
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(TableOf(table), Table({u"Arial", u"Mirel Sans", u"Helvetica", u"Mirel Sans", u"Times New Roman",
+  EXPECT_EQ(TableOf(table), Table({u"Arial", u"Mirel Sans", u"Helvetica", u"Mirel Sans", u"DejaVu Sans",
+                                   u"Mirel Sans", u"Times New Roman",
                                    u"Mirel Serif", u"Times", u"Mirel Serif", u"Courier New", u"Mirel Mono",
                                    u"Courier", u"Mirel Mono"}));
   EXPECT_EQ(store_BuildDefaultFontSubTable(nullptr), nullptr);

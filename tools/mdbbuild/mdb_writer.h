@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings/model_db_format.h"
+#include "tools/mdbbuild/mdb_font.h"
 #include "tools/mdbbuild/mdb_json.h"
 
 namespace mdbw {
@@ -340,7 +341,8 @@ inline void WriteField(Sink& s, const Field& f, const Node& rec)
       break;
     }
     case F::Blob32: {
-      Bytes b = Blob(n);
+      // A device font's data may be given readably: {"font": {...}}.
+      Bytes b = n != nullptr && n->kind == Node::Object && n->Has("font") ? mdbfont::FontData(n->At("font")) : Blob(n);
       s.U32(static_cast<std::uint32_t>(b.size()));
       s.Raw(b);
       break;

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Seeds for device_font_fuzz: the font data of the sample model's device faces (found in the built linked file
+# by their lead and face name) and the SHIFTJIS glyph-set resource of the resource source, in the target's
+# input form (byte 0 even: font data; odd: glyph-set image).
+set -euo pipefail
+build="$1"
+corpus="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+python3 - "$build/driver" "$here/../render/draw/res/sjis_glyphset.rcs" "$corpus" <<'PY'
+import os, re, struct, sys
+driver, rcs, corpus = sys.argv[1:4]
+n = 0
+for name in ("MIRELSMP.DDD", "MIRELSMP.DDL"):
+    path = os.path.join(driver, name)
+    if not os.path.exists(path):
+        continue
+    d = open(path, "rb").read()
+    for face in (b"Mirel Sans", b"Mirel Serif", b"Mirel Mono"):
+        for at in range(len(d) - 6):
+            if d[at:at + 2] != b"\x01\x00":
+                continue
+            size = struct.unpack_from("<I", d, at + 2)[0]
+            if size < 131 or at + 6 + size > len(d):
+                continue
+            names = struct.unpack_from("<H", d, at + 6 + 39)[0]
+            if d[at + 6 + names:at + 6 + names + len(face) + 1] == face + b"\0":
+                open(os.path.join(corpus, "font%d" % n), "wb").write(b"\0" + d[at:at + 6 + size])
+                n += 1
+                break
+text = open(rcs, encoding="utf-8").read()
+body = text[text.index("BEGIN") + 5:text.index("END")]
+body = re.sub(r"//[^\n]*", "", body)
+image = bytes(int(t, 16) for t in body.split())
+open(os.path.join(corpus, "glyphset"), "wb").write(b"\1" + image)
+PY

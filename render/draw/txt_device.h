@@ -1,0 +1,38 @@
+// Text in the printer's resident fonts: which face and id a text call may use (its own device face, or the
+// device face that substitutes a TrueType face), which glyphs the face can print, and the runs of character
+// codes (DA, Db, then DC or DD).
+#pragma once
+
+#include "render/draw/font_device.h"
+#include "win/ddi.h"
+#include "win/types.h"
+
+struct CommandContext;
+struct RenderPdev;
+
+// What a text call decided once about device fonts.
+struct DeviceTextPlan {
+  BOOL considered;         // device fonts are tried for this call
+  BOOL deviceFont;         // the FONTOBJ is one of the PDEV's device faces
+  BOOL glyphIndexOnly;     // setting 17 is 1: TrueType text never goes to a device face
+  BYTE charset;            // of the face whose codes are sent
+  WORD fontId;             // the id for DA (bit 0 added when sent); 0: no device face applies
+  FontMetricsReader reader;  // the applying record's widths (a copy: lookups may clear its ok flag)
+  BOOL readerOpen;
+  BOOL hasRecord;
+  FLOAT matrix[6];         // Db
+};
+
+// Fills the plan for a text call on the PDEV. 1, or 0 when the call must fail (a device face the PDEV does not
+// have, or a device face whose id is 0).
+int txt_PlanDeviceText(RenderPdev* pdev, FONTOBJ* font, DeviceTextPlan* plan);
+// 1 when the glyph of Unicode character `wc` can be printed with the plan's face: its code in the face's code
+// page has a width above 0 (a device face keeps every glyph: the engine has no glyphs of it to fall back to).
+int txt_CanUseDeviceFont(DeviceTextPlan* plan, WCHAR wc);
+// The code sent for a character: U+00A5 and U+00A0 become 0x5C and 0x20 in a SHIFTJIS face; a private-use
+// symbol (U+F000-U+F0FF) of a SYMBOL face is cut to its low 12 bits.
+WORD txt_DeviceCode(BYTE charset, WCHAR wc);
+// One run of device glyphs: DA, Db, then DC or DD (one DC per glyph when the glyphs are not on one line), in
+// pieces of at most 32767 codes. 0, or -1 when a write fails.
+int txt_DrawDeviceRun(CommandContext* ctx, const DeviceTextPlan& plan, FLONG accel, const GLYPHPOS* glyphs,
+                      const WCHAR* text, ULONG count);
