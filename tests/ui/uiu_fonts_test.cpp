@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "tests/ui/sheet_fixture.h"
+#include "ui/core/sheet_accessors.h"
 #include "ui/core/uiu_fonts.h"
+#include "win/commctrl.h"
 #include "ui/core/uiu_values.h"
 #include "win/fonts.h"
 
@@ -190,6 +192,45 @@ TEST_F(HelperFonts, RangeTextsAndOverlays)
   EXPECT_EQ(rect.left, 5);
   EXPECT_EQ(rect.bottom - rect.top, 8);
   EXPECT_EQ(uiu_CreateStaticOverlay(page_, 503, 999, nullptr, nullptr, 0), 0);
+}
+
+struct IconQuery {
+  int calls = 0;
+  WORD settingId = 0;
+  LONG controlId = 0;
+};
+IconQuery g_query;
+
+int UnansweredIcon(ItemContext*, WORD settingId, LONG controlId, LONG*)
+{
+  ++g_query.calls;
+  g_query.settingId = settingId;
+  g_query.controlId = controlId;
+  return 1;
+}
+
+TEST_F(HelperFonts, ItemIconsAreAskedOnlyOnARefresh)
+{
+  ItemContext context{};
+  ASSERT_EQ(sheet_InitItemContext(&context, page_, nullptr, 0, 0, PAGE_KIND_SHEET), 1);
+  const SettingBinding binding{270, BIND_EVAL_CURRENT};
+  PageItemRecord item{};
+  item.controlId = 600;
+  item.bindingCount = 1;
+  item.bindings = &binding;
+  NMHDR refresh{};
+  refresh.code = static_cast<UINT>(UIU_NOTIFY_REFRESH);
+  NMHDR other{};
+  other.code = 5;
+  g_query = IconQuery{};
+  EXPECT_EQ(uiu_RefreshItemIcon(&context, WM_NOTIFY, 0, &other, &item, UnansweredIcon), 0);
+  EXPECT_EQ(uiu_RefreshItemIcon(&context, WM_COMMAND, 0, nullptr, &item, UnansweredIcon), 0);
+  EXPECT_EQ(g_query.calls, 0);
+  EXPECT_EQ(uiu_RefreshItemIcon(&context, WM_NOTIFY, 0, &refresh, &item, UnansweredIcon), 0);
+  EXPECT_EQ(uiu_RefreshItemIcon(&context, UIU_MESSAGE_REFRESH, 0, nullptr, &item, UnansweredIcon), 0);
+  EXPECT_EQ(g_query.calls, 2);
+  EXPECT_EQ(g_query.settingId, 270);
+  EXPECT_EQ(g_query.controlId, 600);
 }
 
 }  // namespace

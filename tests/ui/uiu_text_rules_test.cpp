@@ -103,10 +103,10 @@ TEST_F(TextRules, ByteListsAndTheNumberStep)
   };
   for (const Parse& c : parses) {
     SCOPED_TRACE(Bytes(c.text));
-    const int count = uiu_ParseHexByteList(c.text.c_str(), nullptr);
+    const int count = uiu_ParseHexByteList(c.text.c_str(), nullptr, 0);
     ASSERT_EQ(count, static_cast<int>(c.bytes.size()));
     std::vector<BYTE> out(static_cast<size_t>(count) + 1, 0xAA);
-    EXPECT_EQ(uiu_ParseHexByteList(c.text.c_str(), out.data()), count);
+    EXPECT_EQ(uiu_ParseHexByteList(c.text.c_str(), out.data(), count), count);
     EXPECT_EQ(std::vector<BYTE>(out.begin(), out.begin() + count), c.bytes);
     EXPECT_EQ(out[static_cast<size_t>(count)], 0xAA);
   }
@@ -121,11 +121,16 @@ TEST_F(TextRules, ByteListsAndTheNumberStep)
 
   char out[16] = {};
   int length = 4;
-  EXPECT_EQ(uiu_PrepareNumberText(0x51, 1, "-1.5", &length, out), 1);
+  EXPECT_EQ(uiu_PrepareNumberText(0x51, 1, "-1.5", &length, out, 4), 0);  // no room for the terminator
+  EXPECT_EQ(uiu_PrepareNumberText(0x51, 1, "-1.5", &length, out, sizeof out), 1);
   EXPECT_EQ(length, 2);
   EXPECT_STREQ(out, "15");
   length = 1;
-  EXPECT_EQ(uiu_PrepareNumberText(0x11, 0, "+", &length, out), 0);
+  EXPECT_EQ(uiu_PrepareNumberText(0x11, 0, "+", &length, out, sizeof out), 0);
+  // A short buffer takes only what fits; the count stays the count of values.
+  BYTE two[2] = {};
+  EXPECT_EQ(uiu_ParseHexByteList(u"1,2,3,4", two, 2), 4);
+  EXPECT_EQ(two[1], 2);
 }
 
 TEST_F(TextRules, ByteLengthsAndCutsNeverSplitACharacter)

@@ -104,7 +104,7 @@ int CharUnits(LPCWSTR at)
 
 }  // namespace
 
-int uiu_ParseHexByteList(LPCWSTR text, BYTE* out)
+int uiu_ParseHexByteList(LPCWSTR text, BYTE* out, int capacity)
 {
   if (text == nullptr || *text == 0) return 0;
   int count = 0;
@@ -112,7 +112,7 @@ int uiu_ParseHexByteList(LPCWSTR text, BYTE* out)
   for (;;) {
     unsigned value = 0;
     while (IsHexDigit(*p)) value = (value << 4 | HexValue(*p++)) & 0xFFFFu;
-    if (out != nullptr) out[count] = static_cast<BYTE>(value);
+    if (out != nullptr && count < capacity) out[count] = static_cast<BYTE>(value);
     ++count;
     while (*p == u' ' || *p == u'\t') ++p;
     if (*p == 0) break;
@@ -133,16 +133,16 @@ BYTE* uiu_LoadByteList(const LONG* stringIds)
     (void)uiu_AppendTextLimited(joined, u",", kJoinedChars + 1);
   }
   (void)uiu_AppendTextLimited(joined, u"0,0,0,0", kJoinedChars + 1);
-  const int count = uiu_ParseHexByteList(joined, nullptr);
+  const int count = uiu_ParseHexByteList(joined, nullptr, 0);
   // Four zero bytes beyond what the text gives, even when the joined text was cut before its own zeros.
   auto* bytes = static_cast<BYTE*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(count) + kListEndBytes));
-  if (bytes != nullptr) (void)uiu_ParseHexByteList(joined, bytes);
+  if (bytes != nullptr) (void)uiu_ParseHexByteList(joined, bytes, count);
   return bytes;
 }
 
-int uiu_PrepareNumberText(WORD flags, WORD maxFraction, const char* text, int* length, char* out)
+int uiu_PrepareNumberText(WORD flags, WORD maxFraction, const char* text, int* length, char* out, int capacity)
 {
-  if (text == nullptr || length == nullptr || out == nullptr || *length < 0) return 0;
+  if (text == nullptr || length == nullptr || out == nullptr || *length < 0 || capacity <= *length) return 0;
   int n = *length;
   std::memcpy(out, text, static_cast<size_t>(n));
   out[n] = 0;
@@ -186,7 +186,7 @@ int uiu_ValidateTextChars(LPCWSTR text, const LONG* singleRanges, const LONG* do
   Block<char> copy(static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(length) + 1)));
   if (copy.p == nullptr) return 0;
   if ((flags & (UIU_TEXT_NUMBER | UIU_TEXT_DECIMAL)) != 0) {
-    if (!uiu_PrepareNumberText(flags, maxFraction, ansi.p, &length, copy.p)) return 0;
+    if (!uiu_PrepareNumberText(flags, maxFraction, ansi.p, &length, copy.p, length + 1)) return 0;
   } else {
     std::memcpy(copy.p, ansi.p, static_cast<size_t>(length));
   }

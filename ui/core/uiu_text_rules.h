@@ -23,14 +23,14 @@ constexpr UINT UIU_STRING_DECIMAL = 9241;
 // hexadecimal byte values; it always ends in four zero bytes. Null for a null id list or no memory.
 [[nodiscard]] BYTE* uiu_LoadByteList(const LONG* stringIds);
 // Hexadecimal values separated by one character each (blanks and tabs before a separator skipped); stores the
-// low byte of each when `out` is given and answers the number of values.
-int uiu_ParseHexByteList(LPCWSTR text, BYTE* out);
+// low byte of each when `out` is given (at most `capacity` bytes) and answers the number of values.
+int uiu_ParseHexByteList(LPCWSTR text, BYTE* out, int capacity);
 // 1 when the text passes the classes and the flags; each id list may be null (no check of that kind).
 int uiu_ValidateTextChars(LPCWSTR text, const LONG* singleRanges, const LONG* doubleRanges,
                           const LONG* singleForbidden, const LONG* doubleForbidden, WORD flags, WORD maxFraction);
 // The number step on an ANSI text of *length bytes: the sign and separator rules; what is left goes to `out`
-// (at least *length + 1 bytes) and *length is lowered to its size. 1 when something is left.
-int uiu_PrepareNumberText(WORD flags, WORD maxFraction, const char* text, int* length, char* out);
+// (`capacity` bytes, at least *length + 1) and *length is lowered to its size. 1 when something is left.
+int uiu_PrepareNumberText(WORD flags, WORD maxFraction, const char* text, int* length, char* out, int capacity);
 // ANSI bytes of the text; 0 when a character has no exact ANSI form.
 WORD uiu_GetAnsiByteLength(LPCWSTR text);
 // Cuts the text in place so that its ANSI form holds at most `limit` bytes, never inside a double-byte
