@@ -7,6 +7,7 @@
 #include "settings/system_utils.h"
 #include "settings/text_format.h"
 #include "ui/core/sheet_session.h"
+#include "ui/core/uiu_values.h"
 #include "win/windows.h"
 
 namespace {
@@ -349,8 +350,8 @@ int sheet_SetPaperInfoText(SheetState* state, LPCWSTR text)
   }
   char* ansi = nullptr;
   int bytes = 0;
-  if (!util_WideToMultiByte(text, &ansi, &bytes, CP_ACP)) return 0;
-  util_FreeBuffer(ansi);
+  if (!uiu_WideToAnsi(text, &ansi, &bytes)) return 0;
+  GlobalFree(ansi);
   // The label takes the text in ANSI: a text of as many bytes as the field has characters does not fit it.
   if (bytes < 0 || static_cast<DWORD>(bytes) >= SHEET_PAPER_INFO_CHARS) return 0;
   const size_t chars = std::char_traits<char16_t>::length(text);
