@@ -15,11 +15,6 @@ constexpr int kJoinedChars = 263;     // the joined texts of a byte list
 constexpr int kListEndBytes = 4;      // zero bytes after every byte list
 constexpr int kSignChars = 8;
 
-// Edit and combo box messages the limiter sends (their system values).
-constexpr UINT kEmCanUndo = 0x00C6;
-constexpr UINT kEmUndo = 0x00C7;
-constexpr UINT kEmEmptyUndoBuffer = 0x00CD;
-constexpr UINT kCbSetEditSel = 0x0142;
 
 // Frees a global block when the scope ends.
 template <typename T>
@@ -257,7 +252,7 @@ int uiu_LimitTextBytes(HWND dialog, int controlId, WORD limit, LPCWSTR fallback,
     if (edit) {
       SendMessageW(control, EM_SETSEL, limit, limit);
     } else {
-      SendMessageW(control, kCbSetEditSel, 0, MAKELPARAM(limit, limit));
+      SendMessageW(control, CB_SETEDITSEL, 0, MAKELPARAM(limit, limit));
     }
   };
   // One character more than the limit is read, so that a text the control holds beyond it is cut too.
@@ -273,7 +268,7 @@ int uiu_LimitTextBytes(HWND dialog, int controlId, WORD limit, LPCWSTR fallback,
       GlobalFree(text);
       return UIU_LIMIT_CUT;
     }
-    if (edit) SendMessageW(control, kEmEmptyUndoBuffer, 0, 0);
+    if (edit) SendMessageW(control, EM_EMPTYUNDOBUFFER, 0, 0);
     if (out != nullptr) {
       *out = text;
     } else {
@@ -291,9 +286,9 @@ int uiu_LimitTextBytes(HWND dialog, int controlId, WORD limit, LPCWSTR fallback,
     if (!uiu_TruncateToBytes(limit, copy.p, nullptr)) copy.p[0] = 0;
     SetDlgItemTextW(dialog, controlId, copy.p);
     caretToEnd();
-  } else if (edit && SendMessageW(control, kEmCanUndo, 0, 0) != 0) {
-    SendMessageW(control, kEmUndo, 0, 0);
-    SendMessageW(control, kEmEmptyUndoBuffer, 0, 0);
+  } else if (edit && SendMessageW(control, EM_CANUNDO, 0, 0) != 0) {
+    SendMessageW(control, EM_UNDO, 0, 0);
+    SendMessageW(control, EM_EMPTYUNDOBUFFER, 0, 0);
     caretToEnd();
   }
   return UIU_LIMIT_RESTORED;
