@@ -22,9 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Pictures at 100 dpi; the sample model's printable area starts 4.2 mm from the sheet's left and top.
+// Pictures at 100 dpi. No offset is given: the job's page transform places the printable area on the sheet.
 constexpr double kDpi = 100;
-constexpr char kOffset[] = "4.2,4.2";
 constexpr int kLetterWidth = 850, kLetterHeight = 1100;  // 215.9 x 279.4 mm at 100 dpi
 constexpr int kPages = 3;
 
@@ -90,8 +89,8 @@ class SampleJob : public ::testing::Test {
                               "/data/sample_document/sample.script' >/dev/null 2>'" + dir_ + "/host.err'";
     ASSERT_EQ(Exit(std::system(print.c_str())), 0) << ReadText(dir_ + "/host.err");
     fs::create_directories(dir_ + "/pages");
-    const std::string draw = std::string("'") + MIREL_JOBDUMP + "' --png '" + dir_ + "/pages' --dpi 100 --offset " +
-                             kOffset + " '" + job + "' 2>'" + dir_ + "/view.err'";
+    const std::string draw = std::string("'") + MIREL_JOBDUMP + "' --png '" + dir_ + "/pages' --dpi 100 '" + job +
+                             "' 2>'" + dir_ + "/view.err'";
     viewExit_ = Exit(std::system(draw.c_str()));
     viewMessages_ = ReadText(dir_ + "/view.err");
     for (int i = 1; i <= kPages + 1; ++i) {

@@ -259,7 +259,6 @@ class Viewer {
     const auto side = [&](double mm) { return std::clamp(Whole(std::round(mm / kMmPerInch * options_.dpi)), 1, kMaxSide); };
     page_ = std::make_unique<JobViewPage>(JobViewPage{PageRaster(side(widthMm), side(heightMm)), {}});
     scale_ = options_.dpi / jobDpi_;
-    transform_ = Affine{};
     clip_.clear();
     path_.clear();
   }
@@ -267,8 +266,15 @@ class Viewer {
     pages_.push_back(std::move(*page_));
     page_.reset();
   }
-  // Device pixels start at the corner of the printable area, which lies at the chosen offset on the sheet.
+  // Once the job has sent a page transform, it takes device pixels into the sheet's space of 72 units per inch
+  // with the y axis upwards from the sheet's lower left corner, and it holds until the next one (the writer sends
+  // it only when it changes). Before that, device pixels start at the corner of the printable area, which lies
+  // at the chosen offset on the sheet.
   Affine ToView() const {
+    if (pageTransform_) {
+      const double k = options_.dpi / 72.0;
+      return transform_.Then(Affine{k, 0, 0, -k, 0, static_cast<double>(page_->raster.Height())});
+    }
     return transform_.Then(Affine{scale_, 0, 0, scale_, options_.offsetXMm / kMmPerInch * options_.dpi,
                                   options_.offsetYMm / kMmPerInch * options_.dpi});
   }
@@ -757,6 +763,7 @@ class Viewer {
     if (!page_) return;  // drawing outside a page has nowhere to go
     if (code == "Aa") {
       transform_ = {V("matrix", 0), V("matrix", 1), V("matrix", 2), V("matrix", 3), V("matrix", 4), V("matrix", 5)};
+      pageTransform_ = true;
     } else if (code == "AB" || code == "Ab") {
       Figure r{{{V("left"), V("top")}, {V("right"), V("top")}, {V("right"), V("bottom")}, {V("left"), V("bottom")}}, true};
       clip_.clear();
@@ -856,6 +863,7 @@ class Viewer {
   double scale_ = 1;
   std::unique_ptr<JobViewPage> page_;
   Affine transform_;
+  bool pageTransform_ = false;
   int orientation_[6] = {1, 0, 0, 1, 0, 0};
   std::vector<std::uint8_t> clip_;  // empty: the whole page
   Paint pen_, brush_;

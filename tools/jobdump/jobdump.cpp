@@ -8,7 +8,8 @@
 // <dir>/page-NNN.png at N dots per inch (100 when not given); what a page holds that cannot be drawn is named
 // on stderr once per page. --job-dpi gives the resolution of the job's pixels when no PJL line names it (600).
 // --offset gives where the printer's printable area starts on the sheet, in millimetres from its top left
-// (0,0 when not given), so that a page lands where the application put it on the paper.
+// (0,0 when not given), so that a page lands where the application put it on the paper; a page transform in the
+// job (Aa) places the drawing on the sheet itself and takes over from it.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
