@@ -240,6 +240,7 @@ TEST_F(HostTest, DocumentIsPrintedThroughTheDriverAndListed)
   ASSERT_EQ(o.Exit(), 0) << o.err;
   EXPECT_FALSE(ReadText(dir_ + "/document.prn").empty());
   std::vector<std::string> frame;
+  std::vector<std::string> pageColours;
   size_t start = 0;
   while (start < o.out.size()) {
     const size_t end = o.out.find('\n', start);
@@ -252,10 +253,14 @@ TEST_F(HostTest, DocumentIsPrintedThroughTheDriverAndListed)
         word == "EB") {
       frame.push_back(word);
     }
+    if (word == "Ec") pageColours.push_back(line.substr(line.find("colour="), 8));
   }
   const std::vector<std::string> expected = {"UEL", "EA", "FA", "Ec", "FB", "ED", "Ec", "FB", "ED",
                                              "Ec",  "FB", "ED", "EB", "UEL"};
   EXPECT_EQ(frame, expected) << o.out;
+  // The sample decides colour page by page: the black text of page 1 is found grey and goes out as a
+  // monochrome page, the coloured rectangles and the photo as colour pages.
+  EXPECT_EQ(pageColours, (std::vector<std::string>{"colour=1", "colour=2", "colour=2"}));
   EXPECT_NE(o.out.find("PJL \"%QVMLQ-"), std::string::npos) << o.out;
 }
 
