@@ -233,7 +233,8 @@ int job_ReleaseJob(RenderPdev* pdev)
 int job_FreeJobResources(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
-  int result = 0;
+  // The settings the application's overrides replaced go back.
+  int result = esc_RestoreOverrides(pdev);
   if (pdev->colour != nullptr) {
     if (clr_FreeColourProcessor(pdev->colour) != 0) result = -1;
     pdev->colour = nullptr;

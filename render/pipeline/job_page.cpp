@@ -2,6 +2,7 @@
 // a page lands on, and the ends of logical and physical pages.
 #include "render/draw/clr_process.h"
 #include "render/draw/cmd_context.h"
+#include "render/pipeline/esc_escape.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_impose.h"
@@ -43,8 +44,10 @@ int job_BeginFirstPage(RenderPdev* pdev)
   JobState& job = pdev->job;
   job.state |= JOB_PAGES_STARTED;
   int result = 0;
-  // The settings may have changed since the document started (escapes of the user interface): decode again.
-  // Not built yet: the application overrides applied before, and the layout geometry set up after.
+  // The application's overrides (escapes 4211 and 4212) go over the settings, and the settings, which may also
+  // have changed by escapes of the user interface since the document started, are decoded again. The values the
+  // overrides replaced come back when the job's resources are freed.
+  result |= esc_ApplyOverrides(pdev);
   ModelCapabilities caps{};
   if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
   result |= rset_BuildSnapshot(&pdev->snapshot, pdev->snapshot.pdlVersion, &pdev->settings,
@@ -217,10 +220,13 @@ int job_PreparePage(RenderPdev* pdev)
   const JobPlan plan = job_ReadPlan(pdev);
   if (job_IsPlaceable(plan, pdev->layout.placement.bookletNup) == 0) return -1;
   job.state |= JOB_SIDE_IN_PROGRESS;
-  int result = job_SetPageColour(pdev, plan.colourMode == 1   ? JOB_COLOUR_MONO
-                                       : plan.colourMode == 2 ? JOB_COLOUR_COLOUR
-                                       : plan.colourMode == 0 ? JOB_COLOUR_UNDECIDED
-                                                              : JOB_COLOUR_OTHER);
+  // An application's colour override decides the page's colour class instead of the settings.
+  LONG colourClass = plan.colourMode == 1   ? JOB_COLOUR_MONO
+                     : plan.colourMode == 2 ? JOB_COLOUR_COLOUR
+                     : plan.colourMode == 0 ? JOB_COLOUR_UNDECIDED
+                                            : JOB_COLOUR_OTHER;
+  (void)esc_OverrideColourClass(pdev, &colourClass);
+  int result = job_SetPageColour(pdev, colourClass);
   result |= job_ResetCommandState(pdev, 0);
   // The colour processor reads the settings as the pages will see them; a profile the user refuses stops here.
   if (pdev->colour == nullptr) {

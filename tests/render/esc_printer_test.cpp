@@ -176,4 +176,53 @@ TEST_F(EscapePrinter, EscapesThroughAPrinterDcReachTheJob)
   EXPECT_EQ(images[0], jpeg);
 }
 
+// An application's N-up override (escape 4212) sent before the document places its two pages on one side, and
+// the setting it replaced is back once the document has ended.
+TEST_F(EscapePrinter, LayoutOverrideHoldsForTheDocumentOnly)
+{
+  constexpr WORD kIdNup = 295;
+  HDC dc = CreateDCW(nullptr, uitest::kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  Bytes none;
+  Bytes on(8);
+  esctest::Put<DWORD>(on, 0, 8);
+  esctest::Put<WORD>(on, 4, 1);
+  ASSERT_EQ(Esc(dc, ESC_APP_FEATURES, on, none), 1);
+  Bytes nup(8);
+  esctest::Put<DWORD>(nup, 0, 8);
+  esctest::Put<WORD>(nup, 4, 0x1304);
+  esctest::Put<WORD>(nup, 6, 2);
+  ASSERT_EQ(Esc(dc, ESC_APP_LAYOUT, nup, none), 1);
+
+  DOCINFOW doc{sizeof(DOCINFOW), u"two up", nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &doc);
+  ASSERT_GT(job, 0);
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(Rectangle(dc, 100, 100, 600, 400));
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  Bytes settings(sizeof(SettingsRecord));
+  ASSERT_EQ(Esc(dc, DRVESC_GET_SETTINGS, none, settings), 1);
+  EXPECT_EQ(uitest::SettingOf(settings.data(), kIdNup), 1);
+  ASSERT_TRUE(DeleteDC(dc));
+
+  const std::string bytes = JobBytes(static_cast<DWORD>(job));
+  const std::vector<unsigned char> data(bytes.begin(), bytes.end());
+  int sides = 0, transforms = 0;
+  std::string error;
+  ASSERT_EQ(jobdump_ReadStream(
+                data,
+                [&](const JobItem& item) {
+                  if (item.code == "Ec") ++sides;
+                  if (item.code == "Aa") ++transforms;
+                },
+                &error),
+            0)
+      << error;
+  EXPECT_EQ(sides, 1);
+  EXPECT_EQ(transforms, 2);
+}
+
 }  // namespace
