@@ -2,6 +2,8 @@
 // images it places (PPM files and a seeded photo-like generator) and the printing of a whole script.
 #include "host/script.h"
 
+#include "host/script_reader.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,48 +26,14 @@ constexpr long kMaxImageSide = 16384;
 constexpr int kMaxRepeat = 10000;
 constexpr size_t kMaxEscapeBytes = 4096;
 
-struct Reader {
-  std::vector<std::string> tokens;
-  size_t next = 0;
-  std::string error;
-
-  bool Fail(const std::string& why)
-  {
-    if (error.empty()) error = why;
-    return false;
-  }
-  bool More() const { return next < tokens.size(); }
-  bool Word(std::string& out)
-  {
-    if (!More()) return Fail("a value is missing");
-    out = tokens[next++];
-    return true;
-  }
-  bool Number(double& out)
-  {
-    std::string t;
-    if (!Word(t)) return false;
-    char* end = nullptr;
-    out = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != 0 || !std::isfinite(out) || std::fabs(out) > 1e6) {
-      return Fail("\"" + t + "\" is not a number");
-    }
-    return true;
-  }
+// The reader with the host's own values: logical units, colours and point lists.
+struct Reader : ScriptReader {
   // A coordinate or length in points, as logical units.
   bool Units(int& out)
   {
     double v = 0;
     if (!Number(v)) return false;
     out = static_cast<int>(std::lround(v * kUnitsPerPoint));
-    return true;
-  }
-  bool Integer(int& out, int low, int high)
-  {
-    double v = 0;
-    if (!Number(v)) return false;
-    if (v != std::floor(v) || v < low || v > high) return Fail("a whole number from " + std::to_string(low) + " to " + std::to_string(high) + " is needed");
-    out = static_cast<int>(v);
     return true;
   }
   bool Colour(COLORREF& out)
@@ -85,37 +53,6 @@ struct Reader {
     return !out.empty() || Fail("points are missing");
   }
 };
-
-// Splits a line into words; "quoted text" is one word (\" and \\ inside).
-bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error)
-{
-  size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-      ++i;
-    } else if (line[i] == '#') {
-      break;
-    } else if (line[i] == '"') {
-      std::string word;
-      ++i;
-      while (i < line.size() && line[i] != '"') {
-        if (line[i] == '\\' && i + 1 < line.size()) ++i;
-        word += line[i++];
-      }
-      if (i >= line.size()) {
-        error = "a quoted text is not closed";
-        return false;
-      }
-      ++i;
-      out.push_back(word);
-    } else {
-      const size_t start = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-      out.push_back(line.substr(start, i - start));
-    }
-  }
-  return true;
-}
 
 std::u16string Widen(const std::string& text)
 {
@@ -555,7 +492,7 @@ bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigne
     ++number;
     Reader r;
     std::string why;
-    if (!Tokenize(line, r.tokens, why)) {
+    if (!script_Tokenize(line, r.tokens, why)) {
       r.error = why;
       ok = false;
     } else if (!r.tokens.empty()) {

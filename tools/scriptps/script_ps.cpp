@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "host/script.h"
+#include "host/script_reader.h"
 
 namespace {
 
-constexpr double kMaxCoordinate = 1e6;
 constexpr int kMaxRepeat = 10000;
 constexpr int kMaxImageSide = 16384;
 
@@ -79,10 +79,9 @@ class Converter {
     int number = 0;
     while (std::getline(in, line)) {
       ++number;
-      tokens_.clear();
-      next_ = 0;
-      if (!Tokenize(line) || (!tokens_.empty() && !Command(false))) {
-        result_.error = "line " + std::to_string(number) + ": " + why_;
+      in_ = ScriptReader{};
+      if (!script_Tokenize(line, in_.tokens, in_.error) || (!in_.tokens.empty() && !Command(false))) {
+        result_.error = "line " + std::to_string(number) + ": " + in_.error;
         return false;
       }
     }
@@ -94,75 +93,20 @@ class Converter {
 
  private:
   // ---- reading ------------------------------------------------------------------------------------------
-  bool Fail(const std::string& why)
-  {
-    if (why_.empty()) why_ = why;
-    return false;
-  }
-  bool Tokenize(const std::string& line)
-  {
-    std::size_t i = 0;
-    while (i < line.size()) {
-      const char c = line[i];
-      if (c == '#') break;
-      if (c == ' ' || c == '\t' || c == '\r') {
-        ++i;
-        continue;
-      }
-      std::string word;
-      if (c == '"') {
-        for (++i; i < line.size() && line[i] != '"'; ++i) {
-          if (line[i] == '\\' && i + 1 < line.size()) ++i;
-          word += line[i];
-        }
-        if (i++ >= line.size()) return Fail("a quoted text is not closed");
-      } else {
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
-      }
-      tokens_.push_back(word);
-    }
-    return true;
-  }
-  bool More() const { return next_ < tokens_.size(); }
-  bool Word(std::string& out)
-  {
-    if (!More()) return Fail("a value is missing");
-    out = tokens_[next_++];
-    return true;
-  }
-  bool Number(double& out)
-  {
-    std::string t;
-    if (!Word(t)) return false;
-    char* end = nullptr;
-    out = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != 0 || !std::isfinite(out) || std::fabs(out) > kMaxCoordinate) {
-      return Fail("\"" + t + "\" is not a number");
-    }
-    return true;
-  }
   // Points as the host passes them to GDI: in tenths of a point.
   bool Point(double& out)
   {
-    if (!Number(out)) return false;
+    if (!in_.Number(out)) return false;
     out = std::round(out * 10) / 10;
     return true;
   }
-  bool Integer(int& out, int low, int high)
-  {
-    double v = 0;
-    if (!Number(v)) return false;
-    if (v != std::floor(v) || v < low || v > high) return Fail("a whole number from " + std::to_string(low) + " to " + std::to_string(high) + " is needed");
-    out = static_cast<int>(v);
-    return true;
-  }
-  bool ReadColour(Colour& c) { return Integer(c.r, 0, 255) && Integer(c.g, 0, 255) && Integer(c.b, 0, 255); }
+  bool ReadColour(Colour& c) { return in_.Integer(c.r, 0, 255) && in_.Integer(c.g, 0, 255) && in_.Integer(c.b, 0, 255); }
   bool Choice(const std::vector<std::string>& names, int& out)
   {
     std::string word;
-    if (!Word(word)) return false;
+    if (!in_.Word(word)) return false;
     const auto it = std::find(names.begin(), names.end(), word);
-    if (it == names.end()) return Fail("\"" + word + "\" is not known here");
+    if (it == names.end()) return in_.Fail("\"" + word + "\" is not known here");
     out = static_cast<int>(it - names.begin());
     return true;
   }
@@ -210,7 +154,7 @@ class Converter {
   bool Command(bool repeated)
   {
     std::string command;
-    if (!Word(command)) return false;
+    if (!in_.Word(command)) return false;
     bool ok = true;
     double a = 0, b = 0, c = 0, d = 0;
     if (command == "page") {
@@ -219,7 +163,7 @@ class Converter {
     } else if (command == "save") {
       saved_.push_back(state_);
     } else if (command == "restore") {
-      if (saved_.empty()) return Fail("restore without a save");
+      if (saved_.empty()) return in_.Fail("restore without a save");
       state_ = saved_.back();
       saved_.pop_back();
     } else if (command == "pen") {
@@ -233,14 +177,14 @@ class Converter {
     } else if (command == "align") {
       int vertical = 0;
       ok = Choice({"left", "center", "right"}, state_.align) && Choice({"baseline"}, vertical);
-      if (!ok) why_ += " (the converter places text by its baseline only)";
+      if (!ok) in_.error += " (the converter places text by its baseline only)";
     } else if (command == "bkmode") {
       int mode = 0;
       ok = Choice({"transparent"}, mode);
-      if (!ok) why_ += " (opaque text boxes are not converted)";
+      if (!ok) in_.error += " (opaque text boxes are not converted)";
     } else if (command == "text") {
       std::string text;
-      ok = Point(a) && Point(b) && Word(text) && Text(a + dx_, b + dy_, text);
+      ok = Point(a) && Point(b) && in_.Word(text) && Text(a + dx_, b + dy_, text);
     } else if (command == "rect" || command == "ellipse" || command == "line") {
       ok = Point(a) && Point(b) && Point(c) && Point(d);
       a += dx_, b += dy_, c += dx_, d += dy_;
@@ -268,27 +212,27 @@ class Converter {
     } else if (command == "repeat" && !repeated) {
       ok = Repeat();
     } else {
-      return Fail("\"" + command + "\" is not converted");
+      return in_.Fail("\"" + command + "\" is not converted");
     }
-    if (ok && More()) return Fail("\"" + tokens_[next_] + "\" is one value too many");
+    if (ok && in_.More()) return in_.Fail("\"" + in_.tokens[in_.next] + "\" is one value too many");
     return ok;
   }
 
   bool Pen()
   {
-    if (More() && tokens_[next_] == "none") {
-      ++next_;
+    if (in_.More() && in_.tokens[in_.next] == "none") {
+      ++in_.next;
       state_.pen = false;
       return true;
     }
     double width = 0;
     Colour colour;
-    if (!Number(width) || width < 0 || width > 1000 || !ReadColour(colour)) return Fail("pen WIDTH R G B [solid] [cap] [join]");
+    if (!in_.Number(width) || width < 0 || width > 1000 || !ReadColour(colour)) return in_.Fail("pen WIDTH R G B [solid] [cap] [join]");
     int style = 0, cap = 0, join = 0;
-    if (More() && !Choice({"solid"}, style)) return Fail("only solid pens are converted");
+    if (in_.More() && !Choice({"solid"}, style)) return in_.Fail("only solid pens are converted");
     // GDI's round, square and flat ends; round, bevel and miter joins.
-    if (More() && !Choice({"round", "square", "flat"}, cap)) return false;
-    if (More() && !Choice({"round", "bevel", "miter"}, join)) return false;
+    if (in_.More() && !Choice({"round", "square", "flat"}, cap)) return false;
+    if (in_.More() && !Choice({"round", "bevel", "miter"}, join)) return false;
     constexpr int kPsCaps[] = {1, 2, 0}, kPsJoins[] = {1, 2, 0};
     state_.pen = true;
     state_.penWidth = std::round(width * 10) / 10;
@@ -301,7 +245,7 @@ class Converter {
   bool Brush()
   {
     int kind = 0;
-    if (!Choice({"none", "solid"}, kind)) return Fail("brush solid R G B | none (hatches are not converted)");
+    if (!Choice({"none", "solid"}, kind)) return in_.Fail("brush solid R G B | none (hatches are not converted)");
     state_.brush = kind == 1;
     return kind == 0 || ReadColour(state_.brushColour);
   }
@@ -310,15 +254,15 @@ class Converter {
   {
     std::string face;
     double size = 0;
-    if (!Word(face) || !Number(size) || size <= 0 || size > 1000) return Fail("font FACE SIZE [bold] [italic]");
+    if (!in_.Word(face) || !in_.Number(size) || size <= 0 || size > 1000) return in_.Fail("font FACE SIZE [bold] [italic]");
     bool bold = false, italic = false;
-    while (More()) {
+    while (in_.More()) {
       int flag = 0;
       if (!Choice({"bold", "italic"}, flag)) return false;
       (flag == 0 ? bold : italic) = true;
     }
     ScriptPsFont font;
-    if (!Resolve(face, bold, italic, font)) return Fail("no font file is found for \"" + face + "\"");
+    if (!Resolve(face, bold, italic, font)) return in_.Fail("no font file is found for \"" + face + "\"");
     if (std::none_of(result_.fonts.begin(), result_.fonts.end(),
                      [&](const ScriptPsFont& f) { return f.postscriptName == font.postscriptName; })) {
       result_.fonts.push_back(font);
@@ -356,11 +300,11 @@ class Converter {
 
   bool Text(double x, double y, const std::string& text)
   {
-    if (state_.font.empty()) return Fail("text before a font is chosen");
+    if (state_.font.empty()) return in_.Fail("text before a font is chosen");
     std::string literal = "(";
     for (const char c : text) {
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-        return Fail("text other than printable ASCII is not converted");
+        return in_.Fail("text other than printable ASCII is not converted");
       }
       if (c == '(' || c == ')' || c == '\\') literal += '\\';
       literal += c;
@@ -385,8 +329,8 @@ class Converter {
     double left = 0, top = 0, right = 0, bottom = 0;
     int kind = 0, width = 0, height = 0, seed = 0;
     if (!Point(left) || !Point(top) || !Point(right) || !Point(bottom)) return false;
-    if (!Choice({"photo"}, kind)) return Fail("only photo images are converted");
-    if (!Integer(width, 1, kMaxImageSide) || !Integer(height, 1, kMaxImageSide) || !Integer(seed, 0, 1 << 30)) {
+    if (!Choice({"photo"}, kind)) return in_.Fail("only photo images are converted");
+    if (!in_.Integer(width, 1, kMaxImageSide) || !in_.Integer(height, 1, kMaxImageSide) || !in_.Integer(seed, 0, 1 << 30)) {
       return false;
     }
     std::string dib;
@@ -420,15 +364,15 @@ class Converter {
   {
     int columns = 0, rows = 0;
     double stepX = 0, stepY = 0;
-    if (!Integer(columns, 1, kMaxRepeat) || !Integer(rows, 1, kMaxRepeat) || !Point(stepX) || !Point(stepY)) {
+    if (!in_.Integer(columns, 1, kMaxRepeat) || !in_.Integer(rows, 1, kMaxRepeat) || !Point(stepX) || !Point(stepY)) {
       return false;
     }
-    if (static_cast<long>(columns) * rows > kMaxRepeat) return Fail("a repeat draws at most 10000 times");
-    if (!More()) return Fail("repeat needs one command");
-    const std::size_t command = next_;
+    if (static_cast<long>(columns) * rows > kMaxRepeat) return in_.Fail("a repeat draws at most 10000 times");
+    if (!in_.More()) return in_.Fail("repeat needs one command");
+    const std::size_t command = in_.next;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < columns; ++c) {
-        next_ = command;
+        in_.next = command;
         dx_ = c * stepX;
         dy_ = r * stepY;
         const bool ok = Command(true);
@@ -442,9 +386,7 @@ class Converter {
   const ScriptPsOptions& options_;
   ScriptPsResult& result_;
   std::ostringstream out_;
-  std::vector<std::string> tokens_;
-  std::size_t next_ = 0;
-  std::string why_;
+  ScriptReader in_;
   DrawState state_;
   std::vector<DrawState> saved_;
   PageState page_;
