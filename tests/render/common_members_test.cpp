@@ -10,6 +10,7 @@
 
 #include "render/pipeline/common_members.h"
 #include "settings/services_fixture.h"
+#include "tests/render/sample_printer_record.h"
 #include "win/windows.h"
 
 namespace {
@@ -25,13 +26,7 @@ class SpoolTest : public ::testing::Test {
   {
     plat_SetAdministrator(TRUE);
     plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
-    PLAT_PRINTER_SETUP setup{};
-    setup.pPrinterName = kPrinter;
-    setup.pDriverName = u"mirel sample driver";
-    setup.pDriverPath = u"mirelrd.dll";
-    setup.pDataFile = u"MIRELSMP.DDD";
-    setup.pConfigFile = u"mirelpu.dll";
-    ASSERT_TRUE(plat_AddPrinter(&setup));
+    ASSERT_TRUE(rendertest::AddSamplePrinter(kPrinter));
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(kPrinter, &printer_, &all));
   }

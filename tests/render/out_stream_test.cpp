@@ -13,6 +13,7 @@
 #include "render/pipeline/out_stream.h"
 #include "render/pipeline/render_pdev.h"
 #include "settings/services_fixture.h"
+#include "tests/render/sample_printer_record.h"
 #include "win/windows.h"
 
 namespace {
@@ -43,13 +44,7 @@ class OutStreamTest : public ::testing::Test {
     plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
     plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
     plat_ResetMessageBoxes();
-    PLAT_PRINTER_SETUP setup{};
-    setup.pPrinterName = kPrinter;
-    setup.pDriverName = u"mirel sample driver";
-    setup.pDriverPath = u"mirelrd.dll";
-    setup.pDataFile = u"MIRELSMP.DDD";
-    setup.pConfigFile = u"mirelpu.dll";
-    ASSERT_TRUE(plat_AddPrinter(&setup));
+    ASSERT_TRUE(rendertest::AddSamplePrinter(kPrinter));
     ASSERT_TRUE(OpenPrinterW(kPrinter, &engine_, nullptr));
     StartEngineJob();
     ASSERT_TRUE(CreateDirectoryW(kOutFolder, nullptr));

@@ -13,6 +13,7 @@
 #include "render/pipeline/out_page_store.h"
 #include "render/pipeline/render_pdev.h"
 #include "settings/services_fixture.h"
+#include "tests/render/sample_printer_record.h"
 #include "win/windows.h"
 
 namespace {
@@ -40,13 +41,7 @@ class PageStoreTest : public ::testing::Test {
   void SetUp() override
   {
     plat_SetAdministrator(TRUE);
-    PLAT_PRINTER_SETUP setup{};
-    setup.pPrinterName = kPrinter;
-    setup.pDriverName = u"mirel sample driver";
-    setup.pDriverPath = u"mirelrd.dll";
-    setup.pDataFile = u"MIRELSMP.DDD";
-    setup.pConfigFile = u"mirelpu.dll";
-    ASSERT_TRUE(plat_AddPrinter(&setup));
+    ASSERT_TRUE(rendertest::AddSamplePrinter(kPrinter));
     ASSERT_TRUE(OpenPrinterW(kPrinter, &engine_, nullptr));
     DOC_INFO_1W doc{const_cast<LPWSTR>(u"store job"), nullptr, nullptr};
     job_ = StartDocPrinterW(engine_, 1, reinterpret_cast<LPBYTE>(&doc));

@@ -18,6 +18,7 @@
 #include "settings/printer_data_chunks.h"
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
+#include "tests/render/sample_printer_record.h"
 #include "tests/settings/services_fixture.h"
 #include "ui/core/interface_records.h"
 #include "win/ddi_services.h"
@@ -66,13 +67,7 @@ class PdevTest : public ::testing::Test {
     previousDir_ = driverDir;
     setenv("MIREL_DRIVER_DIR", host_.c_str(), 1);
     ASSERT_TRUE(plat_Mount(PLAT_SPOOL_DRIVER_FOLDER, host_.c_str()));
-    PLAT_PRINTER_SETUP setup{};
-    setup.pPrinterName = kPrinter;
-    setup.pDriverName = u"mirel sample driver";
-    setup.pDriverPath = u"mirelrd.dll";
-    setup.pDataFile = u"MIRELSMP.DDD";
-    setup.pConfigFile = u"mirelpu.dll";
-    ASSERT_TRUE(plat_AddPrinter(&setup));
+    ASSERT_TRUE(rendertest::AddSamplePrinter(kPrinter));
     plat_SetAdministrator(TRUE);
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(kPrinter, &printer_, &all));
