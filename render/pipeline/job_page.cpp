@@ -228,13 +228,6 @@ int job_PreparePage(RenderPdev* pdev)
   (void)esc_OverrideColourClass(pdev, &colourClass);
   int result = job_SetPageColour(pdev, colourClass);
   result |= job_ResetCommandState(pdev, 0);
-  // The colour processor reads the settings as the pages will see them; a profile the user refuses stops here.
-  if (pdev->colour == nullptr) {
-    const RsetPdevSettings settings = pdev_Settings(pdev);
-    if (clr_CreateColourProcessor(&pdev->colour, &settings, sys_GetResourceModule(), pdev->printer) != 0) {
-      result = -1;
-    }
-  }
   // Booklets and N-up keep the orientation of their first page.
   const bool firstSide = job.sides == 0 && job.sideOfSheet == 0;
   if (firstSide || !(plan.booklet || plan.nUp > 1)) job.orientationCode = job_OrientationCode(pdev);
