@@ -10,6 +10,7 @@
 #include "render/draw/img_queue.h"
 #include "render/draw/img_rotate.h"
 #include "render/pipeline/esc_escape.h"
+#include "render/pipeline/img_plugin.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_header.h"
@@ -181,6 +182,8 @@ int job_EndDoc(RenderPdev* pdev)
   // A printed front in reverse order (or collated by the driver below PDL 1.9.3) gets its empty back.
   if (job_NeedsBackSide(pdev, 1) != 0) result |= job_SkipBackface(pdev, TRUE);
   job.sheets += 1;
+  // The image plug-in renders the replayed pages; without it they cannot be printed.
+  if (plan.pluginMode && job.printedPages != 0 && result == 0 && img_LoadPlugin(pdev) != 0) result = -1;
 
   if (job.printedPages != 0) {
     if ((job.pageStore & JOB_STORE_OPEN) != 0) {
@@ -201,7 +204,6 @@ int job_EndDoc(RenderPdev* pdev)
     (void)jmon_LaunchMonitor(pdev->jobBlock.monitor.registration);
   }
   result |= job_FreeJobResources(pdev);
-  // Not built yet: the application overrides (nothing to undo) and the image plug-in (never loaded).
   job.state &= ~(JOB_OPEN | JOB_PAGES_STARTED);
   return result;
 }
@@ -268,6 +270,7 @@ int job_FreeJobResources(RenderPdev* pdev)
   pdev->furtherBlob.length = 0;
   esc_FreeDocumentBlocks(pdev);
   result |= job_FreeCaptureFile(pdev);
+  result |= img_FreePlugin(pdev);
   return result;
 }
 

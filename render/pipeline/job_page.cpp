@@ -3,6 +3,7 @@
 #include "render/draw/clr_process.h"
 #include "render/draw/cmd_context.h"
 #include "render/pipeline/esc_escape.h"
+#include "render/pipeline/img_plugin.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_impose.h"
@@ -201,6 +202,7 @@ int job_EndPhysicalPage(RenderPdev* pdev)
     result |= job_EmitEndPage(pdev);
     result |= job_WriteEventComment(pdev, JOB_EVENT_END_PHYSICAL);
   }
+  if (plan.pluginMode) img_RestorePdlVersion(pdev);
   if (plan.reverseOrder && plan.separators) result |= job_EmitSeparators(pdev);
   if ((job.pageStore & JOB_GROUP_OPEN) != 0 && job_EndSideGroup(pdev) != 0) return -1;
   // The collector's record of the side, with the paper its begin carried.
@@ -250,6 +252,7 @@ int job_PreparePage(RenderPdev* pdev)
   result |= job_OpenSideGroup(pdev, plan);
   job.state |= JOB_SIDE_IN_PROGRESS;
   job.currentTray = tray;
+  if (plan.pluginMode) img_LimitPdlVersion(pdev);
   result |= job_SwitchDuplex(pdev, paperChanged);
   result |= job_EmitPageStart(pdev);
   return result;

@@ -3,6 +3,7 @@
 
 #include "render/draw/cmd_context.h"
 #include "render/pipeline/common_members.h"
+#include "render/pipeline/img_plugin.h"
 #include "render/pipeline/job_facts.h"
 #include "render/pipeline/job_header.h"
 #include "render/pipeline/job_store.h"
@@ -170,6 +171,8 @@ int job_WriteBeginPage(RenderPdev* pdev, BYTE colour, BYTE trayByte, BYTE paperC
 {
   CommandContext* ctx = Commands(pdev);
   if (ctx == nullptr || pdl_BeginPage(ctx, colour, trayByte, paperCode, width, length) != 0) return -1;
+  // A page diverted to the image plug-in begins its replacement page with the same operands.
+  if (pdev->snapshot.setting1343 != 0) img_NotePageBegin(pdev, colour, trayByte, paperCode, width, length, orientation);
   if (orientation < kOrientationFirst || orientation > kOrientationLast) return 0;
   if (!job_PdlAtLeast(pdev, kPdlGateOrientation)) return 0;
   return pdl_SetPageOrientation(ctx, orientation);

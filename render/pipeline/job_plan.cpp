@@ -47,7 +47,6 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
 
 int job_IsPlaceable(const JobPlan& plan, BOOL bookletNup)
 {
-  // Not built: the form registration, the fax cover sheet, the image plug-in's diversion and the booklet with
-  // several pages a half.
-  return !plan.formRegistration && !plan.faxCoverSheet && !plan.pluginMode && !(plan.booklet && bookletNup) ? 1 : 0;
+  // Not built: the form registration, the fax cover sheet and the booklet with several pages a half.
+  return !plan.formRegistration && !plan.faxCoverSheet && !(plan.booklet && bookletNup) ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/draw/cmd_context.h"
+#include "render/pipeline/img_plugin.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_header.h"
 #include "render/pipeline/job_pages.h"
@@ -70,6 +71,8 @@ int ReplayBeginPage(RenderPdev* pdev, DWORD filter, BYTE colour, LONG trayOverri
     job.currentTray = static_cast<SHORT>(trayOverride);
   }
   pdev->customPaper = r.paperCode == kPaperCodeCustom ? 1 : 0;
+  // In plug-in mode an application page goes to the plug-in's file, its page begin included.
+  if (PluginMode(pdev) && r.pageKind == JOB_PAGE_APPLICATION && img_DivertPageToPlugin(pdev) != 0) return -1;
   return job_WriteBeginPage(pdev, colour, trayByte, r.paperCode, r.width, r.length,
                             static_cast<DWORD>(r.orientation));
 }
@@ -82,6 +85,11 @@ int ReplayTransform(RenderPdev* pdev, DWORD filter, const LayMatrix* placement, 
   // A transform recorded with flag A alone is placed on the sheet already (poster marks): it goes as it is.
   const bool placed = r.flagA != 0 && r.flagB == 0;
   if (placement != nullptr && !placed) lay_ReplayTransform(&r.matrix, placement, &m);
+  // The plug-in reads its page in its own device space.
+  if (PluginMode(pdev)) {
+    const LayLayoutState& l = pdev->layout.placement;
+    lay_ToPluginSpace(&m, l.resolutionX, l.resolutionY, l.paper.paperLength);
+  }
   const FLOAT values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   return pdl_SetTransform(pdev->commands, values);
 }
@@ -119,6 +127,12 @@ int ReplayRecords(RenderPdev* pdev, DWORD number, DWORD filter, const LayMatrix*
       case JOB_RECORD_END_PAGE:
         if (header.length != 0) return -1;
         step = (filter & JOB_REPLAY_END_PAGE) != 0 ? pdl_EndPage(pdev->commands) : 0;
+        // The end of a diverted application page: the plug-in renders it and its replacement goes out.
+        if (step == 0 && (filter & JOB_REPLAY_END_PAGE) != 0 && img_IsPageDiverted(pdev) != 0 &&
+            pdev->job.pageKind == JOB_PAGE_APPLICATION) {
+          step = img_EndPageDiversion(pdev);
+          step |= img_RunPluginOnPage(pdev);
+        }
         break;
       case JOB_RECORD_TRANSFORM: {
         TransformRecord r{};
@@ -280,7 +294,11 @@ int job_ReplayGroup(RenderPdev* pdev, DWORD number, DWORD filter, const LayMatri
   }
   // Every operator of the replay goes out in full: what the printer holds is not what the cache remembers.
   const DWORD cached = pdl_EnableStateCache(pdev->commands, 0);
-  const int result = ReplayRecords(pdev, number, filter, placement, colour, trayOverride);
+  int result = ReplayRecords(pdev, number, filter, placement, colour, trayOverride);
+  // A replay that fails within a diverted page leaves no diversion and no page file behind.
+  if (result != 0 && img_IsPageDiverted(pdev) != 0) {
+    (void)img_DiscardPage(pdev);
+  }
   (void)out_EndReplay(pdev->output);
   (void)pdl_EnableStateCache(pdev->commands, cached);
   return result;

@@ -34,6 +34,8 @@ struct OutDiversionState {
   HANDLE savedOutputFile;  // INVALID_HANDLE_VALUE when no file was attached
 };
 
+struct PluginState;
+
 struct OutputStream {
   SHORT mode;                    // OUT_MODE_*
   HANDLE channel;                // spooler channel; null when none
@@ -50,6 +52,7 @@ struct OutputStream {
   RecordCursor cursor;           // page store: append and replay position
   OutDiversionState diversion;   // kept while the plug-in's file takes the page
   LONG channelKind;              // OUT_CHANNEL_*
+  PluginState* plugin;           // the image plug-in of the document; null when none is loaded
 };
 
 // ---- Stream --------------------------------------------------------------------------------------------------

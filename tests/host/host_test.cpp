@@ -439,3 +439,146 @@ TEST_F(HostTest, FirstPagePrintsAsGlyphsOrAsDeviceFontRuns)
 }
 
 }  // namespace
+
+// The image plug-in (setting 1343) on the sample: a driver folder of its own holds the built driver's files
+// and, under the library name the model gives (model string 14, "MIRELIPI.DLL"), a stand-in that writes an
+// image of each page it reads.
+class PluginHostTest : public HostTest {
+ protected:
+  void SetUp() override
+  {
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
+    const char* source = std::getenv("MIREL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    script_ = std::string(source) + "/data/sample_document/sample.script";
+    folder_ = dir_ + "/driver";
+    fs::create_directory(folder_);
+    for (const fs::directory_entry& e : fs::directory_iterator(driver_)) {
+      fs::create_symlink(e.path(), folder_ + "/" + e.path().filename().string());
+    }
+    log_ = dir_ + "/plugin.log";
+  }
+
+  void UsePlugin(const char* library) const
+  {
+    fs::copy_file(library, folder_ + "/MIRELIPI.so", fs::copy_options::overwrite_existing);
+  }
+
+  // The host on the folder, with the stand-in logging its calls (and failing call `fail` when not 0).
+  Outcome Print(const std::string& tag, bool pluginMode, int fail = 0) const
+  {
+    std::vector<std::string> args = {"--root", root_, "--driver", folder_, "--out", dir_ + "/" + tag + ".prn",
+                                     "--script", script_};
+    if (pluginMode) args.insert(args.end(), {"--set", "1343=1"});
+    setenv("MIREL_PLUGIN_STANDIN_LOG", log_.c_str(), 1);
+    setenv("MIREL_PLUGIN_STANDIN_FAIL", std::to_string(fail).c_str(), 1);
+    const Outcome o = Run(tag, args);
+    unsetenv("MIREL_PLUGIN_STANDIN_LOG");
+    unsetenv("MIREL_PLUGIN_STANDIN_FAIL");
+    return o;
+  }
+
+  // The stand-in's calls: the fields of each logged line.
+  std::vector<std::vector<std::string>> Calls() const
+  {
+    std::vector<std::vector<std::string>> calls;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      for (size_t start = 0;;) {
+        const size_t bar = line.find('|', start);
+        fields.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+      }
+      if (fields.size() == 7) calls.push_back(fields);
+    }
+    return calls;
+  }
+
+  // Whether a file the stand-in was handed (an ANSI Windows path in the host's root) is still there.
+  bool Exists(const std::string& name) const
+  {
+    EXPECT_TRUE(plat_SetRoot(root_.c_str()));
+    const std::u16string wide(name.begin(), name.end());
+    return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::string script_;
+  std::string folder_;
+  std::string log_;
+};
+
+// Operator codes of a listing from the first page begin to the job end, trace comments left out.
+std::string PageOperators(const std::string& listing)
+{
+  std::string out;
+  bool inPages = false;
+  size_t start = 0;
+  while (start < listing.size()) {
+    const size_t end = listing.find('\n', start);
+    const std::string line = listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? listing.size() : end + 1;
+    const size_t code = line.find(' ');
+    if (code == std::string::npos) continue;
+    const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+    if (word == "Ec") inPages = true;
+    if (word == "EB") break;
+    if (inPages && word != "EP") out += (out.empty() ? "" : " ") + word;
+  }
+  return out;
+}
+
+TEST_F(PluginHostTest, EachPageIsReplacedByThePluginsImage)
+{
+  UsePlugin(PLUGIN_STANDIN_COMPLETE);
+  const Outcome o = Print("plugin", true);
+  ASSERT_EQ(o.Exit(), 0) << o.err;
+  const std::string page = "Ec Aa Cq FB ED";
+  EXPECT_EQ(PageOperators(o.out), page + " " + page + " " + page) << o.out;
+  // Each image: lossless, the page's size in pixels, colour as the page's colour byte says.
+  EXPECT_NE(o.out.find("compression=8"), std::string::npos) << o.out;
+  const auto calls = Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call[0]);
+    EXPECT_FALSE(Exists(call[0])) << "the page file is deleted after its page";
+    EXPECT_FALSE(Exists(call[1])) << "the result file is deleted after its page";
+    EXPECT_EQ(call[3], calls[0][3]);
+    EXPECT_EQ(call[4], "28020000" + std::string(2 * 548, '0'));
+    EXPECT_EQ(call[5].substr(0, 24), "280100000000000100008000");
+    EXPECT_EQ(call[6], "1") << "the work block reaches the library zeroed";
+    EXPECT_EQ(call[2].substr(call[2].size() - 9), "\\MIRELIPI");
+  }
+  EXPECT_EQ(calls[0][3].substr(0, 8), "ec000000");
+  EXPECT_TRUE(calls[0][0] != calls[1][0] && calls[1][0] != calls[2][0]) << "each page has a file of its own";
+}
+
+TEST_F(PluginHostTest, WithoutThePluginOrItsModeOrWhenItFails)
+{
+  // Plug-in mode off: the job prints as before and the library is never called.
+  UsePlugin(PLUGIN_STANDIN_COMPLETE);
+  Outcome o = Print("off", false);
+  ASSERT_EQ(o.Exit(), 0) << o.err;
+  EXPECT_EQ(ListedSides(o.out), "Ec p1 FB ED Ec p2 FB ED Ec p3 FB ED");
+  EXPECT_TRUE(Calls().empty());
+
+  // The second page's call fails: the job fails instead of losing the page, and no file is left.
+  o = Print("failing", true, 2);
+  EXPECT_NE(o.Exit(), 0) << o.out;
+  auto calls = Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls) {
+    EXPECT_FALSE(Exists(call[0])) << call[0];
+    EXPECT_FALSE(Exists(call[1])) << call[1];
+  }
+
+  // No library, or one without callHB: nothing is called and the job fails.
+  fs::remove(log_);
+  fs::remove(folder_ + "/MIRELIPI.so");
+  EXPECT_NE(Print("missing", true).Exit(), 0);
+  UsePlugin(PLUGIN_STANDIN_NOEXPORT);
+  EXPECT_NE(Print("noexport", true).Exit(), 0);
+  EXPECT_TRUE(Calls().empty());
+}
