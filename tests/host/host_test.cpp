@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/jobdump/job_reader.h"
+#include "tools/jobdump/view_lossless_decoder.h"
 #include "win/layer.h"
 #include "win/windows.h"
 
@@ -454,8 +456,12 @@ class PluginHostTest : public HostTest {
     script_ = std::string(source) + "/data/sample_document/sample.script";
     folder_ = dir_ + "/driver";
     fs::create_directory(folder_);
+    // Links are refused as driver files; hard links (or copies across file systems) are files.
     for (const fs::directory_entry& e : fs::directory_iterator(driver_)) {
-      fs::create_symlink(e.path(), folder_ + "/" + e.path().filename().string());
+      const std::string to = folder_ + "/" + e.path().filename().string();
+      std::error_code ec;
+      fs::create_hard_link(e.path(), to, ec);
+      if (ec) fs::copy_file(e.path(), to);
     }
     log_ = dir_ + "/plugin.log";
   }
@@ -525,7 +531,7 @@ std::string PageOperators(const std::string& listing)
     const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
     if (word == "Ec") inPages = true;
     if (word == "EB") break;
-    if (inPages && word != "EP") out += (out.empty() ? "" : " ") + word;
+    if (inPages && !word.empty() && word != "EP") out += (out.empty() ? "" : " ") + word;
   }
   return out;
 }
@@ -553,6 +559,33 @@ TEST_F(PluginHostTest, EachPageIsReplacedByThePluginsImage)
   }
   EXPECT_EQ(calls[0][3].substr(0, 8), "ec000000");
   EXPECT_TRUE(calls[0][0] != calls[1][0] && calls[1][0] != calls[2][0]) << "each page has a file of its own";
+
+  // The images decode as the stand-in made them: white below a band of the page file's bytes, which begins
+  // with the diverted page's own Ec; no two pages alike.
+  const std::string job = ReadText(dir_ + "/plugin.prn");
+  const std::vector<unsigned char> data(job.begin(), job.end());
+  std::vector<std::vector<std::uint8_t>> bands;
+  ASSERT_EQ(jobdump_ReadStream(
+                data,
+                [&](const JobItem& item) {
+                  if (item.code != "Cq" || item.data.count("image") == 0) return;
+                  const auto width = static_cast<std::uint32_t>(item.operands.at("width").values.at(0));
+                  const auto height = static_cast<std::uint32_t>(item.operands.at("height").values.at(0));
+                  const int bytes = item.operands.at("kind").values.at(0) == 4 ? 3 : 1;
+                  const JobOperand& image = item.data.at("image");
+                  std::vector<std::uint8_t> pixels;
+                  ASSERT_EQ(view_DecodeLossless(data.data() + image.offset, image.size, width, height, bytes, pixels),
+                            "");
+                  const size_t row = static_cast<size_t>(width) * bytes;
+                  EXPECT_EQ(pixels[0], 'E') << "the band starts with the page's Ec";
+                  EXPECT_EQ(pixels[static_cast<size_t>(bytes)], 'c');
+                  EXPECT_TRUE(std::all_of(pixels.begin() + 16 * row, pixels.end(), [](auto v) { return v == 0xFF; }));
+                  bands.emplace_back(pixels.begin(), pixels.begin() + 16 * row);
+                },
+                nullptr),
+            0);
+  ASSERT_EQ(bands.size(), 3u);
+  EXPECT_TRUE(bands[0] != bands[1] && bands[1] != bands[2]);
 }
 
 TEST_F(PluginHostTest, WithoutThePluginOrItsModeOrWhenItFails)
