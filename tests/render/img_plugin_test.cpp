@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "render/draw/cmd_context.h"
 #include "render/pipeline/drv_bodies.h"
+#include "render/pipeline/file_primitives.h"
+#include "render/pipeline/out_stream.h"
 #include "render/pipeline/rset_snapshot.h"
 #include "tests/render/image_test_support.h"
 #include "win/layer.h"
@@ -241,6 +244,83 @@ TEST(PluginMode, MixedRasterOperationsAreDrawnByTheEngine)
   EXPECT_EQ(row[3], 0x00);
   EXPECT_EQ(row[6], 0xFF);
   EXPECT_EQ(row[9], 0x00);
+}
+
+// A page recorded for the plug-in is at most PDL 1.9.1; an older version stays as it is.
+TEST(PluginMode, PagesAreRecordedAtMostAtVersion191)
+{
+  for (DWORD version : {0x01020008u, 0x01010801u}) {
+    SCOPED_TRACE(version);
+    imagetest::PdevHarness h;
+    h.pdev->snapshot.pdlVersion = version;
+    pdl_SetPdlVersion(h.pdev->commands, version);
+    img_LimitPdlVersion(h.pdev);
+    const DWORD expected = version > 0x01010901u ? 0x01010901u : version;
+    EXPECT_EQ(h.pdev->snapshot.pdlVersion, expected);
+    EXPECT_EQ(h.pdev->commands->pdlVersion, expected);
+  }
+}
+
+// The page's file takes the output between the diversion and its end, and goes afterwards: after the plug-in
+// ran (here it cannot: no driver folder in this process) and when the page is given up half written.
+class PageDiversion : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(util_MakeTempFileName(base_));
+    stream_ = out_CreateStream(nullptr);
+    ASSERT_NE(stream_, nullptr);
+    ASSERT_EQ(out_AttachFile(stream_, base_, nullptr, UTIL_FILE_CREATE_ALWAYS), 0);
+    h_.pdev->output = stream_;
+    state_.pageFile = static_cast<WCHAR*>(GlobalAlloc(GPTR, kPluginNameBufferBytes));
+    state_.resultFile = static_cast<WCHAR*>(GlobalAlloc(GPTR, kPluginNameBufferBytes));
+    stream_->plugin = &state_;
+  }
+  void TearDown() override
+  {
+    stream_->plugin = nullptr;
+    (void)out_DestroyStream(stream_);
+    h_.pdev->output = nullptr;
+    GlobalFree(state_.pageFile);
+    GlobalFree(state_.resultFile);
+    (void)DeleteFileW(base_);
+  }
+  static bool Exists(const std::u16string& name) { return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+  imagetest::PdevHarness h_;
+  WCHAR base_[UTIL_TEMP_PATH_CHARS] = {};
+  OutputStream* stream_ = nullptr;
+  PluginState state_{};
+};
+
+TEST_F(PageDiversion, FilesGoAfterThePageAndAfterAFailure)
+{
+  const BYTE page[] = {'E', 'c', 1, 2, 3};
+  ASSERT_EQ(img_DivertPageToPlugin(h_.pdev), 0);
+  EXPECT_EQ(stream_->mode, OUT_MODE_DIVERTED);
+  EXPECT_EQ(img_DivertPageToPlugin(h_.pdev), -1) << "one page at a time";
+  const std::u16string first = state_.pageFile;
+  ASSERT_EQ(out_Write(stream_, sizeof page, page), static_cast<int>(sizeof page));
+  img_NotePageBegin(h_.pdev, 2, 7, 'Q', 5100, 6600, 1);
+  EXPECT_EQ(state_.begin.saved, TRUE);
+  EXPECT_EQ(state_.begin.trayByte, 7);
+  ASSERT_EQ(img_EndPageDiversion(h_.pdev), 0);
+  EXPECT_EQ(stream_->mode, OUT_MODE_FILE) << "the output goes back where it went";
+  EXPECT_TRUE(Exists(first)) << "the page is kept for the plug-in";
+  EXPECT_EQ(img_RunPluginOnPage(h_.pdev), -1);
+  EXPECT_FALSE(Exists(first));
+  EXPECT_EQ(state_.pageFile[0], 0);
+  EXPECT_EQ(state_.begin.saved, FALSE);
+
+  // A page given up in the middle: the diversion ends and its file goes.
+  ASSERT_EQ(img_DivertPageToPlugin(h_.pdev), 0);
+  const std::u16string second = state_.pageFile;
+  EXPECT_NE(second, first);
+  ASSERT_EQ(img_DiscardPage(h_.pdev), 0);
+  EXPECT_EQ(stream_->mode, OUT_MODE_FILE);
+  EXPECT_FALSE(Exists(second));
+  EXPECT_EQ(img_EndPageDiversion(h_.pdev), -1) << "nothing diverted";
+  EXPECT_EQ(img_RunPluginOnPage(h_.pdev), -1) << "no page to run on";
 }
 
 }  // namespace
