@@ -45,9 +45,8 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
   return plan;
 }
 
-int job_IsPlaceable(const JobPlan& plan, BOOL bookletNup)
+int job_IsPlaceable(const JobPlan& plan, BOOL /*bookletNup*/)
 {
-  // Not built: the form registration, the fax cover sheet, the image plug-in's diversion and the booklet with
-  // several pages a half.
-  return !plan.formRegistration && !plan.faxCoverSheet && !plan.pluginMode && !(plan.booklet && bookletNup) ? 1 : 0;
+  // Not built: the form registration, the fax cover sheet and the image plug-in's diversion.
+  return !plan.formRegistration && !plan.faxCoverSheet && !plan.pluginMode ? 1 : 0;
 }
