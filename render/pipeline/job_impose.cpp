@@ -153,7 +153,11 @@ SHORT TrayForSide(RenderPdev* pdev, const JobPlan& plan)
     layout.firstTrayKept = 1;
   }
   if (layout.coverActive != 0) {
-    const WORD coverSides = Duplex(pdev) ? 2 : 1;
+    // Both sides of a two-sided first sheet come from the cover tray when it prints both sides; else only the
+    // first, and that sheet carries a single page.
+    WORD coverSides = 1;
+    if (Duplex(pdev) && job_NeedsBackSide(pdev, 2) != 0) coverSides = 2;
+    if (Duplex(pdev) && coverSides == 1) layout.firstSingle = 1;
     if (layout.coverSides < coverSides) {
       layout.coverSides += 1;
       return static_cast<SHORT>(pdev->snapshot.coverTray);

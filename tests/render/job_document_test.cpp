@@ -941,8 +941,9 @@ TEST_F(JobOnePage, TrayFeedEdgeDecidesTheImageRotation)
   EndPageAndDocument();
 }
 
-// A tray taken from the default source (setting 13) ends cover kind 1; one taken from setting 265 keeps it.
-TEST_F(JobOnePage, TakingTheDefaultSourceEndsTheCoverTray)
+// Cover kind 1 feeds the first sheet from the cover tray; a tray taken from the default source (setting 13)
+// ends it, one taken from setting 265 keeps it.
+TEST_F(JobOnePage, CoverTrayFeedsTheFirstSheetUntilTheDefaultSourceIsTaken)
 {
   OpenDrawnPage();
   SetPdevSetting(13, 15);
@@ -953,6 +954,28 @@ TEST_F(JobOnePage, TakingTheDefaultSourceEndsTheCoverTray)
   SetPdevSetting(13, 259);
   EXPECT_EQ(job_SelectTray(pdev_), 259);
   EXPECT_EQ(pdev_->layout.coverActive, 0);
+
+  // Cover kind 1 on a two-sided job: both sides of the first sheet from the cover tray, or only the first when
+  // the cover tray cannot print both sides, whose sheet then carries a single page.
+  SetPdevSetting(13, 15);
+  const LayoutState layout = pdev_->layout;
+  const JobPlan plan = job_ReadPlan(pdev_);
+  const DWORD sides = pdev_->snapshot.sides;
+  pdev_->snapshot.sides = 2;
+  pdev_->snapshot.coverTray = 261;
+  for (const WORD bothSides : {1, 0}) {
+    SCOPED_TRACE(bothSides);
+    pdev_->layout.coverActive = 1;
+    pdev_->layout.coverSides = 0;
+    pdev_->layout.firstSingle = 0;
+    pdev_->layout.placement.paper.valid = bothSides;
+    EXPECT_EQ(job_PrepareTray(pdev_, plan), 261);
+    EXPECT_EQ(job_PrepareTray(pdev_, plan), bothSides ? 261 : 260);
+    EXPECT_EQ(job_PrepareTray(pdev_, plan), 260);
+    EXPECT_EQ(pdev_->layout.firstSingle, bothSides ? 0 : 1);
+  }
+  pdev_->layout = layout;
+  pdev_->snapshot.sides = sides;
   EndPageAndDocument();
 }
 
