@@ -231,6 +231,8 @@ int job_EndDoc(RenderPdev* pdev)
     }
     if (plan.faxJob) result |= DeleteFaxDataFile(pdev);
   }
+  // Pages stored at the request of escape 0x5040 alone count as none printed: their store goes with the job.
+  if (job.printedPages == 0 && (job.pageStore & JOB_STORE_OPEN) != 0) result |= job_EndPageStore(pdev);
   // The channel is flushed on its own first: the last spool write must count, and closing reports nothing.
   if (pdev->output != nullptr) result |= out_Flush(pdev->output);
   result |= job_CloseOutput(pdev);

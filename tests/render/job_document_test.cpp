@@ -20,6 +20,7 @@
 #include "render/pipeline/esc_state.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_impose.h"
+#include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/job_store.h"
 #include "render/pipeline/render_pdev.h"
@@ -979,6 +980,17 @@ TEST_F(JobOnePage, CoverTrayFeedsTheFirstSheetUntilTheDefaultSourceIsTaken)
   EndPageAndDocument();
 }
 
+// A sheet break starts a new sheet: the next replayed page is no change of paper against the one before it, so
+// it gets no second break.
+TEST_F(JobOnePage, SheetBreakForgetsTheLastReplayedPaper)
+{
+  OpenDrawnPage();
+  pdev_->layout.replayPaper = 9;
+  EXPECT_EQ(job_InsertSheetBreak(pdev_), 0);
+  EXPECT_EQ(pdev_->layout.replayPaper, 0);
+  EndPageAndDocument();
+}
+
 // Escapes that steer the page store: the blob of 0x5041 stores the pages from the first one on; the request of
 // 0x5040 stores the pages after it on the layout the PDEV has then; while the application's data of escape 4216
 // is held, setting 1339 reads as on for the decoding at the first page and is put back afterwards.
@@ -990,12 +1002,17 @@ TEST_F(JobInProcess, EscapesTurnPageStoringOn)
     bool requestAfterFirst;
     bool appData;
     bool storedFromFirst;
+    bool requestFirst;
+    std::string sides;
   };
+  const std::string both = "Ec p1 FB ED Ec p2 FB ED";
   const Case cases[] = {
-      {"nothing", false, false, false, false},
-      {"blob of 0x5041", true, false, false, true},
-      {"request of 0x5040 after the first page", false, true, false, false},
-      {"application data held", false, false, true, true},
+      {"nothing", false, false, false, false, false, both},
+      {"blob of 0x5041", true, false, false, true, false, both},
+      {"request of 0x5040 after the first page", false, true, false, false, false, both},
+      {"application data held", false, false, true, true, false, both},
+      // Pages stored at the request alone count as none printed: nothing goes out and the store closes.
+      {"request of 0x5040 before the first page", false, false, false, false, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1016,6 +1033,10 @@ TEST_F(JobInProcess, EscapesTurnPageStoringOn)
     // The application's value (escape 0x5030) belongs to the document: it comes after its start.
     BYTE value[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(esc_Escape(surface_, DRVESC_SET_APP_VALUE, sizeof value, value, 0, nullptr), 1u);
+    DWORD one = 1;
+    if (c.requestFirst) {
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_STORE_REQUEST, sizeof one, &one, 0, nullptr), 1u);
+    }
     for (int page = 1; page <= 2; ++page) {
       ASSERT_TRUE(Call('P', job));
       ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
@@ -1032,21 +1053,21 @@ TEST_F(JobInProcess, EscapesTurnPageStoringOn)
       }
       ASSERT_TRUE(Call('S', job));
       if (page == 1 && c.requestAfterFirst) {
-        DWORD one = 1;
         ASSERT_EQ(esc_Escape(surface_, DRVESC_STORE_REQUEST, sizeof one, &one, 0, nullptr), 1u);
       }
     }
     if (c.requestAfterFirst) {
       EXPECT_NE(pdev_->layout.placement.printable.printableWidth, 0);
     }
-    const bool stored = c.storedFromFirst || c.requestAfterFirst;
+    const bool stored = c.storedFromFirst || c.requestAfterFirst || c.requestFirst;
     EXPECT_EQ((pdev_->job.pageStore & JOB_STORE_OPEN) != 0, stored);
     if (stored) {
-      EXPECT_EQ(pdev_->job.groupCount, c.storedFromFirst ? 2u : 1u);
+      EXPECT_EQ(pdev_->job.groupCount, c.requestAfterFirst ? 1u : 2u);
     }
     EXPECT_TRUE(Call('E', job));
+    EXPECT_EQ(pdev_->job.pageStore, 0);
     ASSERT_TRUE(EndDocPrinter(printer_));
-    EXPECT_EQ(SummariseSides(JobBytes(job)).sides, "Ec p1 FB ED Ec p2 FB ED");
+    EXPECT_EQ(SummariseSides(JobBytes(job)).sides, c.sides);
   }
 }
 
