@@ -914,8 +914,10 @@ TEST_F(JobOnePage, TrayFeedEdgeDecidesTheImageRotation)
     WORD finishing;
     WORD nup;
     LONG rotation;
+    LONG feedChoice = 0;  // setting 438
   };
-  // The sample's tray 1 (259): A4 (9) code 3, custom (256) code 1, paper 3 none; tray 3 (261): custom code 2.
+  // The sample's tray 1 (259): A4 (9) code 3, custom (256) code 1, paper 3 none; tray 3 (261): custom code 2;
+  // the manual feed (4): A4 code 3, whose edge setting 438 chooses.
   const Case cases[] = {
       {"code 3 feeds by edge 2", 259, 9, 0, 1, 1},
       {"code 1 feeds by edge 1", 259, 256, 0, 1, 0},
@@ -924,6 +926,8 @@ TEST_F(JobOnePage, TrayFeedEdgeDecidesTheImageRotation)
       {"no such tray", 999, 9, 0, 1, 0},
       {"finishing edge first", 259, 9, 257, 1, 0},
       {"two pages a side turn the page's edge", 259, 9, 0, 2, 0},
+      {"manual feed by edge 1", 4, 9, 0, 1, 0, 0},
+      {"manual feed by edge 2", 4, 9, 0, 1, 1, 1},
   };
   OpenDrawnPage();
   const LayoutState layout = pdev_->layout;
@@ -934,6 +938,7 @@ TEST_F(JobOnePage, TrayFeedEdgeDecidesTheImageRotation)
     pdev_->layout.placement.paper.paperValue = c.paper;
     pdev_->layout.placement.nupCount = c.nup;
     pdev_->snapshot.setting326 = c.finishing;
+    SetPdevSetting(438, c.feedChoice);
     EXPECT_EQ(job_DecideImageRotation(pdev_), c.rotation);
   }
   pdev_->layout = layout;
