@@ -11,6 +11,11 @@ struct RenderPdev;
 // Document initialisation: snapshot, PDL version, layout and job state cleared, printer handle kept, output
 // created.
 int job_InitJob(RenderPdev* pdev, HANDLE printer);
+// The job's settings decoded into the snapshot at `pdlVersion`: with `heldAppData`, setting 1339 reads as on
+// while the application's data of escape 4216 is held; the blob of escape 0x5041 turns page storing on.
+int job_BuildSnapshot(RenderPdev* pdev, DWORD pdlVersion, BOOL heldAppData);
+// Makes the device-font alias table the model asks for current (15 or 7 groups).
+void job_SelectFontTable(RenderPdev* pdev);
 // Start of document: the per-job objects, the collector and the output opened on the engine's channel.
 int job_StartDoc(RenderPdev* pdev, LPCWSTR documentName);
 // End of job: pending pages, epilogue and trailer, output closed, job resources freed. -1 when the job was
@@ -50,7 +55,7 @@ int job_EndPhysicalPage(RenderPdev* pdev);
 int job_PreparePage(RenderPdev* pdev);
 // The logical page opens on the side: comment, page values, image rotation.
 int job_BeginPhysicalPage(RenderPdev* pdev);
-// The tray value of the next side (setting 13 or 265 by the model's rule).
+// The tray value of the next side (setting 13 or 265 by the model's rule); taking setting 13 ends cover kind 1.
 SHORT job_SelectTray(RenderPdev* pdev);
 // Forgets the command layer's font state (with `reset`, or with form overlay on) and ends its page state.
 int job_ResetCommandState(RenderPdev* pdev, int reset);

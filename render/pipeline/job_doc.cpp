@@ -21,12 +21,14 @@
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/out_stream.h"
 #include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rset_access.h"
 #include "render/pipeline/rset_snapshot.h"
 #include "joboutput/monitor_register.h"
 #include "render/pipeline/work_file.h"
 #include "settings/fax_temp_files.h"
 #include "settings/model_db.h"
 #include "settings/process_services.h"
+#include "settings/setting_dictionary.h"
 #include "settings/system_utils.h"
 #include "win/windows.h"
 
@@ -36,6 +38,7 @@ constexpr WORD kHeaderItemGlyphMemory = 6;
 constexpr WORD kHeaderItemTempRegistryBase = 30;
 constexpr WORD kModelStringCompressionLibrary = 5;
 constexpr WORD kSettingFaxDataFile = 375;
+constexpr WORD kSettingCaptureAppData = 1339;
 constexpr WORD kSettingImageCompression = 330;
 
 // The command context writes into the job's output stream, which moves with it when a reset hands the job to
@@ -86,23 +89,59 @@ void BindCompressionLibrary(RenderPdev* pdev, const JobPlan& plan)
   if (name != nullptr) mdb_FreeBlock(name);
 }
 
+// One integer setting of the PDEV's settings written through the data-access library.
+int SetIntSetting(RenderPdev* pdev, WORD id, LONG value)
+{
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[8] = {};
+  if (rset_GetSettingById(id, &pdev->settings, pdev->printerData, &type, &size, slot) != DDM_OK) return -1;
+  return rset_SetSettingByType(&pdev->settings, pdev->printerData, id, type, value) == DDM_OK ? 0 : -1;
+}
+
 }  // namespace
+
+int job_BuildSnapshot(RenderPdev* pdev, DWORD pdlVersion, BOOL heldAppData)
+{
+  if (pdev == nullptr) return -1;
+  ModelCapabilities caps{};
+  if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
+  // The application's data is captured with the job: setting 1339 reads as on while the blob is held, and
+  // the user's value comes back once the settings are decoded.
+  int result = 0;
+  LONG saved = 0;
+  bool lifted = false;
+  if (heldAppData && pdev->applicationBlob.bytes != nullptr) {
+    saved = job_Setting(pdev, kSettingCaptureAppData);
+    lifted = saved != 1;
+    if (lifted && SetIntSetting(pdev, kSettingCaptureAppData, 1) != 0) return -1;
+  }
+  result |= rset_BuildSnapshot(&pdev->snapshot, pdlVersion, &pdev->settings, pdev->printerData, &caps);
+  if (lifted) result |= SetIntSetting(pdev, kSettingCaptureAppData, saved);
+  // The blob of escape 0x5041 asks for the pages to be stored.
+  if (pdev->furtherBlob.bytes != nullptr) pdev->snapshot.storePages = 1;
+  return result;
+}
+
+void job_SelectFontTable(RenderPdev* pdev)
+{
+  (void)font_SelectSubstitutionTable(font_AliasTableOfModel(pdev != nullptr ? pdev->model : nullptr));
+}
 
 int job_InitJob(RenderPdev* pdev, HANDLE printer)
 {
   if (pdev == nullptr) return -1;
   int result = 0;
   std::memset(&pdev->snapshot, 0, sizeof pdev->snapshot);
-  ModelCapabilities caps{};
-  if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
   const DWORD pdlVersion = job_GetPdlVersion(pdev);
-  result |= rset_BuildSnapshot(&pdev->snapshot, pdlVersion, &pdev->settings, pdev->printerData, &caps);
-  // Not built yet: the stored-page request of escape 0x5041, the device-font table choice and the fax data of
-  // an earlier job (the escape, font and fax units own them).
+  result |= job_BuildSnapshot(pdev, pdlVersion, FALSE);
   std::memset(&pdev->layout, 0, sizeof pdev->layout);
   std::memset(&pdev->job, 0, sizeof pdev->job);
   pdev->channel.printer = printer;
   pdev->snapshot.printer = printer;
+  // Device-font substitution uses the alias table the model asks for.
+  job_SelectFontTable(pdev);
+  // Not built here: the fax data of an earlier job (the fax unit owns it).
   result |= job_CreateOutput(pdev);
   return result;
 }
@@ -113,8 +152,6 @@ int job_StartDoc(RenderPdev* pdev, LPCWSTR documentName)
   pdev->job.state &= ~JOB_ABORTED;
   const JobPlan plan = job_ReadPlan(pdev);
   int result = 0;
-  // Device-font substitution uses the alias table the model asks for.
-  (void)font_SelectSubstitutionTable(font_AliasTableOfModel(pdev->model));
 
   // The command context writes into the job's output; the form registration keeps no glyphs on the device.
   const DWORD glyphMemory =
@@ -197,6 +234,8 @@ int job_EndDoc(RenderPdev* pdev)
     }
     if (plan.faxJob) result |= DeleteFaxDataFile(pdev);
   }
+  // Pages stored at the request of escape 0x5040 alone count as none printed: their store goes with the job.
+  if (job.printedPages == 0 && (job.pageStore & JOB_STORE_OPEN) != 0) result |= job_EndPageStore(pdev);
   // The channel is flushed on its own first: the last spool write must count, and closing reports nothing.
   if (pdev->output != nullptr) result |= out_Flush(pdev->output);
   result |= job_CloseOutput(pdev);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/draw/cmd_context.h"
+#include "render/pipeline/esc_state.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_header.h"
 #include "render/pipeline/job_pages.h"
@@ -42,9 +43,20 @@ WORD Tenths(LONG units)
   return static_cast<WORD>(std::clamp<long long>(t, 0, 0xFFFF));
 }
 
+// The margins the user interface sent for the page (escape 0x5010) while setting 387 asks for them; null when
+// none came, and the paper keeps its own.
+const PageMarginRecord* UserMargins(const RenderPdev* pdev)
+{
+  const PageMarginRecord& m = pdev->pageMargins;
+  const bool received = m.paperId != 0 || m.left != 0 || m.right != 0 || m.top != 0 || m.bottom != 0;
+  return pdev->snapshot.userMargins != 0 && received ? &m : nullptr;
+}
+
 // A printable-area record from a PDEV paper: upright (a paper turned for landscape is turned back), offsets
-// centred, placement margins from the paper's printable area unless they leave no room.
-void FillArea(const PaperGeometry& g, SHORT paperValue, BOOL borderless, LayPrintableArea* area)
+// centred, placement margins from the paper's printable area (or the user's, upright like the record) unless
+// they leave no room.
+void FillArea(const PaperGeometry& g, SHORT paperValue, BOOL borderless, const PageMarginRecord* user,
+              LayPrintableArea* area)
 {
   const bool turned = g.landscape == 1;
   const WORD width = Tenths(turned ? g.length : g.width);
@@ -64,6 +76,13 @@ void FillArea(const PaperGeometry& g, SHORT paperValue, BOOL borderless, LayPrin
   area->paperWidth = width;
   area->paperLength = length;
   if (borderless || paperValue == kNoMarginPaper) left = right = top = bottom = 0;
+  if (user != nullptr && paperValue != kNoMarginPaper && user->left + user->right < width &&
+      user->top + user->bottom < length) {
+    left = user->left;
+    right = user->right;
+    top = user->top;
+    bottom = user->bottom;
+  }
   if (left < 0 || right < 0 || top < 0 || bottom < 0 || left + right >= width || top + bottom >= length) {
     left = right = top = bottom = 0;
   }
@@ -134,7 +153,11 @@ SHORT TrayForSide(RenderPdev* pdev, const JobPlan& plan)
     layout.firstTrayKept = 1;
   }
   if (layout.coverActive != 0) {
-    const WORD coverSides = Duplex(pdev) ? 2 : 1;
+    // Both sides of a two-sided first sheet come from the cover tray when it prints both sides; else only the
+    // first, and that sheet carries a single page.
+    WORD coverSides = 1;
+    if (Duplex(pdev) && job_NeedsBackSide(pdev, 2) != 0) coverSides = 2;
+    if (Duplex(pdev) && coverSides == 1) layout.firstSingle = 1;
     if (layout.coverSides < coverSides) {
       layout.coverSides += 1;
       return static_cast<SHORT>(pdev->snapshot.coverTray);
@@ -212,10 +235,13 @@ int ReplayBookletPage(RenderPdev* pdev, LONG page, DWORD filter, DWORD cell, DWO
   LayPrintableArea area{};
   DWORD landscape = 0;
   LayMatrix placement{};
-  if (job_GetGroupGeometry(pdev, &area, &landscape, group) != 0 ||
-      lay_BookletCellMatrix(&pdev->layout.placement, &area, landscape, cell, &placement) != 0) {
-    return -1;
+  if (job_GetGroupGeometry(pdev, &area, &landscape, group) != 0) return -1;
+  // With N-up the group's pages were placed in a half page already: the half goes onto the sheet as it is.
+  if (pdev->layout.placement.bookletNup != 0) {
+    area = lay_BookletHalfSheet(&pdev->layout.placement);
+    landscape = 0;
   }
+  if (lay_BookletCellMatrix(&pdev->layout.placement, &area, landscape, cell, &placement) != 0) return -1;
   return job_ReplayGroup(pdev, group, filter, &placement, partner, static_cast<LONG>(pdev->snapshot.colourMode),
                          tray);
 }
@@ -319,7 +345,8 @@ int job_ComputePrintableArea(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
   const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingJobPaper));
-  FillArea(pdev->logicalPaper, paper, pdev->snapshot.borderless, &pdev->layout.placement.printable);
+  FillArea(pdev->logicalPaper, paper, pdev->snapshot.borderless, UserMargins(pdev),
+           &pdev->layout.placement.printable);
   pdev->job.paperRotated = pdev->logicalPaper.landscape == 1 ? 1 : 0;
   return pdev->layout.placement.printable.printableWidth != 0 ? 0 : -1;
 }
@@ -328,7 +355,7 @@ int job_ComputePaperArea(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
   const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingJobPaper));
-  FillArea(pdev->physicalPaper, paper, pdev->snapshot.borderless, &pdev->layout.placement.paper);
+  FillArea(pdev->physicalPaper, paper, pdev->snapshot.borderless, UserMargins(pdev), &pdev->layout.placement.paper);
   return pdev->layout.placement.paper.printableWidth != 0 ? 0 : -1;
 }
 
@@ -353,6 +380,20 @@ int job_SetUpLayout(RenderPdev* pdev)
   const bool turnedPoster = pdev->snapshot.poster != 0 && job_Setting(pdev, 296) == kPosterTurned;
   layout.posterVariant = turnedPoster ? (layout.placement.landscape != 0 ? 2 : 1) : 0;
   layout.ready = 1;
+  return result;
+}
+
+int job_ReplaceLayout(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  // The placement is decoded anew; what the imposition keeps between sides stays.
+  const LayoutState kept = pdev->layout;
+  const int result = job_SetUpLayout(pdev);
+  const LayLayoutState placement = pdev->layout.placement;
+  const WORD posterVariant = pdev->layout.posterVariant;
+  pdev->layout = kept;
+  pdev->layout.placement = placement;
+  pdev->layout.posterVariant = posterVariant;
   return result;
 }
 
@@ -418,6 +459,8 @@ int job_EmitSeparators(RenderPdev* pdev)
 LONG job_DecideImageRotation(RenderPdev* pdev)
 {
   // The finishing edge first (settings 326, then 344); the paper decides the edge of value 1542.
+  const LayLayoutState& l = pdev->layout.placement;
+  const SHORT paper = l.paper.paperValue == 267 ? l.printable.paperValue : l.paper.paperValue;
   const LONG values[2] = {pdev->snapshot.setting326, pdev->snapshot.setting344};
   LONG edge = 0;
   for (LONG v : values) {
@@ -425,14 +468,13 @@ LONG job_DecideImageRotation(RenderPdev* pdev)
     if (v == 257 || v == 514) edge = 1;
     if (v == 771 || v == 1028) edge = 2;
     if (v == 1542) {
-      const LayLayoutState& l = pdev->layout.placement;
-      const SHORT paper = l.paper.paperValue == 267 ? l.printable.paperValue : l.paper.paperValue;
       if (paper == 1 || paper == 9 || paper == 13 || paper == 258 || paper == 283) edge = 2;
       if (paper == 3 || paper == 8 || paper == 12 || paper == 257 || paper == 282) edge = 1;
     }
   }
+  // Without finishing, the edge the tray feeds this paper by.
+  if (edge == 0) edge = job_TrayFeedEdge(pdev, static_cast<WORD>(pdev->job.currentTray), paper);
   if (edge == 0) return 0;
-  const LayLayoutState& l = pdev->layout.placement;
   LONG pageEdge = l.landscape == 1 ? 2 : 1;
   if (l.nupCount == 2 || l.nupCount == 8 || pdev->snapshot.booklet != 0) pageEdge = pageEdge == 1 ? 2 : 1;
   return pageEdge != edge ? 1 : 0;
@@ -447,7 +489,11 @@ int job_SetCellTransform(RenderPdev* pdev)
                         (JOB_GROUP_OPEN | JOB_KEEP_TRANSFORM);
   const bool cell = !recorded || (plan.booklet && l.bookletNup != 0) || (plan.pluginMode && !plan.booklet && !plan.poster);
   LayMatrix m{1, 0, 0, 1, 0, 0};
-  if (cell) {
+  if (cell && plan.booklet && l.bookletNup != 0) {
+    // A booklet with N-up records each page's cell in its half page; the replay places the half on the sheet.
+    const LayJobView view = job_LayoutView(pdev);
+    if (lay_BookletNupCell(&view, &l, pdev->job.cellsUsed % kLayMaxCells, &m) != 0) return -1;
+  } else if (cell) {
     const LayJobView view = job_LayoutView(pdev);
     const DWORD side = pdev->job.sideOfSheet == 1 ? 1 : 0;
     if (lay_CellTransform(&view, &m, &l, pdev->job.cellsUsed % kLayMaxCells, side) != 0) return -1;

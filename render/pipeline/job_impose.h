@@ -17,6 +17,9 @@ int job_ComputePrintableArea(RenderPdev* pdev);
 int job_ComputePaperArea(RenderPdev* pdev);
 // At the job's first page: the layout settings decoded, both areas computed, the resolution set.
 int job_SetUpLayout(RenderPdev* pdev);
+// The placement part of the layout state set up again from the PDEV's settings and paper (the store request
+// of escape 0x5040); the first tray, covers, separators and signatures kept.
+int job_ReplaceLayout(RenderPdev* pdev);
 // What the placement reads of the job.
 LayJobView job_LayoutView(const RenderPdev* pdev);
 

@@ -31,12 +31,20 @@ SHORT job_SelectTray(RenderPdev* pdev)
 {
   ModelCapabilities caps{};
   if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
+  LONG tray = 0;
+  bool source = false;
   if (mdb_TestCapabilityBit(&caps, kCapTrayFromSource) != 0 && job_Setting(pdev, kSettingTrayRule) != 2) {
-    const LONG source = job_Setting(pdev, kSettingDefaultSource);
-    return static_cast<SHORT>(source == kSourceFromPaperSource ? job_Setting(pdev, kSettingPaperSource) : source);
+    tray = job_Setting(pdev, kSettingDefaultSource);
+    source = tray != kSourceFromPaperSource;
+    if (!source) tray = job_Setting(pdev, kSettingPaperSource);
+  } else {
+    tray = job_Setting(pdev, kSettingPaperSource);
+    source = tray == kPaperSourceFromSource;
+    if (source) tray = job_Setting(pdev, kSettingDefaultSource);
   }
-  const LONG tray = job_Setting(pdev, kSettingPaperSource);
-  return static_cast<SHORT>(tray == kPaperSourceFromSource ? job_Setting(pdev, kSettingDefaultSource) : tray);
+  // A tray the user chose by its source replaces the cover tray: cover kind 1 ends there.
+  if (source) pdev->layout.coverActive = 0;
+  return static_cast<SHORT>(tray);
 }
 
 int job_BeginFirstPage(RenderPdev* pdev)
@@ -49,10 +57,7 @@ int job_BeginFirstPage(RenderPdev* pdev)
   // have changed by escapes of the user interface since the document started, are decoded again. The values the
   // overrides replaced come back when the job's resources are freed.
   result |= esc_ApplyOverrides(pdev);
-  ModelCapabilities caps{};
-  if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
-  result |= rset_BuildSnapshot(&pdev->snapshot, pdev->snapshot.pdlVersion, &pdev->settings,
-                               pdev->printerData, &caps);
+  result |= job_BuildSnapshot(pdev, pdev->snapshot.pdlVersion, TRUE);
   job.sheets = 0;
   job.sides = 0;
   job.cellsUsed = 0;
@@ -160,8 +165,10 @@ int job_SendPage(RenderPdev* pdev)
     if ((job.state & JOB_PAGES_STARTED) == 0 && job.printedPages == 0) return job_BeginFirstPage(pdev);
     return 0;
   }
-  // With the store request of escape 0x5040 the pages from the next one on are stored (the plan reads it).
+  // With the store request of escape 0x5040 the pages from the next one on are stored (the plan reads it), on
+  // the layout the PDEV has now.
   int result = job_EndLogicalPage(pdev);
+  if (result == 0 && job.storeRequest != 0 && (job.state & JOB_PAGES_STARTED) != 0) result |= job_ReplaceLayout(pdev);
   if (result != 0) (void)job_AbortJob(pdev);
   return result;
 }

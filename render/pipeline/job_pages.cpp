@@ -20,6 +20,9 @@ constexpr WORD kSettingResolution = 20;
 constexpr WORD kSettingJobPaper = 262;
 constexpr WORD kSettingDuplex = 16;
 constexpr SHORT kTrayAfterPaperChange = 7;
+constexpr WORD kTrayPaperEntries = 515;
+constexpr WORD kTrayFeedChoice = 4;  // the tray whose feed edge setting 438 chooses
+constexpr WORD kSettingTrayFeedEdge = 438;
 constexpr LONG kDefaultResolution = 600;
 constexpr FLOAT kTenthsPerMillimetre = 10.0f;
 constexpr LONG kTenthsPerInch = 254;
@@ -147,6 +150,26 @@ int job_GetTrayByte(RenderPdev* pdev, WORD trayValue, BYTE* trayByte)
   if (status != MDB_FIELD_OK) return -1;
   *trayByte = static_cast<BYTE>(code & 0xFF);
   return 0;
+}
+
+LONG job_TrayFeedEdge(RenderPdev* pdev, WORD trayValue, SHORT paperValue)
+{
+  if (pdev == nullptr) return 0;
+  ModelRecord* tray = QueryRecord(pdev, kQueryTray, trayValue);
+  WORD rule = 0;
+  bool found = false;
+  // The tray's entry for the paper: its list of papers and, beside it, the code of each.
+  for (WORD i = 1; tray != nullptr && !found && i <= kTrayPaperEntries; ++i) {
+    WORD id = 0;
+    if (mdb_GetTrayPaperEntry(tray, i, &id) != 0) break;
+    if (id == static_cast<WORD>(paperValue)) found = mdb_GetTrayPaperRule(tray, i, &rule) == 0;
+  }
+  FreeRecord(tray);
+  if (!found) return 0;
+  if (rule == 1 || rule == 2) return rule;
+  if (rule != 3) return 0;
+  if (trayValue == kTrayFeedChoice) return jobfacts::Setting(pdev, kSettingTrayFeedEdge) == 1 ? 2 : 1;
+  return 2;
 }
 
 int job_ApplicationColourByte(const RenderPdev* pdev, BYTE* colour)
@@ -300,7 +323,10 @@ int job_SwitchDuplex(RenderPdev* pdev, BOOL paperChanged)
 int job_InsertSheetBreak(RenderPdev* pdev)
 {
   CommandContext* ctx = Commands(pdev);
-  return ctx != nullptr ? pdl_InsertBlankPage(ctx) : -1;
+  if (ctx == nullptr) return -1;
+  // A new sheet begins: the next replayed page is no change of paper against the one before the break.
+  pdev->layout.replayPaper = 0;
+  return pdl_InsertBlankPage(ctx);
 }
 
 int job_EmitFE(RenderPdev* pdev, BYTE value)

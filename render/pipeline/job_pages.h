@@ -32,6 +32,8 @@ inline constexpr LONG JOB_PAGE_APPLICATION = 2;
 // The tray byte of a tray value: the low byte of the model's PDL code for it; -1 when the model has no such
 // tray.
 [[nodiscard]] int job_GetTrayByte(RenderPdev* pdev, WORD trayValue, BYTE* trayByte);
+// The edge a tray feeds a paper by, from the model's entry for the two: 1 or 2; 0 when the model gives none.
+LONG job_TrayFeedEdge(RenderPdev* pdev, WORD trayValue, SHORT paperValue);
 // The colour byte of an application page (job colour class, else the page's); -1 for a page class other
 // than 0, 1 or 2 under per-page detection.
 [[nodiscard]] int job_ApplicationColourByte(const RenderPdev* pdev, BYTE* colour);

@@ -45,8 +45,8 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
   return plan;
 }
 
-int job_IsPlaceable(const JobPlan& plan, BOOL bookletNup)
+int job_IsPlaceable(const JobPlan& plan, BOOL /*bookletNup*/)
 {
-  // Not built: the form registration, the fax cover sheet and the booklet with several pages a half.
-  return !plan.formRegistration && !plan.faxCoverSheet && !(plan.booklet && bookletNup) ? 1 : 0;
+  // Not built: the form registration and the fax cover sheet.
+  return !plan.formRegistration && !plan.faxCoverSheet ? 1 : 0;
 }

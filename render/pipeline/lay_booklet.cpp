@@ -46,3 +46,44 @@ int lay_BookletCellMatrix(const LayLayoutState* layout, const LayPrintableArea* 
   *out = m;
   return 0;
 }
+
+LayPrintableArea lay_BookletHalfSheet(const LayLayoutState* layout)
+{
+  LayPrintableArea half{};
+  if (layout == nullptr) return half;
+  const LayPrintableArea& sheet = layout->paper;
+  half.paperValue = sheet.paperValue;
+  half.paperWidth = static_cast<WORD>(sheet.printableLength / 2);
+  half.paperLength = sheet.printableWidth;
+  half.printableWidth = half.paperWidth;
+  half.printableLength = half.paperLength;
+  half.valid = 1;
+  return half;
+}
+
+int lay_BookletNupCell(const LayJobView* job, const LayLayoutState* layout, DWORD cell, LayMatrix* out)
+{
+  if (job == nullptr || layout == nullptr || out == nullptr) return -1;
+  // The cells divide the half page as they would a sheet of its own; a turn by 180 degrees, the image shift
+  // and the binding belong to the whole sheet and are left out.
+  LayLayoutState half = *layout;
+  half.paper = lay_BookletHalfSheet(layout);
+  half.rotate180 = 0;
+  half.imageShift = 0;
+  half.bindingEdge = 0;
+  half.duplexBinding = 0;
+  half.bookletNup = 1;
+  LayJobView view = *job;
+  view.placingStamp = 0;
+  view.posterVariant = 0;
+  LayMatrix m{};
+  CellLayout c{};
+  if (lay_CellTransform(&view, &m, &half, cell, 0) != 0 || lay_BuildCellLayout(&view, &half, &c) != 0) return -1;
+  lay_ToPdlSpace(&c, &m);
+  // From the half page's points (y up from its lower edge) to its device units (y down from its top).
+  const FLOAT rx = static_cast<FLOAT>(layout->resolutionX) / kLayPdlUnitsPerInch;
+  const FLOAT ry = static_cast<FLOAT>(layout->resolutionY) / kLayPdlUnitsPerInch;
+  lay_Append(&m, lay_Make(rx, 0, 0, -ry, 0, lay_TenthMmToDevice(half.paper.paperLength, layout->resolutionY)));
+  *out = m;
+  return 0;
+}

@@ -12,3 +12,12 @@
 // choice 2 turns the whole by 180 degrees. -1 for a zero resolution, size or a side other than 0 and 1.
 [[nodiscard]] int lay_BookletCellMatrix(const LayLayoutState* layout, const LayPrintableArea* page,
                                         DWORD pageLandscape, DWORD cellSide, LayMatrix* out);
+// The half of a booklet sheet as the page its N-up cells divide: the sheet's printable length halved across,
+// its printable width along, without margins (0.1 mm). Placed by lay_BookletCellMatrix with no turn and no
+// scaling.
+LayPrintableArea lay_BookletHalfSheet(const LayLayoutState* layout);
+// The transform of a logical page into N-up cell `cell` of a booklet half page, in the half page's device
+// units (origin at its top-left, y down): what lay_BookletCellMatrix then places on the sheet. The cell's
+// alignment follows the parity of the half page (printed pages / N-up count). -1 as lay_CellTransform.
+[[nodiscard]] int lay_BookletNupCell(const LayJobView* job, const LayLayoutState* layout, DWORD cell,
+                                     LayMatrix* out);

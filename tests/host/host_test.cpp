@@ -303,8 +303,9 @@ std::string ListedSides(const std::string& listing)
 }
 
 // The sample document of three pages printed with the layouts of --set: two pages a side, a booklet (outermost
-// sheet first: page 1 alone on the first side, pages 3 and 2 on the second), a 2 x 2 poster (four tiles a page)
-// and two-sided in reverse order (the odd last sheet's empty back first).
+// sheet first: page 1 alone on the first side, pages 3 and 2 on the second), a 2 x 2 poster (four tiles a page),
+// two-sided in reverse order (the odd last sheet's empty back first), sixteen pages a side and a booklet with two
+// pages a half.
 TEST_F(HostTest, SampleDocumentPrintsInEachLayout)
 {
   const char* source = std::getenv("MIREL_SOURCE_DIR");
@@ -323,6 +324,9 @@ TEST_F(HostTest, SampleDocumentPrintsInEachLayout)
       {"booklet", {"--set", "321=2"}, "Ec p1 FB ED Ec p3 p2 FB ED"},
       {"poster", {"--set", "321=1", "--set", "296=514"}, tiles1 + " " + tiles2 + " " + tiles3},
       {"reverse", {"--set", "16=2", "--set", "1312=1"}, "Ec FB ED Ec p3 FB ED Ec p2 FB ED Ec p1 FB ED"},
+      {"sixteen-up", {"--set", "295=16"}, "Ec p1 p2 p3 FB ED"},
+      // Two pages a half: the halves (pages 1 and 2, page 3) are imposed as a booklet of two pages.
+      {"booklet two-up", {"--set", "321=2", "--set", "295=2"}, "Ec p1 p2 FB ED Ec p3 FB ED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);

@@ -17,7 +17,12 @@
 #include "render/draw/clr_object.h"
 #include "render/draw/clr_processor.h"
 #include "render/pipeline/drv_bodies.h"
+#include "render/pipeline/esc_state.h"
 #include "render/pipeline/job_control.h"
+#include "render/pipeline/job_impose.h"
+#include "render/pipeline/job_pages.h"
+#include "render/pipeline/job_plan.h"
+#include "render/pipeline/job_store.h"
 #include "render/pipeline/render_pdev.h"
 #include "render/pipeline/rset_access.h"
 #include "render/pipeline/rset_snapshot.h"
@@ -668,6 +673,11 @@ TEST_F(JobInProcess, LayoutsPlaceThePagesOnSidesAndSheets)
       {"one page a side", {}, nullptr, 2, "Ec p1 FB ED Ec p2 FB ED", 2},
       {"two pages a side", {{295, 2}}, nullptr, 3, "Ec p1 p2 FB ED Ec p3 FB ED", 3},
       {"four pages a side", {{295, 4}}, nullptr, 5, "Ec p1 p2 p3 p4 FB ED Ec p5 FB ED", 5},
+      {"sixteen pages a side", {{295, 16}}, nullptr, 17,
+       "Ec p1 p2 p3 p4 p5 p6 p7 p8 p9 p10 p11 p12 p13 p14 p15 p16 FB ED Ec p17 FB ED", 17},
+      // Two pages a half: the halves are imposed as the pages of a booklet, each with its two pages.
+      {"booklet of two pages a half", {{321, 2}, {295, 2}}, nullptr, 8,
+       "Ec p7 p8 p1 p2 FB ED Ec p5 p6 p3 p4 FB ED", 8},
       // Outermost sheet first, edges for left-to-right reading: the higher page opens each side.
       {"booklet of eight pages", {{321, 2}}, nullptr, 8,
        "Ec p8 p1 FB ED Ec p7 p2 FB ED Ec p6 p3 FB ED Ec p5 p4 FB ED", 8},
@@ -740,6 +750,330 @@ TEST_F(JobInProcess, TwoUpCellsShareTheScaleAndRepeatPerSide)
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(first[i], second[i], 1e-6) << i;
   EXPECT_TRUE(first[4] != second[4] || first[5] != second[5]);
   EXPECT_EQ(s.transforms[2], first);
+}
+
+// The area a page's transform gives its printable area, in page-description units.
+struct Box {
+  double left, bottom, right, top;
+};
+
+Box PlacedBox(const std::vector<double>& m, double width, double height)
+{
+  Box b{1e9, 1e9, -1e9, -1e9};
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {width, 0.0}, {0.0, height}, {width, height}}) {
+    const double px = x * m[0] + y * m[2] + m[4];
+    const double py = x * m[1] + y * m[3] + m[5];
+    b = Box{std::min(b.left, px), std::min(b.bottom, py), std::max(b.right, px), std::max(b.top, py)};
+  }
+  return b;
+}
+
+bool Apart(const Box& a, const Box& b, double slack)
+{
+  return a.right <= b.left + slack || b.right <= a.left + slack || a.top <= b.bottom + slack ||
+         b.top <= a.bottom + slack;
+}
+
+// A booklet with two pages a half: on each side the first two pages share one half of the sheet, the other two
+// the other half; each pair lies apart at one scale, all inside the sheet.
+TEST_F(JobInProcess, BookletWithTwoUpPlacesEachPairInItsHalf)
+{
+  SetPdevSetting(321, 2);
+  SetPdevSetting(295, 2);
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  for (int page = 1; page <= 8; ++page) {
+    ASSERT_TRUE(Call('P', job));
+    ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+    ASSERT_TRUE(Call('S', job));
+  }
+  const LayLayoutState layout = pdev_->layout.placement;
+  ASSERT_NE(layout.bookletNup, 0);
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const SideSummary s = SummariseSides(JobBytes(job));
+  ASSERT_EQ(s.transforms.size(), 8u);
+  // The drawn page in device units and the sheet in points.
+  const double width = layout.printable.printableWidth * layout.resolutionX / 254.0;
+  const double height = layout.printable.printableLength * layout.resolutionY / 254.0;
+  const double sheetWidth = layout.paper.paperWidth * 72.0 / 254.0;
+  const double sheetLength = layout.paper.paperLength * 72.0 / 254.0;
+  for (size_t side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    Box boxes[4];
+    for (size_t i = 0; i < 4; ++i) {
+      boxes[i] = PlacedBox(s.transforms[side * 4 + i], width, height);
+      EXPECT_GE(boxes[i].left, -0.01);
+      EXPECT_GE(boxes[i].bottom, -0.01);
+      EXPECT_LE(boxes[i].right, sheetWidth + 0.01);
+      EXPECT_LE(boxes[i].top, sheetLength + 0.01);
+      EXPECT_NEAR(boxes[i].right - boxes[i].left, boxes[0].right - boxes[0].left, 0.01);
+      EXPECT_NEAR(boxes[i].top - boxes[i].bottom, boxes[0].top - boxes[0].bottom, 0.01);
+    }
+    // One half each: the sheet splits across its length.
+    const double middle = sheetLength / 2;
+    const bool firstLow = boxes[0].top <= middle + 0.01;
+    for (size_t i = 0; i < 4; ++i) {
+      const bool low = boxes[i].top <= middle + 0.01;
+      const bool high = boxes[i].bottom >= middle - 0.01;
+      EXPECT_TRUE(i < 2 ? (firstLow ? low : high) : (firstLow ? high : low)) << i;
+    }
+    EXPECT_TRUE(Apart(boxes[0], boxes[1], 0.01));
+    EXPECT_TRUE(Apart(boxes[2], boxes[3], 0.01));
+    // The half's top lies along the sheet's right edge; as on a sheet of two pages a side, the earlier page of
+    // a pair takes the half's lower cell, towards the sheet's left edge. No page is mirrored (device y runs
+    // down, the page-description y up).
+    EXPECT_LT(boxes[0].left, boxes[1].left);
+    EXPECT_LT(boxes[2].left, boxes[3].left);
+    for (size_t i = 0; i < 4; ++i) {
+      const std::vector<double>& m = s.transforms[side * 4 + i];
+      EXPECT_LT(m[0] * m[3] - m[1] * m[2], 0) << i;
+    }
+  }
+}
+
+// A document whose first page is open and drawn on, and its end: for the decisions taken at the page's open.
+class JobOnePage : public JobInProcess {
+ protected:
+  void OpenDrawnPage()
+  {
+    job_ = StartSpoolJob();
+    ASSERT_NE(job_, 0u);
+    ASSERT_TRUE(Call('D', job_));
+    ASSERT_TRUE(Call('P', job_));
+    ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+  }
+
+  void EndPageAndDocument()
+  {
+    ASSERT_TRUE(Call('S', job_));
+    EXPECT_TRUE(Call('E', job_));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+  }
+
+  DWORD job_ = 0;
+};
+
+// Placement margins sent by escape 0x5010 replace the paper's own while setting 387 asks for them; margins that
+// leave no room, or no escape at all, keep the paper's.
+TEST_F(JobOnePage, UserMarginsOfTheEscapeMakeThePrintableArea)
+{
+  struct Case {
+    const char* name;
+    LONG userMargins;
+    bool send;
+    PageMarginRecord margins;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"margins sent", 1, true, {9, 100, 200, 150, 250}, true},
+      {"setting off", 0, true, {9, 100, 200, 150, 250}, false},
+      {"nothing sent", 1, false, {}, false},
+      {"no room left across", 1, true, {9, 1100, 1100, 10, 10}, false},
+  };
+  LayPrintableArea own{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdev_DisablePdev(reinterpret_cast<DHPDEV>(pdev_));
+    EnablePdev();
+    SetPdevSetting(387, c.userMargins);
+    if (c.send) {
+      PageMarginRecord record = c.margins;
+      // Another paper than the hand-over's, whose margins would win.
+      record.paperId = static_cast<WORD>(pdev_->handoverMargins.paperId + 1);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_SET_PAGE_MARGINS, sizeof record, &record, 0, nullptr), 1u);
+    }
+    OpenDrawnPage();
+    const LayPrintableArea area = pdev_->layout.placement.printable;
+    const LayPrintableArea paper = pdev_->layout.placement.paper;
+    if (own.paperWidth == 0 && !c.taken) own = area;
+    if (c.taken) {
+      EXPECT_EQ(area.marginLeft, c.margins.left);
+      EXPECT_EQ(area.marginRight, c.margins.right);
+      EXPECT_EQ(area.marginTop, c.margins.top);
+      EXPECT_EQ(area.marginBottom, c.margins.bottom);
+      EXPECT_EQ(area.printableWidth, area.paperWidth - c.margins.left - c.margins.right);
+      EXPECT_EQ(area.printableLength, area.paperLength - c.margins.top - c.margins.bottom);
+      EXPECT_EQ(paper.marginLeft, c.margins.left);
+    } else if (own.paperWidth != 0) {
+      EXPECT_EQ(std::memcmp(&area, &own, sizeof area), 0);
+    }
+    EndPageAndDocument();
+  }
+}
+
+// Image rotation at each page open: the finishing edge first, else the edge the tray feeds the paper by (the
+// model's entry of the tray for the paper), against the page's own edge.
+TEST_F(JobOnePage, TrayFeedEdgeDecidesTheImageRotation)
+{
+  struct Case {
+    const char* name;
+    SHORT tray;
+    SHORT paper;
+    WORD finishing;
+    WORD nup;
+    LONG rotation;
+    LONG feedChoice = 0;  // setting 438
+  };
+  // The sample's tray 1 (259): A4 (9) code 3, custom (256) code 1, paper 3 none; tray 3 (261): custom code 2;
+  // the manual feed (4): A4 code 3, whose edge setting 438 chooses.
+  const Case cases[] = {
+      {"code 3 feeds by edge 2", 259, 9, 0, 1, 1},
+      {"code 1 feeds by edge 1", 259, 256, 0, 1, 0},
+      {"code 2 feeds by edge 2", 261, 256, 0, 1, 1},
+      {"the tray takes no such paper", 259, 3, 0, 1, 0},
+      {"no such tray", 999, 9, 0, 1, 0},
+      {"finishing edge first", 259, 9, 257, 1, 0},
+      {"two pages a side turn the page's edge", 259, 9, 0, 2, 0},
+      {"manual feed by edge 1", 4, 9, 0, 1, 0, 0},
+      {"manual feed by edge 2", 4, 9, 0, 1, 1, 1},
+  };
+  OpenDrawnPage();
+  const LayoutState layout = pdev_->layout;
+  const SHORT tray = pdev_->job.currentTray;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdev_->job.currentTray = c.tray;
+    pdev_->layout.placement.paper.paperValue = c.paper;
+    pdev_->layout.placement.nupCount = c.nup;
+    pdev_->snapshot.setting326 = c.finishing;
+    SetPdevSetting(438, c.feedChoice);
+    EXPECT_EQ(job_DecideImageRotation(pdev_), c.rotation);
+  }
+  pdev_->layout = layout;
+  pdev_->job.currentTray = tray;
+  pdev_->snapshot.setting326 = 0;
+  EndPageAndDocument();
+}
+
+// Cover kind 1 feeds the first sheet from the cover tray; a tray taken from the default source (setting 13)
+// ends it, one taken from setting 265 keeps it.
+TEST_F(JobOnePage, CoverTrayFeedsTheFirstSheetUntilTheDefaultSourceIsTaken)
+{
+  OpenDrawnPage();
+  SetPdevSetting(13, 15);
+  SetPdevSetting(265, 260);
+  pdev_->layout.coverActive = 1;
+  EXPECT_EQ(job_SelectTray(pdev_), 260);
+  EXPECT_EQ(pdev_->layout.coverActive, 1);
+  SetPdevSetting(13, 259);
+  EXPECT_EQ(job_SelectTray(pdev_), 259);
+  EXPECT_EQ(pdev_->layout.coverActive, 0);
+
+  // Cover kind 1 on a two-sided job: both sides of the first sheet from the cover tray, or only the first when
+  // the cover tray cannot print both sides, whose sheet then carries a single page.
+  SetPdevSetting(13, 15);
+  const LayoutState layout = pdev_->layout;
+  const JobPlan plan = job_ReadPlan(pdev_);
+  const DWORD sides = pdev_->snapshot.sides;
+  pdev_->snapshot.sides = 2;
+  pdev_->snapshot.coverTray = 261;
+  for (const WORD bothSides : {1, 0}) {
+    SCOPED_TRACE(bothSides);
+    pdev_->layout.coverActive = 1;
+    pdev_->layout.coverSides = 0;
+    pdev_->layout.firstSingle = 0;
+    pdev_->layout.placement.paper.valid = bothSides;
+    EXPECT_EQ(job_PrepareTray(pdev_, plan), 261);
+    EXPECT_EQ(job_PrepareTray(pdev_, plan), bothSides ? 261 : 260);
+    EXPECT_EQ(job_PrepareTray(pdev_, plan), 260);
+    EXPECT_EQ(pdev_->layout.firstSingle, bothSides ? 0 : 1);
+  }
+  pdev_->layout = layout;
+  pdev_->snapshot.sides = sides;
+  EndPageAndDocument();
+}
+
+// A sheet break starts a new sheet: the next replayed page is no change of paper against the one before it, so
+// it gets no second break.
+TEST_F(JobOnePage, SheetBreakForgetsTheLastReplayedPaper)
+{
+  OpenDrawnPage();
+  pdev_->layout.replayPaper = 9;
+  EXPECT_EQ(job_InsertSheetBreak(pdev_), 0);
+  EXPECT_EQ(pdev_->layout.replayPaper, 0);
+  EndPageAndDocument();
+}
+
+// Escapes that steer the page store: the blob of 0x5041 stores the pages from the first one on; the request of
+// 0x5040 stores the pages after it on the layout the PDEV has then; while the application's data of escape 4216
+// is held, setting 1339 reads as on for the decoding at the first page and is put back afterwards.
+TEST_F(JobInProcess, EscapesTurnPageStoringOn)
+{
+  struct Case {
+    const char* name;
+    bool furtherBlob;
+    bool requestAfterFirst;
+    bool appData;
+    bool storedFromFirst;
+    bool requestFirst;
+    std::string sides;
+  };
+  const std::string both = "Ec p1 FB ED Ec p2 FB ED";
+  const Case cases[] = {
+      {"nothing", false, false, false, false, false, both},
+      {"blob of 0x5041", true, false, false, true, false, both},
+      {"request of 0x5040 after the first page", false, true, false, false, false, both},
+      {"application data held", false, false, true, true, false, both},
+      // Pages stored at the request alone count as none printed: nothing goes out and the store closes.
+      {"request of 0x5040 before the first page", false, false, false, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdev_DisablePdev(reinterpret_cast<DHPDEV>(pdev_));
+    EnablePdev();
+    SetPdevSetting(1339, 0);
+    BYTE blob[4] = {1, 2, 3, 4};
+    if (c.furtherBlob) {
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_SET_FURTHER_BLOB, sizeof blob, blob, 0, nullptr), 1u);
+    }
+    if (c.appData) {
+      BYTE data[8] = {4, 0, 0, 0, 1, 2, 3, 4};  // length, then the bytes
+      ASSERT_EQ(esc_Escape(surface_, ESC_APP_DATA, sizeof data, data, 0, nullptr), 1u);
+    }
+    const DWORD job = StartSpoolJob();
+    ASSERT_NE(job, 0u);
+    ASSERT_TRUE(Call('D', job));
+    // The application's value (escape 0x5030) belongs to the document: it comes after its start.
+    BYTE value[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(esc_Escape(surface_, DRVESC_SET_APP_VALUE, sizeof value, value, 0, nullptr), 1u);
+    DWORD one = 1;
+    if (c.requestFirst) {
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_STORE_REQUEST, sizeof one, &one, 0, nullptr), 1u);
+    }
+    for (int page = 1; page <= 2; ++page) {
+      ASSERT_TRUE(Call('P', job));
+      ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+      const std::string text = "page " + std::to_string(page);
+      ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, text.c_str()), 0);
+      if (page == 1) {
+        EXPECT_EQ(pdev_->snapshot.storePages != 0, c.storedFromFirst);
+        EXPECT_EQ(pdev_->snapshot.capturedAppData != 0, c.appData);
+        EXPECT_EQ(job_Setting(pdev_, 1339), 0);  // the user's value is back
+      }
+      if (page == 2 && c.requestAfterFirst) {
+        // The layout is taken again from the PDEV at the request's page end.
+        pdev_->layout.placement.printable = LayPrintableArea{};
+      }
+      ASSERT_TRUE(Call('S', job));
+      if (page == 1 && c.requestAfterFirst) {
+        ASSERT_EQ(esc_Escape(surface_, DRVESC_STORE_REQUEST, sizeof one, &one, 0, nullptr), 1u);
+      }
+    }
+    if (c.requestAfterFirst) {
+      EXPECT_NE(pdev_->layout.placement.printable.printableWidth, 0);
+    }
+    const bool stored = c.storedFromFirst || c.requestAfterFirst || c.requestFirst;
+    EXPECT_EQ((pdev_->job.pageStore & JOB_STORE_OPEN) != 0, stored);
+    if (stored) {
+      EXPECT_EQ(pdev_->job.groupCount, c.requestAfterFirst ? 1u : 2u);
+    }
+    EXPECT_TRUE(Call('E', job));
+    EXPECT_EQ(pdev_->job.pageStore, 0);
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    EXPECT_EQ(SummariseSides(JobBytes(job)).sides, c.sides);
+  }
 }
 
 // After a reset of the PDEV the next page takes its printable area and paper from the PDEV again.
