@@ -42,12 +42,16 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
   plan.faxJob = pdev->faxModel != 0;
   plan.faxNoPages = plan.faxJob && job_Setting(pdev, 381) == 1;
   plan.faxCoverSheet = plan.faxJob && job_Setting(pdev, 376) == 1;
+  // A fax broadcast and a form registration replay their stored pages at the end of the document.
+  plan.faxBroadcast = plan.faxJob && pdev->faxJob.broadcast != 0;
+  if (plan.faxBroadcast || plan.formRegistration) plan.storePages = TRUE;
   return plan;
 }
 
 int job_IsPlaceable(const JobPlan& plan, BOOL bookletNup)
 {
-  // Not built: the form registration, the fax cover sheet, the image plug-in's diversion and the booklet with
-  // several pages a half.
-  return !plan.formRegistration && !plan.faxCoverSheet && !plan.pluginMode && !(plan.booklet && bookletNup) ? 1 : 0;
+  // Not built: the image plug-in's diversion and the booklet with several pages a half. A form registration
+  // places its first page alone.
+  const bool formLayout = !plan.formRegistration || (!plan.booklet && !plan.poster && plan.nUp == 1);
+  return formLayout && !plan.pluginMode && !(plan.booklet && bookletNup) ? 1 : 0;
 }

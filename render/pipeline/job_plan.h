@@ -28,6 +28,7 @@ struct JobPlan {
   BOOL faxJob;             // every job of the model is a fax job
   BOOL faxNoPages;         // a fax job that outputs none of the application's pages (setting 381)
   BOOL faxCoverSheet;      // setting 376
+  BOOL faxBroadcast;       // one spool job per recipient, each with its cover sheet
   DWORD coverMode;         // 0 none, 1 first sheet from the cover tray, 2 a blank cover sheet first
   WORD coverTray;
 };
