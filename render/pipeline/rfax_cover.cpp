@@ -42,10 +42,9 @@ constexpr WORD kSettingPrefixB = 5143;
 constexpr WORD kSettingPrefixBFlag = 5144;
 constexpr WORD kSettingNoPrefixFlag = 5145;
 
-constexpr WORD kCarriedNumbers[] = {FAX_SETTING_COVER_SHEET, FAX_SETTING_COVER_STYLE,
-                                    FAX_SETTING_HIDE_RECIPIENTS, FAX_SETTING_RECIPIENT_COUNT,
-                                    FAX_SETTING_SINGLE_PAGE};
-constexpr WORD kCarriedTexts[] = {FAX_SETTING_JOB_FILE, FAX_SETTING_DATA_FILE};
+constexpr WORD kCarried[] = {FAX_SETTING_COVER_SHEET,     FAX_SETTING_COVER_STYLE, FAX_SETTING_HIDE_RECIPIENTS,
+                             FAX_SETTING_RECIPIENT_COUNT, FAX_SETTING_SINGLE_PAGE, FAX_SETTING_JOB_FILE,
+                             FAX_SETTING_DATA_FILE};
 
 constexpr LONG kDefaultResolution = 600;
 constexpr DWORD kWideLayoutCapability = COVER_WIDE_CAPABILITY;
@@ -285,7 +284,8 @@ int rfax_CopyFaxSettings(void* newSettings, void* oldSettings)
 {
   if (newSettings == nullptr || oldSettings == nullptr) return -1;
   int result = 0;
-  for (WORD id : kCarriedNumbers) {
+  for (WORD id : kCarried) {
+    // A text travels as a pointer to it in the slot, a number as its value: either way the slot is handed on.
     WORD type = 0;
     LONG size = 0;
     BYTE slot[kDdmValueSlotBytes] = {};
@@ -293,18 +293,6 @@ int rfax_CopyFaxSettings(void* newSettings, void* oldSettings)
         rset_SetSettingById(id, newSettings, nullptr, type, size, slot) != DDM_OK) {
       result = -1;
     }
-  }
-  for (WORD id : kCarriedTexts) {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[kDdmValueSlotBytes] = {};
-    const WCHAR* text = nullptr;
-    if (rset_GetSettingById(id, oldSettings, nullptr, &type, &size, slot) != DDM_OK || type != DDM_WSTR) {
-      result = -1;
-      continue;
-    }
-    std::memcpy(&text, slot, sizeof text);
-    if (text == nullptr || rset_SetSettingById(id, newSettings, nullptr, type, size, text) != DDM_OK) result = -1;
   }
   return result;
 }

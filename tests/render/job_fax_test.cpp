@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "joboutput/fax_send_list.h"
 #include "render/pipeline/esc_state.h"
 #include "render/pipeline/job_fax.h"
+#include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rfax_cover.h"
 #include "render/pipeline/rset_access.h"
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
@@ -248,6 +251,50 @@ TEST_F(FaxPrinter, FormRegistrationWritesItsSavedCopy)
     EXPECT_FALSE(ended_);
   }
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+}
+
+// A reset of the device context on a fax model carries the fax settings and the two job files over.
+TEST_F(FaxPrinter, ResetCarriesTheFaxSettings)
+{
+  HDC dc = CreateDCW(nullptr, uitest::kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  std::vector<BYTE> before(kSettingsRecordSize);
+  ASSERT_GT(ExtEscape(dc, DRVESC_GET_SETTINGS, 0, nullptr, static_cast<int>(before.size()),
+                      reinterpret_cast<char*>(before.data())),
+            0);
+  EXPECT_TRUE(DeleteDC(dc));
+  std::vector<BYTE> after = before;
+  std::vector<BYTE> scratch(kPrinterDataSize);
+  const std::u16string file = u"C:\\Windows\\Temp\\QVF1.tmp";
+  for (const Setting& s : std::vector<Setting>{{376, 1}, {377, 1}, {379, 1}, {380, 4}, {381, 1}}) {
+    ASSERT_EQ(ddm_SetSettingArgs(before.data(), scratch.data(), s.id, DDM_USHORT, 2, s.value), 0) << s.id;
+  }
+  ASSERT_EQ(ddm_SetSettingArgs(before.data(), scratch.data(), 375, DDM_WSTR,
+                               static_cast<LONG>((file.size() + 1) * sizeof(WCHAR)), file.c_str()),
+            0);
+  EXPECT_EQ(rfax_CopyFaxSettings(after.data(), before.data()), 0);
+  for (WORD id : {376, 377, 379, 380, 381}) {
+    EXPECT_EQ(ddm_GetSettingValue(after.data(), scratch.data(), id, DDM_USHORT),
+              ddm_GetSettingValue(before.data(), scratch.data(), id, DDM_USHORT))
+        << id;
+  }
+  EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(ddm_GetSettingValue(after.data(), scratch.data(), 375,
+                                                                               DDM_WSTR))),
+            file);
+  EXPECT_EQ(rfax_CopyFaxSettings(after.data(), nullptr), -1);
+}
+
+// The captured job is never handed over: the outside service is absent.
+TEST(CaptureHandOver, AlwaysAnswersFailure)
+{
+  auto pdev = std::make_unique<RenderPdev>();
+  EXPECT_EQ(job_HandOverCaptureFile(pdev.get()), -1);
+  WCHAR name[] = u"C:\\Windows\\Temp\\QVP1.tmp";
+  pdev->capture.name = name;
+  const DWORD words[2] = {1, 1};
+  std::memcpy(pdev->snapshot.appValue, words, sizeof words);
+  EXPECT_EQ(job_HandOverCaptureFile(pdev.get()), -1);
+  pdev->capture.name = nullptr;
 }
 
 // The saved copy's path is built only from a local folder named from its drive and plain names.

@@ -16,6 +16,7 @@
 #include "tests/render/sample_renderer.h"
 #include "tests/ui/sample_driver.h"
 #include "win/layer.h"
+#include "win/text.h"
 #include "win/windows.h"
 
 namespace {
@@ -166,6 +167,26 @@ TEST(FaxCoverBytes, CoverTextSelectsTheFontOnceAndMeasuresEveryCharacter)
   Recorder none;
   EXPECT_EQ(rfax_BuildCoverText(missing, 2, &device, &none.writer), -1);
   EXPECT_TRUE(none.bytes.empty());
+}
+
+// In a double-byte code page a lead byte and its trail byte are one character with one advance; the run
+// carries the text's bytes as they are.
+TEST(FaxCoverBytes, DoubleByteCharactersTakeOneAdvance)
+{
+  const UINT was = GetACP();
+  ASSERT_TRUE(plat_SetACP(932));
+  const CoverLayoutItem item[] = {Item(0, 0, 100, 1, u"A\u65E5")};
+  CoverTextDevice device = Device();
+  device.width = [](void*, WORD, DWORD code) -> LONG { return code == 0x93FA ? 1000 : 500; };
+  Recorder r;
+  const LONG length = rfax_BuildCoverText(item, 1, &device, &r.writer);
+  ASSERT_TRUE(plat_SetACP(was));
+  ASSERT_EQ(length, static_cast<LONG>(r.bytes.size()));
+  const size_t dd = 19 + 4 + 26;
+  EXPECT_EQ(U16(r.bytes, dd + 11), 2u);  // two characters
+  EXPECT_FLOAT_EQ(F32(r.bytes, dd + 17), 1000.0f * 100 / 1000 * 600 / 72 / 10);
+  EXPECT_EQ(U16(r.bytes, dd + 21), 3u);  // three bytes
+  EXPECT_EQ(r.Text().substr(dd + 23), "A\x93\xFA");
 }
 
 // The form file goes into the job unchanged however its size falls on the 16 KB pieces and 512-byte reads; a
