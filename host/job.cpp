@@ -146,8 +146,10 @@ bool StoreDeviceSettings(const HostOptions& options, const std::u16string& print
 
 // The application's DEVMODE for the document: the printer's defaults with the --set settings changed. Settings
 // of the device record are stored with the printer (the graphics module reads them from there); the extension
-// block does not travel in a DEVMODE, so its settings are refused. False with the reason on stderr.
-bool BuildDevmode(const HostOptions& options, const std::u16string& printerName, std::vector<BYTE>& devmode)
+// block does not travel in a DEVMODE: with one of its settings the whole record goes in `record`, to be handed
+// over as the user interface's document events hand it. False with the reason on stderr.
+bool BuildDevmode(const HostOptions& options, const std::u16string& printerName, std::vector<BYTE>& devmode,
+                  std::vector<BYTE>& record)
 {
   HANDLE printer = OpenForJob(options, printerName);
   if (printer == nullptr) return false;
@@ -159,6 +161,7 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
             store_LoadPrinterData(printer, printerData.data(), context) != 0;
   if (!ok) host_ReportFailure("cannot build the printer's settings", GetLastError());
   bool deviceChanged = false;
+  bool extensionChanged = false;
   for (size_t i = 0; ok && i < options.settings.size(); ++i) {
     unsigned short id = 0;
     long value = 0;
@@ -174,10 +177,7 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
       ok = false;
     }
     const WORD area = ok ? g_ddmSettingRanges[entry.row].area : 0;
-    if (ok && area == DDM_AREA_EXTENSION) {
-      std::fprintf(stderr, "mirelhost: setting %u lies in the extension block, which a DEVMODE does not carry\n", id);
-      ok = false;
-    }
+    if (ok && area == DDM_AREA_EXTENSION) extensionChanged = true;
     const LONG typed = static_cast<LONG>(value);
     if (ok && !ddm_SetSettingTyped(id, settings.data(), printerData.data(), -1, type, &typed)) {
       std::fprintf(stderr, "mirelhost: setting %u cannot take the value %ld\n", id, value);
@@ -193,7 +193,20 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
   if (context != nullptr) (void)mdb_CloseDriverContext(context);
   ClosePrinter(printer);
   if (ok) devmode.assign(settings.begin(), settings.begin() + kDriverDevmodeSize);
+  if (ok && extensionChanged) record = settings;
   return ok;
+}
+
+// The fax job file, read whole. False with the reason on stderr.
+bool ReadFaxList(const std::string& file, std::string& bytes)
+{
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mirelhost: cannot read the fax list %s\n", file.c_str());
+    return false;
+  }
+  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return true;
 }
 
 }  // namespace
@@ -275,25 +288,36 @@ bool host_RunDocumentJob(const HostOptions& options)
   const std::u16string printer = Widen(options.printer);
   if (!StoreDeviceSettings(options, printer)) return false;
   std::vector<BYTE> devmode;
-  if (!options.settings.empty() && !BuildDevmode(options, printer, devmode)) return false;
+  HostDocumentData data;
+  if (!options.settings.empty() && !BuildDevmode(options, printer, devmode, data.settings)) return false;
+  if (!options.faxList.empty() && !ReadFaxList(options.faxList, data.faxList)) return false;
   const DEVMODEW* application = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
   bool printed = false;
   DWORD job = 0;
-  if (!host_PrintScript(printer, options.script, printed, &job, application)) return false;
+  if (!host_PrintScript(printer, options.script, printed, &job, application, &data)) return false;
   if (!printed) {
     std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());
     return false;
   }
-  std::string bytes;
-  if (!CopyJobFile(job, options.output, bytes)) return false;
-  // The listing is read back by the job reader, which shares nothing with the writer.
-  std::string listing;
-  const int status = jobdump_DumpStream(std::vector<unsigned char>(bytes.begin(), bytes.end()), listing);
-  std::fwrite(listing.data(), 1, listing.size(), stdout);
-  std::fflush(stdout);
-  if (status != 0) {
-    std::fprintf(stderr, "mirelhost: the job in %s is not a whole stream\n", options.output.c_str());
-    return false;
+  // A fax broadcast makes one spool job per recipient, the first on the document's own job and the others
+  // right after it: each is copied and listed in turn.
+  bool ok = true;
+  for (DWORD n = 0;; ++n) {
+    char path[kJobPathBytes] = {};
+    if (n > 0 && !plat_GetJobFilePath(job + n, path, sizeof path)) break;
+    const std::string output = n == 0 ? options.output : options.output + "." + std::to_string(n + 1);
+    std::string bytes;
+    if (!CopyJobFile(job + n, output, bytes)) return false;
+    if (n > 0) std::printf("-------- spool job %u --------\n", static_cast<unsigned>(job + n));
+    // The listing is read back by the job reader, which shares nothing with the writer.
+    std::string listing;
+    const int status = jobdump_DumpStream(std::vector<unsigned char>(bytes.begin(), bytes.end()), listing);
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    std::fflush(stdout);
+    if (status != 0) {
+      std::fprintf(stderr, "mirelhost: the job in %s is not a whole stream\n", output.c_str());
+      ok = false;
+    }
   }
-  return true;
+  return ok;
 }

@@ -15,7 +15,7 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"--root", &HostOptions::root},     {"--driver", &HostOptions::driverDir}, {"--out", &HostOptions::output},
     {"--printer", &HostOptions::printer}, {"--model", &HostOptions::model},
-    {"--script", &HostOptions::script},
+    {"--script", &HostOptions::script}, {"--fax-list", &HostOptions::faxList},
 };
 
 }  // namespace
@@ -68,7 +68,7 @@ void host_PrintUsage(std::FILE* out)
 {
   std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
-               "                 [--set ID=VALUE]...\n"
+               "                 [--set ID=VALUE]... [--fax-list FILE]\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
                "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
                "  --out FILE      job file to write (default job.prn)\n"
@@ -77,6 +77,10 @@ void host_PrintUsage(std::FILE* out)
                "  --script FILE   a drawing script printed through the driver as the job (one GDI call a line, in points)\n"
                "  --set ID=VALUE  print the script with the setting of that id changed (repeatable; e.g. 295=2 for two\n"
                "                  pages a side, 321=2 a booklet, 321=1 with 296=514 a 2 x 2 poster, 16=2 with 1312=1\n"
-               "                  two-sided in reverse order)\n"
+               "                  two-sided in reverse order; 334=5 with 376=1 and 380=3 a fax with cover sheets to\n"
+               "                  three recipients)\n"
+               "  --fax-list FILE the fax job file (a send list) handed to the driver with the script's document, as\n"
+               "                  the fax build's document events hand over the file of setting 375; further spool\n"
+               "                  jobs of the document (one per recipient) go to the --out file with .2, .3 ... added\n"
                "  --help          print this text and exit\n");
 }

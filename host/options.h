@@ -12,6 +12,7 @@ struct HostOptions {
   std::string printer = "mirel sample";
   std::string model = "MIRELSMP.DDD";
   std::string script;  // a drawing script printed through the driver as the job; none when empty
+  std::string faxList;  // a fax send list handed to the driver with the document; none when empty
   std::vector<std::string> settings;  // "ID=VALUE" settings the document is printed with (--set, repeatable)
 };
 

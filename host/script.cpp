@@ -509,7 +509,7 @@ bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigne
 }
 
 bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed, DWORD* job,
-                      const DEVMODEW* devmode)
+                      const DEVMODEW* devmode, const HostDocumentData* data)
 {
   printed = false;
   if (job != nullptr) *job = 0;
@@ -526,10 +526,25 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
                  static_cast<unsigned>(GetLastError()));
     return true;
   }
+  // Escapes of the private protocol: the settings record and the send list, as the document events send them.
+  constexpr int kSetSettings = 0x5005;
+  constexpr int kSetFaxList = 0x5024;
+  bool handed = true;
+  if (data != nullptr && !data->settings.empty()) {
+    handed = ExtEscape(dc, kSetSettings, static_cast<int>(data->settings.size()),
+                       reinterpret_cast<const char*>(data->settings.data()), 0, nullptr) > 0;
+  }
   DOCINFOW doc{sizeof(DOCINFOW), u"script", nullptr, nullptr, 0};
   const int started = StartDocW(dc, &doc);
   if (job != nullptr && started > 0) *job = static_cast<DWORD>(started);
-  bool ok = started > 0 && StartPage(dc) > 0;
+  if (handed && started > 0 && data != nullptr && !data->faxList.empty()) {
+    handed = ExtEscape(dc, kSetFaxList, static_cast<int>(data->faxList.size()), data->faxList.data(), 0, nullptr) > 0;
+  }
+  if (!handed) {
+    std::fprintf(stderr, "mirelhost: the driver refused the document's settings or its fax list\n");
+    if (started > 0) AbortDoc(dc);
+  }
+  bool ok = handed && started > 0 && StartPage(dc) > 0;
   std::string error;
   unsigned refused = 0;
   if (!ok) {

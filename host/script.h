@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "win/gdi_print.h"
 
@@ -17,8 +18,16 @@
 // document does not print; a printer whose graphics module cannot be enabled is reported and answers true
 // (`printed` false), so that the caller decides what that means for its other output.
 // `devmode`, when given, is the application's DEVMODE for the printer DC.
+// What the user interface's document events hand the driver besides the DEVMODE: the whole settings record
+// (escape 0x5005 before the document, with the extension block a DEVMODE cannot carry) and the fax send list
+// (escape 0x5024 after the document started). Empty: not handed over.
+struct HostDocumentData {
+  std::vector<unsigned char> settings;
+  std::string faxList;
+};
 [[nodiscard]] bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed,
-                                    DWORD* job = nullptr, const DEVMODEW* devmode = nullptr);
+                                    DWORD* job = nullptr, const DEVMODEW* devmode = nullptr,
+                                    const HostDocumentData* data = nullptr);
 
 // The seeded photo-like image of the script's "photo" images: rows of blue, green, red, bottom-up, each padded
 // to 4 bytes, as a 24-bit DIB stores them.

@@ -1,8 +1,10 @@
 // The escapes' plain answers for the direct path, where no layout is set up and no page store runs: the
-// layout read from the PDEV's layout state, overlays placed in the page's own device space, and no fax data.
+// layout read from the PDEV's layout state, overlays placed in the page's own device space; fax data goes to
+// the job pipeline.
 #include <cstring>
 
 #include "render/pipeline/esc_seams.h"
+#include "render/pipeline/job_fax.h"
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/lay_transform.h"
 #include "render/pipeline/render_pdev.h"
@@ -32,8 +34,11 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
 // The cell of a booklet N-up page belongs to the page store's replay, which the direct path never runs.
 int esc_PlaceStampCell(RenderPdev*) { return -1; }
 
-// Fax data is not carried by the renderer yet: a fax model refuses the list.
-int esc_LoadFaxSendList(RenderPdev*, const BYTE*, DWORD) { return -1; }
+// The job pipeline re-reads its fax settings and takes the send list.
+int esc_LoadFaxSendList(RenderPdev* pdev, const BYTE* bytes, DWORD length)
+{
+  return job_ReloadFaxData(pdev, bytes, length);
+}
 
 // Booklets with N-up are laid out by the page store's replay only.
 int esc_BookletScale(const RenderPdev*, FLOAT*) { return 0; }

@@ -13,6 +13,7 @@
 #include "render/pipeline/img_plugin.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_collector.h"
+#include "render/pipeline/job_fax.h"
 #include "render/pipeline/job_header.h"
 #include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_store.h"
@@ -21,11 +22,11 @@
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/out_stream.h"
 #include "render/pipeline/render_pdev.h"
+#include "render/pipeline/rfax_cover.h"
 #include "render/pipeline/rset_access.h"
 #include "render/pipeline/rset_snapshot.h"
 #include "joboutput/monitor_register.h"
 #include "render/pipeline/work_file.h"
-#include "settings/fax_temp_files.h"
 #include "settings/model_db.h"
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr WORD kHeaderItemGlyphMemory = 6;
 constexpr WORD kHeaderItemTempRegistryBase = 30;
 constexpr WORD kModelStringCompressionLibrary = 5;
-constexpr WORD kSettingFaxDataFile = 375;
 constexpr WORD kSettingCaptureAppData = 1339;
 constexpr WORD kSettingImageCompression = 330;
 
@@ -52,17 +52,6 @@ void FreeBlob(RenderPdev* pdev, BYTE** bytes)
 {
   if (*bytes != nullptr && pdev->heap != nullptr) HeapFree(pdev->heap, 0, *bytes);
   *bytes = nullptr;
-}
-
-// The fax job's data file goes with the job, but only a "QVF" file of the temporary folder, named directly and
-// not a link: the setting comes from the document's settings, and anything else it names is not ours to delete.
-int DeleteFaxDataFile(RenderPdev* pdev)
-{
-  RsetPdevSettings settings = pdev_Settings(pdev);
-  const WCHAR* path = rset_GetStringSetting(&settings, kSettingFaxDataFile);
-  if (path == nullptr || path[0] == 0) return 0;
-  if (store_IsQvfTempPath(path) == 0) return 0;
-  return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
 }
 
 // The insert sheet that ends the job: an empty page from its tray, on a sheet of its own (a printed front on
@@ -135,6 +124,9 @@ int job_InitJob(RenderPdev* pdev, HANDLE printer)
   std::memset(&pdev->snapshot, 0, sizeof pdev->snapshot);
   const DWORD pdlVersion = job_GetPdlVersion(pdev);
   result |= job_BuildSnapshot(pdev, pdlVersion, FALSE);
+  // Fax data left from an earlier job goes; the new list comes by its escape.
+  if (pdev->faxModel != 0) (void)rfax_FreeSendList(pdev);
+  (void)job_ReadFaxSettings(pdev);
   std::memset(&pdev->layout, 0, sizeof pdev->layout);
   std::memset(&pdev->job, 0, sizeof pdev->job);
   pdev->channel.printer = printer;
@@ -224,20 +216,27 @@ int job_EndDoc(RenderPdev* pdev)
 
   if (job.printedPages != 0) {
     if ((job.pageStore & JOB_STORE_OPEN) != 0) {
-      if (result == 0 && plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
-      if (result == 0) result |= job_ReplayStoredPages(pdev);
-      if (result == 0) result |= job_WriteJobEpilogue(pdev);
+      if (plan.formRegistration) {
+        if (result == 0) result |= job_EndFormRegistrationJob(pdev);
+      } else if (plan.faxBroadcast) {
+        if (result == 0) result |= job_ReplayFaxBroadcast(pdev);
+      } else {
+        if (result == 0 && plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
+        if (result == 0) result |= job_ReplayStoredPages(pdev);
+        if (result == 0) result |= job_WriteJobEpilogue(pdev);
+      }
       result |= job_EndPageStore(pdev);
     } else {
       if (plan.insertSheet) result |= EmitInsertSheet(pdev, plan);
       result |= job_WriteJobEpilogue(pdev);
     }
-    if (plan.faxJob) result |= DeleteFaxDataFile(pdev);
+    if (plan.faxJob) result |= job_DeleteFaxDataFile(pdev);
   }
   // Pages stored at the request of escape 0x5040 alone count as none printed: their store goes with the job.
   if (job.printedPages == 0 && (job.pageStore & JOB_STORE_OPEN) != 0) result |= job_EndPageStore(pdev);
   // The channel is flushed on its own first: the last spool write must count, and closing reports nothing.
-  if (pdev->output != nullptr) result |= out_Flush(pdev->output);
+  // (A fax broadcast closed its channels itself.)
+  if (out_HasChannel(pdev->output)) result |= out_Flush(pdev->output);
   result |= job_CloseOutput(pdev);
   if (result == 0 && job.printedPages != 0 && pdev->jobBlock.monitor.registration != nullptr) {
     (void)jmon_LaunchMonitor(pdev->jobBlock.monitor.registration);
@@ -280,7 +279,7 @@ int job_FreeJobResources(RenderPdev* pdev)
     if (clr_FreeColourProcessor(pdev->colour) != 0) result = -1;
     pdev->colour = nullptr;
   }
-  // Not built yet: the fax data; it is never made, so there is nothing to free.
+  (void)rfax_FreeSendList(pdev);
   if (pdev->imageTemp != nullptr || pdev->imageQueue != nullptr) {
     if (img_FreeImageStore(&pdev->imageTemp, &pdev->imageQueue) != 0) result = -1;
   }

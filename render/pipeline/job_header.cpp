@@ -210,7 +210,7 @@ void RegisterWithMonitor(RenderPdev* pdev, PjlHeaderContext* context)
 }
 
 // A header built now with the PJL writer, in a buffer of the PDEV heap freed once it is written.
-int WriteBuiltHeader(RenderPdev* pdev)
+int WriteBuiltHeader(RenderPdev* pdev, DWORD recipient)
 {
   const LONG size = pjl_GetHeaderSize(pdev->printer, &pdev->settings, pdev->model, pdev->linked,
                                       pdev->spInfo.bytes, pdev->spInfo.length);
@@ -226,6 +226,16 @@ int WriteBuiltHeader(RenderPdev* pdev)
   if (Snap(pdev).printerFolded) {
     const DWORD sides = job_HeaderBookletSides(pdev);
     context.bookletCount = static_cast<WORD>(sides > 0xFFFF ? 0xFFFF : sides);
+  }
+  // A fax job names its recipients: the one of this job in a broadcast, else all of them.
+  FaxDestinationRange range{};
+  if (pdev->faxModel != 0 && pdev->faxSendList != nullptr && pdev->faxJob.recipientCount != 0) {
+    const DWORD last = pdev->faxJob.broadcast != 0 ? recipient : pdev->faxJob.recipientCount - 1;
+    range.first = static_cast<WORD>(pdev->faxJob.broadcast != 0 ? recipient : 0);
+    range.last = static_cast<WORD>(last > 0xFFFF ? 0xFFFF : last);
+    range.sendList = pdev->faxSendList;
+    range.listBytes = GlobalSize(pdev->faxSendList);
+    context.faxRange = &range;
   }
   RegisterWithMonitor(pdev, &context);
   const LONG length = pjl_WriteHeader(pdev->model, pdev->linked, &context, pdev->spInfo.bytes, pdev->spInfo.length,
@@ -411,7 +421,7 @@ int job_WritePjlBlock(RenderPdev* pdev, int header, DWORD recipient)
   if (pdev == nullptr || Commands(pdev) == nullptr) return -1;
   if (!header) return WriteTrailer(pdev);
   if (pdev->jobHeaderTable != nullptr) return WriteHeaderSlot(pdev, recipient);
-  return WriteBuiltHeader(pdev);
+  return WriteBuiltHeader(pdev, recipient);
 }
 
 int job_WriteJobHeader(RenderPdev* pdev, DWORD recipient)

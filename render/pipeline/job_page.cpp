@@ -6,6 +6,7 @@
 #include "render/pipeline/img_plugin.h"
 #include "render/pipeline/job_collector.h"
 #include "render/pipeline/job_control.h"
+#include "render/pipeline/job_fax.h"
 #include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_store.h"
 #include "render/pipeline/job_header.h"
@@ -78,16 +79,25 @@ int job_BeginFirstPage(RenderPdev* pdev)
   }
 
   const JobPlan plan = job_ReadPlan(pdev);
-  if (job_IsPlaceable(plan, pdev->layout.placement.bookletNup) == 0) {
-    // Not built yet: form registration, the fax cover sheet, the image plug-in and the booklet with N-up.
-    // Such a job is refused whole rather than printed wrong.
+  if (job_IsPlaceable(plan) == 0) {
+    // Not built yet: the image plug-in and the booklet with N-up. Such a job is refused whole rather than
+    // printed wrong.
     result = -1;
   } else if (plan.booklet && job_SignatureSheets(pdev) == 0) {
     // Signatures of no sheets cannot be planned: refused before anything is printed.
     result = -1;
   } else {
     result |= job_ResetCommandState(pdev, 1);
-    if (result == 0 && !plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
+    // A form registration and a fax broadcast store their pages; a broadcast's cover sheets take the job's
+    // paper as it is now.
+    if (plan.faxBroadcast) result |= job_PrepareFaxPaper(pdev);
+    const bool stored = plan.formRegistration || plan.faxBroadcast;
+    if (result == 0 && !stored && !plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
+    if (result == 0 && !stored && plan.faxCoverSheet) {
+      result |= job_EmitFirstCoverSheet(pdev);
+      // Without the application's pages the cover sheet is the job's page.
+      if (result == 0 && plan.faxNoPages) job.printedPages += 1;
+    }
     // A separate blank cover sheet goes ahead of the pages, with its back left blank; stored pages get it at
     // their replay.
     if (result == 0 && plan.coverMode == 2 && !plan.storePages && !plan.booklet) {
@@ -227,7 +237,7 @@ int job_PreparePage(RenderPdev* pdev)
   if (pdev == nullptr) return -1;
   JobState& job = pdev->job;
   const JobPlan plan = job_ReadPlan(pdev);
-  if (job_IsPlaceable(plan, pdev->layout.placement.bookletNup) == 0) return -1;
+  if (job_IsPlaceable(plan) == 0) return -1;
   job.state |= JOB_SIDE_IN_PROGRESS;
   // An application's colour override decides the page's colour class instead of the settings.
   LONG colourClass = plan.colourMode == 1   ? JOB_COLOUR_MONO

@@ -42,11 +42,14 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
   plan.faxJob = pdev->faxModel != 0;
   plan.faxNoPages = plan.faxJob && job_Setting(pdev, 381) == 1;
   plan.faxCoverSheet = plan.faxJob && job_Setting(pdev, 376) == 1;
+  // A fax broadcast and a form registration replay their stored pages at the end of the document.
+  plan.faxBroadcast = plan.faxJob && pdev->faxJob.broadcast != 0;
+  if (plan.faxBroadcast || plan.formRegistration) plan.storePages = TRUE;
   return plan;
 }
 
-int job_IsPlaceable(const JobPlan& plan, BOOL /*bookletNup*/)
+int job_IsPlaceable(const JobPlan& plan)
 {
-  // Not built: the form registration and the fax cover sheet.
-  return !plan.formRegistration && !plan.faxCoverSheet ? 1 : 0;
+  // A form registration places its first page alone.
+  return !plan.formRegistration || (!plan.booklet && !plan.poster && plan.nUp == 1) ? 1 : 0;
 }

@@ -28,14 +28,15 @@ struct JobPlan {
   BOOL faxJob;             // every job of the model is a fax job
   BOOL faxNoPages;         // a fax job that outputs none of the application's pages (setting 381)
   BOOL faxCoverSheet;      // setting 376
+  BOOL faxBroadcast;       // one spool job per recipient, each with its cover sheet
   DWORD coverMode;         // 0 none, 1 first sheet from the cover tray, 2 a blank cover sheet first
   WORD coverTray;
 };
 
 // The plan of the PDEV's job.
 JobPlan job_ReadPlan(RenderPdev* pdev);
-// 1 when the job pipeline can place the pages of the plan (bookletNup: a booklet with several pages a half),
-// else 0: such a job is refused whole rather than printed wrong.
-int job_IsPlaceable(const JobPlan& plan, BOOL bookletNup);
+// 1 when the job pipeline can place the pages of the plan, else 0: such a job (a form registration laid out
+// several pages a sheet) is refused whole rather than printed wrong.
+int job_IsPlaceable(const JobPlan& plan);
 // The effective value of an integer setting of the PDEV (0 when it cannot be read).
 LONG job_Setting(RenderPdev* pdev, WORD id);

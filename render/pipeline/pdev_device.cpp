@@ -223,6 +223,9 @@ void MoveJob(RenderPdev* to, RenderPdev* from, const BlobCopies& blobs)
   to->imageCompression = std::exchange(from->imageCompression, nullptr);
   to->rotation = std::exchange(from->rotation, nullptr);
   to->annotations = std::exchange(from->annotations, nullptr);
+  // A fax job keeps its recipients and fax settings: its cover sheets and broadcast need them at the end.
+  to->faxSendList = std::exchange(from->faxSendList, nullptr);
+  to->faxJob = from->faxJob;
   // Blobs: the copies on the new heap; a block that was not on the old heap moves as it is.
   to->tmbInfo = {from->tmbInfo.length, static_cast<BYTE*>(blobs.blocks[0])};
   to->applicationBlob = {from->applicationBlob.length, static_cast<BYTE*>(blobs.blocks[1])};

@@ -7,6 +7,7 @@
 #include "render/draw/path_clip.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/esc_state.h"
+#include "render/pipeline/job_fax_state.h"
 #include "render/pipeline/job_state.h"
 #include "render/pipeline/lay_state.h"
 #include "render/pipeline/rset_access.h"
@@ -153,6 +154,7 @@ struct RenderPdev {
   DWORD customPaper;                  // 1 when the page begun last went out as a custom size ('Q')
   PdevPrintable printable;            // computed once for GDIINFO and the surface, so that both agree
   PageMarginRecord pageMargins;       // added for escape 0x5010: the page's paper id and margins (0.1 mm)
+  FaxJobSettings faxJob;              // added for fax jobs: their fax settings and the broadcast's paper
   PdevClipState clip;
 };
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");

@@ -336,8 +336,7 @@ TEST_F(HostTest, SampleDocumentPrintsInEachLayout)
     ASSERT_EQ(o.Exit(), 0) << o.err;
     EXPECT_EQ(ListedSides(o.out), c.sides);
   }
-  // A setting the DEVMODE cannot carry, or one that is no number, is refused before anything prints.
-  EXPECT_EQ(Run("extension", Args("extension", {"--script", script, "--set", "1834=2"})).Exit(), 1);
+  // A setting that is no number is refused before anything prints.
   EXPECT_EQ(Run("malformed", Args("malformed", {"--script", script, "--set", "295"})).Exit(), 2);
 }
 
@@ -441,6 +440,86 @@ TEST_F(HostTest, FirstPagePrintsAsGlyphsOrAsDeviceFontRuns)
     }
     for (size_t at = o.out.find(" DD "); at != std::string::npos; at = o.out.find(" DD ", at + 1)) ++runs;
     EXPECT_EQ(runs, c.face == "\"Sans\"" ? 0u : 70u);  // one run a line
+  }
+}
+
+// A send list of recipients with these numbers, as the fax build's sheet writes the fax job file: the 1442-byte
+// header (tag, count, two texts) and a 742-byte entry per recipient (kind, number at 2, name at 262).
+std::string FaxList(const std::vector<std::string>& numbers)
+{
+  const auto wide = [](std::string& out, size_t at, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) out[at + 2 * i] = text[i];
+  };
+  std::string bytes(1442 + 742 * numbers.size(), '\0');
+  wide(bytes, 0, "FDRL001");
+  bytes[16] = static_cast<char>(numbers.size());
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const size_t entry = 1442 + 742 * i;
+    wide(bytes, entry + 2, numbers[i]);
+    wide(bytes, entry + 262, std::string("Recipient ") + static_cast<char>('A' + i));
+  }
+  return bytes;
+}
+
+// Per spool job of a listing: the frame, the destination lines ("N:number") and the cover form ("cover").
+std::vector<std::string> FaxJobs(const std::string& listing)
+{
+  std::vector<std::string> jobs(1);
+  size_t start = 0;
+  while (start < listing.size()) {
+    const size_t end = listing.find('\n', start);
+    const std::string line = listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? listing.size() : end + 1;
+    if (line.rfind("-------- spool job", 0) == 0) {
+      jobs.emplace_back();
+      continue;
+    }
+    const size_t code = line.find(' ');
+    if (code == std::string::npos) continue;
+    const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+    std::string& job = jobs.back();
+    const auto add = [&job](const std::string& w) { job += (job.empty() ? "" : " ") + w; };
+    if (word == "EA" || word == "Ec" || word == "FB" || word == "ED" || word == "EB") add(word);
+    const size_t number = line.find("@FANU=");
+    if (number != std::string::npos) add("N:" + line.substr(number + 6, line.find('{', number) - number - 6));
+    if (line.find("Mirel fax cover form") != std::string::npos) add("cover");
+  }
+  return jobs;
+}
+
+// The sample document as a fax to three recipients with a cover sheet each: three spool jobs, each naming its
+// own recipient and starting with its cover sheet; with the recipients hidden (setting 379) one job names all
+// three behind one cover sheet.
+TEST_F(HostTest, SampleDocumentFaxesEveryRecipientItsOwnJob)
+{
+  const char* source = std::getenv("MIREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string script = std::string(source) + "/data/sample_document/sample.script";
+  const std::string list = dir_ + "/fax.lst";
+  std::ofstream(list, std::ios::binary | std::ios::trunc) << FaxList({"0301111", "0302222", "0303333"});
+  const std::string pages = "Ec FB ED Ec FB ED Ec FB ED";
+  struct Case {
+    const char* tag;
+    std::vector<std::string> settings;
+    std::vector<std::string> jobs;
+  };
+  const Case cases[] = {
+      {"broadcast", {},
+       {"N:0301111 EA Ec cover FB ED " + pages + " EB", "N:0302222 EA Ec cover FB ED " + pages + " EB",
+        "N:0303333 EA Ec cover FB ED " + pages + " EB"}},
+      {"hidden", {"--set", "379=1"}, {"N:0301111 N:0302222 N:0303333 EA Ec cover FB ED " + pages + " EB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::vector<std::string> extra = {"--script", script, "--fax-list", list, "--set", "334=5",
+                                      "--set", "376=1", "--set", "380=3"};
+    extra.insert(extra.end(), c.settings.begin(), c.settings.end());
+    const Outcome o = Run(c.tag, Args(c.tag, extra));
+    ASSERT_EQ(o.Exit(), 0) << o.err;
+    EXPECT_EQ(FaxJobs(o.out), c.jobs);
+    for (size_t n = 1; n < c.jobs.size(); ++n) {
+      EXPECT_TRUE(fs::exists(dir_ + "/" + c.tag + ".prn." + std::to_string(n + 1))) << n;
+    }
   }
 }
 

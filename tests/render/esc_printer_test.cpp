@@ -41,20 +41,7 @@ class EscapePrinter : public ::testing::Test {
     rendertest::InstallRenderer(sample_);
     if (HasFatalFailure()) return;
     // The test reads the settings records it exchanges through the data-access library, as the module does.
-    self_ = LoadLibraryExW(PLAT_SPOOL_DRIVER_FOLDER u"\\mirelrd.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(self_, nullptr);
-    sys_SetModuleInstance(self_);
-    sys_InitAllGlobalLocks();
-    ASSERT_EQ(rset_BindDataAccess(self_), 1);
-  }
-
-  void TearDown() override
-  {
-    if (self_ == nullptr) return;
-    rset_ReleaseDataAccess();
-    sys_DeleteAllGlobalLocks();
-    sys_SetModuleInstance(nullptr);
-    FreeLibrary(self_);
+    binding_.Bind();
   }
 
   static int Esc(HDC dc, ULONG code, Bytes& in, Bytes& out)
@@ -73,7 +60,7 @@ class EscapePrinter : public ::testing::Test {
   }
 
   uitest::SampleDriver sample_;
-  HMODULE self_ = nullptr;
+  rendertest::DataAccessBinding binding_;
 };
 
 Bytes Jpeg()

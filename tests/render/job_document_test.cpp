@@ -379,7 +379,8 @@ TEST_F(DriverDocument, SettingsDropEmptyPagesOrRefuseTheJob)
   };
   const Case cases[] = {
       {"empty pages dropped", {{1334, 1}}, TRUE, TRUE, ""},
-      {"form registration", {{336, 1}}, FALSE, FALSE, ""},
+      // The page of a form registration goes out once, as the form, at the end (EE and EF are not summarised).
+      {"form registration", {{336, 1}}, TRUE, TRUE, "UEL EA Ec EB UEL"},
       {"booklet in signatures of no sheets", {{321, 2}, {446, 2}, {323, 0}}, FALSE, FALSE, ""},
   };
   for (const Case& c : cases) {

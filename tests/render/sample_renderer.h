@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "settings/printer_data_chunks.h"
+#include "settings/process_services.h"
+#include "render/pipeline/rset_access.h"
 #include "settings/settings_records.h"
 #include "tests/ui/sample_driver.h"
+#include "win/layer.h"
 #include "win/windows.h"
 
 namespace rendertest {
@@ -36,5 +39,45 @@ inline void InstallRenderer(const uitest::SampleDriver& sample)
   ASSERT_TRUE(got);
   ASSERT_EQ(store_PutChunkedData(sample.Printer(), record.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA), 1);
 }
+
+// The layer's temporary folder, made on the host: its Windows path (ending in a backslash) and its host path.
+inline void MakeTemporaryFolder(std::u16string* windows, std::string* host)
+{
+  WCHAR temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  char mapped[4096] = {};
+  ASSERT_TRUE(plat_MapPath(temp, mapped, sizeof mapped));
+  std::filesystem::create_directories(mapped);
+  *windows = temp;
+  *host = mapped;
+}
+
+// The data-access library bound the way the graphics module binds it, so that a test reads and changes
+// settings records as the module does; released again with the binding.
+class DataAccessBinding {
+ public:
+  DataAccessBinding() = default;
+  DataAccessBinding(const DataAccessBinding&) = delete;
+  DataAccessBinding& operator=(const DataAccessBinding&) = delete;
+  ~DataAccessBinding()
+  {
+    if (self_ == nullptr) return;
+    rset_ReleaseDataAccess();
+    sys_DeleteAllGlobalLocks();
+    sys_SetModuleInstance(nullptr);
+    FreeLibrary(self_);
+  }
+  void Bind()
+  {
+    self_ = LoadLibraryExW(PLAT_SPOOL_DRIVER_FOLDER u"\\mirelrd.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(self_, nullptr);
+    sys_SetModuleInstance(self_);
+    sys_InitAllGlobalLocks();
+    ASSERT_EQ(rset_BindDataAccess(self_), 1);
+  }
+
+ private:
+  HMODULE self_ = nullptr;
+};
 
 }  // namespace rendertest

@@ -127,7 +127,7 @@ using Reader = void (*)(Cursor&, Dump&);
 // Operand layouts: space-separated name:type. Types: u8 i8 i16 u16 u32 x8 f32 m6 (six f32), col and fcol (the
 // colour of the preceding "kind"), pts16 ptsf ptsv (pairs, "count" of them), bez16 bezf (3 x "segments" pairs),
 // mono (1-bit rows of "width" x "height"), bytes (raw bytes, "count" of them), name (text, "count" bytes),
-// codes (u16 codes, "count" bytes), adv16 advf ("n" advances).
+// codes (u16 codes, "count" bytes; one byte each when "count" equals "n"), adv16 advf ("n" advances).
 void Operands(Cursor& c, Dump& d, std::string_view layout) {
   while (!layout.empty()) {
     const std::size_t space = layout.find(' ');
@@ -228,9 +228,13 @@ void Operands(Cursor& c, Dump& d, std::string_view layout) {
       value = Quoted(c.Bytes(static_cast<std::size_t>(field("count")), what));
     } else if (type == "codes") {
       const std::int64_t n = field("count");
-      if (n % 2 != 0) throw Malformed{c.Pos(), "glyph code byte count " + std::to_string(n) + " is odd"};
-      for (std::int64_t i = 0; i < n / 2; ++i) {
-        const std::uint32_t code = c.Uint(2, what);
+      // A run with one advance for every byte carries one-byte codes (the fax cover sheet's texts); every
+      // other run carries two-byte codes.
+      const bool narrow = d.fields.count("n") != 0 && n != 0 && n == field("n");
+      if (!narrow && n % 2 != 0) throw Malformed{c.Pos(), "glyph code byte count " + std::to_string(n) + " is odd"};
+      const unsigned width = narrow ? 1 : 2;
+      for (std::int64_t i = 0; i < n / width; ++i) {
+        const std::uint32_t code = c.Uint(width, what);
         keep(code);
         value += (i ? "," : "") + Hex(code, 4);
       }
