@@ -1,8 +1,9 @@
 // The image path on the sample's photo (1200 x 1600, 24 bits): resolution reduction, the quarter turn, and the
 // driver's JPEG compression (cmp_CompressJpeg, through a memory store and through the document's work file as
 // the driver runs it) next to a plain libjpeg-turbo compression of the same pixels at the same settings
-// (quality 83, baseline, optimised Huffman tables) into memory. scripts/bench.sh reads the JPEG ratio from
-// here.
+// (quality 83, baseline, optimised Huffman tables) into memory, and the colour step an image written directly
+// goes through (with the sample printer's colour settings, and with the steps other settings enable).
+// scripts/bench.sh reads the JPEG ratio from here.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "host/script.h"
+#include "render/draw/clr_census.h"
+#include "render/draw/clr_processor.h"
 #include "render/draw/cmp_codes.h"
 #include "render/draw/cmp_jpeg.h"
 #include "render/draw/img_reduce.h"
@@ -145,5 +148,73 @@ void BM_PlainLibjpegTurbo(benchmark::State& state)
   state.counters["jpeg_bytes"] = static_cast<double>(coded);
 }
 BENCHMARK(BM_PlainLibjpegTurbo)->Unit(benchmark::kMillisecond);
+
+// The colour processor as the renderer makes it from a printer's settings, and the image's steps chosen as
+// for a directly written 24-bit copy.
+struct ColourCase {
+  const char* name;
+  ClrSettings settings;
+};
+
+ColourCase ColourCaseOf(int64_t which)
+{
+  ColourCase c{"sample printer", ClrSettings{}};
+  // The sample printer: colour mode "Auto colour" (0) by its configuration; brightness, saturation and
+  // contrast off (0); no tone object, profiles or enhancement (the model leaves those settings out: 0).
+  switch (which) {
+    case 1:
+      c.name = "tone object 6500 K, gamma 2.2";
+      c.settings.toneKind = 1;
+      c.settings.whitePoint = 1;
+      c.settings.gamma = 3;
+      break;
+    case 2:
+      c.name = "brightness +10, contrast +20";
+      c.settings.classMask = 7;
+      c.settings.adjust[0][0] = 10;
+      c.settings.adjust[0][2] = 20;
+      break;
+    case 3:
+      c.name = "greyscale";
+      c.settings.monochrome = 1;
+      break;
+    default:
+      break;
+  }
+  return c;
+}
+
+// The colour step of img_WriteImage on the photo: the processor works on the converted pixels in place. Each
+// round starts from a fresh copy (not timed).
+void BM_ColourProcessImage(benchmark::State& state)
+{
+  const ColourCase c = ColourCaseOf(state.range(0));
+  ColourProcessor* processor = nullptr;
+  if (clr_CreateColourProcessorFrom(&processor, &c.settings, nullptr, nullptr, nullptr) != 0 ||
+      clr_PrepareImageWith(processor, nullptr, nullptr, c.settings.monochrome, c.settings.enhance, 0, kWidth, kHeight,
+                           24, 2, 0xCC, 1) != 0) {
+    state.SkipWithError("no colour processor");
+    clr_FreeColourProcessor(processor);
+    return;
+  }
+  const auto& photo = Photo();
+  std::vector<BYTE> pixels(photo.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(pixels.data(), photo.data(), photo.size());
+    state.ResumeTiming();
+    const int result = clr_ProcessImage(processor, pixels.data(), pixels.data(), kWidth, kHeight, nullptr, nullptr,
+                                        0, kColourKindRgb, 24, 0);
+    if (result != CLR_RESULT_COLOUR && result != CLR_RESULT_GREY) {
+      state.SkipWithError("clr_ProcessImage failed");
+      break;
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  clr_FreeColourProcessor(processor);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
+  state.SetLabel(c.name);
+}
+BENCHMARK(BM_ColourProcessImage)->DenseRange(0, 3)->ArgName("settings")->Unit(benchmark::kMillisecond);
 
 }  // namespace

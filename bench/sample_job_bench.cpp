@@ -1,7 +1,7 @@
 // The whole sample document through the host's printing path in one process: a printer DC of the installed
 // sample printer, the script's GDI calls through the graphics engine into the driver, the job spooled to its
 // file. Also each of its three pages alone: seventy lines of text whose glyphs are downloaded, two thousand
-// rectangles, and the photo.
+// rectangles, and the photo; and the text page set in the printer's resident sans face instead.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,6 +81,15 @@ struct Host {
       std::ofstream(path) << (i == 0 ? "" : pages[0].substr(0, pages[0].find("text "))) << pages[i];
       scripts.push_back(path);
     }
+    // The text page again in the printer's own sans face: the lines go as runs of character codes.
+    const std::string& first = pages[0];
+    const std::string sans = "font \"Sans\"", device = "font \"Mirel Sans\"";
+    const std::size_t at = first.find(sans);
+    if (at != std::string::npos) {
+      const std::string path = dir + "/page1-device-font.script";
+      std::ofstream(path) << first.substr(0, at) << device << first.substr(at + sans.size());
+      scripts.push_back(path);
+    }
   }
 };
 
@@ -118,9 +127,10 @@ void BM_SampleJob(benchmark::State& state)
     state.ResumeTiming();
   }
   state.counters["job_bytes"] = static_cast<double>(bytes);
-  static const char* const kNames[] = {"whole document", "page 1: text", "page 2: rectangles", "page 3: photo"};
+  static const char* const kNames[] = {"whole document", "page 1: text", "page 2: rectangles", "page 3: photo",
+                                       "page 1 in the device face"};
   state.SetLabel(kNames[which]);
 }
-BENCHMARK(BM_SampleJob)->DenseRange(0, 3)->ArgName("pages")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SampleJob)->DenseRange(0, 4)->ArgName("pages")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace

@@ -603,34 +603,42 @@ void clr_ApplyColourObject(const ColourObject* object, const BYTE* pixels, BYTE*
     if (out != pixels) std::memmove(out, pixels, count * 3);
     return;
   }
+  // What stays the same for every pixel is taken out of the object once: the pixel stores may alias it.
   const BYTE* encode = clr_GetEncodeTable();
+  const WORD* red = object->curves[0];
+  const WORD* green = object->curves[1];
+  const WORD* blue = object->curves[2];
+  const WORD* lut = object->lut;
+  const bool table = object->mode == kColourObjectTable;
+  const bool whiteClamp = !table && object->whiteClamp;
+  std::int64_t matrix[9];
+  for (int k = 0; k < 9; ++k) matrix[k] = object->matrix[k] >> 2;
+  LONG corners[kWhiteCorners * 3];
+  std::memcpy(corners, object->whiteCorners, sizeof corners);
   for (size_t i = 0; i < count; ++i) {
     const BYTE* p = pixels + 3 * i;
-    const std::int64_t v[3] = {object->curves[0][p[2]], object->curves[1][p[1]], object->curves[2][p[0]]};
+    const std::int64_t v[3] = {red[p[2]], green[p[1]], blue[p[0]]};
     std::int64_t result[3];
-    if (object->mode == kColourObjectTable) {
+    if (table) {
       const std::int64_t node[3] = {v[0] >> 12, v[1] >> 12, v[2] >> 12};
       for (int ch = 0; ch < 3; ++ch) {
         auto at = [&](int dr, int dg, int db) {
           const std::int64_t n = ((node[0] + dr) * kLutNodes + node[1] + dg) * kLutNodes + node[2] + db;
-          return std::int64_t{object->lut[n * 3 + ch]};
+          return std::int64_t{lut[n * 3 + ch]};
         };
         result[ch] = Tetrahedral(at, v[0] & 0xFFF, v[1] & 0xFFF, v[2] & 0xFFF, 4096) >> 16;
       }
-    } else if (object->whiteClamp && v[0] > kClampFloor && v[1] > kClampFloor && v[2] > kClampFloor) {
+    } else if (whiteClamp && v[0] > kClampFloor && v[1] > kClampFloor && v[2] > kClampFloor) {
       for (int ch = 0; ch < 3; ++ch) {
         auto at = [&](int dr, int dg, int db) {
           const int corner = dr * 4 + dg * 2 + db;
-          return corner == kWhiteCorners ? std::int64_t{kTopCorner}
-                                         : std::int64_t{object->whiteCorners[corner * 3 + ch]};
+          return corner == kWhiteCorners ? std::int64_t{kTopCorner} : std::int64_t{corners[corner * 3 + ch]};
         };
         result[ch] = Tetrahedral(at, v[0] & 0xFFF, v[1] & 0xFFF, v[2] & 0xFFF, 4096) >> 16;
       }
     } else {
       for (int r = 0; r < 3; ++r) {
-        std::int64_t sum = 0;
-        for (int k = 0; k < 3; ++k) sum += std::int64_t{object->matrix[r * 3 + k] >> 2} * v[k];
-        result[r] = sum >> 18;
+        result[r] = (matrix[r * 3] * v[0] + matrix[r * 3 + 1] * v[1] + matrix[r * 3 + 2] * v[2]) >> 18;
       }
     }
     BYTE* o = out + 3 * i;

@@ -47,8 +47,8 @@ constexpr int CLR_IMAGE_QUEUED = 4;  // the image goes to the enhancement queue
 // 4 when the current image goes to the enhancement queue, else 3; -1 for null.
 [[nodiscard]] int clr_GetImageMode(ColourProcessor* processor);
 // Processes an image written directly: kind 4 takes width x height 3-byte pixels into `out`, kind 11 the
-// `paletteCount` 3-byte entries of `palette` into `outPalette`. 2 grey (one byte a pixel or entry), 1 colour,
-// -1 or -5 failure. Without a processor the pixels or the entries are copied as they are (colour).
+// `paletteCount` 3-byte entries of `palette` into `outPalette` (either may be its input: the steps work in
+// place). 2 grey (one byte a pixel or entry), 1 colour, -1 or -5 failure. Without a processor the pixels or the entries are copied as they are (colour).
 [[nodiscard]] int clr_ProcessImage(ColourProcessor* processor, const BYTE* pixels, BYTE* out, DWORD width,
                                    DWORD height, const BYTE* palette, BYTE* outPalette, DWORD paletteCount,
                                    int colourKind, int bits, int allBlackAndWhite);

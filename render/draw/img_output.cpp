@@ -409,42 +409,30 @@ struct ImageParts {
   HGLOBAL pixels = nullptr;
   HGLOBAL mask = nullptr;
   BYTE* palette = nullptr;
-  BYTE* scratch = nullptr;
   ~ImageParts()
   {
     FreeLocked(&pixels);
     FreeLocked(&mask);
     if (palette != nullptr) GlobalFree(palette);
-    if (scratch != nullptr) GlobalFree(scratch);
   }
 };
 
-// Colour processing of a directly written image: the pixels (RGB) or the palette come back processed, grey
-// results as one byte a pixel or entry.
+// Colour processing of a directly written image, in place: the pixels (RGB) or the palette come back
+// processed, grey results as one byte a pixel or entry at their start.
 bool ProcessColours(RenderPdev* pdev, ImageHeader* header, BYTE* pixels, ImageParts* parts, int bits,
                     int blackAndWhite)
 {
   const bool rgb = header->colourKind == kColourRgb;
-  const size_t bytes = rgb ? header->dataBytes : size_t{3} * header->paletteCount;
-  parts->scratch = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes != 0 ? bytes : 1));
-  if (parts->scratch == nullptr) return false;
-  const int result = clr_ProcessImage(pdev->colour, pixels, rgb ? parts->scratch : nullptr, header->width,
-                                      header->height, parts->palette, rgb ? nullptr : parts->scratch,
-                                      header->paletteCount, header->colourKind, bits, blackAndWhite);
+  const int result = clr_ProcessImage(pdev->colour, pixels, rgb ? pixels : nullptr, header->width, header->height,
+                                      parts->palette, rgb ? nullptr : parts->palette, header->paletteCount,
+                                      header->colourKind, bits, blackAndWhite);
   if (result != CLR_RESULT_COLOUR && result != CLR_RESULT_GREY) return false;
-  const bool grey = result == CLR_RESULT_GREY;
-  if (rgb) {
-    if (grey) {
-      header->colourKind = kColourGrey;
-      header->dataBytes /= 3;
-    }
-    std::memcpy(pixels, parts->scratch, header->dataBytes);
-  } else {
-    if (grey) {
-      header->colourKind = kColourGreyPalette;
-      header->paletteBytes = header->paletteCount;
-    }
-    std::memcpy(parts->palette, parts->scratch, header->paletteBytes);
+  if (result == CLR_RESULT_GREY && rgb) {
+    header->colourKind = kColourGrey;
+    header->dataBytes /= 3;
+  } else if (result == CLR_RESULT_GREY) {
+    header->colourKind = kColourGreyPalette;
+    header->paletteBytes = header->paletteCount;
   }
   return true;
 }

@@ -54,14 +54,16 @@ void TakeRecord(const DeviceFontRecord* record, DeviceTextPlan* plan)
 // at most two glyphs), else DD with each step.
 int DrawLine(CommandContext* ctx, const GLYPHPOS* glyphs, const WORD* codes, DWORD count)
 {
-  std::vector<FLOAT> steps;
-  for (DWORD i = 1; i < count; ++i) steps.push_back(static_cast<FLOAT>(glyphs[i].ptl.x - glyphs[i - 1].ptl.x));
-  const bool equal = std::all_of(steps.begin(), steps.end(), [&](FLOAT s) { return s == steps.front(); });
   const LONG x = glyphs[0].ptl.x;
   const LONG y = glyphs[0].ptl.y;
-  if (steps.empty()) return pdl_DrawGlyphRun(ctx, x, y, count, 0, codes, nullptr);
-  if (equal) return pdl_DrawGlyphRun(ctx, x, y, count, 0, codes, steps.data());
-  return pdl_DrawGlyphRun(ctx, x, y, count, 1, codes, steps.data());
+  if (count < 2) return pdl_DrawGlyphRun(ctx, x, y, count, 0, codes, nullptr);
+  std::vector<FLOAT> steps(count - 1);
+  bool equal = true;
+  for (DWORD i = 1; i < count; ++i) {
+    steps[i - 1] = static_cast<FLOAT>(glyphs[i].ptl.x - glyphs[i - 1].ptl.x);
+    equal = equal && steps[i - 1] == steps[0];
+  }
+  return pdl_DrawGlyphRun(ctx, x, y, count, equal ? 0 : 1, codes, steps.data());
 }
 
 }  // namespace

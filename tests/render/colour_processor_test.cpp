@@ -590,6 +590,70 @@ TEST_F(EnhancementTest, ImageWriterQueuesWholeImagesAndWritesThemAtTheFlush)
   }
 }
 
+// A directly written image goes through the processor in the writer's own buffers: what is written equals the
+// processor's answer for the pixels or palette written without a processor, in colour and as densities.
+TEST_F(EnhancementTest, WriterProcessesDirectImagesAsTheProcessorAnswers)
+{
+  ClrSettings s = Plain();
+  s.toneKind = 1;
+  s.whitePoint = 0;  // 5000 K: the white clamp is on
+  s.gamma = 3;
+  s.perClass = 1;
+  s.classMask = 4;
+  s.adjust[3][0] = 40;
+  ASSERT_EQ(Create(s), 0);
+  const FLOAT identity[6] = {1, 0, 0, 1, 0, 0};
+  const POINTL origin{0, 0};
+  const RECTL target{0, 0, 6, 4};
+  const SIZEL size{6, 4};
+  struct Case {
+    const char* name;
+    ULONG format;
+    LONG monochrome;
+    int result;
+  };
+  for (const Case& c : {Case{"rgb in colour", BMF_24BPP, 0, 1}, Case{"rgb as densities", BMF_24BPP, 1, 2},
+                        Case{"palette as densities", BMF_8BPP, 1, 2}}) {
+    SCOPED_TRACE(c.name);
+    const bool rgb = c.format == BMF_24BPP;
+    imagetest::Surface source(c.format, 6, 4);
+    for (LONG y = 0; y < 4; ++y) {
+      for (LONG x = 0; x < (rgb ? 18 : 6); ++x) source.Row(y)[x] = static_cast<BYTE>(x * 37 + y * 91 + 250);
+    }
+    std::vector<RGBQUAD> colours;
+    for (int i = 0; i < 256; ++i) colours.push_back(RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * 3 + 200), 0});
+    auto xlate = imagetest::MakeXlate(c.format, rgb ? std::vector<RGBQUAD>{} : colours);
+    const auto write = [&](ColourProcessor* processor) {
+      h_.pdev->colour = processor;
+      ASSERT_EQ(clr_PrepareImageWith(processor, nullptr, h_.pdev, c.monochrome, 0, 0, 6, 4, rgb ? 24 : 8, 2, 0xCC, 1),
+                0);
+      ImageReduction reduction{0, nullptr, 6, 4};
+      h_.cmd.sink.bytes.clear();
+      ASSERT_EQ(img_WriteImage(h_.pdev, source.so, nullptr, &size, &origin, &origin, &target, xlate.get(), identity,
+                               nullptr, &reduction),
+                1);
+    };
+    write(nullptr);
+    auto images = imagetest::ReadImages(h_.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 1u);
+    const Bytes plain = rgb ? images[0].data : images[0].palette;
+    ASSERT_FALSE(plain.empty());
+    write(processor_);
+    images = imagetest::ReadImages(h_.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 1u);
+    Bytes expected(plain.size());
+    const DWORD entries = static_cast<DWORD>(plain.size() / 3);
+    ASSERT_EQ(rgb ? clr_ProcessImage(processor_, plain.data(), expected.data(), 6, 4, nullptr, nullptr, 0,
+                                     kColourKindRgb, 24, 0)
+                  : clr_ProcessImage(processor_, nullptr, nullptr, 6, 4, plain.data(), expected.data(), entries,
+                                     kColourKindRgbPalette, 8, 0),
+              c.result);
+    if (c.result == 2) expected.resize(expected.size() / 3);
+    EXPECT_EQ(rgb ? images[0].data : images[0].palette, expected);
+    EXPECT_NE(expected, Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(expected.size())));
+  }
+}
+
 TEST_F(ColourProcessorTest, FreeEndsTheLibrary)
 {
   ClrSettings s = Plain();
