@@ -211,8 +211,90 @@ TEST_F(BoundPage, ChangesRefusedBeforeAnyResolution)
   EXPECT_EQ(uitest::SettingOf(session_->current.settings, kColorMode), before);
   EXPECT_EQ(state_->changeInProgress, 0u);
 
+  // A value the list does not hold has no option to resolve into.
+  BYTE absent[8] = {};
+  const LONG three = 3;
+  ASSERT_TRUE(ddm_StoreSettingValue(orientation->valueType, absent, &three));
+  EXPECT_EQ(sheet_ChangeSettingValue(&context_, &items_[0], orientation, absent, &ids), BIND_ERROR);
+  EXPECT_EQ(set->detail, 0xABCDu);
   EXPECT_EQ(sheet_ChangeSettingValue(&context_, &items_[0], nullptr, other, &ids), BIND_ERROR);
   EXPECT_EQ(sheet_ChangeSettingValue(&context_, &items_[0], orientation, other, nullptr), BIND_ERROR);
+}
+
+// A refresh reloads the values written behind the page, finds their options again and tells every item which
+// settings changed.
+std::vector<std::vector<WORD>> g_refreshes;
+LONG_PTR RefreshRecorder(ItemContext* context, UINT message, WPARAM, LPARAM lParam, const PageItemRecord*, const void*)
+{
+  if (message == PAGE_MSG_REFRESH) {
+    EXPECT_EQ(context->message, static_cast<LONG>(PAGE_MSG_REFRESH));
+    std::vector<WORD> ids;
+    for (const WORD* id = reinterpret_cast<const WORD*>(lParam); id != nullptr && *id != 0; ++id) ids.push_back(*id);
+    g_refreshes.push_back(ids);
+  }
+  return 0;
+}
+
+TEST_F(BoundPage, RefreshReloadsValuesAndReevaluatesTheCurrentOption)
+{
+  g_refreshes.clear();
+  PageItemRecord picture = Item(1001, kOrientationAll, 1, CTL_CLASS_PICTURE);
+  picture.handler = RefreshRecorder;
+  Bind({picture, Item(1005, kCopiesBinding, 1, CTL_CLASS_EDIT)});
+  const LONG before = sheet_GetActiveOptionIndex(page_, &items_[0]);
+  ASSERT_GE(before, 0);
+  const LONG after = before == 0 ? 1 : 0;
+  const OptionList* list = sheet_GetActiveOptionList(page_, &items_[0]);
+  SetStored(kOrientation, ddm_TypedValueAsInt(list->valueType, ddm_OptionListItemValue(list, after)));
+  ChangeSet* current = sheet_GetOptionState(page_, kOrientation, after);
+  ChangeSet* untouched = sheet_GetOptionState(page_, kOrientation, before);
+  ASSERT_NE(current, nullptr);
+  ASSERT_NE(untouched, nullptr);
+  current->detail = 0x5151;
+  untouched->detail = 0x5151;
+
+  const WORD changed[] = {kOrientation, 0};
+  EXPECT_EQ(sheet_RefreshPage(&context_, changed), 1);
+  EXPECT_EQ(sheet_GetActiveOptionIndex(page_, &items_[0]), after);
+  EXPECT_EQ(ddm_TypedValueAsInt(sheet_GetActiveBindingValue(&context_, &items_[0])->valueType,
+                                sheet_GetActiveBindingValue(&context_, &items_[0])->value),
+            Stored(kOrientation));
+  EXPECT_NE(current->detail, 0x5151u) << "the current option is evaluated again";
+  EXPECT_EQ(untouched->detail, 0x5151u) << "the others only at set-active";
+  EXPECT_EQ(g_refreshes, (std::vector<std::vector<WORD>>{{kOrientation}}));
+}
+
+TEST_F(BoundPage, EvaluationByListShapeAndMode)
+{
+  Bind({Item(1001, kOrientationAll, 1, CTL_CLASS_PICTURE), Item(1005, kCopiesBinding, 1, CTL_CLASS_EDIT)});
+  void* settings = session_->current.settings;
+  void* printerData = session_->current.printerData;
+  const OptionList* orientation = sheet_GetActiveOptionList(page_, &items_[0]);
+  const OptionList* copies = sheet_GetActiveOptionList(page_, &items_[1]);
+  ASSERT_NE(copies, nullptr);
+  ASSERT_EQ(copies->shape, DDM_SHAPE_RANGE_STEP);
+  struct Case {
+    const char* name;
+    const PageItemRecord* item;
+    WORD id;
+    const OptionList* list;
+    int mode;
+    int answer;
+  };
+  const Case cases[] = {
+      {"every option", &items_[0], kOrientation, orientation, BIND_EVALUATE_ALL, 1},
+      {"current option", &items_[0], kOrientation, orientation, BIND_EVALUATE_CURRENT, 1},
+      {"unknown mode", &items_[0], kOrientation, orientation, 3, 0},
+      {"a range has no options", &items_[1], kCopies, copies, 3, 1},
+      {"no list", &items_[0], kOrientation, nullptr, BIND_EVALUATE_ALL, 0},
+      {"no state record", &items_[0], 9, orientation, BIND_EVALUATE_ALL, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sheet_EvaluateBindingStates(page_, settings, printerData, c.item, c.id, DDM_SHORT, c.list, 0, c.mode,
+                                          nullptr),
+              c.answer);
+  }
 }
 
 // A click on a picture moves to the next option that can be chosen; with none the value stays.
