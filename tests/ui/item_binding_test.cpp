@@ -12,6 +12,7 @@
 #include "ui/core/item_binding.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/page_registry.h"
+#include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 
 namespace {
@@ -69,25 +70,13 @@ class BoundPage : public uitest::SheetOnSample {
   // Settings kept in either store.
   void SetStored(WORD id, LONG value)
   {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    void* settings = session_->current.settings;
-    void* printerData = session_->current.printerData;
-    ASSERT_EQ(ddm_GetSettingById(id, settings, printerData, &type, &size, slot), DDM_OK) << id;
-    std::memset(slot, 0, sizeof slot);
-    ASSERT_TRUE(ddm_StoreSettingValue(type, slot, &value)) << id;
-    ASSERT_EQ(ddm_SetSettingById(id, settings, printerData, type, size, slot), DDM_OK) << id;
+    ASSERT_TRUE(ui_WriteSettingOwnType(session_->current.settings, session_->current.printerData, id, value)) << id;
   }
   LONG Stored(WORD id)
   {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    EXPECT_EQ(ddm_GetSettingById(id, session_->current.settings, session_->current.printerData, &type, &size, slot),
-              DDM_OK)
-        << id;
-    return ddm_TypedValueAsInt(type, slot);
+    LONG value = -1;
+    EXPECT_TRUE(ui_ReadSetting(session_->current.settings, session_->current.printerData, id, &value)) << id;
+    return value;
   }
   void Reselect()
   {

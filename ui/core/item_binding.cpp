@@ -15,6 +15,7 @@
 #include "ui/core/msg_resolve.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/page_registry.h"
+#include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
@@ -125,16 +126,6 @@ class ChangeGuard {
  private:
   SheetState* state_;
 };
-
-bool ReadNumber(void* settings, void* printerData, WORD id, LONG* value)
-{
-  WORD type = 0;
-  LONG size = 0;
-  BYTE slot[kDdmValueSlotBytes] = {};
-  if (ddm_GetSettingById(id, settings, printerData, &type, &size, slot) != DDM_OK) return false;
-  *value = ddm_TypedValueAsInt(type, slot);
-  return true;
-}
 
 }  // namespace
 
@@ -509,15 +500,11 @@ int sheet_ResetSetting1794(void* settings, void* printerData)
 {
   LONG direct = 0;
   LONG address = 0;
-  if (!ReadNumber(settings, printerData, kFaxDirectSetting, &direct)) return 0;
-  WORD kind = kFaxKindDirect;
+  if (!ui_ReadSetting(settings, printerData, kFaxDirectSetting, &direct)) return 0;
+  LONG kind = kFaxKindDirect;
   if (direct == 0) {
-    if (!ReadNumber(settings, printerData, kFaxAddressSetting, &address)) return 0;
+    if (!ui_ReadSetting(settings, printerData, kFaxAddressSetting, &address)) return 0;
     kind = address != 0 ? kFaxKindAddress : kFaxKindNumber;
   }
-  BYTE slot[kDdmValueSlotBytes] = {};
-  std::memcpy(slot, &kind, sizeof kind);
-  return ddm_SetSettingById(BIND_SETTING_FAX_KIND, settings, printerData, DDM_USHORT, sizeof kind, slot) == DDM_OK
-             ? 1
-             : 0;
+  return ui_WriteSetting(settings, printerData, BIND_SETTING_FAX_KIND, DDM_USHORT, kind) ? 1 : 0;
 }
