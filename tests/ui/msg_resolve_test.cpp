@@ -10,6 +10,7 @@
 #include "settings/message_services.h"
 #include "settings/placement_geometry.h"
 #include "settings/settings_records.h"
+#include "tests/settings/data/mdb/mdb_fixture.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/edit_spec.h"
 #include "ui/core/msg_resolve.h"
@@ -524,6 +525,123 @@ TEST_F(Resolution, UnavailableValues)
                                                 u"\u69CB\u6210\u3067\u306F\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002";
     EXPECT_EQ(boxes[0].text, u"Paper size \u306E A5 " + tail);
   }
+}
+
+// A small model of its own for the texts the sample model gives no occasion for: staple on A5 moves the edge
+// position 267 (a dependent change, kind 5), punch sets duplex with a notice (kind 9), and the feature of setting
+// 344 is named with a leading "!", which leaves its line empty.
+constexpr const char* kMessageRecords = R"(
+  {"type": 14, "id": 1, "name": "A4", "value": {"t": 2, "v": 9}},
+  {"type": 14, "id": 2, "name": "A5", "value": {"t": 2, "v": 11}},
+  {"type": 4, "id": 8, "name": "Paper", "listShape": 2, "default": 1, "options": [1, 2]},
+  {"type": 14, "id": 3, "name": "No staple", "value": {"t": 8, "v": 0}},
+  {"type": 14, "id": 4, "name": "Staple", "value": {"t": 8, "v": 1}, "constraints7": [1]},
+  {"type": 4, "id": 320, "name": "Staple", "listShape": 2, "default": 1, "options": [3, 4]},
+  {"type": 14, "id": 5, "name": "Left edge", "value": {"t": 8, "v": 1}},
+  {"type": 14, "id": 6, "name": "Top edge", "value": {"t": 8, "v": 2}},
+  {"type": 4, "id": 267, "name": "Edge", "listShape": 2, "default": 1, "options": [5, 6]},
+  {"type": 14, "id": 7, "name": "Off", "value": {"t": 2, "v": 1}},
+  {"type": 14, "id": 8, "name": "Long edge", "value": {"t": 2, "v": 2}},
+  {"type": 4, "id": 16, "name": "Duplex", "listShape": 2, "default": 1, "options": [7, 8]},
+  {"type": 14, "id": 9, "name": "Hidden", "value": {"t": 8, "v": 1}},
+  {"type": 4, "id": 344, "name": "!Position", "listShape": 2, "default": 1, "options": [9]},
+  {"type": 7, "id": 1, "trigger": {"flags": 5, "mode": 0, "id": 320, "value": null},
+   "conditions": [{"flags": 0, "mode": 1, "id": 8, "value": {"t": 2, "v": 11}, "op": 3}],
+   "further": [{"flags": 0, "mode": 1, "id": 267, "value": {"t": 8, "v": 2}}]},
+  {"type": 7, "id": 2, "trigger": {"flags": 9, "mode": 0, "id": 341, "value": null},
+   "further": [{"flags": 0, "mode": 1, "id": 16, "value": {"t": 2, "v": 2}},
+               {"flags": 0, "mode": 1, "id": 344, "value": {"t": 8, "v": 1}}]}
+)";
+
+class OwnModel : public Resolution {
+ protected:
+  OwnModel() : pair_(mdbtest::Source(kMessageRecords)) {}
+  void SetUp() override
+  {
+    Resolution::SetUp();
+    ASSERT_EQ(pair_.status, MDB_OK);
+    context_ = DriverContext{&pair_.model, &pair_.linked, nullptr, nullptr, nullptr};
+    rc_.context = &context_;
+    Set(kPaper, kA5);
+    Set(267, 1);
+    Set(kDuplex, 1);
+  }
+  // A change set holds its lists in itself: it is filled in place, never copied.
+  static void Set7(ChangeSet* set, SHORT outcome, std::initializer_list<WORD> records)
+  {
+    cst_ResetChangeSet(set);
+    set->outcome = outcome;
+    for (WORD id : records) EXPECT_EQ(cst_ChangeSetAddId(0, set, id), 0);
+  }
+  using Resolution::Set;
+
+  mdbtest::Pair pair_;
+  DriverContext context_{};
+};
+
+TEST_F(OwnModel, DependentChangeNamesTheCondition)
+{
+  const LONG staple = 1;
+  BYTE slot[8] = {};
+  std::memcpy(slot, &staple, sizeof staple);
+  const ChangeRequest request{kStaple, TypeOf(kStaple), slot};
+  ChangeSet set;
+  cst_InitChangeSet(&set);
+  Set7(&set, CST_OUTCOME_DEPENDENT, {1});
+  Script(IDOK);
+  EXPECT_EQ(cst_PromptConflictAction(page_, &rc_, &request, nullptr, &set), CST_ANSWER_GO_ON);
+  std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_ICONINFORMATION | MB_OKCANCEL));
+  EXPECT_EQ(boxes[0].text, u"Staple \u3092 Staple \u306B\u3059\u308B\u3068\u3001Left edge \u306E\u305F\u3081"
+                           u"\u6B21\u306E\u8A2D\u5B9A\u3082\u5909\u66F4\u3055\u308C\u307E\u3059\u3002\n\n"
+                           u"Edge : Top edge\n\n\u3088\u308D\u3057\u3044\u3067\u3059\u304B?");
+  // Cancelled, or a record without an entry for 267 or 320: not confirmed.
+  plat_ResetMessageBoxes();
+  Script(IDCANCEL);
+  EXPECT_EQ(cst_PromptConflictAction(page_, &rc_, &request, nullptr, &set), CST_ANSWER_UNDO);
+  Set7(&set, CST_OUTCOME_DEPENDENT, {2});
+  plat_ResetMessageBoxes();
+  EXPECT_EQ(msg_ConfirmDependentChange(page_, &rc_, &request, &set), 1);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+  cst_ResetChangeSet(&set);
+}
+
+// The notice lists only the records of kind 9; a setting named with "!" leaves an empty line.
+TEST_F(OwnModel, AutomaticChangesAndHiddenNames)
+{
+  ChangeSet set;
+  cst_InitChangeSet(&set);
+  Set7(&set, CST_OUTCOME_GO_ON, {1, 2});
+  EXPECT_EQ(cst_ShowAutoChangeNotice(page_, &rc_, nullptr, &set), CST_CHANGED);
+  const std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_ICONWARNING | MB_OK));
+  EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_AUTO_CHANGES, {u"Duplex : Long edge\n"}));
+  cst_ResetChangeSet(&set);
+}
+
+// A conflict whose condition holds lists the condition's setting; the caller's prefix follows the lines.
+TEST_F(OwnModel, ConflictLinesAndPrefix)
+{
+  const LONG staple = 1;
+  BYTE slot[8] = {};
+  std::memcpy(slot, &staple, sizeof staple);
+  const ChangeRequest request{kStaple, TypeOf(kStaple), slot};
+  ChangeSet set;
+  cst_InitChangeSet(&set);
+  Set7(&set, CST_OUTCOME_WARN_UNDO, {1});
+  const MsgConflictArgs args{u"\n(prefix)", nullptr, nullptr, nullptr};
+  EXPECT_EQ(msg_WarnConflict(page_, &rc_, &request, &args, &set), 0);
+  const std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_CONFLICT_VALUE, {u"Staple", u"Staple", u"Paper : A5\n(prefix)"}));
+  // A paper that does not meet the condition lists nothing.
+  Set(kPaper, kA4);
+  plat_ResetMessageBoxes();
+  EXPECT_EQ(msg_WarnConflict(page_, &rc_, &request, nullptr, &set), 0);
+  EXPECT_EQ(Boxes().at(0).text, Fill(MSG_IDS_CONFLICT_VALUE, {u"Staple", u"Staple", u""}));
+  cst_ResetChangeSet(&set);
 }
 
 }  // namespace
