@@ -11,6 +11,7 @@
 #include "settings/placement_geometry.h"
 #include "settings/settings_records.h"
 #include "tests/settings/data/mdb/mdb_fixture.h"
+#include "tests/ui/resource_text.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/edit_spec.h"
 #include "ui/core/msg_resolve.h"
@@ -149,15 +150,7 @@ const std::u16string kCaption = u"\u8B66\u544A";
 // A resource format with its "%s" filled in order, independently of the driver's formatter.
 std::u16string Fill(UINT id, std::initializer_list<std::u16string> args)
 {
-  WCHAR format[512] = {};
-  EXPECT_GT(LoadStringW(sys_GetResourceModule(), id, format, 512), 0) << id;
-  std::u16string text = format;
-  for (const std::u16string& arg : args) {
-    const size_t at = text.find(u"%s");
-    if (at == std::u16string::npos) break;
-    text.replace(at, 2, arg);
-  }
-  return text;
+  return uitest::FillResourceString(id, args);
 }
 
 // The row table: a change with a value takes the second code unless it has bit 2; a reset takes the first.

@@ -2,14 +2,19 @@
 // messages to the owning item or the common push buttons, broadcasts, the one refresh after a recorded change and
 // the page-index query. Built into the tests of both user-interface builds.
 #include <atomic>
+#include <initializer_list>
+#include <string>
 #include <map>
 #include <thread>
 #include <vector>
 
 #include "tests/ui/page_dialog.h"
+#include "tests/ui/resource_text.h"
 #include "tests/ui/sheet_fixture.h"
+#include "ui/core/item_binding.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/page_registry.h"
+#include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 
 namespace {
@@ -123,6 +128,15 @@ class PageEngine : public uitest::SheetOnSample {
     EXPECT_EQ(sheet_AttachSession(page, session_), 1);
     g_calls.clear();
     return page;
+  }
+
+  // Puts the items in place of the page's table, as a later page would list them.
+  void ReplaceItems(std::vector<PageItemRecord> items)
+  {
+    items_ = std::move(items);
+    PageItemTable* copy = sheet_GetPageTableCopy(page_, uitest::kTestPageIndex);
+    ASSERT_NE(copy, nullptr);
+    *copy = PageItemTable{items_.data(), static_cast<DWORD>(items_.size()), 0, nullptr, nullptr, 0};
   }
 
   std::vector<PageItemRecord> items_;
@@ -420,6 +434,129 @@ TEST_F(PageEngine, DispatchWithoutHandlerOrTable)
                                       sheet_OnControlMessage),
             1);
   EXPECT_TRUE(g_calls.empty());
+}
+
+// A control acting as its class will on a click: the value its class data names is proposed for the item's active
+// setting and an accepted change recorded. Refreshes are recorded as by Recorder.
+LONG_PTR ProposeOnClick(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam, const PageItemRecord* item,
+                        const void* data)
+{
+  if (message != WM_COMMAND || data == nullptr) return Recorder(context, message, wParam, lParam, item, data);
+  const SettingValue* current = sheet_GetActiveBindingValue(context, item);
+  if (current == nullptr) return -100;
+  BYTE slot[8] = {};
+  const LONG proposed = *static_cast<const LONG*>(data);
+  if (!ddm_StoreSettingValue(current->valueType, slot, &proposed)) return -101;
+  WORD* ids = nullptr;
+  const int answer = sheet_ChangeSettingValue(context, item, current, slot, &ids);
+  if (answer == BIND_CHANGED) (void)sheet_RecordSettingChange(context, 1, ids, item);
+  return answer;
+}
+
+// A user's change through a control: the constraint engine and the front end resolve it, its box is shown, the
+// change and what depends on it are written, and the page is refreshed once with every id written. A refused
+// change writes nothing and refreshes nothing.
+TEST_F(PageEngine, ChangeThroughAControlResolvesAndRefreshesOnce)
+{
+  static const LONG kBooklet = 2;
+  static const LONG kLandscape = 2;
+  static const LONG kLongEdge = 2;
+  static const SettingBinding layout[] = {{321, BIND_EVAL_ALL_OPTIONS | BIND_EVAL_CURRENT}};
+  static const SettingBinding orientation[] = {{7, BIND_EVAL_ALL_OPTIONS | BIND_EVAL_CURRENT}};
+  static const SettingBinding duplex[] = {{16, BIND_EVAL_ALL_OPTIONS | BIND_EVAL_CURRENT}};
+  ReplaceItems({PageItemRecord{kCheck, 1, layout, CTL_CLASS_RADIO, ProposeOnClick, &kBooklet, PAGE_NONE, PAGE_NONE,
+                               nullptr},
+                PageItemRecord{kChanging, 1, orientation, CTL_CLASS_RADIO, ProposeOnClick, &kLandscape, PAGE_NONE,
+                               PAGE_NONE, nullptr},
+                PageItemRecord{kTrackbar, 1, duplex, CTL_CLASS_PICTURE, ProposeOnClick, &kLongEdge, PAGE_NONE,
+                               PAGE_NONE, nullptr}});
+  HWND page = MakePage(PAGE_KIND_SHEET);
+  ASSERT_NE(page, nullptr);
+  void* settings = session_->current.settings;
+  void* printerData = session_->current.printerData;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<WORD, LONG>> before;
+    LONG control;
+    int script;             // the box's answer, 0 for no box
+    std::u16string box;     // its exact text
+    int answer;
+    std::vector<std::pair<WORD, LONG>> after;
+    std::vector<WORD> refreshed;  // empty: no refresh
+  };
+  const Case cases[] = {
+      {"booklet without a booklet finisher, confirmed with its automatic change",
+       {{4359, 0}, {321, 0}},
+       kCheck,
+       IDOK,
+       uitest::FillResourceString(705, {u"Layout", u"Booklet", u"Finisher : None", u"Layout : Normal"}),
+       BIND_CHANGED,
+       {{321, 0}},
+       {321}},
+      {"landscape turns the finishing positions",
+       {{7, 1}, {295, 1}, {325, 1}, {326, 257}, {344, 257}},
+       kChanging,
+       0,
+       u"",
+       BIND_CHANGED,
+       {{7, kLandscape}},
+       {7, 267, 320, 341}},
+      {"long edge without the duplex unit, cancelled",
+       {{4103, 0}, {16, 1}},
+       kTrackbar,
+       IDCANCEL,
+       uitest::FillResourceString(705, {u"Two-sided printing", u"Long edge", u"", u""}),
+       BIND_REFUSED,
+       {{16, 1}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [id, value] : c.before) ASSERT_TRUE(ui_WriteSettingOwnType(settings, printerData, id, value)) << id;
+    ItemContext context{};
+    ASSERT_EQ(sheet_InitItemContext(&context, page, frame_, uitest::kTestPageIndex, 0, PAGE_KIND_SHEET), 1);
+    ASSERT_EQ(sheet_BindPageItems(page, &context, session_, items_.data(), 3), 1);
+    ASSERT_EQ(sheet_LoadBindingValues(&context, items_.data(), 3), 1);
+    ASSERT_EQ(sheet_RefreshItemSelections(&context, items_.data(), 3), 1);
+    ASSERT_EQ(sheet_EvaluateItemOptionStates(&context, items_.data(), 3, BIND_EVALUATE_ALL, nullptr), 1);
+    ASSERT_EQ(sheet_RefreshItemSelections(&context, items_.data(), 3), 1);
+    plat_ResetMessageBoxes();
+    if (c.script != 0) {
+      const int answers[] = {c.script};
+      plat_SetMessageBoxScript(answers, 1);
+    }
+    g_calls.clear();
+    g_sheetChanged.clear();
+
+    EXPECT_EQ(uitest::TestPageProc<PAGE_KIND_SHEET>(page, WM_COMMAND, c.control, 0), c.answer);
+    ASSERT_EQ(plat_GetMessageBoxCount(), c.script != 0 ? 1u : 0u);
+    if (!c.box.empty()) {
+      WCHAR text[1024] = {};
+      ASSERT_TRUE(plat_GetMessageBox(0, nullptr, 0, text, 1024, nullptr, nullptr, nullptr));
+      EXPECT_EQ(std::u16string(text), c.box);
+    }
+    for (const auto& [id, value] : c.after) {
+      LONG written = -1;
+      EXPECT_TRUE(ui_ReadSetting(settings, printerData, id, &written));
+      EXPECT_EQ(written, value) << id;
+    }
+    // One refresh: every item once, with the ids written; the sheet's Apply button enabled once.
+    std::vector<LONG> refreshed;
+    for (const Call& call : g_calls) {
+      if (call.message != PAGE_MSG_REFRESH) continue;
+      refreshed.push_back(call.control);
+      EXPECT_EQ(call.refreshIds, c.refreshed);
+    }
+    const bool refresh = !c.refreshed.empty();
+    const std::vector<LONG> everyItem{kCheck, kChanging, kTrackbar};
+    EXPECT_EQ(refreshed, refresh ? everyItem : std::vector<LONG>{});
+    EXPECT_EQ(g_sheetChanged.size(), refresh ? 1u : 0u);
+    // The page shows what was written.
+    const SettingValue* shown = sheet_GetActiveBindingValue(&context, sheet_FindItemByControlId(page, 3, c.control));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(ddm_TypedValueAsInt(shown->valueType, shown->value), c.after.front().second);
+    EXPECT_EQ(sheet_ReleasePageBindings(&context, items_.data(), 3), 1);
+  }
 }
 
 }  // namespace

@@ -30,9 +30,11 @@ constexpr WORD kFaxKindDirect = 0;
 constexpr WORD kFaxKindAddress = 2;
 constexpr WORD kFaxKindNumber = 1;
 
-// Constraint flags of a proposed value: a range's own set, or the set of the option that holds the value.
+// Constraint flags of a proposed value. A range value has no record of its own: the setting's record is read
+// without the value. An option value is looked up, so that the records of the option that holds it are checked
+// (a flag here would read the setting's record alone and never check the option's own constraints).
 constexpr int kResolveRangeFlag = 1;
-constexpr int kResolveOptionFlag = 2;
+constexpr int kResolveOptionFlag = 0;
 
 bool IsRangeShape(WORD shape) { return shape == DDM_SHAPE_RANGE_STEP || shape == DDM_SHAPE_RANGE; }
 bool IsChoiceShape(WORD shape) { return shape == DDM_SHAPE_ONOFF || shape == DDM_SHAPE_ENUM; }
