@@ -325,8 +325,10 @@ TEST_F(BoundPage, ResetSkipsPageLevelAndUncollectedItems)
   const LONG defaultCopies = uitest::SettingOf(session_->current.settings, kCopies);
   std::vector<PageItemRecord> items{Item(1010, kCopiesBinding, 1, CTL_CLASS_EDIT),
                                     Item(1011, kCopiesBinding, 1, CTL_CLASS_EDIT, &kNotCollected),
-                                    Item(PAGE_NONE, kCopiesBinding, 1, 0), Item(1012, nullptr, 0, CTL_CLASS_PUSH_BUTTON)};
-  std::vector<WORD> expected{kCopies};
+                                    Item(PAGE_NONE, kCopiesBinding, 1, 0), Item(1012, nullptr, 0, CTL_CLASS_PUSH_BUTTON),
+                                    Item(1014, kOrientationAll, 1, CTL_CLASS_PICTURE)};
+  // Orientation goes back through the constraint engine and the front end.
+  std::vector<WORD> expected{kCopies, kOrientation};
 #if defined(MIREL_BUILD_FAX)
   items.push_back(Item(1013, kFaxKindBinding, 1, CTL_CLASS_COMBO));
   expected.push_back(BIND_SETTING_FAX_KIND);
@@ -335,7 +337,9 @@ TEST_F(BoundPage, ResetSkipsPageLevelAndUncollectedItems)
   SetStored(BIND_SETTING_FAX_KIND, 0);
 #endif
   Bind(items);
+  const LONG defaultOrientation = Stored(kOrientation);
   uitest::SetSetting(session_->current.settings, kCopies, defaultCopies + 4);
+  SetStored(kOrientation, defaultOrientation == 1 ? 2 : 1);
   EXPECT_EQ(sheet_CountPageBindings(&context_), static_cast<LONG>(expected.size()));
 
   LONG count = -1;
@@ -346,6 +350,7 @@ TEST_F(BoundPage, ResetSkipsPageLevelAndUncollectedItems)
   EXPECT_EQ(ids[count], 0);
   GlobalFree(ids);
   EXPECT_EQ(uitest::SettingOf(session_->current.settings, kCopies), defaultCopies);
+  EXPECT_EQ(Stored(kOrientation), defaultOrientation);
 #if defined(MIREL_BUILD_FAX)
   EXPECT_EQ(Stored(BIND_SETTING_FAX_KIND), 2);
 #endif
