@@ -129,3 +129,21 @@ struct ItemContext {
   void* printerData;                // current snapshot's PrinterData
   SHORT pageKind;
 };
+
+// Class data of a push button: its action and the action's data (null for actions 1, 2, 3, 6 and 11).
+struct ButtonSpec {
+  LONG action;
+  const void* data;
+};
+
+// Push-button actions.
+constexpr LONG BUTTON_ACTION_OK = 1;           // OK of a sub-dialog
+constexpr LONG BUTTON_ACTION_CANCEL = 2;       // Cancel of a sub-dialog
+constexpr LONG BUTTON_ACTION_DEFAULTS = 3;     // restore the page's defaults
+constexpr LONG BUTTON_ACTION_SUBDIALOG = 4;
+constexpr LONG BUTTON_ACTION_SUBSHEET = 5;
+constexpr LONG BUTTON_ACTION_HELP = 6;
+constexpr LONG BUTTON_ACTION_OPEN_FILE = 8;
+constexpr LONG BUTTON_ACTION_SAVE_FILE = 9;
+constexpr LONG BUTTON_ACTION_DOCUMENT = 10;
+constexpr LONG BUTTON_ACTION_END_DIALOG = 11;  // fax build

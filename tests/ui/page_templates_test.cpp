@@ -1,0 +1,71 @@
+// Every page table's controls exist in its dialog template of the resource file: each item's control and label
+// control. Pages add their row to kPages as they are built. Built into the tests of both user-interface builds.
+#include <string>
+#include <vector>
+
+#include "settings/process_services.h"
+#include "tests/ui/page_dialog.h"
+#include "tests/ui/sheet_fixture.h"
+#include "ui/core/page_tables.h"
+
+namespace {
+
+struct PageTemplate {
+  const char* name;
+  LONG templateId;
+  const PageItemTable* table;
+};
+
+// The pages of the build, one row per page table and template.
+const std::vector<PageTemplate> kPages = {
+};
+
+INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// The controls the table names that the dialog lacks: item controls and label controls ("label 1234").
+std::vector<std::string> MissingControls(HWND dialog, const PageItemTable& table)
+{
+  std::vector<std::string> missing;
+  for (DWORD i = 0; i < table.itemCount; ++i) {
+    const PageItemRecord& item = table.items[i];
+    if (item.controlId != PAGE_NONE && GetDlgItem(dialog, item.controlId) == nullptr) {
+      missing.push_back(std::to_string(item.controlId));
+    }
+    if (item.labelControlId != PAGE_NONE && GetDlgItem(dialog, item.labelControlId) == nullptr) {
+      missing.push_back("label " + std::to_string(item.labelControlId));
+    }
+  }
+  return missing;
+}
+
+class PageTemplates : public uitest::SheetOnSample {};
+
+TEST_F(PageTemplates, EveryTableControlIsInItsTemplate)
+{
+  for (const PageTemplate& page : kPages) {
+    SCOPED_TRACE(page.name);
+    HWND dialog = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(page.templateId), nullptr, QuietProc, 0);
+    ASSERT_NE(dialog, nullptr) << "template " << page.templateId;
+    EXPECT_EQ(MissingControls(dialog, *page.table), std::vector<std::string>{});
+    DestroyWindow(dialog);
+  }
+}
+
+// The check itself finds a control and a label the template lacks, and leaves page-level items alone.
+TEST_F(PageTemplates, TheCheckNamesWhatATemplateLacks)
+{
+  const std::vector<BYTE> bytes = uitest::DialogTemplate({1001, 1002}, WS_POPUP);
+  HWND dialog = plat_CreateDialogFromResource(nullptr, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr,
+                                              QuietProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  const PageItemRecord items[] = {
+      {1001, 0, nullptr, 7, nullptr, nullptr, 1002, PAGE_NONE, nullptr},
+      {PAGE_NONE, 0, nullptr, 0, nullptr, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+      {1003, 0, nullptr, 7, nullptr, nullptr, 1004, PAGE_NONE, nullptr},
+  };
+  const PageItemTable table{items, 3, 0, nullptr, nullptr, 0};
+  EXPECT_EQ(MissingControls(dialog, table), (std::vector<std::string>{"1003", "label 1004"}));
+  DestroyWindow(dialog);
+}
+
+}  // namespace
