@@ -163,18 +163,7 @@ class ControlPage : public uitest::SheetOnSample {
   }
   HWND Window(LONG control) { return GetDlgItem(dialog_, control); }
   LONG Stored(WORD id) { return uitest::SettingOf(session_->current.settings, id); }
-  void SetStored(WORD id, LONG value)
-  {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    void* settings = session_->current.settings;
-    void* printerData = session_->current.printerData;
-    ASSERT_EQ(ddm_GetSettingById(id, settings, printerData, &type, &size, slot), DDM_OK) << id;
-    std::memset(slot, 0, sizeof slot);
-    ASSERT_TRUE(ddm_StoreSettingValue(type, slot, &value)) << id;
-    ASSERT_EQ(ddm_SetSettingById(id, settings, printerData, type, size, slot), DDM_OK) << id;
-  }
+  void SetStored(WORD id, LONG value) { uitest::SetSetting(session_->current.settings, id, value); }
   // The administrator enforces grey output: every change of the colour mode is refused.
   void EnforceColourMode()
   {
@@ -275,6 +264,45 @@ TEST_F(ControlPage, CheckBoxShowsOptionZeroCheckedAndProposesOnClick)
   ASSERT_TRUE(plat_Click(Window(1001)));
   EXPECT_EQ(Stored(kColourMode), before);
   EXPECT_EQ(plat_GetCheck(Window(1001)), option == 0 ? 1 : 0);
+}
+
+// A click on a check box whose current option is 1 proposes option 0; the page is refreshed from the result.
+TEST_F(ControlPage, CheckBoxClickChangesTheSetting)
+{
+  Open({Item(1001, kOrientationBinding, 1, CTL_CLASS_CHECK_BOX, nullptr)}, {{1001, u"BUTTON", BS_AUTOCHECKBOX}});
+  OptionList* list = List(kOrientation);
+  ASSERT_NE(list, nullptr);
+  const LONG first = ddm_TypedValueAsInt(list->valueType, ddm_OptionListItemValue(list, 0));
+  const LONG second = ddm_TypedValueAsInt(list->valueType, ddm_OptionListItemValue(list, 1));
+  SetStored(kOrientation, second);
+  Reload();
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(plat_GetCheck(Window(1001)), 0);
+  ASSERT_TRUE(plat_Click(Window(1001)));
+  EXPECT_EQ(Stored(kOrientation), first);
+  EXPECT_EQ(plat_GetCheck(Window(1001)), 1);
+}
+
+// The value icon's control is sized to one system icon at the first activation and given back at release.
+TEST_F(ControlPage, ValueIconSubclassLivesFromActivationToRelease)
+{
+  static const ValueIconSpec spec{1, 1, 0};
+  Open({Item(1001, kColourBinding, 1, CTL_CLASS_VALUE_ICON, &spec)}, {{1001, u"STATIC", SS_ICON}});
+  const LONG_PTR original = GetWindowLongPtrW(Window(1001), GWLP_WNDPROC);
+  Notify(PSN_SETACTIVE);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(Window(1001), &client));
+  EXPECT_EQ(client.right - client.left, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(client.bottom - client.top, GetSystemMetrics(SM_CYICON));
+  EXPECT_EQ(GetWindowLongPtrW(Window(1001), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ctl_ValueIconWndProc));
+  UpdateWindow(Window(1001));  // paints through the subclass
+  const ValueIconSpec* asked = nullptr;
+  EXPECT_EQ(uitest::TestPageProc<PAGE_KIND_SUBDIALOG>(dialog_, PAGE_MSG_ITEM_2530, 1001,
+                                                      reinterpret_cast<LPARAM>(&asked)),
+            0);
+  EXPECT_EQ(asked, &spec);
+  Notify(PSN_RESET);
+  EXPECT_EQ(GetWindowLongPtrW(Window(1001), GWLP_WNDPROC), original);
 }
 
 TEST_F(ControlPage, RadioGroupRefusalRechecksTheUnchangedButton)
