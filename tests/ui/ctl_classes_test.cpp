@@ -618,6 +618,38 @@ TEST_F(ControlPage, OptionListLeavesOutHiddenOptionsAndMapsBackByPosition)
   ddm_OptionListItem(list, 2)->text = texts[1];
 }
 
+// Entry images: the icons of the option states, lock icons by value, colours.
+TEST_F(ControlPage, EntryImages)
+{
+  static const ListSpec states{LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_STATE_ICONS, nullptr, nullptr, nullptr};
+  static const ListSpec locks{LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_LOCK_ICONS, nullptr, nullptr, nullptr};
+  static const ListSpec colours{LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_SWATCH, nullptr, nullptr, nullptr};
+  Open({Item(1001, kColourBinding, 1, CTL_CLASS_LIST, &states), Item(1002, kColourBinding, 1, CTL_CLASS_LIST, &locks),
+        Item(1003, kColourBinding, 1, CTL_CLASS_LIST, &colours)},
+       {{1001, u"LISTBOX", LBS_NOTIFY | LBS_HASSTRINGS}, {1002, u"LISTBOX", LBS_NOTIFY | LBS_HASSTRINGS},
+        {1003, u"LISTBOX", LBS_NOTIFY | LBS_HASSTRINGS}});
+  OptionList* list = List(kColourMode);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(sheet_SetOptionDisplayState(dialog_, kColourMode, 0, 2), 1);
+  ASSERT_EQ(sheet_SetOptionDisplayState(dialog_, kColourMode, 1, 3), 1);
+  ASSERT_EQ(sheet_SetOptionDisplayState(dialog_, kColourMode, 2, 0), 1);
+  Notify(PSN_SETACTIVE);
+  auto data = [&](LONG control, int entry) { return SendMessageW(Window(control), LB_GETITEMDATA, entry, 0); };
+  const LRESULT blocked = data(1001, 0);
+  const LRESULT warning = data(1001, 1);
+  EXPECT_NE(blocked, 0);
+  EXPECT_NE(warning, 0);
+  EXPECT_NE(blocked, warning);
+  EXPECT_EQ(data(1001, 2), 0);
+  for (int o = 0; o < 3; ++o) {
+    SCOPED_TRACE(o);
+    const LONG value = ddm_TypedValueAsInt(list->valueType, ddm_OptionListItemValue(list, o));
+    EXPECT_NE(data(1002, o), 0) << "locked or free";
+    EXPECT_EQ(data(1003, o), value) << "another setting's value is its colour";
+  }
+  EXPECT_NE(data(1002, 0), data(1002, 1));
+}
+
 TEST_F(ControlPage, RowListOfHiddenSettingsShowsOneRow)
 {
   static const ListSpec spec{LIST_KIND_ROWS, LIST_ROW_NAME | LIST_ROW_VALUE, 102, LIST_FLAG_DOUBLE_CLICK, nullptr,
