@@ -101,6 +101,7 @@ struct SheetState {
   WORD faxRecipientEditState;           // sender prompt state 0, 1 or 2
 #endif
   DWORD integrityLevel;                 // util_GetIntegrityLevel at creation
+  DWORD editCommitRunning;              // an edit box's immediate commit is running (no second one inside)
 };
 
 // A new zero-filled sheet state with its integrity level; null when memory runs out.

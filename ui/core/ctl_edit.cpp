@@ -1,0 +1,641 @@
+// The edit box class: shows a numeric or text setting in the page's unit, checks what the user types, converts
+// it back to the stored form and proposes it; texts may be kept in the scrambled base64 form. The same
+// machinery serves the edit part of a combo box and the buddy of an up-down control.
+#include <cstring>
+
+#include "settings/constraint_engine.h"
+#include "settings/option_lists.h"
+#include "settings/process_services.h"
+#include "settings/setting_dictionary.h"
+#include "settings/system_utils.h"
+#include "settings/text_format.h"
+#include "ui/core/ctl_classes.h"
+#include "ui/core/ctl_shared.h"
+#include "ui/core/item_binding.h"
+#include "ui/core/msg_resolve.h"
+#include "ui/core/page_engine.h"
+#include "ui/core/page_registry.h"
+#include "ui/core/sheet_accessors.h"
+#include "ui/core/sheet_session.h"
+#include "ui/core/uiu_text_rules.h"
+#include "ui/core/uiu_values.h"
+#include "win/commctrl.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr WORD kTextType = 6;
+constexpr LONG kCaptionString = 265;
+constexpr WCHAR kPasswordChar = 0x25CF;
+
+// Character classes of numbers: digits and signs (single-byte), nothing double-byte.
+constexpr LONG kNumberSingleClass[] = {0x2403, 0};
+constexpr LONG kNumberDoubleClass[] = {0x2411, 0};
+
+// Settings shown in the page's unit, by how much of the value is a length.
+constexpr WORD kLowWordSmall[] = {268, 269, 324};
+constexpr WORD kWholeValue[] = {460, 461};
+constexpr WORD kLowWord[] = {470, 1825, 1826, 1827, 1828, 1863, 1864};
+
+// Warning strings and the settings whose minimum the warning replaces.
+constexpr LONG kWarnFiveArgs = 425;
+constexpr LONG kWarnRange[] = {445, 447, 738, 743};
+constexpr LONG kWarnMaximum = 737;
+constexpr WORD kMinimumOne[] = {5129, 5147};
+constexpr WORD kMinimumFromSetting[] = {5130, 5159, 5181, 5182};
+constexpr WORD kMinimumSource = 4366;
+
+template <size_t N>
+bool In(const WORD (&ids)[N], WORD id)
+{
+  for (WORD v : ids) {
+    if (v == id) return true;
+  }
+  return false;
+}
+
+template <size_t N>
+bool In(const LONG (&ids)[N], LONG id)
+{
+  for (LONG v : ids) {
+    if (v == id) return true;
+  }
+  return false;
+}
+
+bool IsText(const EditSpec* spec) { return (spec->flags & EDIT_FLAG_TEXT) != 0; }
+
+const WCHAR* SlotText(const SettingValue* value)
+{
+  const WCHAR* text = nullptr;
+  if (value != nullptr) std::memcpy(&text, value->value, sizeof text);
+  return text;
+}
+
+// Copies at most capacity - 1 characters and terminates.
+void CopyText(WCHAR* out, DWORD capacity, LPCWSTR text)
+{
+  if (out == nullptr || capacity == 0) return;
+  DWORD n = 0;
+  while (text != nullptr && text[n] != 0 && n + 1 < capacity) {
+    out[n] = text[n];
+    ++n;
+  }
+  out[n] = 0;
+}
+
+WCHAR* NewText(DWORD chars) { return static_cast<WCHAR*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(chars) * sizeof(WCHAR))); }
+
+void FreeRecord(EditTextRecord* record)
+{
+  if (record == nullptr) return;
+  if (record->stored != nullptr) GlobalFree(record->stored);
+  if (record->shown != nullptr) GlobalFree(record->shown);
+  GlobalFree(record);
+}
+
+HWND EditWindow(const ItemContext* context, const PageItemRecord* item)
+{
+  return GetDlgItem(context->pageWindow, item->controlId);
+}
+
+// Stored to shown: the display conversion, then the unit conversion. 0 when the unit conversion fails.
+int ToShown(HWND page, const SettingValue* value, EditSpec* spec, LONG* out)
+{
+  LONG v = ctl_ValueAsInt(value);
+  if (spec->numberFormat != nullptr && spec->numberFormat->convert == 1) {
+    (void)uiu_ConvertDisplayValue(2, value->settingId, value->valueType, value->value, &v);
+  }
+  if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0 &&
+      !ctl_ConvertEditUnits(page, 2, value->settingId, value->valueType, v, &v, spec)) {
+    return 0;
+  }
+  *out = v;
+  return 1;
+}
+
+// The item's range with the minimum some settings replace for their warning.
+bool WarningRange(ItemContext* context, const PageItemRecord* item, LONG* minimum, LONG* maximum)
+{
+  if (!sheet_GetItemValueRange(context, item, minimum, maximum)) return false;
+  const WORD first = item->bindingCount > 0 ? item->bindings[0].settingId : 0;
+  if (In(kMinimumOne, first)) *minimum = 1;
+  LONG source = 0;
+  if (In(kMinimumFromSetting, first) && uiu_ReadItemSetting(context, kMinimumSource, &source) && source != 0) {
+    *minimum = source;
+  }
+  return true;
+}
+
+// Shows the warning of an invalid text, one at a time. 1 when it was shown.
+int WarnInvalidText(ItemContext* context, const PageItemRecord* item, EditSpec* spec, EditTextRecord* record)
+{
+  const TextRule* rule = spec->textRule;
+  if (record == nullptr || record->warningShown != 0 || rule == nullptr || rule->warningId == PAGE_NONE) return 0;
+  LONG minimum = 0;
+  LONG maximum = 0;
+  const WCHAR* name = nullptr;
+  const DWORD id = sheet_GetActiveSettingId(context->pageWindow, item);
+  if (!WarningRange(context, item, &minimum, &maximum) || !sheet_GetSettingLabel(context, static_cast<WORD>(id), &name) ||
+      name == nullptr) {
+    return 0;
+  }
+  record->warningShown = 1;
+  WCHAR* text = nullptr;
+  const auto warning = static_cast<UINT>(rule->warningId);
+  int built = 0;
+  if (rule->warningId == kWarnFiveArgs) {
+    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {name, minimum, maximum, maximum, maximum / 2});
+  } else if (In(kWarnRange, rule->warningId)) {
+    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {name, minimum, maximum});
+  } else if (rule->warningId == kWarnMaximum) {
+    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {name, maximum});
+  } else {
+    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {});
+  }
+  const int answer = built && text != nullptr
+                         ? uiu_ShowMessage(context->pageWindow, kCaptionString, nullptr, MB_OK | MB_ICONWARNING,
+                                           UIU_NO_STRING, text)
+                         : uiu_ShowMessage(context->pageWindow, kCaptionString, nullptr, MB_OK | MB_ICONWARNING,
+                                           rule->warningId, nullptr);
+  if (text != nullptr) GlobalFree(text);
+  record->warningShown = 0;
+  return answer > 0 ? 1 : 0;
+}
+
+// An invalid number is never proposed: the range message of the setting is shown as the change operation would
+// show it for a value outside the range, and nothing is written.
+void ShowRangeOfInvalidNumber(ItemContext* context, const PageItemRecord* item, const SettingValue* value)
+{
+  HWND page = context->pageWindow;
+  const SheetState* state = sheet_GetPageState(page);
+  if (state == nullptr || value == nullptr) return;
+  ChangeSet* set = cst_CreateChangeSet();
+  if (set == nullptr) return;
+  // Beyond every range a model can state, read unsigned.
+  BYTE slot[8] = {};
+  const DWORD beyond = 0xFFFFFFFFu;
+  std::memcpy(slot, &beyond, sizeof beyond);
+  const ResolveContext rc{state->driver, context->settings, context->printerData};
+  const ChangeRequest change{value->settingId, DDM_ULONG, slot};
+  int kind = 0;
+  MsgRangeInfo range{};
+  if (msg_CheckSettingChange(page, state->printer, MSG_RESOLVE_USER_CHANGE, &rc, &change, set,
+                             msg_GetCheckCode(value->settingId, 1), &kind, &range) == MSG_RESOLVE_NOT_MADE &&
+      kind == MSG_KIND_RANGE) {
+    (void)msg_ShowChangeMessage(page, state->printer, &rc, &change, set, kind, &range, nullptr);
+  }
+  (void)cst_FreeChangeSet(set);
+  (void)item;
+}
+
+// Reads the typed text (at most the maximum characters).
+WCHAR* ReadTyped(const ItemContext* context, const PageItemRecord* item, const EditSpec* spec)
+{
+  WCHAR* text = NewText(spec->maxChars + 1);
+  if (text == nullptr) return nullptr;
+  GetDlgItemTextW(context->pageWindow, item->controlId, text, static_cast<int>(spec->maxChars + 1));
+  return text;
+}
+
+// Sets the text limit of the control (a combo box takes its own message).
+void LimitText(HWND control, const PageItemRecord* item, const EditSpec* spec)
+{
+  if (control == nullptr) return;
+  const UINT message = item->controlClass == CTL_CLASS_COMBO ? CB_LIMITTEXT : EM_LIMITTEXT;
+  SendMessageW(control, message, spec->maxChars, 0);
+}
+
+int LeavePageCheck(ItemContext* context, const PageItemRecord* item, EditSpec* spec, UINT message, UINT code,
+                   int check)
+{
+  if (context->actionInProgress == BUTTON_ACTION_CANCEL || code == PSN_RESET) return 0;
+  return ctl_CommitEdit(context, message, item, spec, check) == EDIT_REFUSED ? 1 : 0;
+}
+
+// EN_CHANGE: holds the text to its byte limit and stores a text at once.
+LONG_PTR OnEditChange(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
+{
+  HWND page = context->pageWindow;
+  EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+  LONG limit = static_cast<LONG>(spec->maxChars);
+  LONG minimum = 0;
+  LONG maximum = 0;
+  if (IsText(spec) && sheet_GetItemValueRange(context, item, &minimum, &maximum) && maximum < limit) limit = maximum;
+  if (limit < 0) limit = 0;
+  WCHAR* typed = nullptr;
+  const int kind = item->controlClass == CTL_CLASS_COMBO ? UIU_CONTROL_COMBO : UIU_CONTROL_EDIT;
+  const int limited = uiu_LimitTextBytes(page, item->controlId, static_cast<WORD>(limit > 0xFFFF ? 0xFFFF : limit),
+                                         record != nullptr ? record->shown : nullptr, &typed, kind);
+  if (limited != UIU_LIMIT_VALID) {
+    if (typed != nullptr) GlobalFree(typed);
+    return 1;
+  }
+  if (!IsText(spec)) {
+    if (typed != nullptr) GlobalFree(typed);
+    return 0;
+  }
+  const SettingValue* current = sheet_GetActiveBindingValue(context, item);
+  if (current != nullptr && typed != nullptr) {
+    WCHAR* encoded = nullptr;
+    const WCHAR* proposed = typed;
+    if ((spec->flags & EDIT_FLAG_PROTECTED) != 0 && typed[0] != 0) {
+      if (util_Base64Text(B64TEXT_PROTECT, typed, &encoded)) proposed = encoded;
+    }
+    BYTE slot[8] = {};
+    std::memcpy(slot, &proposed, sizeof proposed);
+    if (ctl_ProposeValue(context, item, current, slot) == BIND_CHANGED && record != nullptr) {
+      CopyText(record->shown, record->shownChars, typed);
+      CopyText(record->stored, record->storedChars, proposed);
+    }
+    if (encoded != nullptr) util_FreeBuffer(encoded);
+  }
+  if (typed != nullptr) GlobalFree(typed);
+  // A text following every keystroke is also committed while it has the focus; the sheet's guard keeps a commit
+  // from starting inside another (a message box of the first one).
+  SheetState* state = sheet_GetPageState(page);
+  HWND control = EditWindow(context, item);
+  if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0 && state != nullptr && state->editCommitRunning == 0 &&
+      control != nullptr && IsWindowEnabled(control) && GetFocus() == control) {
+    state->editCommitRunning = 1;
+    (void)ctl_CommitEdit(context, WM_COMMAND, item, spec, 1);
+    state->editCommitRunning = 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+EditSpec* ctl_GetItemEditSpec(const PageItemRecord* item)
+{
+  if (item == nullptr || item->classData == nullptr) return nullptr;
+  return *static_cast<EditSpec* const*>(item->classData);
+}
+
+EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItemRecord* item)
+{
+  if (context == nullptr || item == nullptr) return nullptr;
+  return static_cast<EditTextRecord*>(
+      sheet_FindPageResource(PAGE_RESOURCE_EDIT_TEXT, context->pageWindow, item->controlId, context->pageWindow));
+}
+
+int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
+{
+  if (context == nullptr || item == nullptr || spec == nullptr) return 0;
+  if (ctl_GetEditTextRecord(context, item) != nullptr) return 1;
+  auto* record = static_cast<EditTextRecord*>(GlobalAlloc(GPTR, sizeof(EditTextRecord)));
+  if (record == nullptr) return 0;
+  if (IsText(spec)) {
+    const int encoded = util_Base64EncodedSize(static_cast<int>(spec->maxChars));
+    record->storedChars = (spec->flags & EDIT_FLAG_PROTECTED) != 0 && encoded > 0 ? static_cast<DWORD>(encoded)
+                                                                                  : spec->maxChars + 1;
+    record->shownChars = spec->maxChars + 1;
+    record->stored = NewText(record->storedChars);
+    record->shown = NewText(record->shownChars);
+    if (record->stored == nullptr || record->shown == nullptr) {
+      FreeRecord(record);
+      return 0;
+    }
+  }
+  if (sheet_AddPageResource(PAGE_RESOURCE_EDIT_TEXT, context->pageWindow, item->controlId, context->pageWindow,
+                            record) != SHEET_RESOURCE_ADDED) {
+    FreeRecord(record);
+    return 0;
+  }
+  return 1;
+}
+
+int ctl_ReleaseEditState(ItemContext* context, const PageItemRecord* item)
+{
+  EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+  if (record == nullptr) return 0;
+  (void)sheet_RemovePageResource(PAGE_RESOURCE_EDIT_TEXT, context->pageWindow, item->controlId, context->pageWindow);
+  FreeRecord(record);
+  return 1;
+}
+
+int ctl_ConvertEditUnits(HWND page, int direction, WORD settingId, WORD, LONG value, LONG* out, EditSpec* spec)
+{
+  if (out == nullptr) return 0;
+  *out = value;
+  const bool lowSmall = In(kLowWordSmall, settingId);
+  const bool whole = In(kWholeValue, settingId);
+  const bool low = In(kLowWord, settingId);
+  if (!lowSmall && !whole && !low) return 0;
+  const SheetState* state = sheet_GetPageState(page);
+  const int unit = state != nullptr && state->displayUnit == UIU_UNIT_INCH ? UIU_UNIT_INCH : 0;
+  if (spec != nullptr && spec->numberFormat != nullptr) {
+    (void)uiu_GetDecimalDigits(settingId, unit, &spec->numberFormat->decimalDigits);
+  }
+  if (lowSmall && spec != nullptr) {
+    if (unit == UIU_UNIT_INCH) {
+      spec->flags = static_cast<WORD>(spec->flags | EDIT_FLAG_FIXED_POINT);
+    } else {
+      spec->flags = static_cast<WORD>(spec->flags & ~EDIT_FLAG_FIXED_POINT);
+    }
+  }
+  if (unit != UIU_UNIT_INCH) return 1;
+  auto convert = [&](LONG v) {
+    return direction == 1 ? static_cast<LONG>(util_HundredthInToTenthMm(v)) : uiu_ToInchUnits(v, settingId);
+  };
+  if (whole) {
+    *out = convert(value);
+  } else {
+    // The high word carries another quantity and stays as it is.
+    const auto lowPart = static_cast<SHORT>(value & 0xFFFF);
+    const auto converted = static_cast<LONG>(convert(lowPart));
+    *out = static_cast<LONG>((static_cast<DWORD>(value) & 0xFFFF0000u) | (static_cast<DWORD>(converted) & 0xFFFFu));
+  }
+  return 1;
+}
+
+int ctl_ParseFixedPoint(const char* text, WORD digits, WORD flags, LONG* value)
+{
+  if (text == nullptr || value == nullptr || digits > UIU_MAX_DECIMALS) return 0;
+  WCHAR separatorText[4] = {};
+  char separator = '.';
+  if (uiu_LoadString(9241, separatorText, 4) > 0 && separatorText[0] < 0x80) separator = static_cast<char>(separatorText[0]);
+  const char* p = text;
+  LONGLONG sign = 1;
+  if (*p == '-') {
+    sign = -1;
+    ++p;
+  }
+  LONGLONG whole = 0;
+  int wholeDigits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++wholeDigits) {
+    whole = whole * 10 + (*p - '0');
+    if (whole > 0x7FFFFFFF) return 0;
+  }
+  LONGLONG fraction = 0;
+  int fractionDigits = 0;
+  if (*p == separator) {
+    ++p;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (fractionDigits >= digits) {
+        // More decimals than the field shows: cut only where the field is lenient.
+        if ((flags & EDIT_FLAG_LENIENT) == 0) return 0;
+        continue;
+      }
+      fraction = fraction * 10 + (*p - '0');
+      ++fractionDigits;
+    }
+  }
+  if (*p != 0 || (wholeDigits == 0 && fractionDigits == 0)) return 0;  // a second separator or another character
+  for (int i = fractionDigits; i < digits; ++i) fraction *= 10;
+  if ((flags & EDIT_FLAG_ROUND_HALF) != 0 && digits > 0) {
+    LONGLONG unit = 1;
+    for (int i = 1; i < digits; ++i) unit *= 10;
+    const LONGLONG first = fraction / unit;
+    const LONGLONG rest = fraction % unit;
+    const LONGLONG rounded = first >= 1 && first <= 4 ? 0 : (first >= 6 ? 5 : first);
+    fraction = rounded * unit + rest;
+  }
+  LONGLONG scale = 1;
+  for (int i = 0; i < digits; ++i) scale *= 10;
+  const LONGLONG result = sign * (whole * scale + fraction);
+  if (result > 0x7FFFFFFF || result < -0x7FFFFFFFLL - 1) return 0;
+  *value = static_cast<LONG>(result);
+  return 1;
+}
+
+int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
+{
+  if (context == nullptr || item == nullptr || spec == nullptr) return 0;
+  HWND page = context->pageWindow;
+  const SettingValue* value = sheet_GetActiveBindingValue(context, item);
+  if (value == nullptr) return 0;
+  WCHAR* shown = nullptr;
+  bool ownBuffer = false;
+  const WCHAR* text = nullptr;
+  if (value->valueType == kTextType) {
+    text = SlotText(value);
+    if ((spec->flags & EDIT_FLAG_PROTECTED) != 0 && text != nullptr && text[0] != 0 &&
+        util_Base64Text(2, text, &shown)) {
+      text = shown;
+    }
+  } else {
+    LONG v = 0;
+    if (!ToShown(page, value, spec, &v)) return 0;
+    const WORD digits = spec->numberFormat != nullptr ? spec->numberFormat->decimalDigits : 0;
+    const int signedFlag = (spec->flags & EDIT_FLAG_SIGNED) != 0 ? 1 : 0;
+    const int made = (spec->flags & EDIT_FLAG_FIXED_POINT) != 0
+                         ? uiu_FormatFixedPoint(&shown, digits, signedFlag, spec->flags, v)
+                         : uiu_FormatNumber(&shown, digits, signedFlag, value->valueType, v);
+    if (!made) return 0;
+    ownBuffer = true;
+    text = shown;
+  }
+  SetDlgItemTextW(page, item->controlId, text != nullptr ? text : u"");
+  if (shown != nullptr) {
+    if (ownBuffer) {
+      GlobalFree(shown);
+    } else {
+      util_FreeBuffer(shown);
+    }
+  }
+  if (context->editable != 0) (void)ctl_ApplyItemState(page, item, nullptr);
+  return 1;
+}
+
+int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditReading* reading, EditSpec* spec,
+                      int check)
+{
+  if (context == nullptr || item == nullptr || reading == nullptr || spec == nullptr) return EDIT_FAILED;
+  *reading = EditReading{};
+  WCHAR* typed = ReadTyped(context, item, spec);
+  if (typed == nullptr) return EDIT_FAILED;
+  char* ansi = nullptr;
+  int length = 0;
+  bool valid = uiu_WideToAnsiExact(typed, &ansi, &length) != 0;
+  const WORD digits = spec->numberFormat != nullptr ? spec->numberFormat->decimalDigits : 0;
+  if (valid && !IsText(spec)) {
+    if (check && !uiu_ValidateTextChars(typed, kNumberSingleClass, kNumberDoubleClass, nullptr, nullptr, spec->flags,
+                                        digits)) {
+      valid = false;
+    } else if ((spec->flags & EDIT_FLAG_FIXED_POINT) != 0) {
+      valid = ctl_ParseFixedPoint(ansi, digits, spec->flags, &reading->number) != 0;
+    } else {
+      DWORD parsed = 0;
+      valid = uiu_ParseDecimal(ansi, &parsed) != 0;
+      reading->number = static_cast<LONG>(parsed);
+    }
+  } else if (valid && check) {
+    const TextRule* rule = spec->textRule;
+    LONG minimum = 0;
+    LONG maximum = 0;
+    const bool empty = typed[0] == 0;
+    if (rule != nullptr &&
+        !uiu_ValidateTextChars(typed, rule->singleAllowed, rule->doubleAllowed, rule->singleForbidden,
+                               rule->doubleForbidden, spec->flags, 0)) {
+      valid = false;
+    } else if (empty && (spec->flags & EDIT_FLAG_LENIENT) != 0) {
+      valid = true;
+    } else if (sheet_GetItemValueRange(context, item, &minimum, &maximum)) {
+      valid = length >= minimum && length <= maximum;
+    }
+  }
+  if (ansi != nullptr) GlobalFree(ansi);
+  if (!valid) {
+    GlobalFree(typed);
+    return EDIT_INVALID;
+  }
+  reading->valid = 1;
+  if (IsText(spec)) {
+    reading->text = typed;
+  } else {
+    GlobalFree(typed);
+  }
+  return EDIT_VALID;
+}
+
+int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec* spec, int check)
+{
+  if (context == nullptr || item == nullptr || spec == nullptr) return EDIT_FAILED;
+  HWND page = context->pageWindow;
+  HWND control = EditWindow(context, item);
+  if (control != nullptr && !IsWindowEnabled(control)) return EDIT_UNCHANGED;
+  const SettingValue* binding = sheet_GetActiveBindingValue(context, item);
+  if (binding == nullptr) return EDIT_FAILED;
+  EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+  // A text is compared with what was last stored, kept in the record while typing.
+  SettingValue current = *binding;
+  if (IsText(spec) && record != nullptr && record->stored != nullptr) {
+    const WCHAR* stored = record->stored;
+    std::memcpy(current.value, &stored, sizeof stored);
+  }
+  auto showStored = [&](bool focus) {
+    if (focus && control != nullptr) SetFocus(control);
+    return ctl_ShowEditValue(context, item, spec);
+  };
+
+  EditReading reading{};
+  const int read = ctl_ReadEditValue(context, item, &reading, spec, check);
+  if (read == EDIT_FAILED) return EDIT_FAILED;
+  if (read == EDIT_INVALID) {
+    if (IsText(spec)) {
+      if (!WarnInvalidText(context, item, spec, record)) return EDIT_REFUSED;
+    } else {
+      ShowRangeOfInvalidNumber(context, item, binding);
+    }
+    if (!showStored(true)) return EDIT_FAILED;
+    (void)sheet_RecordSettingChange(context, 1, nullptr, item);
+    return EDIT_REFUSED;
+  }
+
+  BYTE slot[8] = {};
+  WCHAR* encoded = nullptr;
+  if (IsText(spec)) {
+    const WCHAR* proposed = reading.text;
+    if ((spec->flags & EDIT_FLAG_PROTECTED) != 0 && reading.text[0] != 0) {
+      if (!util_Base64Text(B64TEXT_PROTECT, reading.text, &encoded)) {
+        GlobalFree(reading.text);
+        return EDIT_FAILED;
+      }
+      proposed = encoded;
+    }
+    if (record != nullptr) {
+      CopyText(record->stored, record->storedChars, proposed);
+      CopyText(record->shown, record->shownChars, reading.text);
+    }
+    std::memcpy(slot, &proposed, sizeof proposed);
+  } else {
+    LONG v = reading.number;
+    if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0 &&
+        !ctl_ConvertEditUnits(page, 1, binding->settingId, binding->valueType, v, &v, spec)) {
+      return EDIT_FAILED;
+    }
+    if (spec->numberFormat != nullptr && spec->numberFormat->convert == 1) {
+      const LONG shown = v;
+      (void)uiu_ConvertDisplayValue(UIU_TO_STORED, binding->settingId, binding->valueType, &shown, &v);
+    }
+    if (!ddm_StoreSettingValue(binding->valueType, slot, &v)) return EDIT_FAILED;
+  }
+  auto release = [&] {
+    if (encoded != nullptr) util_FreeBuffer(encoded);
+    if (reading.text != nullptr) GlobalFree(reading.text);
+  };
+
+  if (spec->check != nullptr) {
+    const LONG answer = spec->check(context, message, item, spec, slot, 0);
+    if (answer == EDIT_CHECK_REFUSE) (void)showStored(true);
+    if (answer != EDIT_CHECK_GO_ON) {
+      release();
+      return static_cast<int>(answer);
+    }
+  }
+  const int result = ctl_ProposeValue(context, item, &current, slot);
+  release();
+  if (result == BIND_CHANGED) return EDIT_CHANGED;
+  if (!showStored(result == BIND_REFUSED)) return EDIT_FAILED;
+  return result;
+}
+
+LONG_PTR ctl_EditBoxProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam, const PageItemRecord* item,
+                         const void*)
+{
+  EditSpec* spec = ctl_GetItemEditSpec(item);
+  if (context == nullptr || item == nullptr || spec == nullptr) return message == WM_COMMAND ? 1 : 0;
+  HWND control = EditWindow(context, item);
+  const UINT code = ctl_NotifyCode(message, lParam);
+  if (message == WM_NOTIFY) {
+    switch (code) {
+      case PSN_SETACTIVE: {
+        LimitText(control, item, spec);
+        // Protected texts (passcodes, passwords) are never shown in the clear.
+        if ((spec->flags & EDIT_FLAG_PROTECTED) != 0 && control != nullptr &&
+            (GetWindowLongW(control, GWL_STYLE) & ES_PASSWORD) == 0) {
+          SendMessageW(control, EM_SETPASSWORDCHAR, kPasswordChar, 0);
+        }
+        (void)ctl_ShowEditValue(context, item, spec);
+        if (!ctl_InitEditBox(context, item, spec)) return 0;
+        EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+        if (IsText(spec) && record != nullptr) {
+          GetDlgItemTextW(context->pageWindow, item->controlId, record->shown, static_cast<int>(record->shownChars));
+          const SettingValue* value = sheet_GetActiveBindingValue(context, item);
+          CopyText(record->stored, record->storedChars, SlotText(value));
+        }
+        return 0;
+      }
+      case PSN_KILLACTIVE: {
+        const int keep = LeavePageCheck(context, item, spec, message, code, (spec->eventMask & EDIT_CHECK_ON_LEAVE) != 0);
+        (void)ctl_ReleaseEditState(context, item);
+        return keep;
+      }
+      case PSN_APPLY:
+      case PSN_RESET: (void)ctl_ReleaseEditState(context, item); return 0;
+      default: return 0;
+    }
+  }
+  switch (message) {
+    case WM_COMMAND: {
+      const WORD notification = HIWORD(wParam);
+      if (notification == EN_KILLFOCUS) {
+        const EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+        if (record == nullptr || record->stepInProgress == 0) {
+          (void)ctl_CommitEdit(context, message, item, spec, (spec->eventMask & EDIT_CHECK_ON_KILLFOCUS) != 0);
+        }
+        return 0;
+      }
+      if (notification == EN_CHANGE) {
+        (void)OnEditChange(context, item, spec);
+        return 0;
+      }
+      return 1;
+    }
+    case PAGE_MSG_REFRESH: {
+      const PageItemRecord* changed = context->changedItem;
+      if (changed == nullptr) return 0;
+      if (IsText(spec)) {
+        if (changed == item) return 0;  // the user is typing here
+        EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+        if (record != nullptr) CopyText(record->stored, record->storedChars, SlotText(sheet_GetActiveBindingValue(context, item)));
+      }
+      return ctl_ShowEditValue(context, item, spec);
+    }
+    case PAGE_MSG_SUBDIALOG_CANCEL: return ctl_ShowEditValue(context, item, spec);
+    case PAGE_MSG_SUBDIALOG_OK:
+      return LeavePageCheck(context, item, spec, message, 0, (spec->eventMask & EDIT_CHECK_ON_SUBDIALOG_OK) != 0);
+    default: return 0;
+  }
+}
