@@ -7,8 +7,10 @@
 #include "settings/constraint_rules.h"
 #include "settings/driver_context.h"
 #include "settings/fax_temp_files.h"
+#include "settings/message_services.h"
 #include "settings/process_services.h"
 #include "settings/trace_log.h"
+#include "ui/core/msg_texts.h"
 #include "ui/core/printer_interface.h"
 #include "win/windows.h"
 
@@ -25,6 +27,9 @@ constexpr FaxWindowOps kFaxWindowOps{&IsWindow, &GetParent, &WindowInstance};
 void InstallModuleHooks()
 {
   cst_SetJobMonitorProbe(&jmon_IsMonitorAvailable);
+  // The constraint engine shows its messages and writes its value records through the user interface.
+  const MsgServices services = MSG_SERVICES_TABLE;
+  cst_SetMessageServices(&services);
   store_SetFaxWindowOps(&kFaxWindowOps);
   pjl_SetPaperRangeTest(&ui_TestPaperRange);
 #if defined(MIREL_BUILD_FAX)
@@ -44,6 +49,7 @@ BOOL DllInitialize(HINSTANCE module, DWORD reason, LPVOID)
       InstallModuleHooks();
       break;
     case DLL_PROCESS_DETACH:
+      cst_SetMessageServices(nullptr);
       sys_DeleteAllGlobalLocks();
       break;
     default:
