@@ -10,7 +10,6 @@ LONG_PTR ctl_ComboBoxProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemReco
 LONG_PTR ctl_ListBoxProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*) { return 0; }
 LONG_PTR ctl_EditBoxProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*) { return 0; }
 LONG_PTR ctl_RadioProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*) { return 0; }
-LONG_PTR ctl_PushButtonProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*) { return 0; }
 LONG_PTR ctl_CheckBoxProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*) { return 0; }
 LONG_PTR ctl_ScrollBarProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*) { return 0; }
 LONG_PTR ctl_SpinProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*) { return 0; }
