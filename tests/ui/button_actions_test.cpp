@@ -1,6 +1,7 @@
 // Push-button actions on a page of the sample printer: restore defaults through the class handler, the stamp
 // file chooser with its limits, path macros and the documents a button may open. Built into the tests of both
 // user-interface builds.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "ui/core/page_registry.h"
 #include "ui/core/sheet_accessors.h"
 #include "win/commdlg.h"
+#include "settings/process_services.h"
 #include "win/shell.h"
+#include "win/ui_driver.h"
 
 namespace {
 
@@ -194,6 +197,159 @@ TEST_F(ButtonActions, OnlyDocumentsInsideTheDriverFolderOpen)
     WCHAR canonical[261] = {};
     EXPECT_EQ(ctl_IsOpenableDocument(c.path.c_str(), canonical, 261), c.opens ? 1 : 0);
   }
+}
+
+}  // namespace
+
+// ---- Sub-dialogs and sub-sheets on the resource file with the test templates ------------------------------------
+
+namespace {
+
+constexpr LONG kButton = 1300;
+constexpr LONG kSubControl = 1001;
+constexpr LONG kSubDialogTemplate = 9901;
+constexpr LONG kSubSheetFirst = 9902;
+constexpr LONG kSubSheetSecond = 9903;
+constexpr LONG kSubDialogPage = 5;
+constexpr LONG kSubSheetPages[] = {6, 7};
+
+template <SHORT Kind, LONG Index>
+INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  SlotHandler handler = nullptr;
+  int slot = PAGE_SLOT_NONE;
+  if (!sheet_LookUpMessageHandler(message, wParam, lParam, Kind, &handler, &slot)) return 0;
+  return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, Kind, handler);
+}
+
+const DialogDefinition kSubDialog[] = {
+    {kSubDialogTemplate, PageProc<PAGE_KIND_SUBDIALOG, kSubDialogPage>, kSubDialogPage, PAGE_NONE, kOrientation}};
+const DialogDefinition kSubSheet[] = {
+    {kSubSheetFirst, PageProc<PAGE_KIND_SUBSHEET, kSubSheetPages[0]>, kSubSheetPages[0], PAGE_NONE, 0},
+    {kSubSheetSecond, PageProc<PAGE_KIND_SUBSHEET, kSubSheetPages[1]>, kSubSheetPages[1], PAGE_NONE, 0}};
+
+// What a person does inside the sub-dialog or sub-sheet: the orientation turned, the caption noted.
+struct Visit {
+  LONG orientation;
+  std::u16string caption;
+  SheetSession* session = nullptr;
+};
+void TurnOrientation(void* context, HWND window)
+{
+  auto* visit = static_cast<Visit*>(context);
+  WCHAR caption[128] = {};
+  GetWindowTextW(window, caption, 128);
+  visit->caption = caption;
+  visit->session = sheet_GetSession(window);
+  if (visit->session != nullptr) uitest::SetSetting(visit->session->current.settings, kOrientation, visit->orientation);
+}
+
+class SubDialogs : public ButtonActions {
+ protected:
+  void SetUp() override
+  {
+    ButtonActions::SetUp();
+    // The driver folder's resource file is replaced by the one with the test templates, and taken up again.
+    std::error_code error;
+    std::filesystem::copy_file(std::string(MIREL_TEST_BUILD_DIR) + "/tests/ui/push_button_pages.xrs",
+                               driver_.Host() + "/mirelres.xrs", std::filesystem::copy_options::overwrite_existing,
+                               error);
+    ASSERT_FALSE(error) << error.message();
+    uses_ = sys_GetResourceUseCount();
+    for (DWORD i = 0; i < uses_; ++i) sys_ReleaseResourceModule();
+    for (DWORD i = 0; i < uses_; ++i) sys_AcquireResourceModule();
+    ASSERT_NE(FindResourceW(sys_GetResourceModule(), MAKEINTRESOURCEW(kSubDialogTemplate), RT_DIALOG), nullptr);
+    subItems_ = {PageItemRecord{kSubControl, 1, kOrientationBinding, 0, nullptr, nullptr, PAGE_NONE, PAGE_NONE,
+                                nullptr}};
+    subTable_ = PageItemTable{subItems_.data(), 1, 0, nullptr, nullptr, 0};
+    const PageDescriptor pages[] = {{uitest::kTestPageIndex, &table_, nullptr},
+                                    {kSubDialogPage, &subTable_, nullptr},
+                                    {kSubSheetPages[0], &subTable_, nullptr},
+                                    {kSubSheetPages[1], &subTable_, nullptr}};
+    (void)sheet_ReleasePageBindings(&context_, items_.data(), 1);
+    (void)sheet_FreePageRegistry(state_->registry);
+    state_->registry = sheet_CreatePageRegistry(pages, 4);
+    ASSERT_NE(state_->registry, nullptr);
+    ASSERT_EQ(sheet_BindPageItems(page_, &context_, session_, items_.data(), 1), 1);
+    plat_ClearUiSteps();
+    plat_ClearUiFaults();
+  }
+  void TearDown() override
+  {
+    EXPECT_EQ(plat_GetUiFaultCount(), 0u);
+    plat_ClearUiSteps();
+    ButtonActions::TearDown();
+  }
+  // The steps a person takes in the window of the template (null: the innermost modal window) once it shows.
+  void Queue(LPCWSTR templateName, Visit* visit, int pressed)
+  {
+    PLAT_UI_STEP call{PLAT_UI_CALL, templateName, 0, nullptr, 0, TurnOrientation, visit};
+    plat_QueueUiStep(&call);
+    PLAT_UI_STEP click{PLAT_UI_CLICK, templateName, pressed, nullptr, 0, nullptr, nullptr};
+    plat_QueueUiStep(&click);
+  }
+  LONG_PTR Press(const ButtonSpec& spec)
+  {
+    const PageItemRecord button{kButton, 0, nullptr, CTL_CLASS_PUSH_BUTTON, nullptr, &spec, PAGE_NONE, PAGE_NONE,
+                                nullptr};
+    return ctl_RunButtonAction(&context_, WM_COMMAND, kButton, 0, &button, &spec);
+  }
+
+  std::vector<PageItemRecord> subItems_;
+  PageItemTable subTable_{};
+  DWORD uses_ = 0;
+};
+
+TEST_F(SubDialogs, SubDialogSettingsComeBackOnOkOnly)
+{
+  const LONG before = uitest::SettingOf(session_->current.settings, kOrientation);
+  const LONG turned = before == 1 ? 2 : 1;
+  const SubDialogSpec dialog{kSubDialog, 0, 0};
+  const ButtonSpec spec{BUTTON_ACTION_SUBDIALOG, &dialog};
+  struct Case {
+    const char* what;
+    int pressed;
+    LONG expected;
+  };
+  const Case cases[] = {{"cancel", PAGE_CONTROL_CANCEL, before}, {"ok", PAGE_CONTROL_OK, turned}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Visit visit{turned};
+    Queue(MAKEINTRESOURCEW(kSubDialogTemplate), &visit, c.pressed);
+    EXPECT_EQ(Press(spec), 0);
+    EXPECT_EQ(plat_GetPendingUiSteps(), 0u);
+    ASSERT_NE(visit.session, nullptr);
+    EXPECT_NE(visit.session, session_);
+    EXPECT_EQ(uitest::SettingOf(session_->current.settings, kOrientation), c.expected);
+    // The caption is the display name of the definition's title setting.
+    const WCHAR* name = nullptr;
+    ASSERT_EQ(sheet_GetSettingLabel(&context_, kOrientation, &name), 1);
+    EXPECT_EQ(visit.caption, std::u16string(name));
+    EXPECT_EQ(state_->pendingCaptionSetting, 0);
+  }
+}
+
+TEST_F(SubDialogs, SubSheetOpensAtItsStartPageAndMergesOnOk)
+{
+  const LONG before = uitest::SettingOf(session_->current.settings, kOrientation);
+  const LONG turned = before == 1 ? 2 : 1;
+  SubSheetSpec sheet{kSubSheet, 2, kSubSheetSecond, 0, 0, PAGE_NONE, kOrientation};
+  const ButtonSpec spec{BUTTON_ACTION_SUBSHEET, &sheet};
+  // The start page is shown first; then the sheet's own OK, on the innermost modal window.
+  Visit visit{turned};
+  PLAT_UI_STEP call{PLAT_UI_CALL, MAKEINTRESOURCEW(kSubSheetSecond), 0, nullptr, 0, TurnOrientation, &visit};
+  plat_QueueUiStep(&call);
+  PLAT_UI_STEP ok{PLAT_UI_CLICK, nullptr, IDOK, nullptr, 0, nullptr, nullptr};
+  plat_QueueUiStep(&ok);
+  EXPECT_EQ(Press(spec), 0);
+  ASSERT_NE(visit.session, nullptr);
+  EXPECT_EQ(uitest::SettingOf(session_->current.settings, kOrientation), turned);
+  EXPECT_EQ(plat_GetPendingUiSteps(), 0u);
+  // Neither title string nor title setting: nothing opens (a sheet without steps would be a UI fault).
+  sheet.titleSettingId = 0;
+  SheetSession* sub = ui_CreateSheetSession(page_, state_, &session_->current, nullptr);
+  EXPECT_EQ(ctl_RunSubPropertySheet(page_, &context_, nullptr, &spec, sub), BUTTON_FAILED);
+  (void)ui_FreeSheetSession(&sub);
 }
 
 }  // namespace
