@@ -20,6 +20,8 @@
 
 namespace {
 
+using uitest::IndexedPageProc;
+
 constexpr WORD kOrientation = 7;
 constexpr WORD kPathSetting = 374;  // a text setting of 258 characters
 constexpr SettingBinding kOrientationBinding[] = {{kOrientation, BIND_EVAL_ALL_OPTIONS}};
@@ -201,7 +203,7 @@ TEST_F(ButtonActions, OnlyDocumentsInsideTheDriverFolderOpen)
 
 }  // namespace
 
-// ---- Sub-dialogs and sub-sheets on the resource file with the test templates ------------------------------------
+// ---- Sub-dialogs and sub-sheets on the resource file with the test templates ----------------------------------------
 
 namespace {
 
@@ -213,20 +215,12 @@ constexpr LONG kSubSheetSecond = 9903;
 constexpr LONG kSubDialogPage = 5;
 constexpr LONG kSubSheetPages[] = {6, 7};
 
-template <SHORT Kind, LONG Index>
-INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-  SlotHandler handler = nullptr;
-  int slot = PAGE_SLOT_NONE;
-  if (!sheet_LookUpMessageHandler(message, wParam, lParam, Kind, &handler, &slot)) return 0;
-  return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, Kind, handler);
-}
-
 const DialogDefinition kSubDialog[] = {
-    {kSubDialogTemplate, PageProc<PAGE_KIND_SUBDIALOG, kSubDialogPage>, kSubDialogPage, PAGE_NONE, kOrientation}};
+    {kSubDialogTemplate, IndexedPageProc<PAGE_KIND_SUBDIALOG, kSubDialogPage>, kSubDialogPage, PAGE_NONE,
+     kOrientation}};
 const DialogDefinition kSubSheet[] = {
-    {kSubSheetFirst, PageProc<PAGE_KIND_SUBSHEET, kSubSheetPages[0]>, kSubSheetPages[0], PAGE_NONE, 0},
-    {kSubSheetSecond, PageProc<PAGE_KIND_SUBSHEET, kSubSheetPages[1]>, kSubSheetPages[1], PAGE_NONE, 0}};
+    {kSubSheetFirst, IndexedPageProc<PAGE_KIND_SUBSHEET, kSubSheetPages[0]>, kSubSheetPages[0], PAGE_NONE, 0},
+    {kSubSheetSecond, IndexedPageProc<PAGE_KIND_SUBSHEET, kSubSheetPages[1]>, kSubSheetPages[1], PAGE_NONE, 0}};
 
 // What a person does inside the sub-dialog or sub-sheet: the orientation turned, the caption noted.
 struct Visit {

@@ -21,6 +21,8 @@
 
 namespace {
 
+using uitest::IndexedPageProc;
+
 constexpr WORD kOrientation = 7;
 constexpr LONG kCombo = 1001;
 constexpr LONG kRecorded = 1002;
@@ -52,15 +54,6 @@ LONG_PTR HostProc(HANDLE, UINT function, LPARAM, LPARAM result)
 {
   if (function == CPSFUNC_SET_RESULT) g_hostResults.push_back(result);
   return 1;
-}
-
-template <SHORT Kind, LONG Index>
-INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-  SlotHandler handler = nullptr;
-  int slot = PAGE_SLOT_NONE;
-  if (!sheet_LookUpMessageHandler(message, wParam, lParam, Kind, &handler, &slot)) return 0;
-  return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, Kind, handler);
 }
 
 constexpr SettingBinding kOrientationBinding[] = {{kOrientation, BIND_EVAL_ALL_OPTIONS}};
@@ -144,8 +137,8 @@ class PageLifecycle : public uitest::SheetOnSample {
 
 TEST_F(PageLifecycle, ApplyCommitsOnceAndCancelReturnsToTheAppliedState)
 {
-  HWND a = MakeTab(PageProc<PAGE_KIND_SHEET, kPageA>);
-  HWND b = MakeTab(PageProc<PAGE_KIND_SHEET, kPageB>);
+  HWND a = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageA>);
+  HWND b = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageB>);
   ASSERT_EQ(sheet_GetSession(a), session_);
   EXPECT_EQ(session_->owner, frame_);
   Notify(a, PSN_SETACTIVE);
@@ -178,13 +171,13 @@ TEST_F(PageLifecycle, ApplyCommitsOnceAndCancelReturnsToTheAppliedState)
 
 TEST_F(PageLifecycle, OkDoesNotCommit)
 {
-  HWND a = MakeTab(PageProc<PAGE_KIND_SHEET, kPageA>);
+  HWND a = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageA>);
   Notify(a, PSN_SETACTIVE);
   EXPECT_EQ(Notify(a, PSN_APPLY, TRUE), 0);
   EXPECT_FALSE(ui_SnapshotIsValid(&session_->applied));
   EXPECT_EQ(g_hostResults, std::vector<LPARAM>{CPSUI_OK});
   // Cancel without an Apply reports nothing.
-  HWND b = MakeTab(PageProc<PAGE_KIND_SHEET, kPageB>);
+  HWND b = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageB>);
   Notify(b, PSN_SETACTIVE);
   g_hostResults.clear();
   state_->applied = 0;
@@ -194,7 +187,7 @@ TEST_F(PageLifecycle, OkDoesNotCommit)
 
 TEST_F(PageLifecycle, RefusedKillActiveKeepsThePageAndItsUnit)
 {
-  HWND a = MakeTab(PageProc<PAGE_KIND_SHEET, kPageA>);
+  HWND a = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageA>);
   Notify(a, PSN_SETACTIVE);
   state_->displayUnit = static_cast<SHORT>(state_->localeUnit == 0 ? 1 : 0);
   const SHORT unit = state_->displayUnit;
@@ -212,10 +205,10 @@ TEST_F(PageLifecycle, RefusedKillActiveKeepsThePageAndItsUnit)
 
 TEST_F(PageLifecycle, StartupWarningsOncePerSheet)
 {
-  HWND a = MakeTab(PageProc<PAGE_KIND_SHEET, kPageA>);
+  HWND a = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageA>);
   ASSERT_EQ(state_->startupCheckDone, 1u);
   ASSERT_NE(state_->warnings, nullptr) << "the sample's default sheet has papers with bad margins";
-  (void)MakeTab(PageProc<PAGE_KIND_SHEET, kPageB>);
+  (void)MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageB>);
   Pump();
   const DWORD boxes = plat_GetMessageBoxCount();
   EXPECT_GE(boxes, 1u);
@@ -227,7 +220,7 @@ TEST_F(PageLifecycle, StartupWarningsOncePerSheet)
   EXPECT_EQ(std::u16string(caption), u"警告");
   EXPECT_EQ(style & MB_ICONWARNING, MB_ICONWARNING);
   // Neither another page nor a repeated 2528 shows them again.
-  (void)MakeTab(PageProc<PAGE_KIND_SHEET, kPageB>);
+  (void)MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageB>);
   SendMessageW(a, PAGE_MSG_SHOW_WARNINGS, 0, 0);
   Pump();
   EXPECT_EQ(plat_GetMessageBoxCount(), boxes);
@@ -238,7 +231,7 @@ TEST_F(PageLifecycle, SubDialogIsActivatedAfterItsInitialisation)
   SheetSession* sub = ui_CreateSheetSession(page_, state_, &session_->current, nullptr);
   ASSERT_NE(sub, nullptr);
   state_->pendingCaptionSetting = kOrientation;
-  HWND dialog = MakeDialog(PageProc<PAGE_KIND_SUBDIALOG, kPageA>, reinterpret_cast<LPARAM>(sub));
+  HWND dialog = MakeDialog(IndexedPageProc<PAGE_KIND_SUBDIALOG, kPageA>, reinterpret_cast<LPARAM>(sub));
   ASSERT_EQ(sheet_GetSession(dialog), sub);
   ASSERT_GE(g_calls.size(), 4u);
   EXPECT_EQ(g_calls[0].message, static_cast<UINT>(WM_INITDIALOG));
@@ -264,7 +257,7 @@ TEST_F(PageLifecycle, SubDialogRefusingOkStaysOpenAndCancelRestores)
 {
   SheetSession* sub = ui_CreateSheetSession(page_, state_, &session_->current, nullptr);
   ASSERT_NE(sub, nullptr);
-  HWND dialog = MakeDialog(PageProc<PAGE_KIND_SUBDIALOG, kPageA>, reinterpret_cast<LPARAM>(sub));
+  HWND dialog = MakeDialog(IndexedPageProc<PAGE_KIND_SUBDIALOG, kPageA>, reinterpret_cast<LPARAM>(sub));
   const LONG before = Orientation(sub->current);
   uitest::SetSetting(sub->current.settings, kOrientation, before == 1 ? 2 : 1);
   g_answers[PAGE_MSG_SUBDIALOG_OK] = 1;
@@ -284,7 +277,7 @@ TEST_F(PageLifecycle, SubDialogRefusingOkStaysOpenAndCancelRestores)
 
 TEST_F(PageLifecycle, HelpForThePageAControlAndTheContextMenu)
 {
-  HWND a = MakeTab(PageProc<PAGE_KIND_SHEET, kPageA>);
+  HWND a = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageA>);
   Notify(a, PSN_SETACTIVE);
   // Without a help file nothing is asked.
   Notify(a, PSN_HELP);
@@ -348,7 +341,7 @@ TEST_F(PageLifecycle, HelpForThePageAControlAndTheContextMenu)
 TEST_F(PageLifecycle, NoEditRuleKeepsOkCancelAndHelp)
 {
   state_->mayEdit = 0;
-  HWND a = MakeTab(PageProc<PAGE_KIND_SHEET, kPageA>);
+  HWND a = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageA>);
   Notify(a, PSN_SETACTIVE);
   for (LONG id : {PAGE_CONTROL_OK, PAGE_CONTROL_CANCEL, PAGE_CONTROL_HELP}) {
     SCOPED_TRACE(id);

@@ -304,7 +304,7 @@ void ShowByState(HWND control, SHORT state)
 
 }  // namespace
 
-// ---- Class handler and actions -------------------------------------------------------------------------------------
+// ---- Class handler and actions --------------------------------------------------------------------------------------
 
 LONG_PTR ctl_PushButtonProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const PageItemRecord* item, const void* classData)
@@ -353,7 +353,9 @@ LONG_PTR ctl_RunButtonAction(ItemContext* context, UINT message, WPARAM wParam, 
       const auto* file = static_cast<const FileDialogSpec*>(spec->data);
       if (result == BUTTON_DONE && file != nullptr) {
         const WORD ids[] = {file->folderSettingId, file->nameSettingId};
-        if (ctl_AppendChangedIds(context, ids, 2)) (void)sheet_RecordSettingChange(context, 1, context->changedIds, item);
+        if (ctl_AppendChangedIds(context, ids, 2)) {
+          (void)sheet_RecordSettingChange(context, 1, context->changedIds, item);
+        }
       }
       FocusControl(page, control);
       break;
@@ -402,7 +404,7 @@ int ctl_AppendChangedIds(ItemContext* context, const WORD* ids, LONG count)
   return 1;
 }
 
-// ---- Sub-dialog OK and Cancel --------------------------------------------------------------------------------------
+// ---- Sub-dialog OK and Cancel ---------------------------------------------------------------------------------------
 
 int ctl_OnSubDialogOk(HWND page, ItemContext* context, UINT, LPARAM, const PageItemRecord*, const ButtonSpec*)
 {
@@ -437,7 +439,7 @@ int ctl_OnSubDialogCancel(HWND page, ItemContext* context, UINT, LPARAM, const P
   return 1;
 }
 
-// ---- Restore defaults ----------------------------------------------------------------------------------------------
+// ---- Restore defaults -----------------------------------------------------------------------------------------------
 
 int ctl_FilterConflictChanges(WORD* ids, LONG* count, const WORD* resetIds, LONG resetCount,
                               const SessionSnapshot* current, const SessionSnapshot* afterReset)
@@ -521,7 +523,7 @@ int ctl_RestoreDefaultsResolvingConflicts(ItemContext* context, const PageItemRe
   return 1;
 }
 
-// ---- Sub-dialogs and sub-sheets ------------------------------------------------------------------------------------
+// ---- Sub-dialogs and sub-sheets -------------------------------------------------------------------------------------
 
 int ctl_OpenSubDialog(HWND page, ItemContext* context, const PageItemRecord* item, const ButtonSpec* spec)
 {
@@ -631,7 +633,7 @@ int ctl_RunSubPropertySheet(HWND page, ItemContext* context, const PageItemRecor
   return answer == 1 ? BUTTON_DONE : (answer == 0 ? BUTTON_CANCELLED : BUTTON_FAILED);
 }
 
-// ---- File choosers -------------------------------------------------------------------------------------------------
+// ---- File choosers --------------------------------------------------------------------------------------------------
 
 int ctl_ExpandPathMacros(LPCWSTR text, WCHAR** out)
 {
@@ -742,8 +744,9 @@ int ctl_ShowFileNameError(ItemContext*, const FileDialogSpec* spec, HWND page, L
   } else if (stringId == static_cast<LONG>(FILE_IDS_PATH)) {
     (void)uiu_FormatResourceString(nullptr, &text, 0, FILE_IDS_PATH, {path != nullptr ? path : u""});
   }
-  const int answer = text != nullptr ? uiu_ShowMessage(page, MSG_IDS_CAPTION, nullptr, MB_ICONWARNING, UIU_NO_STRING, text)
-                                     : uiu_ShowMessage(page, MSG_IDS_CAPTION, nullptr, MB_ICONWARNING, stringId, nullptr);
+  // A text that cannot be formatted is shown as the string stands.
+  const int answer = uiu_ShowMessage(page, MSG_IDS_CAPTION, nullptr, MB_ICONWARNING,
+                                     text != nullptr ? UIU_NO_STRING : stringId, text);
   if (text != nullptr) GlobalFree(text);
   return answer > 0 ? 1 : 0;
 }
@@ -773,16 +776,21 @@ int ctl_ValidateChosenFile(HWND page, ItemContext* context, const PageItemRecord
     const WORD bytes = uiu_GetAnsiByteLength(text.c_str());
     return (bytes == 0 && !text.empty()) || static_cast<LONG>(bytes) > limit;
   };
-  if ((file->checkFlags & FILE_CHECK_NAME_LIMIT) != 0 && exceeds(name, file->nameLimit)) return refuse(file->errorStringId);
+  if ((file->checkFlags & FILE_CHECK_NAME_LIMIT) != 0 && exceeds(name, file->nameLimit)) {
+    return refuse(file->errorStringId);
+  }
   if ((file->checkFlags & FILE_CHECK_FOLDER_LIMIT) != 0 && exceeds(folder, file->folderLimit)) {
     return refuse(file->errorStringId);
   }
-  if ((file->checkFlags & FILE_CHECK_PATH_LIMIT) != 0 && exceeds(whole, file->pathLimit)) return refuse(file->errorStringId);
+  if ((file->checkFlags & FILE_CHECK_PATH_LIMIT) != 0 && exceeds(whole, file->pathLimit)) {
+    return refuse(file->errorStringId);
+  }
   const struct {
     BYTE flag;
     const std::u16string* text;
     const CharCheckSpec* check;
-  } charChecks[] = {{FILE_CHECK_NAME_CHARS, &name, file->nameChars}, {FILE_CHECK_FOLDER_CHARS, &folder, file->folderChars}};
+  } charChecks[] = {{FILE_CHECK_NAME_CHARS, &name, file->nameChars},
+                    {FILE_CHECK_FOLDER_CHARS, &folder, file->folderChars}};
   for (const auto& one : charChecks) {
     if ((file->checkFlags & one.flag) != 0 && FailsChars(one.text->c_str(), one.check)) {
       (void)uiu_ShowMessage(page, MSG_IDS_CAPTION, nullptr, MB_ICONWARNING, static_cast<LONG>(one.check->messageId),
@@ -831,7 +839,7 @@ int ctl_RunFileDialog(HWND page, ItemContext* context, const PageItemRecord* ite
   }
 }
 
-// ---- Documents -----------------------------------------------------------------------------------------------------
+// ---- Documents ------------------------------------------------------------------------------------------------------
 
 int ctl_IsOpenableDocument(LPCWSTR path, WCHAR* canonical, int capacity)
 {

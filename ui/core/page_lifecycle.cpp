@@ -170,7 +170,7 @@ void NoEditOne(HWND page, const PageItemRecord& item)
 
 }  // namespace
 
-// ---- Initialisation ----------------------------------------------------------------------------------------------
+// ---- Initialisation -------------------------------------------------------------------------------------------------
 
 INT_PTR sheet_HandleInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex,
                                DispatchFrame* frame, SheetSession* session)
@@ -275,7 +275,7 @@ INT_PTR sheet_OnInitSubDialog(HWND page, UINT message, WPARAM wParam, LPARAM lPa
   return sheet_HandleSetActive(page, WM_NOTIFY, wParam, reinterpret_cast<LPARAM>(&header), pageIndex, frame);
 }
 
-// ---- Activation and leaving ------------------------------------------------------------------------------------------
+// ---- Activation and leaving -----------------------------------------------------------------------------------------
 
 INT_PTR sheet_HandleSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex,
                               DispatchFrame* frame)
@@ -320,7 +320,8 @@ INT_PTR sheet_HandleKillActive(HWND page, UINT message, WPARAM wParam, LPARAM lP
                                DispatchFrame* frame)
 {
   if (pageIndex == PAGE_PLAIN_DIALOG || frame == nullptr) return 0;
-  const LONG_PTR result = sheet_BroadcastToItems(frame->context, message, wParam, lParam, frame->items, frame->count, 0);
+  const LONG_PTR result =
+      sheet_BroadcastToItems(frame->context, message, wParam, lParam, frame->items, frame->count, 0);
   if (result == 1) {
     // An item keeps the user here: the page is activated again, keeping its display unit.
     NMHDR local{page, 0, PSN_SETACTIVE};
@@ -339,7 +340,7 @@ INT_PTR sheet_OnKillActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam
   return sheet_HandleKillActive(page, message, wParam, lParam, pageIndex, frame);
 }
 
-// ---- Apply and reset -----------------------------------------------------------------------------------------------
+// ---- Apply and reset ------------------------------------------------------------------------------------------------
 
 int sheet_UpdateDerivedFields(HWND page, SheetState* state, void* settings, void* printerData)
 {
@@ -473,7 +474,7 @@ INT_PTR sheet_OnReset(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LON
   return 1;
 }
 
-// ---- Help, warnings and destroy --------------------------------------------------------------------------------------
+// ---- Help, warnings and destroy -------------------------------------------------------------------------------------
 
 DWORD sheet_LookUpHelpId(const PageItemTable* table, HWND control)
 {
@@ -573,7 +574,7 @@ INT_PTR sheet_OnDestroy(HWND page, UINT message, WPARAM wParam, LPARAM lParam, L
   return 0;
 }
 
-// ---- Labels and the no-edit rule -------------------------------------------------------------------------------------
+// ---- Labels and the no-edit rule ------------------------------------------------------------------------------------
 
 void sheet_ShowLabel(HWND label, const PageItemRecord* item, LONG editable, SHORT state)
 {
