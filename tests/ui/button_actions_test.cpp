@@ -1,6 +1,7 @@
 // Push-button actions on a page of the sample printer: restore defaults through the class handler, the stamp
 // file chooser with its limits, path macros and the documents a button may open. Built into the tests of both
 // user-interface builds.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +100,65 @@ TEST_F(ButtonActions, RestoreDefaultsThroughTheClassHandler)
   EXPECT_EQ(ctl_RestoreDefaultsResolvingConflicts(&bare, &button), 1);
   EXPECT_EQ(bare.changedIds, nullptr);
   EXPECT_NE(uitest::SettingOf(session_->current.settings, kOrientation), standard);
+}
+
+TEST_F(ButtonActions, RestoreDefaultsListsTheConflictsItResolves)
+{
+  // Booklet without a booklet finisher conflicts with the defaults of the page; the printer's own data stays.
+  auto put = [&](WORD id, LONG value) {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[8] = {};
+    void* settings = session_->current.settings;
+    void* printerData = session_->current.printerData;
+    ASSERT_EQ(ddm_GetSettingById(id, settings, printerData, &type, &size, slot), DDM_OK) << id;
+    std::memset(slot, 0, sizeof slot);
+    ASSERT_TRUE(ddm_StoreSettingValue(type, slot, &value));
+    ASSERT_EQ(ddm_SetSettingById(id, settings, printerData, type, size, slot), DDM_OK) << id;
+  };
+  auto read = [&](WORD id) {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[8] = {};
+    EXPECT_EQ(ddm_GetSettingById(id, session_->current.settings, session_->current.printerData, &type, &size, slot),
+              DDM_OK);
+    return ddm_TypedValueAsInt(type, slot);
+  };
+  constexpr WORD kBooklet = 321;
+  constexpr WORD kBookletUnit = 4359;
+  struct Case {
+    const char* what;
+    int answer;
+    LONG actionResult;
+    bool settled;
+  };
+  const Case cases[] = {{"list cancelled", IDCANCEL, BUTTON_CANCELLED, false}, {"list accepted", IDOK, 1, true}};
+  const LONG orientation = read(kOrientation) == 1 ? 2 : 1;  // the sheet starts from the defaults
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(kBookletUnit, 0);
+    put(kBooklet, 2);
+    put(kOrientation, orientation);
+    plat_ResetMessageBoxes();
+    plat_SetMessageBoxScript(&c.answer, 1);
+    if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
+    context_.changedIds = nullptr;
+    context_.changeStatus = 0;
+    EXPECT_EQ(ctl_RestoreDefaultsResolvingConflicts(&context_, &items_[0]), 1);
+    EXPECT_EQ(plat_GetMessageBoxCount(), 1u);
+    EXPECT_EQ(context_.actionResult, c.actionResult);
+    EXPECT_EQ(read(kBookletUnit), 0);
+    EXPECT_EQ(read(kBooklet) != 2, c.settled);
+    EXPECT_EQ(read(kOrientation) != orientation, c.settled);
+    if (!c.settled) continue;
+    // The page's reset ids first, then the conflicts resolved.
+    ASSERT_NE(context_.changedIds, nullptr);
+    std::vector<WORD> changed;
+    for (const WORD* id = context_.changedIds; *id != 0; ++id) changed.push_back(*id);
+    ASSERT_GE(changed.size(), 2u);
+    EXPECT_EQ(changed.front(), kOrientation);
+    EXPECT_NE(std::find(changed.begin() + 1, changed.end(), kBooklet), changed.end());
+  }
 }
 
 TEST_F(ButtonActions, StampChooserLimits)
