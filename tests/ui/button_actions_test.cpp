@@ -105,25 +105,10 @@ TEST_F(ButtonActions, RestoreDefaultsThroughTheClassHandler)
 TEST_F(ButtonActions, RestoreDefaultsListsTheConflictsItResolves)
 {
   // Booklet without a booklet finisher conflicts with the defaults of the page; the printer's own data stays.
-  auto put = [&](WORD id, LONG value) {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    void* settings = session_->current.settings;
-    void* printerData = session_->current.printerData;
-    ASSERT_EQ(ddm_GetSettingById(id, settings, printerData, &type, &size, slot), DDM_OK) << id;
-    std::memset(slot, 0, sizeof slot);
-    ASSERT_TRUE(ddm_StoreSettingValue(type, slot, &value));
-    ASSERT_EQ(ddm_SetSettingById(id, settings, printerData, type, size, slot), DDM_OK) << id;
-  };
-  auto read = [&](WORD id) {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    EXPECT_EQ(ddm_GetSettingById(id, session_->current.settings, session_->current.printerData, &type, &size, slot),
-              DDM_OK);
-    return ddm_TypedValueAsInt(type, slot);
-  };
+  void* settings = session_->current.settings;
+  void* printerData = session_->current.printerData;
+  auto put = [&](WORD id, LONG value) { uitest::SetSetting(settings, id, value, printerData); };
+  auto read = [&](WORD id) { return uitest::SettingOf(settings, id, printerData); };
   constexpr WORD kBooklet = 321;
   constexpr WORD kBookletUnit = 4359;
   struct Case {
