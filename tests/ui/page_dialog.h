@@ -55,13 +55,19 @@ inline std::vector<BYTE> DialogTemplate(std::initializer_list<LONG> controls, DW
 constexpr LONG kTestPageIndex = 3;
 
 // A page's dialog procedure: look the message up, then dispatch it with the page's index and kind.
-template <SHORT Kind>
-INT_PTR TestPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+template <SHORT Kind, LONG Index>
+INT_PTR IndexedPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
   SlotHandler handler = nullptr;
   int slot = PAGE_SLOT_NONE;
   if (!sheet_LookUpMessageHandler(message, wParam, lParam, Kind, &handler, &slot)) return 0;
-  return sheet_DispatchPageMessage(page, message, wParam, lParam, kTestPageIndex, Kind, handler);
+  return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, Kind, handler);
+}
+
+template <SHORT Kind>
+INT_PTR TestPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  return IndexedPageProc<Kind, kTestPageIndex>(page, message, wParam, lParam);
 }
 
 inline DLGPROC TestPageProcOfKind(SHORT kind)

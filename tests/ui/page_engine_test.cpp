@@ -289,7 +289,7 @@ TEST_F(PageEngine, ControlMessagesReachTheOwningItem)
       {"scroll of a window no item owns", WM_VSCROLL, 0, reinterpret_cast<LPARAM>(page), 1, {}},
       {"item message by control id", PAGE_MSG_ITEM_2530, kCheck, 0, 5, {kCheck}},
       {"control no item lists", WM_COMMAND, kUnlisted, 0, 1, {}},
-      {"common OK button", WM_COMMAND, PAGE_CONTROL_OK, 0, 0, {}},
+      {"common Help button", WM_COMMAND, PAGE_CONTROL_HELP, 0, 0, {}},
       {"tab change without handler", WM_NOTIFY, kCheck, reinterpret_cast<LPARAM>(&tabChange), 0, {}},
       {"message without handler", WM_CTLCOLORSTATIC, 0, 0, 0, {}},
   };

@@ -133,25 +133,25 @@ class StartedModule {
   BOOL attached_ = FALSE;
 };
 
-// A setting of a settings buffer read by id.
-inline LONG SettingOf(const void* settings, WORD id)
+// A setting of a settings buffer (and of the printer data, when given) read by id.
+inline LONG SettingOf(const void* settings, WORD id, void* printerData = nullptr)
 {
   WORD type = 0;
   LONG size = 0;
   BYTE slot[8] = {};
-  EXPECT_EQ(ddm_GetSettingById(id, const_cast<void*>(settings), nullptr, &type, &size, slot), DDM_OK) << id;
+  EXPECT_EQ(ddm_GetSettingById(id, const_cast<void*>(settings), printerData, &type, &size, slot), DDM_OK) << id;
   return ddm_TypedValueAsInt(type, slot);
 }
 
-inline void SetSetting(void* settings, WORD id, LONG value)
+inline void SetSetting(void* settings, WORD id, LONG value, void* printerData = nullptr)
 {
   WORD type = 0;
   LONG size = 0;
   BYTE slot[8] = {};
-  ASSERT_EQ(ddm_GetSettingById(id, settings, nullptr, &type, &size, slot), DDM_OK) << id;
+  ASSERT_EQ(ddm_GetSettingById(id, settings, printerData, &type, &size, slot), DDM_OK) << id;
   std::memset(slot, 0, sizeof slot);
   ASSERT_TRUE(ddm_StoreSettingValue(type, slot, &value)) << id;
-  ASSERT_EQ(ddm_SetSettingById(id, settings, nullptr, type, size, slot), DDM_OK) << id;
+  ASSERT_EQ(ddm_SetSettingById(id, settings, printerData, type, size, slot), DDM_OK) << id;
 }
 
 template <typename T>
