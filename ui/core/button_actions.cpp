@@ -13,6 +13,7 @@
 #include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_validation.h"
+#include "ui/core/ctl_classes.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/msg_resolve.h"
 #include "ui/core/msg_texts.h"
@@ -289,19 +290,6 @@ void OpenDocument(ItemContext* context, const ButtonSpec* spec)
   (void)ShellExecuteW(nullptr, u"open", canonical, u"", u"", SW_SHOW);
 }
 
-// Shows or hides a control by a display state as most control classes do.
-void ShowByState(HWND control, SHORT state)
-{
-  if (control == nullptr) return;
-  if (state == DISPLAY_HIDDEN) {
-    EnableWindow(control, FALSE);
-    ShowWindow(control, SW_HIDE);
-    return;
-  }
-  ShowWindow(control, SW_SHOW);
-  EnableWindow(control, state == DISPLAY_DISABLED || state == 15 ? FALSE : TRUE);
-}
-
 }  // namespace
 
 // ---- Class handler and actions --------------------------------------------------------------------------------------
@@ -383,25 +371,9 @@ void ctl_RefreshPushButton(ItemContext* context, UINT, WPARAM, LPARAM, const Pag
                                           context->printerData, nullptr, id, 0, nullptr, set, nullptr, 0) == CST_OK) {
     SHORT shown = set->outcome;
     if (context->editable == 0 && shown != DISPLAY_SHOWN && shown != DISPLAY_HIDDEN) shown = DISPLAY_DISABLED;
-    ShowByState(GetDlgItem(page, item->controlId), shown);
+    (void)ctl_ShowByState(GetDlgItem(page, item->controlId), shown);
   }
   (void)cst_FreeChangeSet(set);
-}
-
-int ctl_AppendChangedIds(ItemContext* context, const WORD* ids, LONG count)
-{
-  if (context == nullptr) return 0;
-  std::vector<WORD> joined;
-  for (const WORD* id = context->changedIds; id != nullptr && *id != 0; ++id) joined.push_back(*id);
-  for (LONG i = 0; ids != nullptr && i < count; ++i) {
-    if (ids[i] != 0) joined.push_back(ids[i]);
-  }
-  auto* list = static_cast<WORD*>(GlobalAlloc(GPTR, (joined.size() + 1) * sizeof(WORD)));
-  if (list == nullptr) return 0;
-  std::memcpy(list, joined.data(), joined.size() * sizeof(WORD));
-  if (context->changedIds != nullptr) GlobalFree(context->changedIds);
-  context->changedIds = list;
-  return 1;
 }
 
 // ---- Sub-dialog OK and Cancel ---------------------------------------------------------------------------------------

@@ -134,8 +134,6 @@ int ctl_ExpandPathMacros(LPCWSTR text, WCHAR** out);
 // now differs from the after-reset copy. 1, 0 when a read fails.
 int ctl_FilterConflictChanges(WORD* ids, LONG* count, const WORD* resetIds, LONG resetCount,
                               const SessionSnapshot* current, const SessionSnapshot* afterReset);
-// Appends the ids (0 skipped) to the context's changed-id list; 1, 0 when memory runs out.
-int ctl_AppendChangedIds(ItemContext* context, const WORD* ids, LONG count);
 // 1 when a document path may be opened: made canonical, a file inside the driver folder with a document
 // extension.
 int ctl_IsOpenableDocument(LPCWSTR path, WCHAR* canonical, int capacity);

@@ -235,7 +235,11 @@ int ctl_AppendChangedIds(ItemContext* context, const WORD* ids, LONG count)
   auto* list = static_cast<WORD*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(old + count + 1) * sizeof(WORD)));
   if (list == nullptr) return 0;
   if (old > 0) std::memcpy(list, context->changedIds, static_cast<size_t>(old) * sizeof(WORD));
-  if (count > 0) std::memcpy(list + old, ids, static_cast<size_t>(count) * sizeof(WORD));
+  // A zero id would end the list early: it is skipped.
+  LONG used = old;
+  for (LONG i = 0; i < count; ++i) {
+    if (ids[i] != 0) list[used++] = ids[i];
+  }
   if (context->changedIds != nullptr) GlobalFree(context->changedIds);
   context->changedIds = list;
   return 1;

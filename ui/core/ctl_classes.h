@@ -26,7 +26,8 @@ int ctl_ShowByState(HWND control, SHORT state);
 int ctl_ShowComboByState(HWND control, SHORT state);
 // Edit boxes: 14 read-only, 1 and 6 writable but disabled (6 hidden), any other enabled and writable.
 int ctl_ShowEditByState(HWND edit, LONG controlId, SHORT state);
-// Appends ids to the context's zero-terminated changed-id list in a new list; 1, 0 when memory runs out.
+// Appends ids (0 skipped) to the context's zero-terminated changed-id list in a new list; 1, 0 when memory runs
+// out.
 int ctl_AppendChangedIds(ItemContext* context, const WORD* ids, LONG count);
 
 // ---- Check box, radio group, labels, value icon ------------------------------------------------------------
