@@ -849,6 +849,12 @@ int cst_WriteValueItem(const ResolveContext* rc, const ValueRecord* item)
   if (g_servicesInstalled && g_services.setValueFromRecord != nullptr) {
     return g_services.setValueFromRecord(rc, item) == 0 ? CST_OK : CST_FAILED;
   }
+  return cst_StoreValueRecord(rc, item);
+}
+
+int cst_StoreValueRecord(const ResolveContext* rc, const ValueRecord* item)
+{
+  if (rc == nullptr || item == nullptr || item->value == nullptr) return CST_FAILED;
   LONG size = 0;
   BYTE slot[kDdmValueSlotBytes] = {};
   switch (item->type) {

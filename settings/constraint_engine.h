@@ -234,6 +234,9 @@ int cst_EvalCondition(const ResolveContext* rc, const ChangeRequest* request, co
                                       const ValueRecord* items);
 // Writes one value item (through the message services' writer when installed); 0 ok, 1 failure.
 [[nodiscard]] int cst_WriteValueItem(const ResolveContext* rc, const ValueRecord* item);
+// Writes one value item straight into the settings record (scalars by their size, texts by their pointer);
+// 0 ok, 1 failure.
+[[nodiscard]] int cst_StoreValueRecord(const ResolveContext* rc, const ValueRecord* item);
 
 // ---- Front end ----------------------------------------------------------------------------------------------
 

@@ -71,21 +71,6 @@ int Raw(RenderPdev* pdev, const void* bytes, DWORD length)
   return pdl_WriteRawText(ctx, length, static_cast<const BYTE*>(bytes));
 }
 
-// A wide text of at most `maxChars` characters (it need not be terminated within them) in the ANSI code page;
-// empty for null or a text that does not convert.
-std::string Ansi(const WCHAR* text, size_t maxChars = kSnapshotTextChars)
-{
-  if (text == nullptr) return {};
-  size_t chars = 0;
-  while (chars < maxChars && text[chars] != 0) ++chars;
-  if (chars == 0) return {};
-  const int wide = static_cast<int>(chars);
-  const int n = WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, text, wide, out.data(), n, nullptr, nullptr) != n) return {};
-  return out;
-}
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* format, ...)
@@ -117,7 +102,7 @@ std::string PortName(HANDLE printer)
   if (!GetPrinterW(printer, 5, reinterpret_cast<BYTE*>(block.data()), needed, &needed)) return {};
   PRINTER_INFO_5W info{};
   std::memcpy(&info, block.data(), sizeof info);
-  return Ansi(info.pPortName);
+  return job_ToAnsi(info.pPortName, kSnapshotTextChars);
 }
 
 // The file name of the model database, after its last backslash.
@@ -129,7 +114,7 @@ std::string ModelFileName(HANDLE printer)
   for (const WCHAR* p = path; *p != 0; ++p) {
     if (*p == u'\\') name = p + 1;
   }
-  std::string out = Ansi(name);
+  std::string out = job_ToAnsi(name, kSnapshotTextChars);
   GlobalFree(path);
   return out;
 }
@@ -270,6 +255,20 @@ int WriteTrailer(RenderPdev* pdev)
 
 }  // namespace
 
+std::string job_ToAnsi(const WCHAR* text, size_t maxChars)
+{
+  if (text == nullptr) return {};
+  size_t chars = 0;
+  while (chars < maxChars && text[chars] != 0) ++chars;
+  if (chars == 0) return {};
+  const int wide = static_cast<int>(chars);
+  const int n = WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  if (WideCharToMultiByte(CP_ACP, 0, text, wide, out.data(), n, nullptr, nullptr) != n) return {};
+  return out;
+}
+
 // ---- PDL version ----------------------------------------------------------------------------------------
 
 DWORD job_ClampPdlVersion(DWORD packed)
@@ -303,7 +302,7 @@ int job_WriteTraceComment(RenderPdev* pdev, const char* text, DWORD flags)
     GetLocalTime(&now);
     time = Printf("[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                   now.wSecond);
-    names = "[" + Ansi(Snap(pdev).documentName) + "][" + PortName(pdev->printer) + "]";
+    names = "[" + job_ToAnsi(Snap(pdev).documentName, kSnapshotTextChars) + "][" + PortName(pdev->printer) + "]";
   }
   if (flags & JOB_COMMENT_ELAPSED) {
     elapsed = Printf("[%ldms]", static_cast<long>(GetTickCount() - pdev->job.startTick));
@@ -330,7 +329,7 @@ int job_WriteIdentityComments(RenderPdev* pdev)
              static_cast<unsigned long>(modelVersion), static_cast<unsigned long>(linkedVersion),
              static_cast<unsigned long>(os.dwMajorVersion), static_cast<unsigned long>(os.dwMinorVersion),
              static_cast<unsigned long>(os.dwBuildNumber), static_cast<unsigned long>(os.dwPlatformId),
-             Ansi(os.szCSDVersion, sizeof os.szCSDVersion / sizeof os.szCSDVersion[0]).c_str(),
+             job_ToAnsi(os.szCSDVersion, sizeof os.szCSDVersion / sizeof os.szCSDVersion[0]).c_str(),
              static_cast<unsigned long>(Setting(pdev, kSettingPdlVersion)));
   if (job_WriteTraceComment(pdev, identity.c_str(), JOB_COMMENT_ELAPSED) != 0) return -1;
   return job_WriteTraceComment(pdev, Printf("[PF%s][DRV-x64]", kBuildTag).c_str(), JOB_COMMENT_ELAPSED);

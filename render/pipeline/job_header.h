@@ -5,10 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "win/types.h"
 
 struct RenderPdev;
+
+// A wide text of at most `maxChars` characters (it need not be terminated within them) in the ANSI code page;
+// empty for null or a text that does not convert.
+std::string job_ToAnsi(const WCHAR* text, size_t maxChars);
 
 // ---- PDL version ----------------------------------------------------------------------------------------
 // Packed 0x01MMmmrr; versions compare as unsigned numbers.

@@ -11,6 +11,7 @@
 #include "render/draw/pdl_opcodes.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/job_control.h"
+#include "render/pipeline/job_header.h"
 #include "render/pipeline/job_output.h"
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/render_pdev.h"
@@ -76,19 +77,6 @@ int VectorSink(void* stream, DWORD length, const BYTE* bytes)
 int JobSink(void* stream, DWORD length, const BYTE* bytes)
 {
   return job_WriteBytes(static_cast<RenderPdev*>(stream), length, bytes) == 0 ? static_cast<int>(length) : -1;
-}
-
-std::string Ansi(const WCHAR* text, size_t maxChars)
-{
-  size_t chars = 0;
-  while (chars < maxChars && text[chars] != 0) ++chars;
-  if (chars == 0) return {};
-  const int wide = static_cast<int>(chars);
-  const int n = WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, text, wide, out.data(), n, nullptr, nullptr) != n) return {};
-  return out;
 }
 
 // The character codes of an ANSI text: a lead byte and its trail byte form one code; a lead byte at the
@@ -375,7 +363,7 @@ DWORD rfax_CoverTextSize(const CoverLayoutItem* items, DWORD count)
     if (i == 0 || items[i].fontSize != fontSize) size += RFAX_FONT_MATRIX_BYTES;
     kind = items[i].fontKind;
     fontSize = items[i].fontSize;
-    size += RFAX_TEXT_ITEM_BYTES + 5 * static_cast<DWORD>(Ansi(items[i].text, COVER_ITEM_CHARS).size());
+    size += RFAX_TEXT_ITEM_BYTES + 5 * static_cast<DWORD>(job_ToAnsi(items[i].text, COVER_ITEM_CHARS).size());
   }
   return size;
 }
@@ -406,7 +394,7 @@ LONG rfax_BuildCoverText(const CoverLayoutItem* items, DWORD count, const CoverT
       const FLOAT m[6] = {size * rx / kTenthPointsPerInch, 0, 0, -(size * ry) / kTenthPointsPerInch, 0, 0};
       failed |= pdl_EncodeDb(&w, m);
     }
-    const std::string text = Ansi(item.text, COVER_ITEM_CHARS);
+    const std::string text = job_ToAnsi(item.text, COVER_ITEM_CHARS);
     const std::vector<WORD> codes = Codes(text);
     failed |= pdl_PutU16(&w, PDL_OP_Dd);
     failed |= pdl_PutFloat(&w, static_cast<FLOAT>(item.x) * rx / kTenthMmPerInch - device->prefixShift);

@@ -56,28 +56,7 @@ extern "C" {
 
 int msg_SetValueFromRecord(const ResolveContext* rc, const ValueRecord* record)
 {
-  if (rc == nullptr || record == nullptr || record->value == nullptr) return 1;
-  LONG size = 0;
-  BYTE slot[8] = {};
-  switch (record->type) {
-    case DDM_BOOL:
-    case DDM_LONG:
-    case DDM_ULONG:
-    case DDM_FLONG: size = 4; break;
-    case DDM_SHORT:
-    case DDM_USHORT: size = 2; break;
-    case DDM_BYTE: size = 1; break;
-    case DDM_WSTR: {
-      const auto* text = static_cast<const WCHAR*>(record->value);
-      size = static_cast<LONG>((std::char_traits<char16_t>::length(text) + 1) * 2);
-      std::memcpy(slot, &text, sizeof text);
-      return ddm_SetSettingById(record->id, rc->settings, rc->printerData, record->type, size, slot) == DDM_OK ? 0
-                                                                                                              : 1;
-    }
-    default: return 1;
-  }
-  std::memcpy(slot, record->value, static_cast<size_t>(size));
-  return ddm_SetSettingById(record->id, rc->settings, rc->printerData, record->type, size, slot) == DDM_OK ? 0 : 1;
+  return cst_StoreValueRecord(rc, record);
 }
 
 int msg_FormatSettingText(int, HMODULE, const ResolveContext*, WCHAR* text, WORD id, const void* value,

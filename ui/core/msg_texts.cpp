@@ -568,28 +568,8 @@ extern "C" {
 
 int msg_SetValueFromRecord(const ResolveContext* rc, const ValueRecord* record)
 {
-  if (rc == nullptr || record == nullptr || record->value == nullptr || rc->settings == nullptr) return 1;
-  LONG size = 0;
-  BYTE slot[kDdmValueSlotBytes] = {};
-  switch (record->type) {
-    case DDM_BOOL:
-    case DDM_LONG:
-    case DDM_ULONG:
-    case DDM_FLONG: size = 4; break;
-    case DDM_SHORT:
-    case DDM_USHORT: size = 2; break;
-    case DDM_BYTE: size = 1; break;
-    case DDM_WSTR: {
-      const auto* text = static_cast<const WCHAR*>(record->value);
-      size = static_cast<LONG>((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR));
-      std::memcpy(slot, &text, sizeof text);
-      return ddm_SetSettingById(record->id, rc->settings, rc->printerData, record->type, size, slot) == DDM_OK ? 0
-                                                                                                              : 1;
-    }
-    default: return 1;
-  }
-  std::memcpy(slot, record->value, static_cast<size_t>(size));
-  return ddm_SetSettingById(record->id, rc->settings, rc->printerData, record->type, size, slot) == DDM_OK ? 0 : 1;
+  if (rc == nullptr || rc->settings == nullptr) return 1;
+  return cst_StoreValueRecord(rc, record) == CST_OK ? 0 : 1;
 }
 
 int msg_FormatSettingText(int flag, HMODULE resource, const ResolveContext* rc, WCHAR* text, WORD id,
