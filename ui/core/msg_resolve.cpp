@@ -28,7 +28,7 @@
 
 namespace {
 
-// Check codes: bit 2 keeps the no-value code for a change with a value, 8 runs the range check, 0x20 builds a
+// Check codes: 0x2 keeps the no-value code for a change with a value, 0x8 runs the range check, 0x20 builds a
 // fix proposal, 0x80 recomputes the finishing positions.
 constexpr WORD kCodeNoValueOnly = 0x2;
 constexpr WORD kCodeRange = 0x8;

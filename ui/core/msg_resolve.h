@@ -31,7 +31,7 @@ constexpr int MSG_RESOLVE_NOT_MADE = 11;
                                             const void* value, WORD** changedIds, ChangeSet* set);
 
 // The check code of a setting: the second code of its row when the change has a value and that code lacks
-// bit 2, else the first; 4 for a setting without a row.
+// the bit 0x2, else the first; 4 for a setting without a row.
 WORD msg_GetCheckCode(WORD id, int hasValue);
 
 // Message kinds the checks ask for.
