@@ -13,7 +13,7 @@
 #include "tests/settings/data/mdb/mdb_fixture.h"
 #include "tests/ui/resource_text.h"
 #include "tests/ui/sheet_fixture.h"
-#include "ui/core/edit_spec.h"
+#include "ui/core/edit_item.h"
 #include "ui/core/msg_resolve.h"
 #include "ui/core/msg_texts.h"
 #include "ui/core/setting_io.h"

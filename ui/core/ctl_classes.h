@@ -3,7 +3,7 @@
 // every class applies to its control, and the operations the page handlers share with the classes.
 #pragma once
 
-#include "ui/core/edit_spec.h"
+#include "ui/core/edit_item.h"
 #include "ui/core/page_tables.h"
 #include "win/types.h"
 

@@ -17,7 +17,7 @@
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
 #include "settings/system_utils.h"
-#include "ui/core/edit_spec.h"
+#include "ui/core/edit_item.h"
 #include "ui/core/msg_texts.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/setting_io.h"
