@@ -231,6 +231,27 @@ TEST_F(HostTest, ReadOnlyRootServesReadsAndNamesTheStoreItCannotWrite)
   EXPECT_NE(err.find("--root"), std::string::npos) << err;
 }
 
+// The lines of a listing, without their line feeds.
+std::vector<std::string> ListingLines(const std::string& listing)
+{
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < listing.size()) {
+    const size_t end = listing.find('\n', start);
+    lines.push_back(listing.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    start = end == std::string::npos ? listing.size() : end + 1;
+  }
+  return lines;
+}
+
+// The operator word of a listing line (the word after its offset), or empty.
+std::string ListedOperator(const std::string& line)
+{
+  const size_t code = line.find(' ');
+  if (code == std::string::npos) return {};
+  return line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+}
+
 // The sample document printed through the driver: the job file holds its three framed pages between the
 // prologue and the trailer, and the listing on stdout is the job reader's.
 TEST_F(HostTest, DocumentIsPrintedThroughTheDriverAndListed)
@@ -243,14 +264,9 @@ TEST_F(HostTest, DocumentIsPrintedThroughTheDriverAndListed)
   EXPECT_FALSE(ReadText(dir_ + "/document.prn").empty());
   std::vector<std::string> frame;
   std::vector<std::string> pageColours;
-  size_t start = 0;
-  while (start < o.out.size()) {
-    const size_t end = o.out.find('\n', start);
-    const std::string line = o.out.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? o.out.size() : end + 1;
-    const size_t code = line.find(' ');
-    if (code == std::string::npos) continue;
-    const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+  for (const std::string& line : ListingLines(o.out)) {
+    const std::string word = ListedOperator(line);
+    if (word.empty()) continue;
     if (word == "UEL" || word == "EA" || word == "FA" || word == "Ec" || word == "FB" || word == "ED" ||
         word == "EB") {
       frame.push_back(word);
@@ -272,14 +288,9 @@ std::string ListedSides(const std::string& listing)
 {
   std::vector<std::string> words;
   std::vector<long> times;
-  size_t start = 0;
-  while (start < listing.size()) {
-    const size_t end = listing.find('\n', start);
-    const std::string line = listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? listing.size() : end + 1;
-    const size_t code = line.find(' ');
-    if (code == std::string::npos) continue;
-    const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+  for (const std::string& line : ListingLines(listing)) {
+    const std::string word = ListedOperator(line);
+    if (word.empty()) continue;
     if (word == "Ec" || word == "FB" || word == "ED") words.push_back(word);
     const size_t mark = line.find("ms]StartPage");
     if (word == "EP" && mark != std::string::npos) {
@@ -465,18 +476,13 @@ std::string FaxList(const std::vector<std::string>& numbers)
 std::vector<std::string> FaxJobs(const std::string& listing)
 {
   std::vector<std::string> jobs(1);
-  size_t start = 0;
-  while (start < listing.size()) {
-    const size_t end = listing.find('\n', start);
-    const std::string line = listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? listing.size() : end + 1;
+  for (const std::string& line : ListingLines(listing)) {
     if (line.rfind("-------- spool job", 0) == 0) {
       jobs.emplace_back();
       continue;
     }
-    const size_t code = line.find(' ');
-    if (code == std::string::npos) continue;
-    const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+    const std::string word = ListedOperator(line);
+    if (word.empty()) continue;
     std::string& job = jobs.back();
     const auto add = [&job](const std::string& w) { job += (job.empty() ? "" : " ") + w; };
     if (word == "EA" || word == "Ec" || word == "FB" || word == "ED" || word == "EB") add(word);
@@ -604,14 +610,9 @@ std::string PageOperators(const std::string& listing)
 {
   std::string out;
   bool inPages = false;
-  size_t start = 0;
-  while (start < listing.size()) {
-    const size_t end = listing.find('\n', start);
-    const std::string line = listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? listing.size() : end + 1;
-    const size_t code = line.find(' ');
-    if (code == std::string::npos) continue;
-    const std::string word = line.substr(code + 1, line.find(' ', code + 1) - code - 1);
+  for (const std::string& line : ListingLines(listing)) {
+    const std::string word = ListedOperator(line);
+    if (word.empty()) continue;
     if (word == "Ec") inPages = true;
     if (word == "EB") break;
     if (inPages && !word.empty() && word != "EP") out += (out.empty() ? "" : " ") + word;
