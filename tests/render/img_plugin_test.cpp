@@ -16,6 +16,7 @@
 #include "render/pipeline/out_stream.h"
 #include "render/pipeline/rset_snapshot.h"
 #include "tests/render/image_test_support.h"
+#include "tests/render/plugin_standin/standin_call.h"
 #include "win/layer.h"
 #include "win/windows.h"
 
@@ -45,17 +46,6 @@ Bytes Of(const void* block, size_t size)
   const auto* p = static_cast<const BYTE*>(block);
   return Bytes(p, p + size);
 }
-
-// What the stand-in keeps of its last call (its layout is the stand-in's own).
-struct StandinCall {
-  char page[kPluginAnsiNameBytes];
-  char result[kPluginAnsiNameBytes];
-  char data[kPluginAnsiNameBytes];
-  PluginOptionsBlock options;
-  PluginStatusBlock status;
-  PluginDeviceBlock device;
-  BYTE work[kPluginWorkSize];
-};
 
 template <typename F>
 F Export(HMODULE module, const char* name)

@@ -18,6 +18,7 @@
 
 #include "render/draw/img_lossless_coder.h"
 #include "render/pipeline/img_plugin.h"
+#include "tests/render/plugin_standin/standin_call.h"
 #include "tools/jobdump/job_reader.h"
 #include "win/windows.h"
 
@@ -26,16 +27,6 @@
 namespace {
 
 constexpr int kBandRows = 16;
-
-struct StandinCall {
-  char page[kPluginAnsiNameBytes];
-  char result[kPluginAnsiNameBytes];
-  char data[kPluginAnsiNameBytes];
-  PluginOptionsBlock options;
-  PluginStatusBlock status;
-  PluginDeviceBlock device;
-  BYTE work[kPluginWorkSize];
-};
 
 StandinCall g_last;
 int g_calls = 0;
