@@ -9,7 +9,10 @@
 #include "settings/fax_temp_files.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/settings_records.h"
+#include "settings/driver_context.h"
+#include "settings/model_db.h"
 #include "tests/ui/sample_driver.h"
+#include "tests/ui/sheet_fixture.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_callback.h"
 #include "ui/core/sheet_pages.h"
@@ -127,6 +130,173 @@ TEST_F(Sheets, DocumentSheetsOkReturnTheDevmodeAndKeepTheBlocksInAFile)
   const std::u16string file = ui_ReadTextSetting(record.data(), SHEET_SETTING_DOCPROP_FILE);
   EXPECT_TRUE(store_IsQvfTempPath(file.c_str())) << std::string(file.begin(), file.end());
   EXPECT_EQ(SettingOf(record.data(), SHEET_SETTING_USER_BLOCKS), 1);
+}
+
+// ---- Page lists --------------------------------------------------------------------------------------------
+
+class PageLists : public uitest::SheetOnSample {
+ protected:
+  // The expanded list's page indices and the tabs' template ids.
+  struct Built {
+    std::vector<LONG> pages;
+    std::vector<LONG> templates;
+  };
+  Built Build(int kind, int faxPageFlag, int modelType)
+  {
+    Built built;
+    int capacity = 0;
+    const PageDescriptor** pages = sheet_CountPageList(kind, state_, &capacity, faxPageFlag, modelType);
+    if (pages == nullptr) return built;
+    int filled = 0;
+    EXPECT_EQ(sheet_BuildPageList(kind, state_, pages, capacity, faxPageFlag, modelType, &filled), 1);
+    EXPECT_EQ(filled, capacity) << "the count and the fill agree";
+    for (int i = 0; i < filled; ++i) built.pages.push_back(pages[i]->pageIndex);
+    int tabs = 0;
+    PROPSHEETPAGEW* records = sheet_BuildPropertyPages(pages, state_, filled, &tabs);
+    for (int i = 0; records != nullptr && i < tabs; ++i) {
+      EXPECT_EQ(records[i].dwSize, 96u);
+      EXPECT_TRUE(records[i].dwFlags & PSP_HASHELP);
+      built.templates.push_back(static_cast<LONG>(reinterpret_cast<ULONG_PTR>(records[i].pszTemplate)));
+    }
+    if (records != nullptr) GlobalFree(records);
+    GlobalFree(pages);
+    return built;
+  }
+  // Header item 5 of the open model: 2 colour, 1 monochrome.
+  void SetColourClass(BYTE value)
+  {
+    ModelDatabase* model = state_->driver->model;
+    ASSERT_NE(mdb_SeekHeaderItem(model, 5), nullptr);
+    model->data[model->cursor] = value;
+  }
+};
+
+#if defined(MIREL_BUILD_FAX)
+TEST_F(PageLists, FaxBuildLists)
+{
+  const std::vector<LONG> withFax = {0,  31, 49, 30, 33, 32, 57, 1,  15, 14, 39, 28, 29, 22, 42,
+                                     44, 43, 55, 3,  11, 26, 27, 17, 18, 19, 25, 13, 4,  8,  56};
+  Built built = Build(SHEET_KIND_DOCUMENT, 1, 2);
+  EXPECT_EQ(built.pages, withFax);
+  EXPECT_EQ(built.templates, (std::vector<LONG>{4000, 4701, 505, 524, 504}));
+
+  // Without the flag, and on a model of type 3 or 4, there is no fax page.
+  const std::vector<LONG> withoutFax(withFax.begin() + 7, withFax.end());
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 0, 2).pages, withoutFax);
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 1, 3).pages, withoutFax);
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 1, 4).templates, (std::vector<LONG>{4701, 505, 524, 504}));
+
+  // A monochrome model's page 3 has no sub-dialog pages.
+  SetColourClass(1);
+  built = Build(SHEET_KIND_DOCUMENT, 1, 2);
+  EXPECT_EQ(built.pages.size(), 27u);
+  EXPECT_EQ(built.templates, (std::vector<LONG>{4000, 4701, 537, 524, 504}));
+
+  EXPECT_EQ(Build(SHEET_KIND_DEVICE, 0, 2).pages, (std::vector<LONG>{5, 23, 24, 45, 6}));
+  state_->capabilities.words[0] |= SHEET_CAP_ALTERNATE_DEVICE_PAGE;
+  built = Build(SHEET_KIND_DEVICE, 0, 2);
+  EXPECT_EQ(built.pages, (std::vector<LONG>{46, 47, 23, 24, 45, 6}));
+  EXPECT_EQ(built.templates, (std::vector<LONG>{4703, 503}));
+
+  EXPECT_EQ(Build(SHEET_KIND_FAX_SEND, 0, 2).pages, (std::vector<LONG>{0, 31, 49, 30, 33, 32, 57}));
+}
+#else
+TEST_F(PageLists, PrintBuildLists)
+{
+  const std::vector<LONG> first = {1, 15, 16, 28, 29, 35, 36, 22, 42, 44, 43, 55};
+  const std::vector<LONG> second = {2, 10, 20, 21, 37, 38, 14, 29, 28, 39, 41, 40, 48};
+  const std::vector<LONG> rest = {3, 11, 26, 27, 17, 18, 19, 25, 13, 4, 8, 56};
+  std::vector<LONG> expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  // The fax-page flag means nothing in the print build.
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 1, 2).pages, expected);
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 0, 1).templates, (std::vector<LONG>{520, 521, 505, 524, 504}));
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 0, 3).templates, (std::vector<LONG>{520, 505, 521, 524, 504}));
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 0, 4).templates, (std::vector<LONG>{520, 505, 521, 524, 504, 517}));
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 0, 4).pages.back(), 52);
+
+  SetColourClass(1);
+  EXPECT_EQ(Build(SHEET_KIND_DOCUMENT, 0, 2).templates, (std::vector<LONG>{520, 521, 537, 524, 504}));
+
+  EXPECT_EQ(Build(SHEET_KIND_DEVICE, 0, 2).pages, (std::vector<LONG>{5, 23, 24, 6}));
+  state_->capabilities.words[0] |= SHEET_CAP_ALTERNATE_DEVICE_PAGE;
+  const Built device = Build(SHEET_KIND_DEVICE, 0, 2);
+  EXPECT_EQ(device.pages, (std::vector<LONG>{46, 47, 23, 24, 6}));
+  EXPECT_EQ(device.templates, (std::vector<LONG>{3580, 503}));
+
+  // No fax-send sheet in this build.
+  int count = 0;
+  EXPECT_EQ(sheet_CountPageList(SHEET_KIND_FAX_SEND, state_, &count, 1, 2), nullptr);
+}
+#endif
+
+TEST_F(PageLists, TitlesAndRefusals)
+{
+  int capacity = 0;
+  const PageDescriptor** pages = sheet_CountPageList(SHEET_KIND_DOCUMENT, state_, &capacity, 1, 2);
+  ASSERT_NE(pages, nullptr);
+  // A fill is never longer than the array it is given.
+  EXPECT_EQ(sheet_BuildPageList(SHEET_KIND_DOCUMENT, state_, pages, capacity - 1, 1, 2, nullptr), 0);
+  ASSERT_EQ(sheet_BuildPageList(SHEET_KIND_DOCUMENT, state_, pages, capacity, 1, 2, nullptr), 1);
+  int tabs = 0;
+  PROPSHEETPAGEW* records = sheet_BuildPropertyPages(pages, state_, capacity, &tabs);
+  ASSERT_NE(records, nullptr);
+  const PROPSHEETPAGEW* stamps = nullptr;
+  for (int i = 0; i < tabs; ++i) {
+    if (records[i].pszTemplate == MAKEINTRESOURCEW(524)) stamps = &records[i];
+  }
+  ASSERT_NE(stamps, nullptr);
+  // Page 17's title is the model's name of setting 36894, kept in the sheet's title array.
+  EXPECT_TRUE(stamps->dwFlags & PSP_USETITLE);
+  EXPECT_EQ(std::u16string(stamps->pszTitle), u"Stamps and annotations");
+  ASSERT_NE(state_->pageTitles, nullptr);
+  EXPECT_EQ(state_->pageTitles[0], stamps->pszTitle);
+  EXPECT_EQ(state_->pageTitles[1], nullptr);
+  GlobalFree(records);
+  GlobalFree(pages);
+
+  EXPECT_EQ(sheet_CountPageList(3, state_, &capacity, 0, 2), nullptr);
+  EXPECT_EQ(sheet_CountPageList(SHEET_KIND_DOCUMENT, nullptr, &capacity, 0, 2), nullptr);
+}
+
+#if defined(MIREL_BUILD_FAX)
+TEST_F(PageLists, DeviceSettingsTitleIsAString)
+{
+  int capacity = 0;
+  const PageDescriptor** pages = sheet_CountPageList(SHEET_KIND_DEVICE, state_, &capacity, 0, 2);
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(sheet_BuildPageList(SHEET_KIND_DEVICE, state_, pages, capacity, 0, 2, nullptr), 1);
+  int tabs = 0;
+  PROPSHEETPAGEW* records = sheet_BuildPropertyPages(pages, state_, capacity, &tabs);
+  ASSERT_EQ(tabs, 2);
+  EXPECT_FALSE(records[0].dwFlags & PSP_USETITLE);
+  EXPECT_TRUE(records[1].dwFlags & PSP_USETITLE);
+  EXPECT_EQ(records[1].pszTitle, MAKEINTRESOURCEW(4623));
+  GlobalFree(records);
+  GlobalFree(pages);
+}
+#endif
+
+// Every tab of every list opens from its template in the resource file.
+TEST_F(PageLists, EveryTabOpensFromItsTemplate)
+{
+  const std::vector<LONG> templates = {
+#if defined(MIREL_BUILD_FAX)
+      4000, 4701, 4702, 4703,
+#else
+      520, 521, 517, 501, 3580,
+#endif
+      505, 537, 524, 504, 503};
+  HWND frame = uitest::MakeWindow(u"sheet", nullptr);
+  for (LONG id : templates) {
+    SCOPED_TRACE(id);
+    HWND page = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(id), frame,
+                                   [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
+    EXPECT_NE(page, nullptr);
+    if (page != nullptr) DestroyWindow(page);
+  }
+  DestroyWindow(frame);
 }
 
 }  // namespace
