@@ -9,6 +9,7 @@
 #include "settings/fax_temp_files.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/settings_records.h"
+#include "settings/user_store.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "tests/ui/sample_driver.h"
@@ -297,6 +298,293 @@ TEST_F(PageLists, EveryTabOpensFromItsTemplate)
     if (page != nullptr) DestroyWindow(page);
   }
   DestroyWindow(frame);
+}
+
+}  // namespace
+
+// ---- The callback driven step by step, with a host that records what it is given ---------------------------
+
+namespace {
+
+struct RecordingHost {
+  std::vector<HPROPSHEETPAGE> pages;
+  int refuseAt = -1;  // the page the host refuses
+  std::vector<LPARAM> results;
+  ~RecordingHost()
+  {
+    for (HPROPSHEETPAGE page : pages) DestroyPropertySheetPage(page);
+  }
+};
+
+LONG_PTR RecordingHostFunction(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2)
+{
+  auto* host = static_cast<RecordingHost*>(handle);
+  if (function == CPSFUNC_ADD_HPROPSHEETPAGE) {
+    if (static_cast<int>(host->pages.size()) == host->refuseAt) return 0;
+    host->pages.push_back(reinterpret_cast<HPROPSHEETPAGE>(lParam1));
+    return lParam1;
+  }
+  if (function == CPSFUNC_SET_RESULT) host->results.push_back(lParam2);
+  return function == CPSFUNC_SET_RESULT ? 1 : 0;
+}
+
+bool HasPrinterValue(HANDLE printer, LPCWSTR key, LPCWSTR name)
+{
+  DWORD type = 0, needed = 0;
+  BYTE data[16] = {};
+  const DWORD status = key != nullptr ? GetPrinterDataExW(printer, key, name, &type, data, sizeof data, &needed)
+                                      : GetPrinterDataW(printer, name, &type, data, sizeof data, &needed);
+  return status == ERROR_SUCCESS || status == ERROR_MORE_DATA;
+}
+
+class SheetSteps : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(driver_.Missing(), "") << "build the driver files first";
+    ASSERT_TRUE(module_.Ready());
+    document_.cbSize = sizeof document_;
+    document_.hPrinter = driver_.Printer();
+    document_.pszPrinterName = name_;
+    document_.pdmOut = reinterpret_cast<DEVMODEW*>(out_.data());
+    document_.fMode = DM_COPY;
+    device_.cbSize = sizeof device_;
+    device_.hPrinter = driver_.Printer();
+    // An installed printer has its id (the per-user key's name).
+    BYTE id[STORE_PRINTER_ID_BYTES] = {};
+    ASSERT_TRUE(store_EnsurePrinterId(driver_.Printer(), id));
+  }
+  void TearDown() override { plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0); }
+  LONG Init(PFNPROPSHEETUI sheets, LPARAM header)
+  {
+    info_ = PROPSHEETUI_INFO{sizeof(PROPSHEETUI_INFO), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE,
+                             PROPSHEETUI_REASON_INIT, &host_, reinterpret_cast<void*>(RecordingHostFunction),
+                             header, 0, 0};
+    return sheets(&info_, header);
+  }
+  LONG SetResult(PFNPROPSHEETUI sheets, LRESULT value)
+  {
+    SETRESULT_INFO result{sizeof(SETRESULT_INFO), 0, nullptr, value};
+    info_.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    return sheets(&info_, reinterpret_cast<LPARAM>(&result));
+  }
+  void Destroy(PFNPROPSHEETUI sheets)
+  {
+    info_.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(sheets(&info_, 1), 1);
+    EXPECT_EQ(info_.UserData, 0u);
+  }
+  SheetSession* Session() const { return reinterpret_cast<SheetSession*>(info_.UserData); }
+  std::u16string OutText(WORD id)
+  {
+    std::vector<BYTE> record(kSettingsRecordSize, 0);
+    std::memcpy(record.data(), out_.data(), kDriverDevmodeSize);
+    return ui_ReadTextSetting(record.data(), id);
+  }
+
+  uitest::SampleDriver driver_;
+  uitest::StartedModule module_{driver_};
+  WCHAR name_[16] = u"Mirel Sample";
+  std::vector<BYTE> out_ = std::vector<BYTE>(kSettingsRecordSize, kUntouched);
+  DOCUMENTPROPERTYHEADER document_{};
+  DEVICEPROPERTYHEADER device_{};
+  RecordingHost host_;
+  PROPSHEETUI_INFO info_{};
+};
+
+TEST_F(SheetSteps, DocumentSheetFlagsTitleAndIcon)
+{
+  struct Case {
+    DWORD mode;
+    WORD flags;
+    DWORD mayEdit;
+  };
+  const Case cases[] = {
+      {DM_COPY, 0x21, 1},
+      {DM_COPY | UI_DM_USER_DEFAULT, 0x11, 1},
+      {DM_COPY | UI_DM_NOPERMISSION, 0x21, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    document_.fMode = c.mode;
+    ASSERT_EQ(Init(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&document_)), 1);
+    ASSERT_NE(Session(), nullptr);
+    EXPECT_EQ(Session()->state->sheetFlags, c.flags);
+    EXPECT_EQ(Session()->state->mayEdit, c.mayEdit);
+    EXPECT_NE(Session()->state->registry, nullptr);
+    EXPECT_EQ(host_.pages.size(), 5u);
+
+    WCHAR title[260] = {};
+    PROPSHEETUI_INFO_HEADER header{};
+    header.cbSize = sizeof header;
+    header.pTitle = title;
+    info_.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    EXPECT_EQ(DrvDocumentPropertySheets(&info_, reinterpret_cast<LPARAM>(&header)), 1);
+    EXPECT_EQ(header.Flags, 6);
+    EXPECT_EQ(header.IconID, 64082u);
+    EXPECT_EQ(header.hInst, sys_GetResourceModule());
+#if defined(MIREL_BUILD_FAX)
+    EXPECT_EQ(std::u16string(title), u"Printing preferences - Mirel Sample");
+#else
+    EXPECT_EQ(std::u16string(title), u"Mirel Sample");
+#endif
+    Destroy(DrvDocumentPropertySheets);
+    for (HPROPSHEETPAGE page : host_.pages) DestroyPropertySheetPage(page);
+    host_.pages.clear();
+  }
+}
+
+TEST_F(SheetSteps, InitFailuresFreeTheSession)
+{
+  // A page the host refuses ends the sheet; the pages it took are its own, the session is freed (the leak check
+  // of the run would tell otherwise).
+  host_.refuseAt = 2;
+  EXPECT_EQ(Init(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&document_)), UI_RESULT_FAILED);
+  EXPECT_EQ(info_.UserData, 0u);
+  EXPECT_EQ(host_.pages.size(), 2u);
+
+  // No printer, no header: nothing starts.
+  DOCUMENTPROPERTYHEADER none{};
+  EXPECT_EQ(Init(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&none)), UI_RESULT_FAILED);
+  EXPECT_EQ(Init(DrvDevicePropertySheets, 0), UI_RESULT_FAILED);
+  // A reason without a session.
+  info_.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+  info_.lParamInit = reinterpret_cast<LPARAM>(&document_);
+  EXPECT_EQ(DrvDocumentPropertySheets(&info_, 0), UI_RESULT_FAILED);
+}
+
+// Where OK keeps the extension blocks, by the window the document sheet runs in.
+TEST_F(SheetSteps, OkKeepsTheBlocksWhereTheWindowSays)
+{
+  struct Case {
+    const char* name;
+    bool userDefault;
+    const char16_t* title;
+    LONG userBlocks;    // setting 439
+    bool file;          // setting 374 names a new temporary file
+    bool printerData;   // "N_DevSize" in the printer data
+  };
+  const Case cases[] = {
+      {"application dialog", false, u"Print", 1, true, false},
+      {"resource title", true, u"印刷設定 of the printer", 1, false, false},
+      {"table title", true, u"Mirel Sample Printing Preferences", 1, false, false},
+      {"other shell dialog", true, u"Printer defaults", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    out_.assign(kSettingsRecordSize, kUntouched);
+    (void)DeletePrinterDataW(driver_.Printer(), u"N_DevSize");
+    document_.fMode = DM_COPY | (c.userDefault ? UI_DM_USER_DEFAULT : 0);
+    ASSERT_EQ(Init(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&document_)), 1);
+    HWND shell = uitest::MakeWindow(u"shell", nullptr);
+    HWND frame = uitest::MakeWindow(c.title, shell);
+    Session()->owner = frame;
+    EXPECT_EQ(SetResult(DrvDocumentPropertySheets, CPSUI_OK), 1);
+    EXPECT_EQ(info_.Result, static_cast<ULONG_PTR>(CPSUI_OK));
+    EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out_.data())->dmSize, kPublicDevmodeSize);
+    std::vector<BYTE> record(kSettingsRecordSize, 0);
+    std::memcpy(record.data(), out_.data(), kDriverDevmodeSize);
+    EXPECT_EQ(SettingOf(record.data(), SHEET_SETTING_USER_BLOCKS), c.userBlocks);
+    const std::u16string file = OutText(SHEET_SETTING_DOCPROP_FILE);
+    EXPECT_EQ(!file.empty(), c.file);
+    EXPECT_TRUE(!c.file || store_IsQvfTempPath(file.c_str()));
+    EXPECT_EQ(HasPrinterValue(driver_.Printer(), nullptr, u"N_DevSize"), c.printerData);
+    Destroy(DrvDocumentPropertySheets);
+    DestroyWindow(frame);
+    DestroyWindow(shell);
+    for (HPROPSHEETPAGE page : host_.pages) DestroyPropertySheetPage(page);
+    host_.pages.clear();
+  }
+}
+
+TEST_F(SheetSteps, CancelOrNoOutputModeSavesNothing)
+{
+  ASSERT_EQ(Init(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&document_)), 1);
+  EXPECT_EQ(SetResult(DrvDocumentPropertySheets, CPSUI_CANCEL), 1);
+  EXPECT_EQ(info_.Result, static_cast<ULONG_PTR>(CPSUI_CANCEL));
+  EXPECT_EQ(out_, std::vector<BYTE>(kSettingsRecordSize, kUntouched));
+  // OK without an output DEVMODE fails.
+  document_.pdmOut = nullptr;
+  EXPECT_EQ(SetResult(DrvDocumentPropertySheets, CPSUI_OK), UI_RESULT_FAILED);
+  Destroy(DrvDocumentPropertySheets);
+}
+
+// A save that fails at the spooler or in the registry is no success.
+TEST_F(SheetSteps, FailedSavesAnswerMinusOne)
+{
+  struct Case {
+    const char* name;
+    bool userDefault;
+    const char16_t* title;
+  };
+  const Case cases[] = {
+      {"document-property file", false, u"Print"},
+      {"per-user registry", true, u"Printing Preferences"},
+      {"printer data", true, u"Printer defaults"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document_.fMode = DM_COPY | (c.userDefault ? UI_DM_USER_DEFAULT : 0);
+    ASSERT_EQ(Init(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&document_)), 1);
+    HWND shell = uitest::MakeWindow(u"shell", nullptr);
+    HWND frame = uitest::MakeWindow(c.title, shell);
+    Session()->owner = frame;
+    plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, 0, ERROR_DISK_FULL);
+    EXPECT_EQ(SetResult(DrvDocumentPropertySheets, CPSUI_OK), UI_RESULT_FAILED);
+    plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+    Destroy(DrvDocumentPropertySheets);
+    DestroyWindow(frame);
+    DestroyWindow(shell);
+    for (HPROPSHEETPAGE page : host_.pages) DestroyPropertySheetPage(page);
+    host_.pages.clear();
+  }
+
+  // The device sheets likewise.
+  ASSERT_EQ(Init(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&device_)), 1);
+  plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, 0, ERROR_DISK_FULL);
+  EXPECT_EQ(SetResult(DrvDevicePropertySheets, CPSUI_OK), UI_RESULT_FAILED);
+  plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+  Destroy(DrvDevicePropertySheets);
+}
+
+TEST_F(SheetSteps, DeviceSheetsSaveByPermission)
+{
+  // Read-only: the user's settings are kept, the PrinterData and the directory values are not written.
+  device_.Flags = DPS_NOPERMISSION;
+  ASSERT_EQ(Init(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&device_)), 1);
+  EXPECT_EQ(Session()->state->sheetFlags, 0x12);
+  EXPECT_EQ(Session()->state->mayEdit, 0u);
+  EXPECT_EQ(host_.pages.size(), 2u);
+  EXPECT_EQ(SetResult(DrvDevicePropertySheets, CPSUI_CANCEL), 1);
+  EXPECT_EQ(info_.Result, static_cast<ULONG_PTR>(CPSUI_CANCEL));
+  DWORD size = 0;
+  EXPECT_FALSE(store_GetChunkedData(driver_.Printer(), STORE_KIND_PRINTER_DATA, nullptr, &size) && size != 0);
+  EXPECT_FALSE(HasPrinterValue(driver_.Printer(), u"DsDriver", u"printDuplexSupported"));
+  EXPECT_TRUE(store_HasUserSettingInfo(driver_.Printer(), Session()->state->driver));
+  Destroy(DrvDevicePropertySheets);
+  for (HPROPSHEETPAGE page : host_.pages) DestroyPropertySheetPage(page);
+  host_.pages.clear();
+
+  // Editable: everything is written.
+  device_.Flags = 0;
+  ASSERT_EQ(Init(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&device_)), 1);
+  EXPECT_EQ(SetResult(DrvDevicePropertySheets, CPSUI_OK), 1);
+  EXPECT_TRUE(store_GetChunkedData(driver_.Printer(), STORE_KIND_PRINTER_DATA, nullptr, &size));
+  EXPECT_EQ(size, static_cast<DWORD>(UI_PRINTER_DATA_BYTES));
+  EXPECT_TRUE(HasPrinterValue(driver_.Printer(), u"DsDriver", u"printDuplexSupported"));
+
+  // A PrinterData a newer driver stored meanwhile is left as it is.
+  std::vector<BYTE> newer(static_cast<const BYTE*>(Session()->current.printerData),
+                          static_cast<const BYTE*>(Session()->current.printerData) + UI_PRINTER_DATA_BYTES);
+  const LONG version = SettingOf(nullptr, SHEET_SETTING_DRIVER_VERSION, newer.data());
+  uitest::SetSetting(nullptr, SHEET_SETTING_DRIVER_VERSION, version + 1, newer.data());
+  ASSERT_TRUE(store_PutChunkedData(driver_.Printer(), newer.data(), UI_PRINTER_DATA_BYTES, STORE_KIND_PRINTER_DATA));
+  EXPECT_EQ(SetResult(DrvDevicePropertySheets, CPSUI_OK), 1);
+  std::vector<BYTE> stored(UI_PRINTER_DATA_BYTES, 0);
+  size = UI_PRINTER_DATA_BYTES;
+  ASSERT_TRUE(store_GetChunkedData(driver_.Printer(), STORE_KIND_PRINTER_DATA, stored.data(), &size));
+  EXPECT_EQ(stored, newer);
+  Destroy(DrvDevicePropertySheets);
 }
 
 }  // namespace
