@@ -37,7 +37,18 @@ struct SheetLook {
   LONG_PTR icon = 0;
   int boxes = 0;      // message boxes answered on the way
   int closeWith = IDOK;
+  WORD sheetFlags = 0;
+  DWORD mayEdit = 2;
 };
+
+// The sheet state a page of the frame reaches.
+BOOL CALLBACK FindPageState(HWND window, LPARAM lParam)
+{
+  const SheetState* state = sheet_GetPageState(window);
+  if (state == nullptr) return TRUE;
+  *reinterpret_cast<const SheetState**>(lParam) = state;
+  return FALSE;
+}
 
 // A queued step: message boxes that come first (start-up warnings) are answered with OK; on the sheet itself
 // the caption, tabs and icon are read, then the sheet is closed with the button asked for.
@@ -57,6 +68,12 @@ void DriveSheet(void* context, HWND window)
   look->caption = text;
   look->tabs = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
   look->icon = SendMessageW(window, WM_GETICON, ICON_BIG, 0);
+  const SheetState* state = nullptr;
+  EnumChildWindows(window, FindPageState, reinterpret_cast<LPARAM>(&state));
+  if (state != nullptr) {
+    look->sheetFlags = state->sheetFlags;
+    look->mayEdit = state->mayEdit;
+  }
   next = PLAT_UI_STEP{PLAT_UI_CLICK, nullptr, look->closeWith, nullptr, 0, nullptr, nullptr};
   plat_QueueUiStep(&next);
 }
@@ -132,6 +149,65 @@ TEST_F(Sheets, DocumentSheetsOkReturnTheDevmodeAndKeepTheBlocksInAFile)
   EXPECT_TRUE(store_IsQvfTempPath(file.c_str())) << std::string(file.begin(), file.end());
   EXPECT_EQ(SettingOf(record.data(), SHEET_SETTING_USER_BLOCKS), 1);
 }
+
+TEST_F(Sheets, PrinterPropertiesOpenTheDeviceSheetsByTheWriteTest)
+{
+  // The printer's data can be written: editable sheets, OK saves the device settings.
+  QueueLookAndClose(true);
+  EXPECT_TRUE(PrinterProperties(nullptr, driver_.Printer()));
+  EXPECT_EQ(Faults(), std::vector<std::string>{});
+  EXPECT_EQ(look_.tabs, 2);
+  EXPECT_EQ(look_.sheetFlags, 0x12);
+  EXPECT_EQ(look_.mayEdit, 1u);
+  DWORD size = 0;
+  EXPECT_TRUE(store_GetChunkedData(driver_.Printer(), STORE_KIND_PRINTER_DATA, nullptr, &size));
+  EXPECT_EQ(size, static_cast<DWORD>(UI_PRINTER_DATA_BYTES));
+
+  // A handle that may not write: read-only sheets.
+  HANDLE plain = nullptr;
+  WCHAR name[] = u"Mirel Sample";
+  ASSERT_TRUE(OpenPrinterW(name, &plain, nullptr));
+  look_ = SheetLook{};
+  QueueLookAndClose(false);
+  EXPECT_FALSE(PrinterProperties(nullptr, plain));
+  EXPECT_EQ(look_.mayEdit, 0u);
+  ClosePrinter(plain);
+}
+
+TEST_F(Sheets, AdvancedDocumentPropertiesAnswerByTheButton)
+{
+  std::vector<BYTE> out(kDriverDevmodeSize, kUntouched);
+  QueueLookAndClose(false);
+  EXPECT_FALSE(DrvAdvancedDocumentProperties(nullptr, driver_.Printer(), nullptr,
+                                             reinterpret_cast<DEVMODEW*>(out.data()), nullptr));
+  EXPECT_EQ(look_.sheetFlags, 0x21);
+  look_ = SheetLook{};
+  QueueLookAndClose(true);
+  EXPECT_TRUE(DrvAdvancedDocumentProperties(nullptr, driver_.Printer(), nullptr,
+                                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr));
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmSize, kPublicDevmodeSize);
+  EXPECT_EQ(Faults(), std::vector<std::string>{});
+}
+
+#if defined(MIREL_BUILD_FAX)
+TEST_F(Sheets, FaxSendSheetWritesItsRecipientFile)
+{
+  std::vector<BYTE> out(kSettingsRecordSize, kUntouched);
+  QueueLookAndClose(true);
+  EXPECT_EQ(ui_ShowFaxSendSheet(nullptr, driver_.Printer(), u"Report.doc", out.data(), nullptr, DM_PROMPT | DM_COPY),
+            CPSUI_OK);
+  EXPECT_EQ(Faults(), std::vector<std::string>{});
+  EXPECT_EQ(look_.tabs, 1);
+  EXPECT_EQ(look_.sheetFlags, SHEET_FLAGS_FAX_SEND);
+  EXPECT_EQ(look_.caption, u"Printing preferences - Report.doc");
+  const std::u16string file = ui_ReadTextSetting(out.data(), SHEET_SETTING_FAX_JOB_FILE);
+  ASSERT_TRUE(store_IsQvfTempPath(file.c_str())) << std::string(file.begin(), file.end());
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(handle, nullptr), 1442u);  // a send list without recipients
+  CloseHandle(handle);
+}
+#endif
 
 // ---- Page lists --------------------------------------------------------------------------------------------
 
@@ -586,5 +662,127 @@ TEST_F(SheetSteps, DeviceSheetsSaveByPermission)
   EXPECT_EQ(stored, newer);
   Destroy(DrvDevicePropertySheets);
 }
+
+// ---- The start of a sheet ---------------------------------------------------------------------------------
+
+std::u16string UserPaperName(int slot)
+{
+  WCHAR name[USER_PAPER_NAME_CHARS] = {};
+  EXPECT_TRUE(ddm_FormatUserPaperName(slot, name));
+  return name;
+}
+
+bool GetForm(HANDLE printer, const std::u16string& name, FORM_INFO_1W* form, std::vector<BYTE>* buffer)
+{
+  DWORD needed = 0;
+  (void)GetFormW(printer, name.c_str(), 1, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  buffer->assign(needed, 0);
+  if (!GetFormW(printer, name.c_str(), 1, buffer->data(), needed, &needed)) return false;
+  *form = *reinterpret_cast<FORM_INFO_1W*>(buffer->data());
+  return true;
+}
+
+TEST_F(SheetSteps, StartAddsTheUserPapersAndTakesTheirSizes)
+{
+  // The user already sized paper 2 in the spooler; paper 1 has no form yet.
+  const std::u16string second = UserPaperName(1);
+  FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(second.c_str()), {100000, 150000}, {0, 0, 100000, 150000}};
+  ASSERT_TRUE(AddFormW(driver_.Printer(), 1, reinterpret_cast<LPBYTE>(&form)));
+
+  SheetSession* session = ui_BeginSheetSession(driver_.Printer(), nullptr, 0);
+  ASSERT_NE(session, nullptr);
+  void* printerData = session->current.printerData;
+  EXPECT_EQ(SettingOf(nullptr, SHEET_SETTING_USER_PAPER_WIDTH, printerData), 2100);
+  EXPECT_EQ(SettingOf(nullptr, SHEET_SETTING_USER_PAPER_LENGTH, printerData), 2970);
+  EXPECT_EQ(SettingOf(nullptr, SHEET_SETTING_USER_PAPER_WIDTH + 1, printerData), 1000);
+  EXPECT_EQ(SettingOf(nullptr, SHEET_SETTING_USER_PAPER_LENGTH + 1, printerData), 1500);
+  EXPECT_EQ(std::u16string(session->state->printerName), u"Mirel Sample");
+  EXPECT_NE(session->state->registryRoot, nullptr);
+  EXPECT_NE(session->state->portName, nullptr);
+  ui_DestroySheetSession(session);
+
+  // Paper 1 was added as a printer form of A4 size; paper 2 kept the user's size.
+  FORM_INFO_1W added{};
+  std::vector<BYTE> buffer;
+  ASSERT_TRUE(GetForm(driver_.Printer(), UserPaperName(0), &added, &buffer));
+  EXPECT_EQ(added.Flags, FORM_PRINTER);
+  EXPECT_EQ(added.Size.cx, 210000);
+  EXPECT_EQ(added.Size.cy, 297000);
+  ASSERT_TRUE(GetForm(driver_.Printer(), second, &added, &buffer));
+  EXPECT_EQ(added.Size.cx, 100000);
+
+  // Without the right to add forms the start still succeeds; the answer tells of the failure.
+  HANDLE plain = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name_, &plain, nullptr));
+  ASSERT_TRUE(DeleteFormW(driver_.Printer(), UserPaperName(2).c_str()));
+  DriverContext* context = mdb_OpenDriverContext(plain);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(ui_AddDriverForms(plain, context), 0);
+  (void)mdb_CloseDriverContext(context);
+  ClosePrinter(plain);
+}
+
+// Setting 374 is followed only to one of the driver's own temporary files; any other path is dropped and the
+// blocks come from the store the sheet keeps them in.
+TEST_F(SheetSteps, StartReadsOnlyOurDocumentPropertyFile)
+{
+  // A document sheet's OK from an application writes the blocks into a new file named in 374.
+  ASSERT_EQ(Init(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&document_)), 1);
+  uitest::SetSetting(static_cast<BYTE*>(Session()->current.settings), 12, 7);  // copies, in the DEVMODE
+  ASSERT_EQ(SetResult(DrvDocumentPropertySheets, CPSUI_OK), 1);
+  Destroy(DrvDocumentPropertySheets);
+  const std::u16string file = OutText(SHEET_SETTING_DOCPROP_FILE);
+  ASSERT_TRUE(store_IsQvfTempPath(file.c_str()));
+
+  struct Case {
+    const char* name;
+    std::u16string path;
+    bool kept;
+  };
+  // The same blocks in a file of another name beside it.
+  const std::u16string other = file.substr(0, file.rfind(u'\\') + 1) + u"blocks.tmp";
+  ASSERT_TRUE(CopyFileW(file.c_str(), other.c_str(), FALSE));
+  const Case cases[] = {
+      {"our file", file, true},
+      {"a file of another name", other, false},
+      {"a missing file of ours", file.substr(0, file.size() - 5) + u"F.tmp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> input(kSettingsRecordSize, 0);
+    std::memcpy(input.data(), out_.data(), kDriverDevmodeSize);
+    ASSERT_TRUE(ui_WriteTextSetting(input.data(), SHEET_SETTING_DOCPROP_FILE, c.path));
+    SheetSession* session =
+        ui_BeginSheetSession(driver_.Printer(), reinterpret_cast<const DEVMODEW*>(input.data()), DM_COPY);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(ui_ReadTextSetting(session->current.settings, SHEET_SETTING_DOCPROP_FILE), c.kept ? c.path : u"");
+    EXPECT_EQ(SettingOf(session->current.settings, 12), 7);
+    ui_DestroySheetSession(session);
+  }
+}
+
+#if defined(MIREL_BUILD_FAX)
+TEST_F(SheetSteps, FaxSendSheetOkFailsWhenTheRecipientsCannotBeWritten)
+{
+  ASSERT_EQ(Init(ui_FaxSendSheetCallback, reinterpret_cast<LPARAM>(&document_)), 1);
+  EXPECT_EQ(Session()->state->sheetFlags, SHEET_FLAGS_FAX_SEND);
+  WCHAR title[260] = {};
+  PROPSHEETUI_INFO_HEADER header{};
+  header.pTitle = title;
+  info_.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+  EXPECT_EQ(ui_FaxSendSheetCallback(&info_, reinterpret_cast<LPARAM>(&header)), 1);
+  EXPECT_EQ(header.Flags, 10);
+  EXPECT_EQ(header.hIcon, nullptr);
+  plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, 0, ERROR_DISK_FULL);
+  EXPECT_EQ(SetResult(ui_FaxSendSheetCallback, CPSUI_OK), UI_RESULT_FAILED);
+  plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+  EXPECT_EQ(out_, std::vector<BYTE>(kSettingsRecordSize, kUntouched));
+  // Written the next time.
+  EXPECT_EQ(SetResult(ui_FaxSendSheetCallback, CPSUI_OK), 1);
+  EXPECT_TRUE(store_IsQvfTempPath(ui_ReadTextSetting(out_.data(), SHEET_SETTING_FAX_JOB_FILE).c_str()));
+  Destroy(ui_FaxSendSheetCallback);
+}
+#endif
 
 }  // namespace
