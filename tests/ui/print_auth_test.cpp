@@ -10,6 +10,7 @@
 #include "settings/text_format.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/print_auth.h"
+#include "ui/core/setting_io.h"
 
 namespace {
 
@@ -177,6 +178,37 @@ TEST_F(PrintAuthentication, ComponentIsAskedInOrderAndItsReplyStored)
   standIn_.reply = "UserID=bob\0AccountID=1\0Password=2\0"s;
   EXPECT_EQ(ui_QueryAuthComponent(nullptr, Settings(), PrinterData(), nullptr), 0);
   EXPECT_EQ(Text(5174), u"alice");
+}
+
+TEST_F(PrintAuthentication, WhenAJobAsksForAuthentication)
+{
+  struct Case {
+    const char* name;
+    LONG asked, accountMode, popupAdmin, popupUser, request, mode;
+    int expected;
+  };
+  // A job that needs the driver's own dialog stops; the others go on without asking.
+  const Case cases[] = {
+      {"not asked for", 0, 1, 1, 1, 1, 1, 1},
+      {"account mode 0, admin switch off", 1, 0, 0, 1, 1, 1, 1},
+      {"account mode 1, user switch off", 1, 1, 1, 0, 1, 1, 1},
+      {"account mode 1, user switch on", 1, 1, 0, 1, 2, 1, 0},
+      {"account mode 0, admin switch on", 1, 0, 1, 0, 2, 1, 0},
+      {"nothing the device takes", 1, 1, 0, 1, 0, 3, 1},
+  };
+  plat_RegisterComFactory(&kAuthComponentClsid, StandInFactory, &standIn_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::pair<WORD, LONG> values[] = {{5203, c.asked},     {5163, c.accountMode}, {5164, c.popupAdmin},
+                                            {5165, c.popupUser}, {5204, c.request},     {4367, c.mode},
+                                            {5186, 1}};
+    for (const auto& [id, value] : values) ASSERT_TRUE(ui_WriteSettingOwnType(Settings(), PrinterData(), id, value)) << id;
+    EXPECT_EQ(ui_PromptPrintAuthentication(driver_.Printer(), Settings(), PrinterData(), state_->driver, 1),
+              c.expected);
+  }
+  // The component is asked only where the model can have it; the sample model cannot.
+  EXPECT_TRUE(standIn_.calls.empty());
+  EXPECT_EQ(ui_PromptPrintAuthentication(nullptr, Settings(), PrinterData(), state_->driver, 1), 0);
 }
 
 }  // namespace
