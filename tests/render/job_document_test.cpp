@@ -18,7 +18,9 @@
 #include "render/draw/clr_processor.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/esc_state.h"
+#include "render/pipeline/esc_seams.h"
 #include "render/pipeline/job_control.h"
+#include "render/pipeline/job_fax.h"
 #include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
@@ -1074,6 +1076,87 @@ TEST_F(JobInProcess, EscapesTurnPageStoringOn)
     EXPECT_EQ(pdev_->job.pageStore, 0);
     ASSERT_TRUE(EndDocPrinter(printer_));
     EXPECT_EQ(SummariseSides(JobBytes(job)).sides, c.sides);
+  }
+}
+
+// A stand-in for the outside service the captured job is handed to: it answers as told and keeps the bytes of
+// the file it was handed while the file is there.
+int g_serviceAnswer = 0;
+int g_serviceCalls = 0;
+std::string g_handedBytes;
+std::string g_handedPath;
+
+int ServiceStandIn(void*, int, void* data)
+{
+  ++g_serviceCalls;
+  char host[4096] = {};
+  if (data != nullptr && plat_MapPath(static_cast<const WCHAR*>(data), host, sizeof host)) {
+    g_handedPath = host;
+    g_handedBytes = ReadFile(host);
+  }
+  return g_serviceAnswer;
+}
+
+// A job holding the application's data (setting 1339, escape 0x5030) is captured into a temporary file at its
+// end and handed over; when nobody takes the file the job is printed from it all the same. The file is gone
+// once the job has ended.
+TEST_F(JobInProcess, CapturedJobIsHandedOverOrPrintedWhenNobodyTakesIt)
+{
+  struct Case {
+    const char* name;
+    bool standIn;  // else the absent service's stub
+    DWORD handOvers;
+    int answer;
+    bool asked;
+    bool printed;
+  };
+  const Case cases[] = {
+      {"service absent", false, 1, 0, false, true},
+      {"service takes the file", true, 1, JOB_SERVICE_TOOK_FILE, true, false},
+      {"service refuses the file", true, 1, -7, true, true},
+      {"no hand-over asked", true, 0, JOB_SERVICE_TOOK_FILE, false, true},
+  };
+  const std::string frame = "UEL EA FA Ec FB ED Ec FB ED EB UEL";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdev_DisablePdev(reinterpret_cast<DHPDEV>(pdev_));
+    EnablePdev();
+    job_SetHandOverService(c.standIn ? &ServiceStandIn : nullptr);
+    g_serviceAnswer = c.answer;
+    g_serviceCalls = 0;
+    g_handedBytes.clear();
+    g_handedPath.clear();
+    SetPdevSetting(1339, 1);
+    const DWORD job = StartSpoolJob();
+    ASSERT_NE(job, 0u);
+    ASSERT_TRUE(Call('D', job));
+    DWORD value[2] = {1, c.handOvers};
+    ASSERT_EQ(esc_Escape(surface_, DRVESC_SET_APP_VALUE, sizeof value, value, 0, nullptr), 1u);
+    for (int page = 1; page <= 2; ++page) {
+      ASSERT_TRUE(Call('P', job));
+      ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+      ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, ("page " + std::to_string(page)).c_str()), 0);
+      ASSERT_TRUE(Call('S', job));
+    }
+    ASSERT_NE(pdev_->snapshot.capturedAppData, 0u);
+    EXPECT_TRUE(Call('E', job));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    job_SetHandOverService(nullptr);
+    EXPECT_EQ(g_serviceCalls, c.asked ? 1 : 0);
+    const std::string spooled = JobBytes(job);
+    EXPECT_EQ(Join(Summarise(spooled).frame), c.printed ? frame : "");
+    if (c.printed) {
+      EXPECT_EQ(SummariseSides(spooled).sides, "Ec p1 FB ED Ec p2 FB ED");
+    }
+    if (c.asked) {
+      // The whole job went into the file; the spooler has it only when the service did not take it.
+      EXPECT_EQ(Join(Summarise(g_handedBytes).frame), frame);
+      if (c.printed) {
+        EXPECT_EQ(g_handedBytes, spooled);
+      }
+      EXPECT_FALSE(std::filesystem::exists(g_handedPath));
+    }
+    EXPECT_EQ(pdev_->capture.name, nullptr);
   }
 }
 
