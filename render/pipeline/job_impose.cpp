@@ -25,6 +25,8 @@ namespace {
 constexpr WORD kSettingOrientation = 7;
 constexpr WORD kSettingResolution = 20;
 constexpr WORD kSettingJobPaper = 262;
+constexpr WORD kSettingPaperSource = 265;
+constexpr SHORT kPaperSourceTray7 = 7;
 constexpr WORD kSettingSignatureSheetsKind1 = 4364;
 constexpr LONG kDefaultResolution = 600;
 constexpr SHORT kNoMarginPaper = 256;
@@ -635,6 +637,21 @@ int job_ReplayStoredPages(RenderPdev* pdev)
 SHORT job_PrepareTray(RenderPdev* pdev, const JobPlan& plan) { return TrayForSide(pdev, plan); }
 
 BOOL job_PaperChanged(RenderPdev* pdev) { return PaperChanged(pdev) ? TRUE : FALSE; }
+
+BOOL job_DetectSheetChange(RenderPdev* pdev, const JobPlan& plan, SHORT tray, BOOL paperChanged)
+{
+  if (pdev == nullptr) return FALSE;
+  JobState& job = pdev->job;
+  if (job.sides == 0 && job.sideOfSheet == 0) return FALSE;
+  const bool change = tray != job.currentTray || paperChanged;
+  // After the cover's first side the paper source's tray 7 stands for the sheet: a back skipped for the paper
+  // change is taken from it.
+  if (paperChanged && plan.coverMode == 1 && pdev->layout.coverEnded == 0 && plan.sides == 2 && job.sides == 1 &&
+      job_Setting(pdev, kSettingPaperSource) == kPaperSourceTray7) {
+    job.currentTray = kPaperSourceTray7;
+  }
+  return change ? TRUE : FALSE;
+}
 
 int job_OpenSideGroup(RenderPdev* pdev, const JobPlan& plan) { return OpenSideGroup(pdev, plan); }
 

@@ -28,6 +28,10 @@ LayJobView job_LayoutView(const RenderPdev* pdev);
 SHORT job_PrepareTray(RenderPdev* pdev, const JobPlan& plan);
 // TRUE when the job's paper follows the pages and the page's paper changed since the last side.
 BOOL job_PaperChanged(RenderPdev* pdev);
+// Whether the side of `tray` starts a new sheet after the first side: its tray differs from the current one
+// or the page's paper changed. A paper change right after the single first side of a two-sided job with cover
+// kind 1 (not ended by the default source) makes the current tray 7 when setting 265 is 7.
+BOOL job_DetectSheetChange(RenderPdev* pdev, const JobPlan& plan, SHORT tray, BOOL paperChanged);
 // Opens the page group the side needs (poster, booklet, stored or colour-detection), with its store when none
 // is open; nothing when a group is open or none is needed.
 int job_OpenSideGroup(RenderPdev* pdev, const JobPlan& plan);

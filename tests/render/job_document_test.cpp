@@ -988,6 +988,56 @@ TEST_F(JobOnePage, CoverTrayFeedsTheFirstSheetUntilTheDefaultSourceIsTaken)
   EndPageAndDocument();
 }
 
+// Detection of a new sheet: another tray or another paper after the first side. A paper change right after the
+// cover's single first side of a two-sided job takes the current tray 7 when the paper source (setting 265) is
+// tray 7, so that a back skipped for it comes from there; not once the default source ended the cover.
+TEST_F(JobOnePage, PaperChangeAfterTheCoverSideTakesTray7OfThePaperSource)
+{
+  OpenDrawnPage();
+  struct Case {
+    const char* name;
+    DWORD coverMode;
+    DWORD sides;
+    DWORD done;  // sides finished
+    LONG source;
+    BOOL paperChanged;
+    WORD coverEnded;
+    SHORT tray;
+    BOOL change;
+    SHORT current;
+  };
+  constexpr SHORT kCover = 261;
+  const Case cases[] = {
+      {"paper change after the cover side", 1, 2, 1, 7, TRUE, 0, 7, TRUE, 7},
+      {"same tray and paper", 1, 2, 1, 7, FALSE, 0, kCover, FALSE, kCover},
+      {"tray change alone", 1, 2, 1, 7, FALSE, 0, 7, TRUE, kCover},
+      {"paper source another tray", 1, 2, 1, 260, TRUE, 0, 260, TRUE, kCover},
+      {"one-sided", 1, 1, 1, 7, TRUE, 0, 7, TRUE, kCover},
+      {"after two sides", 1, 2, 2, 7, TRUE, 0, 7, TRUE, kCover},
+      {"blank cover sheet", 2, 2, 1, 7, TRUE, 0, 7, TRUE, kCover},
+      {"cover ended by the default source", 1, 2, 1, 7, TRUE, 1, 7, TRUE, kCover},
+      {"first side", 1, 2, 0, 7, TRUE, 0, 7, FALSE, kCover},
+  };
+  const JobState saved = pdev_->job;
+  const LayoutState layout = pdev_->layout;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobPlan plan = job_ReadPlan(pdev_);
+    plan.coverMode = c.coverMode;
+    plan.sides = c.sides;
+    SetPdevSetting(265, c.source);
+    pdev_->layout.coverEnded = c.coverEnded;
+    pdev_->job.sides = c.done;
+    pdev_->job.sideOfSheet = c.done % 2;
+    pdev_->job.currentTray = kCover;
+    EXPECT_EQ(job_DetectSheetChange(pdev_, plan, c.tray, c.paperChanged), c.change);
+    EXPECT_EQ(pdev_->job.currentTray, c.current);
+  }
+  pdev_->job = saved;
+  pdev_->layout = layout;
+  EndPageAndDocument();
+}
+
 // A sheet break starts a new sheet: the next replayed page is no change of paper against the one before it, so
 // it gets no second break.
 TEST_F(JobOnePage, SheetBreakForgetsTheLastReplayedPaper)
