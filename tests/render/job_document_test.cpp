@@ -635,6 +635,7 @@ SideSummary SummariseSides(const std::string& bytes)
           const JobOperand& text = item.operands.at("text");
           const std::string comment = bytes.substr(text.offset, text.size);
           if (comment.rfind("page ", 0) == 0) word = "p" + comment.substr(5);
+          if (comment.rfind("stamp ", 0) == 0) word = "s" + comment.substr(6);
         } else if (item.code == "Aa") {
           s.transforms.push_back(item.operands.at("matrix").values);
         }
@@ -833,6 +834,73 @@ TEST_F(JobInProcess, BookletWithTwoUpPlacesEachPairInItsHalf)
       const std::vector<double>& m = s.transforms[side * 4 + i];
       EXPECT_LT(m[0] * m[3] - m[1] * m[2], 0) << i;
     }
+  }
+}
+
+// A stamp over each side of a booklet with two pages a half: the stamp goes onto the half its pages share. The
+// stamp's cell is the whole page fitted on the half at the booklet scale; the overlay origin moves the stamp
+// within it; both are placed on the sheet with the half at the replay.
+TEST_F(JobInProcess, StampOverBookletTwoUpCoversTheHalfOfItsPages)
+{
+  SetPdevSetting(321, 2);
+  SetPdevSetting(295, 2);
+  SetPdevSettingText(297, u"Draft");
+  SetPdevSettingText(299, u"DRAFT");
+  SetPdevSetting(1288, 1);  // on top of the pages
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  LONG origin[2] = {120, 340};
+  FLOAT scale = 0;
+  for (int page = 1; page <= 8; ++page) {
+    ASSERT_TRUE(Call('P', job));
+    ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+    ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, ("page " + std::to_string(page)).c_str()), 0);
+    if (page % 2 == 0) {
+      // The user interface at the end of the side: bracket, origin, its drawing, bracket closed.
+      DWORD on = 1, off = 0, state = 0;
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_STAMP_BRACKET, sizeof on, &on, sizeof state, &state), 1u);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_TEXT_POS, sizeof origin, origin, 0, nullptr), 1u);
+      EXPECT_EQ(pdev_->job.stampPlacement, 0u);  // only while the origin is placed
+      ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, ("stamp " + std::to_string(page / 2)).c_str()), 0);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_STAMP_BRACKET, sizeof off, &off, sizeof state, &state), 1u);
+      ASSERT_EQ(esc_BookletScale(pdev_, &scale), 1);
+    }
+    ASSERT_TRUE(Call('S', job));
+  }
+  const LayLayoutState layout = pdev_->layout.placement;
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const SideSummary s = SummariseSides(JobBytes(job));
+  EXPECT_EQ(s.sides, "Ec p7 p8 s4 p1 p2 s1 FB ED Ec p5 p6 s3 p3 p4 s2 FB ED");
+  ASSERT_EQ(s.transforms.size(), 16u);  // per half: two pages, the stamp's cell and its origin
+  const double width = layout.printable.printableWidth * layout.resolutionX / 254.0;
+  const double height = layout.printable.printableLength * layout.resolutionY / 254.0;
+  const double toPoints = 72.0 / layout.resolutionX;
+  for (size_t half = 0; half < 4; ++half) {
+    SCOPED_TRACE(half);
+    const std::vector<double>* t = &s.transforms[half * 4];
+    const Box a = PlacedBox(t[0], width, height);
+    const Box b = PlacedBox(t[1], width, height);
+    const Box pages{std::min(a.left, b.left), std::min(a.bottom, b.bottom), std::max(a.right, b.right),
+                    std::max(a.top, b.top)};
+    const Box stamp = PlacedBox(t[2], width, height);
+    EXPECT_GE(stamp.left, pages.left - 0.5);
+    EXPECT_GE(stamp.bottom, pages.bottom - 0.5);
+    EXPECT_LE(stamp.right, pages.right + 0.5);
+    EXPECT_LE(stamp.top, pages.top + 0.5);
+    // The page fills the half across or along at the booklet scale; its height runs along the half.
+    const double across = stamp.right - stamp.left, along = stamp.top - stamp.bottom;
+    EXPECT_TRUE(std::abs(across - (pages.right - pages.left)) < 0.5 ||
+                std::abs(along - (pages.top - pages.bottom)) < 0.5);
+    EXPECT_NEAR(std::max(across, along), height * toPoints * scale, 0.5);
+    EXPECT_NEAR(std::min(across, along), width * toPoints * scale, 0.5);
+    // The origin's transform is the cell's, moved by the origin.
+    const std::vector<double>& cell = t[2];
+    const std::vector<double>& moved = t[3];
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(moved[i], cell[i], 1e-5) << i;
+    EXPECT_NEAR(moved[4], origin[0] * cell[0] + origin[1] * cell[2] + cell[4], 0.01);
+    EXPECT_NEAR(moved[5], origin[0] * cell[1] + origin[1] * cell[3] + cell[5], 0.01);
   }
 }
 
