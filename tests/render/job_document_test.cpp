@@ -865,6 +865,17 @@ TEST_F(JobInProcess, StampOverBookletTwoUpCoversTheHalfOfItsPages)
       ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, ("stamp " + std::to_string(page / 2)).c_str()), 0);
       ASSERT_EQ(esc_Escape(surface_, DRVESC_STAMP_BRACKET, sizeof off, &off, sizeof state, &state), 1u);
       ASSERT_EQ(esc_BookletScale(pdev_, &scale), 1);
+      // An annotation's query sees the half of the sheet in the page's units: the sheet's extents over the
+      // booklet scale, the length halved.
+      DWORD pageEnd = 0;
+      OverlayQuery sheet{}, half{};
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_QUERY, sizeof pageEnd, &pageEnd, sizeof sheet, &sheet), 1u);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_ANNOTATION_BRACKET, sizeof on, &on, sizeof state, &state), 1u);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_QUERY, sizeof pageEnd, &pageEnd, sizeof half, &half), 1u);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_ANNOTATION_BRACKET, sizeof off, &off, sizeof state, &state), 1u);
+      const FLOAT* p = sheet.physical;
+      EXPECT_NEAR(half.physical[2], p[0] + (p[2] - p[0]) / scale, 0.5f);
+      EXPECT_NEAR(half.physical[3], p[1] + ((p[1] + p[3]) / 2 - p[1]) / scale, 0.5f);
     }
     ASSERT_TRUE(Call('S', job));
   }
