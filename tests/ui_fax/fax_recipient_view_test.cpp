@@ -67,6 +67,14 @@ class RecipientView : public uitest::SheetOnSample {
     EXPECT_NE(w, nullptr);
     return w;
   }
+  // The options of the sample printer as its defaults give them (SetUp turns some of them).
+  void SourceSnapshotDefaults()
+  {
+    uitest::SourceSnapshot defaults(state_->driver);
+    ASSERT_TRUE(defaults.Ok());
+    std::memcpy(session_->current.settings, defaults.Get()->settings, SESSION_SETTINGS_BYTES);
+    std::memcpy(session_->current.printerData, defaults.Get()->printerData, SESSION_PRINTER_DATA_BYTES);
+  }
   void Set(WORD id, LONG value)
   {
     ASSERT_TRUE(ui_WriteSettingOwnType(session_->current.settings, session_->current.printerData, id, value)) << id;
@@ -457,6 +465,39 @@ TEST_F(RecipientView, BlankTextsAndTheWordBreakProcedure)
   EXPECT_EQ(fax_NoWordBreakProc(text, 3, 7, 7), 3);
   SendMessageW(edit_, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(&fax_NoWordBreakProc));
   EXPECT_EQ(SendMessageW(edit_, EM_GETWORDBREAKPROC, 0, 0), reinterpret_cast<LRESULT>(&fax_NoWordBreakProc));
+}
+
+// The page's flow on the sample printer as it comes: typed recipients are checked and added, shown in the
+// list, a repeated one is refused, and the user's column widths are kept in the registry.
+TEST_F(RecipientView, ListOfTheSamplePrinterCheckedShownAndKept)
+{
+  SourceSnapshotDefaults();
+  ASSERT_EQ(fax_InitRecipientColumns(page_, FAX_IDC_RECIPIENT_LIST), 1);
+  ASSERT_EQ(fax_FillRecipientList(page_, FAX_IDC_RECIPIENT_LIST, recipients_), 1);
+  const FaxRecipient typed[] = {Entry(FAX_KIND_NUMBER, u"0312345678", u"Sato"),
+                                Entry(FAX_KIND_NUMBER, u"0698765432", u"Ito"),
+                                Entry(FAX_KIND_NUMBER, u"0312345678", u"Sato")};
+  std::vector<int> reasons;
+  for (const FaxRecipient& r : typed) {
+    int reason = -1;
+    if (fax_CheckNewRecipient(page_, recipients_, &r, &reason) == 1) {
+      EXPECT_EQ(fax_AddRecipient(page_, FAX_IDC_RECIPIENT_LIST, recipients_, &r), 1);
+    }
+    reasons.push_back(reason);
+  }
+  EXPECT_EQ(reasons, (std::vector<int>{FAX_REASON_NONE, FAX_REASON_NONE, FAX_REASON_DUPLICATE}));
+  EXPECT_EQ(RowNames(), (std::vector<std::u16string>{u"Sato", u"Ito"}));
+  EXPECT_EQ(RowNames(), Names());
+  // A refill (the page shown again) keeps what the device can send.
+  ASSERT_EQ(fax_FillRecipientList(page_, FAX_IDC_RECIPIENT_LIST, recipients_), 1);
+  EXPECT_EQ(RowNames(), Names());
+
+  SendMessageW(list_, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(140, 0));
+  ASSERT_EQ(fax_SaveColumnWidths(page_), 1);
+  while (SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {
+  }
+  ASSERT_EQ(fax_InitRecipientColumns(page_, FAX_IDC_RECIPIENT_LIST), 1);
+  EXPECT_EQ(Widths(), (std::vector<int>{25, 140, 100, 75}));
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/ui/sample_driver.h"
+#include "settings/process_services.h"
+#include "settings/trace_log.h"
+#include "tests/ui/sheet_fixture.h"
 #include "ui/fax/fax_registry_lists.h"
 #include "win/windows.h"
 
@@ -236,6 +239,33 @@ TEST_F(RegistryLists, LowIntegrityWritesNothingAndReportsSuccess)
   EXPECT_EQ(std::u16string(back[0].name), u"Kept");
   HKEY k = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\MirelTest\\New", 0, KEY_READ, &k), ERROR_SUCCESS);
+}
+
+// A skipped write leaves a trace line, so that a list that was not kept can be explained.
+using RegistryListTrace = uitest::SheetOnSample;
+
+TEST_F(RegistryListTrace, SkippedWriteIsTraced)
+{
+  WCHAR folder[SYS_MODULE_DIR_CHARS] = {};
+  ASSERT_EQ(sys_GetModuleDirectory(folder, sizeof folder), 1);
+  const std::string config = driver_.HostPath((std::u16string(folder) + u"mirel.cfg").c_str());
+  std::ofstream(config, std::ios::binary) << "[LOG]\nLog=1\n";
+  ASSERT_EQ(trc_ReloadSettings(), 1);
+  ASSERT_EQ(trc_IsEnabled(), 1);
+  plat_SetIntegrityLevel(SECURITY_MANDATORY_LOW_RID);
+  const WCHAR* one[] = {u"C:\\a.abk"};
+  EXPECT_EQ(fax_WriteStringList(kKey, kFaxAddressBookBase, one, 1), 1);
+  plat_SetIntegrityLevel(SECURITY_MANDATORY_MEDIUM_RID);
+  WCHAR tracePath[MAX_PATH] = {};
+  EXPECT_EQ(trc_GetFilePath(tracePath, MAX_PATH), 1);
+  std::remove(config.c_str());
+  (void)trc_ReloadSettings();
+
+  std::ifstream in(driver_.HostPath(tracePath), std::ios::binary);
+  const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(trace.find("Software\\MirelTest\\Fendral\\Lists not saved"), std::string::npos) << trace;
+  HKEY k = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k), ERROR_SUCCESS);
 }
 
 }  // namespace
