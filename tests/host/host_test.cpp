@@ -699,3 +699,56 @@ TEST_F(PluginHostTest, WithoutThePluginOrItsModeOrWhenItFails)
   EXPECT_NE(Print("noexport", true).Exit(), 0);
   EXPECT_TRUE(Calls().empty());
 }
+
+namespace {
+
+// Installing the printer tells its interface module, as the spooler does: the module marks the printer, gives it
+// its id and rewrites its stores.
+TEST_F(HostTest, InstallingThePrinterRunsItsInitializeEvent)
+{
+  const Outcome first = Run("first", Args("first"));
+  ASSERT_EQ(first.Exit(), 0) << first.err;
+  ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &h, nullptr));
+  BYTE id[16] = {};
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h, u"PRNID", &type, id, sizeof id, &needed), ERROR_SUCCESS);
+  EXPECT_EQ(needed, sizeof id);
+  EXPECT_EQ(GetPrinterDataW(h, u"SPLUserModePrinterDriver", &type, nullptr, 0, &needed), ERROR_MORE_DATA);
+  DWORD tool = 7;
+  EXPECT_EQ(GetPrinterDataW(h, u"SupportJobOwnerTool", &type, reinterpret_cast<BYTE*>(&tool), sizeof tool, &needed),
+            ERROR_SUCCESS);
+  EXPECT_EQ(tool, 0u);  // the sample model lacks the job-owner tool
+  ClosePrinter(h);
+}
+
+TEST_F(HostTest, SheetsCommandChecksItsWordsAndItsScript)
+{
+  const std::string script = dir_ + "/bad.actions";
+  std::ofstream(script) << "tab 1\nclick 1050\npress 12\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no kind", {"sheets", "--root", root_}, 2, "usage: mirelhost"},
+      {"a wrong kind", {"sheets", "printer", "--root", root_}, 2, "usage: mirelhost"},
+      {"actions without sheets", Args("nosheets", {"--actions", script}), 2, "usage: mirelhost"},
+      {"a bad line", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", script}, 1,
+       "bad.actions: line 3: \"press\" is no action"},
+      {"a missing file",
+       {"sheets", "device", "--root", root_, "--driver", driver_, "--actions", dir_ + "/none.actions"}, 1,
+       "cannot read the actions file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run("sheets", c.args);
+    EXPECT_EQ(o.Exit(), c.exit);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+  }
+}
+
+}  // namespace
