@@ -68,7 +68,8 @@ bool MountSnapshots(const std::string& folder)
 {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec || !plat_Mount(kSnapshotMount, folder.c_str())) {
+  const std::string absolute = ec ? std::string() : std::filesystem::absolute(folder, ec).string();
+  if (ec || !plat_Mount(kSnapshotMount, absolute.c_str())) {
     std::fprintf(stderr, "mirelhost: cannot use the snapshot folder %s\n", folder.c_str());
     return false;
   }
