@@ -167,10 +167,6 @@ TEST_F(PrinterExports, PropertySheetsAnswerAsWithoutAHost)
   EXPECT_EQ(out, std::vector<BYTE>(kDriverDevmodeSize, kUntouched));
   EXPECT_FALSE(DrvAdvancedDocumentProperties(nullptr, driver_.Printer(), nullptr,
                                              reinterpret_cast<DEVMODEW*>(out.data()), nullptr));
-  EXPECT_FALSE(DrvPrinterEvent(nullptr, 1, 0, 0));
-  SetLastError(1234);
-  EXPECT_FALSE(DrvUpgradePrinter(1, nullptr));
-  EXPECT_EQ(GetLastError(), 1234u);
 }
 
 TEST_F(PrinterExports, ConvertDevModeChecksItsArguments)

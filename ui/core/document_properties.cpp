@@ -16,6 +16,7 @@
 #include "ui/core/export_frame.h"
 #include "ui/core/printer_interface.h"
 #include "ui/core/setting_io.h"
+#include "ui/core/sheet_callback.h"
 #include "win/files.h"
 #include "win/memory.h"
 
@@ -147,7 +148,7 @@ int ui_KeepInputColour(const DEVMODEW* input, void* merged)
   return ui_WriteSetting(merged, nullptr, kIdColor, DDM_SHORT, color) ? 1 : 0;
 }
 
-LONG ui_DocumentPropertiesByHeader(HWND, HANDLE printer, LPWSTR deviceName, PDEVMODEW output, PDEVMODEW input,
+LONG ui_DocumentPropertiesByHeader(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW output, PDEVMODEW input,
                                    DWORD mode)
 {
   DOCUMENTPROPERTYHEADER header{};
@@ -157,10 +158,11 @@ LONG ui_DocumentPropertiesByHeader(HWND, HANDLE printer, LPWSTR deviceName, PDEV
   header.pdmIn = input;
   header.pdmOut = output;
   header.fMode = mode;
-  // The sheets need the property-sheet host; until this build carries the sheet callback the host counts as
-  // one that cannot run.
-  if ((mode & DM_PROMPT) != 0) return UI_RESULT_FAILED;
-  return ui_MergeDocumentProperties(&header);
+  if ((mode & DM_PROMPT) == 0) return ui_MergeDocumentProperties(&header);
+  DWORD result = 0;
+  const LONG answer =
+      ui_RunCommonPropertySheet(owner, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header), &result);
+  return answer < 0 ? UI_RESULT_FAILED : static_cast<LONG>(result);
 }
 
 LONG DrvDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW output, PDEVMODEW input,

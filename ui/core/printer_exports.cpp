@@ -1,6 +1,18 @@
 // The printer-interface exports that answer DEVMODE, capability and colour-profile requests, the property-sheet
-// entry points (the sheets themselves are not part of this build yet), and the "DsDriver" capabilities.
+// entry points with the saving of a document sheet's result, and the "DsDriver" capabilities.
 #include <cstring>
+#include <string>
+
+#include "joboutput/fax_send_list.h"
+#include "settings/fax_temp_files.h"
+#include "settings/printer_data_chunks.h"
+#include "settings/setting_dictionary.h"
+#include "settings/user_store.h"
+#include "ui/core/prefs_window.h"
+#include "ui/core/sheet_callback.h"
+#include "ui/core/sheet_pages.h"
+#include "ui/core/sheet_session.h"
+#include "ui/core/sheet_state.h"
 
 #include "settings/device_capabilities.h"
 #include "settings/driver_context.h"
@@ -25,6 +37,7 @@ constexpr WORD kIdOptionFinisher = 4359;
 constexpr WORD kIdStaplerA = 4101;
 constexpr WORD kIdStaplerB = 4116;
 constexpr WORD kIdStapleUnit = 5134;
+constexpr WCHAR kPermissionValue[] = u"Permission";
 
 // Closes a driver context at scope end.
 struct ContextGuard {
@@ -97,30 +110,144 @@ BOOL ConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, LONG*
   return answer == -1 || answer == -2 ? FALSE : TRUE;
 }
 
+LRESULT SetResultValue(LPARAM lParam)
+{
+  const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+  return result != nullptr ? result->Result : CPSUI_CANCEL;
+}
+
+// Where the extension blocks of an OK go, by the window the sheet runs in.
+struct BlockStore {
+  int code;
+  BYTE userBlocks;     // setting 439
+  WORD userInfoFlags;  // of the UserSettingInfo
+  DWORD access;        // of the printer opened for the save; 0 default
+};
+
+BlockStore ChooseBlockStore(int windowAnswer)
+{
+  switch (windowAnswer) {
+    case PREFS_NOT_APPLICABLE: return {SHEET_STORE_FILE, 1, SHEET_USER_INFO_PER_USER, 0};
+    case PREFS_RESOURCE_TITLE:
+    case PREFS_TABLE_TITLE:
+    case PREFS_SHELL_TITLE: return {SHEET_STORE_USER_REGISTRY, 1, SHEET_USER_INFO_PER_USER, 0};
+    default: return {SHEET_STORE_PRINTER_DATA, 0, SHEET_USER_INFO_PRINTER_WIDE, PRINTER_ALL_ACCESS};
+  }
+}
+
+// SET_RESULT of the document sheets with OK and DM_UPDATE or DM_COPY: the DEVMODE out, the blocks saved where
+// the window says, the user's settings saved, the DEVMODE out again with settings 374 and 439.
+LONG SaveDocumentResult(PROPSHEETUI_INFO* info, DOCUMENTPROPERTYHEADER* header, SheetSession* session, LPARAM lParam)
+{
+  if (header->pdmOut == nullptr) return UI_RESULT_FAILED;
+  void* settings = session->current.settings;
+  dmx_CopySettingsBuffer(header->pdmOut, settings, kBufferKindDevmode);
+  SheetState* state = session->state;
+  auto* info1 = reinterpret_cast<PRINTER_INFO_1W*>(util_AllocPrinterInfo(state->printer, 1));
+  if (info1 == nullptr) return UI_RESULT_FAILED;
+  const BlockStore store = ChooseBlockStore(uiu_MatchPreferencesWindow(session->owner, state->printerName, state->sheetFlags));
+  std::u16string file;
+  bool ok = true;
+  if (store.code == SHEET_STORE_FILE) {
+    file = ui_ReadTextSetting(settings, SHEET_SETTING_DOCPROP_FILE);
+    if (file.empty()) {
+      WCHAR made[MAX_PATH + 1] = {};
+      ok = ui_MakeDocPropTempFileName(made, UI_TEMP_KIND_DOCUMENT) && ui_WriteTextSetting(settings, SHEET_SETTING_DOCPROP_FILE, made);
+      if (ok) file = made;
+    }
+  }
+  ok = ok && ui_WriteSetting(settings, nullptr, SHEET_SETTING_USER_BLOCKS, DDM_BYTE, store.userBlocks);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, store.access};
+  if (ok && !OpenPrinterW(info1->pName, &printer, store.access != 0 ? &access : nullptr)) ok = false;
+  GlobalFree(info1);
+  if (!ok) return UI_RESULT_FAILED;
+#if defined(MIREL_BUILD_FAX)
+  const FaxSendBlock* fax = session->current.fax;
+#else
+  constexpr FaxSendBlock* fax = nullptr;
+#endif
+  ok = fjob_SaveBlocksWithSendList(printer, state->driver, file.empty() ? nullptr : file.c_str(), store.code, fax,
+                                   static_cast<BYTE*>(settings) + UI_DEVMODE_BYTES, session->current.tmbInfo,
+                                   session->current.tmbLength, session->current.spInfo, session->current.spLength) != 0;
+  if (ok && !file.empty()) store_RegisterFaxTempFile(state->driver, session->owner, file.c_str(), UI_TEMP_KIND_DOCUMENT);
+  // A failed save of the blocks or of the user's settings fails the result.
+  UserSettingInfo user{};
+  ok = ok && store_CollectUserSettings(printer, state->driver, session->current.printerData, &user) &&
+       store_SaveUserSettingInfo(printer, state->driver, &user, store.userInfoFlags);
+  ClosePrinter(printer);
+  if (!ok) return UI_RESULT_FAILED;
+  dmx_CopySettingsBuffer(header->pdmOut, settings, kBufferKindDevmode);
+  info->Result = static_cast<ULONG_PTR>(SetResultValue(lParam));
+  return 1;
+}
+
+LONG DocumentSheets(PROPSHEETUI_INFO* info, LPARAM lParam)
+{
+  if (info->lParamInit == 0) return UI_RESULT_FAILED;
+  const LONG answer =
+      ui_PropertySheetCallback(SHEET_KIND_DOCUMENT, info, lParam, info->lParamInit, ui_KeepPageCallback);
+  if (answer != 0 || info->Reason != PROPSHEETUI_REASON_SET_RESULT) return answer;
+  auto* session = reinterpret_cast<SheetSession*>(info->UserData);
+  if (session == nullptr) return UI_RESULT_FAILED;
+  auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
+  if (SetResultValue(lParam) != CPSUI_OK || (header->fMode & (DM_UPDATE | DM_COPY)) == 0) {
+    info->Result = static_cast<ULONG_PTR>(SetResultValue(lParam));
+    return 1;
+  }
+  return SaveDocumentResult(info, header, session, lParam);
+}
+
 }  // namespace
 
 LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam)
 {
   ExportFrame frame(u"DrvDocumentPropertySheets");
   LONG result = UI_RESULT_FAILED;
-  // The sheet path needs the property-sheet callback, which this build does not carry yet.
-  if (info == nullptr && lParam != 0) {
+  if (info != nullptr) {
+    result = DocumentSheets(info, lParam);
+  } else if (lParam != 0) {
     result = ui_MergeDocumentProperties(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam));
   }
   return frame.Leave(u"DrvDocumentPropertySheets RetValue = %ld", result);
 }
 
-LONG DrvDevicePropertySheets(PROPSHEETUI_INFO*, LPARAM)
+LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam)
 {
   ExportFrame frame(u"DrvDevicePropertySheets");
-  return frame.Leave(u"DrvDevicePropertySheets RetValue = %ld", UI_RESULT_FAILED);
+  LONG result = UI_RESULT_FAILED;
+  if (info != nullptr && info->lParamInit != 0) {
+    result = ui_PropertySheetCallback(SHEET_KIND_DEVICE, info, lParam, info->lParamInit, ui_KeepPageCallback);
+    if (result == 0 && info->Reason == PROPSHEETUI_REASON_SET_RESULT) {
+      // The device settings are saved whatever result the host sets.
+      auto* session = reinterpret_cast<SheetSession*>(info->UserData);
+      result = UI_RESULT_FAILED;
+      if (session != nullptr && ui_SaveDeviceSettings(session)) {
+        info->Result = static_cast<ULONG_PTR>(SetResultValue(lParam));
+        result = 1;
+      }
+    }
+  }
+  return frame.Leave(u"DrvDevicePropertySheets RetValue = %ld", result);
 }
 
-BOOL PrinterProperties(HWND, HANDLE)
+BOOL PrinterProperties(HWND owner, HANDLE printer)
 {
-  // The device sheets need the property-sheet host: answered as when it cannot run.
   ExportFrame frame(u"PrinterProperties");
-  return frame.Leave(u"PrinterProperties RetValue = %d", FALSE);
+  // The device sheets are editable only when the printer's data can be written.
+  const DWORD permission = 1;
+  const bool writable = SetPrinterDataW(printer, kPermissionValue, REG_DWORD, reinterpret_cast<const BYTE*>(&permission),
+                                        sizeof permission) == ERROR_SUCCESS;
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.Flags = writable ? 0 : DPS_NOPERMISSION;
+  header.hPrinter = printer;
+  DWORD result = 0;
+  const LONG answer = ui_RunCommonPropertySheet(owner, DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header),
+                                                &result);
+  const LONG sheets = answer < 0 ? 0 : static_cast<LONG>(result);
+  (void)frame.Leave(u"PrinterProperties RetValue = %d", sheets);
+  return sheets != 0 ? TRUE : FALSE;
 }
 
 BOOL DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, LONG* size, DWORD mode)
@@ -160,19 +287,6 @@ BOOL DrvQueryColorProfile(HANDLE printer, PDEVMODEW devmode, ULONG queryMode, vo
   ExportFrame frame(u"DrvQueryColorProfile");
   const BOOL result = QueryColorProfile(printer, devmode, queryMode, profile, size, profileFlags);
   return frame.Leave(u"DrvQueryColorProfile RetValue = %d", result);
-}
-
-BOOL DrvPrinterEvent(LPWSTR, int, DWORD, LPARAM)
-{
-  // Printer events are not part of this build yet: answered as a step that could not run.
-  ExportFrame frame(u"DrvPrinterEvent");
-  return frame.Leave(u"DrvPrinterEvent RetValue = %d", FALSE);
-}
-
-BOOL DrvUpgradePrinter(DWORD, BYTE*)
-{
-  ExportFrame frame(u"DrvUpgradePrinter");
-  return frame.Leave(u"DrvUpgradePrinter RetValue = %d", FALSE, true);
 }
 
 int ui_PublishDsDriverCapabilities(HANDLE printer, void* printerData)

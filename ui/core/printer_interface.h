@@ -15,7 +15,7 @@ struct ModelDatabase;
 
 // Module entry: locks 0-6 and the module handle at process attach, the module-start hooks; TRUE always.
 MIREL_EXPORT BOOL DllInitialize(HINSTANCE module, DWORD reason, LPVOID reserved);
-// With a host block: the sheets (not in this build yet: -1). Without: the merge of the header in lParam.
+// With a host block: the document sheets and their result. Without: the merge of the header in lParam.
 MIREL_EXPORT LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 MIREL_EXPORT LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 MIREL_EXPORT BOOL PrinterProperties(HWND owner, HANDLE printer);
@@ -51,7 +51,7 @@ LONG ui_MergeDocumentProperties(DOCUMENTPROPERTYHEADER* header);
 // From Windows 8 on, dmColor of an input whose dmFields has DM_COLOR replaces the merged one; 1, 0 when a
 // read or write fails. The input is read only within the bytes it declares.
 int ui_KeepInputColour(const DEVMODEW* input, void* merged);
-// The sheets' result with DM_PROMPT (-1 while the host cannot run), else the merge's.
+// The sheets' result with DM_PROMPT (-1 when the host cannot run), else the merge's.
 LONG ui_DocumentPropertiesByHeader(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW output,
                                    PDEVMODEW input, DWORD mode);
 

@@ -1,6 +1,7 @@
 // Setting reads and writes by id for the user-interface core, and the working copy of a caller's DEVMODE.
 #include "ui/core/setting_io.h"
 
+#include <cstring>
 #include <new>
 
 #include "settings/devmode_merge.h"
@@ -19,6 +20,29 @@ LONG TypeBytes(WORD type)
 }
 
 }  // namespace
+
+std::u16string ui_ReadTextSetting(void* settings, WORD id, DWORD limit)
+{
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  if (ddm_GetSettingById(id, settings, nullptr, &type, &size, slot) != DDM_OK || type != DDM_WSTR) return {};
+  const WCHAR* text = nullptr;
+  std::memcpy(&text, slot, sizeof text);
+  std::u16string value;
+  for (DWORD i = 0; text != nullptr && i < limit && text[i] != 0; ++i) value.push_back(text[i]);
+  return value;
+}
+
+bool ui_WriteTextSetting(void* settings, WORD id, const std::u16string& text, DWORD limit)
+{
+  if (text.size() > limit) return false;
+  const WCHAR* pointer = text.c_str();
+  BYTE slot[kDdmValueSlotBytes] = {};
+  std::memcpy(slot, &pointer, sizeof pointer);
+  return ddm_SetSettingById(id, settings, nullptr, DDM_WSTR, static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)),
+                            slot) == DDM_OK;
+}
 
 bool ui_ReadSetting(void* settings, void* printerData, WORD id, LONG* value)
 {

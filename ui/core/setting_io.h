@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "settings/settings_records.h"
 #include "win/records.h"
@@ -14,6 +15,11 @@
 [[nodiscard]] bool ui_WriteSetting(void* settings, void* printerData, WORD id, WORD type, LONG value);
 // Writes a number in the type the setting reads as; false when it cannot be read or written.
 [[nodiscard]] bool ui_WriteSettingOwnType(void* settings, void* printerData, WORD id, LONG value);
+
+// A text setting of at most `limit` characters (the rest is not read); empty when it cannot be read.
+std::u16string ui_ReadTextSetting(void* settings, WORD id, DWORD limit = 128);
+// Writes a text setting; false when it is longer than `limit` characters or the write fails.
+[[nodiscard]] bool ui_WriteTextSetting(void* settings, WORD id, const std::u16string& text, DWORD limit = 128);
 
 // A caller's DEVMODE copied into a zero-filled SettingsRecord, read only within the bytes its dmSize and
 // dmDriverExtra declare; settings of any id read from the copy stay inside it.
