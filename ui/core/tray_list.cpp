@@ -127,6 +127,20 @@ LONG FindEntryOption(const OptionList* list, std::u16string_view label)
   return -1;
 }
 
+// The display text of the setting's current value. The tray settings need not be bound on the page that shows
+// the rows: their list is then built and cached like a label's (the reference stays with the sheet's cache).
+int CurrentOptionText(ItemContext* context, WORD settingId, const WCHAR** text)
+{
+  if (sheet_FindOptionList(context, settingId) == nullptr) {
+    OptionList* list = nullptr;
+    if (sheet_AcquireOptionList(context->pageWindow, sys_GetResourceModule(), context->driver, settingId, 0, nullptr,
+                                &list) != SHEET_LIST_OK) {
+      return 0;
+    }
+  }
+  return sheet_GetCurrentOptionText(context, settingId, text);
+}
+
 // Draws a paper-type (or second media) column for `settingId`: the user's name of a custom value as it is, else
 // the value's display text without its parenthesised part.
 void DrawNamedColumn(ItemContext* context, HDC dc, int lookup, WORD settingId, int left, int top, int right)
@@ -140,7 +154,7 @@ void DrawNamedColumn(ItemContext* context, HDC dc, int lookup, WORD settingId, i
   }
   const WCHAR* display = nullptr;
   TextGuard trimmed;
-  if (sheet_GetCurrentOptionText(context, settingId, &display) == 0 ||
+  if (CurrentOptionText(context, settingId, &display) == 0 ||
       ctl_CopyColumnText(nullptr, display, 1, &trimmed.p) == 0) {
     return;
   }
@@ -165,9 +179,9 @@ void DrawSizeColumn(ItemContext* context, HDC dc, const RowColumns& c, int top, 
     }
   }
   const WCHAR* sizeText = nullptr;
-  if (sheet_GetCurrentOptionText(context, sizeId, &sizeText) == 0) return;
+  if (CurrentOptionText(context, sizeId, &sizeText) == 0) return;
   const WCHAR* orientationText = u"";
-  if (oriented && sheet_GetCurrentOptionText(context, orientationId, &orientationText) == 0) orientationText = u"";
+  if (oriented && CurrentOptionText(context, orientationId, &orientationText) == 0) orientationText = u"";
   TextGuard joined;
   if (ctl_JoinSizeAndOrientation(nullptr, sizeText, orientationText, size == TRAY_PAPER_CUSTOM_RANGE ? 1 : 0,
                                  &joined.p) == 0) {
@@ -206,11 +220,10 @@ int ctl_DrawTrayRow(ItemContext* context, const PageItemRecord* item, DRAWITEMST
   }
   const OptionList* list = sheet_GetActiveOptionList(page, item);
   const LONG option = FindEntryOption(list, label);
-  const SettingValue* current = sheet_GetActiveBindingValue(context, item);
-  if (option < 0 || current == nullptr) return 0;
+  if (option < 0) return 0;
   const void* valuePointer = ddm_OptionListItemValue(list, option);
   if (valuePointer == nullptr) return 0;
-  const LONG value = ddm_TypedValueAsInt(current->valueType, valuePointer);
+  const LONG value = ddm_TypedValueAsInt(list->valueType, valuePointer);
   const int top = draw->rcItem.top;
   WORD sizeId = 0, orientationId = 0, typeId = 0, mediaId = 0;
   if (value >= 0 && value <= 0xFFFF && ctl_GetTraySettingIds(static_cast<WORD>(value), &sizeId, &orientationId, &typeId) != 0 &&
