@@ -101,6 +101,18 @@ U16 TextOf(const SettingValue* record)
   return text != nullptr ? U16(text) : U16();
 }
 
+// A text setting of the PrinterData.
+U16 StoredText(void* printerData, WORD id)
+{
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[8] = {};
+  EXPECT_EQ(ddm_GetSettingById(id, nullptr, printerData, &type, &size, slot), DDM_OK) << id;
+  LPCWSTR text = nullptr;
+  std::memcpy(&text, slot, sizeof text);
+  return text != nullptr ? U16(text) : U16();
+}
+
 class DevcfgClientTest : public SheetOnSample {
  protected:
   void SetUp() override
@@ -229,13 +241,7 @@ TEST_F(DevcfgClientTest, RetrievalMapsOptionsAndTraysIntoSettings)
   }
   EXPECT_EQ(SettingOf(nullptr, 6179, printerData), 14);
   EXPECT_EQ(SettingOf(nullptr, 6149, printerData), 9);
-  WORD type = 0;
-  LONG size = 0;
-  BYTE slot[8] = {};
-  ASSERT_EQ(ddm_GetSettingById(6402, nullptr, printerData, &type, &size, slot), DDM_OK);
-  LPCWSTR name = nullptr;
-  std::memcpy(&name, slot, sizeof name);
-  EXPECT_EQ(U16(name), u"Heavy glossy");
+  EXPECT_EQ(StoredText(printerData, 6402), u"Heavy glossy");
   EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
   EXPECT_EQ(adc_FreeRetrievalResult(nullptr), 0);
 
@@ -407,13 +413,7 @@ TEST_F(DevcfgClientTest, CustomPaperTypesCarryTheUsersNameCutToItsSetting)
       ASSERT_EQ(ddm_SetSettingById(6401, nullptr, printerData, name->valueType, static_cast<LONG>(name->size),
                                    name->value),
                 DDM_OK);
-      WORD type = 0;
-      LONG size = 0;
-      BYTE slot[8] = {};
-      ASSERT_EQ(ddm_GetSettingById(6401, nullptr, printerData, &type, &size, slot), DDM_OK);
-      LPCWSTR stored = nullptr;
-      std::memcpy(&stored, slot, sizeof stored);
-      EXPECT_EQ(U16(stored), cut);
+      EXPECT_EQ(StoredText(printerData, 6401), cut);
     }
     EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
   }
