@@ -149,6 +149,26 @@ class DevcfgClientTest : public SheetOnSample {
     return adc_RetrieveDeviceConfiguration(page_, state_->driver, kPort, kDevice, kPrinter, printerData, userCount,
                                            users, mode, address, result);
   }
+  // Tracing of every kind on, into the trace folder of this test's machine (the trace keeps its path for the
+  // process, so the folder is made here).
+  void EnableTrace() const
+  {
+    std::filesystem::create_directories(driver_.HostPath(kTraceFolder));
+    std::ofstream(driver_.Host() + "/mirel.cfg", std::ios::binary | std::ios::trunc) << "[LOG]\nLog=0xFF\n";
+    (void)trc_ReloadSettings();
+  }
+  // Everything traced so far; tracing is off again.
+  std::string TracesAndStop() const
+  {
+    std::string traces;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(driver_.HostPath(kTraceFolder), ec)) {
+      traces += svc_test::ReadFile(entry.path().string());
+    }
+    std::filesystem::remove(driver_.Host() + "/mirel.cfg");
+    (void)trc_ReloadSettings();
+    return traces;
+  }
   // The session spec of the sample printer for the library at `library`.
   DeviceConfigSessionSpec Spec(LPCWSTR library) const
   {
@@ -461,6 +481,90 @@ TEST_F(DevcfgClientTest, OrConditionsAndASideTrayOutsideItsPapers)
   EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
 }
 
+// ---- A model with the client's capabilities ----------------------------------------------------------------------
+
+// The sample model with capability bits 31, 49, 54 and 57 on (and its second library name the first's).
+class DevcfgCapsTest : public DevcfgClientTest {
+ protected:
+  void SetUp() override
+  {
+    for (const char* name : {"MIRELSMP.DDD", "MIRELSMP.DDL"}) {
+      std::error_code ec;
+      std::filesystem::copy_file(std::string(DEVCFG_CAPS_DIR) + name, driver_.Host() + "/" + name,
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+      ASSERT_FALSE(ec) << ec.message();
+    }
+    DevcfgClientTest::SetUp();
+  }
+  void SetText(WORD id, LPCWSTR text)
+  {
+    void* settings = nullptr;
+    void* printerData = nullptr;
+    ASSERT_TRUE(sheet_GetSettingsStores(page_, &settings, &printerData));
+    BYTE slot[8] = {};
+    std::memcpy(slot, &text, sizeof text);
+    const LONG size = static_cast<LONG>((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR));
+    ASSERT_EQ(ddm_SetSettingById(id, settings, printerData, DDM_WSTR, size, slot), DDM_OK) << id;
+  }
+};
+
+TEST_F(DevcfgCapsTest, CommunityNameSnmpVersionAndSecondMedia)
+{
+  EnableTrace();
+  SetText(ADC_ID_COMMUNITY_NAME, u"s3cr3t-stored");
+  SetSetting(nullptr, ADC_ID_SNMP_VERSION, 2, PrinterData());
+  std::string script = std::string(kDeviceScript) +
+                       "value _QVWENR_CommunityName * 0 s3cr3t-device\nvalue _QVWENR_SNMPVersion * 0 3\n";
+  const std::string line = "tray 210400 297000 CUSTOM2(Heavy glossy)|";
+  script.replace(script.find(line), line.size(), line + "USERMEDIA1(My film)");
+  script.replace(script.find("tray -1 -1 CUSTOM2|"), 19, "tray -1 -1 CUSTOM2|USERMEDIA1");
+  Script(script);
+  DeviceConfigResult* result = nullptr;
+  ASSERT_EQ(Retrieve(ADC_MODE_RETRIEVE, &result), 1);
+  ASSERT_NE(result->communityName, nullptr);
+  EXPECT_EQ(result->communityName->settingId, ADC_ID_COMMUNITY_NAME);
+  EXPECT_EQ(TextOf(result->communityName), u"s3cr3t-device");
+  ASSERT_NE(result->snmpVersion, nullptr);
+  EXPECT_EQ(result->snmpVersion->settingId, ADC_ID_SNMP_VERSION);
+  EXPECT_EQ(result->snmpVersion->valueType, DDM_BYTE);
+  EXPECT_EQ(result->snmpVersion->size, 1u);
+  EXPECT_EQ(ValueOf(result->snmpVersion), 3);
+  // Tray 261: with bit 31 the orientation is 2 only when the first dimension is the larger; the second media is
+  // a custom one with the user's name. Tray 262: the custom media's name alone matches it, without a name.
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6164)), 1);
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6299)), 11);
+  EXPECT_EQ(TextOf(Find(result->trays, result->trayCount, 6411)), u"My film");
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6300)), 11);
+  EXPECT_EQ(result->trayCount, 32u);
+  EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
+
+  const auto log = Log();
+  EXPECT_TRUE(HasLine(log, "set _QVWENR_CommunityName s3cr3t-stored"));
+  EXPECT_TRUE(HasLine(log, "get _QVWENR_SNMPVersion 0"));
+  EXPECT_FALSE(HasLine(log, "set _QVWENR_SNMPVersion 2"));   // mode 1 does not set it
+
+  // An address lookup with a stored address hands over the stored SNMP version.
+  WCHAR address[ADC_TEXT_CHARS] = {};
+  ASSERT_EQ(adc_LookupNetworkAddress(page_, state_->driver, kPort, kDevice, kPrinter, u"192.0.2.99", address), 1);
+  EXPECT_TRUE(HasLine(Log(), "set _QVWENR_SNMPVersion 2"));
+
+  const std::string traces = TracesAndStop();
+  EXPECT_NE(traces.find("printer.example.test"), std::string::npos) << "the trace is written";
+  EXPECT_EQ(traces.find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(DevcfgCapsTest, WithoutTheStoredCommunityNameNoSessionOpens)
+{
+  Script(kDeviceScript);
+  DeviceConfigResult* result = nullptr;
+  // A window without settings cannot give setting 8212.
+  EXPECT_EQ(adc_RetrieveDeviceConfiguration(nullptr, state_->driver, kPort, kDevice, kPrinter, PrinterData(), 0,
+                                            nullptr, ADC_MODE_RETRIEVE, nullptr, &result),
+            0);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_TRUE(HasLine(Log(), "close"));
+}
+
 // ---- Sessions and the library ---------------------------------------------------------------------------------
 
 TEST(DevcfgLibraryPath, OnlyABareFileNameOfTheDriverFolder)
@@ -546,8 +650,7 @@ TEST_F(DevcfgClientTest, DeviceValuesByKind)
 
 TEST_F(DevcfgClientTest, TheCommunityNameIsNeverTraced)
 {
-  std::ofstream(driver_.Host() + "/mirel.cfg", std::ios::binary | std::ios::trunc) << "[LOG]\nLog=0xFF\n";
-  (void)trc_ReloadSettings();
+  EnableTrace();
   Script(std::string(kDeviceScript) + "value _QVWENR_CommunityName * 0 s3cr3t-community\n");
   DeviceConfigSession* s = OpenSession();
   ASSERT_NE(s, nullptr);
@@ -556,13 +659,7 @@ TEST_F(DevcfgClientTest, TheCommunityNameIsNeverTraced)
   EXPECT_EQ(U16(text), u"s3cr3t-community");
   EXPECT_EQ(adc_GetDeviceValue(ADC_VALUE_STRING, s, u"_QVWENR_NetworkAddress", 0, text), 1);
   EXPECT_EQ(adc_CloseDeviceConfigSession(s), 1);
-  std::string traces;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(driver_.HostPath(kTraceFolder), ec)) {
-    traces += svc_test::ReadFile(entry.path().string());
-  }
-  std::filesystem::remove(driver_.Host() + "/mirel.cfg");
-  (void)trc_ReloadSettings();
+  const std::string traces = TracesAndStop();
   EXPECT_NE(traces.find("printer.example.test"), std::string::npos) << "the trace is written";
   EXPECT_EQ(traces.find("s3cr3t"), std::string::npos);
 }
