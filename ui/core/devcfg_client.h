@@ -60,6 +60,7 @@ struct DeviceConfigSessionSpec {
   LPCWSTR deviceFile;        // model file name of selector 7
   LPCWSTR deviceDataFile;    // model file name of selector 8
   LPCWSTR headerText;        // model header string item 37, index 0
+  DriverContext* driver;     // the model whose capabilities decide the optional attributes
 };
 
 // Asks the device (mode 1), or the stored settings (mode 3), for its options and trays and maps them into
@@ -119,11 +120,30 @@ struct DeviceTrayReport {
   WCHAR secondMedia[ADC_TEXT_CHARS + 1];
 };
 
+// A paper of the model (record type 10), tenths of a millimetre.
+struct DeviceModelPaper {
+  WORD code;
+  WORD width;
+  WORD length;
+};
+
+// A tray of the model (record type 5) with the device's number for it (0 when no condition record gives one).
+struct DeviceModelTray {
+  WORD sourceValue;
+  WORD deviceTray;
+  WORD minWidth, minLength, maxWidth, maxLength;   // custom size range, tenths of a millimetre
+  const WORD* papers;                              // the paper codes the tray accepts
+  DWORD paperCount;
+};
+
 // The paper code of a tray report (dimensions in thousandths of a millimetre) by the size rule: 273 for an
-// unknown dimension, an accepted model paper exactly or within 1 mm, a user size within 1 mm, 275 within the
-// tray's custom range (`trayRecord`, a type-5 record), else 273.
-WORD adc_ResolveTrayPaperSize(DriverContext* driver, const ModelRecord* trayRecord, LONG shorter, LONG longer,
-                              DWORD userSizeCount, const DeviceUserPaperSize* userSizes);
+// unknown dimension, a model paper the tray accepts exactly or within 1 mm, a user size within 1 mm, 275 within
+// the tray's custom range, else 273.
+WORD adc_ResolveTrayPaperSize(const DeviceModelTray* tray, const DeviceModelPaper* papers, DWORD paperCount,
+                              LONG shorter, LONG longer, DWORD userSizeCount, const DeviceUserPaperSize* userSizes);
+// The full path of a library named by the model in the folder `directory` (with its trailing separator):
+// 1, 0 when the name is empty, not a bare file name (a separator, a drive colon, "..") or does not fit.
+int adc_JoinLibraryPath(LPCWSTR directory, LPCWSTR fileName, WCHAR* path, DWORD capacity);
 // The condition list of a type-23 record evaluated against the retrieved option records: the number of true
 // conditions of the group that decided (true when positive), 1 for an empty list, 0 false, -1 error.
 int EvaluateTrayConditions(const ModelRecord* conditionRecord, const SettingValue* options, DWORD optionCount);
