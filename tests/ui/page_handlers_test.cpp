@@ -103,6 +103,54 @@ TEST_F(ColorGrid, UnreadableSelectorEndsWithOne)
   context_.settings = settings;
 }
 
+class SharedPage : public uitest::HandlerPage {};
+
+// The level items of the colour-balance page follow the selector: its binding becomes active; a selector
+// without a binding leaves the item as it was.
+TEST_F(SharedPage, ColorLevelFollowsTheSelector)
+{
+  static constexpr SettingBinding kLevels[] = {{401, 0}, {392, 0}, {395, 0}, {398, 0}};
+  Open({uitest::HandlerItem(2600, kLevels, 4, 0, sheet_ColorLevelProc, nullptr)},
+       {{2600, u"STATIC", 0, {0, 0, 40, 12}}});
+  SetStored(COLOR_SETTING_BALANCE_ON, 1);
+  SetStored(COLOR_SETTING_SELECTOR, 2);
+  (void)sheet_ColorLevelProc(&context_, PAGE_MSG_REFRESH, 0, 0, &items_[0], nullptr);
+  EXPECT_EQ(sheet_GetActiveBindingIndex(dialog_, &items_[0]), 2);
+  SetStored(COLOR_SETTING_SELECTOR, 7);
+  (void)sheet_ColorLevelProc(&context_, PAGE_MSG_REFRESH, 0, 0, &items_[0], nullptr);
+  EXPECT_EQ(sheet_GetActiveBindingIndex(dialog_, &items_[0]), 2);
+}
+
+// A rebuilt list keeps the references the page's items hold: their release frees it.
+TEST_F(SharedPage, RebuiltOptionListKeepsItsReferences)
+{
+  static constexpr SettingBinding kColour[] = {{270, 0}};
+  Open({uitest::HandlerItem(1001, kColour, 1, 0, nullptr, nullptr),
+        uitest::HandlerItem(1002, kColour, 1, 0, nullptr, nullptr)},
+       {{1001, u"STATIC", 0, {0, 0, 40, 12}}, {1002, u"STATIC", 0, {0, 14, 40, 12}}});
+  ASSERT_NE(sheet_FindOptionList(&context_, 270), nullptr);
+  ASSERT_EQ(sheet_RebuildOptionList(dialog_, uitest::kTestPageIndex, 270), 1);
+  const OptionList* rebuilt = sheet_FindOptionList(&context_, 270);
+  ASSERT_NE(rebuilt, nullptr);
+  const SettingStateRecord* record = sheet_GetSettingState(dialog_, 270);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->optionCount, ddm_OptionListCount(rebuilt));
+  ASSERT_EQ(sheet_ReleasePageBindings(&context_, items_.data(), static_cast<LONG>(items_.size())), 1);
+  bound_ = false;
+  EXPECT_EQ(sheet_FindOptionList(&context_, 270), nullptr);
+}
+
+// Without an address to open the web-page button answers 1 after the push button's own work.
+TEST_F(SharedPage, WebPageButtonAnswersOneWhenNothingOpens)
+{
+  static constexpr ButtonSpec kNoAction{0, nullptr};
+  Open({uitest::HandlerItem(3831, nullptr, 0, 6, sheet_DeviceWebPageProc, &kNoAction)},
+       {{3831, u"BUTTON", BS_PUSHBUTTON, {0, 0, 40, 12}}});
+  EXPECT_EQ(sheet_DeviceWebPageProc(&context_, WM_COMMAND, MAKEWPARAM(3831, BN_CLICKED), 0, &items_[0], &kNoAction),
+            1);
+  EXPECT_EQ(sheet_DeviceWebPageProc(&context_, WM_TIMER, 0, 0, &items_[0], &kNoAction), 0);
+}
+
 // ---- Units ------------------------------------------------------------------------------------------------
 
 constexpr LONG kMillimetre = 3804;

@@ -1,6 +1,8 @@
 // Paper geometry on the sample printer: the fit zoom table (whole paper, printable size, binding margin, poster
 // grid, manual zoom), sizes that would wrap (user papers below the printable minimum, a binding margin wider
 // than the paper, grid products beyond 16 bits), paper name trimming and the paper information label.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "tests/ui/handler_page.h"
@@ -214,6 +216,22 @@ TEST_F(PaperGeometry, PaperLabelAndItsTooltip)
     EXPECT_EQ(std::u16string(tip), c.text);
   }
   DestroyWindow(tooltip);
+}
+
+// A paper name longer than the label keeps the label within its 128 characters.
+TEST_F(PaperGeometry, LongPaperNameIsCutToTheLabel)
+{
+  const std::u16string longName(200, u'x');
+  PutOptionList(PAPER_SETTING_PAPER, DDM_SHORT, {{kA4, longName}});
+  static constexpr SettingBinding kPaper[] = {{PAPER_SETTING_PAPER, 0}};
+  Open({uitest::HandlerItem(1001, kPaper, 1, 0, nullptr, nullptr)}, {{1001, u"STATIC", 0, {0, 0, 40, 12}}});
+  Set(PAPER_SETTING_PAPER, kA4);
+  Set(PAPER_SETTING_OUTPUT, PAPER_OUTPUT_SAME);
+  WCHAR text[PAPER_INFO_CHARS + 8];
+  std::fill(std::begin(text), std::end(text), u'#');
+  ASSERT_EQ(uiu_BuildPaperInfoText(&context_, text), 1);
+  EXPECT_EQ(std::u16string(text), std::u16string(PAPER_INFO_CHARS - 1, u'x'));
+  EXPECT_EQ(text[PAPER_INFO_CHARS], u'#');
 }
 
 }  // namespace
