@@ -102,6 +102,8 @@ struct SheetState {
 #endif
   DWORD integrityLevel;                 // util_GetIntegrityLevel at creation
   DWORD editCommitRunning;              // an edit box's immediate commit is running (no second one inside)
+  HFONT sampleFonts[2];                 // upright and italic sample fonts of a font page (sheet_SetSampleFonts);
+                                        // the page deletes them (sheet_DeleteSampleFonts)
 };
 
 // A new zero-filled sheet state with its integrity level; null when memory runs out.
