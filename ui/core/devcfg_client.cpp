@@ -774,8 +774,12 @@ bool MapTrayReport(const TrayReport& report, const DeviceModelTray& tray, const 
   const WORD size = adc_ResolveTrayPaperSize(&tray, m.papers.data(), static_cast<DWORD>(m.papers.size()), shorter,
                                              longer, userSizeCount, userSizes);
   SetInteger(out[n++], ids[0], kTypeUShort, 2, size);
-  SetInteger(out[n++], ids[4], kTypeUShort, 2, known ? static_cast<WORD>(shorter / kThousandthsPerTenth) : 0);
-  SetInteger(out[n++], ids[5], kTypeUShort, 2, known ? static_cast<WORD>(longer / kThousandthsPerTenth) : 0);
+  // Tenths of a millimetre in the 16-bit settings; a larger report than they hold stops at their top.
+  auto tenths = [known](LONG thousandths) -> WORD {
+    return known ? static_cast<WORD>(std::min<LONG>(thousandths / kThousandthsPerTenth, 0xFFFF)) : 0;
+  };
+  SetInteger(out[n++], ids[4], kTypeUShort, 2, tenths(shorter));
+  SetInteger(out[n++], ids[5], kTypeUShort, 2, tenths(longer));
   WORD orientation = 1;
   if (report.first == report.second) {
     orientation = 2;

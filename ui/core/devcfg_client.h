@@ -110,16 +110,6 @@ int adc_GetLibraryPath(DriverContext* driver, WCHAR* path, DWORD capacity);
 
 // ---- Mapping rules (exposed for the options page and the tests) -------------------------------------------
 
-// A device tray report.
-struct DeviceTrayReport {
-  WORD trayNumber;              // 1 for the first report
-  WORD relation;                // 1 equal, 2 first smaller, 3 first larger
-  LONG firstDimension;          // thousandths of a millimetre, negative = unknown
-  LONG secondDimension;
-  WCHAR paperType[ADC_TEXT_CHARS + 1];
-  WCHAR secondMedia[ADC_TEXT_CHARS + 1];
-};
-
 // A paper of the model (record type 10), tenths of a millimetre.
 struct DeviceModelPaper {
   WORD code;
