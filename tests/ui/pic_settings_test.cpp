@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "settings/colour_adjust.h"
@@ -12,6 +13,8 @@
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/pic_core.h"
 #include "ui/core/pic_settings.h"
+#include "win/gdi_raster.h"
+#include "win/ui_driver.h"
 #include "win/windows.h"
 
 namespace {
@@ -442,6 +445,58 @@ TEST_F(SettingPicturesOnSample, PageTwentyPreviewLoadsItsLayers)
   pic_FreeLayerList(layers);
   if (palette != nullptr) DeleteObject(palette);
   EXPECT_EQ(pic_BuildPage20Preview(nullptr, page_, PIC_CONTROL_PAGE20_PREVIEW, &layers, &palette), PIC_BAD_ARGUMENTS);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingPicturesOnSample, PicturesOfAPageFollowTheSettingsInItsPicture)
+{
+  HWND layers = Control(PIC_CONTROL_MODEL_LAYERS);
+  HWND icon = Control(PIC_CONTROL_BINDING_ICON, SS_ICON);
+  ASSERT_NE(layers, nullptr);
+  MoveWindow(icon, 82, 0, 16, 16, FALSE);
+  ASSERT_EQ(pic_SubclassPicture(page_, PIC_CONTROL_MODEL_LAYERS), 1);
+  ASSERT_EQ(pic_SetSettingIcon(sys_GetResourceModule(), page_, settings_, printerData_, PIC_CONTROL_BINDING_ICON),
+            PIC_OK);
+  ShowWindow(page_, SW_SHOW);
+  ASSERT_TRUE(plat_WriteWindowPng(page_, u"C:\\pictures.png"));
+  EXPECT_TRUE(std::filesystem::exists(driver_.HostPath(u"C:\\pictures.png")));
+  // The first picture record of the sample draws its dark block at the top left of the layer picture.
+  HDC dc = GetDC(layers);
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0x28, 0x28, 0x28));
+  EXPECT_EQ(GetPixel(dc, 41, 9), RGB(0xFF, 0, 0));     // record 2: the finisher is installed
+  EXPECT_EQ(GetPixel(dc, 5, 30), RGB(0x20, 0x40, 0xD0));  // record 3: finisher or stacker, and a fax card
+  ReleaseDC(layers, dc);
+  pic_ReleaseSettingIcon(icon);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingPicturesOnSample, PictureItemHandlerKeepsTheBalanceSampleWhileThePageIsShown)
+{
+  HWND balance = Control(PIC_CONTROL_COLOR_BALANCE);
+  const PageItemRecord item{PIC_CONTROL_COLOR_BALANCE, 0, nullptr, 0, &pic_HandlePictureItem, nullptr, PAGE_NONE,
+                            PAGE_NONE, nullptr};
+  ItemContext context{};
+  context.pageWindow = page_;
+  context.settings = settings_;
+  context.printerData = printerData_;
+  EXPECT_EQ(pic_HandlePictureItem(&context, WM_INITDIALOG, 0, 0, &item, nullptr), 0);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(balance, GWLP_WNDPROC)), &pic_PictureWndProc);
+  NMHDR refresh{page_, 0, static_cast<UINT>(-200)};
+  EXPECT_EQ(pic_HandlePictureItem(&context, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&refresh), &item, nullptr), 0);
+  const ColorBalanceImage* image = pic_GetColorBalanceImage(page_);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(pic_HandlePictureItem(&context, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&refresh), &item, nullptr), 0);
+  EXPECT_EQ(pic_GetColorBalanceImage(page_), image);  // loaded once
+  EXPECT_EQ(SendMessageW(balance, WM_PAINT, 0, 0), 0);
+  NMHDR leave{page_, 0, static_cast<UINT>(-201)};
+  EXPECT_EQ(pic_HandlePictureItem(&context, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&leave), &item, nullptr), 0);
+  EXPECT_EQ(pic_GetColorBalanceImage(page_), nullptr);
 }
 
 }  // namespace
