@@ -490,6 +490,8 @@ class Compiler {
       } else {
         Add(std::move(type), std::move(name), ReadFile(p, FileName(p), where), where);
       }
+    } else if (w == "PICTURE") {
+      Picture(p, t.where);
     } else if (w == "DIALOG") {
       Dialog(p, t.where);
     } else if (w == "MENU") {
@@ -497,6 +499,84 @@ class Compiler {
     } else {
       throw Failure(t.where + ": unknown statement " + w);
     }
+  }
+
+  // PICTURE BITMAP|ICON <id> BEGIN (COLOR "<c>" <0xRRGGBB>)... "<row>"... END: an 8-bit picture whose pixel
+  // bytes are the row characters (colour-table entry n is the colour of character n, 256 entries). Rows are
+  // written top-down and must be of one width. An icon takes magenta (0xFF00FF) pixels as transparent.
+  void Picture(Parser& p, const std::string& where)
+  {
+    const bool icon = p.IsWord("ICON");
+    if (!icon && !p.IsWord("BITMAP")) throw Failure(where + ": PICTURE BITMAP or PICTURE ICON expected");
+    p.Next();
+    Key name = Name(p);
+    p.Expect("BEGIN");
+    std::uint32_t colours[256] = {};
+    std::vector<std::string> rows;
+    while (!p.IsWord("END")) {
+      if (p.Peek().kind == Tok::End) throw Failure(where + ": PICTURE does not end");
+      if (p.IsWord("COLOR")) {
+        p.Next();
+        const std::string key = p.Peek().kind == Tok::Text ? p.Next().text : std::string();
+        if (key.size() != 1) throw Failure(where + ": COLOR takes one character");
+        colours[static_cast<std::uint8_t>(key[0])] = Unsigned(p, 0xFFFFFF, "colour");
+        continue;
+      }
+      if (p.Peek().kind != Tok::Text) throw Failure(p.Peek().where + ": a row text expected");
+      rows.push_back(p.Next().text);
+      if (rows.back().empty() || rows.back().size() != rows.front().size()) {
+        throw Failure(where + ": PICTURE rows must be of one non-zero width");
+      }
+    }
+    p.Next();
+    if (rows.empty() || rows.size() > 0x2000 || rows.front().size() > 0x1000) throw Failure(where + ": bad PICTURE size");
+    const std::uint32_t width = static_cast<std::uint32_t>(rows.front().size());
+    const std::uint32_t height = static_cast<std::uint32_t>(rows.size());
+    const std::uint32_t stride = (width + 3) / 4 * 4;
+    const std::uint32_t maskStride = (width + 31) / 32 * 4;
+    Writer dib;
+    dib.U32(40);
+    dib.U32(width);
+    dib.U32(icon ? height * 2 : height);
+    dib.U16(1);
+    dib.U16(8);
+    dib.U32(0);
+    dib.U32(stride * height + (icon ? maskStride * height : 0));
+    dib.U32(0);
+    dib.U32(0);
+    dib.U32(256);
+    dib.U32(0);
+    for (std::uint32_t c : colours) dib.U32(c);  // 0x00RRGGBB is the RGBQUAD byte order blue, green, red, 0
+    auto transparent = [&](char c) { return icon && colours[static_cast<std::uint8_t>(c)] == 0xFF00FF; };
+    for (std::uint32_t r = height; r-- > 0;) {
+      for (char c : rows[r]) dib.U8(transparent(c) ? 0 : static_cast<std::uint8_t>(c));
+      dib.Align(4);
+    }
+    if (!icon) {
+      Add(Ordinal(XRS_TYPE_BITMAP), std::move(name), std::move(dib.bytes), where);
+      return;
+    }
+    for (std::uint32_t r = height; r-- > 0;) {
+      std::vector<std::uint8_t> mask(maskStride, 0);
+      for (std::uint32_t x = 0; x < width; ++x) {
+        if (transparent(rows[r][x])) mask[x / 8] = static_cast<std::uint8_t>(mask[x / 8] | (0x80 >> (x % 8)));
+      }
+      dib.bytes.insert(dib.bytes.end(), mask.begin(), mask.end());
+    }
+    Writer ico;
+    ico.U16(0);
+    ico.U16(1);
+    ico.U16(1);
+    ico.U8(static_cast<std::uint8_t>(width));
+    ico.U8(static_cast<std::uint8_t>(height));
+    ico.U8(0);
+    ico.U8(0);
+    ico.U16(1);
+    ico.U16(8);
+    ico.U32(static_cast<std::uint32_t>(dib.bytes.size()));
+    ico.U32(static_cast<std::uint32_t>(kIcoHeader + kIcoEntry));
+    ico.bytes.insert(ico.bytes.end(), dib.bytes.begin(), dib.bytes.end());
+    AddIcon(std::move(name), ico.bytes, where);
   }
 
   std::string FileName(Parser& p)
