@@ -9,7 +9,6 @@
 #include "settings/option_lists.h"
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
-#include "ui/core/page_registry.h"
 #include "ui/core/page_tables.h"
 #include "ui/core/pic_preview.h"
 #include "ui/core/setting_io.h"
@@ -370,33 +369,27 @@ int pic_BuildSummaryEntries(HWND pageWindow, void* settings, SummaryRecord* reco
 int pic_AppendSettingText(HWND pageWindow, WORD settingId, UINT stringId, WCHAR* text, LONG value)
 {
   const SheetState* state = sheet_GetPageState(pageWindow);
-  if (text == nullptr || state == nullptr) return 0;
-  OptionList* list = nullptr;
-  if (sheet_AcquireOptionList(pageWindow, sys_GetResourceModule(), state->driver, settingId, 0, nullptr, &list) !=
-      SHEET_LIST_OK) {
-    return 0;
-  }
+  void* settings = nullptr;
+  void* printerData = nullptr;
+  if (text == nullptr || state == nullptr || !sheet_GetSettingsStores(pageWindow, &settings, &printerData)) return 0;
+  const UnitFlags units{state->displayUnit == 1 ? 1u : 0u, 0u};
+  OptionList* list = ddm_BuildOptionList(state->printer, state->driver, settingId, sys_GetResourceModule(), 0, nullptr,
+                                         settings, printerData, &units);
   const WCHAR* label = nullptr;
   for (LONG o = 0; o < ddm_OptionListCount(list) && label == nullptr; ++o) {
     const void* slot = ddm_OptionListItemValue(list, o);
     if (slot != nullptr && ddm_TypedValueAsInt(list->valueType, slot) == value) label = ddm_OptionListText(list, o);
   }
-  int result = 0;
-  if (label != nullptr) {
-    if (stringId != 0) {
-      result = AppendString(text, stringId) ? 1 : 0;
-    } else {
-      Append(text, ddm_OptionListName(list));
-      result = 1;
-    }
-    if (result != 0 && AppendString(text, SUMMARY_STRING_NAME_VALUE)) {
-      Append(text, LabelOf(label).c_str());
-    } else {
-      result = 0;
-    }
+  bool ok = label != nullptr;
+  if (ok && stringId != 0) {
+    ok = AppendString(text, stringId);
+  } else if (ok) {
+    Append(text, ddm_OptionListName(list));
   }
-  (void)sheet_ReleaseOptionList(pageWindow, settingId);
-  return result;
+  ok = ok && AppendString(text, SUMMARY_STRING_NAME_VALUE);
+  if (ok) Append(text, LabelOf(label).c_str());
+  (void)ddm_FreeOptionList(list);
+  return ok ? 1 : 0;
 }
 
 // ---- Option icons ------------------------------------------------------------------------------------------------
