@@ -1,14 +1,19 @@
 // The layout preview composer: the layers each layout chooses for a snapshot, recorded by a stand-in loader with
 // their ids and positions, the summary icons of fax and other jobs, the index steps, the layer table's blocks,
 // and the snapshot read from the sample printer's settings. Print build.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "tests/ui/sheet_fixture.h"
+#include "ui/core/page_engine.h"
 #include "ui/core/pic_preview.h"
+#include "ui/core/pic_summary.h"
+#include "ui/core/sheet_accessors.h"
 #include "ui/core/setting_io.h"
+#include "win/ui_driver.h"
 
 namespace {
 
@@ -438,6 +443,52 @@ TEST_F(LayoutPreview, SnapshotFollowsTheSettings)
   EXPECT_EQ(pic_BuildLayoutPreview(nullptr, page_, PREVIEW_CONTROL, &layers, nullptr), PIC_BAD_ARGUMENTS);
   EXPECT_EQ(pic_BuildLayoutPreview(sys_GetResourceModule(), bare, PREVIEW_CONTROL, &layers, nullptr), PIC_FAILED);
   DestroyWindow(bare);
+}
+
+TEST_F(LayoutPreview, PreviewItemDrawsTheSampleSettings)
+{
+  // The page as the dialog template leaves it: the placeholder where the preview goes.
+  DestroyWindow(control_);
+  ASSERT_TRUE(MoveWindow(page_, 0, 0, 320, 220, FALSE));
+  HWND placeholder = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 10, 10, 190, 140, page_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(PREVIEW_PLACEHOLDER)), nullptr,
+                                     nullptr);
+  ASSERT_NE(placeholder, nullptr);
+  ShowWindow(page_, SW_SHOW);
+  static const PageItemRecord item = {PREVIEW_CONTROL, 0, nullptr, CTL_CLASS_PICTURE, pic_LayoutPreviewItemProc,
+                               &PIC_LAYOUT_PREVIEW_SPEC, PAGE_NONE, PAGE_NONE, nullptr};
+  ItemContext context{};
+  ASSERT_TRUE(sheet_InitItemContext(&context, page_, nullptr, 0, WM_INITDIALOG, PAGE_KIND_SHEET));
+  EXPECT_EQ(pic_LayoutPreviewItemProc(&context, WM_INITDIALOG, 0, 0, &item, item.classData), 0);
+  HWND preview = GetDlgItem(page_, PREVIEW_CONTROL);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_NE(sheet_GetTooltipWindow(state_, PAGE_KIND_SHEET), nullptr);
+  ASSERT_NE(state_->summary, nullptr);
+  EXPECT_EQ(pic_LayoutPreviewItemProc(&context, PAGE_MSG_REFRESH, 0, 0, &item, item.classData), 0);
+  EXPECT_EQ(state_->summary->entries[0].shown, 1u) << "the refresh rebuilt the summary";
+
+  PreviewLayer* layers = nullptr;
+  HPALETTE palette = nullptr;
+  ASSERT_EQ(pic_BuildLayoutPreview(sys_GetResourceModule(), page_, PREVIEW_CONTROL, &layers, &palette), PIC_OK);
+  ASSERT_NE(layers, nullptr);
+  const POINT places[] = {{95, 15}, {104, 24}, {104, 24}, {2, 0}};
+  for (size_t i = 0; i < std::size(places); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(layers[i].bitmap, nullptr);
+    EXPECT_EQ(layers[i].x, places[i].x);
+    EXPECT_EQ(layers[i].y, places[i].y);
+  }
+  EXPECT_EQ(layers[std::size(places)].bitmap, nullptr);
+  pic_FreeLayerList(layers);
+  if (palette != nullptr) DeleteObject(palette);
+
+  // The picture as a person would see it.
+  const std::string drive = std::string(plat_GetRoot()) + "/c";
+  std::filesystem::create_directories(drive);
+  EXPECT_TRUE(plat_WriteWindowPng(page_, u"C:\\layout_preview.png"));
+  RecordProperty("picture", drive + "/layout_preview.png");
+  DestroyWindow(preview);
+  EXPECT_EQ(pic_FreeSummaryTooltips(state_), 1);
 }
 
 }  // namespace

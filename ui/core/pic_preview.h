@@ -159,6 +159,10 @@ using PreviewChoiceLoader = int (*)(HMODULE module, HWND control, const LayerCho
 [[nodiscard]] int pic_BuildLayoutPreview(HMODULE module, HWND pageWindow, LONG controlId, PreviewLayer** out,
                                          HPALETTE* palette);
 
+// The class data of the layout preview items: the builder above, magenta transparent, over the pattern.
+inline constexpr PictureSpec PIC_LAYOUT_PREVIEW_SPEC = {pic_BuildLayoutPreview, 0, nullptr, 0, 1,
+                                                        PIC_BACKGROUND_PATTERN, 0};
+
 // The item handler of the layout preview pictures (control 1186 and the print build's 1212, 1534, 1556).
 LONG_PTR pic_LayoutPreviewItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    const PageItemRecord* item, const void* data);
