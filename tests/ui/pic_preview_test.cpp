@@ -1,6 +1,6 @@
 // The layout preview composer: the layers each layout chooses for a snapshot, recorded by a stand-in loader with
 // their ids and positions, the summary icons of fax and other jobs, the index steps, the layer table's blocks,
-// and the snapshot read from the sample printer's settings. Print build.
+// and the snapshot read from the sample printer's settings. Built into the tests of both user-interface builds.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -185,15 +185,20 @@ TEST_F(LayoutPreview, ComposesTheLayersOfEachLayout)
          s.setting445 = 3;
        },
        PIC_BAD_ARGUMENTS, {}},
-      {"booklet at 4-up: the back sheet moved, the front in place",
+      {"booklet at 4-up: the back sheet moved, the front in place (print build)",
        [](PreviewSnapshot& s) {
          s.layout = 2;
          s.setting446 = 1;
          Nup(s, 4, 3);
        },
        PIC_OK,
+#if defined(MIREL_BUILD_PRINT)
        {{7545, 135, 42}, {7561, 139, 51}, {7673, 139, 51}, {7545, 100, 13}, {7561, 104, 22}, {7673, 104, 22},
         {7593, 104, 19}, kIcon}},
+#else
+       // The fax build's booklet has one sheet whatever the pages per sheet.
+       {{7533, 135, 42}, {7541, 100, 13}, {7657, 104, 22}, kIcon}},
+#endif
       {"booklet at 1-up with the joint",
        [](PreviewSnapshot& s) {
          s.layout = 2;
@@ -383,9 +388,15 @@ TEST(PreviewLayerTable, BlocksAndTellingRows)
       {PreviewBlock::Order32, 32, 7170, 7201},       {PreviewBlock::Duplex1, 16, 7202, 7297},
       {PreviewBlock::DuplexN, 160, 7210, 7377},      {PreviewBlock::DuplexColorN, 160, 7136, 7494},
       {PreviewBlock::DuplexEdge, 8, 7495, 7502},     {PreviewBlock::Staple, 26, 7503, 7509},
-      {PreviewBlock::Punch, 24, 7521, 7532},         {PreviewBlock::BookletSheet, 8, 7541, 7548},
-      {PreviewBlock::BookletBinding, 32, 0, 7576},   {PreviewBlock::BookletColor, 32, 7657, 7688},
-      {PreviewBlock::BookletOrder2, 16, 7577, 7592}, {PreviewBlock::BookletOrder8, 32, 7625, 7656},
+      {PreviewBlock::Punch, 24, 7521, 7532},
+#if defined(MIREL_BUILD_PRINT)
+      {PreviewBlock::BookletSheet, 8, 7541, 7548},   {PreviewBlock::BookletBinding, 32, 0, 7576},
+      {PreviewBlock::BookletColor, 32, 7657, 7688},  {PreviewBlock::BookletOrder2, 16, 7577, 7592},
+      {PreviewBlock::BookletOrder8, 32, 7625, 7656},
+#else
+      {PreviewBlock::BookletSheet, 4, 7541, 7544},   {PreviewBlock::BookletBinding, 8, 0, 7552},
+      {PreviewBlock::BookletColor, 8, 7657, 7664},
+#endif
       {PreviewBlock::Poster, 32, 7689, 7720},        {PreviewBlock::Poster1285, 8, 7725, 7732},
       {PreviewBlock::SummaryFinishing, 18, 0, 7889}, {PreviewBlock::SummaryFinishingEx, 72, 0, 7943},
       {PreviewBlock::SummaryStamp, 8, 0, 7872},      {PreviewBlock::Summary448, 10, 7946, 0},
@@ -412,6 +423,9 @@ TEST(PreviewLayerTable, BlocksAndTellingRows)
   const auto extended = pic_GetLayerBlock(PreviewBlock::SummaryFinishingEx);
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(plain[i].bitmapId, extended[i].bitmapId) << i;
   EXPECT_TRUE(pic_GetLayerBlock(PreviewBlock::Count).empty());
+#if defined(MIREL_BUILD_FAX)
+  EXPECT_TRUE(pic_GetLayerBlock(PreviewBlock::BookletOrder4).empty()) << "the fax build has no N-up booklet";
+#endif
 }
 
 TEST_F(LayoutPreview, SnapshotFollowsTheSettings)
