@@ -529,6 +529,16 @@ TEST_F(SheetSteps, InitFailuresFreeTheSession)
   EXPECT_EQ(DrvDocumentPropertySheets(&info_, 0), UI_RESULT_FAILED);
 }
 
+// The host is bound for each call; where it is missing nothing runs and the caller's result stays as it was.
+TEST_F(SheetSteps, MissingHostRunsNothing)
+{
+  DWORD result = 77;
+  EXPECT_EQ(ui_RunCommonPropertySheet(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&document_),
+                                      &result),
+            UI_RESULT_FAILED);
+  EXPECT_EQ(result, 77u);
+}
+
 // Where OK keeps the extension blocks, by the window the document sheet runs in.
 TEST_F(SheetSteps, OkKeepsTheBlocksWhereTheWindowSays)
 {

@@ -64,8 +64,6 @@ struct BeginResources {
     if (printerInfo != nullptr) GlobalFree(printerInfo);
     (void)ui_FreeSnapshot(&snapshot);
     if (state != nullptr) {
-      // The state's context is the one below; closed once.
-      if (state->driver == context) state->driver = nullptr;
 #if defined(MIREL_BUILD_PRINT)
       fav_DestroyFavoritesContext(state);
 #endif
@@ -364,9 +362,7 @@ SheetSession* ui_BeginSheetSession(HANDLE printer, const DEVMODEW* input, DWORD)
   r.state->registryRoot = sheet_CopyText(root);
   mdb_FreeBlock(root);
   if (r.state->registryRoot == nullptr) return nullptr;
-  r.state->driver = r.context;
   if (sheet_CachePortName(r.state) != SHEET_PORT_CACHED) return nullptr;
-  r.state->driver = nullptr;
 #if defined(MIREL_BUILD_PRINT)
   if (!fav_CreateFavoritesContext(r.state)) return nullptr;
 #endif
