@@ -1,6 +1,6 @@
 // The exports that answer without user interface on the sample printer: document properties and the merge,
 // DEVMODE conversion, DevQueryPrintEx and its error text, the colour profile, the sheet entry points while the
-// sheets are absent, the "DsDriver" values and the document-property file name.
+// property-sheet host is absent, the "DsDriver" values and the document-property file name.
 #include <filesystem>
 #include <fstream>
 

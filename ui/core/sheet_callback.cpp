@@ -64,8 +64,6 @@ struct BeginResources {
     if (printerInfo != nullptr) GlobalFree(printerInfo);
     (void)ui_FreeSnapshot(&snapshot);
     if (state != nullptr) {
-      // The state's context is the one below; closed once.
-      if (state->driver == context) state->driver = nullptr;
 #if defined(MIREL_BUILD_PRINT)
       fav_DestroyFavoritesContext(state);
 #endif
@@ -74,15 +72,6 @@ struct BeginResources {
     if (context != nullptr) (void)mdb_CloseDriverContext(context);
   }
 };
-
-WCHAR* CopyText(LPCWSTR text)
-{
-  if (text == nullptr) return nullptr;
-  const size_t length = std::char_traits<WCHAR>::length(text);
-  auto* copy = static_cast<WCHAR*>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR)));
-  if (copy != nullptr) std::memcpy(copy, text, length * sizeof(WCHAR));
-  return copy;
-}
 
 // The spooler's size of a form in thousandths of a millimetre; false when the form does not exist.
 bool FormSize(HANDLE printer, LPCWSTR name, SIZEL* size)
@@ -334,7 +323,7 @@ SheetSession* ui_BeginSheetSession(HANDLE printer, const DEVMODEW* input, DWORD)
   r.printerInfo = dmx_GetPrinterDefaultDevmode(printer, r.context, static_cast<DEVMODEW*>(r.snapshot.settings), &size,
                                                &converted);
   if (r.printerInfo == nullptr) return nullptr;
-  WCHAR* printerName = CopyText(r.printerInfo->pPrinterName);
+  WCHAR* printerName = sheet_CopyText(r.printerInfo->pPrinterName);
   if (printerName == nullptr) return nullptr;
   const bool loaded = store_LoadPrinterData(printer, r.snapshot.printerData, r.context) != 0;
   GlobalFree(r.printerInfo);
@@ -370,12 +359,10 @@ SheetSession* ui_BeginSheetSession(HANDLE printer, const DEVMODEW* input, DWORD)
   r.state->printer = printer;
   r.state->printerName = printerName;
   r.state->monitorAvailable = monitorDefault && jmon_IsMonitorAvailable() ? 1 : 0;
-  r.state->registryRoot = CopyText(root);
+  r.state->registryRoot = sheet_CopyText(root);
   mdb_FreeBlock(root);
   if (r.state->registryRoot == nullptr) return nullptr;
-  r.state->driver = r.context;
   if (sheet_CachePortName(r.state) != SHEET_PORT_CACHED) return nullptr;
-  r.state->driver = nullptr;
 #if defined(MIREL_BUILD_PRINT)
   if (!fav_CreateFavoritesContext(r.state)) return nullptr;
 #endif
@@ -509,7 +496,9 @@ BOOL ui_SaveDeviceSettings(SheetSession* session)
           !store_SaveUserSettingInfo(printer, state->driver, &user, flags)) {
         ok = FALSE;
       }
-      if (!store_SavePrinterData(printer, printerData, state->driver, state->mayEdit != 0 ? TRUE : FALSE)) ok = FALSE;
+      // A read-only sheet writes only the driver's marker value, so only an editable one can fail here.
+      const BOOL save = state->mayEdit != 0 ? TRUE : FALSE;
+      if (!store_SavePrinterData(printer, printerData, state->driver, save) && save) ok = FALSE;
       // A read-only sheet publishes nothing for the directory service either.
       if (state->mayEdit != 0 && !ui_PublishDsDriverCapabilities(state->printer, printerData)) ok = FALSE;
     }

@@ -201,6 +201,15 @@ bool AppendExpanded(const PageDescriptor** out, int capacity, int* at, const Pag
 
 }  // namespace
 
+WCHAR* sheet_CopyText(LPCWSTR text)
+{
+  if (text == nullptr) return nullptr;
+  const size_t length = std::char_traits<WCHAR>::length(text);
+  auto* copy = static_cast<WCHAR*>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR)));
+  if (copy != nullptr) std::memcpy(copy, text, length * sizeof(WCHAR));
+  return copy;
+}
+
 int local_SetWndInfoList(int kind, int modelType, int modelType3Or4, int* count, const PageDescriptor** pages)
 {
   if (count == nullptr || pages == nullptr) return 0;
@@ -375,10 +384,7 @@ PROPSHEETPAGEW* sheet_BuildPropertyPages(const PageDescriptor* const* pages, She
       ModelRecord* feature = nullptr;
       if (mdb_GetFeatureInfo(state->driver, definition->titleSettingId, &shape, &options, &name, &feature, &error) &&
           name != nullptr) {
-        const size_t length = std::char_traits<WCHAR>::length(name);
-        auto* copy = static_cast<WCHAR*>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR)));
-        if (copy != nullptr) {
-          std::memcpy(copy, name, length * sizeof(WCHAR));
+        if (WCHAR* copy = sheet_CopyText(name); copy != nullptr) {
           state->pageTitles[titleAt++] = copy;
           record.dwFlags |= PSP_USETITLE;
           record.pszTitle = copy;

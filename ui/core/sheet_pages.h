@@ -31,6 +31,9 @@ constexpr DWORD SHEET_CAP_ALTERNATE_DEVICE_PAGE = 0x2000000;
 // The setting whose display name is page 17's tab title.
 constexpr WORD SHEET_PAGE17_TITLE_SETTING = 36894;
 
+// A copy of the text in a new global block (GlobalFree); null for no text or no memory.
+[[nodiscard]] WCHAR* sheet_CopyText(LPCWSTR text);
+
 // The page list of the sheet kind (in the print build, of the model-type-3-or-4 flag): copied into `pages`
 // (SHEET_MAX_LIST_PAGES entries), page 52 only for model type 4. 1 with the count; 0 for any other kind, and for
 // more than 20 pages after the message box "Tab's number is too large.\n" (then *count is 20).
