@@ -185,7 +185,11 @@ int pic_LoadColorBalanceImage(HMODULE module, HWND page)
 
 void pic_FreeColorBalanceImage(HWND page)
 {
-  SheetState* state = sheet_GetPageState(page);
+  pic_ReleaseColorBalanceImage(sheet_GetPageState(page));
+}
+
+void pic_ReleaseColorBalanceImage(SheetState* state)
+{
   auto* image = state != nullptr ? static_cast<ColorBalanceImage*>(state->pictures[kColorBalanceSlot]) : nullptr;
   if (image == nullptr) return;
   GlobalFree(image->copy);

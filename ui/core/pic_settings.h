@@ -81,6 +81,8 @@ int pic_BuildColorModePicture(HMODULE module, HWND control, LONG controlId, void
 
 int pic_LoadColorBalanceImage(HMODULE module, HWND page);
 void pic_FreeColorBalanceImage(HWND page);
+// The same for a sheet state, when its sheet closes without a page left to ask.
+void pic_ReleaseColorBalanceImage(SheetState* state);
 ColorBalanceImage* pic_GetColorBalanceImage(HWND page);
 int pic_ReadColorBalanceValues(WORD kind, void* settings, void* printerData, ColorBalanceValues* values);
 // Recolours entries first .. last of `copy` (which has `copyColors` entries) from the same entries of the

@@ -21,6 +21,8 @@
 #include "settings/settings_records.h"
 #include "settings/user_store.h"
 #include "ui/core/page_registry.h"
+#include "ui/core/pic_settings.h"
+#include "ui/core/pic_summary.h"
 #include "ui/core/printer_interface.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
@@ -383,6 +385,8 @@ void ui_DestroySheetSession(SheetSession* session)
     fav_DestroyFavoritesContext(session->state);
 #endif
     (void)msg_FreeWarningPair(&session->state->warnings);
+    (void)pic_FreeSummaryTooltips(session->state);
+    pic_ReleaseColorBalanceImage(session->state);
     (void)sheet_FreeSheetState(&session->state);
   }
   (void)ui_FreeSheetSession(&session);
