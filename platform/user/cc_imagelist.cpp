@@ -105,6 +105,13 @@ std::vector<Image> Cut(const ImageList& list, HBITMAP image, HBITMAP mask, const
 // An icon of the resource family (LoadIconW) keeps no bitmaps of its own: its mask and its image are drawn at
 // the list's size into two DIB sections and read back.
 bool FromResourceIcon(const ImageList& list, HICON icon, Image* out) {
+#if MIREL_PLATFORM_NO_ENGINE
+  // Without the drawing engine there is nothing to draw the icon with.
+  (void)list;
+  (void)icon;
+  (void)out;
+  return false;
+#else
   const DWORD keep = GetLastError();
   const bool resource = plat_GetIconRecord(icon) != nullptr;
   SetLastError(keep);
@@ -138,6 +145,7 @@ bool FromResourceIcon(const ImageList& list, HICON icon, Image* out) {
     out->pixels[i] = 0;
   }
   return true;
+#endif
 }
 
 // An icon scaled (nearest pixel) to the list's size.
