@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,8 +114,10 @@ class SheetScript : public ::testing::Test {
   void SetUp() override
   {
     previousRoot_ = plat_GetRoot();
-    root_ = testing::TempDir() + "mirel_sheet_script_root";
-    std::filesystem::remove_all(root_);
+    // A root of its own: the tests of this suite run side by side in separate processes.
+    std::string pattern = testing::TempDir() + "mirel_sheet_script_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
     ASSERT_TRUE(plat_SetRoot(root_.c_str()));
     std::filesystem::create_directories(root_ + "/c/snaps");
     record_.templates = LoadLibraryExW(Wide(HOST_SHEET_PAGES_XRS).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
