@@ -169,18 +169,18 @@ class DevcfgClientTest : public SheetOnSample {
     (void)trc_ReloadSettings();
     return traces;
   }
-  // The session spec of the sample printer for the library at `library`.
-  DeviceConfigSessionSpec Spec(LPCWSTR library) const
+  // The session request of the sample printer for the library at `library`.
+  DeviceConfigRequest Request(LPCWSTR library) const
   {
-    return DeviceConfigSessionSpec{kPort, kDevice, kPrinter, library, u"MIRELDC.DAT", u"MIRELDC.XML", u"", state_->driver};
+    return DeviceConfigRequest{kPort, kDevice, kPrinter, library, u"MIRELDC.DAT", u"MIRELDC.XML", u"", state_->driver};
   }
   // A mode-1 session with the driver folder's library; null when it does not open.
   DeviceConfigSession* OpenSession()
   {
     WCHAR path[MAX_PATH] = {};
     if (!adc_GetLibraryPath(state_->driver, path, MAX_PATH)) return nullptr;
-    const DeviceConfigSessionSpec spec = Spec(path);
-    return OpenDeviceConfigSession(page_, &spec, ADC_MODE_RETRIEVE, nullptr);
+    const DeviceConfigRequest request = Request(path);
+    return OpenDeviceConfigSession(page_, &request, ADC_MODE_RETRIEVE, nullptr);
   }
   void* PrinterData()
   {
@@ -599,9 +599,9 @@ TEST_F(DevcfgClientTest, ASecondLibraryPathIsRefusedForTheProcess)
   U16 other = U16(PLAT_SPOOL_DRIVER_FOLDER) + u"\\MIRELDC2.DLL";
   std::filesystem::copy_file(driver_.Host() + "/MIRELDC.so", driver_.Host() + "/MIRELDC2.so");
 
-  auto spec = [&](LPCWSTR library) { return Spec(library); };
+  auto request = [&](LPCWSTR library) { return Request(library); };
   // The first path of the process is this driver folder's library (set now, or by an earlier session).
-  const DeviceConfigSessionSpec first = spec(path);
+  const DeviceConfigRequest first = request(path);
   DeviceConfigSession* session = OpenDeviceConfigSession(page_, &first, ADC_MODE_ADDRESS, nullptr);
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(adc_CloseDeviceConfigSession(session), 1);
@@ -609,12 +609,12 @@ TEST_F(DevcfgClientTest, ASecondLibraryPathIsRefusedForTheProcess)
   // Sessions from two threads at once: the same path opens, the other is refused before it opens.
   std::atomic<int> ready{0};
   DeviceConfigSession* results[2] = {};
-  const DeviceConfigSessionSpec specs[2] = {spec(path), spec(other.c_str())};
+  const DeviceConfigRequest requests[2] = {request(path), request(other.c_str())};
   auto run = [&](int i) {
     ++ready;
     while (ready < 2) std::this_thread::yield();
     for (int round = 0; round < 20; ++round) {
-      DeviceConfigSession* s = OpenDeviceConfigSession(nullptr, &specs[i], ADC_MODE_ADDRESS, nullptr);
+      DeviceConfigSession* s = OpenDeviceConfigSession(nullptr, &requests[i], ADC_MODE_ADDRESS, nullptr);
       if (round == 0) results[i] = s;
       if (s != nullptr && round > 0) (void)adc_CloseDeviceConfigSession(s);
       if (s == nullptr && i == 0) break;

@@ -836,14 +836,14 @@ bool RetrieveTrays(DeviceConfigSession* session, DriverContext* driver, const st
   return true;
 }
 
-// ---- Session specification ------------------------------------------------------------------------------------
+// ---- Session request ------------------------------------------------------------------------------------------
 
-struct SpecTexts {
+struct RequestTexts {
   WCHAR library[kPathChars] = {};
   WCHAR* deviceFile = nullptr;
   WCHAR* deviceData = nullptr;
   WCHAR* headerText = nullptr;
-  ~SpecTexts()
+  ~RequestTexts()
   {
     if (deviceFile != nullptr) GlobalFree(deviceFile);
     if (deviceData != nullptr) GlobalFree(deviceData);
@@ -857,16 +857,16 @@ DeviceConfigSession* OpenForDriver(HWND window, DriverContext* driver, LPCWSTR p
   if (driver == nullptr || driver->model == nullptr) return nullptr;
   DeviceConfigSession* session = nullptr;
   {
-    SpecTexts texts;
+    RequestTexts texts;
     if (!adc_GetLibraryPath(driver, texts.library, kPathChars) ||
         mdb_GetModelFileName(driver->model, kSelectorDeviceFile, &texts.deviceFile) != MDB_OK ||
         mdb_GetModelFileName(driver->model, kSelectorDeviceData, &texts.deviceData) != MDB_OK ||
         mdb_ReadHeaderString(driver->model, kHeaderItemText, 0, &texts.headerText) != MDB_OK) {
       return nullptr;
     }
-    const DeviceConfigSessionSpec spec{portName,           deviceName,        printerName, texts.library,
-                                       texts.deviceFile,   texts.deviceData,  texts.headerText, driver};
-    session = OpenDeviceConfigSession(window, &spec, mode, address);
+    const DeviceConfigRequest request{portName,         deviceName,       printerName,      texts.library,
+                                      texts.deviceFile, texts.deviceData, texts.headerText, driver};
+    session = OpenDeviceConfigSession(window, &request, mode, address);
   }
   return session;
 }
@@ -906,20 +906,20 @@ int adc_GetLibraryPath(DriverContext* driver, WCHAR* path, DWORD capacity)
   return joined;
 }
 
-DeviceConfigSession* OpenDeviceConfigSession(HWND window, const DeviceConfigSessionSpec* spec, int mode,
+DeviceConfigSession* OpenDeviceConfigSession(HWND window, const DeviceConfigRequest* request, int mode,
                                              LPCWSTR address)
 {
-  if (spec == nullptr || spec->libraryPath == nullptr || mode < ADC_MODE_RETRIEVE || mode > ADC_MODE_QUICK) {
+  if (request == nullptr || request->libraryPath == nullptr || mode < ADC_MODE_RETRIEVE || mode > ADC_MODE_QUICK) {
     return nullptr;
   }
-  if (!RememberLibraryPath(spec->libraryPath)) return nullptr;
+  if (!RememberLibraryPath(request->libraryPath)) return nullptr;
   std::string deviceFile, deviceData, port, deviceName, headerText;
-  if (!ToAnsi(spec->deviceFile, deviceFile) || !ToAnsi(spec->deviceDataFile, deviceData) ||
-      !ToAnsi(spec->portName, port) || !ToAnsi(spec->deviceName, deviceName) ||
-      !ToAnsi(spec->headerText, headerText)) {
+  if (!ToAnsi(request->deviceFile, deviceFile) || !ToAnsi(request->deviceDataFile, deviceData) ||
+      !ToAnsi(request->portName, port) || !ToAnsi(request->deviceName, deviceName) ||
+      !ToAnsi(request->headerText, headerText)) {
     return nullptr;
   }
-  HMODULE library = LoadLibraryExW(spec->libraryPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE library = LoadLibraryExW(request->libraryPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) return nullptr;
   auto* s = static_cast<DeviceConfigSession*>(GlobalAlloc(GPTR, sizeof(DeviceConfigSession)));
   auto open = Bind<DclOpenDevice>(library, DCL_EXPORT_OPEN);
@@ -955,7 +955,7 @@ DeviceConfigSession* OpenDeviceConfigSession(HWND window, const DeviceConfigSess
     (void)SetTextAttribute(s, DCL_ATTR_TRY_ADDRESS, address, &converted);
     WORD type = 0;
     BYTE slot[8] = {};
-    if (HasCapability(spec->driver, kCapSnmpAndAltLibrary) && ReadWindowSetting(window, ADC_ID_SNMP_VERSION, &type, slot)) {
+    if (HasCapability(request->driver, kCapSnmpAndAltLibrary) && ReadWindowSetting(window, ADC_ID_SNMP_VERSION, &type, slot)) {
       const DWORD version = ddm_TypedValueAsUInt(type, slot);
       (void)SetAttribute(s, DCL_ATTR_SNMP_VERSION, &version);
     }
@@ -965,7 +965,7 @@ DeviceConfigSession* OpenDeviceConfigSession(HWND window, const DeviceConfigSess
       (void)SetAttribute(s, DCL_ATTR_RETRIES, &retries);
     }
   }
-  if (ok && HasCapability(spec->driver, kCapCommunity)) {
+  if (ok && HasCapability(request->driver, kCapCommunity)) {
     WORD type = 0;
     BYTE slot[8] = {};
     ok = ReadWindowSetting(window, ADC_ID_COMMUNITY_NAME, &type, slot) && type == kTypeText;

@@ -52,7 +52,7 @@ struct DeviceUserPaperSize {
 };
 
 // The texts a session is opened with (borrowed; wide here, turned into ANSI at the library's boundary).
-struct DeviceConfigSessionSpec {
+struct DeviceConfigRequest {
   LPCWSTR portName;
   LPCWSTR deviceName;        // text of setting 259
   LPCWSTR printerName;       // text of setting 1
@@ -94,10 +94,10 @@ int adc_GetUserPaperSizeEntry(DWORD* index, void* printerData, WORD* paperCode, 
 
 // ---- Sessions ------------------------------------------------------------------------------------------
 
-// Opens a session: the library is loaded from the spec's path (a first path is remembered for the process;
-// another path fails), opened, given language, mode and the optional address, and the device selected. The
+// Opens a session: the library is loaded from the request's library path (a first path is remembered for the
+// process; another path fails), opened, given language, mode and the optional address, and the device selected. The
 // library stays loaded until adc_CloseDeviceConfigSession. Null on any failure.
-DeviceConfigSession* OpenDeviceConfigSession(HWND window, const DeviceConfigSessionSpec* spec, int mode,
+DeviceConfigSession* OpenDeviceConfigSession(HWND window, const DeviceConfigRequest* request, int mode,
                                              LPCWSTR address);
 // Closes the device and frees the library. 1, 0 for null.
 int adc_CloseDeviceConfigSession(DeviceConfigSession* session);

@@ -53,7 +53,7 @@ int pic_AppendSettingText(HWND pageWindow, WORD settingId, UINT stringId, WCHAR*
 
 // ---- Option icons --------------------------------------------------------------------------------------------
 
-// Providers named in the list specifications: the icon id of the option's value, 0 for none or a null argument.
+// Providers named in the class data of icon lists: the icon id of the option's value, 0 for none or a null argument.
 LONG pic_GetPagesPerSheetIcon(LONG controlId, const OptionItem* option, void* settings, void* printerData);
 LONG pic_GetPageOrderIcon(LONG controlId, const OptionItem* option, void* settings, void* printerData);
 LONG pic_GetColorModeIcon(LONG controlId, const OptionItem* option, void* settings, void* printerData);
