@@ -63,11 +63,6 @@ constexpr WORD kFontGroups[2][FONT_GROUP_SETTINGS] = {
 };
 constexpr LONG kFaceNameBytes = 64;
 
-bool IsRefresh(UINT message, LPARAM lParam)
-{
-  return message == PAGE_MSG_REFRESH || static_cast<int>(ctl_NotifyCode(message, lParam)) == UIU_NOTIFY_REFRESH;
-}
-
 LONG_PTR RunClassHandler(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                          const PageItemRecord* item, const void* classData)
 {
@@ -412,7 +407,7 @@ int sheet_StoreFontSettings(ItemContext* context, WORD** ids, LONG* count, void*
 LONG_PTR sheet_RangeLabelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData)
 {
-  if (context != nullptr && item != nullptr && item->bindingCount > 0 && IsRefresh(message, lParam)) {
+  if (context != nullptr && item != nullptr && item->bindingCount > 0 && ctl_IsPageRefresh(message, lParam)) {
     HWND page = context->pageWindow;
     const WORD id = static_cast<WORD>(sheet_GetActiveSettingId(page, item));
     const SettingValue* current = sheet_GetActiveBindingValue(context, item);
@@ -441,7 +436,7 @@ LONG_PTR sheet_RangeLabelProc(ItemContext* context, UINT message, WPARAM wParam,
 LONG_PTR sheet_UnitLabelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              const PageItemRecord* item, const void* classData)
 {
-  if (context != nullptr && item != nullptr && IsRefresh(message, lParam)) {
+  if (context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam)) {
     const LONG controls[] = {item->controlId, 0};
     (void)sheet_SetUnitLabels(context->pageWindow, PageUnit(context->pageWindow) == UIU_UNIT_INCH, controls);
   }
@@ -457,7 +452,7 @@ LONG_PTR sheet_UnitRadioProc(ItemContext* context, UINT message, WPARAM wParam, 
   HWND page = context->pageWindow;
   const LONG millimetre = pair->controls[0];
   const LONG inch = pair->controls[1];
-  if (IsRefresh(message, lParam)) {
+  if (ctl_IsPageRefresh(message, lParam)) {
     CheckRadioButton(page, millimetre, inch, PageUnit(page) == UIU_UNIT_INCH ? inch : millimetre);
   } else if (message == WM_COMMAND) {
     (void)sheet_SetDisplayUnit(sheet_GetPageState(page), LOWORD(wParam) == inch ? UIU_UNIT_INCH : 0);
@@ -487,7 +482,7 @@ LONG_PTR sheet_DeviceWebPageProc(ItemContext* context, UINT message, WPARAM wPar
 LONG_PTR sheet_ColorLevelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData)
 {
-  if (context != nullptr && item != nullptr && IsRefresh(message, lParam)) {
+  if (context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam)) {
     LONG balance = 0;
     LONG selector = 0;
     if (ReadLong(context, COLOR_SETTING_BALANCE_ON, &balance) && ReadLong(context, COLOR_SETTING_SELECTOR, &selector) &&
@@ -514,7 +509,7 @@ LONG_PTR sheet_ColorGridProc(ItemContext* context, UINT message, WPARAM /*wParam
     EndPaint(context->pageWindow, &paint);
     return result;
   }
-  return IsRefresh(message, lParam) ? PaintGrid(context) : 0;
+  return ctl_IsPageRefresh(message, lParam) ? PaintGrid(context) : 0;
 }
 
 INT_PTR sheet_ColorBalanceDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)

@@ -7,6 +7,7 @@
 
 #include "settings/process_services.h"
 #include "ui/core/ctl_classes.h"
+#include "ui/core/ctl_shared.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/pic_settings.h"
@@ -206,13 +207,6 @@ void PaintById(HWND window)
     FreePaint(layers, palette);
   }
   EndPaint(window, &paint);
-}
-
-bool IsRefresh(UINT message, LPARAM lParam)
-{
-  if (message == PAGE_MSG_REFRESH) return true;
-  if (message != WM_NOTIFY || lParam == 0) return false;
-  return static_cast<int>(reinterpret_cast<const NMHDR*>(lParam)->code) == kNotifyRefresh;
 }
 
 bool IsPaletteMessage(HWND control, UINT message, WPARAM wParam)
@@ -634,7 +628,7 @@ LONG_PTR pic_PictureClassProc(ItemContext* context, UINT message, WPARAM wParam,
     (void)pic_SubclassPicture(page, item->controlId);
     return 0;
   }
-  if (IsRefresh(message, lParam)) {
+  if (ctl_IsPageRefresh(message, lParam)) {
     (void)pic_RedrawPicture(page, item->controlId);
     if ((sheet_GetActiveSettingId(page, item) & 0xFFFF) == SETTING_CLEARED_LABEL) {
       (void)ctl_ShowByState(control, CTL_STATE_HIDDEN);

@@ -10,6 +10,7 @@
 #include "settings/driver_context.h"
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
+#include "ui/core/ctl_shared.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/pic_summary.h"
@@ -41,14 +42,6 @@ constexpr WORD kAnnotationLast = 1301;
 
 // The preview of models of type 3 and 4 is created without the sunken edge.
 constexpr DWORD kNoClientEdgeStyle = 0;
-
-// A page refresh: notify code -200, or the refresh message.
-bool IsPageRefresh(UINT message, LPARAM lParam)
-{
-  if (message == UIU_MESSAGE_REFRESH) return true;
-  const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-  return message == WM_NOTIFY && notify != nullptr && static_cast<int>(notify->code) == UIU_NOTIFY_REFRESH;
-}
 
 // How a field of the snapshot is read, in the order of the table.
 enum class Read : BYTE { Evaluated, Direct, Flag, Text, SheetDirection, Joint, Annotation };
@@ -916,7 +909,7 @@ LONG_PTR pic_LayoutPreviewItemProc(ItemContext* context, UINT message, WPARAM wP
     (void)uiu_CreateStaticOverlay(page, controlId, PREVIEW_PLACEHOLDER, nullptr, nullptr,
                                   plainModel ? kNoClientEdgeStyle : WS_EX_CLIENTEDGE);
     if (!plainModel) (void)pic_InitSummaryTooltips(context);
-  } else if (!plainModel && IsPageRefresh(message, lParam)) {
+  } else if (!plainModel && ctl_IsPageRefresh(message, lParam)) {
     (void)pic_UpdateSummaryTooltips(context, controlId);
   }
   return pic_PictureClassProc(context, message, wParam, lParam, item, data);

@@ -13,6 +13,7 @@
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "ui/core/page_registry.h"
+#include "ui/core/setting_io.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
 #include "win/gdi.h"
@@ -54,23 +55,12 @@ constexpr KeyedId kMode03D[] = {{0, 899}, {1, 910}, {4, 941}, {2, 948}, {8, 920}
 constexpr KeyedId kSetting293[] = {{1, 896}, {3, 915}, {4, 917}};
 constexpr KeyedId kSetting293Colour[] = {{1, 895}, {3, 914}, {4, 916}};
 
-// Reads a setting as a signed number; false when the read fails.
-bool ReadNumber(WORD id, void* settings, void* printerData, LONG* value)
-{
-  WORD type = 0;
-  LONG size = 0;
-  BYTE slot[16] = {};
-  if (ddm_GetSettingById(id, settings, printerData, &type, &size, slot) != DDM_OK) return false;
-  *value = ddm_TypedValueAsInt(type, slot);
-  return true;
-}
-
 // Reads the listed settings in order; false at the first that fails.
 template <size_t N>
 bool ReadNumbers(const WORD (&ids)[N], void* settings, void* printerData, LONG (&values)[N])
 {
   for (size_t i = 0; i < N; ++i) {
-    if (!ReadNumber(ids[i], settings, printerData, &values[i])) return false;
+    if (!ui_ReadSetting(settings, printerData, ids[i], &values[i])) return false;
   }
   return true;
 }
@@ -272,7 +262,7 @@ int pic_BuildColorBalancePreview(HMODULE module, HWND control, HWND page, LONG, 
   }
   *layers = nullptr;
   LONG split = 0;
-  if (!ReadNumber(1314, settings, printerData, &split)) return PIC_READ_FAILED;
+  if (!ui_ReadSetting(settings, printerData, 1314, &split)) return PIC_READ_FAILED;
   if (sheet_GetPageState(page) == nullptr) return PIC_OK;
   static constexpr ColorRange kThree[] = {{2, 2, 97}, {0, 98, 113}, {1, 114, 127}, {PIC_COLOR_RANGE_END, 0, 0}};
   static constexpr ColorRange kOne[] = {{3, 2, 127}, {PIC_COLOR_RANGE_END, 0, 0}};
