@@ -457,6 +457,8 @@ TEST(ResourceCompiler, RefusesBadSources)
       {"picture colour of two characters", "PICTURE BITMAP 1 BEGIN COLOR \"ab\" 0xFF \"a\" END\n"},
       {"picture without rows", "PICTURE ICON 1 BEGIN COLOR \"a\" 0xFF END\n"},
       {"picture of another kind", "PICTURE CURSOR 1 BEGIN \"a\" END\n"},
+      {"picture of an unknown colour table", "PICTURE BITMAP 1 BEGIN COLORS none \"a\" END\n"},
+      {"colour table holding a row", "COLORS t BEGIN COLOR \"a\" 0xFF \"a\" END\n"},
   };
   const std::string folder = testing::TempDir();
   const std::string command = std::string(PLRES_RESCOMP) + " -o " + folder + "bad.xrs " + folder + "bad.rcs 2>/dev/null";

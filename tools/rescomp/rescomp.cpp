@@ -1,6 +1,7 @@
 // rescomp: compiles resource sources (strings, dialogs, menus, bitmaps, icons, raw data) into a resource
 // container (.xrs) or into a C++ source that embeds the container in a module. See README.md for the language.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -490,6 +491,8 @@ class Compiler {
       } else {
         Add(std::move(type), std::move(name), ReadFile(p, FileName(p), where), where);
       }
+    } else if (w == "COLORS") {
+      ColourTable(p, t.where);
     } else if (w == "PICTURE") {
       Picture(p, t.where);
     } else if (w == "DIALOG") {
@@ -501,9 +504,37 @@ class Compiler {
     }
   }
 
-  // PICTURE BITMAP|ICON <id> BEGIN (COLOR "<c>" <0xRRGGBB>)... "<row>"... END: an 8-bit picture whose pixel
-  // bytes are the row characters (colour-table entry n is the colour of character n, 256 entries). Rows are
-  // written top-down and must be of one width. An icon takes magenta (0xFF00FF) pixels as transparent.
+  using ColourArray = std::array<std::uint32_t, 256>;
+
+  // COLOR "<c>" <0xRRGGBB>: the colour of character c in `colours`.
+  void ColourLine(Parser& p, const std::string& where, ColourArray& colours)
+  {
+    p.Next();
+    const std::string key = p.Peek().kind == Tok::Text ? p.Next().text : std::string();
+    if (key.size() != 1) throw Failure(where + ": COLOR takes one character");
+    colours[static_cast<std::uint8_t>(key[0])] = Unsigned(p, 0xFFFFFF, "colour");
+  }
+
+  // COLORS <name> BEGIN (COLOR "<c>" <0xRRGGBB>)... END: a colour table that pictures take by name.
+  void ColourTable(Parser& p, const std::string& where)
+  {
+    const Token& name = p.Next();
+    if (name.kind != Tok::Word) throw Failure(where + ": COLORS needs a name");
+    const std::string n = name.text;
+    p.Expect("BEGIN");
+    ColourArray colours{};
+    while (!p.IsWord("END")) {
+      if (!p.IsWord("COLOR")) throw Failure(p.Peek().where + ": COLOR expected in COLORS " + n);
+      ColourLine(p, where, colours);
+    }
+    p.Next();
+    colourTables_[n] = colours;
+  }
+
+  // PICTURE BITMAP|ICON <id> BEGIN [COLORS <name>] (COLOR "<c>" <0xRRGGBB>)... "<row>"... END: an 8-bit
+  // picture whose pixel bytes are the row characters (colour-table entry n is the colour of character n, 256
+  // entries; COLORS starts from a named table, COLOR lines set single entries). Rows are written top-down and
+  // must be of one width. An icon takes magenta (0xFF00FF) pixels as transparent.
   void Picture(Parser& p, const std::string& where)
   {
     const bool icon = p.IsWord("ICON");
@@ -511,15 +542,19 @@ class Compiler {
     p.Next();
     Key name = Name(p);
     p.Expect("BEGIN");
-    std::uint32_t colours[256] = {};
+    ColourArray colours{};
     std::vector<std::string> rows;
+    if (p.IsWord("COLORS")) {
+      p.Next();
+      const Token& table = p.Next();
+      const auto found = table.kind == Tok::Word ? colourTables_.find(table.text) : colourTables_.end();
+      if (found == colourTables_.end()) throw Failure(where + ": unknown COLORS table");
+      colours = found->second;
+    }
     while (!p.IsWord("END")) {
       if (p.Peek().kind == Tok::End) throw Failure(where + ": PICTURE does not end");
       if (p.IsWord("COLOR")) {
-        p.Next();
-        const std::string key = p.Peek().kind == Tok::Text ? p.Next().text : std::string();
-        if (key.size() != 1) throw Failure(where + ": COLOR takes one character");
-        colours[static_cast<std::uint8_t>(key[0])] = Unsigned(p, 0xFFFFFF, "colour");
+        ColourLine(p, where, colours);
         continue;
       }
       if (p.Peek().kind != Tok::Text) throw Failure(p.Peek().where + ": a row text expected");
@@ -783,6 +818,7 @@ class Compiler {
   std::vector<std::string> includeDirs_;
   std::set<std::string> dependencies_;
   std::map<std::string, std::int64_t> defines_;
+  std::map<std::string, ColourArray> colourTables_;  // COLORS statements, by name
   std::uint16_t language_ = 0;
   std::uint16_t nextIconId_ = 1;
   std::vector<Resource> resources_;
