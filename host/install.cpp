@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/store_fault.h"
+#include "host/wide_text.h"
 #include "settings/model_db.h"
 #include "win/layer.h"
 #include "win/windows.h"
@@ -24,18 +25,10 @@ constexpr char16_t kPortName[] = u"FILE:";
 constexpr DWORD kDataFileChars = MAX_PATH;
 constexpr DWORD kErrorDirectory = 267;  // the name is a folder, not a file
 constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+constexpr int kEventInitialize = 3;
+constexpr int kEventDelete = 4;
 
-std::u16string Widen(const std::string& text)
-{
-  // Options are ASCII in practice; other bytes go through the ANSI code page.
-  std::u16string out;
-  const int count = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-  if (count > 0) {
-    out.resize(static_cast<std::size_t>(count));
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), count);
-  }
-  return out;
-}
+using PrinterEventFunction = BOOL (*)(LPWSTR printerName, int driverEvent, DWORD flags, LPARAM lParam);
 
 // File names compare without case, as on Windows (ASCII letters are enough for the driver's names).
 bool SameFileName(const std::u16string& a, const std::u16string& b)
@@ -88,7 +81,7 @@ bool InstalledDataFile(const std::u16string& printer, const char* printerName, s
 
 bool host_CheckModel(const HostOptions& options)
 {
-  const std::u16string model = Widen(options.model);
+  const std::u16string model = host_Widen(options.model, CP_ACP);
   if (!BareFileName(model)) {
     std::fprintf(stderr, "mirelhost: the model file name %s is not usable: give a file name in the driver folder\n",
                  options.model.c_str());
@@ -128,8 +121,8 @@ bool host_InstallPrinter(const HostOptions& options)
   std::fprintf(stderr, "mirelhost: driver folder %s mounted as C:\\Windows\\System32\\spool\\drivers\\x64\\3\n",
                options.driverDir.c_str());
 
-  const std::u16string printer = Widen(options.printer);
-  const std::u16string model = Widen(options.model);
+  const std::u16string printer = host_Widen(options.printer, CP_ACP);
+  const std::u16string model = host_Widen(options.model, CP_ACP);
   // The model is checked before the printer is touched: a mistyped one leaves the working printer as it was.
   if (!host_CheckModel(options)) {
     std::fprintf(stderr, "mirelhost: printer \"%s\" was left as it was\n", options.printer.c_str());
@@ -143,6 +136,7 @@ bool host_InstallPrinter(const HostOptions& options)
                    options.model.c_str());
       return true;
     }
+    (void)host_RunPrinterEvent(printer, options.printer.c_str(), kEventDelete);
     if (!plat_DeletePrinter(printer.c_str())) {
       const std::string doing = "cannot remove the old printer \"" + options.printer + "\"";
       host_ReportFailure(doing.c_str(), GetLastError());
@@ -168,5 +162,52 @@ bool host_InstallPrinter(const HostOptions& options)
   }
   std::fprintf(stderr, "mirelhost: installed printer \"%s\" with model %s\n", options.printer.c_str(),
                options.model.c_str());
+  // A printer that cannot be told of its installation still prints; the reason was told.
+  (void)host_RunPrinterEvent(printer, options.printer.c_str(), kEventInitialize);
   return true;
+}
+
+HMODULE host_LoadInterfaceModule(HANDLE printer, const char* printerName)
+{
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  DRIVER_INFO_2W info{};
+  if (needed < sizeof info || !GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) {
+    const std::string doing = std::string("cannot read the driver of printer \"") + printerName + "\"";
+    host_ReportFailure(doing.c_str(), GetLastError());
+    return nullptr;
+  }
+  std::memcpy(&info, buffer.data(), sizeof info);
+  HMODULE module = info.pConfigFile != nullptr ? LoadLibraryW(info.pConfigFile) : nullptr;
+  if (module == nullptr) {
+    std::fprintf(stderr, "mirelhost: the interface module of printer \"%s\" cannot be loaded (error %u)\n",
+                 printerName, static_cast<unsigned>(GetLastError()));
+  }
+  return module;
+}
+
+bool host_RunPrinterEvent(const std::u16string& printer, const char* printerName, int event)
+{
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(printer.c_str(), &h, nullptr)) {
+    const std::string doing = std::string("cannot open printer \"") + printerName + "\" to tell it of an event";
+    host_ReportFailure(doing.c_str(), GetLastError());
+    return false;
+  }
+  const HMODULE module = host_LoadInterfaceModule(h, printerName);
+  ClosePrinter(h);
+  if (module == nullptr) return false;
+  const auto function = reinterpret_cast<PrinterEventFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "DrvPrinterEvent")));
+  bool ran = false;
+  if (function == nullptr) {
+    std::fprintf(stderr, "mirelhost: the interface module of printer \"%s\" has no DrvPrinterEvent\n", printerName);
+  } else {
+    std::u16string name = printer;
+    (void)function(name.data(), event, 0, 0);  // the driver answers TRUE whatever it did
+    ran = true;
+  }
+  FreeLibrary(module);
+  return ran;
 }

@@ -1,10 +1,11 @@
 // The host's main: sets up the machine's state in a spool root folder, installs the printer and runs the main
-// job.
+// job, or opens the printer's sheets.
 #include <cstdio>
 
 #include "host/install.h"
 #include "host/job.h"
 #include "host/options.h"
+#include "host/sheets.h"
 #include "win/windows.h"
 #include "win/layer.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
   }
   std::fprintf(stderr, "mirelhost: spool root %s is ready\n", plat_GetRoot());
   if (!host_InstallPrinter(options)) return 1;
+  if (!options.sheets.empty()) return host_RunSheets(options) ? 0 : 1;
   // With a document the driver prints it; without one the job is the header and trailer alone.
   if (!options.script.empty()) return host_RunDocumentJob(options) ? 0 : 1;
   return host_RunMainJob(options) ? 0 : 1;

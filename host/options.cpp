@@ -16,7 +16,11 @@ constexpr OptionRow kOptions[] = {
     {"--root", &HostOptions::root},     {"--driver", &HostOptions::driverDir}, {"--out", &HostOptions::output},
     {"--printer", &HostOptions::printer}, {"--model", &HostOptions::model},
     {"--script", &HostOptions::script}, {"--fax-list", &HostOptions::faxList},
+    {"--actions", &HostOptions::actions}, {"--snapshot", &HostOptions::snapshot},
+    {"--devmode", &HostOptions::devmode},
 };
+
+constexpr const char* kSheetKinds[] = {"document", "device"};
 
 }  // namespace
 
@@ -46,7 +50,15 @@ bool host_ParseSetting(const std::string& text, unsigned short* id, long* value)
 
 bool host_ParseOptions(int argc, char** argv, HostOptions& options)
 {
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  if (argc > 1 && std::strcmp(argv[1], "sheets") == 0) {
+    for (const char* kind : kSheetKinds) {
+      if (argc > 2 && std::strcmp(argv[2], kind) == 0) options.sheets = kind;
+    }
+    if (options.sheets.empty()) return false;
+    first = 3;
+  }
+  for (int i = first; i < argc; ++i) {
     if (std::strcmp(argv[i], "--set") == 0) {
       unsigned short id = 0;
       long value = 0;
@@ -61,7 +73,8 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
     if (row == nullptr || i + 1 >= argc || argv[i + 1][0] == '\0') return false;
     options.*(row->field) = argv[++i];
   }
-  return true;
+  // The sheets' options belong to the sheets command.
+  return !options.sheets.empty() || (options.actions.empty() && options.snapshot.empty());
 }
 
 void host_PrintUsage(std::FILE* out)
@@ -69,6 +82,8 @@ void host_PrintUsage(std::FILE* out)
   std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
                "                 [--set ID=VALUE]... [--fax-list FILE]\n"
+               "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
+               "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE]\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
                "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
                "  --out FILE      job file to write (default job.prn)\n"
@@ -82,5 +97,13 @@ void host_PrintUsage(std::FILE* out)
                "  --fax-list FILE the fax job file (a send list) handed to the driver with the script's document, as\n"
                "                  the fax build's document events hand over the file of setting 375; further spool\n"
                "                  jobs of the document (one per recipient) go to the --out file with .2, .3 ... added\n"
+               "  sheets document|device\n"
+               "                  open the printer's document or device sheets as an application does, play the\n"
+               "                  --actions script in them and print every message they showed\n"
+               "  --actions FILE  what a person does in the sheets, one action a line: tab N, tab \"Title\", click ID,\n"
+               "                  type ID \"text\", select ID N, answer ok|cancel|yes|no|..., apply, ok, cancel\n"
+               "                  (without it the sheets are left alone and close as cancelled)\n"
+               "  --snapshot DIR  write each page of the sheet as DIR/page-N.png before it closes\n"
+               "  --devmode FILE  where the document sheets write the DEVMODE after OK (default devmode.bin)\n"
                "  --help          print this text and exit\n");
 }

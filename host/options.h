@@ -14,6 +14,11 @@ struct HostOptions {
   std::string script;  // a drawing script printed through the driver as the job; none when empty
   std::string faxList;  // a fax send list handed to the driver with the document; none when empty
   std::vector<std::string> settings;  // "ID=VALUE" settings the document is printed with (--set, repeatable)
+  // The sheets command ("sheets document|device" before the options): the sheets opened instead of a job.
+  std::string sheets;    // "document" or "device"; empty: no sheets command
+  std::string actions;   // the script of actions played in the sheets; none when empty
+  std::string snapshot;  // folder that receives a picture of each page; none when empty
+  std::string devmode = "devmode.bin";  // where the document sheets' DEVMODE goes after OK
 };
 
 // Fills `options` from argv; false on an unknown option or a missing value.

@@ -376,8 +376,22 @@ void ForgetRasterDc(HDC handle)
   g_rasterDcs.erase(handle);
 }
 
+// GetObjectW of a font: its LOGFONTW, cut to the caller's size. Other objects of the front are not described.
+int FrontObjectInfo(HGDIOBJ object, int size, void* buffer)
+{
+  Guard guard(g_frontLock);
+  const FrontObject* o = FindObject(object);
+  if (o == nullptr || o->kind != FrontKind::Font) return 0;
+  if (buffer == nullptr) return sizeof(LOGFONTW);
+  const int bytes = std::min(size, static_cast<int>(sizeof(LOGFONTW)));
+  if (bytes <= 0) return 0;
+  std::memcpy(buffer, &o->font, static_cast<size_t>(bytes));
+  return bytes;
+}
+
 const GdiPrinterHooks kHooks{OwnsHandle,        DeletePrinterDc, PrinterDeviceCaps, SelectFrontObject,
-                             DeleteFrontObject, FrontObjectType, FrontStockObject,  ForgetRasterDc};
+                             DeleteFrontObject, FrontObjectType, FrontStockObject,  ForgetRasterDc,
+                             FrontObjectInfo};
 
 // Registered when the layer is loaded.
 [[maybe_unused]] const bool g_registered = [] {

@@ -978,6 +978,7 @@ WINBASEAPI BOOL DeleteObject(HGDIOBJ object)
 
 WINBASEAPI int GetObjectW(HGDIOBJ object, int size, void* buffer)
 {
+  if (PrinterOwns(object)) return g_printer->objectInfo != nullptr ? g_printer->objectInfo(object, size, buffer) : 0;
   std::lock_guard<std::mutex> guard(g_lock);
   GdiObject* o = FindAny(object);
   if (o != nullptr && o->kind == Kind::Palette) {

@@ -15,6 +15,7 @@ struct GdiPrinterHooks {
   DWORD (*objectType)(HGDIOBJ object);
   HGDIOBJ (*stockObject)(int index);  // null for an index the front does not know
   void (*forgetDc)(HDC dc);  // a raster DC goes: the front drops the state it kept for it
+  int (*objectInfo)(HGDIOBJ object, int size, void* buffer);  // GetObjectW of the front's objects
 };
 // Registered once by the printer front at load; null in a build without it.
 void gdi_SetPrinterHooks(const GdiPrinterHooks* hooks);

@@ -8,6 +8,7 @@
 #include "win/error.h"
 #include "win/gdi.h"
 #include "win/gdi_raster.h"
+#include "win/resource.h"
 
 namespace {
 
@@ -33,19 +34,25 @@ std::shared_ptr<ImageList> Get(HIMAGELIST list) {
   return hdl_GetAs<ImageList>(reinterpret_cast<HANDLE>(list), kHandleKindImageList);
 }
 
+// The header of a 32-bit top-down DIB.
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO header{};
+  header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  header.bmiHeader.biWidth = width;
+  header.bmiHeader.biHeight = -height;
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 32;
+  header.bmiHeader.biCompression = BI_RGB;
+  return header;
+}
+
 // A bitmap's pixels as 0x00RRGGBB top down; false for a handle that is not a bitmap.
 bool ReadPixels(HBITMAP bitmap, int* width, int* height, std::vector<DWORD>* out) {
   BITMAP info{};
   if (bitmap == nullptr || GetObjectW(bitmap, sizeof info, &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0) {
     return false;
   }
-  BITMAPINFO header{};
-  header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  header.bmiHeader.biWidth = info.bmWidth;
-  header.bmiHeader.biHeight = -info.bmHeight;
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 32;
-  header.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO header = TopDown32(info.bmWidth, info.bmHeight);
   out->assign(static_cast<std::size_t>(info.bmWidth) * static_cast<std::size_t>(info.bmHeight), 0);
   if (GetDIBits(nullptr, bitmap, 0, static_cast<UINT>(info.bmHeight), out->data(), &header, DIB_RGB_COLORS) == 0) {
     return false;
@@ -95,10 +102,57 @@ std::vector<Image> Cut(const ImageList& list, HBITMAP image, HBITMAP mask, const
   return out;
 }
 
+// An icon of the resource family (LoadIconW) keeps no bitmaps of its own: its mask and its image are drawn at
+// the list's size into two DIB sections and read back.
+bool FromResourceIcon(const ImageList& list, HICON icon, Image* out) {
+#if MIREL_PLATFORM_NO_ENGINE
+  // Without the drawing engine there is nothing to draw the icon with.
+  (void)list;
+  (void)icon;
+  (void)out;
+  return false;
+#else
+  const DWORD keep = GetLastError();
+  const bool resource = plat_GetIconRecord(icon) != nullptr;
+  SetLastError(keep);
+  if (!resource) return false;
+  const BITMAPINFO header = TopDown32(list.cx, list.cy);
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return false;
+  void* bits = nullptr;
+  HBITMAP mask = CreateDIBSection(dc, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP colour = CreateDIBSection(dc, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = mask != nullptr && colour != nullptr;
+  if (ok) {
+    HGDIOBJ kept = SelectObject(dc, mask);
+    ok = DrawIconEx(dc, 0, 0, icon, list.cx, list.cy, 0, nullptr, DI_MASK) != FALSE;
+    SelectObject(dc, colour);
+    ok = ok && DrawIconEx(dc, 0, 0, icon, list.cx, list.cy, 0, nullptr, DI_IMAGE) != FALSE;
+    SelectObject(dc, kept);
+  }
+  DeleteDC(dc);
+  int w = 0, h = 0;
+  std::vector<DWORD> maskPixels, colourPixels;
+  ok = ok && ReadPixels(mask, &w, &h, &maskPixels) && ReadPixels(colour, &w, &h, &colourPixels);
+  if (mask != nullptr) DeleteObject(mask);
+  if (colour != nullptr) DeleteObject(colour);
+  if (!ok) return false;
+  out->pixels = std::move(colourPixels);
+  out->clear.assign(out->pixels.size(), 0);
+  for (std::size_t i = 0; i < out->pixels.size(); ++i) {
+    if (maskPixels[i] == 0) continue;
+    out->clear[i] = 1;
+    out->pixels[i] = 0;
+  }
+  return true;
+#endif
+}
+
 // An icon scaled (nearest pixel) to the list's size.
 bool FromIcon(const ImageList& list, HICON icon, Image* out) {
   ICONINFO info{};
-  if (icon == nullptr || !GetIconInfo(icon, &info)) return false;
+  if (icon == nullptr) return false;
+  if (!GetIconInfo(icon, &info)) return FromResourceIcon(list, icon, out);
   int mw = 0, mh = 0, cw = 0, ch = 0;
   std::vector<DWORD> mask, colour;
   const bool okMask = ReadPixels(info.hbmMask, &mw, &mh, &mask);

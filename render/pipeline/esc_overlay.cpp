@@ -10,6 +10,7 @@
 #include "render/pipeline/esc_escape.h"
 #include "render/pipeline/esc_seams.h"
 #include "render/pipeline/job_control.h"
+#include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
 #include "render/pipeline/lay_transform.h"
@@ -249,19 +250,11 @@ LONG esc_StampBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outS
       if (wholeSheet) {
         LayLayoutState layout{};
         if (esc_ReadLayoutState(pdev, &layout) == 0) return ESC_REFUSED;
-        const LONG width = static_cast<LONG>(layout.printable.printableWidth) * layout.resolutionX / kLayTenthMmPerInch;
-        const LONG length =
-            static_cast<LONG>(layout.printable.printableLength) * layout.resolutionY / kLayTenthMmPerInch;
         FLOAT saved[6] = {};
         pdl_GetCachedTransform(pdev->commands, saved);
         if (pdl_ResetClip(pdev->commands) != 0) return ESC_REFUSED;
         path_ResetClipState(pdev);
-        const RECTL sheet = layout.landscape != 0 ? RECTL{0, 0, length, width} : RECTL{0, 0, width, length};
-        if (pdl_SetClipRect(pdev->commands, sheet.left, sheet.top, sheet.right, sheet.bottom) != 0) {
-          return ESC_REFUSED;
-        }
-        pdev->clip.state = PATH_CLIP_RECT;
-        pdev->clip.rect = sheet;
+        if (job_ClipToPage(pdev) != 0) return ESC_REFUSED;
         std::memcpy(pdev->stampTransform, saved, sizeof saved);
       }
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 1);
@@ -312,6 +305,7 @@ LONG esc_OverlayOrigin(RenderPdev* pdev, ULONG inSize, const BYTE* in)
     result |= esc_PlaceStampCell(pdev);
   }
   result |= esc_PlaceOverlayOrigin(pdev, origin[0], origin[1]);
+  pdev->job.stampPlacement = 0;
   if (cell) {
     result |= job_EmitClipReset(pdev);
   } else if (!(snap.annotationInBooklet != 0 && snap.stampOnTop != 0)) {

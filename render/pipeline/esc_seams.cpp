@@ -1,10 +1,10 @@
-// The escapes' plain answers for the direct path, where no layout is set up and no page store runs: the
-// layout read from the PDEV's layout state, overlays placed in the page's own device space; fax data goes to
-// the job pipeline.
+// The escapes' seams into the job pipeline: the layout read from the PDEV's layout state, overlays placed in
+// the page's cell (on a booklet N-up page: on its half page), fax data handed to the job pipeline.
 #include <cstring>
 
 #include "render/pipeline/esc_seams.h"
 #include "render/pipeline/job_fax.h"
+#include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/lay_transform.h"
 #include "render/pipeline/render_pdev.h"
@@ -24,6 +24,11 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
   LayLayoutState layout{};
   // The direct path draws each logical page in the sheet's own device space: the origin needs no transform.
   if (esc_ReadLayoutState(pdev, &layout) == 0) return 0;
+  // On a booklet N-up page a stamp over the side and an annotation go onto the page's half, where the group's
+  // replay puts the whole half on the sheet.
+  if (layout.bookletNup != 0 && (pdev->job.stampPlacement != 0 || pdev->job.annotationBracket != 0)) {
+    return job_PlaceOverlayOnHalf(pdev, x, y);
+  }
   const LayJobView view{static_cast<WORD>(pdev->snapshot.sides), 1, 0, 0, pdev->job.printedPages};
   LayMatrix m{};
   if (lay_StampTransform(&view, &layout, x, y, FALSE, &m) != 0) return -1;
@@ -31,8 +36,7 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
   return job_SetPageTransform(pdev, transform);
 }
 
-// The cell of a booklet N-up page belongs to the page store's replay, which the direct path never runs.
-int esc_PlaceStampCell(RenderPdev*) { return -1; }
+int esc_PlaceStampCell(RenderPdev* pdev) { return job_PlaceStampCell(pdev); }
 
 // The job pipeline re-reads its fax settings and takes the send list.
 int esc_LoadFaxSendList(RenderPdev* pdev, const BYTE* bytes, DWORD length)
@@ -40,5 +44,15 @@ int esc_LoadFaxSendList(RenderPdev* pdev, const BYTE* bytes, DWORD length)
   return job_ReloadFaxData(pdev, bytes, length);
 }
 
-// Booklets with N-up are laid out by the page store's replay only.
-int esc_BookletScale(const RenderPdev*, FLOAT*) { return 0; }
+int esc_BookletScale(const RenderPdev* pdev, FLOAT* scale)
+{
+  LayLayoutState layout{};
+  if (pdev == nullptr || scale == nullptr || esc_ReadLayoutState(pdev, &layout) == 0 || layout.bookletNup == 0) {
+    return 0;
+  }
+  LayMatrix cell{};
+  FLOAT d = 0;
+  if (job_BookletHalfCell(pdev, &cell, &d) != 0 || !(d > 0)) return 0;
+  *scale = d;
+  return 1;
+}

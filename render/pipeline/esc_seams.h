@@ -1,6 +1,5 @@
-// What the escapes need of the job pipeline's page store, imposition and fax data. Each seam has a plain
-// answer in esc_seams.cpp for the direct path (one logical page per side, no layout set up); the pipeline's
-// own versions take their place where the page store and the imposition run.
+// What the escapes need of the job pipeline's page store, imposition and fax data, answered in esc_seams.cpp
+// through the job pipeline.
 #pragma once
 
 #include "win/types.h"
@@ -13,7 +12,8 @@ struct LayLayoutState;
 int esc_ReadLayoutState(const RenderPdev* pdev, LayLayoutState* layout);
 // Sends the transform that puts an overlay at (x, y) device pixels of the current cell. 0, or -1.
 int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y);
-// Booklet N-up with an open stamp bracket: the sheet transform and clip of the page's cell. 0, or -1.
+// Booklet N-up with an open stamp bracket: the transform of the page onto its half page and the clip of the
+// page under it. 0, or -1.
 int esc_PlaceStampCell(RenderPdev* pdev);
 // Fax models: the pipeline re-reads its fax settings and takes the send list (header and recipients). 0, or -1.
 int esc_LoadFaxSendList(RenderPdev* pdev, const BYTE* bytes, DWORD length);

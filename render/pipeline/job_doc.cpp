@@ -221,9 +221,13 @@ int job_EndDoc(RenderPdev* pdev)
       } else if (plan.faxBroadcast) {
         if (result == 0) result |= job_ReplayFaxBroadcast(pdev);
       } else {
+        // The job with the application's data goes into a file for the outside service; a file that cannot
+        // be made leaves the job on the channel.
+        const bool captured = plan.captureAppData && result == 0 && job_BeginCapture(pdev) == 0;
         if (result == 0 && plan.deferredPrologue) result |= job_WriteJobHeader(pdev, 0);
         if (result == 0) result |= job_ReplayStoredPages(pdev);
         if (result == 0) result |= job_WriteJobEpilogue(pdev);
+        if (captured) result |= job_FinishCapture(pdev);
       }
       result |= job_EndPageStore(pdev);
     } else {

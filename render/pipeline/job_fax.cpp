@@ -428,13 +428,33 @@ int job_CreateFolderPath(HMODULE resources, const WCHAR* path)
 
 // ---- Hand-over ----------------------------------------------------------------------------------------
 
+namespace {
+
+JobServiceRequest g_serviceRequest = &util_ServiceRequestStub;
+
+}  // namespace
+
+void job_SetHandOverService(JobServiceRequest request)
+{
+  g_serviceRequest = request != nullptr ? request : &util_ServiceRequestStub;
+}
+
 int job_HandOverCaptureFile(RenderPdev* pdev)
 {
   if (pdev == nullptr || pdev->capture.name == nullptr) return -1;
   DWORD handOvers = 0;
   std::memcpy(&handOvers, pdev->snapshot.appValue + 4, sizeof handOvers);
   if (handOvers == 0) return -1;
-  // The outside service is absent here: the stub never answers that it applies, so nothing is sent.
-  (void)util_ServiceRequestStub(nullptr, 1, pdev->capture.name);
-  return -1;
+  // Without the outside service the stub answers that it does not apply: nothing is sent.
+  return g_serviceRequest(nullptr, 1, pdev->capture.name) == JOB_SERVICE_TOOK_FILE ? 0 : -1;
+}
+
+int job_FinishCapture(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return -1;
+  int result = job_EndCapture(pdev);
+  if (result != 0) return result;
+  // A job nobody took would be lost with its file: it is printed as it was captured.
+  if (job_HandOverCaptureFile(pdev) == 0) return 0;
+  return job_SendCaptureFile(pdev);
 }

@@ -62,5 +62,16 @@ int job_CreateFolderPath(HMODULE resources, const WCHAR* path);
 
 // ---- Hand-over ----------------------------------------------------------------------------------------
 
-// Hands the captured file to the optional outside service; the service is absent, so -1.
+// The request the hand-over makes of the optional outside service: (service, mode, data) with the captured
+// file's name as data; 1 when the service took the file.
+using JobServiceRequest = int (*)(void* service, int mode, void* data);
+constexpr int JOB_SERVICE_TOOK_FILE = 1;
+// Replaces the service request (process-wide); null puts back the stub of the absent service, which never
+// takes a file.
+void job_SetHandOverService(JobServiceRequest request);
+// Hands the captured file to the optional outside service when escape 0x5030 asked for hand-overs: 0 when the
+// service took it, else -1 (always, with the service absent).
 int job_HandOverCaptureFile(RenderPdev* pdev);
+// End of a captured job: the capture file detached and handed over; when the hand-over fails, the file's bytes
+// go to the spooler channel instead, so that the job is printed all the same.
+int job_FinishCapture(RenderPdev* pdev);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/draw/cmd_context.h"
+#include "render/draw/path_clip.h"
 #include "render/pipeline/esc_state.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/job_header.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr WORD kSettingOrientation = 7;
 constexpr WORD kSettingResolution = 20;
 constexpr WORD kSettingJobPaper = 262;
+constexpr WORD kSettingPaperSource = 265;
+constexpr SHORT kPaperSourceTray7 = 7;
 constexpr WORD kSettingSignatureSheetsKind1 = 4364;
 constexpr LONG kDefaultResolution = 600;
 constexpr SHORT kNoMarginPaper = 256;
@@ -514,6 +517,48 @@ int job_StampTransform(RenderPdev* pdev, LONG x, LONG y, LayMatrix* out)
   return result;
 }
 
+int job_ClipToPage(RenderPdev* pdev)
+{
+  if (pdev == nullptr || pdev->commands == nullptr) return -1;
+  const LayLayoutState& l = pdev->layout.placement;
+  const LONG width = static_cast<LONG>(l.printable.printableWidth) * l.resolutionX / kLayTenthMmPerInch;
+  const LONG length = static_cast<LONG>(l.printable.printableLength) * l.resolutionY / kLayTenthMmPerInch;
+  const RECTL page = l.landscape != 0 ? RECTL{0, 0, length, width} : RECTL{0, 0, width, length};
+  if (pdl_SetClipRect(pdev->commands, page.left, page.top, page.right, page.bottom) != 0) return -1;
+  pdev->clip.state = PATH_CLIP_RECT;
+  pdev->clip.rect = page;
+  return 0;
+}
+
+int job_BookletHalfCell(const RenderPdev* pdev, LayMatrix* out, FLOAT* scale)
+{
+  if (pdev == nullptr || out == nullptr || pdev->snapshot.booklet == 0 || pdev->layout.placement.bookletNup == 0) {
+    return -1;
+  }
+  const LayJobView view = job_LayoutView(pdev);
+  return lay_BookletPageOnHalf(&view, &pdev->layout.placement, out, scale);
+}
+
+int job_PlaceStampCell(RenderPdev* pdev)
+{
+  LayMatrix m{};
+  if (job_BookletHalfCell(pdev, &m, nullptr) != 0) return -1;
+  const FLOAT values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  if (job_SetPageTransform(pdev, values) != 0) return -1;
+  return job_ClipToPage(pdev);
+}
+
+int job_PlaceOverlayOnHalf(RenderPdev* pdev, LONG x, LONG y)
+{
+  LayMatrix cell{};
+  if (job_BookletHalfCell(pdev, &cell, nullptr) != 0) return -1;
+  // The overlay is drawn from its origin: the origin moves onto the page first, then the page onto its half.
+  LayMatrix m = lay_Make(1, 0, 0, 1, static_cast<FLOAT>(x), static_cast<FLOAT>(y));
+  lay_Append(&m, cell);
+  const FLOAT values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  return job_SetPageTransform(pdev, values);
+}
+
 int job_DrawPosterMarks(RenderPdev* pdev)
 {
   if (pdev == nullptr || pdev->commands == nullptr) return -1;
@@ -635,6 +680,21 @@ int job_ReplayStoredPages(RenderPdev* pdev)
 SHORT job_PrepareTray(RenderPdev* pdev, const JobPlan& plan) { return TrayForSide(pdev, plan); }
 
 BOOL job_PaperChanged(RenderPdev* pdev) { return PaperChanged(pdev) ? TRUE : FALSE; }
+
+BOOL job_DetectSheetChange(RenderPdev* pdev, const JobPlan& plan, SHORT tray, BOOL paperChanged)
+{
+  if (pdev == nullptr) return FALSE;
+  JobState& job = pdev->job;
+  if (job.sides == 0 && job.sideOfSheet == 0) return FALSE;
+  const bool change = tray != job.currentTray || paperChanged;
+  // After the cover's first side the paper source's tray 7 stands for the sheet: a back skipped for the paper
+  // change is taken from it.
+  if (paperChanged && plan.coverMode == 1 && pdev->layout.coverEnded == 0 && plan.sides == 2 && job.sides == 1 &&
+      job_Setting(pdev, kSettingPaperSource) == kPaperSourceTray7) {
+    job.currentTray = kPaperSourceTray7;
+  }
+  return change ? TRUE : FALSE;
+}
 
 int job_OpenSideGroup(RenderPdev* pdev, const JobPlan& plan) { return OpenSideGroup(pdev, plan); }
 

@@ -28,6 +28,10 @@ LayJobView job_LayoutView(const RenderPdev* pdev);
 SHORT job_PrepareTray(RenderPdev* pdev, const JobPlan& plan);
 // TRUE when the job's paper follows the pages and the page's paper changed since the last side.
 BOOL job_PaperChanged(RenderPdev* pdev);
+// Whether the side of `tray` starts a new sheet after the first side: its tray differs from the current one
+// or the page's paper changed. A paper change right after the single first side of a two-sided job with cover
+// kind 1 (not ended by the default source) makes the current tray 7 when setting 265 is 7.
+BOOL job_DetectSheetChange(RenderPdev* pdev, const JobPlan& plan, SHORT tray, BOOL paperChanged);
 // Opens the page group the side needs (poster, booklet, stored or colour-detection), with its store when none
 // is open; nothing when a group is open or none is needed.
 int job_OpenSideGroup(RenderPdev* pdev, const JobPlan& plan);
@@ -52,6 +56,16 @@ LONG job_DecideImageRotation(RenderPdev* pdev);
 int job_SetCellTransform(RenderPdev* pdev);
 // Transform of a stamp or annotation the user interface draws at (x, y) device units on the current page.
 int job_StampTransform(RenderPdev* pdev, LONG x, LONG y, LayMatrix* out);
+// Clips to the page as drawn, in device pixels from (0, 0) (turned for landscape), under the transform in force.
+int job_ClipToPage(RenderPdev* pdev);
+// Booklet with N-up: the transform of the whole logical page onto its half page (in the half's device units,
+// recorded with the group and placed on the sheet by the replay) and the booklet scale. -1 when the job is no
+// booklet with N-up or the layout places nothing.
+int job_BookletHalfCell(const RenderPdev* pdev, LayMatrix* out, FLOAT* scale);
+// A stamp over a booklet N-up side: the half-page transform sent and the clip set to the page under it.
+int job_PlaceStampCell(RenderPdev* pdev);
+// An overlay whose origin is (x, y) device pixels of the page, placed on the page's booklet half page.
+int job_PlaceOverlayOnHalf(RenderPdev* pdev, LONG x, LONG y);
 // Poster marks of the sheet, before its page output.
 int job_DrawPosterMarks(RenderPdev* pdev);
 // The poster group replayed once per tile (last first in reverse order).

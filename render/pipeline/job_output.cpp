@@ -4,11 +4,18 @@
 #include <cstring>
 
 #include "render/draw/clr_census.h"
+#include "render/pipeline/file_primitives.h"
 #include "render/pipeline/out_stream.h"
 #include "render/pipeline/render_pdev.h"
 #include "render/pipeline/work_file.h"
 #include "settings/process_services.h"
 #include "win/windows.h"
+
+namespace {
+
+constexpr DWORD kCapturePiece = 4096;
+
+}  // namespace
 
 int job_CreateOutput(RenderPdev* pdev) {
   if (pdev == nullptr) return -1;
@@ -79,6 +86,30 @@ int job_BeginCapture(RenderPdev* pdev) {
 int job_EndCapture(RenderPdev* pdev) {
   if (pdev == nullptr) return -1;
   return out_DetachFile(pdev->output, nullptr);
+}
+
+int job_SendCaptureFile(RenderPdev* pdev) {
+  if (pdev == nullptr || pdev->output == nullptr || pdev->capture.name == nullptr) return -1;
+  if (pdev->output->mode != OUT_MODE_CHANNEL) return -1;
+  const HANDLE file = util_OpenFile(pdev->capture.name, UTIL_FILE_READ_ONLY);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  // Pieces of the stream's buffer size: each goes through the buffer or straight to the channel.
+  BYTE piece[kCapturePiece];
+  int result = 0;
+  for (;;) {
+    DWORD read = 0;
+    if (util_ReadFile(file, piece, sizeof piece, &read) == 0) {
+      result = -1;
+      break;
+    }
+    if (read == 0) break;
+    if (out_Write(pdev->output, read, piece) != static_cast<int>(read)) {
+      result = -1;
+      break;
+    }
+  }
+  if (util_CloseFile(file) == 0) result = -1;
+  return result;
 }
 
 int job_FreeCaptureFile(RenderPdev* pdev) {

@@ -24,5 +24,8 @@ int job_CloseRecipientChannel(RenderPdev* pdev);
 int job_BeginCapture(RenderPdev* pdev);
 // Detaches the capture file.
 int job_EndCapture(RenderPdev* pdev);
+// Sends the captured file's bytes to the channel (mode 1 again after job_EndCapture), in pieces; -1 when there
+// is no capture file, it cannot be read, or a write fails.
+int job_SendCaptureFile(RenderPdev* pdev);
 // Deletes the captured file (recording it for the next job's clean-up when that fails) and forgets it; 0.
 int job_FreeCaptureFile(RenderPdev* pdev);

@@ -44,7 +44,10 @@ SHORT job_SelectTray(RenderPdev* pdev)
     if (source) tray = job_Setting(pdev, kSettingDefaultSource);
   }
   // A tray the user chose by its source replaces the cover tray: cover kind 1 ends there.
-  if (source) pdev->layout.coverActive = 0;
+  if (source) {
+    pdev->layout.coverActive = 0;
+    pdev->layout.coverEnded = 1;
+  }
   return static_cast<SHORT>(tray);
 }
 
@@ -254,7 +257,7 @@ int job_PreparePage(RenderPdev* pdev)
   // A tray or paper change after the first side starts a new sheet; a printed front then keeps a blank back.
   const SHORT tray = job_PrepareTray(pdev, plan);
   const BOOL paperChanged = job_PaperChanged(pdev);
-  const bool change = !firstSide && (tray != job.currentTray || paperChanged);
+  const bool change = job_DetectSheetChange(pdev, plan, tray, paperChanged) != FALSE;
   if (change && plan.sides == 2) result |= job_SkipBackface(pdev, job_NeedsBackSide(pdev, 0));
   if (!firstSide && (change || job.sideOfSheet >= plan.sides)) {
     job.sheets += 1;

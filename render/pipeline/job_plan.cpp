@@ -39,6 +39,7 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
   plan.perPageDuplex = snap.perPageDuplex != 0;
   plan.coverMode = snap.coverMode;
   plan.coverTray = snap.coverTray;
+  plan.captureAppData = snap.capturedAppData != 0;
   plan.faxJob = pdev->faxModel != 0;
   plan.faxNoPages = plan.faxJob && job_Setting(pdev, 381) == 1;
   plan.faxCoverSheet = plan.faxJob && job_Setting(pdev, 376) == 1;

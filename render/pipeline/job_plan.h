@@ -31,6 +31,7 @@ struct JobPlan {
   BOOL faxBroadcast;       // one spool job per recipient, each with its cover sheet
   DWORD coverMode;         // 0 none, 1 first sheet from the cover tray, 2 a blank cover sheet first
   WORD coverTray;
+  BOOL captureAppData;     // the replayed job is captured into a file and handed over (setting 1339, 0x5030)
 };
 
 // The plan of the PDEV's job.

@@ -2,6 +2,7 @@
 #include "render/pipeline/lay_booklet.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -84,6 +85,27 @@ int lay_BookletNupCell(const LayJobView* job, const LayLayoutState* layout, DWOR
   const FLOAT rx = static_cast<FLOAT>(layout->resolutionX) / kLayPdlUnitsPerInch;
   const FLOAT ry = static_cast<FLOAT>(layout->resolutionY) / kLayPdlUnitsPerInch;
   lay_Append(&m, lay_Make(rx, 0, 0, -ry, 0, lay_TenthMmToDevice(half.paper.paperLength, layout->resolutionY)));
+  *out = m;
+  return 0;
+}
+
+int lay_BookletPageOnHalf(const LayJobView* job, const LayLayoutState* layout, LayMatrix* out, FLOAT* scale)
+{
+  if (job == nullptr || layout == nullptr || out == nullptr) return -1;
+  // One cell over the whole half: the page turns into it as a single page turns onto a sheet.
+  LayLayoutState one = *layout;
+  one.nupCount = 1;
+  one.nupColumns = 1;
+  one.nupRows = 1;
+  one.nupOrder = 0;
+  one.cellRotation = layout->orientation == 1 ? 1 : 0;
+  one.scaling = 0;
+  one.scale = 100;
+  LayMatrix m{};
+  if (lay_BookletNupCell(job, &one, 0, &m) != 0) return -1;
+  const FLOAT area = std::fabs(m.a * m.d - m.b * m.c);
+  if (!(area > 0) || !std::isfinite(area)) return -1;
+  if (scale != nullptr) *scale = std::sqrt(area);
   *out = m;
   return 0;
 }

@@ -21,3 +21,9 @@ LayPrintableArea lay_BookletHalfSheet(const LayLayoutState* layout);
 // alignment follows the parity of the half page (printed pages / N-up count). -1 as lay_CellTransform.
 [[nodiscard]] int lay_BookletNupCell(const LayJobView* job, const LayLayoutState* layout, DWORD cell,
                                      LayMatrix* out);
+// The whole logical page onto the booklet half page it belongs to, as a page of its own on the half: the
+// transform in the half page's device units (as lay_BookletNupCell gives a cell's) and the booklet scale, the
+// size of the page on the half over its drawn size. Stamps and annotations over a booklet N-up side are placed
+// with it. -1 as lay_CellTransform.
+[[nodiscard]] int lay_BookletPageOnHalf(const LayJobView* job, const LayLayoutState* layout, LayMatrix* out,
+                                        FLOAT* scale);

@@ -23,7 +23,7 @@ struct LayoutState {
   WORD posterVariant;        // the turned 2 x 1 poster: 0 none, 1 or 2
   LONG replayDuplex;         // duplex value of the last replayed page begin
   WORD ready;                // 1 once set up at the job's first page
-  WORD reserved0;
+  WORD coverEnded;            // cover kind 1 was ended by taking the default source (setting 13)
   BYTE reserved[kLayoutStateSize - sizeof(LayLayoutState) - 36];
 };
 static_assert(sizeof(LayoutState) == kLayoutStateSize);

@@ -699,3 +699,109 @@ TEST_F(PluginHostTest, WithoutThePluginOrItsModeOrWhenItFails)
   EXPECT_NE(Print("noexport", true).Exit(), 0);
   EXPECT_TRUE(Calls().empty());
 }
+
+namespace {
+
+// Installing the printer tells its interface module, as the spooler does: the module marks the printer, gives it
+// its id and rewrites its stores.
+TEST_F(HostTest, InstallingThePrinterRunsItsInitializeEvent)
+{
+  const Outcome first = Run("first", Args("first"));
+  ASSERT_EQ(first.Exit(), 0) << first.err;
+  ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &h, nullptr));
+  BYTE id[16] = {};
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h, u"PRNID", &type, id, sizeof id, &needed), ERROR_SUCCESS);
+  EXPECT_EQ(needed, sizeof id);
+  EXPECT_EQ(GetPrinterDataW(h, u"SPLUserModePrinterDriver", &type, nullptr, 0, &needed), ERROR_MORE_DATA);
+  DWORD tool = 7;
+  EXPECT_EQ(GetPrinterDataW(h, u"SupportJobOwnerTool", &type, reinterpret_cast<BYTE*>(&tool), sizeof tool, &needed),
+            ERROR_SUCCESS);
+  EXPECT_EQ(tool, 0u);  // the sample model lacks the job-owner tool
+  ClosePrinter(h);
+}
+
+// The sample printer's sheets opened as an application opens them: the document sheets answer their start-up
+// warning and close with OK, giving the DEVMODE; the device sheets save the device settings; every page has its
+// picture; Cancel writes no DEVMODE.
+TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
+{
+  const std::string document = dir_ + "/document.actions";
+  std::ofstream(document) << "answer ok  # the start-up warning of the sample's custom size\ntab 1\nok\n";
+  const std::string devmode = dir_ + "/devmode.bin";
+  const std::string pages = dir_ + "/pages";
+  const Outcome doc = Run("document", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", document,
+                                       "--devmode", devmode, "--snapshot", pages});
+  ASSERT_EQ(doc.Exit(), 0) << doc.out << doc.err;
+  EXPECT_NE(doc.out.find("message 1: "), std::string::npos) << doc.out;
+  EXPECT_NE(doc.out.find("sheets: ok (result 1)"), std::string::npos) << doc.out;
+  const std::string bytes = ReadText(devmode);
+  ASSERT_EQ(bytes.size(), 1592u);
+  WORD version = 0, size = 0, extra = 0;
+  std::memcpy(&version, bytes.data() + 66, 2);
+  std::memcpy(&size, bytes.data() + 68, 2);
+  std::memcpy(&extra, bytes.data() + 70, 2);
+  EXPECT_EQ(version, 21016);
+  EXPECT_EQ(size, 220);
+  EXPECT_EQ(extra, 1372);
+  int pictures = 0;
+  for (int page = 1; fs::exists(pages + "/page-" + std::to_string(page) + ".png"); ++page) {
+    EXPECT_NE(doc.out.find("snapshot: " + pages + "/page-" + std::to_string(page) + ".png"), std::string::npos);
+    ++pictures;
+  }
+  EXPECT_GE(pictures, 2) << doc.out;
+
+  const std::string device = dir_ + "/device.actions";
+  std::ofstream(device) << "ok\n";
+  const Outcome dev = Run("device", {"sheets", "device", "--root", root_, "--driver", driver_, "--actions", device});
+  ASSERT_EQ(dev.Exit(), 0) << dev.out << dev.err;
+  EXPECT_NE(dev.out.find("sheets: ok (result 1)"), std::string::npos) << dev.out;
+  ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &h, nullptr));
+  DWORD type = 0, needed = 0;
+  BYTE duplex = 0xFF;
+  EXPECT_EQ(GetPrinterDataExW(h, u"DsDriver", u"printDuplexSupported", &type, &duplex, 1, &needed), ERROR_SUCCESS);
+  ClosePrinter(h);
+
+  const std::string cancel = dir_ + "/cancel.actions";
+  std::ofstream(cancel) << "answer ok\ncancel\n";
+  fs::remove(devmode);
+  const Outcome cancelled = Run("cancel", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions",
+                                           cancel, "--devmode", devmode});
+  EXPECT_EQ(cancelled.Exit(), 0) << cancelled.out << cancelled.err;
+  EXPECT_NE(cancelled.out.find("sheets: cancelled"), std::string::npos) << cancelled.out;
+  EXPECT_FALSE(fs::exists(devmode));
+}
+
+TEST_F(HostTest, SheetsCommandChecksItsWordsAndItsScript)
+{
+  const std::string script = dir_ + "/bad.actions";
+  std::ofstream(script) << "tab 1\nclick 1050\npress 12\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no kind", {"sheets", "--root", root_}, 2, "usage: mirelhost"},
+      {"a wrong kind", {"sheets", "printer", "--root", root_}, 2, "usage: mirelhost"},
+      {"actions without sheets", Args("nosheets", {"--actions", script}), 2, "usage: mirelhost"},
+      {"a bad line", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", script}, 1,
+       "bad.actions: line 3: \"press\" is no action"},
+      {"a missing file",
+       {"sheets", "device", "--root", root_, "--driver", driver_, "--actions", dir_ + "/none.actions"}, 1,
+       "cannot read the actions file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run("sheets", c.args);
+    EXPECT_EQ(o.Exit(), c.exit);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+  }
+}
+
+}  // namespace

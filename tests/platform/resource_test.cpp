@@ -453,6 +453,12 @@ TEST(ResourceCompiler, RefusesBadSources)
       {"id out of range", "STRING 65536 \"x\"\n"},
       {"include of itself", "#include \"bad.rcs\"\n"},
       {"menu does not end", "MENU 1 BEGIN MENUITEM \"a\" 1\n"},
+      {"picture rows of two widths", "PICTURE BITMAP 1 BEGIN \"ab\" \"abc\" END\n"},
+      {"picture colour of two characters", "PICTURE BITMAP 1 BEGIN COLOR \"ab\" 0xFF \"a\" END\n"},
+      {"picture without rows", "PICTURE ICON 1 BEGIN COLOR \"a\" 0xFF END\n"},
+      {"picture of another kind", "PICTURE CURSOR 1 BEGIN \"a\" END\n"},
+      {"picture of an unknown colour table", "PICTURE BITMAP 1 BEGIN COLORS none \"a\" END\n"},
+      {"colour table holding a row", "COLORS t BEGIN COLOR \"a\" 0xFF \"a\" END\n"},
   };
   const std::string folder = testing::TempDir();
   const std::string command = std::string(PLRES_RESCOMP) + " -o " + folder + "bad.xrs " + folder + "bad.rcs 2>/dev/null";

@@ -18,7 +18,9 @@
 #include "render/draw/clr_processor.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/esc_state.h"
+#include "render/pipeline/esc_seams.h"
 #include "render/pipeline/job_control.h"
+#include "render/pipeline/job_fax.h"
 #include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
@@ -633,6 +635,7 @@ SideSummary SummariseSides(const std::string& bytes)
           const JobOperand& text = item.operands.at("text");
           const std::string comment = bytes.substr(text.offset, text.size);
           if (comment.rfind("page ", 0) == 0) word = "p" + comment.substr(5);
+          if (comment.rfind("stamp ", 0) == 0) word = "s" + comment.substr(6);
         } else if (item.code == "Aa") {
           s.transforms.push_back(item.operands.at("matrix").values);
         }
@@ -834,6 +837,84 @@ TEST_F(JobInProcess, BookletWithTwoUpPlacesEachPairInItsHalf)
   }
 }
 
+// A stamp over each side of a booklet with two pages a half: the stamp goes onto the half its pages share. The
+// stamp's cell is the whole page fitted on the half at the booklet scale; the overlay origin moves the stamp
+// within it; both are placed on the sheet with the half at the replay.
+TEST_F(JobInProcess, StampOverBookletTwoUpCoversTheHalfOfItsPages)
+{
+  SetPdevSetting(321, 2);
+  SetPdevSetting(295, 2);
+  SetPdevSettingText(297, u"Draft");
+  SetPdevSettingText(299, u"DRAFT");
+  SetPdevSetting(1288, 1);  // on top of the pages
+  const DWORD job = StartSpoolJob();
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Call('D', job));
+  LONG origin[2] = {120, 340};
+  FLOAT scale = 0;
+  for (int page = 1; page <= 8; ++page) {
+    ASSERT_TRUE(Call('P', job));
+    ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+    ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, ("page " + std::to_string(page)).c_str()), 0);
+    if (page % 2 == 0) {
+      // The user interface at the end of the side: bracket, origin, its drawing, bracket closed.
+      DWORD on = 1, off = 0, state = 0;
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_STAMP_BRACKET, sizeof on, &on, sizeof state, &state), 1u);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_TEXT_POS, sizeof origin, origin, 0, nullptr), 1u);
+      EXPECT_EQ(pdev_->job.stampPlacement, 0u);  // only while the origin is placed
+      ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, ("stamp " + std::to_string(page / 2)).c_str()), 0);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_STAMP_BRACKET, sizeof off, &off, sizeof state, &state), 1u);
+      ASSERT_EQ(esc_BookletScale(pdev_, &scale), 1);
+      // An annotation's query sees the half of the sheet in the page's units: the sheet's extents over the
+      // booklet scale, the length halved.
+      DWORD pageEnd = 0;
+      OverlayQuery sheet{}, half{};
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_QUERY, sizeof pageEnd, &pageEnd, sizeof sheet, &sheet), 1u);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_ANNOTATION_BRACKET, sizeof on, &on, sizeof state, &state), 1u);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_QUERY, sizeof pageEnd, &pageEnd, sizeof half, &half), 1u);
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_ANNOTATION_BRACKET, sizeof off, &off, sizeof state, &state), 1u);
+      const FLOAT* p = sheet.physical;
+      EXPECT_NEAR(half.physical[2], p[0] + (p[2] - p[0]) / scale, 0.5f);
+      EXPECT_NEAR(half.physical[3], p[1] + ((p[1] + p[3]) / 2 - p[1]) / scale, 0.5f);
+    }
+    ASSERT_TRUE(Call('S', job));
+  }
+  const LayLayoutState layout = pdev_->layout.placement;
+  EXPECT_TRUE(Call('E', job));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const SideSummary s = SummariseSides(JobBytes(job));
+  EXPECT_EQ(s.sides, "Ec p7 p8 s4 p1 p2 s1 FB ED Ec p5 p6 s3 p3 p4 s2 FB ED");
+  ASSERT_EQ(s.transforms.size(), 16u);  // per half: two pages, the stamp's cell and its origin
+  const double width = layout.printable.printableWidth * layout.resolutionX / 254.0;
+  const double height = layout.printable.printableLength * layout.resolutionY / 254.0;
+  const double toPoints = 72.0 / layout.resolutionX;
+  for (size_t half = 0; half < 4; ++half) {
+    SCOPED_TRACE(half);
+    const std::vector<double>* t = &s.transforms[half * 4];
+    const Box a = PlacedBox(t[0], width, height);
+    const Box b = PlacedBox(t[1], width, height);
+    const Box pages{std::min(a.left, b.left), std::min(a.bottom, b.bottom), std::max(a.right, b.right),
+                    std::max(a.top, b.top)};
+    const Box stamp = PlacedBox(t[2], width, height);
+    EXPECT_GE(stamp.left, pages.left - 0.5);
+    EXPECT_GE(stamp.bottom, pages.bottom - 0.5);
+    EXPECT_LE(stamp.right, pages.right + 0.5);
+    EXPECT_LE(stamp.top, pages.top + 0.5);
+    // The page fills the half across or along at the booklet scale; its height runs along the half.
+    const double across = stamp.right - stamp.left, along = stamp.top - stamp.bottom;
+    EXPECT_TRUE(std::abs(across - (pages.right - pages.left)) < 0.5 ||
+                std::abs(along - (pages.top - pages.bottom)) < 0.5);
+    EXPECT_NEAR(std::max(across, along), height * toPoints * scale, 0.5);
+    EXPECT_NEAR(std::min(across, along), width * toPoints * scale, 0.5);
+    // The origin's transform is the cell's, moved by the origin.
+    const std::vector<double>& cell = t[2];
+    const std::vector<double>& moved = t[3];
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(moved[i], cell[i], 1e-5) << i;
+    EXPECT_NEAR(moved[4], origin[0] * cell[0] + origin[1] * cell[2] + cell[4], 0.01);
+    EXPECT_NEAR(moved[5], origin[0] * cell[1] + origin[1] * cell[3] + cell[5], 0.01);
+  }
+}
+
 // A document whose first page is open and drawn on, and its end: for the decisions taken at the page's open.
 class JobOnePage : public JobInProcess {
  protected:
@@ -986,6 +1067,56 @@ TEST_F(JobOnePage, CoverTrayFeedsTheFirstSheetUntilTheDefaultSourceIsTaken)
   EndPageAndDocument();
 }
 
+// Detection of a new sheet: another tray or another paper after the first side. A paper change right after the
+// cover's single first side of a two-sided job takes the current tray 7 when the paper source (setting 265) is
+// tray 7, so that a back skipped for it comes from there; not once the default source ended the cover.
+TEST_F(JobOnePage, PaperChangeAfterTheCoverSideTakesTray7OfThePaperSource)
+{
+  OpenDrawnPage();
+  struct Case {
+    const char* name;
+    DWORD coverMode;
+    DWORD sides;
+    DWORD done;  // sides finished
+    LONG source;
+    BOOL paperChanged;
+    WORD coverEnded;
+    SHORT tray;
+    BOOL change;
+    SHORT current;
+  };
+  constexpr SHORT kCover = 261;
+  const Case cases[] = {
+      {"paper change after the cover side", 1, 2, 1, 7, TRUE, 0, 7, TRUE, 7},
+      {"same tray and paper", 1, 2, 1, 7, FALSE, 0, kCover, FALSE, kCover},
+      {"tray change alone", 1, 2, 1, 7, FALSE, 0, 7, TRUE, kCover},
+      {"paper source another tray", 1, 2, 1, 260, TRUE, 0, 260, TRUE, kCover},
+      {"one-sided", 1, 1, 1, 7, TRUE, 0, 7, TRUE, kCover},
+      {"after two sides", 1, 2, 2, 7, TRUE, 0, 7, TRUE, kCover},
+      {"blank cover sheet", 2, 2, 1, 7, TRUE, 0, 7, TRUE, kCover},
+      {"cover ended by the default source", 1, 2, 1, 7, TRUE, 1, 7, TRUE, kCover},
+      {"first side", 1, 2, 0, 7, TRUE, 0, 7, FALSE, kCover},
+  };
+  const JobState saved = pdev_->job;
+  const LayoutState layout = pdev_->layout;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobPlan plan = job_ReadPlan(pdev_);
+    plan.coverMode = c.coverMode;
+    plan.sides = c.sides;
+    SetPdevSetting(265, c.source);
+    pdev_->layout.coverEnded = c.coverEnded;
+    pdev_->job.sides = c.done;
+    pdev_->job.sideOfSheet = c.done % 2;
+    pdev_->job.currentTray = kCover;
+    EXPECT_EQ(job_DetectSheetChange(pdev_, plan, c.tray, c.paperChanged), c.change);
+    EXPECT_EQ(pdev_->job.currentTray, c.current);
+  }
+  pdev_->job = saved;
+  pdev_->layout = layout;
+  EndPageAndDocument();
+}
+
 // A sheet break starts a new sheet: the next replayed page is no change of paper against the one before it, so
 // it gets no second break.
 TEST_F(JobOnePage, SheetBreakForgetsTheLastReplayedPaper)
@@ -1074,6 +1205,87 @@ TEST_F(JobInProcess, EscapesTurnPageStoringOn)
     EXPECT_EQ(pdev_->job.pageStore, 0);
     ASSERT_TRUE(EndDocPrinter(printer_));
     EXPECT_EQ(SummariseSides(JobBytes(job)).sides, c.sides);
+  }
+}
+
+// A stand-in for the outside service the captured job is handed to: it answers as told and keeps the bytes of
+// the file it was handed while the file is there.
+int g_serviceAnswer = 0;
+int g_serviceCalls = 0;
+std::string g_handedBytes;
+std::string g_handedPath;
+
+int ServiceStandIn(void*, int, void* data)
+{
+  ++g_serviceCalls;
+  char host[4096] = {};
+  if (data != nullptr && plat_MapPath(static_cast<const WCHAR*>(data), host, sizeof host)) {
+    g_handedPath = host;
+    g_handedBytes = ReadFile(host);
+  }
+  return g_serviceAnswer;
+}
+
+// A job holding the application's data (setting 1339, escape 0x5030) is captured into a temporary file at its
+// end and handed over; when nobody takes the file the job is printed from it all the same. The file is gone
+// once the job has ended.
+TEST_F(JobInProcess, CapturedJobIsHandedOverOrPrintedWhenNobodyTakesIt)
+{
+  struct Case {
+    const char* name;
+    bool standIn;  // else the absent service's stub
+    DWORD handOvers;
+    int answer;
+    bool asked;
+    bool printed;
+  };
+  const Case cases[] = {
+      {"service absent", false, 1, 0, false, true},
+      {"service takes the file", true, 1, JOB_SERVICE_TOOK_FILE, true, false},
+      {"service refuses the file", true, 1, -7, true, true},
+      {"no hand-over asked", true, 0, JOB_SERVICE_TOOK_FILE, false, true},
+  };
+  const std::string frame = "UEL EA FA Ec FB ED Ec FB ED EB UEL";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdev_DisablePdev(reinterpret_cast<DHPDEV>(pdev_));
+    EnablePdev();
+    job_SetHandOverService(c.standIn ? &ServiceStandIn : nullptr);
+    g_serviceAnswer = c.answer;
+    g_serviceCalls = 0;
+    g_handedBytes.clear();
+    g_handedPath.clear();
+    SetPdevSetting(1339, 1);
+    const DWORD job = StartSpoolJob();
+    ASSERT_NE(job, 0u);
+    ASSERT_TRUE(Call('D', job));
+    DWORD value[2] = {1, c.handOvers};
+    ASSERT_EQ(esc_Escape(surface_, DRVESC_SET_APP_VALUE, sizeof value, value, 0, nullptr), 1u);
+    for (int page = 1; page <= 2; ++page) {
+      ASSERT_TRUE(Call('P', job));
+      ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
+      ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, ("page " + std::to_string(page)).c_str()), 0);
+      ASSERT_TRUE(Call('S', job));
+    }
+    ASSERT_NE(pdev_->snapshot.capturedAppData, 0u);
+    EXPECT_TRUE(Call('E', job));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    job_SetHandOverService(nullptr);
+    EXPECT_EQ(g_serviceCalls, c.asked ? 1 : 0);
+    const std::string spooled = JobBytes(job);
+    EXPECT_EQ(Join(Summarise(spooled).frame), c.printed ? frame : "");
+    if (c.printed) {
+      EXPECT_EQ(SummariseSides(spooled).sides, "Ec p1 FB ED Ec p2 FB ED");
+    }
+    if (c.asked) {
+      // The whole job went into the file; the spooler has it only when the service did not take it.
+      EXPECT_EQ(Join(Summarise(g_handedBytes).frame), frame);
+      if (c.printed) {
+        EXPECT_EQ(g_handedBytes, spooled);
+      }
+      EXPECT_FALSE(std::filesystem::exists(g_handedPath));
+    }
+    EXPECT_EQ(pdev_->capture.name, nullptr);
   }
 }
 

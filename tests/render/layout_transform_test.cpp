@@ -8,6 +8,7 @@
 #include <string>
 
 #include "render/layout_fixture.h"
+#include "render/pipeline/lay_booklet.h"
 #include "render/pipeline/lay_matrix.h"
 
 namespace {
@@ -437,6 +438,72 @@ TEST(BookletGeometry, HalfPageRectangleAndCreep)
   EXPECT_EQ(lay_BookletHalfPage(254, &paper, 0, 0, 0, &rect, &size), -1);
   paper.printableWidth = 2000;
   EXPECT_EQ(lay_BookletHalfPage(0, &paper, 0, 0, 0, &rect, &size), -1);
+}
+
+// A stamp or annotation over a booklet N-up side covers the whole page on its half: the drawn page fits the
+// half page (device units, y down from the half's top) at the booklet scale, upright or turned by its
+// orientation, unmirrored; the scale is the half's size over the page's along the axis that limits it.
+TEST(BookletGeometry, WholePageFitsItsHalfAtTheBookletScale)
+{
+  struct Case {
+    const char* name;
+    WORD orientation;
+    WORD alignment;
+    float width;   // the page as drawn, 0.1 mm
+    float height;
+  };
+  const Case cases[] = {
+      {"portrait page", 0, 0, 2000, 2870},
+      {"landscape page", 1, 0, 2870, 2000},
+      {"portrait page centred", 0, 4, 2000, 2870},
+  };
+  // The half of a 2000 x 2870 printable sheet: 1435 wide and 2000 long in its own frame.
+  const float halfWidth = Device(1435);
+  const float halfLength = Device(2000);
+  const float scale = std::min(1435.0f / 2000.0f, 2000.0f / 2870.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayLayoutState layout = SheetLayout();
+    layout.bookletNup = 1;
+    layout.nupCount = 2;
+    layout.nupColumns = 1;
+    layout.nupRows = 2;
+    layout.cellRotation = static_cast<WORD>(1 - c.orientation);
+    layout.orientation = c.orientation;
+    layout.landscape = c.orientation;
+    layout.alignment = c.alignment;
+    const LayJobView job = SimplexJob();
+    LayMatrix m{};
+    float d = 0;
+    ASSERT_EQ(lay_BookletPageOnHalf(&job, &layout, &m, &d), 0);
+    EXPECT_NEAR(d, scale, 1e-4f);
+    EXPECT_GT(m.a * m.d - m.b * m.c, 0);  // not mirrored
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    for (const Point corner : {Point{0, 0}, Point{Device(c.width), 0}, Point{0, Device(c.height)},
+                               Point{Device(c.width), Device(c.height)}}) {
+      const Point p = Map(m, corner.x, corner.y);
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+    EXPECT_GE(left, -0.5f);
+    EXPECT_GE(top, -0.5f);
+    EXPECT_LE(right, halfWidth + 0.5f);
+    EXPECT_LE(bottom, halfLength + 0.5f);
+    // The page's longer side runs along the half's length and fills it.
+    EXPECT_NEAR(bottom - top, halfLength, 1.0f);
+    EXPECT_NEAR(right - left, std::min(c.width, c.height) * scale * 600 / 254, 1.0f);
+    if (c.alignment == 4) {
+      EXPECT_NEAR(left, halfWidth - right, 1.0f);
+    }
+  }
+  LayLayoutState layout = SheetLayout();
+  layout.bookletNup = 1;
+  layout.printable.printableWidth = 0;
+  LayMatrix m{};
+  const LayJobView job = SimplexJob();
+  EXPECT_EQ(lay_BookletPageOnHalf(&job, &layout, &m, nullptr), -1);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "settings/text_format.h"
-#include "tests/ui/page_dialog.h"
-#include "tests/ui/sheet_fixture.h"
+#include "tests/ui/handler_page.h"
 #include "ui/core/ctl_classes.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/page_engine.h"
@@ -44,40 +43,6 @@ struct Control {
   DWORD style;
 };
 
-// A dialog template of controls of mixed classes.
-std::vector<BYTE> MixedTemplate(const std::vector<Control>& controls)
-{
-  XRS_DIALOG_HEADER header{};
-  header.signature = XRS_DIALOG_SIGNATURE;
-  header.style = WS_CHILD;
-  header.cx = 300;
-  header.cy = 200;
-  header.controlCount = static_cast<WORD>(controls.size());
-  header.controlsOffset = sizeof header;
-  std::vector<BYTE> bytes(sizeof header + controls.size() * sizeof(XRS_DIALOG_CONTROL));
-  std::memcpy(bytes.data(), &header, sizeof header);
-  SHORT y = 0;
-  for (size_t i = 0; i < controls.size(); ++i) {
-    XRS_DIALOG_CONTROL record{};
-    record.id = static_cast<DWORD>(controls[i].id);
-    record.style = WS_CHILD | WS_VISIBLE | controls[i].style;
-    record.x = 4;
-    record.y = y;
-    record.cx = 80;
-    record.cy = 12;
-    y = static_cast<SHORT>(y + 14);
-    record.classOffset = static_cast<DWORD>(bytes.size());
-    for (char16_t c : controls[i].className) {
-      bytes.push_back(static_cast<BYTE>(c & 0xFF));
-      bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    std::memcpy(bytes.data() + sizeof header + i * sizeof(XRS_DIALOG_CONTROL), &record, sizeof record);
-  }
-  return bytes;
-}
-
 PageItemRecord Item(LONG control, const SettingBinding* bindings, LONG count, WORD controlClass, const void* data)
 {
   return PageItemRecord{control, count, bindings, controlClass, nullptr, data, PAGE_NONE, PAGE_NONE, nullptr};
@@ -90,49 +55,26 @@ std::u16string Text(HWND control)
   return buffer;
 }
 
-class ControlPage : public uitest::SheetOnSample {
+class ControlPage : public uitest::HandlerPage {
  protected:
-  void SetUp() override
-  {
-    SheetOnSample::SetUp();
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
-    plat_ResetMessageBoxes();
-    const PageDescriptor pages[] = {{uitest::kTestPageIndex, &table_, nullptr}};
-    state_->registry = sheet_CreatePageRegistry(pages, 1);
-    ASSERT_NE(state_->registry, nullptr);
-    frame_ = uitest::MakeWindow(u"sheet", nullptr);
-    ASSERT_NE(frame_, nullptr);
-  }
   void TearDown() override
   {
     if (bound_) (void)Notify(PSN_APPLY);  // the page is released: its records and images go
-    if (bound_) (void)sheet_ReleasePageBindings(&context_, items_.data(), static_cast<LONG>(items_.size()));
-    if (dialog_ != nullptr) DestroyWindow(dialog_);
-    if (frame_ != nullptr) DestroyWindow(frame_);
-    plat_ResetMessageBoxes();
     plat_SetDpi(USER_DEFAULT_SCREEN_DPI);
-    SheetOnSample::TearDown();
+    HandlerPage::TearDown();
   }
-  // The page with its controls and items, bound as set-active binds it (values, every option's state).
+  // The page with its controls (of mixed classes, one under the other) and items, bound as set-active binds it
+  // (values, every option's state).
   void Open(std::vector<PageItemRecord> items, const std::vector<Control>& controls)
   {
-    items_ = std::move(items);
-    table_ = PageItemTable{items_.data(), static_cast<DWORD>(items_.size()), 0, nullptr, nullptr, 0};
-    *sheet_GetPageTableCopy(page_, uitest::kTestPageIndex) = table_;
-    const std::vector<BYTE> bytes = MixedTemplate(controls);
-    dialog_ = plat_CreateDialogFromResource(nullptr, bytes.data(), static_cast<DWORD>(bytes.size()), frame_,
-                                            uitest::TestPageProc<PAGE_KIND_SUBDIALOG>, 0);
-    ASSERT_NE(dialog_, nullptr);
-    ASSERT_TRUE(sheet_AttachSession(dialog_, session_));
-    state_->currentPage = uitest::kTestPageIndex;  // as activation leaves it
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(dialog_, SW_SHOW);
-    ASSERT_EQ(sheet_InitItemContext(&context_, dialog_, frame_, uitest::kTestPageIndex, 0, PAGE_KIND_SUBDIALOG), 1);
+    std::vector<uitest::PlacedControl> placed;
+    LONG y = 0;
+    for (const Control& c : controls) {
+      placed.push_back({c.id, c.className, c.style, {4, y, 80, 12}});
+      y += 14;
+    }
+    HandlerPage::Open(std::move(items), placed);
     const auto count = static_cast<LONG>(items_.size());
-    ASSERT_EQ(sheet_BindPageItems(dialog_, &context_, session_, items_.data(), count), 1);
-    bound_ = true;
-    Reload();
     ASSERT_EQ(sheet_EvaluateItemOptionStates(&context_, items_.data(), count, BIND_EVALUATE_ALL, nullptr), 1);
     Reload();
   }
@@ -150,20 +92,12 @@ class ControlPage : public uitest::SheetOnSample {
     return sheet_BroadcastToItems(&context_, WM_NOTIFY, wParam, reinterpret_cast<LPARAM>(&header), items_.data(),
                                   static_cast<LONG>(items_.size()), 0);
   }
-  // A control's message through the page's dialog procedure (the engine refreshes after a change).
-  INT_PTR Command(LONG control, WORD code)
-  {
-    return uitest::TestPageProc<PAGE_KIND_SUBDIALOG>(dialog_, WM_COMMAND, MAKEWPARAM(control, code),
-                                                     reinterpret_cast<LPARAM>(Window(control)));
-  }
   INT_PTR Scroll(UINT message, LONG control, WORD code, WORD position = 0)
   {
     return uitest::TestPageProc<PAGE_KIND_SUBDIALOG>(dialog_, message, MAKEWPARAM(code, position),
                                                      reinterpret_cast<LPARAM>(Window(control)));
   }
   HWND Window(LONG control) { return GetDlgItem(dialog_, control); }
-  LONG Stored(WORD id) { return uitest::SettingOf(session_->current.settings, id); }
-  void SetStored(WORD id, LONG value) { uitest::SetSetting(session_->current.settings, id, value); }
   // The administrator enforces grey output: every change of the colour mode is refused.
   void EnforceColourMode()
   {
@@ -175,12 +109,6 @@ class ControlPage : public uitest::SheetOnSample {
   }
   OptionList* List(WORD id) { return sheet_FindOptionList(&context_, id); }
 
-  std::vector<PageItemRecord> items_;
-  PageItemTable table_{};
-  ItemContext context_{};
-  HWND frame_ = nullptr;
-  HWND dialog_ = nullptr;
-  bool bound_ = false;
 };
 
 struct Shown {

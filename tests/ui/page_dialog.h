@@ -13,42 +13,59 @@
 
 namespace uitest {
 
-// Bytes of a dialog template with one control of the class per id, in the layer's resource form.
-inline std::vector<BYTE> DialogTemplate(std::initializer_list<LONG> controls, DWORD style,
-                                        const std::u16string& className = u"BUTTON")
+// A control of a template with its own rectangle and class.
+struct PlacedControl {
+  LONG id;
+  std::u16string className;
+  DWORD style;
+  RECT rect;  // dialog units: left, top, width, height
+};
+
+// Bytes of a dialog template (in the layer's resource form) with the controls at their rectangles.
+inline std::vector<BYTE> PlacedTemplate(const std::vector<PlacedControl>& controls, DWORD style = WS_CHILD,
+                                        SHORT cx = 300, SHORT cy = 200)
 {
   XRS_DIALOG_HEADER header{};
   header.signature = XRS_DIALOG_SIGNATURE;
   header.style = style;
-  header.cx = 200;
-  header.cy = 100;
+  header.cx = cx;
+  header.cy = cy;
   header.controlCount = static_cast<WORD>(controls.size());
   header.controlsOffset = sizeof header;
   std::vector<BYTE> bytes(sizeof header + controls.size() * sizeof(XRS_DIALOG_CONTROL));
-  const auto classOffset = static_cast<DWORD>(bytes.size());
-  for (char16_t c : className) {
-    bytes.push_back(static_cast<BYTE>(c & 0xFF));
-    bytes.push_back(static_cast<BYTE>(c >> 8));
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
   std::memcpy(bytes.data(), &header, sizeof header);
-  size_t at = sizeof header;
-  SHORT y = 0;
-  for (LONG id : controls) {
-    XRS_DIALOG_CONTROL control{};
-    control.id = static_cast<DWORD>(id);
-    control.style = WS_CHILD | WS_VISIBLE;
-    control.x = 4;
-    control.y = y;
-    control.cx = 50;
-    control.cy = 10;
-    y = static_cast<SHORT>(y + 12);
-    control.classOffset = classOffset;
-    std::memcpy(bytes.data() + at, &control, sizeof control);
-    at += sizeof control;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const PlacedControl& c = controls[i];
+    XRS_DIALOG_CONTROL record{};
+    record.id = static_cast<DWORD>(c.id);
+    record.style = WS_CHILD | WS_VISIBLE | c.style;
+    record.x = static_cast<SHORT>(c.rect.left);
+    record.y = static_cast<SHORT>(c.rect.top);
+    record.cx = static_cast<SHORT>(c.rect.right);
+    record.cy = static_cast<SHORT>(c.rect.bottom);
+    record.classOffset = static_cast<DWORD>(bytes.size());
+    for (char16_t ch : c.className) {
+      bytes.push_back(static_cast<BYTE>(ch & 0xFF));
+      bytes.push_back(static_cast<BYTE>(ch >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    std::memcpy(bytes.data() + sizeof header + i * sizeof(XRS_DIALOG_CONTROL), &record, sizeof record);
   }
   return bytes;
+}
+
+// Bytes of a dialog template with one control of the class per id, one under the other.
+inline std::vector<BYTE> DialogTemplate(std::initializer_list<LONG> controls, DWORD style,
+                                        const std::u16string& className = u"BUTTON")
+{
+  std::vector<PlacedControl> placed;
+  LONG y = 0;
+  for (LONG id : controls) {
+    placed.push_back({id, className, 0, {4, y, 50, 10}});
+    y += 12;
+  }
+  return PlacedTemplate(placed, style, 200, 100);
 }
 
 // The page index every test page of these tests uses.

@@ -1,6 +1,6 @@
 // The exports that answer without user interface on the sample printer: document properties and the merge,
 // DEVMODE conversion, DevQueryPrintEx and its error text, the colour profile, the sheet entry points while the
-// sheets are absent, the "DsDriver" values and the document-property file name.
+// property-sheet host is absent, the "DsDriver" values and the document-property file name.
 #include <filesystem>
 #include <fstream>
 
@@ -167,10 +167,6 @@ TEST_F(PrinterExports, PropertySheetsAnswerAsWithoutAHost)
   EXPECT_EQ(out, std::vector<BYTE>(kDriverDevmodeSize, kUntouched));
   EXPECT_FALSE(DrvAdvancedDocumentProperties(nullptr, driver_.Printer(), nullptr,
                                              reinterpret_cast<DEVMODEW*>(out.data()), nullptr));
-  EXPECT_FALSE(DrvPrinterEvent(nullptr, 1, 0, 0));
-  SetLastError(1234);
-  EXPECT_FALSE(DrvUpgradePrinter(1, nullptr));
-  EXPECT_EQ(GetLastError(), 1234u);
 }
 
 TEST_F(PrinterExports, ConvertDevModeChecksItsArguments)

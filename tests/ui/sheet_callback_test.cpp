@@ -529,6 +529,16 @@ TEST_F(SheetSteps, InitFailuresFreeTheSession)
   EXPECT_EQ(DrvDocumentPropertySheets(&info_, 0), UI_RESULT_FAILED);
 }
 
+// The host is bound for each call; where it is missing nothing runs and the caller's result stays as it was.
+TEST_F(SheetSteps, MissingHostRunsNothing)
+{
+  DWORD result = 77;
+  EXPECT_EQ(ui_RunCommonPropertySheet(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&document_),
+                                      &result),
+            UI_RESULT_FAILED);
+  EXPECT_EQ(result, 77u);
+}
+
 // Where OK keeps the extension blocks, by the window the document sheet runs in.
 TEST_F(SheetSteps, OkKeepsTheBlocksWhereTheWindowSays)
 {
@@ -743,10 +753,14 @@ TEST_F(SheetSteps, StartReadsOnlyOurDocumentPropertyFile)
   // The same blocks in a file of another name beside it.
   const std::u16string other = file.substr(0, file.rfind(u'\\') + 1) + u"blocks.tmp";
   ASSERT_TRUE(CopyFileW(file.c_str(), other.c_str(), FALSE));
+  // A name of ours beside it that no file has: the last digit of the unique number changed.
+  std::u16string missing = file;
+  const size_t digit = missing.size() - 5;
+  missing[digit] = missing[digit] == u'F' ? u'E' : u'F';
   const Case cases[] = {
       {"our file", file, true},
       {"a file of another name", other, false},
-      {"a missing file of ours", file.substr(0, file.size() - 5) + u"F.tmp", false},
+      {"a missing file of ours", missing, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // rescomp: compiles resource sources (strings, dialogs, menus, bitmaps, icons, raw data) into a resource
 // container (.xrs) or into a C++ source that embeds the container in a module. See README.md for the language.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -490,6 +491,10 @@ class Compiler {
       } else {
         Add(std::move(type), std::move(name), ReadFile(p, FileName(p), where), where);
       }
+    } else if (w == "COLORS") {
+      ColourTable(p, t.where);
+    } else if (w == "PICTURE") {
+      Picture(p, t.where);
     } else if (w == "DIALOG") {
       Dialog(p, t.where);
     } else if (w == "MENU") {
@@ -497,6 +502,116 @@ class Compiler {
     } else {
       throw Failure(t.where + ": unknown statement " + w);
     }
+  }
+
+  using ColourArray = std::array<std::uint32_t, 256>;
+
+  // COLOR "<c>" <0xRRGGBB>: the colour of character c in `colours`.
+  void ColourLine(Parser& p, const std::string& where, ColourArray& colours)
+  {
+    p.Next();
+    const std::string key = p.Peek().kind == Tok::Text ? p.Next().text : std::string();
+    if (key.size() != 1) throw Failure(where + ": COLOR takes one character");
+    colours[static_cast<std::uint8_t>(key[0])] = Unsigned(p, 0xFFFFFF, "colour");
+  }
+
+  // COLORS <name> BEGIN (COLOR "<c>" <0xRRGGBB>)... END: a colour table that pictures take by name.
+  void ColourTable(Parser& p, const std::string& where)
+  {
+    const Token& name = p.Next();
+    if (name.kind != Tok::Word) throw Failure(where + ": COLORS needs a name");
+    const std::string n = name.text;
+    p.Expect("BEGIN");
+    ColourArray colours{};
+    while (!p.IsWord("END")) {
+      if (!p.IsWord("COLOR")) throw Failure(p.Peek().where + ": COLOR expected in COLORS " + n);
+      ColourLine(p, where, colours);
+    }
+    p.Next();
+    colourTables_[n] = colours;
+  }
+
+  // PICTURE BITMAP|ICON <id> BEGIN [COLORS <name>] (COLOR "<c>" <0xRRGGBB>)... "<row>"... END: an 8-bit
+  // picture whose pixel bytes are the row characters (colour-table entry n is the colour of character n, 256
+  // entries; COLORS starts from a named table, COLOR lines set single entries). Rows are written top-down and
+  // must be of one width. An icon takes magenta (0xFF00FF) pixels as transparent.
+  void Picture(Parser& p, const std::string& where)
+  {
+    const bool icon = p.IsWord("ICON");
+    if (!icon && !p.IsWord("BITMAP")) throw Failure(where + ": PICTURE BITMAP or PICTURE ICON expected");
+    p.Next();
+    Key name = Name(p);
+    p.Expect("BEGIN");
+    ColourArray colours{};
+    std::vector<std::string> rows;
+    if (p.IsWord("COLORS")) {
+      p.Next();
+      const Token& table = p.Next();
+      const auto found = table.kind == Tok::Word ? colourTables_.find(table.text) : colourTables_.end();
+      if (found == colourTables_.end()) throw Failure(where + ": unknown COLORS table");
+      colours = found->second;
+    }
+    while (!p.IsWord("END")) {
+      if (p.Peek().kind == Tok::End) throw Failure(where + ": PICTURE does not end");
+      if (p.IsWord("COLOR")) {
+        ColourLine(p, where, colours);
+        continue;
+      }
+      if (p.Peek().kind != Tok::Text) throw Failure(p.Peek().where + ": a row text expected");
+      rows.push_back(p.Next().text);
+      if (rows.back().empty() || rows.back().size() != rows.front().size()) {
+        throw Failure(where + ": PICTURE rows must be of one non-zero width");
+      }
+    }
+    p.Next();
+    if (rows.empty() || rows.size() > 0x2000 || rows.front().size() > 0x1000) throw Failure(where + ": bad PICTURE size");
+    const std::uint32_t width = static_cast<std::uint32_t>(rows.front().size());
+    const std::uint32_t height = static_cast<std::uint32_t>(rows.size());
+    const std::uint32_t stride = (width + 3) / 4 * 4;
+    const std::uint32_t maskStride = (width + 31) / 32 * 4;
+    Writer dib;
+    dib.U32(40);
+    dib.U32(width);
+    dib.U32(icon ? height * 2 : height);
+    dib.U16(1);
+    dib.U16(8);
+    dib.U32(0);
+    dib.U32(stride * height + (icon ? maskStride * height : 0));
+    dib.U32(0);
+    dib.U32(0);
+    dib.U32(256);
+    dib.U32(0);
+    for (std::uint32_t c : colours) dib.U32(c);  // 0x00RRGGBB is the RGBQUAD byte order blue, green, red, 0
+    auto transparent = [&](char c) { return icon && colours[static_cast<std::uint8_t>(c)] == 0xFF00FF; };
+    for (std::uint32_t r = height; r-- > 0;) {
+      for (char c : rows[r]) dib.U8(transparent(c) ? 0 : static_cast<std::uint8_t>(c));
+      dib.Align(4);
+    }
+    if (!icon) {
+      Add(Ordinal(XRS_TYPE_BITMAP), std::move(name), std::move(dib.bytes), where);
+      return;
+    }
+    for (std::uint32_t r = height; r-- > 0;) {
+      std::vector<std::uint8_t> mask(maskStride, 0);
+      for (std::uint32_t x = 0; x < width; ++x) {
+        if (transparent(rows[r][x])) mask[x / 8] = static_cast<std::uint8_t>(mask[x / 8] | (0x80 >> (x % 8)));
+      }
+      dib.bytes.insert(dib.bytes.end(), mask.begin(), mask.end());
+    }
+    Writer ico;
+    ico.U16(0);
+    ico.U16(1);
+    ico.U16(1);
+    ico.U8(static_cast<std::uint8_t>(width));
+    ico.U8(static_cast<std::uint8_t>(height));
+    ico.U8(0);
+    ico.U8(0);
+    ico.U16(1);
+    ico.U16(8);
+    ico.U32(static_cast<std::uint32_t>(dib.bytes.size()));
+    ico.U32(static_cast<std::uint32_t>(kIcoHeader + kIcoEntry));
+    ico.bytes.insert(ico.bytes.end(), dib.bytes.begin(), dib.bytes.end());
+    AddIcon(std::move(name), ico.bytes, where);
   }
 
   std::string FileName(Parser& p)
@@ -703,6 +818,7 @@ class Compiler {
   std::vector<std::string> includeDirs_;
   std::set<std::string> dependencies_;
   std::map<std::string, std::int64_t> defines_;
+  std::map<std::string, ColourArray> colourTables_;  // COLORS statements, by name
   std::uint16_t language_ = 0;
   std::uint16_t nextIconId_ = 1;
   std::vector<Resource> resources_;

@@ -14,6 +14,7 @@
 #include "ui/core/item_binding.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/page_registry.h"
+#include "ui/core/pic_summary.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/uiu_values.h"
@@ -33,8 +34,7 @@ constexpr int kUnavailableChars = 16;
 
 constexpr LONG kIcons[] = {LIST_ICON_BLOCKED, LIST_ICON_WARNING, LIST_ICON_LOCKED, LIST_ICON_UNLOCKED};
 
-// The owner-drawn icon lists, taller than plain entries.
-constexpr UINT kIconListControls[] = {1012, 1351, 1107, 1615, 1018, 1019, 1020, 1476, 1079, 1225};
+// The owner-drawn icon lists are taller than plain entries.
 constexpr UINT kIconEntryHeight = 26;
 constexpr UINT kPlainEntryHeight = 15;
 constexpr LONG kTallDropControl = 1018;
@@ -676,10 +676,7 @@ int ctl_EvaluateOptionStates(ItemContext* context, const PageItemRecord* item)
 
 UINT ctl_GetListEntryHeight(HWND page, UINT controlId)
 {
-  UINT height = kPlainEntryHeight;
-  for (UINT id : kIconListControls) {
-    if (id == controlId) height = kIconEntryHeight;
-  }
+  UINT height = ctl_IsIconListControl(static_cast<LONG>(controlId)) ? kIconEntryHeight : kPlainEntryHeight;
   HDC dc = GetDC(page);
   height = static_cast<UINT>(Scaled(dc, static_cast<int>(height), 'Y'));
   if (dc != nullptr) ReleaseDC(page, dc);

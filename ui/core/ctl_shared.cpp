@@ -4,7 +4,9 @@
 #include "settings/option_lists.h"
 #include "settings/setting_dictionary.h"
 #include "ui/core/item_binding.h"
+#include "ui/core/page_engine.h"
 #include "ui/core/sheet_accessors.h"
+#include "ui/core/uiu_fonts.h"
 #include "win/commctrl.h"
 #include "win/windows.h"
 
@@ -12,6 +14,11 @@ UINT ctl_NotifyCode(UINT message, LPARAM lParam)
 {
   if (message != WM_NOTIFY || lParam == 0) return 0;
   return reinterpret_cast<const NMHDR*>(lParam)->code;
+}
+
+bool ctl_IsPageRefresh(UINT message, LPARAM lParam)
+{
+  return message == PAGE_MSG_REFRESH || static_cast<int>(ctl_NotifyCode(message, lParam)) == UIU_NOTIFY_REFRESH;
 }
 
 int ctl_ProposeValue(ItemContext* context, const PageItemRecord* item, const SettingValue* current,

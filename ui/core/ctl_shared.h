@@ -9,6 +9,8 @@ struct OptionList;
 
 // The NMHDR code of a WM_NOTIFY, 0 for any other message.
 UINT ctl_NotifyCode(UINT message, LPARAM lParam);
+// A page refresh: the refresh message, or a WM_NOTIFY with the refresh code (-200).
+bool ctl_IsPageRefresh(UINT message, LPARAM lParam);
 // Proposes the value through the change operation; a change is recorded in the context (status 1, its ids).
 // The change operation's answer.
 int ctl_ProposeValue(ItemContext* context, const PageItemRecord* item, const SettingValue* current,

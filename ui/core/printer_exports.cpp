@@ -289,19 +289,6 @@ BOOL DrvQueryColorProfile(HANDLE printer, PDEVMODEW devmode, ULONG queryMode, vo
   return frame.Leave(u"DrvQueryColorProfile RetValue = %d", result);
 }
 
-BOOL DrvPrinterEvent(LPWSTR, int, DWORD, LPARAM)
-{
-  // Printer events are not part of this build yet: answered as a step that could not run.
-  ExportFrame frame(u"DrvPrinterEvent");
-  return frame.Leave(u"DrvPrinterEvent RetValue = %d", FALSE);
-}
-
-BOOL DrvUpgradePrinter(DWORD, BYTE*)
-{
-  ExportFrame frame(u"DrvUpgradePrinter");
-  return frame.Leave(u"DrvUpgradePrinter RetValue = %d", FALSE, true);
-}
-
 int ui_PublishDsDriverCapabilities(HANDLE printer, void* printerData)
 {
   LONG duplex = 0;

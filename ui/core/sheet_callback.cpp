@@ -21,6 +21,8 @@
 #include "settings/settings_records.h"
 #include "settings/user_store.h"
 #include "ui/core/page_registry.h"
+#include "ui/core/pic_settings.h"
+#include "ui/core/pic_summary.h"
 #include "ui/core/printer_interface.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
@@ -64,8 +66,6 @@ struct BeginResources {
     if (printerInfo != nullptr) GlobalFree(printerInfo);
     (void)ui_FreeSnapshot(&snapshot);
     if (state != nullptr) {
-      // The state's context is the one below; closed once.
-      if (state->driver == context) state->driver = nullptr;
 #if defined(MIREL_BUILD_PRINT)
       fav_DestroyFavoritesContext(state);
 #endif
@@ -364,9 +364,7 @@ SheetSession* ui_BeginSheetSession(HANDLE printer, const DEVMODEW* input, DWORD)
   r.state->registryRoot = sheet_CopyText(root);
   mdb_FreeBlock(root);
   if (r.state->registryRoot == nullptr) return nullptr;
-  r.state->driver = r.context;
   if (sheet_CachePortName(r.state) != SHEET_PORT_CACHED) return nullptr;
-  r.state->driver = nullptr;
 #if defined(MIREL_BUILD_PRINT)
   if (!fav_CreateFavoritesContext(r.state)) return nullptr;
 #endif
@@ -387,6 +385,8 @@ void ui_DestroySheetSession(SheetSession* session)
     fav_DestroyFavoritesContext(session->state);
 #endif
     (void)msg_FreeWarningPair(&session->state->warnings);
+    (void)pic_FreeSummaryTooltips(session->state);
+    pic_ReleaseColorBalanceImage(session->state);
     (void)sheet_FreeSheetState(&session->state);
   }
   (void)ui_FreeSheetSession(&session);

@@ -102,12 +102,14 @@ struct SheetState {
 #endif
   DWORD integrityLevel;                 // util_GetIntegrityLevel at creation
   DWORD editCommitRunning;              // an edit box's immediate commit is running (no second one inside)
+  HFONT sampleFonts[2];                 // upright and italic sample fonts of a font page (sheet_SetSampleFonts);
+                                        // the page deletes them (sheet_DeleteSampleFonts)
 };
 
 // A new zero-filled sheet state with its integrity level; null when memory runs out.
 [[nodiscard]] SheetState* sheet_CreateSheetState();
 // Frees the state and what it owns (the page registry, the driver context after its forms database, the texts,
 // the page-handle and title arrays, the column widths and the picture buffers), then clears *state. The
-// warning pair, tray tooltips, summary record and favourites context are freed by their own units before.
+// warning pair, tray tooltips, summary record and favourites context are freed by their own units before (the sheet callback does it at DESTROY).
 // 1, also for a null state; 0 for a null address.
 int sheet_FreeSheetState(SheetState** state);

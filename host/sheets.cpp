@@ -1,0 +1,306 @@
+// The sheets command's script: its reader, its actions played as steps of the layer's UI driver, the pictures
+// of the pages and the report of the messages the sheets showed.
+#include "host/sheets.h"
+
+#include <string_view>
+
+#include "host/script_reader.h"
+#include "host/wide_text.h"
+#include "win/commctrl.h"
+#include "win/text.h"
+#include "win/ui_driver.h"
+#include "win/user.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr int kMaxControlId = 0xFFFF;
+constexpr int kMaxTabIndex = 99;
+constexpr int kMaxItemIndex = 32767;
+constexpr int kMessageChars = 2048;
+constexpr int kCaptionChars = 256;
+constexpr int kFaultChars = 1024;
+constexpr int kTitleChars = 256;
+constexpr WCHAR kBoxTemplate[] = u"MessageBox";
+
+struct WordRow {
+  std::string_view word;
+  int value;
+};
+
+constexpr WordRow kAnswers[] = {
+    {"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},       {"retry", IDRETRY},
+    {"ignore", IDIGNORE}, {"yes", IDYES},     {"no", IDNO},             {"tryagain", IDTRYAGAIN},
+    {"continue", IDCONTINUE},
+};
+
+struct CommandRow {
+  std::string_view word;
+  SheetActionKind kind;
+};
+
+constexpr CommandRow kCommands[] = {
+    {"tab", SheetActionKind::Tab},       {"click", SheetActionKind::Click}, {"type", SheetActionKind::Type},
+    {"select", SheetActionKind::Select}, {"answer", SheetActionKind::Answer}, {"apply", SheetActionKind::Apply},
+    {"ok", SheetActionKind::Ok},         {"cancel", SheetActionKind::Cancel},
+};
+
+bool IsWholeNumber(const std::string& word)
+{
+  if (word.empty()) return false;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// One line's action; false with the reason in the reader.
+bool ReadAction(ScriptReader& in, SheetAction& action)
+{
+  std::string word;
+  if (!in.Word(word)) return false;
+  const CommandRow* command = nullptr;
+  for (const CommandRow& row : kCommands) {
+    if (row.word == word) command = &row;
+  }
+  if (command == nullptr) return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, apply, ok, cancel)");
+  action.kind = command->kind;
+  switch (action.kind) {
+    case SheetActionKind::Tab:
+      if (!in.More()) return in.Fail("a tab position or title is missing");
+      if (IsWholeNumber(in.tokens[in.next])) {
+        if (!in.Integer(action.index, 0, kMaxTabIndex)) return false;
+      } else if (!in.Word(action.text) || action.text.empty()) {
+        return in.Fail("a tab title is empty");
+      }
+      break;
+    case SheetActionKind::Click:
+      if (!in.Integer(action.control, 1, kMaxControlId)) return false;
+      break;
+    case SheetActionKind::Type:
+      if (!in.Integer(action.control, 1, kMaxControlId) || !in.Word(action.text)) return false;
+      break;
+    case SheetActionKind::Select:
+      if (!in.Integer(action.control, 1, kMaxControlId) || !in.Integer(action.index, 0, kMaxItemIndex)) return false;
+      break;
+    case SheetActionKind::Answer: {
+      if (!in.More()) return in.Fail("the answer is missing");
+      if (IsWholeNumber(in.tokens[in.next])) {
+        if (!in.Integer(action.control, 1, kMaxControlId)) return false;
+        break;
+      }
+      if (!in.Word(word)) return false;
+      for (const WordRow& row : kAnswers) {
+        if (row.word == word) action.control = row.value;
+      }
+      if (action.control == 0) return in.Fail("\"" + word + "\" is no message-box button");
+      break;
+    }
+    default:
+      break;
+  }
+  return !in.More() || in.Fail("\"" + in.tokens[in.next] + "\" is one word too many");
+}
+
+// ---- Playing ---------------------------------------------------------------------------------------------------
+
+// The sheet's frame when the window in front is a sheet; else null with the problem noted.
+HWND SheetFrame(HWND window, SheetRunLog* log, const std::string& what)
+{
+  if (window != nullptr && SendMessageW(window, PSM_GETTABCONTROL, 0, 0) != 0) return window;
+  log->problems.push_back(what + ": the window in front is not the sheet");
+  return nullptr;
+}
+
+int TabCount(HWND frame)
+{
+  const auto tab = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETTABCONTROL, 0, 0));
+  return tab != nullptr ? static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+void SelectTabByTitle(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  const std::string where = "line " + std::to_string(request->action->line);
+  const HWND frame = SheetFrame(window, request->log, where);
+  if (frame == nullptr) return;
+  const auto tab = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETTABCONTROL, 0, 0));
+  const std::u16string wanted = host_Widen(request->action->text, CP_UTF8);
+  for (int i = 0; i < TabCount(frame); ++i) {
+    WCHAR title[kTitleChars] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title;
+    item.cchTextMax = kTitleChars;
+    if (SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)) &&
+        wanted == title) {
+      SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+      return;
+    }
+  }
+  request->log->problems.push_back(where + ": the sheet has no tab \"" + request->action->text + "\"");
+}
+
+void PressSheetButton(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  const HWND frame = SheetFrame(window, request->log, "line " + std::to_string(request->action->line));
+  if (frame == nullptr) return;
+  const int button = request->action->kind == SheetActionKind::Apply ? PSBTN_APPLYNOW
+                     : request->action->kind == SheetActionKind::Ok  ? PSBTN_OK
+                                                                     : PSBTN_CANCEL;
+  SendMessageW(frame, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
+}
+
+// Every page in turn, as the sheet shows it, then the page that was in front again.
+void WriteSnapshots(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  const HWND frame = SheetFrame(window, request->log, "snapshot");
+  if (frame == nullptr) return;
+  const HWND current = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+  const int count = TabCount(frame);
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "page-" + std::to_string(i + 1) + ".png";
+    if (!SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(i), 0)) {
+      request->log->problems.push_back("snapshot: page " + std::to_string(i + 1) + " could not be brought to front");
+      continue;
+    }
+    const std::u16string path = request->folder + u"\\" + host_Widen(name, CP_UTF8);
+    if (plat_WriteWindowPng(frame, path.c_str())) {
+      request->log->snapshots.push_back(request->hostFolder + "/" + name);
+    } else {
+      request->log->problems.push_back("snapshot: " + name + " could not be written");
+    }
+  }
+  const LRESULT index = SendMessageW(frame, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(current), 0);
+  if (index >= 0) SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void QueueCall(PLAT_UI_CALLBACK callback, void* context)
+{
+  PLAT_UI_STEP step{};
+  step.kind = PLAT_UI_CALL;
+  step.callback = callback;
+  step.context = context;
+  plat_QueueUiStep(&step);
+}
+
+}  // namespace
+
+bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions, std::string& error)
+{
+  actions.clear();
+  bool closed = false;
+  int lineNumber = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    ScriptReader in;
+    if (!script_Tokenize(line, in.tokens, in.error)) {
+      error = "line " + std::to_string(lineNumber) + ": " + in.error;
+      return false;
+    }
+    if (in.tokens.empty()) continue;
+    SheetAction action;
+    action.line = lineNumber;
+    if (!ReadAction(in, action)) {
+      error = "line " + std::to_string(lineNumber) + ": " + in.error;
+      return false;
+    }
+    if (closed && action.kind != SheetActionKind::Answer) {
+      error = "line " + std::to_string(lineNumber) + ": only answers to message boxes may follow ok or cancel";
+      return false;
+    }
+    closed = closed || action.kind == SheetActionKind::Ok || action.kind == SheetActionKind::Cancel;
+    actions.push_back(action);
+  }
+  return true;
+}
+
+void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::u16string& snapshotFolder,
+                            const std::string& hostFolder, SheetRunLog* log)
+{
+  SheetStepContext& snapshot = log->contexts.emplace_back(SheetStepContext{nullptr, log, snapshotFolder, hostFolder});
+  bool snapshotQueued = snapshotFolder.empty();
+  for (const SheetAction& action : actions) {
+    PLAT_UI_STEP step{};
+    switch (action.kind) {
+      case SheetActionKind::Tab:
+        if (action.text.empty()) {
+          step.kind = PLAT_UI_SELECT;
+          step.value = action.index;
+          plat_QueueUiStep(&step);
+        } else {
+          QueueCall(SelectTabByTitle, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        }
+        break;
+      case SheetActionKind::Click:
+      case SheetActionKind::Type:
+      case SheetActionKind::Select: {
+        const std::u16string text = host_Widen(action.text, CP_UTF8);
+        step.kind = action.kind == SheetActionKind::Click  ? PLAT_UI_CLICK
+                    : action.kind == SheetActionKind::Type ? PLAT_UI_TYPE
+                                                           : PLAT_UI_SELECT;
+        step.controlId = action.control;
+        step.text = action.kind == SheetActionKind::Type ? text.c_str() : nullptr;
+        step.value = action.index;
+        plat_QueueUiStep(&step);  // the text is copied
+        break;
+      }
+      case SheetActionKind::Answer:
+        step.kind = PLAT_UI_CLICK;
+        step.templateName = kBoxTemplate;
+        step.controlId = action.control;
+        plat_QueueUiStep(&step);
+        break;
+      case SheetActionKind::Apply:
+      case SheetActionKind::Ok:
+      case SheetActionKind::Cancel:
+        if (!snapshotQueued && action.kind != SheetActionKind::Apply) {
+          QueueCall(WriteSnapshots, &snapshot);
+          snapshotQueued = true;
+        }
+        QueueCall(PressSheetButton, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
+    }
+  }
+  if (!snapshotQueued) QueueCall(WriteSnapshots, &snapshot);
+}
+
+unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log)
+{
+  const DWORD boxes = plat_GetMessageBoxCount();
+  for (DWORD i = 0; i < boxes; ++i) {
+    WCHAR caption[kCaptionChars] = {};
+    WCHAR text[kMessageChars] = {};
+    UINT style = 0;
+    HWND owner = nullptr;
+    int answer = 0;
+    if (!plat_GetMessageBox(i, caption, kCaptionChars, text, kMessageChars, &style, &owner, &answer)) continue;
+    const char* answerWord = "?";
+    for (const WordRow& row : kAnswers) {
+      if (row.value == answer) answerWord = row.word.data();
+    }
+    std::fprintf(out, "message %u: \"%s\" (style 0x%X) answered %s: %s\n", static_cast<unsigned>(i + 1),
+                 host_Narrow(caption).c_str(), style, answerWord, host_Narrow(text).c_str());
+  }
+  unsigned problems = 0;
+  const DWORD faults = plat_GetUiFaultCount();
+  for (DWORD i = 0; i < faults; ++i) {
+    WCHAR fault[kFaultChars] = {};
+    if (!plat_GetUiFault(i, fault, kFaultChars)) continue;
+    std::fprintf(out, "fault: %s\n", host_Narrow(fault).c_str());
+    ++problems;
+  }
+  for (const std::string& problem : log.problems) {
+    std::fprintf(out, "fault: %s\n", problem.c_str());
+    ++problems;
+  }
+  for (const std::string& path : log.snapshots) std::fprintf(out, "snapshot: %s\n", path.c_str());
+  return problems;
+}

@@ -1,0 +1,68 @@
+// The host's sheets command: a script of what a person does in a property sheet (tabs, clicks, typing,
+// selections, answers to message boxes, Apply, OK, Cancel), played into the headless window layer while the
+// driver's document or device sheets run, and a report of every message the sheets showed.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+
+struct HostOptions;
+
+enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel };
+
+struct SheetAction {
+  SheetActionKind kind = SheetActionKind::Click;
+  int line = 0;         // line of the script, for the messages
+  int control = 0;      // click, type, select: the control id; answer: the button id
+  int index = -1;       // tab by position (0 first), select: the item
+  std::string text;     // type: the text; tab by title: the title
+};
+
+// Reads the script: one action a line, "#" starts a comment, texts in double quotes.
+//   tab N | tab "Title"     the sheet's page at that position (0 first) or with that tab title
+//   click ID                presses the control of that id on the page or dialog in front
+//   type ID "text"          types the text into the control (its old text is replaced)
+//   select ID N             selects item N (0 first) of a list or combo box
+//   answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|ID    presses that button of the next message box
+//   apply | ok | cancel     the sheet's buttons
+// Only answers may follow ok or cancel. False with "line N: why" in `error`.
+[[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,
+                                         std::string& error);
+
+struct SheetRunLog;
+
+// What a step played from the script needs when it runs.
+struct SheetStepContext {
+  const SheetAction* action;  // null for the snapshot step
+  SheetRunLog* log;
+  std::u16string folder;      // the snapshot step's Windows folder
+  std::string hostFolder;     // and its host path, for the report
+};
+
+// What the played script did besides the layer's own record: pictures written and actions that found nothing
+// to act on; it also keeps the steps' contexts alive (a deque: their addresses stay put).
+struct SheetRunLog {
+  std::vector<std::string> snapshots;  // host paths of the pictures written
+  std::vector<std::string> problems;
+  std::deque<SheetStepContext> contexts;
+};
+
+// Queues the actions as steps of the layer's UI driver, to run while the next sheet is modal. With a snapshot
+// folder (a Windows path; empty for none) every page of the sheet is written as "page-N.png" there just before
+// the first OK or Cancel, or after the last action when the script has neither. `actions` and `log` must live until the sheet
+// has ended.
+void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::u16string& snapshotFolder,
+                            const std::string& hostFolder, SheetRunLog* log);
+
+// Prints every message box recorded since the last reset (caption, text and the answer given), every fault of
+// the UI driver and the run's own problems; the number of faults and problems.
+unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log);
+
+// The command: opens the document or device sheets of the installed printer through the printer's interface
+// module as an application does, plays the actions file, prints what it saw and, for document sheets closed
+// with OK, writes the resulting DEVMODE. False with the reason on stderr.
+[[nodiscard]] bool host_RunSheets(const HostOptions& options);

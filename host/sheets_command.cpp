@@ -1,0 +1,173 @@
+// The sheets command: the printer's document or device sheets opened through its interface module and the
+// property-sheet host as an application opens them, the script played in them, and what came out.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/install.h"
+#include "host/options.h"
+#include "host/sheets.h"
+#include "host/store_fault.h"
+#include "host/wide_text.h"
+#include "ui/core/interface_records.h"
+#include "win/compstui.h"
+#include "win/layer.h"
+#include "win/ui_driver.h"
+#include "win/windows.h"
+
+namespace {
+
+// The Windows folder the snapshot folder is mounted at while the sheet runs.
+constexpr char16_t kSnapshotMount[] = u"C:\\mirelhost\\snapshots";
+constexpr WORD kDocumentHeaderBytes = sizeof(DOCUMENTPROPERTYHEADER);
+constexpr WORD kDeviceHeaderBytes = sizeof(DEVICEPROPERTYHEADER);
+
+template <typename F>
+F Function(HMODULE module, const char* name)
+{
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// Loaded modules freed at scope end, the printer closed.
+struct Session {
+  HANDLE printer = nullptr;
+  HMODULE driver = nullptr;
+  HMODULE host = nullptr;
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session()
+  {
+    if (host != nullptr) FreeLibrary(host);
+    if (driver != nullptr) FreeLibrary(driver);
+    if (printer != nullptr) ClosePrinter(printer);
+  }
+};
+
+bool ReadActions(const std::string& file, std::vector<SheetAction>& actions)
+{
+  if (file.empty()) return true;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mirelhost: cannot read the actions file %s: %s\n", file.c_str(), std::strerror(errno));
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  if (!host_ReadSheetActions(text, actions, error)) {
+    std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Mounts the snapshot folder (made when missing); false with the reason on stderr.
+bool MountSnapshots(const std::string& folder)
+{
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string absolute = ec ? std::string() : std::filesystem::absolute(folder, ec).string();
+  if (ec || !plat_Mount(kSnapshotMount, absolute.c_str())) {
+    std::fprintf(stderr, "mirelhost: cannot use the snapshot folder %s\n", folder.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteDevmode(const std::string& file, const std::vector<BYTE>& devmode, DWORD bytes)
+{
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(bytes));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "mirelhost: cannot write the DEVMODE file %s: %s\n", file.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::printf("devmode: %u bytes written to %s\n", static_cast<unsigned>(bytes), file.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool host_RunSheets(const HostOptions& options)
+{
+  std::vector<SheetAction> actions;
+  if (!ReadActions(options.actions, actions)) return false;
+  const bool document = options.sheets == "document";
+  std::u16string printerName = host_Widen(options.printer, CP_ACP);
+
+  Session session;
+  // The device sheets edit the printer: they are opened by an administrator, as the printer folder does.
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(printerName.c_str(), &session.printer, document ? nullptr : &all)) {
+    const std::string doing = "cannot open printer \"" + options.printer + "\"";
+    host_ReportFailure(doing.c_str(), GetLastError());
+    return false;
+  }
+  session.driver = host_LoadInterfaceModule(session.printer, options.printer.c_str());
+  if (session.driver == nullptr) return false;
+  const auto sheets = Function<PFNPROPSHEETUI>(
+      session.driver, document ? "DrvDocumentPropertySheets" : "DrvDevicePropertySheets");
+  session.host = LoadLibraryW(u"compstui.dll");
+  const auto run = session.host != nullptr
+                       ? Function<PFNCOMMONPROPERTYSHEETUIW>(session.host, "CommonPropertySheetUIW")
+                       : nullptr;
+  if (sheets == nullptr || run == nullptr) {
+    std::fprintf(stderr, "mirelhost: %s\n",
+                 sheets == nullptr ? "the interface module has no sheets entry" : "the property-sheet host is missing");
+    return false;
+  }
+
+  // The output DEVMODE is as large as the driver says (a header without a mode asks for the size).
+  DOCUMENTPROPERTYHEADER documentHeader{};
+  documentHeader.cbSize = kDocumentHeaderBytes;
+  documentHeader.hPrinter = session.printer;
+  documentHeader.pszPrinterName = printerName.data();
+  std::vector<BYTE> devmode;
+  if (document) {
+    const LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&documentHeader));
+    if (size <= 0) {
+      std::fprintf(stderr, "mirelhost: the driver gave no DEVMODE size (answer %ld)\n", static_cast<long>(size));
+      return false;
+    }
+    devmode.assign(static_cast<size_t>(size), 0);
+    documentHeader.pdmOut = reinterpret_cast<PDEVMODEW>(devmode.data());
+    documentHeader.cbOut = static_cast<DWORD>(size);
+    documentHeader.fMode = DM_PROMPT | DM_COPY;
+  }
+  DEVICEPROPERTYHEADER deviceHeader{kDeviceHeaderBytes, 0, session.printer, printerName.data()};
+
+  std::u16string snapshotFolder;
+  if (!options.snapshot.empty()) {
+    if (!MountSnapshots(options.snapshot)) return false;
+    snapshotFolder = kSnapshotMount;
+  }
+  plat_ClearUiSteps();
+  plat_ClearUiFaults();
+  plat_ResetMessageBoxes();
+  plat_RequireScriptedBoxes(TRUE);
+  SheetRunLog log;
+  host_QueueSheetActions(actions, snapshotFolder, options.snapshot, &log);
+  DWORD result = 0;
+  const LPARAM header = document ? reinterpret_cast<LPARAM>(&documentHeader) : reinterpret_cast<LPARAM>(&deviceHeader);
+  const LONG answer = run(nullptr, sheets, header, &result);
+  const DWORD unused = plat_GetPendingUiSteps();
+  plat_ClearUiSteps();
+  plat_RequireScriptedBoxes(FALSE);
+
+  unsigned problems = host_PrintSheetMessages(stdout, log);
+  if (unused != 0) {
+    std::printf("fault: %u actions were left when the sheets closed\n", static_cast<unsigned>(unused));
+    ++problems;
+  }
+  if (answer < 0) {
+    std::fprintf(stderr, "mirelhost: the %s sheets did not open (answer %ld)\n", options.sheets.c_str(),
+                 static_cast<long>(answer));
+    return false;
+  }
+  std::printf("sheets: %s (result %ld)\n", answer == CPSUI_OK ? "ok" : "cancelled", static_cast<long>(result));
+  if (document && answer == CPSUI_OK && !WriteDevmode(options.devmode, devmode, documentHeader.cbOut)) return false;
+  return problems == 0;
+}
