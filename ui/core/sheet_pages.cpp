@@ -1,6 +1,6 @@
 // The page lists of the property sheets, their alternates and insertions, the expanded list and the tabs'
-// PROPSHEETPAGEW records; also the pages' descriptors. A page whose controls are not built yet has a plain
-// template and no item table.
+// PROPSHEETPAGEW records; also the pages' descriptors with their item tables (a page whose controls are not
+// built yet has a plain template and no item table, or an empty one).
 #include "ui/core/sheet_pages.h"
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_state.h"
 #include "ui/core/uiu_values.h"
+#include "ui/pages/page_items.h"
 #include "win/windows.h"
 
 namespace {
@@ -26,7 +27,10 @@ INT_PTR SheetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // The page of a sub-dialog: its index and item table, no sheet-page definition.
-constexpr PageDescriptor SubPage(LONG index) { return PageDescriptor{index, nullptr, nullptr}; }
+constexpr PageDescriptor SubPage(LONG index, const PageItemTable* table = nullptr)
+{
+  return PageDescriptor{index, table, nullptr};
+}
 
 template <size_t N>
 constexpr DWORD CountOf(const PageDescriptor (&)[N])
@@ -56,22 +60,27 @@ constexpr LONG kTemplateFeatures = 504;
 constexpr LONG kTemplateDeviceSettings = 503;
 
 #if defined(MIREL_BUILD_FAX)
-const PageDescriptor kFaxSubPages[] = {SubPage(31), SubPage(49), SubPage(30), SubPage(33), SubPage(32), SubPage(57)};
+const PageDescriptor kFaxSubPages[] = {SubPage(31), SubPage(49), SubPage(30, &kPage30Items),
+                                        SubPage(33, &kPage33Items), SubPage(32, &kPage32Items), SubPage(57)};
 const SheetPageDefinition kFaxDefinition = {4000, SheetPageProc<0>, 0, PAGE_NONE, 0, kFaxSubPages,
                                             CountOf(kFaxSubPages)};
 const PageDescriptor kFaxPage = {0, nullptr, &kFaxDefinition};
 
-const PageDescriptor kDocumentFirstSubPages[] = {SubPage(15), SubPage(14), SubPage(39), SubPage(28), SubPage(29),
-                                                 SubPage(22), SubPage(42), SubPage(44), SubPage(43), SubPage(55)};
+const PageDescriptor kDocumentFirstSubPages[] = {
+    SubPage(15), SubPage(14, &kPage14Items), SubPage(39, &kPage39Items), SubPage(28, &kPage28Items),
+    SubPage(29, &kPage29Items), SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items),
+    SubPage(43, &kPage43Items), SubPage(55, &kPage55Items)};
 const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24), SubPage(45)};
 const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24), SubPage(45)};
 #else
-const PageDescriptor kDocumentFirstSubPages[] = {SubPage(15), SubPage(16), SubPage(28), SubPage(29),
-                                                 SubPage(35), SubPage(36), SubPage(22), SubPage(42),
-                                                 SubPage(44), SubPage(43), SubPage(55)};
-const PageDescriptor kDocumentSecondSubPages[] = {SubPage(10), SubPage(20), SubPage(21), SubPage(37),
-                                                  SubPage(38), SubPage(14), SubPage(29), SubPage(28),
-                                                  SubPage(39), SubPage(41), SubPage(40), SubPage(48)};
+const PageDescriptor kDocumentFirstSubPages[] = {
+    SubPage(15), SubPage(16), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items), SubPage(35), SubPage(36),
+    SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items), SubPage(43, &kPage43Items),
+    SubPage(55, &kPage55Items)};
+const PageDescriptor kDocumentSecondSubPages[] = {
+    SubPage(10), SubPage(20), SubPage(21), SubPage(37), SubPage(38), SubPage(14, &kPage14Items),
+    SubPage(29, &kPage29Items), SubPage(28, &kPage28Items), SubPage(39, &kPage39Items), SubPage(41), SubPage(40),
+    SubPage(48)};
 const SheetPageDefinition kDocumentSecondDefinition = {kTemplateDocumentSecond, SheetPageProc<2>, 2, PAGE_NONE, 0,
                                                        kDocumentSecondSubPages, CountOf(kDocumentSecondSubPages)};
 const PageDescriptor kDocumentSecondPage = {2, nullptr, &kDocumentSecondDefinition};
@@ -86,26 +95,28 @@ const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), Su
 
 const SheetPageDefinition kDocumentFirstDefinition = {kTemplateDocumentFirst, SheetPageProc<1>, 1, PAGE_NONE, 0,
                                                       kDocumentFirstSubPages, CountOf(kDocumentFirstSubPages)};
-const PageDescriptor kDocumentFirstPage = {1, nullptr, &kDocumentFirstDefinition};
+const PageDescriptor kDocumentFirstPage = {1, &kPage01Items, &kDocumentFirstDefinition};
 
-const PageDescriptor kColourSubPages[] = {SubPage(11), SubPage(26), SubPage(27)};
+const PageDescriptor kColourSubPages[] = {SubPage(11, &kPage11Items), SubPage(26, &kPage26Items),
+                                          SubPage(27, &kPage27Items)};
 const SheetPageDefinition kColourDefinition = {kTemplateColour, SheetPageProc<3>, 3, PAGE_NONE, 0, kColourSubPages,
                                                CountOf(kColourSubPages)};
-const PageDescriptor kColourPage = {3, nullptr, &kColourDefinition};
+const PageDescriptor kColourPage = {3, &kPage03Items, &kColourDefinition};
 // The monochrome page 3: the same procedure, a template and item table of its own, no sub-dialogs.
 const SheetPageDefinition kColourMonoDefinition = {kTemplateColourMono, SheetPageProc<3>, 3, PAGE_NONE, 0, nullptr,
                                                    0};
-const PageDescriptor kColourMonoPage = {3, nullptr, &kColourMonoDefinition};
+const PageDescriptor kColourMonoPage = {3, &kPage03MonoItems, &kColourMonoDefinition};
 
 const PageDescriptor kStampSubPages[] = {SubPage(18), SubPage(19), SubPage(25)};
 const SheetPageDefinition kStampDefinition = {kTemplateStamps, SheetPageProc<17>, 17, PAGE_NONE,
                                               SHEET_PAGE17_TITLE_SETTING, kStampSubPages, CountOf(kStampSubPages)};
 const PageDescriptor kStampPage = {17, nullptr, &kStampDefinition};
 
-const PageDescriptor kFeatureSubPages[] = {SubPage(4), SubPage(8), SubPage(56)};
+const PageDescriptor kFeatureSubPages[] = {SubPage(4, &kPage04Items), SubPage(8, &kPage08Items),
+                                           SubPage(56, &kPage56Items)};
 const SheetPageDefinition kFeatureDefinition = {kTemplateFeatures, SheetPageProc<13>, 13, PAGE_NONE, 0,
                                                 kFeatureSubPages, CountOf(kFeatureSubPages)};
-const PageDescriptor kFeaturePage = {13, nullptr, &kFeatureDefinition};
+const PageDescriptor kFeaturePage = {13, &kPage13Items, &kFeatureDefinition};
 
 const SheetPageDefinition kDeviceOptionsDefinition = {kTemplateDeviceOptions, SheetPageProc<5>, 5, PAGE_NONE, 0,
                                                       kDeviceOptionsSubPages, CountOf(kDeviceOptionsSubPages)};

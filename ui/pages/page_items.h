@@ -1,0 +1,36 @@
+// The item tables of the sheet pages and their sub-dialog pages. Each page's table lives with its page's code;
+// a page whose controls are not built yet has an empty table (no items), which the engine treats as a plain page.
+#pragma once
+
+#include "ui/core/page_tables.h"
+
+// The first document page and its custom paper size dialog.
+extern const PageItemTable kPage01Items;
+extern const PageItemTable kPage55Items;
+// The job-type detail dialogs.
+extern const PageItemTable kPage22Items;
+extern const PageItemTable kPage42Items;
+extern const PageItemTable kPage43Items;
+extern const PageItemTable kPage44Items;
+// The paper-detail sub-sheet: output size and position pages, the paper margins page.
+extern const PageItemTable kPage14Items;
+extern const PageItemTable kPage28Items;
+extern const PageItemTable kPage29Items;
+extern const PageItemTable kPage39Items;
+// The colour page (and its monochrome form) with the adjustment and colour-profile sub-sheet pages.
+extern const PageItemTable kPage03Items;
+extern const PageItemTable kPage03MonoItems;
+extern const PageItemTable kPage11Items;
+extern const PageItemTable kPage26Items;
+extern const PageItemTable kPage27Items;
+// The feature list page with the font-options, unit-choice and version dialogs.
+extern const PageItemTable kPage13Items;
+extern const PageItemTable kPage04Items;
+extern const PageItemTable kPage08Items;
+extern const PageItemTable kPage56Items;
+#if defined(MIREL_BUILD_FAX)
+// The fax build's sender-information and cover-sheet dialogs.
+extern const PageItemTable kPage30Items;
+extern const PageItemTable kPage32Items;
+extern const PageItemTable kPage33Items;
+#endif
