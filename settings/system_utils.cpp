@@ -250,6 +250,7 @@ constexpr DWORD kCapCollateMask = 0x20000;
 constexpr DWORD kCapCollateByVersion = 0x10000;
 constexpr DWORD kCapBitCopies = 62;
 constexpr DWORD kCapBitAuthComponent = 43;
+constexpr DWORD kClsctxInprocHandler = 0x2;
 constexpr int kRaisedMaxCopies = 999;
 
 }  // namespace
@@ -360,9 +361,26 @@ int util_HasAuthComponent(ModelDatabase* reader, int* present)
 {
   if (reader == nullptr || present == nullptr) return 0;
   *present = 0;
-  // The outside authentication component is not part of this system and the layer has no component store,
-  // so it can never be created: the answer is "absent" whatever the model says.
-  (void)mdb_ModelHasCapability(reader, CapBit(kCapBitAuthComponent));
+  if (!mdb_ModelHasCapability(reader, CapBit(kCapBitAuthComponent))) return 1;
+  const bool uninit = SUCCEEDED(CoInitialize(nullptr));
+  // Only whether it can be made counts: the object is released at once through its IUnknown part.
+  struct Unknown;
+  struct UnknownVtbl {
+    HRESULT (*QueryInterface)(Unknown* self, const IID* iid, void** object);
+    ULONG (*AddRef)(Unknown* self);
+    ULONG (*Release)(Unknown* self);
+  };
+  struct Unknown {
+    const UnknownVtbl* vtbl;
+  };
+  Unknown* object = nullptr;
+  if (SUCCEEDED(CoCreateInstance(kAuthComponentClsid, nullptr, CLSCTX_INPROC_SERVER | kClsctxInprocHandler,
+                                 kAuthComponentIid, reinterpret_cast<void**>(&object))) &&
+      object != nullptr) {
+    object->vtbl->Release(object);
+    *present = 1;
+  }
+  if (uninit) CoUninitialize();
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // wrappers, file age, program name, trace folder, integrity level and three settings rules.
 #pragma once
 
+#include "win/shell.h"
 #include "win/types.h"
 
 struct ModelDatabase;
@@ -58,7 +59,14 @@ int util_MultiByteToWide(const char* text, WCHAR** out, int* count, UINT codePag
 // 1 when the file exists and was last written at least `seconds` before now.
 int util_IsFileOlderThan(LPCWSTR path, DWORD seconds);
 
-// Whether the outside authentication component can be created (capability bit 43); 1, 0 for null arguments.
+// Class and interface of the outside authentication component.
+inline constexpr CLSID kAuthComponentClsid = {
+    0x819188F9, 0x17BB, 0x4FE8, {0x86, 0xE5, 0x02, 0xD3, 0x2F, 0xEB, 0x35, 0x2F}};
+inline constexpr IID kAuthComponentIid = {
+    0xC1354ADF, 0x18A4, 0x4653, {0x9F, 0x42, 0x7C, 0x71, 0x4C, 0x47, 0xAF, 0x87}};
+
+// Whether the outside authentication component is present: on a model with capability bit 43 it is created
+// in process and released at once. 1 (with *present), 0 for null arguments.
 int util_HasAuthComponent(ModelDatabase* reader, int* present);
 
 // Whether the print-time authentication dialog is needed (settings 5204 and 4367).

@@ -1,5 +1,5 @@
-// Print-time authentication through the outside component: its field descriptions, its prompt and the reply
-// stored into the job's settings.
+// Print-time authentication: the outside component (its field descriptions, its prompt and the reply stored
+// into the job's settings) and the driver's own dialog with its field rules.
 #include "ui/core/print_auth.h"
 
 #include <cstdlib>
@@ -7,10 +7,17 @@
 #include <iterator>
 
 #include "settings/driver_context.h"
+#include "settings/model_db.h"
+#include "settings/process_services.h"
+#include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
 #include "settings/system_utils.h"
 #include "settings/text_format.h"
+#include "settings/user_store.h"
 #include "ui/core/setting_io.h"
+#include "ui/core/sheet_accessors.h"
+#include "ui/core/sheet_session.h"
+#include "ui/core/uiu_text_rules.h"
 #include "ui/core/uiu_values.h"
 
 namespace {
@@ -20,6 +27,18 @@ constexpr DWORD kInprocHandler = 0x2;
 constexpr WORD kUserIdSetting = 5174;
 constexpr WORD kPasswordSetting = 5175;
 constexpr WORD kAccountIdSetting = 5176;
+constexpr WORD kPairFirstSetting = 5184;
+constexpr WORD kPairSecondSetting = 5185;
+constexpr WORD kAskedSetting = 5203;
+constexpr WORD kAccountModeSetting = 5163;
+constexpr WORD kPopupAdminSetting = 5164;
+constexpr WORD kPopupUserSetting = 5165;
+constexpr WORD kUseComponentSetting = 5186;
+constexpr WORD kDialogModeSetting = 5183;
+constexpr WORD kRequestSetting = 5204;
+constexpr WORD kIdentificationSetting = 4367;
+constexpr WORD kPairMinimumSetting = 4366;
+constexpr WORD kNoFaxJobSetting = 381;
 
 // One value of the reply: where it goes and the most characters its field takes.
 struct ReplyField {
@@ -241,18 +260,18 @@ int ui_PromptPrintAuthentication(HANDLE printer, void* settings, void* printerDa
 {
   if (printer == nullptr || settings == nullptr || printerData == nullptr || context == nullptr) return 0;
   LONG asked = 0;
-  if (!ui_ReadSetting(settings, printerData, 5203, &asked) || asked == 0) return 1;
+  if (!ui_ReadSetting(settings, printerData, kAskedSetting, &asked) || asked == 0) return 1;
   LONG accountMode = 0;
-  if (!ui_ReadSetting(settings, printerData, 5163, &accountMode)) return 0;
-  const WORD promptSwitch = accountMode == 0 ? 5164 : 5165;
+  if (!ui_ReadSetting(settings, printerData, kAccountModeSetting, &accountMode)) return 0;
+  const WORD promptSwitch = accountMode == 0 ? kPopupAdminSetting : kPopupUserSetting;
   LONG useComponent = 0;
-  if (ui_ReadSetting(settings, printerData, 5186, &useComponent) && useComponent != 0) {
+  if (ui_ReadSetting(settings, printerData, kUseComponentSetting, &useComponent) && useComponent != 0) {
     int present = 0;
     if (util_HasAuthComponent(context->model, &present) != 1) return 0;
     if (present != 0) {
       if (ui_QueryAuthComponent(GetActiveWindow(), settings, printerData, context->model) != 1) return 0;
       return ui_WriteSettingOwnType(settings, printerData, promptSwitch, 1) &&
-                     ui_WriteSettingOwnType(settings, printerData, 5183, 0)
+                     ui_WriteSettingOwnType(settings, printerData, kDialogModeSetting, 0)
                  ? 1
                  : 0;
     }
@@ -262,7 +281,566 @@ int ui_PromptPrintAuthentication(HANDLE printer, void* settings, void* printerDa
   if (prompt == 0) return 1;
   LONG faxRule = 0;
   const int strict = printFlag != 0 && ddm_IsFaxJob(context->model, settings) &&
-                     !(ui_ReadSetting(settings, printerData, 381, &faxRule) && faxRule == 1);
+                     !(ui_ReadSetting(settings, printerData, kNoFaxJobSetting, &faxRule) && faxRule == 1);
   if (ddm_NeedAuthDialog(settings, printerData, strict) == 0) return 1;
+  return ui_RunAuthenticationDialog(printer, settings, printerData, context, strict, accountMode == 0 ? 1 : 0,
+                                    printFlag) == 1
+             ? 1
+             : 0;
+}
+
+// ---- The driver's dialog ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr LONG kCaptionString = 265;
+constexpr UINT kCancelString = 5192;
+constexpr DWORD kDialogHelpId = 42730;
+constexpr UINT kHelpMenu = 3850;
+constexpr UINT kHelpCommand = 3851;
+constexpr WORD kResetModeZero = 5169;
+constexpr WORD kResetOtherMode = 5168;
+constexpr WORD kMaskAccountModeZero = 5172;
+constexpr WORD kMaskAccountOther = 5173;
+constexpr WORD kMaskUserModeZero = 5170;
+constexpr WORD kMaskUserOther = 5171;
+constexpr DWORD kCapBitHideModes = 44;
+constexpr DWORD kCapBitShortPair = 47;
+constexpr WCHAR kMaskChar = u'*';
+constexpr int kTextChars = 64;  // beyond every field's maximum
+
+// Identification kinds of setting 4367 and requests of 5204.
+constexpr LONG kIdsUserAndPassword = 1;
+constexpr LONG kIdsAccount = 2;
+constexpr LONG kIdsNone = 3;
+constexpr LONG kRequestChoice = 2;
+
+// Warnings a feature may name, by the limits they are formatted with.
+constexpr WORD kWarnFiveArgs = 425;
+constexpr WORD kWarnRange[] = {445, 447, 738, 743};
+constexpr WORD kWarnMaximum = 737;
+constexpr WORD kWarnFallback = 445;
+
+constexpr LONG kUserSingle[] = {9279, 0};
+constexpr LONG kUserDouble[] = {9280, 0};
+constexpr LONG kAlnumSingle[] = {9235, 9220, 0};
+constexpr LONG kNoDouble[] = {9233, 0};
+constexpr LONG kDigitSingle[] = {9219, 0};
+
+constexpr AuthFieldRule kUserRule = {AUTH_ID_USER, kUserIdSetting, 0x0302, 32, kUserSingle, kUserDouble};
+constexpr AuthFieldRule kPasswordRule = {AUTH_ID_PASSWORD, kPasswordSetting, 0x2202, 12, kAlnumSingle, kNoDouble};
+constexpr AuthFieldRule kAccountRule = {AUTH_ID_ACCOUNT, kAccountIdSetting, 0x0202, 32, kAlnumSingle, kNoDouble};
+constexpr AuthFieldRule kPairFirstRule = {AUTH_ID_PAIR_FIRST, kPairFirstSetting, 0x0302, 24, kUserSingle, kUserDouble};
+constexpr AuthFieldRule kPairFirstShortRule = {AUTH_ID_PAIR_FIRST, kPairFirstSetting, 0x0302, 8, kUserSingle,
+                                               kNoDouble};
+constexpr AuthFieldRule kPairSecondRule = {AUTH_ID_PAIR_SECOND, kPairSecondSetting, 0x2602, 12, kDigitSingle,
+                                           kNoDouble};
+
+// Control and help id, zero-terminated.
+constexpr DWORD kHelpIds[] = {3552, 42710, 3553, 42720, 1299, 40080, 1343, 40080, 1300, 40090, 1347, 40090,
+                              3522, 42530, 3523, 42530, 3529, 42580, 3531, 42580, 3530, 42590, 3532, 42590,
+                              1092, 1520,  1091, 1530,  1090, 1540,  1341, 7777,  0,    0};
+
+// Label and edit of each group.
+constexpr int kUserGroup[] = {AUTH_ID_USER_LABEL, AUTH_ID_USER, AUTH_ID_PASSWORD_LABEL, AUTH_ID_PASSWORD};
+constexpr int kAccountGroup[] = {AUTH_ID_ACCOUNT_LABEL, AUTH_ID_ACCOUNT};
+constexpr int kPairGroup[] = {AUTH_ID_PAIR_FIRST_LABEL, AUTH_ID_PAIR_FIRST, AUTH_ID_PAIR_SECOND_LABEL,
+                              AUTH_ID_PAIR_SECOND};
+
+template <typename T, size_t N>
+bool In(const T (&list)[N], T value)
+{
+  for (const T& item : list) {
+    if (item == value) return true;
+  }
+  return false;
+}
+
+AuthDialogContext* ContextOf(HWND dialog)
+{
+  return reinterpret_cast<AuthDialogContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+LONG Read(const AuthDialogContext* c, WORD id)
+{
+  LONG value = 0;
+  return ui_ReadSetting(c->settings, c->printerData, id, &value) ? value : 0;
+}
+
+// A text setting wherever it is kept; empty when it cannot be read.
+std::u16string ReadText(const AuthDialogContext* c, WORD id)
+{
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  if (ddm_GetSettingById(id, c->settings, c->printerData, &type, &size, slot) != DDM_OK || type != DDM_WSTR) return {};
+  const WCHAR* text = nullptr;
+  std::memcpy(&text, slot, sizeof text);
+  if (text == nullptr) return {};
+  return std::u16string(text, static_cast<size_t>(util_WcsLenBounded(text, size / static_cast<LONG>(sizeof(WCHAR)))));
+}
+
+void Show(HWND dialog, int id, bool shown, bool enabled)
+{
+  HWND control = GetDlgItem(dialog, id);
+  if (control == nullptr) return;
+  ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
+  EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+bool EditEmpty(HWND dialog, int id) { return GetWindowTextLengthW(GetDlgItem(dialog, id)) == 0; }
+
+// The field's text as the setting holds it, unscrambled for a scrambled rule, into the edit.
+void LoadField(HWND dialog, const AuthDialogContext* c, const AuthFieldRule& rule)
+{
+  SendDlgItemMessageW(dialog, rule.control, EM_LIMITTEXT, rule.maxChars, 0);
+  std::u16string text = ReadText(c, rule.settingId);
+  if ((rule.flags & AUTH_FIELD_SCRAMBLED) != 0 && !text.empty()) {
+    WCHAR* plain = nullptr;
+    const bool shown = util_Base64Text(2, text.c_str(), &plain) == 1 && plain != nullptr;
+    Wipe(text.data(), text.size() * sizeof(char16_t));
+    text = shown ? std::u16string(plain) : std::u16string();
+    if (plain != nullptr) {
+      Wipe(plain, std::char_traits<char16_t>::length(plain) * sizeof(WCHAR));
+      util_FreeBuffer(plain);
+    }
+  }
+  SetDlgItemTextW(dialog, rule.control, text.c_str());
+  Wipe(text.data(), text.size() * sizeof(char16_t));
+}
+
+void LoadFields(HWND dialog, const AuthDialogContext* c)
+{
+  for (const AuthFieldRule* rule : {&kUserRule, &kPasswordRule, &kAccountRule, c->pairFirstRule, &kPairSecondRule}) {
+    LoadField(dialog, c, *rule);
+  }
+}
+
+// OK follows the field that identifies the user: the user ID (or, where only the account is taken, an edit of
+// the account) in the first mode, the pair's first field in the second, which the second field follows too.
+void ApplyOkRule(HWND dialog, const AuthDialogContext* c, int changed)
+{
+  HWND ok = GetDlgItem(dialog, AUTH_ID_OK);
+  if (Read(c, kDialogModeSetting) == 1) {
+    const bool filled = !EditEmpty(dialog, AUTH_ID_PAIR_FIRST);
+    EnableWindow(ok, filled ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(dialog, AUTH_ID_PAIR_SECOND), filled ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(dialog, AUTH_ID_PAIR_SECOND_LABEL), filled ? TRUE : FALSE);
+    return;
+  }
+  if (changed == AUTH_ID_ACCOUNT) {
+    if (Read(c, kIdentificationSetting) == kIdsAccount) EnableWindow(ok, TRUE);
+    return;
+  }
+  EnableWindow(ok, EditEmpty(dialog, AUTH_ID_USER) ? FALSE : TRUE);
+}
+
+// The groups of the current mode shown and enabled, the others hidden.
+void ShowGroups(HWND dialog, const AuthDialogContext* c)
+{
+  const bool pair = Read(c, kDialogModeSetting) == 1;
+  const LONG kinds = Read(c, kIdentificationSetting);
+  const bool users = !pair && (kinds == kIdsUserAndPassword || (kinds != kIdsAccount && kinds != kIdsNone));
+  const bool account = !pair && (kinds == kIdsAccount || (kinds != kIdsUserAndPassword && kinds != kIdsNone));
+  for (int id : kUserGroup) Show(dialog, id, users, users);
+  for (int id : kAccountGroup) Show(dialog, id, account, account);
+  for (int id : kPairGroup) Show(dialog, id, pair, pair);
+  ApplyOkRule(dialog, c, 0);
+  if (!pair && kinds == kIdsAccount) ApplyOkRule(dialog, c, AUTH_ID_ACCOUNT);
+}
+
+void SetModeRadios(HWND dialog, AuthDialogContext* c)
+{
+  const LONG request = Read(c, kRequestSetting);
+  const LONG kinds = Read(c, kIdentificationSetting);
+  const LONG prompt = Read(c, c->modeZero != 0 ? kPopupAdminSetting : kPopupUserSetting);
+  bool shown = true;
+  bool enabled = true;
+  if (c->strict != 0) {
+    (void)ui_WriteSettingOwnType(c->settings, c->printerData, kDialogModeSetting, 0);
+    shown = request == kRequestChoice;
+    enabled = false;
+  } else {
+    LONG mode = Read(c, kDialogModeSetting);
+    if (request == 0) mode = 0;
+    if (request == 1 || (request == kRequestChoice && kinds == kIdsNone)) mode = 1;
+    (void)ui_WriteSettingOwnType(c->settings, c->printerData, kDialogModeSetting, mode);
+    shown = request == kRequestChoice;
+    enabled = !(prompt == 1 && kinds == kIdsNone);
+  }
+  CheckRadioButton(dialog, AUTH_ID_MODE_IDS, AUTH_ID_MODE_PAIR,
+                   Read(c, kDialogModeSetting) == 1 ? AUTH_ID_MODE_PAIR : AUTH_ID_MODE_IDS);
+  const bool hideAll = mdb_ModelHasCapability(c->driver->model, CapBit(kCapBitHideModes)) != 0;
+  if (hideAll) shown = false;
+  Show(dialog, AUTH_ID_MODE_IDS, shown, shown && enabled);
+  Show(dialog, AUTH_ID_MODE_PAIR, shown, shown && enabled);
+  if (hideAll) Show(dialog, AUTH_ID_MODE_LABEL, false, false);
+}
+
+void SetMasking(HWND dialog, const AuthDialogContext* c)
+{
+  const bool zero = c->modeZero != 0;
+  const WPARAM account = Read(c, zero ? kMaskAccountModeZero : kMaskAccountOther) != 0 ? kMaskChar : 0;
+  const WPARAM user = Read(c, zero ? kMaskUserModeZero : kMaskUserOther) != 0 ? kMaskChar : 0;
+  SendDlgItemMessageW(dialog, AUTH_ID_ACCOUNT, EM_SETPASSWORDCHAR, account, 0);
+  SendDlgItemMessageW(dialog, AUTH_ID_USER, EM_SETPASSWORDCHAR, user, 0);
+  SendDlgItemMessageW(dialog, AUTH_ID_PAIR_FIRST, EM_SETPASSWORDCHAR, user, 0);
+  // The two secret fields are never shown in the clear.
+  SendDlgItemMessageW(dialog, AUTH_ID_PASSWORD, EM_SETPASSWORDCHAR, kMaskChar, 0);
+  SendDlgItemMessageW(dialog, AUTH_ID_PAIR_SECOND, EM_SETPASSWORDCHAR, kMaskChar, 0);
+}
+
+void ResetFields(AuthDialogContext* c, std::initializer_list<WORD> ids)
+{
+  for (WORD id : ids) (void)ddm_ResetSettingToDefault(c->driver, c->settings, id, c->printerData);
+}
+
+std::u16string HelpFile(const AuthDialogContext* c)
+{
+  WCHAR* path = sheet_GetDriverHelpFile(c->printer);
+  std::u16string file = path != nullptr ? std::u16string(path) : std::u16string();
+  if (path != nullptr) GlobalFree(path);
+  return file;
+}
+
+void ShowHelp(const AuthDialogContext* c, DWORD helpId)
+{
+  const std::u16string file = HelpFile(c);
+  if (helpId != 0 && !file.empty()) (void)HtmlHelpW(GetDesktopWindow(), file.c_str(), HH_HELP_CONTEXT, helpId);
+}
+
+DWORD HelpIdOf(HWND dialog, HWND control)
+{
+  if (control == nullptr || control == dialog) return 0;
+  const DWORD id = static_cast<DWORD>(GetDlgCtrlID(control));
+  for (size_t i = 0; kHelpIds[i] != 0; i += 2) {
+    if (kHelpIds[i] == id && GetDlgItem(dialog, static_cast<int>(id)) == control) return kHelpIds[i + 1];
+  }
   return 0;
+}
+
+// The label of an edit as a name: without its access key and trailing colon.
+std::u16string LabelName(HWND dialog, int control)
+{
+  constexpr std::pair<int, int> kLabels[] = {{AUTH_ID_USER, AUTH_ID_USER_LABEL},
+                                             {AUTH_ID_PASSWORD, AUTH_ID_PASSWORD_LABEL},
+                                             {AUTH_ID_ACCOUNT, AUTH_ID_ACCOUNT_LABEL},
+                                             {AUTH_ID_PAIR_FIRST, AUTH_ID_PAIR_FIRST_LABEL},
+                                             {AUTH_ID_PAIR_SECOND, AUTH_ID_PAIR_SECOND_LABEL}};
+  WCHAR text[kTextChars + 1] = {};
+  for (const auto& [edit, label] : kLabels) {
+    if (edit == control) GetDlgItemTextW(dialog, label, text, kTextChars + 1);
+  }
+  std::u16string name;
+  for (const WCHAR* at = text; *at != 0 && *at != u'(' && *at != u':'; ++at) {
+    if (*at != u'&') name.push_back(*at);
+  }
+  return name;
+}
+
+// The model's message for a refused field (its feature's name and warning), formatted with the limits; a
+// model without the feature gets the range message with the field's label.
+void WarnFieldRule(HWND dialog, AuthDialogContext* c, int control, WORD settingId, LONG minimum, LONG maximum)
+{
+  if (c->warningOpen != 0) return;
+  WORD listShape = 0;
+  WORD options = 0;
+  const WCHAR* name = nullptr;
+  ModelRecord* record = nullptr;
+  WORD error = 0;
+  std::u16string label = LabelName(dialog, control);
+  WORD warning = kWarnFallback;
+  if (mdb_GetFeatureInfo(c->driver, settingId, &listShape, &options, &name, &record, &error)) {
+    if (name != nullptr && name[0] != 0) label = name;
+    warning = static_cast<const MdbFeature*>(record)->word;
+    (void)mdb_ReleaseRecord(record);
+  }
+  if (warning != kWarnFiveArgs && warning != kWarnMaximum && !In(kWarnRange, warning)) warning = kWarnFallback;
+  WCHAR* text = nullptr;
+  int built = 0;
+  if (warning == kWarnFiveArgs) {
+    built = uiu_FormatResourceString(nullptr, &text, 0, warning,
+                                     {label.c_str(), minimum, maximum, maximum, maximum / 2});
+  } else if (warning == kWarnMaximum) {
+    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {label.c_str(), maximum});
+  } else {
+    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {label.c_str(), minimum, maximum});
+  }
+  if (built == 1 && text != nullptr) {
+    c->warningOpen = 1;
+    (void)uiu_ShowMessage(dialog, kCaptionString, nullptr, MB_OK | MB_ICONWARNING, UIU_NO_STRING, text);
+    c->warningOpen = 0;
+  }
+  if (text != nullptr) GlobalFree(text);
+}
+
+void OnCancel(HWND dialog)
+{
+  WCHAR* text = nullptr;
+  if (uiu_FormatResourceString(nullptr, &text, 0, kCancelString, {}) == 1 && text != nullptr) {
+    (void)uiu_ShowMessage(dialog, kCaptionString, nullptr, MB_OK | MB_ICONWARNING, UIU_NO_STRING, text);
+  }
+  if (text != nullptr) GlobalFree(text);
+  EndDialog(dialog, 0);
+}
+
+// OK: the shown fields of the mode, each against its rule; the other mode's fields go back to their defaults.
+void OnOk(HWND dialog, AuthDialogContext* c)
+{
+  const bool pair = Read(c, kDialogModeSetting) == 1;
+  bool committed = true;
+  if (pair) {
+    committed = ui_AuthCommitField(dialog, AUTH_ID_PAIR_FIRST, c, c->pairFirstRule, kPairFirstSetting,
+                                   static_cast<int>(c->strict)) == 1 &&
+                ui_AuthCommitField(dialog, AUTH_ID_PAIR_SECOND, c, &kPairSecondRule, kPairSecondSetting,
+                                   static_cast<int>(c->strict)) == 1;
+  } else {
+    const auto shown = [dialog](int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; };
+    committed = (!shown(AUTH_ID_USER) ||
+                 ui_AuthCommitField(dialog, AUTH_ID_USER, c, &kUserRule, kUserIdSetting, 1) == 1) &&
+                (!shown(AUTH_ID_PASSWORD) ||
+                 ui_AuthCommitField(dialog, AUTH_ID_PASSWORD, c, &kPasswordRule, kPasswordSetting, 0) == 1) &&
+                (!shown(AUTH_ID_ACCOUNT) ||
+                 ui_AuthCommitField(dialog, AUTH_ID_ACCOUNT, c, &kAccountRule, kAccountIdSetting, 0) == 1);
+  }
+  if (!committed) return;
+  if (pair) {
+    ResetFields(c, {kUserIdSetting, kPasswordSetting, kAccountIdSetting});
+  } else {
+    ResetFields(c, {kPairFirstSetting, kPairSecondSetting});
+  }
+  EndDialog(dialog, IDOK);
+}
+
+// EN_CHANGE holds the edit within its byte limit; EN_KILLFOCUS commits it without the strict rule.
+void OnEdit(HWND dialog, AuthDialogContext* c, int control, WORD code)
+{
+  const AuthFieldRule* rule = ui_AuthFieldRuleOf(c->driver, control);
+  if (rule == nullptr) return;
+  if (code == EN_CHANGE) {
+    LONG minimum = 0;
+    LONG maximum = rule->maxChars;
+    LONG limit = rule->maxChars;
+    if (ui_AuthGetFieldLimits(c->driver, rule->settingId, &minimum, &maximum) && maximum < limit) limit = maximum;
+    if (limit < 0) limit = 0;
+    (void)uiu_LimitTextBytes(dialog, control, static_cast<WORD>(limit), nullptr, nullptr, UIU_CONTROL_EDIT);
+    if (control == AUTH_ID_USER || control == AUTH_ID_ACCOUNT || control == AUTH_ID_PAIR_FIRST) {
+      ApplyOkRule(dialog, c, control);
+    }
+  } else if (code == EN_KILLFOCUS && c->warningOpen == 0) {
+    (void)ui_AuthCommitField(dialog, control, c, rule, rule->settingId, 0);
+  }
+}
+
+INT_PTR OnInitDialog(HWND dialog, AuthDialogContext* c)
+{
+  SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(c));
+  if (c == nullptr || c->driver == nullptr) return TRUE;
+  c->pairFirstRule = ui_AuthFieldRuleOf(c->driver, AUTH_ID_PAIR_FIRST);
+  if (Read(c, c->modeZero != 0 ? kResetModeZero : kResetOtherMode) == 0) {
+    ResetFields(c, {kUserIdSetting, kPasswordSetting, kAccountIdSetting, kPairFirstSetting, kPairSecondSetting});
+  }
+  SetMasking(dialog, c);
+  SetModeRadios(dialog, c);
+  LoadFields(dialog, c);
+  ShowGroups(dialog, c);
+  return TRUE;
+}
+
+}  // namespace
+
+const AuthFieldRule* ui_AuthFieldRuleOf(DriverContext* driver, int control)
+{
+  switch (control) {
+    case AUTH_ID_USER: return &kUserRule;
+    case AUTH_ID_PASSWORD: return &kPasswordRule;
+    case AUTH_ID_ACCOUNT: return &kAccountRule;
+    case AUTH_ID_PAIR_SECOND: return &kPairSecondRule;
+    case AUTH_ID_PAIR_FIRST:
+      return driver != nullptr && mdb_ModelHasCapability(driver->model, CapBit(kCapBitShortPair)) != 0
+                 ? &kPairFirstShortRule
+                 : &kPairFirstRule;
+    default: return nullptr;
+  }
+}
+
+int ui_AuthGetFieldLimits(DriverContext* driver, WORD settingId, LONG* minimum, LONG* maximum)
+{
+  if (driver == nullptr || minimum == nullptr || maximum == nullptr) return 0;
+  LONG limits[2] = {};
+  for (WORD number = 1; number <= 2; ++number) {
+    ModelOptionValue* option = nullptr;
+    WORD error = 0;
+    if (!mdb_GetOptionValue(driver, settingId, number, &option, &error)) {
+      // A model that states no lengths for the field leaves them to the field's rule.
+      if (error != CTX_ERR_NOT_FOUND) return 0;
+      for (int control : {AUTH_ID_USER, AUTH_ID_PASSWORD, AUTH_ID_ACCOUNT, AUTH_ID_PAIR_FIRST, AUTH_ID_PAIR_SECOND}) {
+        const AuthFieldRule* rule = ui_AuthFieldRuleOf(driver, control);
+        if (rule->settingId != settingId) continue;
+        *minimum = 0;
+        *maximum = rule->maxChars;
+        return 1;
+      }
+      return 0;
+    }
+    const void* value = nullptr;
+    WORD type = 0;
+    const bool read = mdb_UnpackOptionValue(option, &value, nullptr, &type, nullptr) && value != nullptr &&
+                      type != DDM_WSTR;
+    if (read) limits[number - 1] = ddm_TypedValueAsInt(type, value);
+    (void)mdb_ReleaseRecordRef(reinterpret_cast<ModelRecord**>(&option));
+    if (!read) return 0;
+  }
+  *minimum = limits[0];
+  *maximum = limits[1];
+  return 1;
+}
+
+int ui_AuthCommitField(HWND dialog, int control, AuthDialogContext* context, const AuthFieldRule* rule,
+                       WORD settingId, int strict)
+{
+  if (dialog == nullptr || context == nullptr || rule == nullptr) return 0;
+  LONG minimum = 0;
+  LONG maximum = 0;
+  if (!ui_AuthGetFieldLimits(context->driver, settingId, &minimum, &maximum)) return 0;
+  const LONG modelMinimum = minimum;
+  bool emptyRefused = false;
+  if (settingId == kPairSecondSetting) {
+    const LONG pairMinimum = Read(context, kPairMinimumSetting);
+    if (pairMinimum != 0) {
+      minimum = pairMinimum;
+      emptyRefused = strict != 0;
+    }
+  }
+  WCHAR text[kTextChars + 1] = {};
+  GetDlgItemTextW(dialog, control, text, rule->maxChars + 1);
+  const LONG bytes = uiu_GetAnsiByteLength(text);
+  // An empty text may stand where the rule takes one and the model asks for no minimum length.
+  const bool emptyPasses = text[0] == 0 && (rule->flags & UIU_TEXT_ALLOW_EMPTY) != 0 && !emptyRefused &&
+                           modelMinimum <= 0;
+  bool passed = uiu_ValidateTextChars(text, rule->singleRanges, rule->doubleRanges, nullptr, nullptr, rule->flags,
+                                      0) == 1 &&
+                (emptyPasses || (bytes >= minimum && bytes <= maximum));
+  if (text[0] == 0 && !emptyPasses) passed = false;
+  if (passed) {
+    if ((rule->flags & AUTH_FIELD_SCRAMBLED) != 0 && text[0] != 0) {
+      WCHAR* scrambled = nullptr;
+      passed = util_Base64Text(B64TEXT_PROTECT, text, &scrambled) == 1 && scrambled != nullptr &&
+               WriteWideSetting(context->settings, context->printerData, settingId, scrambled);
+      if (scrambled != nullptr) {
+        Wipe(scrambled, std::char_traits<char16_t>::length(scrambled) * sizeof(WCHAR));
+        util_FreeBuffer(scrambled);
+      }
+    } else {
+      passed = WriteWideSetting(context->settings, context->printerData, settingId, text);
+    }
+  }
+  Wipe(text, sizeof text);
+  if (passed) return 1;
+  WarnFieldRule(dialog, context, control, settingId, minimum, maximum);
+  SetFocus(GetDlgItem(dialog, control));
+  LoadField(dialog, context, *rule);
+  return 0;
+}
+
+INT_PTR ui_AuthDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_INITDIALOG) return OnInitDialog(dialog, reinterpret_cast<AuthDialogContext*>(lParam));
+  AuthDialogContext* c = ContextOf(dialog);
+  if (c == nullptr || c->driver == nullptr) return FALSE;
+  switch (message) {
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      const WORD code = HIWORD(wParam);
+      if (id == IDOK || id == AUTH_ID_OK) {
+        OnOk(dialog, c);
+      } else if (id == IDCANCEL || id == AUTH_ID_CANCEL) {
+        OnCancel(dialog);
+      } else if (id == AUTH_ID_HELP) {
+        ShowHelp(c, kDialogHelpId);
+      } else if ((id == AUTH_ID_MODE_IDS || id == AUTH_ID_MODE_PAIR) && code == BN_CLICKED) {
+        (void)ui_WriteSettingOwnType(c->settings, c->printerData, kDialogModeSetting, id == AUTH_ID_MODE_PAIR ? 1 : 0);
+        LoadFields(dialog, c);
+        ShowGroups(dialog, c);
+      } else {
+        OnEdit(dialog, c, id, code);
+      }
+      return TRUE;
+    }
+    case WM_HELP: {
+      const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+      if (info != nullptr) ShowHelp(c, HelpIdOf(dialog, static_cast<HWND>(info->hItemHandle)));
+      return TRUE;
+    }
+    case WM_CONTEXTMENU: {
+      const DWORD helpId = HelpIdOf(dialog, reinterpret_cast<HWND>(wParam));
+      if (helpId == 0) return TRUE;
+      HMENU menu = LoadMenuW(sys_GetResourceModule(), MAKEINTRESOURCEW(kHelpMenu));
+      if (menu == nullptr) return TRUE;
+      const POINT point{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      const BOOL command = TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD, point.x, point.y, 0, dialog, nullptr);
+      DestroyMenu(menu);
+      if (static_cast<UINT>(command) == kHelpCommand) ShowHelp(c, helpId);
+      return TRUE;
+    }
+    case WM_DESTROY: {
+      const std::u16string file = HelpFile(c);
+      if (!file.empty() &&
+          HtmlHelpW(GetDesktopWindow(), file.c_str(), HH_GET_WIN_HANDLE, reinterpret_cast<DWORD_PTR>(u"main")) !=
+              nullptr) {
+        (void)HtmlHelpW(nullptr, nullptr, HH_CLOSE_ALL, 0);
+      }
+      return FALSE;
+    }
+    default: return FALSE;
+  }
+}
+
+int ui_RunAuthenticationDialog(HANDLE printer, void* settings, void* printerData, DriverContext* context, int strict,
+                               int modeZero, int printFlag)
+{
+  HMODULE resources = sys_GetResourceModule();
+  if (settings == nullptr || printerData == nullptr || context == nullptr || resources == nullptr) return -1;
+  void* settingsCopy = GlobalAlloc(GPTR, SESSION_SETTINGS_BYTES);
+  void* printerDataCopy = GlobalAlloc(GPTR, SESSION_PRINTER_DATA_BYTES);
+  int result = -1;
+  if (settingsCopy != nullptr && printerDataCopy != nullptr) {
+    std::memcpy(settingsCopy, settings, SESSION_SETTINGS_BYTES);
+    std::memcpy(printerDataCopy, printerData, SESSION_PRINTER_DATA_BYTES);
+    UserSettingInfo saved{};
+    if (printFlag == 0 && store_LoadUserSettingInfo(printer, context, &saved, USI_ALL_BLOCKS, 1) == 1) {
+      (void)store_ApplyUserSettings(printerDataCopy, &saved, USI_BLOCK_C);
+    }
+    Wipe(&saved, sizeof saved);
+    const bool uninit = SUCCEEDED(CoInitialize(nullptr));
+    AuthDialogContext dialog{printer, settingsCopy, printerDataCopy, context, static_cast<DWORD>(strict != 0),
+                             static_cast<DWORD>(modeZero != 0), 0, nullptr};
+    const INT_PTR answer = DialogBoxParamW(resources, MAKEINTRESOURCEW(AUTH_DIALOG_TEMPLATE), GetActiveWindow(),
+                                           ui_AuthDialogProc, reinterpret_cast<LPARAM>(&dialog));
+    if (answer == IDOK) {
+      std::memcpy(settings, settingsCopy, SESSION_SETTINGS_BYTES);
+      std::memcpy(printerData, printerDataCopy, SESSION_PRINTER_DATA_BYTES);
+      // Nothing is kept for the user from a protected or low-integrity process.
+      if (sys_IsIeProtectedMode() == 0 && util_GetIntegrityLevel() != INTEGRITY_LOW) {
+        UserSettingInfo collected{};
+        if (store_CollectUserSettings(printer, context, printerData, &collected) == 1) {
+          (void)store_SaveUserSettingInfo(printer, context, &collected, USI_BLOCK_C);
+        }
+        Wipe(&collected, sizeof collected);
+      }
+      result = 1;
+    } else if (answer != -1) {
+      result = 2;
+    }
+    if (uninit) CoUninitialize();
+  }
+  if (settingsCopy != nullptr) {
+    Wipe(settingsCopy, SESSION_SETTINGS_BYTES);
+    GlobalFree(settingsCopy);
+  }
+  if (printerDataCopy != nullptr) {
+    Wipe(printerDataCopy, SESSION_PRINTER_DATA_BYTES);
+    GlobalFree(printerDataCopy);
+  }
+  return result;
 }
