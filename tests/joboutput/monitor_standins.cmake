@@ -19,6 +19,11 @@ function(mon_add_monitor_standins)
   target_compile_definitions(mon_standin_extended PRIVATE MON_STANDIN_EXTENDED=1)
   target_compile_definitions(mon_standin_broken PRIVATE MON_STANDIN_EXTENDED=1 MON_STANDIN_NO_GROUP_STYLE=1)
   target_compile_definitions(joboutput_tests PRIVATE MON_STANDIN_DIR="${out}")
+  # The user interface registers stored jobs printed again with the same stand-in.
+  if(TARGET ui_tests)
+    add_dependencies(ui_tests mon_standin_extended)
+    target_compile_definitions(ui_tests PRIVATE MON_STANDIN_DIR="${out}")
+  endif()
   # The registration tests read the resource file and the sample model of the driver folder.
   foreach(data IN ITEMS mirelres sample_model)
     if(TARGET ${data})

@@ -1,13 +1,18 @@
-// Stored jobs printed again: the payload finder.
+// Stored jobs printed again: the payload finder, the fresh framing, the monitor's registration and the copy
+// through the spooler.
 #include "ui/core/job_resubmit.h"
 
 #include "joboutput/job_info.h"
+#include "joboutput/monitor_binding.h"
+#include "joboutput/monitor_register.h"
 #include "joboutput/pjl_header.h"
 #include "joboutput/pjl_trailer.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
+#include "settings/system_utils.h"
+#include "settings/text_format.h"
 #include "ui/core/print_auth.h"
 #include "ui/core/setting_io.h"
 #include "win/spooler.h"
@@ -154,6 +159,9 @@ int doc_FindJobPayload(HANDLE file, DWORD* fileSize, DWORD* payloadStart, int* k
 namespace {
 
 constexpr DWORD kFramingJobInfoBit = 0x40000;
+constexpr WORD kStoredJobNameSetting = 338;
+constexpr WORD kMonitorSetting = 8201;
+constexpr WORD kMonitorJobSetting = 1321;
 constexpr DWORD kCopyChunkBytes = 512;
 constexpr DWORD kJobInfoBlockBytes = 1025;
 
@@ -206,7 +214,71 @@ bool CopyPayload(HANDLE file, HANDLE printer, DWORD from, DWORD to)
   return true;
 }
 
+// A wide text in the system code page, cut to `fieldBytes` bytes with its terminator.
+std::string AnsiField(const std::u16string& text, int fieldBytes)
+{
+  std::string field(static_cast<size_t>(fieldBytes), '\0');
+  if (!text.empty()) {
+    char* ansi = util_WideToCodePageAlloc(CP_ACP, text.c_str());
+    if (ansi != nullptr) {
+      field.resize(static_cast<size_t>(jmon_CopyAnsiCut(field.data(), fieldBytes, ansi)));
+      util_FreeBuffer(ansi);
+      return field;
+    }
+  }
+  field.clear();
+  return field;
+}
+
+// The stored job's name (setting 338); false when it cannot be read.
+bool StoredJobName(SettingsRecord* settings, void* printerData, std::u16string* name)
+{
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  if (ddm_GetSettingById(kStoredJobNameSetting, settings, printerData, &type, &size, slot) != DDM_OK ||
+      type != DDM_WSTR) {
+    return false;
+  }
+  const WCHAR* text = nullptr;
+  std::memcpy(&text, slot, sizeof text);
+  if (text == nullptr) return false;
+  name->assign(text, static_cast<size_t>(util_WcsLenBounded(text, size / static_cast<LONG>(sizeof(WCHAR)))));
+  return true;
+}
+
 }  // namespace
+
+MonitorSession doc_RegisterResubmittedJob(char* jobId, SettingsRecord* settings, void* printerData,
+                                          LPCWSTR printerName, LPCWSTR portName)
+{
+  if (jobId == nullptr || settings == nullptr) return nullptr;
+  std::u16string name;
+  if (!StoredJobName(settings, printerData, &name)) return nullptr;
+  WCHAR user[MON_USER_BYTES] = {};
+  (void)util_GetUserName(user, MON_USER_BYTES);
+  // Every text is cut to its field, as the registration of a printed job does, so that a long name shortens
+  // the entry instead of failing it.
+  const std::string port = AnsiField(portName != nullptr ? portName : u"", MON_PORT_BYTES);
+  const std::string document = AnsiField(name, MON_DOCUMENT_BYTES);
+  const std::string kindText = AnsiField(name, MON_KIND_TEXT_BYTES);
+  const std::string printer = AnsiField(printerName != nullptr ? printerName : u"", MON_PRINTER_BYTES);
+  const std::string userName = AnsiField(user, MON_USER_BYTES);
+  MonitorJobParams params{};
+  params.jobClass = MON_CLASS_PRINT;
+  params.entryKind = MON_KIND_STORED_JOB;
+  params.portName = port.c_str();
+  params.documentName = document.c_str();
+  params.kindText = kindText.c_str();
+  params.printerName = printer.c_str();
+  params.userName = userName.c_str();
+  MonitorSession session = nullptr;
+  char combined[MON_COMBINED_ID_BYTES] = {};
+  if (jmon_SubmitJob(&session, combined, &params) != MON_OK) return nullptr;
+  std::memset(jobId, 0, RESUBMIT_JOB_ID_BYTES);
+  std::memcpy(jobId, combined, sizeof combined);
+  return session;
+}
 
 int doc_GetFramingKind(DriverContext* context)
 {
@@ -278,7 +350,6 @@ int doc_WriteResubmitFraming(DriverContext* context, SettingsRecord* settings, v
 int doc_ResubmitJobFile(DriverContext* context, SettingsRecord* settings, void* printerData, LPCWSTR path,
                         LPCWSTR printerName, LPCWSTR portName, int authenticate)
 {
-  (void)portName;  // names the port only for the document monitor
   HANDLE file = OpenStoredJobFile(path);
   if (file == INVALID_HANDLE_VALUE) return -2;
   HANDLE printer = nullptr;
@@ -302,10 +373,18 @@ int doc_ResubmitJobFile(DriverContext* context, SettingsRecord* settings, void* 
   DWORD start = 0;
   DWORD uel = 0;
   int kind = 0;
-  LONG unused = 0;
+  LONG monitor = 0;
+  LONG monitorJob = 0;
   ok = ok && doc_FindJobPayload(file, &size, &start, &kind, &uel) == 1 &&
-       ui_ReadSetting(settings, printerData, 8201, &unused) && ui_ReadSetting(settings, printerData, 1321, &unused);
-  ok = ok && doc_WriteResubmitFraming(context, settings, printerData, printer, nullptr, 0, framing) == 1;
+       ui_ReadSetting(settings, printerData, kMonitorSetting, &monitor) &&
+       ui_ReadSetting(settings, printerData, kMonitorJobSetting, &monitorJob);
+  MonitorSession session = nullptr;
+  char jobId[RESUBMIT_JOB_ID_BYTES] = {};
+  if (ok && monitor != 0 && monitorJob != 0 && jmon_IsMonitorAvailable() == 1) {
+    session = doc_RegisterResubmittedJob(jobId, settings, printerData, printerName, portName);
+  }
+  ok = ok && doc_WriteResubmitFraming(context, settings, printerData, printer, session != nullptr ? jobId : nullptr,
+                                      0, framing) == 1;
   ok = ok && CopyPayload(file, printer, start, kind == framing ? size : uel);
   ok = ok && (kind == framing || doc_WriteResubmitFraming(context, settings, printerData, printer, nullptr, 1,
                                                           framing) == 1);
@@ -313,5 +392,13 @@ int doc_ResubmitJobFile(DriverContext* context, SettingsRecord* settings, void* 
   if (!ok && started) (void)AbortPrinter(printer);
   ClosePrinter(printer);
   CloseHandle(file);
+  if (session != nullptr) {
+    // The monitor follows only a job that was spooled; a registration of an aborted job is given back.
+    if (ok) {
+      (void)jmon_LaunchMonitor(session);
+    } else {
+      (void)jmon_CloseSession(session);
+    }
+  }
   return ok ? 0 : -1;
 }

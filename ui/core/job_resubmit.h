@@ -1,6 +1,8 @@
-// Stored jobs printed again: the page-description payload found inside a stored print file.
+// Stored jobs printed again: the page-description payload found inside a stored print file, a fresh header and
+// tail around it, and the job registered with the document monitor.
 #pragma once
 
+#include "joboutput/monitor_record.h"
 #include "win/windows.h"
 
 // Kinds of a stored job file: how its language switch reads, or 3 when it ends with a job-information block.
@@ -27,8 +29,18 @@ int doc_GetFramingKind(DriverContext* context);
 // block and the end-of-job line for kind 3, else the standard trailer). 1 when every byte was written.
 int doc_WriteResubmitFraming(DriverContext* context, SettingsRecord* settings, void* printerData, HANDLE printer,
                              const char* jobId, int part, int framingKind);
+// Bytes of the monitor's job id a resubmitted job keeps for its header.
+constexpr DWORD RESUBMIT_JOB_ID_BYTES = 50;
+
+// Registers a resubmitted job with the document monitor: job kind 8 with the port, the stored job's name
+// (setting 338, as document name and as kind text), the printer and the user, texts cut to their fields. The
+// session with the id in `jobId` (RESUBMIT_JOB_ID_BYTES), or null when nothing was registered.
+MonitorSession doc_RegisterResubmittedJob(char* jobId, SettingsRecord* settings, void* printerData,
+                                          LPCWSTR printerName, LPCWSTR portName);
 // Prints a stored job file again as a spool job of its own on the named printer: a fresh header, the payload,
-// and the tail of the model's framing unless the file carries it. The file must be a local regular file.
+// and the tail of the model's framing unless the file carries it. The file must be a local regular file. When
+// settings 8201 and 1321 are on and the document monitor is there, the job is registered with it and its
+// monitor runs once the job is spooled.
 // 0 printed, -2 the file cannot be opened, -1 any other failure (the spool job is aborted).
 int doc_ResubmitJobFile(DriverContext* context, SettingsRecord* settings, void* printerData, LPCWSTR path,
                         LPCWSTR printerName, LPCWSTR portName, int authenticate);
