@@ -533,4 +533,55 @@ TEST_F(DocStart, AStoredJobFileIsPrintedAgainOnTheJobsPrinter)
   (void)mdb_CloseDriverContext(context);
 }
 
+#if defined(MIREL_BUILD_FAX)
+// ---- Fax jobs --------------------------------------------------------------------------------------------------
+
+TEST_F(DocStart, AFaxJobWithoutItsJobFileComesBackToTheSendSheet)
+{
+  WCHAR temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  char hostTemp[4096] = {};
+  ASSERT_TRUE(plat_MapPath(temp, hostTemp, sizeof hostTemp));
+  std::filesystem::create_directories(hostTemp);
+  const std::u16string there = std::u16string(temp) + u"QVF77.tmp";
+  const std::u16string gone = std::u16string(temp) + u"QVF78.tmp";
+  const std::u16string other = std::u16string(temp) + u"recipients.dat";
+  for (const std::u16string& file : {there, other}) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  struct Case {
+    const char* name;
+    std::u16string jobFile;
+    LONG noSheet;  // setting 381
+    int result;    // the sheet cannot be shown here: showing it stops the job
+    std::u16string jobFileSent;
+  };
+  const Case cases[] = {
+      {"recipients chosen", there, 0, 1, there},
+      {"job file deleted", gone, 0, -1, u""},
+      {"job file deleted, no sheet wanted", gone, 1, 1, u""},
+      {"a file not of ours", other, 1, 1, u""},
+  };
+  const DWORD faxJob = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> settings = settings_;
+    ASSERT_TRUE(ui_WriteTextSetting(settings.data(), SHEET_SETTING_FAX_JOB_FILE, c.jobFile));
+    SetSetting(settings.data(), DOC_SETTING_FAX_NO_SHEET, c.noSheet);
+    Rescript();
+    script_(DRVESC_GET_SETTINGS, 1, settings.data(), kSettingsRecordSize);
+    script_(DRVESC_QUERY_FAX_MODEL, 1, &faxJob, sizeof faxJob);
+    DOCINFOW doc{sizeof(DOCINFOW), u"fax", nullptr, nullptr, 0};
+    EXPECT_EQ(StartDocEvent(&doc), c.result);
+    EXPECT_EQ(State()->faxJob, 1u);
+    const std::vector<BYTE> sent = Sent(DRVESC_SET_SETTINGS);
+    ASSERT_EQ(sent.size(), kSettingsRecordSize);
+    std::vector<BYTE> copy = sent;
+    EXPECT_EQ(Narrow(ui_ReadTextSetting(copy.data(), SHEET_SETTING_FAX_JOB_FILE)), Narrow(c.jobFileSent));
+  }
+}
+#endif
+
 }  // namespace
