@@ -18,6 +18,7 @@
 #include "joboutput/pjl_trailer.h"
 #include "settings/default_settings.h"
 #include "settings/driver_context.h"
+#include "settings/extension_blocks.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/printer_data_store.h"
 #include "settings/setting_dictionary.h"
@@ -148,8 +149,33 @@ bool StoreDeviceSettings(const HostOptions& options, const std::u16string& print
 // of the device record are stored with the printer (the graphics module reads them from there); the extension
 // block does not travel in a DEVMODE: with one of its settings the whole record goes in `record`, to be handed
 // over as the user interface's document events hand it. False with the reason on stderr.
+// The settings' extension block saved in a document-property file of the user interface's own kind (a "QVF"
+// temporary file) named by setting 374, as the printing-preferences sheet leaves it for the job: the start of the
+// document loads the job's blocks from there. The file's path, empty when it cannot be made.
+std::u16string SaveDocumentPropertyFile(HANDLE printer, DriverContext* context, std::vector<BYTE>& settings)
+{
+  constexpr WORD kDocumentPropertyFile = 374;
+  constexpr int kFileStore = 1;
+  WCHAR folder[MAX_PATH + 1] = {};
+  WCHAR path[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH, folder);
+  if (n == 0 || n > MAX_PATH) return {};
+  if (GetTempFileNameW(folder, u"QVF", 0, path) == 0) return {};
+  const WCHAR* text = path;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  std::memcpy(slot, &text, sizeof text);
+  const LONG size = static_cast<LONG>((std::char_traits<char16_t>::length(path) + 1) * sizeof(WCHAR));
+  if (ddm_SetSettingById(kDocumentPropertyFile, settings.data(), nullptr, DDM_WSTR, size, slot) != DDM_OK ||
+      store_SaveDocPropBlocks(printer, context, path, kFileStore, nullptr, 0, settings.data() + kDriverDevmodeSize,
+                              nullptr, 0, nullptr, 0) != 1) {
+    (void)DeleteFileW(path);
+    return {};
+  }
+  return path;
+}
+
 bool BuildDevmode(const HostOptions& options, const std::u16string& printerName, std::vector<BYTE>& devmode,
-                  std::vector<BYTE>& record)
+                  std::vector<BYTE>& record, std::u16string& propertyFile)
 {
   HANDLE printer = OpenForJob(options, printerName);
   if (printer == nullptr) return false;
@@ -189,6 +215,13 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
       store_PutChunkedData(printer, printerData.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA) != 1) {
     host_ReportFailure("cannot store the printer's device settings", GetLastError());
     ok = false;
+  }
+  if (ok && extensionChanged) {
+    propertyFile = SaveDocumentPropertyFile(printer, context, settings);
+    if (propertyFile.empty()) {
+      host_ReportFailure("cannot save the document's settings blocks", GetLastError());
+      ok = false;
+    }
   }
   if (context != nullptr) (void)mdb_CloseDriverContext(context);
   ClosePrinter(printer);
@@ -289,12 +322,17 @@ bool host_RunDocumentJob(const HostOptions& options)
   if (!StoreDeviceSettings(options, printer)) return false;
   std::vector<BYTE> devmode;
   HostDocumentData data;
-  if (!options.settings.empty() && !BuildDevmode(options, printer, devmode, data.settings)) return false;
+  std::u16string propertyFile;
+  if (!options.settings.empty() && !BuildDevmode(options, printer, devmode, data.settings, propertyFile)) {
+    return false;
+  }
   if (!options.faxList.empty() && !ReadFaxList(options.faxList, data.faxList)) return false;
   const DEVMODEW* application = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
   bool printed = false;
   DWORD job = 0;
-  if (!host_PrintScript(printer, options.script, printed, &job, application, &data)) return false;
+  const bool ran = host_PrintScript(printer, options.script, printed, &job, application, &data);
+  if (!propertyFile.empty()) (void)DeleteFileW(propertyFile.c_str());
+  if (!ran) return false;
   if (!printed) {
     std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());
     return false;

@@ -3,8 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "win/ddi.h"
 #include "win/ddi_services.h"
@@ -98,6 +100,15 @@ void LogClip(CLIPOBJ* pco)
 // The name of a call to refuse once (FALSE), set by a test.
 std::string g_refuse;
 
+// Escape answers a test scripts (the answer and the bytes written to the output), and the last input of
+// every escape; guarded by the log's lock.
+struct ScriptedEscape {
+  LONG answer;
+  std::vector<BYTE> output;
+};
+std::map<ULONG, ScriptedEscape> g_escapeScript;
+std::map<ULONG, std::vector<BYTE>> g_escapeInputs;
+
 bool Refuses(const char* name)
 {
   std::lock_guard<std::mutex> guard(g_logLock);
@@ -131,6 +142,33 @@ MIREL_EXPORT void standin_RefuseOnce(const char* name)
 {
   std::lock_guard<std::mutex> guard(g_logLock);
   g_refuse = name;
+}
+
+// From now on escape `code` answers `answer` and writes the bytes (as many as the output takes).
+MIREL_EXPORT void standin_ScriptEscape(ULONG code, LONG answer, const void* output, ULONG size)
+{
+  std::lock_guard<std::mutex> guard(g_logLock);
+  const auto* bytes = static_cast<const BYTE*>(output);
+  g_escapeScript[code] = ScriptedEscape{answer, std::vector<BYTE>(bytes, bytes + (bytes != nullptr ? size : 0))};
+}
+
+// Forgets the scripted answers and the inputs kept.
+MIREL_EXPORT void standin_ClearEscapes()
+{
+  std::lock_guard<std::mutex> guard(g_logLock);
+  g_escapeScript.clear();
+  g_escapeInputs.clear();
+}
+
+// The last input of escape `code`, copied as far as the buffer takes; its size, 0 when none came.
+MIREL_EXPORT ULONG standin_EscapeInput(ULONG code, void* buffer, ULONG capacity)
+{
+  std::lock_guard<std::mutex> guard(g_logLock);
+  const auto found = g_escapeInputs.find(code);
+  if (found == g_escapeInputs.end()) return 0;
+  const std::vector<BYTE>& input = found->second;
+  if (buffer != nullptr) std::memcpy(buffer, input.data(), input.size() < capacity ? input.size() : capacity);
+  return static_cast<ULONG>(input.size());
 }
 
 MIREL_EXPORT void standin_ClearLog()
@@ -387,7 +425,14 @@ MIREL_EXPORT BOOL DrvSendPage(SURFOBJ* pso)
 MIREL_EXPORT ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)
 {
   Log("DrvEscape %x in %u out %u", iEsc, cjIn, cjOut);
-  return 1;
+  std::lock_guard<std::mutex> guard(g_logLock);
+  const auto* in = static_cast<const BYTE*>(pvIn);
+  g_escapeInputs[iEsc] = std::vector<BYTE>(in, in + (in != nullptr ? cjIn : 0));
+  const auto scripted = g_escapeScript.find(iEsc);
+  if (scripted == g_escapeScript.end()) return 1;
+  const std::vector<BYTE>& out = scripted->second.output;
+  if (pvOut != nullptr && !out.empty()) std::memcpy(pvOut, out.data(), out.size() < cjOut ? out.size() : cjOut);
+  return static_cast<ULONG>(scripted->second.answer);
 }
 
 MIREL_EXPORT ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo)

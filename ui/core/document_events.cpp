@@ -6,16 +6,19 @@
 #include "settings/driver_context.h"
 #include "settings/process_services.h"
 #include "settings/trace_log.h"
+#include "ui/core/doc_start.h"
 #include "ui/core/document_events.h"
 #include "ui/core/export_frame.h"
 #include "ui/core/printer_interface.h"
 #include "win/files.h"
 #include "win/memory.h"
 #include "win/module.h"
+#include "win/text.h"
 
 namespace {
 
 constexpr DWORD kModuleFileChars = MAX_PATH;
+constexpr int kCopyTextMaxLimit = 1023;
 
 // The list, newest first; guarded by lock 2.
 DocumentJobState* g_states;
@@ -79,7 +82,7 @@ DEVMODEW** OutputPointer(void* output, ULONG outputSize)
   return output != nullptr && outputSize >= sizeof(DEVMODEW*) ? static_cast<DEVMODEW**>(output) : nullptr;
 }
 
-int Dispatch(HANDLE printer, HDC, int event, ULONG inputSize, void* input, ULONG outputSize, void* output)
+int Dispatch(HANDLE printer, HDC dc, int event, ULONG inputSize, void* input, ULONG outputSize, void* output)
 {
   switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE:
@@ -97,11 +100,13 @@ int Dispatch(HANDLE printer, HDC, int event, ULONG inputSize, void* input, ULONG
       // The hand-over of the job data after a reset is not part of this build yet.
       FreeHandedOut(input, inputSize);
       return DOCUMENTEVENT_UNSUPPORTED;
+    case DOCUMENTEVENT_STARTDOC:
+      return doc_StartDocPre(printer, dc, inputSize, input);
     case DOCUMENTEVENT_DELETEDC:
       return doc_DeleteJobState(printer);
     default:
-      // STARTDOC, STARTPAGE, ENDPAGE, ENDDOC and STARTDOCPOST talk to the renderer, which works without them
-      // until this build carries them; ABORTDOC, ESCAPE and ENDDOCPOST are never handled.
+      // STARTPAGE, ENDPAGE, ENDDOC and STARTDOCPOST talk to the renderer, which works without them until this
+      // build carries them; ABORTDOC, ESCAPE and ENDDOCPOST are never handled.
       return DOCUMENTEVENT_UNSUPPORTED;
   }
 }
@@ -218,4 +223,24 @@ int doc_DeleteJobState(HANDLE printer)
   // Freed outside the lock: closing the model and unpinning the module need no list.
   if (gone != nullptr) FreeState(gone);
   return DOCUMENTEVENT_SUCCESS;
+}
+
+int doc_CopyTextLimited(LPCWSTR text, WCHAR* out, int limit)
+{
+  if (out == nullptr || limit < 0 || limit > kCopyTextMaxLimit) return 0;
+  char ansi[kCopyTextMaxLimit + 1] = {};
+  int bytes = 0;
+  // Character by character (a surrogate pair as one), so that a double-byte character is never cut in two.
+  for (int i = 0; text != nullptr && text[i] != 0;) {
+    const int units = text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF ? 2 : 1;
+    char one[8] = {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, text + i, units, one, sizeof one, nullptr, nullptr);
+    if (n <= 0 || bytes + n > limit) break;
+    std::memcpy(ansi + bytes, one, static_cast<size_t>(n));
+    bytes += n;
+    i += units;
+  }
+  const int chars = bytes > 0 ? MultiByteToWideChar(CP_ACP, 0, ansi, bytes, out, limit) : 0;
+  out[chars > 0 ? chars : 0] = 0;
+  return bytes;
 }

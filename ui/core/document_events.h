@@ -82,3 +82,7 @@ int doc_GetHandoverMargins(HANDLE printer, void* settings, void* printerData, Ha
 int doc_GetPaperMargins(HANDLE printer, WORD paperId, int perUser, SHORT margins[4]);
 // Drops setting 1333 where the job cannot carry it and tidies its companions; 1.
 int doc_NormalizeJobSettings(DriverContext* context, void* settings, void* printerData);
+// The text cut so that its ANSI form (system code page) fits `limit` bytes, never inside a character, and taken
+// back to wide text into `out` (limit + 1 characters at least); both ends terminated. The ANSI byte count, or
+// 0 for a limit above 1023.
+int doc_CopyTextLimited(LPCWSTR text, WCHAR* out, int limit);
