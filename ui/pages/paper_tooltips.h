@@ -1,0 +1,44 @@
+// Tooltips over the printer picture of the first document page: one tool per tray or output part the model
+// has, whose tip names the paper loaded in a tray; and the small tooltip operations the pages share.
+#pragma once
+
+#include "ui/core/page_tables.h"
+#include "ui/core/sheet_state.h"
+#include "win/records.h"
+#include "win/types.h"
+
+// The printer picture of the first document page.
+constexpr LONG TRAY_PICTURE_CONTROL = 1187;
+// Rows of the part table and the characters of one tip text slot (terminator included).
+constexpr int TRAY_TOOLTIP_PARTS = 13;
+constexpr int TRAY_TOOLTIP_CHARS = 128;
+
+// One per sheet, kept in the sheet state; zero-filled when created.
+struct TrayTooltipRecord {
+  HWND tooltipWindow;  // the sheet's tooltip window of the first page kind (owned by the sheet state)
+  DWORD partMask;      // the parts the model has
+  WCHAR texts[TRAY_TOOLTIP_PARTS][TRAY_TOOLTIP_CHARS];
+};
+
+// ---- Tooltip operations (a TOOLINFOW with the owner, the tool id, the flags and the resource module) -------
+
+// TTM_ADDTOOLW; 0 when the text is null, else 1.
+int dlg_AddTooltipTool(HWND owner, HWND tooltip, UINT_PTR toolId, UINT flags, LPCWSTR text);
+// TTM_UPDATETIPTEXTW; 0 when the text is null, else 1.
+int dlg_UpdateTooltipText(HWND owner, HWND tooltip, UINT_PTR toolId, UINT flags, LPCWSTR text);
+// TTM_NEWTOOLRECTW; 1.
+int dlg_SetTooltipRect(HWND owner, HWND tooltip, UINT_PTR toolId, UINT flags, const RECT* rect);
+// A tooltip window owned by `owner` (TTS_ALWAYSTIP); tips at most `maxWidth` pixels wide when it is nonzero.
+HWND dlg_CreateTooltipWindow(HWND owner, int maxWidth);
+
+// ---- Tray tooltips of the printer picture ----------------------------------------------------------------
+
+// Page 1 at WM_INITDIALOG: 1 when the sheet state holds the record already or it was created.
+int dlg_CreateTrayTooltips(HWND page);
+// Page 1 at WM_INITDIALOG after a successful create: one tool per part the model has; 1 when every tool was added.
+int dlg_AddTrayTooltips(HWND page);
+// Page 1 at PSN_SETACTIVE, before the engine's set-active work: each tool's rectangle and tip; 1 when every
+// part was handled, else 0.
+int dlg_UpdateTrayTooltips(ItemContext* context, HWND page);
+// Frees the record and clears the sheet state's slot; 1.
+int dlg_FreeTrayTooltips(SheetState* state);
