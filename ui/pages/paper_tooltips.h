@@ -42,3 +42,20 @@ int dlg_AddTrayTooltips(HWND page);
 int dlg_UpdateTrayTooltips(ItemContext* context, HWND page);
 // Frees the record and clears the sheet state's slot; 1.
 int dlg_FreeTrayTooltips(SheetState* state);
+
+// ---- The parts and the tip text (for the page and its tests) -----------------------------------------------
+
+// Kinds of a tray's tip: the first paper of the model's list, or the loaded size and type run together.
+constexpr int TRAY_TIP_FIRST_PAPER = 1;
+constexpr int TRAY_TIP_LOADED = 2;
+constexpr int TRAY_TIP_LOADED_ANY = 3;
+
+// The installed-part mask of the model's tray records (record type 5); 0 when it has none.
+DWORD dlg_GetInstalledPartMask(DriverContext* driver);
+// The tip kind of a tray by the availability of its loaded paper size in the model's paper list of the tray and
+// the loaded paper type; `capable` is model capability 0x80000000. 1 with the kind, 0 when the database cannot
+// be read.
+int dlg_GetTrayTipKind(DriverContext* driver, WORD partCode, LONG paperSize, LONG paperType, int capable,
+                       int* kind);
+// The tip text of a tray part into `text` (TRAY_TOOLTIP_CHARS, cut to fit); 1, 0 when no text can be made.
+int dlg_BuildTrayTipText(ItemContext* context, WORD partCode, WCHAR* text);
