@@ -6,6 +6,7 @@
 #include "ui/core/page_engine.h"
 #include "ui/core/page_tables.h"
 #include "win/commctrl.h"
+#include "win/windows.h"
 
 namespace detail_pages {
 
@@ -36,6 +37,16 @@ constexpr PageItemRecord Item(LONG control, const SettingBinding* binding, WORD 
 inline bool IsActivationOrRefresh(UINT message, LPARAM lParam)
 {
   return message == PAGE_MSG_REFRESH || ctl_NotifyCode(message, lParam) == PSN_SETACTIVE;
+}
+
+// A picture whose icon the page sets: the icon is the page's until the picture goes.
+inline void FreePictureIcon(const ItemContext* context, const PageItemRecord* item)
+{
+  if (context == nullptr || item == nullptr) return;
+  HWND control = GetDlgItem(context->pageWindow, item->controlId);
+  if (control == nullptr) return;
+  auto icon = reinterpret_cast<HICON>(SendMessageW(control, STM_SETICON, 0, 0));
+  if (icon != nullptr) DestroyIcon(icon);
 }
 
 }  // namespace detail_pages

@@ -376,7 +376,15 @@ int dlg_ShowMarginRangeWarning(ItemContext* context, WORD settingId, LONG scale,
   bound(maximum, high, std::size(high));
   WCHAR name[MSG_SETTING_TEXT_CHARS] = {};
   const ResolveContext rc{context->driver, context->settings, context->printerData};
-  if (!msg_FormatSettingText(0, sys_GetResourceModule(), &rc, name, settingId, nullptr, nullptr)) return 0;
+  if (!msg_FormatSettingText(0, sys_GetResourceModule(), &rc, name, settingId, nullptr, nullptr)) {
+    // A setting the model does not name is called by its list's name, or not at all.
+    const WCHAR* label = nullptr;
+    size_t n = 0;
+    if (sheet_GetSettingLabel(context, settingId, &label) && label != nullptr) {
+      for (; label[n] != 0 && n + 1 < std::size(name); ++n) name[n] = label[n];
+    }
+    name[n] = 0;
+  }
   WCHAR* text = nullptr;
   if (!uiu_FormatResourceString(nullptr, &text, 0, MARGIN_IDS_RANGE, {name, low, high})) return 0;
   (void)uiu_ShowMessage(context->pageWindow, MARGIN_IDS_CAPTION, nullptr, MB_ICONWARNING, UIU_NO_STRING, text);
@@ -417,6 +425,7 @@ int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, EditS
         entry.margins[edge] = value;
         const bool copied = dlg_LoadMarginSetting(context, MARGIN_TABLE_PAPERS, settingId, state) &&
                             dlg_StoreMarginSetting(context, settingId, state);
+        (void)sheet_ReloadItemValue(context, item);
         return copied ? MARGIN_STORED : MARGIN_FAILED;
       }
     }
@@ -598,6 +607,7 @@ LONG_PTR dlg_MarginSpinProc(ItemContext* context, UINT message, WPARAM wParam, L
 LONG_PTR dlg_MarginEdgePictureProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    const PageItemRecord* item, const void*)
 {
+  if (message == WM_DESTROY) detail_pages::FreePictureIcon(context, item);
   if (!IsActivationOrRefresh(message, lParam)) return 0;
   return uiu_RefreshItemIcon(context, UIU_MESSAGE_REFRESH, wParam, nullptr, item, dlg_GetMarginEdgeIcon);
 }

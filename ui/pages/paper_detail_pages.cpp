@@ -112,8 +112,8 @@ const PageItemRecord kPositionItems[] = {
     Item(1653, nullptr, CTL_CLASS_VALUE_LABEL, nullptr, &kAskAtPrinting),
     Item(2787, kBind459, CTL_CLASS_RADIO, nullptr, &kCustomRadios),
     Item(2786, kBind459, CTL_CLASS_RADIO, nullptr, &kCustomRadios),
-    Item(2782, nullptr, CTL_CLASS_STATUS, sheet_UnitRadioProc, &kPositionUnits),
-    Item(2785, nullptr, CTL_CLASS_STATUS, sheet_UnitRadioProc, &kPositionUnits),
+    Item(2782, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),
+    Item(2785, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),
     Item(2773, kBind460, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateLabel, PAGE_NONE, 9139),
     Item(2774, kBind460, CTL_CLASS_EDIT, nullptr, &kOffsetEditCell),
     Item(2775, kBind460, CTL_CLASS_SPIN, nullptr, &kSpinPlain),
@@ -164,6 +164,21 @@ const PageItemRecord kPrintAreaItems[] = {
 constexpr HelpMapEntry kPrintAreaHelp[] = {{3431, 95010}, {3435, 95020}, {3436, 95030}, {3434, 95040},
                                            {3432, 95040}, {1090, 1540},  {0, 0}};
 
+// Whether the message decides the custom position controls: the refresh that follows a change of setting 459,
+// else an activation; with the setting's value (a byte).
+bool CustomPositionDecides(const ItemContext* context, UINT message, LPARAM lParam, LONG* custom)
+{
+  if (context == nullptr) return false;
+  const bool decides = sheet_IsSettingChanged(context, DETAIL_SETTING_CUSTOM_POSITION)
+                           ? message == PAGE_MSG_REFRESH
+                           : ctl_NotifyCode(message, lParam) == PSN_SETACTIVE;
+  if (!decides || !ui_ReadSetting(context->settings, context->printerData, DETAIL_SETTING_CUSTOM_POSITION, custom)) {
+    return false;
+  }
+  *custom &= 0xFF;
+  return true;
+}
+
 }  // namespace
 
 const PageItemTable kPage14Items = {kOutputSizeItems, static_cast<DWORD>(std::size(kOutputSizeItems)), 1630,
@@ -210,21 +225,27 @@ LONG_PTR dlg_OutputSizePictureProc(ItemContext* context, UINT message, WPARAM wP
 LONG_PTR dlg_ShowCustomPositionControls(ItemContext* context, UINT message, WPARAM, LPARAM lParam,
                                         const PageItemRecord*, const void*)
 {
-  if (context == nullptr) return 0;
-  if (sheet_IsSettingChanged(context, DETAIL_SETTING_CUSTOM_POSITION)) {
-    if (message != PAGE_MSG_REFRESH) return 0;
-  } else if (ctl_NotifyCode(message, lParam) != PSN_SETACTIVE) {
-    return 0;
-  }
   LONG custom = 0;
-  if (!ui_ReadSetting(context->settings, context->printerData, DETAIL_SETTING_CUSTOM_POSITION, &custom)) return 0;
-  for (LONG control : kCustomPositionControls) ShowControl(context->pageWindow, control, (custom & 0xFF) == 1);
+  if (!CustomPositionDecides(context, message, lParam, &custom)) return 0;
+  for (LONG control : kCustomPositionControls) ShowControl(context->pageWindow, control, custom == 1);
   return 0;
+}
+
+LONG_PTR dlg_PositionUnitRadioProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const PageItemRecord* item, const void* classData)
+{
+  const LONG_PTR answer = sheet_UnitRadioProc(context, message, wParam, lParam, item, classData);
+  LONG custom = 0;
+  if (item != nullptr && CustomPositionDecides(context, message, lParam, &custom) && custom != 1) {
+    ShowControl(context->pageWindow, item->controlId, false);
+  }
+  return answer;
 }
 
 LONG_PTR dlg_PositionPictureProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const PageItemRecord* item, const void*)
 {
+  if (message == WM_DESTROY) detail_pages::FreePictureIcon(context, item);
   if (!IsActivationOrRefresh(message, lParam)) return 0;
   // Activation asks for the icon as a refresh does.
   return uiu_RefreshItemIcon(context, UIU_MESSAGE_REFRESH, wParam, nullptr, item, dlg_GetPositionIcon);

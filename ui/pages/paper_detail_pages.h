@@ -37,6 +37,10 @@ constexpr LONG kCustomPositionControls[] = {2781, 2782, 2785, 2784, 2771, 2772};
 // 459 and at every activation otherwise. 0.
 LONG_PTR dlg_ShowCustomPositionControls(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                         const PageItemRecord* item, const void* classData);
+// The unit radios of the custom position: the shared unit handler, and hidden again while setting 459 is not
+// 1 (they come after the page-level item, whose hiding they would undo).
+LONG_PTR dlg_PositionUnitRadioProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const PageItemRecord* item, const void* classData);
 // Pictures 1645 and 1646: their icon at activation and refresh.
 LONG_PTR dlg_PositionPictureProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const PageItemRecord* item, const void* classData);
