@@ -28,6 +28,32 @@ inline PageItemRecord HandlerItem(LONG control, const SettingBinding* bindings, 
   return PageItemRecord{control, count, bindings, controlClass, handler, data, PAGE_NONE, PAGE_NONE, nullptr};
 }
 
+// A list of {value, text} options of the shape put into the cache of the window's sheet for `id`, with one
+// reference, as the model would build it.
+inline void PutCachedList(HWND window, WORD id, WORD shape, WORD valueType,
+                          std::initializer_list<std::pair<LONG, std::u16string>> options)
+{
+  auto* list = static_cast<OptionList*>(GlobalAlloc(GPTR, sizeof(OptionList)));
+  ASSERT_NE(list, nullptr);
+  list->id = id;
+  list->shape = shape;
+  list->valueType = valueType;
+  list->count = static_cast<LONG>(options.size());
+  list->items = static_cast<OptionItem*>(GlobalAlloc(GPTR, options.size() * sizeof(OptionItem)));
+  LONG i = 0;
+  for (const auto& [value, text] : options) {
+    OptionItem& item = list->items[i++];
+    std::memcpy(item.value, &value, sizeof value);
+    item.text = static_cast<WCHAR*>(GlobalAlloc(GPTR, (text.size() + 1) * sizeof(WCHAR)));
+    std::memcpy(item.text, text.data(), text.size() * sizeof(WCHAR));
+  }
+  auto* entry = static_cast<OptionCacheEntry*>(GlobalAlloc(GPTR, sizeof(OptionCacheEntry)));
+  entry->settingId = id;
+  entry->list = list;
+  entry->references = 1;
+  ASSERT_TRUE(lst_AddHead(sheet_GetOptionListCache(window), id, 0xFFFF, entry));
+}
+
 class HandlerPage : public SheetOnSample {
  protected:
   void SetUp() override
@@ -82,25 +108,7 @@ class HandlerPage : public SheetOnSample {
   // build it.
   void PutOptionList(WORD id, WORD valueType, std::initializer_list<std::pair<LONG, std::u16string>> options)
   {
-    auto* list = static_cast<OptionList*>(GlobalAlloc(GPTR, sizeof(OptionList)));
-    ASSERT_NE(list, nullptr);
-    list->id = id;
-    list->shape = 1;
-    list->valueType = valueType;
-    list->count = static_cast<LONG>(options.size());
-    list->items = static_cast<OptionItem*>(GlobalAlloc(GPTR, options.size() * sizeof(OptionItem)));
-    LONG i = 0;
-    for (const auto& [value, text] : options) {
-      OptionItem& item = list->items[i++];
-      std::memcpy(item.value, &value, sizeof value);
-      item.text = static_cast<WCHAR*>(GlobalAlloc(GPTR, (text.size() + 1) * sizeof(WCHAR)));
-      std::memcpy(item.text, text.data(), text.size() * sizeof(WCHAR));
-    }
-    auto* entry = static_cast<OptionCacheEntry*>(GlobalAlloc(GPTR, sizeof(OptionCacheEntry)));
-    entry->settingId = id;
-    entry->list = list;
-    entry->references = 1;
-    ASSERT_TRUE(lst_AddHead(sheet_GetOptionListCache(page_), id, 0xFFFF, entry));
+    PutCachedList(page_, id, 1, valueType, options);
   }
 
   std::vector<PageItemRecord> items_;

@@ -7,6 +7,7 @@
 #include "tests/ui/page_dialog.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/page_tables.h"
+#include "ui/pages/page_items.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ struct PageTemplate {
 
 // The pages of the build, one row per page table and template.
 const std::vector<PageTemplate> kPages = {
+    {"output size", 2590, &kPage14Items},
+    {"position", 2770, &kPage29Items},
+    {"paper margins", 2440, &kPage28Items},
+    {"print area", 3430, &kPage39Items},
 };
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -44,10 +49,13 @@ TEST_F(PageTemplates, EveryTableControlIsInItsTemplate)
 {
   for (const PageTemplate& page : kPages) {
     SCOPED_TRACE(page.name);
-    HWND dialog = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(page.templateId), nullptr, QuietProc, 0);
+    // Tab templates are child windows: they are made inside a frame.
+    HWND frame = uitest::MakeWindow(u"frame", nullptr);
+    HWND dialog = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(page.templateId), frame, QuietProc, 0);
     ASSERT_NE(dialog, nullptr) << "template " << page.templateId;
     EXPECT_EQ(MissingControls(dialog, *page.table), std::vector<std::string>{});
     DestroyWindow(dialog);
+    DestroyWindow(frame);
   }
 }
 

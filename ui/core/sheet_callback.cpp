@@ -30,6 +30,7 @@
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
 #include "ui/core/uiu_margin_checks.h"
+#include "ui/pages/paper_tooltips.h"
 #include "win/shell.h"
 #include "win/spooler.h"
 #include "win/windows.h"
@@ -386,6 +387,7 @@ void ui_DestroySheetSession(SheetSession* session)
 #endif
     (void)msg_FreeWarningPair(&session->state->warnings);
     (void)pic_FreeSummaryTooltips(session->state);
+    (void)dlg_FreeTrayTooltips(session->state);
     pic_ReleaseColorBalanceImage(session->state);
     (void)sheet_FreeSheetState(&session->state);
   }

@@ -258,7 +258,11 @@ LONG_PTR uiu_RefreshItemIcon(ItemContext* context, UINT message, WPARAM, const N
   const HICON icon = LoadIconW(sys_GetResourceModule(), MAKEINTRESOURCEW(iconId));
   const HWND control = GetDlgItem(context->pageWindow, item->controlId);
   if (icon != nullptr && control != nullptr) {
-    SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    // The icon replaced was loaded here before: it goes.
+    auto old = reinterpret_cast<HICON>(SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
+    if (old != nullptr && old != icon) DestroyIcon(old);
+  } else if (icon != nullptr) {
+    DestroyIcon(icon);
   }
   return 0;
 }

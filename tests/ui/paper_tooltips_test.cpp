@@ -1,0 +1,165 @@
+// The tooltips over the printer picture on the sample printer: the parts its tray records give, the tools and
+// their tips read back from the tooltip window, and the kind of a tray's tip by its paper list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "joboutput/keyed_list.h"
+#include "settings/option_lists.h"
+#include "settings/setting_descriptors.h"
+#include "settings/setting_dictionary.h"
+#include "tests/ui/page_dialog.h"
+#include "tests/ui/handler_page.h"
+#include "tests/ui/sheet_fixture.h"
+#include "ui/core/page_registry.h"
+#include "ui/core/sheet_accessors.h"
+#include "ui/core/sheet_session.h"
+#include "ui/pages/paper_tooltips.h"
+#include "win/commctrl.h"
+#include "win/windows.h"
+
+namespace {
+
+// Parts of the sample's tray records: manual feed (4), trays 261, 262 and 265.
+constexpr DWORD kSampleParts = 0x800 | 0x10 | 0x20 | 0x80;
+
+INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+class TrayTooltips : public uitest::SheetOnSample {
+ protected:
+  void SetUp() override
+  {
+    SheetOnSample::SetUp();
+    const PageDescriptor pages[] = {{uitest::kTestPageIndex, nullptr, nullptr}};
+    state_->registry = sheet_CreatePageRegistry(pages, 1);
+    ASSERT_NE(state_->registry, nullptr);
+    const std::vector<BYTE> bytes =
+        uitest::PlacedTemplate({{TRAY_PICTURE_CONTROL, u"STATIC", 0, {20, 30, 120, 80}}}, WS_POPUP, 200, 150);
+    dialog_ = plat_CreateDialogFromResource(nullptr, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr,
+                                            QuietProc, 0);
+    ASSERT_NE(dialog_, nullptr);
+    ASSERT_TRUE(sheet_AttachSession(dialog_, session_));
+    tip_ = dlg_CreateTooltipWindow(dialog_, 256);
+    ASSERT_NE(tip_, nullptr);
+    ASSERT_EQ(sheet_SetTooltipWindow(state_, PAGE_KIND_SHEET, tip_), 1);
+    ASSERT_EQ(sheet_InitItemContext(&context_, dialog_, nullptr, uitest::kTestPageIndex, 0, PAGE_KIND_SHEET), 1);
+  }
+  void TearDown() override
+  {
+    (void)dlg_FreeTrayTooltips(state_);
+    if (tip_ != nullptr) DestroyWindow(tip_);
+    if (dialog_ != nullptr) DestroyWindow(dialog_);
+    SheetOnSample::TearDown();
+  }
+  void PutList(WORD id, std::initializer_list<std::pair<LONG, std::u16string>> options)
+  {
+    uitest::PutCachedList(page_, id, DDM_SHAPE_ENUM, DDM_USHORT, options);
+  }
+  void SetStored(WORD id, LONG value)
+  {
+    uitest::SetSetting(session_->current.settings, id, value, session_->current.printerData);
+  }
+  // The tool's rectangle and tip as the tooltip window holds them.
+  std::pair<RECT, std::u16string> Tool(UINT_PTR id)
+  {
+    WCHAR text[256] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = dialog_;
+    tool.uId = id;
+    tool.lpszText = text;
+    EXPECT_TRUE(SendMessageW(tip_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) << id;
+    return {tool.rect, text};
+  }
+
+  HWND dialog_ = nullptr;
+  HWND tip_ = nullptr;
+  ItemContext context_{};
+};
+
+TEST_F(TrayTooltips, EveryPartOfTheModelGetsAToolNamingItsPaper)
+{
+  ASSERT_EQ(dlg_CreateTrayTooltips(dialog_), 1);
+  const TrayTooltipRecord* record = sheet_GetTrayTooltips(state_);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->partMask, kSampleParts);
+  EXPECT_EQ(record->tooltipWindow, tip_);
+  EXPECT_EQ(dlg_CreateTrayTooltips(dialog_), 1) << "the record is kept";
+  EXPECT_EQ(sheet_GetTrayTooltips(state_), record);
+  ASSERT_EQ(dlg_AddTrayTooltips(dialog_), 1);
+  EXPECT_EQ(SendMessageW(tip_, TTM_GETTOOLCOUNT, 0, 0), 4);
+
+  // Uninstalled parts keep their tools with empty rectangles.
+  for (WORD installed : {4613, 4614, 4615, 4617}) SetStored(installed, 0);
+  PutList(265, {{1, u"Auto"}, {4, u"Manual feed\rfeeds one sheet"}});
+  PutList(6149, {{1, u"Letter"}, {20, u"Env #10"}, {256, u"Custom"}});
+  PutList(6179, {{1, u"Plain"}, {2, u"Thick"}});
+  PutList(6150, {{3, u"Tabloid"}});
+  PutList(6180, {{1, u"Plain"}});
+  PutList(6152, {{1, u"Letter"}});
+  PutList(6182, {{2, u"Thick"}});
+  SetStored(6149, 20);  // its paper list marks this size 0: the loaded size and type run together
+  SetStored(6179, 1);
+  SetStored(6150, 3);
+  SetStored(6180, 1);
+  SetStored(6152, 1);   // marked 3
+  SetStored(6182, 2);
+  ASSERT_EQ(dlg_UpdateTrayTooltips(&context_, dialog_), 1);
+  struct Case {
+    UINT_PTR part;
+    const char16_t* tip;
+  };
+  for (const Case& c : {Case{4, u"Manual feed"}, Case{261, u"Env #10Plain"}, Case{262, u"TabloidPlain"},
+                        Case{265, u"LetterThick"}}) {
+    SCOPED_TRACE(c.part);
+    const auto [rect, tip] = Tool(c.part);
+    EXPECT_EQ(tip, c.tip);
+    EXPECT_EQ(rect.right - rect.left, 0);
+    EXPECT_EQ(rect.bottom - rect.top, 0);
+  }
+
+  // An installed part whose rectangle the model does not give ends the update.
+  SetStored(4614, 1);
+  EXPECT_EQ(dlg_UpdateTrayTooltips(&context_, dialog_), 0);
+}
+
+TEST_F(TrayTooltips, WithoutTheSheetsTooltipWindowNoRecordIsKept)
+{
+  ASSERT_EQ(sheet_SetTooltipWindow(state_, PAGE_KIND_SHEET, nullptr), 1);
+  EXPECT_EQ(dlg_CreateTrayTooltips(dialog_), 0);
+  EXPECT_EQ(sheet_GetTrayTooltips(state_), nullptr);
+  EXPECT_EQ(dlg_AddTrayTooltips(dialog_), 0);
+  EXPECT_TRUE(IsWindow(tip_)) << "the window belongs to the sheet state";
+}
+
+TEST_F(TrayTooltips, TipKindFollowsTheTraysPaperList)
+{
+  struct Case {
+    WORD part;
+    LONG paper;
+    LONG type;
+    int capable;
+    int kind;
+  };
+  // Sample tray 261: Letter 3, Envelope #10 0, custom size 2; tray 260: custom size 1; 262: Tabloid 0.
+  const Case cases[] = {
+      {261, 1, 1, 0, TRAY_TIP_LOADED},       {261, 20, 1, 0, TRAY_TIP_LOADED_ANY}, {262, 3, 2, 1, TRAY_TIP_LOADED_ANY},
+      {260, 256, 1, 0, TRAY_TIP_LOADED},     {260, 256, 2, 0, TRAY_TIP_FIRST_PAPER},
+      {260, 256, 2, 1, TRAY_TIP_LOADED},     {260, 256, 1, 1, TRAY_TIP_FIRST_PAPER},
+      {261, 256, 2, 0, TRAY_TIP_LOADED},     {261, 256, 1, 0, TRAY_TIP_FIRST_PAPER},
+      {261, 256, 1, 1, TRAY_TIP_LOADED},     {261, 4242, 1, 0, TRAY_TIP_FIRST_PAPER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.part << "/" << c.paper << "/" << c.type << "/" << c.capable);
+    int kind = 0;
+    ASSERT_EQ(dlg_GetTrayTipKind(state_->driver, c.part, c.paper, c.type, c.capable, &kind), 1);
+    EXPECT_EQ(kind, c.kind);
+  }
+  int kind = 0;
+  EXPECT_EQ(dlg_GetTrayTipKind(state_->driver, 999, 1, 1, 0, &kind), 0) << "no tray record";
+}
+
+}  // namespace
