@@ -7,6 +7,7 @@
 #include "tests/ui/page_dialog.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/page_tables.h"
+#include "ui/pages/page_items.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ struct PageTemplate {
 
 // The pages of the build, one row per page table and template.
 const std::vector<PageTemplate> kPages = {
+#if defined(MIREL_BUILD_FAX)
+    {"first document page", 4701, &kPage01Items},
+#endif
+    {"job type 1", 533, &kPage22Items},
+    {"job type 2", 3340, &kPage42Items},
+    {"job type 4", 3377, &kPage43Items},
+    {"job type 3", 3400, &kPage44Items},
+    {"custom paper size", 3790, &kPage55Items},
 };
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -44,7 +53,8 @@ TEST_F(PageTemplates, EveryTableControlIsInItsTemplate)
 {
   for (const PageTemplate& page : kPages) {
     SCOPED_TRACE(page.name);
-    HWND dialog = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(page.templateId), nullptr, QuietProc, 0);
+    // Tabs are child windows: the page's window is their parent.
+    HWND dialog = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(page.templateId), page_, QuietProc, 0);
     ASSERT_NE(dialog, nullptr) << "template " << page.templateId;
     EXPECT_EQ(MissingControls(dialog, *page.table), std::vector<std::string>{});
     DestroyWindow(dialog);
