@@ -102,6 +102,18 @@ class HandlerPage : public SheetOnSample {
     return TestPageProc<PAGE_KIND_SUBDIALOG>(dialog_, WM_COMMAND, MAKEWPARAM(control, code),
                                              reinterpret_cast<LPARAM>(GetDlgItem(dialog_, control)));
   }
+  // The message to every item of the page, as the engine broadcasts it; a notification by its code.
+  LONG_PTR Broadcast(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+  {
+    context_.message = static_cast<LONG>(message);
+    return sheet_BroadcastToItems(&context_, message, wParam, lParam, items_.data(),
+                                  static_cast<LONG>(items_.size()), 0);
+  }
+  LONG_PTR Notify(UINT code)
+  {
+    NMHDR header{dialog_, 0, code};
+    return Broadcast(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  }
   LONG Stored(WORD id) { return SettingOf(session_->current.settings, id, session_->current.printerData); }
   void SetStored(WORD id, LONG value) { SetSetting(session_->current.settings, id, value, session_->current.printerData); }
   // A list of {value, text} options in the sheet's cache for `id`, with one reference, as the model would

@@ -23,6 +23,14 @@ const std::vector<PageTemplate> kPages = {
     {"position", 2770, &kPage29Items},
     {"paper margins", 2440, &kPage28Items},
     {"print area", 3430, &kPage39Items},
+#if defined(MIREL_BUILD_FAX)
+    {"first document page", 4701, &kPage01Items},
+#endif
+    {"job type 1", 533, &kPage22Items},
+    {"job type 2", 3340, &kPage42Items},
+    {"job type 4", 3377, &kPage43Items},
+    {"job type 3", 3400, &kPage44Items},
+    {"custom paper size", 3790, &kPage55Items},
 };
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }

@@ -10,6 +10,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_state.h"
 #include "ui/core/uiu_values.h"
+#include "ui/pages/document_first_page.h"
 #include "ui/pages/page_items.h"
 #include "win/windows.h"
 
@@ -42,11 +43,13 @@ constexpr DWORD CountOf(const PageDescriptor (&)[N])
 
 #if defined(MIREL_BUILD_FAX)
 constexpr LONG kTemplateDocumentFirst = 4701;
+constexpr DLGPROC kDocumentFirstProc = dlg_PaperPageProc;
 constexpr LONG kTemplateDeviceOptions = 4702;
 constexpr LONG kTemplateDeviceOptionsAlt = 4703;
 constexpr LONG kTitleDeviceSettings = 4623;  // page 6's tab title
 #else
 constexpr LONG kTemplateDocumentFirst = 520;
+constexpr DLGPROC kDocumentFirstProc = SheetPageProc<1>;
 constexpr LONG kTemplateDocumentSecond = 521;
 constexpr LONG kTemplatePrintFaxOptions = 517;
 constexpr LONG kTemplateDeviceOptions = 501;
@@ -93,7 +96,7 @@ const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24)};
 const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24)};
 #endif
 
-const SheetPageDefinition kDocumentFirstDefinition = {kTemplateDocumentFirst, SheetPageProc<1>, 1, PAGE_NONE, 0,
+const SheetPageDefinition kDocumentFirstDefinition = {kTemplateDocumentFirst, kDocumentFirstProc, 1, PAGE_NONE, 0,
                                                       kDocumentFirstSubPages, CountOf(kDocumentFirstSubPages)};
 const PageDescriptor kDocumentFirstPage = {1, &kPage01Items, &kDocumentFirstDefinition};
 

@@ -104,6 +104,7 @@ struct SheetState {
   DWORD editCommitRunning;              // an edit box's immediate commit is running (no second one inside)
   HFONT sampleFonts[2];                 // upright and italic sample fonts of a font page (sheet_SetSampleFonts);
                                         // the page deletes them (sheet_DeleteSampleFonts)
+  DWORD customSizeWarningShown;         // the custom paper size dialog's size warning is on screen
 };
 
 // A new zero-filled sheet state with its integrity level; null when memory runs out.

@@ -1,0 +1,265 @@
+// The job-type detail dialogs on pages of the sample printer laid out from their item tables: where the passcode
+// goes by capability, the passcode emptied with the user identification, box numbers checked before they are
+// stored, the release hour wrapping, the reset of the job type on Cancel and the low-integrity rule.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/setting_descriptors.h"
+#include "settings/setting_dictionary.h"
+#include "tests/ui/handler_page.h"
+#include "ui/core/ctl_classes.h"
+#include "ui/core/setting_io.h"
+#include "ui/pages/job_type_dialogs.h"
+#include "ui/pages/page_items.h"
+
+namespace {
+
+constexpr DWORD kCapWordFieldsOptional = 1;           // 0xFFFF002E: bit 46
+constexpr DWORD kCapBitFieldsOptional = 1u << 14;
+
+class JobDialog : public uitest::HandlerPage {
+ protected:
+  void TearDown() override
+  {
+    Close();
+    HandlerPage::TearDown();
+  }
+  // Releases the page's edit records and bindings and destroys it.
+  void Close()
+  {
+    if (!bound_) return;
+    Notify(PSN_APPLY);
+    (void)sheet_ReleasePageBindings(&context_, items_.data(), static_cast<LONG>(items_.size()));
+    bound_ = false;
+    DestroyWindow(dialog_);
+    dialog_ = nullptr;
+  }
+  // The table's controls and labels one under the other, with the passcode label and the description.
+  void OpenTable(const PageItemTable& table)
+  {
+    std::vector<uitest::PlacedControl> controls;
+    LONG y = 0;
+    auto place = [&](LONG id, const std::u16string& cls, DWORD style) {
+      for (const auto& placed : controls) {
+        if (placed.id == id) return;
+      }
+      controls.push_back({id, cls, style, {4, y, 80, 10}});
+      y += 12;
+    };
+    for (DWORD i = 0; i < table.itemCount; ++i) {
+      const PageItemRecord& item = table.items[i];
+      switch (item.controlClass) {
+        case CTL_CLASS_EDIT: place(item.controlId, u"EDIT", ES_AUTOHSCROLL | WS_TABSTOP); break;
+        case CTL_CLASS_COMBO: place(item.controlId, u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL); break;
+        case CTL_CLASS_SPIN: place(item.controlId, u"msctls_updown32", UDS_ARROWKEYS); break;
+        case CTL_CLASS_PUSH_BUTTON: place(item.controlId, u"BUTTON", BS_PUSHBUTTON); break;
+        default: place(item.controlId, u"STATIC", 0); break;
+      }
+      if (item.labelControlId != PAGE_NONE) place(item.labelControlId, u"STATIC", 0);
+    }
+    place(JOB_CONTROL_PASSCODE_LABEL, u"STATIC", 0);
+    place(JOB_CONTROL_DESCRIPTION, u"STATIC", 0);
+    Open(std::vector<PageItemRecord>(table.items, table.items + table.itemCount), controls);
+  }
+  std::u16string StoredText(WORD id)
+  {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[kDdmValueSlotBytes] = {};
+    if (ddm_GetSettingById(id, session_->current.settings, session_->current.printerData, &type, &size, slot) != 0) {
+      ADD_FAILURE() << "setting " << id;
+      return u"?";
+    }
+    const WCHAR* text = nullptr;
+    std::memcpy(&text, slot, sizeof text);
+    return text != nullptr ? text : u"";
+  }
+  void SetStoredText(WORD id, const std::u16string& text)
+  {
+    const WCHAR* pointer = text.c_str();
+    BYTE slot[kDdmValueSlotBytes] = {};
+    std::memcpy(slot, &pointer, sizeof pointer);
+    ASSERT_EQ(ddm_SetSettingById(id, session_->current.settings, session_->current.printerData, DDM_WSTR,
+                                 static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), slot),
+              0)
+        << id;
+  }
+  void Type(LONG control, const std::u16string& text)
+  {
+    SetDlgItemTextW(dialog_, control, text.c_str());
+    Command(control, EN_KILLFOCUS);
+  }
+  std::u16string BoxText(DWORD index)
+  {
+    WCHAR text[512] = {};
+    EXPECT_TRUE(plat_GetMessageBox(index, nullptr, 0, text, 512, nullptr, nullptr, nullptr));
+    return text;
+  }
+};
+
+// Job type 1: the passcode is bound to the protected 5159 with up to 12 digits (never shown in the clear) on a
+// model with the long-passcode capability, else to 5130 with up to 4.
+TEST_F(JobDialog, PasscodeBindingLimitAndStoredFormFollowTheCapability)
+{
+  struct Case {
+    const char* name;
+    bool longPasscodes;
+    LRESULT limit;
+    DWORD binding;
+    bool masked;
+  };
+  const Case cases[] = {
+      {"short", false, 4, JOB_SETTING_PASSCODE, false},
+      {"long", true, 12, JOB_SETTING_PASSCODE_PROTECTED, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.longPasscodes) state_->capabilities.words[0] |= JOB_CAP_LONG_PASSCODES;
+    SetStoredText(JOB_SETTING_USER_ID, u"user");
+    OpenTable(kPage22Items);
+    Notify(PSN_SETACTIVE);
+    HWND passcode = GetDlgItem(dialog_, JOB_CONTROL_PASSCODE);
+    EXPECT_EQ(SendMessageW(passcode, EM_GETLIMITTEXT, 0, 0), c.limit);
+    EXPECT_EQ(sheet_GetActiveSettingId(dialog_, &items_[1]), c.binding);
+    EXPECT_EQ(SendMessageW(passcode, EM_GETPASSWORDCHAR, 0, 0) != 0, c.masked);
+    Close();  // the next case on a fresh page
+    state_->capabilities.words[0] &= ~JOB_CAP_LONG_PASSCODES;
+  }
+}
+
+TEST_F(JobDialog, EmptyUserIdEmptiesThePasscodeAtTheNextRefresh)
+{
+  SetStoredText(JOB_SETTING_USER_ID, u"user");
+  SetStoredText(JOB_SETTING_PASSCODE, u"1234");
+  OpenTable(kPage22Items);
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(StoredText(JOB_SETTING_PASSCODE), u"1234") << "a user id keeps the passcode";
+  SetDlgItemTextW(dialog_, JOB_CONTROL_USER_ID, u"");
+  Broadcast(PAGE_MSG_REFRESH);
+  EXPECT_EQ(StoredText(JOB_SETTING_PASSCODE), u"");
+}
+
+// Box numbers: 1 to 500 (or the model's maximum) or empty; anything else is refused with string 446 before it
+// is stored, and the stored number is shown again.
+TEST_F(JobDialog, BoxNumberIsCheckedBeforeItIsStored)
+{
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"zero", u"0", false}, {"above the maximum", u"501", false}, {"letters", u"1a", false},
+      {"empty", u"", true},  {"in range", u"12", true},            {"the maximum", u"500", true},
+  };
+  SetStoredText(JOB_SETTING_BOX, u"7");
+  OpenTable(kPage44Items);
+  Notify(PSN_SETACTIVE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat_ResetMessageBoxes();
+    SetDlgItemTextW(dialog_, JOB_CONTROL_BOX, c.typed.c_str());
+    const LONG_PTR refused = Broadcast(PAGE_MSG_SUBDIALOG_OK);
+    if (c.accepted) {
+      EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+      continue;
+    }
+    EXPECT_EQ(refused, 1);
+    ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+    EXPECT_NE(BoxText(0).find(u"500"), std::u16string::npos) << "the range is named";
+    EXPECT_EQ(StoredText(JOB_SETTING_BOX), u"7");
+    WCHAR shown[16] = {};
+    GetDlgItemTextW(dialog_, JOB_CONTROL_BOX, shown, 16);
+    EXPECT_EQ(std::u16string(shown), u"7");
+  }
+}
+
+// The up-down at an end with the stored hour at that end hands the other end on as the step's value.
+LONG g_steppedTo = -1;
+LONG RecordStep(ItemContext*, UINT, const PageItemRecord*, EditSpec*, const void* value, LONG_PTR)
+{
+  std::memcpy(&g_steppedTo, value, sizeof g_steppedTo);
+  return EDIT_CHECK_REFUSE;  // nothing is proposed
+}
+
+TEST_F(JobDialog, ReleaseHourWrapsAtBothEnds)
+{
+  PutOptionList(JOB_SETTING_HOUR, DDM_LONG, {{0, u""}, {23, u""}});
+  OpenTable(kPage43Items);
+  sheet_GetActiveOptionList(dialog_, &items_[0])->shape = DDM_SHAPE_RANGE_STEP;
+  EditSpec* spec = ctl_GetItemEditSpec(&items_[0]);
+  const EditCheck saved = spec->check;
+  spec->check = RecordStep;
+  struct Case {
+    const char* name;
+    LONG stored;
+    LONG position;
+    LONG stepped;
+  };
+  const Case cases[] = {
+      {"up from the last hour", 23, 23, 0},
+      {"down from the first hour", 0, 0, 23},
+      {"an ordinary step", 10, 11, 11},
+  };
+  HWND spin = GetDlgItem(dialog_, 3372);
+  SendMessageW(spin, UDM_SETRANGE32, 0, 23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStored(JOB_SETTING_HOUR, c.stored);
+    ASSERT_EQ(sheet_ReloadItemValue(&context_, &items_[0]), 1);
+    ASSERT_EQ(sheet_ReloadItemValue(&context_, &items_[1]), 1);
+    Notify(PSN_SETACTIVE);
+    g_steppedTo = -1;
+    SendMessageW(spin, UDM_SETPOS32, 0, c.position);
+    uitest::TestPageProc<PAGE_KIND_SUBDIALOG>(dialog_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c.position),
+                                              reinterpret_cast<LPARAM>(spin));
+    EXPECT_EQ(g_steppedTo, c.stepped);
+  }
+  spec->check = saved;
+  // Hours below 10 are shown with their leading zero.
+  SetStored(JOB_SETTING_HOUR, 7);
+  dlg_ShowTimeLeadingZero(&context_);
+  WCHAR shown[8] = {};
+  GetDlgItemTextW(dialog_, JOB_CONTROL_HOUR, shown, 8);
+  EXPECT_EQ(std::u16string(shown), u"07");
+}
+
+// Cancelling with the user identification empty tells the user and resets the job type to 0.
+TEST_F(JobDialog, CancelWithoutUserIdResetsTheJobType)
+{
+  SetStored(JOB_SETTING_TYPE, 2);
+  SetStoredText(JOB_SETTING_USER_ID, u"");
+  OpenTable(kPage42Items);
+  Notify(PSN_SETACTIVE);
+  plat_ResetMessageBoxes();
+  Notify(PSN_RESET);
+  EXPECT_EQ(Stored(JOB_SETTING_TYPE), 0);
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  EXPECT_NE(BoxText(0).find(u"Job type : Sample print"), std::u16string::npos);
+
+  // OK with the field empty keeps the dialog open; a model that accepts empty fields lets it go.
+  plat_ResetMessageBoxes();
+  EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 1);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 1u);
+  state_->capabilities.words[kCapWordFieldsOptional] |= kCapBitFieldsOptional;
+  plat_ResetMessageBoxes();
+  EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 0);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+}
+
+TEST_F(JobDialog, LowIntegrityDisablesEveryField)
+{
+  for (const PageItemTable* table : {&kPage22Items, &kPage43Items, &kPage44Items}) {
+    state_->integrityLevel = 0;
+    OpenTable(*table);
+    Notify(PSN_SETACTIVE);
+    for (const PageItemRecord& item : items_) {
+      if (item.controlClass == CTL_CLASS_PUSH_BUTTON) continue;
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, item.controlId))) << item.controlId;
+    }
+    Close();
+  }
+}
+
+}  // namespace
