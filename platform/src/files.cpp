@@ -198,6 +198,9 @@ DWORD fs_AttributesOf(const struct stat& st)
   if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
   if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
   if (S_ISLNK(st.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    attributes |= FILE_ATTRIBUTE_DEVICE;
+  }
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 

@@ -79,10 +79,14 @@ class HandlerPage : public SheetOnSample {
   }
   void Open(std::vector<PageItemRecord> items, const std::vector<PlacedControl>& controls)
   {
+    OpenTemplate(std::move(items), PlacedTemplate(controls));
+  }
+  // The same with a template's bytes (a page's own template from the resource file, for instance).
+  void OpenTemplate(std::vector<PageItemRecord> items, const std::vector<BYTE>& bytes)
+  {
     items_ = std::move(items);
     table_ = PageItemTable{items_.data(), static_cast<DWORD>(items_.size()), 0, nullptr, nullptr, 0};
     *sheet_GetPageTableCopy(page_, kTestPageIndex) = table_;
-    const std::vector<BYTE> bytes = PlacedTemplate(controls);
     dialog_ = plat_CreateDialogFromResource(nullptr, bytes.data(), static_cast<DWORD>(bytes.size()), frame_,
                                             TestPageProc<PAGE_KIND_SUBDIALOG>, 0);
     ASSERT_NE(dialog_, nullptr);
