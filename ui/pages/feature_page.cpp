@@ -379,7 +379,7 @@ int dlg_ShowFeatureDetailControls(ItemContext* context)
     if (!ui_ReadSetting(context->settings, context->printerData, FEATURE_SETTING_RANGE_SWITCH, &on)) return 0;
     rangeState = on == 0 || context->editable == 0 ? DISPLAY_DISABLED : DISPLAY_SHOWN;
   }
-  StoreAndShow(page, FEATURE_SETTING_RANGE, rangeState, {3305, FEATURE_RANGE_FOCUS});
+  StoreAndShow(page, FEATURE_SETTING_RANGE, rangeState, {3305, FEATURE_RANGE_FOCUS, 1760});
 
   ShowByState(page, 3302, selected == FEATURE_SETTING_MONITOR ? DISPLAY_SHOWN : DISPLAY_HIDDEN);
   ShowByState(page, 3309, selected == FEATURE_SETTING_TEXT_ONLY ? DISPLAY_HIDDEN : DISPLAY_SHOWN);
@@ -395,6 +395,11 @@ int dlg_ShowFeatureDetailControls(ItemContext* context)
   }
   StoreAndShow(page, FEATURE_SETTING_SPLIT_PAGES, pages, {3314});
   StoreAndShow(page, FEATURE_SETTING_SPLIT_SIZE, size, {3316});
+  // The fields themselves take the stored states at once: a new selection refreshes only the list's items.
+  for (const LONG control : std::initializer_list<LONG>{FEATURE_RANGE_EDIT, 1760, 3315, 3317}) {
+    const PageItemRecord* field = sheet_FindItemByControlId(page, context->pageIndex, control);
+    if (field != nullptr) (void)ctl_ApplyItemState(page, field, nullptr);
+  }
   return 1;
 }
 
