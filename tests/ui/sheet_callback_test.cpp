@@ -91,24 +91,8 @@ std::vector<std::string> Faults()
   return faults;
 }
 
-class Sheets : public ::testing::Test {
+class Sheets : public uitest::HostedSheets {
  protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(driver_.Missing(), "") << "build the driver files first";
-    ASSERT_TRUE(module_.Ready());
-    // The host is looked for beside the driver.
-    std::error_code ec;
-    std::filesystem::copy_file(std::string(MIREL_TEST_DRIVER_DIR) + "/compstui.so", driver_.Host() + "/compstui.so", ec);
-    ASSERT_FALSE(ec) << "build compstui first";
-    plat_ClearUiSteps();
-    plat_ClearUiFaults();
-  }
-  void TearDown() override
-  {
-    plat_ClearUiSteps();
-    plat_ClearUiFaults();
-  }
   static void Queue(DWORD kind, int control, PLAT_UI_CALLBACK callback = nullptr, void* context = nullptr)
   {
     PLAT_UI_STEP step{kind, nullptr, control, nullptr, 0, callback, context};
@@ -121,8 +105,6 @@ class Sheets : public ::testing::Test {
     Queue(PLAT_UI_CALL, 0, DriveSheet, &look_);
   }
 
-  uitest::SampleDriver driver_;
-  uitest::StartedModule module_{driver_};
   SheetLook look_;
 };
 

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "settings/default_settings.h"
 #include "settings/driver_context.h"
 #include "tests/ui/sample_driver.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
+#include "win/ui_driver.h"
 #include "win/windows.h"
 
 namespace uitest {
@@ -86,6 +90,30 @@ class SheetOnSample : public ::testing::Test {
   SheetState* state_ = nullptr;
   SheetSession* session_ = nullptr;
   HWND page_ = nullptr;
+};
+
+// The sample printer's sheets run through the host stand-in (copied beside the driver, where the host is looked
+// for), with no UI step or fault left over from another test.
+class HostedSheets : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(driver_.Missing(), "") << "build the driver files first";
+    ASSERT_TRUE(module_.Ready());
+    std::error_code ec;
+    std::filesystem::copy_file(std::string(MIREL_TEST_DRIVER_DIR) + "/compstui.so", driver_.Host() + "/compstui.so", ec);
+    ASSERT_FALSE(ec) << "build compstui first";
+    plat_ClearUiSteps();
+    plat_ClearUiFaults();
+  }
+  void TearDown() override
+  {
+    plat_ClearUiSteps();
+    plat_ClearUiFaults();
+  }
+
+  SampleDriver driver_;
+  StartedModule module_{driver_};
 };
 
 }  // namespace uitest
