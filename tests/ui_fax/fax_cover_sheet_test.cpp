@@ -1,0 +1,299 @@
+// The cover-sheet and form dialogs on the sample printer: the form name rule, OK that needs a form file, the
+// title cut in bytes, the options that follow the resource language and check 379, the form list, and the texts
+// of the preview as the cover layout places them.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/ui_fax/fax_dialog_fixture.h"
+#include "ui/core/item_binding.h"
+#include "ui/core/page_registry.h"
+#include "ui/core/sheet_accessors.h"
+#include "ui/core/sheet_state.h"
+#include "ui/fax/fax_cover_sheet.h"
+#include "ui/fax/fax_dial_rules.h"
+#include "ui/fax/fax_send_block.h"
+#include "ui/fax/fax_sender.h"
+
+namespace {
+
+using faxtest::U16;
+
+TEST(FormName, FileNameRuleAndDisplayName)
+{
+  struct Case {
+    const char16_t* path;
+    int acceptable;
+    const char16_t* name;
+    const char16_t* folder;
+  };
+  const Case cases[] = {
+      {u"C:\\forms\\FAXCOVER1.cov", 0, u"FAXCOVER1", u"C:\\forms"},    // nine characters
+      {u"C:\\forms\\COVER.cov", 1, u"COVER", u"C:\\forms"},
+      {u"C:\\my.forms\\COVER.cov", 1, u"COVER", u"C:\\my.forms"},      // only the file name counts
+      {u"C:\\forms\\COVER.old.cov", 0, u"COVER", u"C:\\forms"},        // two dots
+      {u"C:\\forms\\COVER", 0, u"COVER", u"C:\\forms"},
+      {u"C:\\forms\\12345678.x", 1, u"12345678", u"C:\\forms"},
+      {u"COVER.cov", 1, u"COVER", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    EXPECT_EQ(fax_IsAcceptableFormName(c.path), c.acceptable);
+    U16 name, folder;
+    fax_SplitFormPath(c.path, &name, &folder);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(folder, c.folder);
+  }
+}
+
+class CoverDialog : public faxtest::FaxDialog {
+ protected:
+  void SetUp() override
+  {
+    FaxDialog::SetUp();
+    if (HasFatalFailure()) return;
+    const PLAT_FONT_FACE faces[] = {{u"MS UI Gothic", u"MS UI Gothic", u"Regular", TRUETYPE_FONTTYPE},
+                                    {u"Arial", u"Arial", u"Regular", TRUETYPE_FONTTYPE}};
+    plat_SetFontFaces(faces, 2);
+  }
+  void TearDown() override
+  {
+    plat_SetFontFaces(nullptr, 0);
+    (void)plat_SetACP(1252);
+    FaxDialog::TearDown();
+  }
+  void OpenCover()
+  {
+    const PageDescriptor pages[] = {{30, &kPage30Items, nullptr}, {32, &kPage32Items, nullptr},
+                                    {33, &kPage33Items, nullptr}};
+    state_->registry = sheet_CreatePageRegistry(pages, 3);
+    ASSERT_NE(state_->registry, nullptr);
+    dialog_ = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(4100), frame_, kFaxCoverSheetDialog.dialogProc,
+                                 reinterpret_cast<LPARAM>(session_));
+    ASSERT_NE(dialog_, nullptr);
+    ShowWindow(dialog_, SW_SHOW);
+    Pump();
+  }
+  void Refresh(std::initializer_list<WORD> ids)
+  {
+    std::vector<WORD> list(ids);
+    list.push_back(0);
+    ItemContext context{};
+    ASSERT_EQ(sheet_InitItemContext(&context, dialog_, frame_, 30, PAGE_MSG_REFRESH, PAGE_KIND_SUBDIALOG), 1);
+    ASSERT_EQ(sheet_RefreshPage(&context, list.data()), 1);
+    Pump();
+  }
+  void AddRecipient(const U16& number, const U16& name)
+  {
+    FaxRecipient r{};
+    std::memcpy(r.number, number.c_str(), number.size() * sizeof(WCHAR));
+    std::memcpy(r.name, name.c_str(), name.size() * sizeof(WCHAR));
+    auto* copy = static_cast<FaxRecipient*>(GlobalAlloc(GPTR, sizeof r));
+    *copy = r;
+    ASSERT_TRUE(lst_AddHead(session_->current.fax->recipients, 0, 0xFFFF, copy));
+  }
+  std::vector<U16> PreviewTexts()
+  {
+    std::vector<PreviewText> texts;
+    EXPECT_EQ(fax_LayoutPreviewTexts(dialog_, &texts), 1);
+    std::vector<U16> out;
+    for (const PreviewText& t : texts) out.push_back(t.text);
+    return out;
+  }
+  static bool Holds(const std::vector<U16>& texts, const U16& part)
+  {
+    for (const U16& t : texts) {
+      if (t.find(part) != U16::npos) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(CoverDialog, OkNeedsAFormFileThatOpens)
+{
+  SetNumber(FAX_SET_COVER_KIND, 1);
+  SetText(FAX_SET_FORM_PATH, u"C:\\nowhere\\COVER.cov", 128);
+  OpenCover();
+  plat_ResetMessageBoxes();
+  Click(PAGE_CONTROL_OK);
+  EXPECT_EQ(Boxes(), std::vector<U16>{String(FAX_IDS_FORM_MISSING_COVER)});
+  EXPECT_NE(GetDlgItem(dialog_, FAX_IDC_COVER_SENDER), nullptr);
+  EXPECT_FALSE(ComboTexts(FAX_IDC_COVER_SENDER).empty()) << "the dialog stays with its sender list";
+}
+
+TEST_F(CoverDialog, TitleIsCutInBytesOfTheCodePage)
+{
+  OpenCover();
+  struct Case {
+    UINT codePage;
+    U16 typed;
+    U16 kept;
+  };
+  const Case cases[] = {{1252, U16(41, u'a'), U16(40, u'a')},
+                        {932, U16(19, u'a') + U16(11, u'\u3042'), U16(19, u'a') + U16(10, u'\u3042')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    ASSERT_TRUE(plat_SetACP(c.codePage));
+    Type(FAX_IDC_COVER_TITLE, c.typed);
+    Notify(FAX_IDC_COVER_TITLE, EN_CHANGE);
+    EXPECT_EQ(Text(FAX_IDC_COVER_TITLE), c.kept);
+    Notify(FAX_IDC_COVER_TITLE, EN_KILLFOCUS);
+    EXPECT_EQ(U16(session_->current.fax->title), c.kept);
+  }
+}
+
+TEST_F(CoverDialog, HiddenRecipientTextFollowsCheck379)
+{
+  ASSERT_TRUE(plat_SetACP(932));  // the texts are Japanese
+  OpenCover();
+  struct Case {
+    LONG option1804;
+    LONG check;
+    U16 text;
+  };
+  const Case cases[] = {{0, 1, String(FAX_IDS_HIDDEN_TEXT_0)}, {1, 1, String(FAX_IDS_HIDDEN_TEXT_OTHER)}, {1, 0, u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option1804 * 10 + c.check);
+    SetNumber(FAX_SET_COVER_1804, c.option1804);
+    SetNumber(FAX_SET_COVER_ONLY, c.check);
+    Refresh({FAX_SET_COVER_ONLY});
+    EXPECT_EQ(SettingText(FAX_SET_COVER_1806, 28), c.text);
+    EXPECT_EQ(Text(FAX_IDC_COVER_1806), c.text);
+  }
+  // A refresh for another setting leaves the text alone while 379 is on.
+  SetNumber(FAX_SET_COVER_ONLY, 1);
+  SetText(FAX_SET_COVER_1806, u"typed", 28);
+  Refresh({FAX_SET_COVER_1809});
+  EXPECT_EQ(SettingText(FAX_SET_COVER_1806, 28), u"typed");
+}
+
+TEST_F(CoverDialog, OptionsOfOtherLanguagesAreHidden)
+{
+  OpenCover();
+  const PageItemTable* table = sheet_GetPageTableCopy(dialog_, 30);
+  ASSERT_NE(table, nullptr);
+  auto itemOf = [&](LONG control) -> const PageItemRecord* {
+    for (DWORD i = 0; i < table->itemCount; ++i) {
+      if (table->items[i].controlId == control) return &table->items[i];
+    }
+    return nullptr;
+  };
+  const PageItemRecord* title = itemOf(FAX_IDC_COVER_1804);
+  EXPECT_EQ(fax_HideForLanguage(dialog_, title, FAX_LANGUAGE_JAPANESE, 0), 0);
+  EXPECT_EQ(fax_HideForLanguage(dialog_, title, FAX_LANGUAGE_JAPANESE, 1), 0);
+  // The combos of 1807 and 1808 go whole (shown here on the combo the sample model gives choices for).
+  SHORT shown = -1;
+  ASSERT_EQ(fax_HideForLanguage(dialog_, title, 1033, 0), 1);
+  ASSERT_TRUE(sheet_GetSettingDisplayState(dialog_, FAX_SET_COVER_1804, &shown, nullptr));
+  EXPECT_EQ(shown, CTL_STATE_HIDDEN);
+  const OptionList* list = sheet_GetActiveOptionList(dialog_, title);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(fax_HideForLanguage(dialog_, title, 1033, 1), 1);
+  for (LONG i = 0; i < list->count; ++i) {
+    LONG value = 0;
+    std::memcpy(&value, list->items[i].value, sizeof value);
+    SHORT state = -1;
+    ASSERT_TRUE(sheet_GetOptionDisplayState(dialog_, FAX_SET_COVER_1804, i, &state, nullptr));
+    EXPECT_EQ(state == CTL_STATE_HIDDEN, value == 0) << i;
+  }
+}
+
+TEST_F(CoverDialog, PreviewShowsTheSenderTitleAndComment)
+{
+  FaxSenderInfo me{};
+  std::memcpy(me.name, u"Me", 2 * sizeof(WCHAR));
+  std::memcpy(me.text1820, u"Fendral Trading", 15 * sizeof(WCHAR));
+  me.confirmed = 1;
+  const U16 key = roots_[0] + kFaxSenderSubkey;
+  ASSERT_EQ(fax_WriteRecordList(key.c_str(), kFaxSenderBase, &me, 1), 1);
+  SetText(FAX_SET_SENDER_NAME, u"Me", 40);
+  AddRecipient(u"0312345678", u"Sato");
+  OpenCover();
+  Type(FAX_IDC_COVER_TITLE, u"Quarterly figures");
+  Type(FAX_IDC_COVER_COMMENT, u"Please find them attached");
+  const std::vector<U16> texts = PreviewTexts();
+  EXPECT_TRUE(Holds(texts, u"Fendral Trading"));
+  EXPECT_TRUE(Holds(texts, u"Quarterly figures")) << "the edit's text before it is committed";
+  EXPECT_TRUE(Holds(texts, u"Please find them attached"));
+  EXPECT_TRUE(Holds(texts, u"Sato"));
+}
+
+TEST_F(CoverDialog, PreviewScaleDoesNotDependOnTheResolution)
+{
+  AddRecipient(u"0312345678", u"Sato");
+  OpenCover();
+  std::vector<PreviewText> at600, atZero;
+  SetNumber(FAX_SET_RESOLUTION, 600);
+  ASSERT_EQ(fax_LayoutPreviewTexts(dialog_, &at600), 1);
+  ASSERT_TRUE(ui_WriteSetting(session_->current.settings, session_->current.printerData, FAX_SET_RESOLUTION, 2, 0));
+  ASSERT_EQ(fax_LayoutPreviewTexts(dialog_, &atZero), 1);
+  ASSERT_FALSE(at600.empty());
+  ASSERT_EQ(at600.size(), atZero.size());
+  for (size_t i = 0; i < at600.size(); ++i) {
+    EXPECT_EQ(at600[i].x, atZero[i].x);
+    EXPECT_EQ(at600[i].y, atZero[i].y);
+    EXPECT_EQ(at600[i].height, atZero[i].height);
+    EXPECT_EQ(at600[i].text, atZero[i].text);
+  }
+  // 100 mm is drawn 7 pixels in at 203 / 202 of a pixel per millimetre; 10 pt at 600 dpi.
+  EXPECT_EQ(fax_PreviewPixel(1000, 600), 7 + 100);
+  EXPECT_EQ(fax_PreviewPixel(2020, 600), 7 + 203);
+  EXPECT_EQ(fax_PreviewFontHeight(100, 600), -(83 * 203 * 254 / (600 * 2020)));
+}
+
+TEST_F(CoverDialog, PreviewOfAnEmptyListHasNoRecipientAndNo379)
+{
+  CoverRecipient recipient{};
+  CoverSheetFields fields{};
+  SetNumber(FAX_SET_COVER_ONLY, 1);
+  OpenCover();
+  ASSERT_EQ(fax_BuildCoverData(dialog_, session_->current.settings, session_->current.printerData, &recipient,
+                               &fields),
+            1);
+  EXPECT_EQ(fields.hideRecipient, 0);
+  const FaxRecipient zero{};
+  EXPECT_EQ(std::memcmp(&recipient.recipient, &zero, sizeof zero), 0);
+  AddRecipient(u"1", u"a");
+  AddRecipient(u"2", u"b");
+  ASSERT_EQ(fax_BuildCoverData(dialog_, session_->current.settings, session_->current.printerData, &recipient,
+                               &fields),
+            1);
+  EXPECT_EQ(fields.hideRecipient, 1);
+  EXPECT_EQ(U16(recipient.recipient.name), u"a") << "the first recipient added";
+}
+
+TEST_F(CoverDialog, FormDialogListsRecentFormsAndKeepsTheChosenOneFirst)
+{
+  const std::string folder = driver_.HostPath(u"C:\\forms");
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/COVER.cov") << "form";
+  const U16 existing = u"C:\\forms\\COVER.cov";
+  const U16 key = roots_[1] + kFaxFormPathSubkey;
+  const U16 older = u"C:\\old\\OLD.cov";
+  const WCHAR* mru[] = {older.c_str()};
+  ASSERT_EQ(fax_WriteStringList(key.c_str(), kFaxFormPathBase, mru, 1), 1);
+  SetText(FAX_SET_FORM_PATH, existing, 128);
+  Open(kFaxFormDialog, &kPage33Items);
+  EXPECT_EQ(ComboTexts(FAX_IDC_FORM_COMBO), (std::vector<U16>{u"COVER", u"OLD"}));
+  EXPECT_EQ(Selection(FAX_IDC_FORM_COMBO), 0);
+
+  Choose(FAX_IDC_FORM_COMBO, 1);
+  EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), older);
+  EXPECT_EQ(Text(FAX_IDC_FORM_FOLDER), u"C:\\old");
+  plat_ResetMessageBoxes();
+  Click(PAGE_CONTROL_OK);
+  EXPECT_EQ(Boxes(), std::vector<U16>{String(FAX_IDS_FORM_MISSING)});
+
+  Choose(FAX_IDC_FORM_COMBO, 0);
+  Click(PAGE_CONTROL_OK);
+  std::vector<U16> buffers(10, U16(129, u'\0'));
+  WCHAR* pointers[10] = {};
+  for (int i = 0; i < 10; ++i) pointers[i] = buffers[static_cast<size_t>(i)].data();
+  ASSERT_EQ(fax_ReadStringList(key.c_str(), kFaxFormPathBase, pointers, 258, 10), 2);
+  EXPECT_EQ(U16(pointers[0]), existing);
+  EXPECT_EQ(U16(pointers[1]), older);
+}
+
+}  // namespace
