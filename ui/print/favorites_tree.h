@@ -9,7 +9,7 @@
 
 struct DriverContext;
 struct FavoritesContext;
-struct _TREEITEM;
+struct UnitFlags;
 
 constexpr LONG FAV_TREE_END = -3;         // string id that ends a node table
 constexpr DWORD FAV_TREE_TEXT_CHARS = 512;
@@ -38,7 +38,7 @@ struct FavoriteTreeScope {
   void* printerData;
   FavoritesContext* favorites;
   HMODULE resources;          // group labels and strings 79, 80
-  WORD unitFlags;             // the sheet's unit flags (user paper labels)
+  const UnitFlags* units;     // the sheet's unit flags (user paper labels)
   int usMeasurement;          // 1 when the locale measures in inches
   int dialListMode;           // children of feature 36874
 };
