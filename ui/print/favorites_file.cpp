@@ -648,6 +648,84 @@ int fav_ExportFavoriteFile(const FavoriteFileScope* scope, DWORD number, void* f
   return ok ? 1 : 0;
 }
 
+namespace {
+
+// Everything of a file read and checked, before any of it is stored.
+struct ParsedFile {
+  BYTE* block = nullptr;
+  DWORD blockSize = 0;
+  LONG orientation = MARGIN_PORTRAIT;
+  std::vector<MarginLine> margins;
+  ~ParsedFile()
+  {
+    if (block != nullptr) GlobalFree(block);
+  }
+};
+
+// Steps 2 to 5 and the checks of the binary part and the margins; `settings` holds the base on entry.
+int ParseFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings, WCHAR name[FAV_FILE_NAME_CHARS],
+              WCHAR comment[FAV_FILE_COMMENT_CHARS], ParsedFile* parsed)
+{
+  std::vector<BYTE> probe;
+  if (!ReadWholeFile(path, &probe)) return FAV_IMPORT_UNREADABLE;
+  WCHAR model[FAV_FILE_NAME_CHARS] = {};
+  const WCHAR* ours = ReadText(scope->current, FAV_ID_MODEL_NAME);
+  if (!ReadValue(kHeader, u"Model Name", path, model, FAV_FILE_NAME_CHARS) || model[0] == 0 || ours == nullptr ||
+      lstrcmpW(model, ours) != 0) {
+    return FAV_IMPORT_OTHER_MODEL;
+  }
+  DWORD driver = 0, ddm = 0;
+  WCHAR selName[FAV_FILE_NAME_CHARS] = {};
+  if (!fav_ReadFileNumber(kHeader, u"DRVVersion", path, &driver) || driver > 0xFFFF ||
+      !fav_ReadFileNumber(kHeader, u"DDMVersion", path, &ddm) || ddm > 0xFFFF ||
+      !ReadValue(kHeader, u"Sel Name", path, selName, FAV_FILE_NAME_CHARS) || selName[0] == 0) {
+    return FAV_IMPORT_BAD_HEADER;
+  }
+  WCHAR* selComment = fav_ReadMultiLineText(kComment, path);
+  if (selComment == nullptr) return FAV_IMPORT_BAD_HEADER;
+  const size_t commentLength = std::char_traits<char16_t>::length(selComment);
+  const bool commentFits = commentLength < FAV_FILE_COMMENT_CHARS;
+  if (commentFits) std::memcpy(comment, selComment, (commentLength + 1) * sizeof(WCHAR));
+  GlobalFree(selComment);
+  if (!commentFits) return FAV_IMPORT_BAD_HEADER;
+  std::memcpy(name, selName, sizeof selName);
+
+  // This printer's device name, the file's settings and its versions over the base.
+  const WCHAR* device = ReadText(scope->current, FAV_ID_DEVICE_NAME);
+  if (device != nullptr) {
+    const WCHAR* text = device;
+    BYTE slot[kDdmValueSlotBytes] = {};
+    std::memcpy(slot, &text, sizeof text);
+    const auto bytes = static_cast<LONG>((std::char_traits<char16_t>::length(device) + 1) * sizeof(WCHAR));
+    if (ddm_SetSettingById(FAV_ID_DEVICE_NAME, settings, nullptr, DDM_WSTR, bytes, slot) != DDM_OK) {
+      return FAV_IMPORT_BASE;
+    }
+  }
+  if (const int code = ReadSettings(scope, path, static_cast<WORD>(ddm), settings); code != FAV_IMPORT_OK) return code;
+  const WORD driverVersion = static_cast<WORD>(driver), ddmVersion = static_cast<WORD>(ddm);
+  if (ddm_SetSettingById(FAV_ID_FORMAT_VERSION, settings, nullptr, DDM_USHORT, 2, &driverVersion) != DDM_OK ||
+      ddm_SetSettingById(kDdmVersionId, settings, nullptr, DDM_USHORT, 2, &ddmVersion) != DDM_OK) {
+    return FAV_IMPORT_BAD_HEADER;
+  }
+  if (!fav_ReadBinarySection(path, &parsed->block, &parsed->blockSize)) return FAV_IMPORT_BAD_BINARY;
+  if (!ReadMarginLines(path, &parsed->margins) || !ReadNumber(settings, FAV_ID_ORIENTATION, &parsed->orientation)) {
+    return FAV_IMPORT_BAD_MARGINS;
+  }
+  return FAV_IMPORT_OK;
+}
+
+}  // namespace
+
+int fav_CheckFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
+                          WCHAR name[FAV_FILE_NAME_CHARS], WCHAR comment[FAV_FILE_COMMENT_CHARS])
+{
+  if (scope == nullptr || path == nullptr || settings == nullptr || name == nullptr || comment == nullptr) {
+    return FAV_IMPORT_UNREADABLE;
+  }
+  ParsedFile parsed;
+  return ParseFile(scope, path, settings, name, comment, &parsed);
+}
+
 int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
                            WCHAR name[FAV_FILE_NAME_CHARS], WCHAR comment[FAV_FILE_COMMENT_CHARS], DWORD* number,
                            int* error)
@@ -661,7 +739,7 @@ int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* s
       number == nullptr || scope->capacity <= 0 || scope->capacity > FAV_MAX_CAPACITY) {
     return fail(FAV_IMPORT_NO_NUMBER);
   }
-  // 1. A number free both in the stored list and in the caller's (pending) list.
+  // A number free both in the stored list and in the caller's (pending) list.
   WORD stored[FAV_MAX_CAPACITY] = {};
   (void)fav_ReadIndexList(scope->printer, scope->context, stored, scope->capacity);
   LONG free = -1;
@@ -669,81 +747,28 @@ int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* s
     if (!NumberTaken(scope, stored, n)) free = n;
   }
   if (free < 0) return fail(FAV_IMPORT_NO_NUMBER);
-  std::vector<BYTE> probe;
-  if (!ReadWholeFile(path, &probe)) return fail(FAV_IMPORT_UNREADABLE);
-
-  // 2. Header and comment.
-  WCHAR model[FAV_FILE_NAME_CHARS] = {};
-  const WCHAR* ours = ReadText(scope->current, FAV_ID_MODEL_NAME);
-  if (!ReadValue(kHeader, u"Model Name", path, model, FAV_FILE_NAME_CHARS) || model[0] == 0 || ours == nullptr ||
-      lstrcmpW(model, ours) != 0) {
-    return fail(FAV_IMPORT_OTHER_MODEL);
-  }
-  DWORD driver = 0, ddm = 0;
-  WCHAR selName[FAV_FILE_NAME_CHARS] = {};
-  if (!fav_ReadFileNumber(kHeader, u"DRVVersion", path, &driver) || driver > 0xFFFF ||
-      !fav_ReadFileNumber(kHeader, u"DDMVersion", path, &ddm) || ddm > 0xFFFF ||
-      !ReadValue(kHeader, u"Sel Name", path, selName, FAV_FILE_NAME_CHARS) || selName[0] == 0) {
-    return fail(FAV_IMPORT_BAD_HEADER);
-  }
-  WCHAR* selComment = fav_ReadMultiLineText(kComment, path);
-  if (selComment == nullptr) return fail(FAV_IMPORT_BAD_HEADER);
-  const size_t commentLength = std::char_traits<char16_t>::length(selComment);
-  const bool commentFits = commentLength < FAV_FILE_COMMENT_CHARS;
-  if (commentFits) std::memcpy(comment, selComment, (commentLength + 1) * sizeof(WCHAR));
-  GlobalFree(selComment);
-  if (!commentFits) return fail(FAV_IMPORT_BAD_HEADER);
-  std::memcpy(name, selName, sizeof selName);
-
-  // 3-5. Favourite 1 with this printer's device name, the file's settings and its versions.
   if (!fav_ReadFavorite(scope->printer, scope->context, scope->current, scope->printerData, FAV_NUMBER_FALLBACK,
                         settings, nullptr, nullptr, nullptr, nullptr, nullptr, scope->capacity)) {
     return fail(FAV_IMPORT_BASE);
   }
-  const WCHAR* device = ReadText(scope->current, FAV_ID_DEVICE_NAME);
-  if (device != nullptr) {
-    const WCHAR* text = device;
-    BYTE slot[kDdmValueSlotBytes] = {};
-    std::memcpy(slot, &text, sizeof text);
-    const auto bytes = static_cast<LONG>((std::char_traits<char16_t>::length(device) + 1) * sizeof(WCHAR));
-    if (ddm_SetSettingById(FAV_ID_DEVICE_NAME, settings, nullptr, DDM_WSTR, bytes, slot) != DDM_OK) {
-      return fail(FAV_IMPORT_BASE);
-    }
-  }
-  if (const int code = ReadSettings(scope, path, static_cast<WORD>(ddm), settings); code != FAV_IMPORT_OK) {
+  ParsedFile parsed;
+  if (const int code = ParseFile(scope, path, settings, name, comment, &parsed); code != FAV_IMPORT_OK) {
     return fail(code);
-  }
-  const WORD driverVersion = static_cast<WORD>(driver), ddmVersion = static_cast<WORD>(ddm);
-  if (ddm_SetSettingById(FAV_ID_FORMAT_VERSION, settings, nullptr, DDM_USHORT, 2, &driverVersion) != DDM_OK ||
-      ddm_SetSettingById(kDdmVersionId, settings, nullptr, DDM_USHORT, 2, &ddmVersion) != DDM_OK) {
-    return fail(FAV_IMPORT_BAD_HEADER);
-  }
-
-  // 6-7. The binary part and the margins, both checked before anything is stored.
-  BYTE* block = nullptr;
-  DWORD blockSize = 0;
-  if (!fav_ReadBinarySection(path, &block, &blockSize)) return fail(FAV_IMPORT_BAD_BINARY);
-  std::vector<MarginLine> margins;
-  LONG orientation = MARGIN_PORTRAIT;
-  if (!ReadMarginLines(path, &margins) || !ReadNumber(settings, FAV_ID_ORIENTATION, &orientation)) {
-    if (block != nullptr) GlobalFree(block);
-    return fail(FAV_IMPORT_BAD_MARGINS);
   }
 
   // Stored under a number no list holds; a failed write removes the whole key again.
   const auto target = static_cast<DWORD>(free);
   const DWORD flag = FAV_FLAG_USER;
   bool ok = fav_DeleteFavorite(scope->printer, scope->context, target) &&
-            fav_WriteFavorite(scope->printer, scope->context, target, settings, name, comment, &flag, block,
-                              &blockSize);
-  for (const MarginLine& line : margins) {
-    ok = ok && fav_WriteMarginValue(scope->printer, scope->context, target, static_cast<int>(orientation),
+            fav_WriteFavorite(scope->printer, scope->context, target, settings, name, comment, &flag, parsed.block,
+                              &parsed.blockSize);
+  for (const MarginLine& line : parsed.margins) {
+    ok = ok && fav_WriteMarginValue(scope->printer, scope->context, target, static_cast<int>(parsed.orientation),
                                     line.name.c_str(), line.margins);
   }
-  if (ok && !margins.empty()) {
-    ok = fav_WriteMarginCount(scope->printer, scope->context, target, static_cast<DWORD>(margins.size()));
+  if (ok && !parsed.margins.empty()) {
+    ok = fav_WriteMarginCount(scope->printer, scope->context, target, static_cast<DWORD>(parsed.margins.size()));
   }
-  if (block != nullptr) GlobalFree(block);
   if (!ok) {
     (void)fav_DeleteFavorite(scope->printer, scope->context, target);
     return fail(FAV_IMPORT_STORE);

@@ -74,6 +74,11 @@ int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* s
                            WCHAR name[FAV_FILE_NAME_CHARS], WCHAR comment[FAV_FILE_COMMENT_CHARS], DWORD* number,
                            int* error);
 
+// The checks of an import without storing anything: `settings` holds the base (favourite 1) on entry and the
+// file's settings over it on return. FAV_IMPORT_OK or the error.
+int fav_CheckFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
+                          WCHAR name[FAV_FILE_NAME_CHARS], WCHAR comment[FAV_FILE_COMMENT_CHARS]);
+
 // Removes every character of `characters` from the text, walking it in the system code page (a lead byte keeps
 // its pair). 1, 0 when the text has no exact form in that code page or memory runs out (text unchanged).
 int uiu_RemoveChars(WCHAR* text, LPCWSTR characters);
