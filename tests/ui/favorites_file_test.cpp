@@ -300,6 +300,15 @@ TEST_F(FavoritesFile, AMarkerInsideTheCommentDoesNotMoveTheBlock)
   GlobalFree(block);
 }
 
+TEST_F(FavoritesFile, TheDefaultFolderIsMadeWithEveryParent)
+{
+  util_CreateDirectoryPath(u"C:\\fav\\export\\mine");
+  util_CreateDirectoryPath(u"C:\\fav\\export\\mine");  // existing folders are no failure
+  const DWORD attributes = GetFileAttributesW(u"C:\\fav\\export\\mine");
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
 TEST(FavoritesFileText, RemoveCharsWalksTheCodePage)
 {
   struct Case {
