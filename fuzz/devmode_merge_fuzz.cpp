@@ -20,60 +20,21 @@
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/settings_records.h"
+#include "fuzz/sample_defaults_fuzz.h"
 
 namespace {
 
 constexpr size_t kMaxDeclaredBytes = 0x20000;  // two 16-bit sizes add up to less than this
 
-struct Sample {
-  ModelDatabase model{};
-  ModelDatabase linked{};
-  DriverContext context{};
-  std::vector<BYTE> defaults = std::vector<BYTE>(kSettingsRecordSize);
-  std::vector<BYTE> printerData = std::vector<BYTE>(kPrinterDataSize);
-  std::vector<BYTE> modelImage;
-  std::vector<BYTE> linkedImage;
-};
+using fuzzsample::Sample;
 
 Sample* g_sample = nullptr;
-
-std::vector<BYTE> ReadFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The sample model pair from the build's driver folder next to the target's folder; without it the context
-// holds closed readers and the model queries fail, which the merge must survive as well.
-std::string DriverFolder()
-{
-  if (const char* dir = std::getenv("MIREL_DRIVER_DIR")) return dir;
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return ".";
-  std::string path(exe, static_cast<size_t>(n));
-  path = path.substr(0, path.rfind('/'));
-  return path.substr(0, path.rfind('/')) + "/driver";
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  g_sample = new Sample;
-  const std::string folder = DriverFolder();
-  g_sample->modelImage = ReadFile(folder + "/MIRELSMP.DDD");
-  g_sample->linkedImage = ReadFile(folder + "/MIRELSMP.DDL");
-  if (!g_sample->modelImage.empty() &&
-      mdb_OpenPairFromImages(g_sample->modelImage.data(), static_cast<DWORD>(g_sample->modelImage.size()),
-                             g_sample->linkedImage.empty() ? nullptr : g_sample->linkedImage.data(),
-                             static_cast<DWORD>(g_sample->linkedImage.size()), &g_sample->model,
-                             &g_sample->linked) == MDB_OK) {
-    g_sample->context.model = &g_sample->model;
-    g_sample->context.linked = &g_sample->linked;
-  }
-  (void)ddm_BuildDefaultSettings(&g_sample->context, g_sample->defaults.data(), g_sample->printerData.data(),
-                                 u"Fuzz");
+  g_sample = fuzzsample::Load(u"Fuzz");
   return 0;
 }
 

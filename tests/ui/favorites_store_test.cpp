@@ -1,0 +1,265 @@
+// The favourites store on the sample printer: presets made and refreshed, the list, the settings comparison,
+// stored values of odd sizes and the last applied settings.
+#include "ui/print/favorites_store.h"
+
+#include <gtest/gtest.h>
+
+#include "joboutput/keyed_list.h"
+#include "settings/paper_margins.h"
+#include "settings/setting_dictionary.h"
+#include "tests/ui/favorites_fixture.h"
+#include "ui/core/sheet_accessors.h"
+#include "ui/core/sheet_state.h"
+
+namespace uitest {
+namespace {
+
+constexpr WORD kDuplex = 16;
+constexpr WORD kLayout = 321;
+constexpr WORD kToner = 270;
+
+using FavoritesStore = FavoritesFixture;
+
+const FavoriteEntry* EntryAt(const FavoritesContext& favorites, LONG position)
+{
+  return static_cast<const FavoriteEntry*>(lst_GetAt(favorites.favorites, position));
+}
+
+TEST_F(FavoritesStore, FirstStartCreatesThePresetsInOptionOrder)
+{
+  SetSetting(Current(), FAV_ID_SELECTION, 5);
+  Start();
+  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2}));
+  DWORD flag = 9;
+  EXPECT_EQ(NameOf(1, &flag), u"Eco printing");
+  EXPECT_EQ(flag, FAV_FLAG_PRESET);
+  EXPECT_EQ(NameOf(2), u"Booklet");
+  EXPECT_EQ(SettingOf(Current(), FAV_ID_SELECTION), 0);
+
+  // Each preset is the defaults with its record's items set.
+  const std::vector<BYTE> eco = SettingsOf(1);
+  const std::vector<BYTE> booklet = SettingsOf(2);
+  ASSERT_FALSE(eco.empty());
+  ASSERT_FALSE(booklet.empty());
+  EXPECT_EQ(SettingOf(eco.data(), kToner), 1);
+  EXPECT_EQ(SettingOf(eco.data(), kDuplex), 2);
+  EXPECT_EQ(SettingOf(booklet.data(), kLayout), 2);
+  EXPECT_EQ(SettingOf(booklet.data(), kToner), SettingOf(Current(), kToner));
+
+  WORD version = 0;
+  EXPECT_EQ(store_ReadUserValue(Printer(), context_, &version, sizeof version, REG_BINARY, FAV_KEY,
+                                FAV_VALUE_DRIVER_VERSION),
+            0);
+  EXPECT_EQ(version, SettingOf(Current(), FAV_ID_FORMAT_VERSION));
+
+  // The list: position k holds the k-th favourite, with its comment and the picture of its option.
+  ASSERT_EQ(lst_GetCount(favorites_.favorites), 2);
+  EXPECT_EQ(std::u16string(EntryAt(favorites_, 0)->name), u"Eco printing");
+  EXPECT_EQ(std::u16string(EntryAt(favorites_, 0)->comment), u"Saves toner and paper");
+  EXPECT_EQ(EntryAt(favorites_, 0)->pictureOption, 1);
+  EXPECT_EQ(EntryAt(favorites_, 1)->number, 2u);
+  EXPECT_EQ(EntryAt(favorites_, 1)->pictureOption, 2);
+  EXPECT_EQ(favorites_.capacity, capacity_);
+}
+
+TEST_F(FavoritesStore, ANewerDriverRefreshesPresetsAndKeepsEverythingElse)
+{
+  Start();
+  // A user favourite, a preset the model no longer offers (selected), one that cannot be read, and a preset
+  // whose settings were changed since.
+  StoreUserFavorite(3, u"Mine", kDuplex, 3);
+  std::vector<BYTE> old(current_);
+  const DWORD preset = FAV_FLAG_PRESET;
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 4, old.data(), u"Withdrawn", u"", &preset, nullptr, nullptr), 1);
+  const BYTE broken[3] = {1, 2, 3};
+  ASSERT_TRUE(store_WriteUserValue(Printer(), context_, broken, sizeof broken, REG_BINARY, u"Favorite\\UserSel05",
+                                   u"Name"));
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 2, old.data(), nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  WriteIndex({1, 2, 4, 3, 5});
+  const WORD older = 1;
+  ASSERT_TRUE(store_WriteUserValue(Printer(), context_, &older, sizeof older, REG_BINARY, FAV_KEY,
+                                   FAV_VALUE_DRIVER_VERSION));
+  SetSetting(Current(), FAV_ID_SELECTION, 2);
+
+  fav_FreeFavoriteList(&favorites_);
+  Start();
+  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3, 5}));
+  EXPECT_EQ(SettingOf(SettingsOf(2).data(), kLayout), 2) << "refreshed in place";
+  EXPECT_EQ(NameOf(3), u"Mine");
+  // The selected preset was dropped: the selection moves to favourite 1.
+  EXPECT_EQ(SettingOf(Current(), FAV_ID_SELECTION), 0);
+  BYTE position = 9;
+  EXPECT_EQ(store_ReadUserValue(Printer(), context_, &position, 1, REG_BINARY, FAV_KEY, FAV_VALUE_SELECTION), 0);
+  EXPECT_EQ(position, 0);
+  // The unreadable favourite stays listed, marked as such, so that no later write of the list drops it.
+  ASSERT_EQ(lst_GetCount(favorites_.favorites), 4);
+  EXPECT_EQ(EntryAt(favorites_, 3)->number, 5u);
+  EXPECT_EQ(EntryAt(favorites_, 3)->unreadable, 1u);
+  EXPECT_EQ(EntryAt(favorites_, 2)->pictureOption, 3) << "user favourites show option N";
+}
+
+TEST_F(FavoritesStore, AFavoriteOfAnotherModel)
+{
+  Start();
+  std::vector<BYTE> foreign(current_);
+  const char16_t* other = u"Other model";
+  BYTE slot[8] = {};
+  std::memcpy(slot, &other, sizeof other);
+  ASSERT_EQ(ddm_SetSettingById(FAV_ID_MODEL_NAME, foreign.data(), nullptr, DDM_WSTR, 24, slot), DDM_OK);
+  SetSetting(foreign.data(), kDuplex, 3);
+  const DWORD user = FAV_FLAG_USER, preset = FAV_FLAG_PRESET;
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 3, foreign.data(), u"Theirs", u"", &user, nullptr, nullptr), 1);
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 2, foreign.data(), u"Booklet", u"", &preset, nullptr, nullptr), 1);
+  WriteIndex({1, 2, 3});
+
+  EXPECT_TRUE(SettingsOf(3).empty()) << "a user favourite of another model is refused";
+  // A preset of another model is read and rebuilds the presets in place; nothing listed is lost.
+  EXPECT_FALSE(SettingsOf(2).empty());
+  const std::vector<BYTE> rebuilt = SettingsOf(2);
+  ASSERT_FALSE(rebuilt.empty());
+  EXPECT_EQ(SettingOf(rebuilt.data(), kLayout), 2);
+  EXPECT_EQ(SettingOf(rebuilt.data(), kDuplex), 2);
+  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3}));
+  EXPECT_EQ(NameOf(3), u"Theirs");
+}
+
+TEST_F(FavoritesStore, SettingsMatchComparesDocumentSettingsOnly)
+{
+  struct Case {
+    const char* name;
+    WORD id;
+    LONG value;
+    const char16_t* stampName;
+    int match;
+  };
+  const Case cases[] = {
+      {"equal records", 0, 0, nullptr, 1},
+      {"a document setting", kDuplex, 3, nullptr, 0},
+      {"the selection is bookkeeping", FAV_ID_SELECTION, 7, nullptr, 1},
+      {"the orientation", FAV_ID_ORIENTATION, 2, nullptr, 0},
+      {"a stamp setting without stamp names", 302, 1, nullptr, 1},
+      {"a stamp setting with a stamp name", 302, 1, u"Draft", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> a(current_), b(current_);
+    if (c.stampName != nullptr) {
+      BYTE slot[8] = {};
+      std::memcpy(slot, &c.stampName, sizeof c.stampName);
+      for (auto* record : {&a, &b}) {
+        ASSERT_EQ(ddm_SetSettingById(FAV_ID_STAMP_NAME, record->data(), nullptr, DDM_WSTR, 12, slot), DDM_OK);
+      }
+    }
+    if (c.id != 0) {
+      SetSetting(b.data(), c.id, c.value);
+      ASSERT_NE(SettingOf(a.data(), c.id), c.value);
+    }
+    EXPECT_EQ(fav_SettingsMatch(a.data(), b.data(), PrinterData()), c.match);
+  }
+}
+
+TEST(FavoritesNumbers, FirstFreeNumberAndFullList)
+{
+  struct Case {
+    const char* name;
+    std::vector<WORD> list;
+    LONG capacity;
+    LONG first;
+  };
+  const Case cases[] = {
+      {"empty", {0, 0, 0}, 3, 1},
+      {"a gap", {1, 3, 0}, 3, 2},
+      {"the list ends at its first 0", {1, 0, 2}, 3, 2},
+      {"full", {3, 1, 2}, 3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fav_FirstFreeNumber(c.list.data(), c.capacity), c.first);
+  }
+  EXPECT_EQ(fav_IsStampSettingId(297), 1);
+  EXPECT_EQ(fav_IsStampSettingId(1288), 1);
+  EXPECT_EQ(fav_IsStampSettingId(320), 0);
+}
+
+TEST_F(FavoritesStore, AFullListFailsThePresets)
+{
+  std::vector<WORD> list(static_cast<size_t>(capacity_));
+  for (LONG i = 0; i < capacity_; ++i) list[static_cast<size_t>(i)] = static_cast<WORD>(capacity_ - i);
+  EXPECT_EQ(fav_CreatePresetFavorites(Printer(), context_, kPrinter, list.data(), capacity_), 0);
+}
+
+TEST_F(FavoritesStore, StoredValuesOfOddSizes)
+{
+  Start();
+  // A list value shorter than the list, one longer, a name longer than its buffer, settings cut short.
+  const WORD shortList[] = {2, 7};
+  ASSERT_TRUE(store_WriteUserValue(Printer(), context_, shortList, 3, REG_BINARY, FAV_KEY, FAV_VALUE_INDEX));
+  EXPECT_EQ(Index(), (std::vector<WORD>{2}));
+  std::vector<WORD> longList(static_cast<size_t>(capacity_) + 40, 1);
+  ASSERT_TRUE(store_WriteUserValue(Printer(), context_, longList.data(),
+                                   static_cast<DWORD>(longList.size() * sizeof(WORD)), REG_BINARY, FAV_KEY,
+                                   FAV_VALUE_INDEX));
+  EXPECT_EQ(Index().size(), static_cast<size_t>(capacity_));
+
+  const std::u16string longName(300, u'x');
+  StoreUserFavorite(4, longName.c_str());
+  EXPECT_EQ(NameOf(4), std::u16string(FAV_NAME_CHARS - 1, u'x'));
+
+  const BYTE cut[100] = {};
+  ASSERT_TRUE(store_WriteUserValue(Printer(), context_, cut, sizeof cut, REG_BINARY, u"Favorite\\UserSel04",
+                                   u"DEVMODE"));
+  std::vector<BYTE> defaults(kSettingsRecordSize);
+  ASSERT_EQ(ddm_BuildDefaultSettings(context_, defaults.data(), nullptr, kPrinter), 1);
+  std::vector<BYTE> read = SettingsOf(4);
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(fav_SettingsMatch(read.data(), defaults.data(), PrinterData()), 1);
+}
+
+TEST_F(FavoritesStore, DeletingAFavoriteRemovesItsWholeKey)
+{
+  const BYTE block[4] = {9, 8, 7, 6};
+  const DWORD size = sizeof block;
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 6, Current(), u"Six", u"", nullptr, block, &size), 1);
+  const LONG margins[4] = {10, 20, 30, 40};
+  ASSERT_EQ(fav_WriteMarginValue(Printer(), context_, 6, MARGIN_PORTRAIT, u"1", margins), 1);
+  ASSERT_TRUE(KeyExists(6));
+  EXPECT_EQ(fav_DeleteFavorite(Printer(), context_, 6), 1);
+  EXPECT_FALSE(KeyExists(6));
+  HKEY key = nullptr;
+  ASSERT_EQ(fav_OpenMarginKey(Printer(), context_, 6, &key), 1);
+  LONG read[4] = {};
+  EXPECT_EQ(fav_ReadMarginValue(key, u"1", MARGIN_PORTRAIT, read), 0);
+  RegCloseKey(key);
+}
+
+TEST_F(FavoritesStore, TheLastAppliedSettingsBecomeFavoriteTwo)
+{
+  SheetState state{};
+  state.printer = Printer();
+  state.driver = context_;
+  ASSERT_EQ(fav_CreateFavoritesContext(&state), 1);
+  ASSERT_NE(sheet_GetFavoritesContext(&state), nullptr);
+  std::vector<BYTE> applied(current_);
+  SetSetting(applied.data(), kDuplex, 3);
+  const BYTE block[5] = {1, 2, 3, 4, 5};
+  fav_StoreLastAppliedSettings(&state, applied.data(), PrinterData(), block, sizeof block, 0);
+  EXPECT_EQ(sheet_GetFavoritesContext(&state), nullptr);
+  EXPECT_FALSE(KeyExists(2)) << "a sheet that was not applied keeps nothing";
+
+  ASSERT_EQ(fav_CreateFavoritesContext(&state), 1);
+  fav_StoreLastAppliedSettings(&state, applied.data(), PrinterData(), block, sizeof block, 1);
+  EXPECT_EQ(sheet_GetFavoritesContext(&state), nullptr);
+  BYTE* spInfo = nullptr;
+  DWORD spSize = 0;
+  std::vector<BYTE> read(kSettingsRecordSize);
+  ASSERT_EQ(fav_ReadFavorite(Printer(), context_, Current(), PrinterData(), 2, read.data(), nullptr, nullptr, nullptr,
+                             &spInfo, &spSize, capacity_),
+            1);
+  EXPECT_EQ(SettingOf(read.data(), kDuplex), 3);
+  ASSERT_EQ(spSize, sizeof block);
+  EXPECT_EQ(std::memcmp(spInfo, block, sizeof block), 0);
+  GlobalFree(spInfo);
+}
+
+}  // namespace
+}  // namespace uitest
