@@ -167,6 +167,11 @@ class FaxPrinter : public ::testing::Test {
     DOCINFOW doc{sizeof(DOCINFOW), u"fax test", nullptr, nullptr, 0};
     const int job = StartDocW(dc, &doc);
     EXPECT_GT(job, 0);
+    // The start of the document takes the extension block from the printer's stored blocks: the job's own
+    // settings are handed over again after it, as the job data is.
+    EXPECT_GT(ExtEscape(dc, DRVESC_SET_SETTINGS, static_cast<int>(record.size()),
+                        reinterpret_cast<const char*>(record.data()), 0, nullptr),
+              0);
     if (!sendList.empty()) {
       EXPECT_EQ(ExtEscape(dc, DRVESC_SET_FAX_LIST, static_cast<int>(sendList.size()),
                           reinterpret_cast<const char*>(sendList.data()), 0, nullptr),
