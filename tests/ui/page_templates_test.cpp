@@ -7,6 +7,7 @@
 #include "tests/ui/page_dialog.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/page_tables.h"
+#include "ui/pages/page_items.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ struct PageTemplate {
 
 // The pages of the build, one row per page table and template.
 const std::vector<PageTemplate> kPages = {
+    {"colour page", 505, &kPage03Items},
+    {"monochrome colour page", 537, &kPage03MonoItems},
+    {"adjustment tab", 506, &kPage11Items},
+    {"colour-balance tab", 512, &kPage26Items},
+    {"colour-profile tab", 507, &kPage27Items},
 };
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
