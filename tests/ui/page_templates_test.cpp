@@ -48,13 +48,16 @@ class PageTemplates : public uitest::SheetOnSample {};
 
 TEST_F(PageTemplates, EveryTableControlIsInItsTemplate)
 {
+  // The pages are child windows: they need a parent, as the sheet's frame is theirs.
+  HWND frame = uitest::MakeWindow(u"sheet", nullptr);
   for (const PageTemplate& page : kPages) {
     SCOPED_TRACE(page.name);
-    HWND dialog = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(page.templateId), nullptr, QuietProc, 0);
+    HWND dialog = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(page.templateId), frame, QuietProc, 0);
     ASSERT_NE(dialog, nullptr) << "template " << page.templateId;
     EXPECT_EQ(MissingControls(dialog, *page.table), std::vector<std::string>{});
     DestroyWindow(dialog);
   }
+  DestroyWindow(frame);
 }
 
 // The check itself finds a control and a label the template lacks, and leaves page-level items alone.
