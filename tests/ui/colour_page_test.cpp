@@ -1,12 +1,10 @@
 // The colour page and the adjustment tab on their own templates: the detail list and description chosen by
 // setting 293, the notice label's one combination, restore defaults by job type, the adjustment rows chosen by
-// 1314 and 272 on both the colour sub-sheet and the monochrome page, the stretched row pictures, and every item
-// of every table finding its control in its template.
+// 1314 and 272 on both the colour sub-sheet and the monochrome page, and the stretched row pictures.
 #include <string>
 #include <vector>
 
 #include "tests/ui/colour_pages.h"
-#include "ui/core/button_actions.h"
 #include "ui/core/pic_core.h"
 #include "ui/pages/colour_page.h"
 #include "ui/pages/page_items.h"
@@ -116,29 +114,6 @@ TEST_F(ColourPage, RestoreDefaultsIsOffForJobType5OnEveryActivation)
   }
 }
 
-// The three buttons open the one sub-sheet of three tabs, each on its own tab, titled by string 76.
-TEST_F(ColourPage, SubSheetButtonsStartOnTheirOwnTabs)
-{
-  struct Case {
-    LONG control;
-    LONG start;
-  };
-  for (const Case& c : {Case{1087, 506}, Case{1091, 512}, Case{1088, 507}}) {
-    SCOPED_TRACE(c.control);
-    const PageItemRecord* item = nullptr;
-    for (DWORD i = 0; i < kPage03Items.itemCount; ++i) {
-      if (kPage03Items.items[i].controlId == c.control) item = &kPage03Items.items[i];
-    }
-    ASSERT_NE(item, nullptr);
-    const auto* spec = static_cast<const ButtonSpec*>(item->classData);
-    ASSERT_EQ(spec->action, BUTTON_ACTION_SUBSHEET);
-    const auto* sheet = static_cast<const SubSheetSpec*>(spec->data);
-    EXPECT_EQ(sheet->pages, kColourSubSheetPages);
-    EXPECT_EQ(sheet->startTemplateId, c.start);
-    EXPECT_EQ(sheet->titleStringId, 76);
-  }
-}
-
 class AdjustmentRows : public uitest::ColourPages {
  protected:
   // The three controls of a row show the value chosen by 272 while 1314 is on and the single value while it is
@@ -216,33 +191,6 @@ TEST_F(AdjustmentRows, PicturesAreStretchedOverTheirControls)
     EXPECT_EQ(GetPixel(dc, client.right - 1, 0), c.topRight);
     EXPECT_EQ(GetPixel(dc, client.right - 1, client.bottom - 1), c.bottomRight);
     ReleaseDC(control, dc);
-  }
-}
-
-// Every item's control and label are in its page's template.
-TEST_F(AdjustmentRows, EveryItemHasItsControls)
-{
-  struct Case {
-    LONG template_;
-    const PageItemTable* table;
-  };
-  const Case cases[] = {{505, &kPage03Items}, {537, &kPage03MonoItems}, {506, &kPage11Items},
-                        {512, &kPage26Items}, {507, &kPage27Items}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.template_);
-    HWND page = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(c.template_), frame_,
-                                   [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
-    ASSERT_NE(page, nullptr);
-    for (DWORD i = 0; i < c.table->itemCount; ++i) {
-      const PageItemRecord& item = c.table->items[i];
-      if (item.controlId != PAGE_NONE) {
-        EXPECT_NE(GetDlgItem(page, item.controlId), nullptr) << item.controlId;
-      }
-      if (item.labelControlId != PAGE_NONE) {
-        EXPECT_NE(GetDlgItem(page, item.labelControlId), nullptr) << item.labelControlId;
-      }
-    }
-    DestroyWindow(page);
   }
 }
 

@@ -31,6 +31,11 @@ const std::vector<PageTemplate> kPages = {
     {"job type 4", 3377, &kPage43Items},
     {"job type 3", 3400, &kPage44Items},
     {"custom paper size", 3790, &kPage55Items},
+    {"colour page", 505, &kPage03Items},
+    {"monochrome colour page", 537, &kPage03MonoItems},
+    {"adjustment tab", 506, &kPage11Items},
+    {"colour-balance tab", 512, &kPage26Items},
+    {"colour-profile tab", 507, &kPage27Items},
 };
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -55,16 +60,16 @@ class PageTemplates : public uitest::SheetOnSample {};
 
 TEST_F(PageTemplates, EveryTableControlIsInItsTemplate)
 {
+  // The pages are child windows: they need a parent, as the sheet's frame is theirs.
+  HWND frame = uitest::MakeWindow(u"sheet", nullptr);
   for (const PageTemplate& page : kPages) {
     SCOPED_TRACE(page.name);
-    // Tab templates are child windows: they are made inside a frame.
-    HWND frame = uitest::MakeWindow(u"frame", nullptr);
     HWND dialog = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(page.templateId), frame, QuietProc, 0);
     ASSERT_NE(dialog, nullptr) << "template " << page.templateId;
     EXPECT_EQ(MissingControls(dialog, *page.table), std::vector<std::string>{});
     DestroyWindow(dialog);
-    DestroyWindow(frame);
   }
+  DestroyWindow(frame);
 }
 
 // The check itself finds a control and a label the template lacks, and leaves page-level items alone.
