@@ -324,6 +324,14 @@ int fax_ImportRecipients(KeyedList* list, const AddressBookRecipient* array, DWO
   return 0;
 }
 
+LONG fax_TakeLibraryRecipients(KeyedList* list, const AddressBookRecipient* array, DWORD room, int32_t returned)
+{
+  // The library may not leave more than the array holds, nor a negative number.
+  if (returned < 0) return -1;
+  const DWORD taken = std::min(static_cast<DWORD>(returned), room);
+  return fax_ImportRecipients(list, array, taken) ? static_cast<LONG>(taken) : -1;
+}
+
 // ---- The library --------------------------------------------------------------------------------------------
 
 int fax_GetAddressBookLibraryPath(HWND page, WCHAR* path, DWORD capacity)
@@ -420,17 +428,13 @@ int fax_RunAddressBook(HWND page, LPCWSTR path)
   if (show == nullptr) {
     answer = 0;
   } else if (code == AB_RESULT_OK) {
-    // The library may not leave more than the array holds, nor a negative number.
-    if (returned >= 0) {
-      const DWORD taken = std::min(static_cast<DWORD>(returned), room);
-      void* settings = nullptr;
-      void* printerData = nullptr;
-      answer = fax_ImportRecipients(list, array, taken) &&
-                       sheet_GetSettingsStores(page, &settings, &printerData) == 1 &&
-                       ui_WriteSettingOwnType(settings, printerData, FAX_SET_RECIPIENT_COUNT, static_cast<LONG>(taken))
-                   ? 1
-                   : 0;
-    }
+    const LONG taken = fax_TakeLibraryRecipients(list, array, room, returned);
+    void* settings = nullptr;
+    void* printerData = nullptr;
+    answer = taken >= 0 && sheet_GetSettingsStores(page, &settings, &printerData) == 1 &&
+                     ui_WriteSettingOwnType(settings, printerData, FAX_SET_RECIPIENT_COUNT, taken)
+                 ? 1
+                 : 0;
   } else if (code == AB_RESULT_CANCELLED) {
     answer = 1;
   } else if (code == AB_RESULT_REFUSED_1 || code == AB_RESULT_REFUSED_3) {

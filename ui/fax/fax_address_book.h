@@ -50,6 +50,11 @@ int fax_RecipientFromLibrary(const AddressBookRecipient* record, FaxRecipient* o
 // changes only when every entry is translated and stored: 1; 0 with the list as it was.
 [[nodiscard]] int fax_ImportRecipients(KeyedList* list, const AddressBookRecipient* array, DWORD count);
 
+// What the library handed back in an array of `room` entries: its count cut to the room, imported. The number
+// taken; -1 for a negative count or a failed import (the list as it was).
+[[nodiscard]] LONG fax_TakeLibraryRecipients(KeyedList* list, const AddressBookRecipient* array, DWORD room,
+                                             int32_t returned);
+
 // ---- The library --------------------------------------------------------------------------------------------
 
 // The library's path: the driver folder and the model's bare file name with ".dll". 1; 0 when the name is
