@@ -3,6 +3,8 @@
 # the margins, default paper, granule and device codes the paper rules need.
 set(pdev_model_dir ${CMAKE_CURRENT_BINARY_DIR}/pdev_model)
 file(READ ${PROJECT_SOURCE_DIR}/data/sample_model/MIRELSMP.json pdev_model)
+# The variant is made when the build is configured, so a change of the sample configures it again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/sample_model/MIRELSMP.json)
 # A4 (and every paper using range 1) gets margins 40/40 and 40/60; the custom paper its own ranges.
 string(REPLACE "{\"type\": 17, \"id\": 1, \"w1\": 42, \"l1\": 42, \"w2\": 42, \"l2\": 42}"
   "{\"type\": 17, \"id\": 1, \"w1\": 40, \"l1\": 40, \"w2\": 40, \"l2\": 60},\n    {\"type\": 17, \"id\": 40, \"w1\": 900, \"l1\": 1400, \"w2\": 1900, \"l2\": 4400},\n    {\"type\": 17, \"id\": 41, \"w1\": 30, \"l1\": 30, \"w2\": 30, \"l2\": 30}"

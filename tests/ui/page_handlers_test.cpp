@@ -227,7 +227,7 @@ TEST_F(UnitPage, RangeTexts)
 // ---- Restore defaults -------------------------------------------------------------------------------------
 
 constexpr LONG kRestore = 1090;
-constexpr WORD kUserSetting = 5146;  // kept per user; the sample model gives it no default
+constexpr WORD kUserSetting = 5146;  // kept per user; the sample model's default is 0 ("Off")
 constexpr WORD kOrientation = 7;     // a device setting of the document
 constexpr SettingBinding kUserBinding[] = {{kUserSetting, 0}};
 constexpr SettingBinding kOrientationBinding[] = {{kOrientation, 0}};
@@ -250,8 +250,8 @@ class RestorePage : public uitest::HandlerPage {
   LONG defaultOrientation_ = 0;
 };
 
-// Without permission the device setting keeps the user's change (only per-user settings are reset, and the
-// one here has no default to go back to); with permission the push button's restore resets the page.
+// Without permission the device setting keeps the user's change and only per-user settings go back to their
+// defaults; with permission the push button's restore resets the page.
 TEST_F(RestorePage, WithoutEditPermissionDeviceSettingsStay)
 {
   state_->mayEdit = 0;
@@ -262,7 +262,7 @@ TEST_F(RestorePage, WithoutEditPermissionDeviceSettingsStay)
             0);
   EXPECT_EQ(context_.changeStatus, 1);  // the page refreshes
   EXPECT_EQ(Stored(kOrientation), changed);
-  EXPECT_EQ(Stored(kUserSetting), 7);
+  EXPECT_EQ(Stored(kUserSetting), 0);
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, kRestore));
   Command(kRestore);  // through the page as a click
   EXPECT_EQ(Stored(kOrientation), changed);
