@@ -72,7 +72,7 @@ EditSpec gBoxSpec = {0x102, 3, &gBoxRule, nullptr, 0x35, nullptr};
 EditSpec* const gTimeCell = &gTimeSpec;
 EditSpec* const gBoxCell = &gBoxSpec;
 
-// The item handed to the edit class with the EditSpec its handler chose. The edit class reads the spec from the
+// The item handed to the edit class with the EditSpec its handler chose. The edit class reads these rules from the
 // item and compares items by address, so each handler keeps one copy per thread.
 struct ChosenSpecItem {
   PageItemRecord item;
