@@ -63,30 +63,33 @@ constexpr LONG kTemplateFeatures = 504;
 constexpr LONG kTemplateDeviceSettings = 503;
 
 #if defined(MIREL_BUILD_FAX)
-const PageDescriptor kFaxSubPages[] = {SubPage(31), SubPage(49), SubPage(30, &kPage30Items),
-                                        SubPage(33, &kPage33Items), SubPage(32, &kPage32Items), SubPage(57)};
+const PageDescriptor kFaxSubPages[] = {SubPage(31, &kPage31Items), SubPage(49, &kPage49Items),
+                                        SubPage(30, &kPage30Items), SubPage(33, &kPage33Items),
+                                        SubPage(32, &kPage32Items), SubPage(57, &kPage57Items)};
 const SheetPageDefinition kFaxDefinition = {4000, SheetPageProc<0>, 0, PAGE_NONE, 0, kFaxSubPages,
                                             CountOf(kFaxSubPages)};
-const PageDescriptor kFaxPage = {0, nullptr, &kFaxDefinition};
+const PageDescriptor kFaxPage = {0, &kPage00Items, &kFaxDefinition};
 
 const PageDescriptor kDocumentFirstSubPages[] = {
     SubPage(15), SubPage(14, &kPage14Items), SubPage(39, &kPage39Items), SubPage(28, &kPage28Items),
     SubPage(29, &kPage29Items), SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items),
     SubPage(43, &kPage43Items), SubPage(55, &kPage55Items)};
-const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24), SubPage(45)};
-const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24), SubPage(45)};
+const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24), SubPage(45, &kPage45Items)};
+const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24),
+                                                    SubPage(45, &kPage45Items)};
 #else
 const PageDescriptor kDocumentFirstSubPages[] = {
     SubPage(15), SubPage(16), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items), SubPage(35), SubPage(36),
     SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items), SubPage(43, &kPage43Items),
     SubPage(55, &kPage55Items)};
 const PageDescriptor kDocumentSecondSubPages[] = {
-    SubPage(10), SubPage(20), SubPage(21), SubPage(37), SubPage(38), SubPage(14, &kPage14Items),
-    SubPage(29, &kPage29Items), SubPage(28, &kPage28Items), SubPage(39, &kPage39Items), SubPage(41), SubPage(40),
-    SubPage(48)};
+    SubPage(10, &kPage10Items), SubPage(20, &kPage20Items), SubPage(21, &kPage21Items),
+    SubPage(37, &kPage37Items), SubPage(38, &kPage38Items), SubPage(14, &kPage14Items),
+    SubPage(29, &kPage29Items), SubPage(28, &kPage28Items), SubPage(39, &kPage39Items),
+    SubPage(41, &kPage41Items), SubPage(40, &kPage40Items), SubPage(48, &kPage48Items)};
 const SheetPageDefinition kDocumentSecondDefinition = {kTemplateDocumentSecond, SheetPageProc<2>, 2, PAGE_NONE, 0,
                                                        kDocumentSecondSubPages, CountOf(kDocumentSecondSubPages)};
-const PageDescriptor kDocumentSecondPage = {2, nullptr, &kDocumentSecondDefinition};
+const PageDescriptor kDocumentSecondPage = {2, &kPage02Items, &kDocumentSecondDefinition};
 
 const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions, SheetPageProc<52>, 52, PAGE_NONE,
                                                         0, nullptr, 0};
@@ -110,10 +113,11 @@ const SheetPageDefinition kColourMonoDefinition = {kTemplateColourMono, SheetPag
                                                    0};
 const PageDescriptor kColourMonoPage = {3, &kPage03MonoItems, &kColourMonoDefinition};
 
-const PageDescriptor kStampSubPages[] = {SubPage(18), SubPage(19), SubPage(25)};
+const PageDescriptor kStampSubPages[] = {SubPage(18, &kPage18Items), SubPage(19, &kPage19Items),
+                                         SubPage(25, &kPage25Items)};
 const SheetPageDefinition kStampDefinition = {kTemplateStamps, SheetPageProc<17>, 17, PAGE_NONE,
                                               SHEET_PAGE17_TITLE_SETTING, kStampSubPages, CountOf(kStampSubPages)};
-const PageDescriptor kStampPage = {17, nullptr, &kStampDefinition};
+const PageDescriptor kStampPage = {17, &kPage17Items, &kStampDefinition};
 
 const PageDescriptor kFeatureSubPages[] = {SubPage(4, &kPage04Items), SubPage(8, &kPage08Items),
                                            SubPage(56, &kPage56Items)};

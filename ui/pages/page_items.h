@@ -28,9 +28,31 @@ extern const PageItemTable kPage13Items;
 extern const PageItemTable kPage04Items;
 extern const PageItemTable kPage08Items;
 extern const PageItemTable kPage56Items;
+// The stamp page with its two stamp dialogs and the annotation details dialog.
+extern const PageItemTable kPage17Items;
+extern const PageItemTable kPage18Items;
+extern const PageItemTable kPage19Items;
+extern const PageItemTable kPage25Items;
 #if defined(MIREL_BUILD_FAX)
 // The fax build's sender-information and cover-sheet dialogs.
 extern const PageItemTable kPage30Items;
 extern const PageItemTable kPage32Items;
 extern const PageItemTable kPage33Items;
+// The fax page with its recipient-detail, notice and dial-option dialogs.
+extern const PageItemTable kPage00Items;
+extern const PageItemTable kPage31Items;
+extern const PageItemTable kPage49Items;
+extern const PageItemTable kPage57Items;
+extern const PageItemTable kPage45Items;
+#else
+// The print build's paper source and finishing page with its dialogs.
+extern const PageItemTable kPage02Items;
+extern const PageItemTable kPage10Items;
+extern const PageItemTable kPage20Items;
+extern const PageItemTable kPage21Items;
+extern const PageItemTable kPage37Items;
+extern const PageItemTable kPage38Items;
+extern const PageItemTable kPage40Items;
+extern const PageItemTable kPage41Items;
+extern const PageItemTable kPage48Items;
 #endif
