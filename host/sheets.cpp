@@ -7,6 +7,7 @@
 #include "host/script_reader.h"
 #include "host/wide_text.h"
 #include "win/commctrl.h"
+#include "win/commdlg.h"
 #include "win/text.h"
 #include "win/ui_driver.h"
 #include "win/user.h"
@@ -42,7 +43,7 @@ struct CommandRow {
 constexpr CommandRow kCommands[] = {
     {"tab", SheetActionKind::Tab},       {"click", SheetActionKind::Click}, {"type", SheetActionKind::Type},
     {"select", SheetActionKind::Select}, {"answer", SheetActionKind::Answer}, {"apply", SheetActionKind::Apply},
-    {"ok", SheetActionKind::Ok},         {"cancel", SheetActionKind::Cancel},
+    {"ok", SheetActionKind::Ok},         {"cancel", SheetActionKind::Cancel}, {"choose", SheetActionKind::Choose},
 };
 
 bool IsWholeNumber(const std::string& word)
@@ -63,7 +64,7 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
   for (const CommandRow& row : kCommands) {
     if (row.word == word) command = &row;
   }
-  if (command == nullptr) return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, apply, ok, cancel)");
+  if (command == nullptr) return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, choose, apply, ok, cancel)");
   action.kind = command->kind;
   switch (action.kind) {
     case SheetActionKind::Tab:
@@ -82,6 +83,9 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       break;
     case SheetActionKind::Select:
       if (!in.Integer(action.control, 1, kMaxControlId) || !in.Integer(action.index, 0, kMaxItemIndex)) return false;
+      break;
+    case SheetActionKind::Choose:
+      if (!in.Word(action.text) || action.text.empty()) return in.Fail("the file to choose is missing");
       break;
     case SheetActionKind::Answer: {
       if (!in.More()) return in.Fail("the answer is missing");
@@ -252,6 +256,10 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
         plat_QueueUiStep(&step);  // the text is copied
         break;
       }
+      case SheetActionKind::Choose:
+        // Choosers take their scripted answers in order, whenever the driver shows them.
+        plat_ScriptFileChooser(host_Widen(action.text, CP_UTF8).c_str());
+        break;
       case SheetActionKind::Answer:
         step.kind = PLAT_UI_CLICK;
         step.templateName = kBoxTemplate;

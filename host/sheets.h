@@ -12,14 +12,14 @@
 
 struct HostOptions;
 
-enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel };
+enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose };
 
 struct SheetAction {
   SheetActionKind kind = SheetActionKind::Click;
   int line = 0;         // line of the script, for the messages
   int control = 0;      // click, type, select: the control id; answer: the button id
   int index = -1;       // tab by position (0 first), select: the item
-  std::string text;     // type: the text; tab by title: the title
+  std::string text;     // type: the text; tab by title: the title; choose: the file
 };
 
 // Reads the script: one action a line, "#" starts a comment, texts in double quotes.
@@ -28,6 +28,7 @@ struct SheetAction {
 //   type ID "text"          types the text into the control (its old text is replaced)
 //   select ID N             selects item N (0 first) of a list or combo box
 //   answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|ID    presses that button of the next message box
+//   choose "file"           the answer of the next file chooser (open or save) the driver shows
 //   apply | ok | cancel     the sheet's buttons
 // Only answers may follow ok or cancel. False with "line N: why" in `error`.
 [[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,

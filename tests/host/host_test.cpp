@@ -776,6 +776,56 @@ TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
   EXPECT_FALSE(fs::exists(devmode));
 }
 
+// The colour tab, its adjustment and colour-profile tabs and the feature tab of the sample printer, played as a
+// person uses them: the DEVMODE written at OK carries each choice.
+TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
+{
+  // A scanner profile for the colour-profile tab's chooser, in the spool root's C: drive.
+  fs::create_directories(root_ + "/c/profiles");
+  std::string profile(132, '\0');
+  profile.replace(12, 4, "scnr");
+  profile.replace(16, 4, "RGB ");
+  profile.replace(20, 4, "Lab ");
+  profile.replace(36, 4, "acsp");
+  std::ofstream(root_ + "/c/profiles/scanner.icm", std::ios::binary) << profile;
+
+  const std::string actions = dir_ + "/colour.actions";
+  std::ofstream(actions) << "answer ok\n"
+                            "tab \"Colour\"\n"
+                            "select 1080 2      # quality: the third option (513)\n"
+                            "select 1093 1      # colour adjustment: the second option (2), details list the rendering\n"
+                            "click 1087         # the adjustment sub-sheet\n"
+                            "click 1311         # a value for each kind of object\n"
+                            "select 1098 1      # adjusting graphics\n"
+                            "tab 2              # colour profiles\n"
+                            "choose \"C:\\\\profiles\\\\scanner.icm\"\n"
+                            "click 1000\n"
+                            "click 1            # the sub-sheet's OK\n"
+                            "tab 4              # features\n"
+                            "select 3300 0      # paper source link\n"
+                            "select 3303 1\n"
+                            "ok\n";
+  const std::string devmode = dir_ + "/devmode.bin";
+  const Outcome run = Run("colour", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", actions,
+                                     "--devmode", devmode});
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("message 2"), std::string::npos) << run.out;  // only the start-up warning
+  const std::string bytes = ReadText(devmode);
+  ASSERT_EQ(bytes.size(), 1592u);
+  auto at = [&](std::size_t offset, std::size_t size) {
+    DWORD value = 0;
+    std::memcpy(&value, bytes.data() + offset, size);
+    return value;
+  };
+  EXPECT_EQ(at(318, 2), 513u);                   // quality
+  EXPECT_EQ(at(377, 1), 2u);                     // colour adjustment
+  EXPECT_EQ(at(321, 1), 1u);                     // the kind of object adjusted
+  EXPECT_EQ(at(292, 4) & 0x00000002u, 0x2u);     // a value for each kind of object
+  EXPECT_EQ(at(288, 4) & 0x00400000u, 0x400000u);  // the first colour profile is used
+  EXPECT_EQ(at(1505, 1), 1u);                    // paper source link
+}
+
 TEST_F(HostTest, SheetsCommandChecksItsWordsAndItsScript)
 {
   const std::string script = dir_ + "/bad.actions";

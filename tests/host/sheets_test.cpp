@@ -186,12 +186,13 @@ TEST(SheetActions, ReadsEveryActionAndRefusesBadLines)
                                     "select 1070 3\n"
                                     "answer yes\n"
                                     "answer 11\n"
+                                    "choose \"C:\\\\colour\\\\a.icm\"\n"
                                     "apply\n"
                                     "ok\n"
                                     "answer ok\n",
                                     actions, error))
       << error;
-  ASSERT_EQ(actions.size(), 10u);
+  ASSERT_EQ(actions.size(), 11u);
   EXPECT_EQ(actions[0].kind, SheetActionKind::Tab);
   EXPECT_EQ(actions[0].index, 1);
   EXPECT_EQ(actions[0].line, 2);
@@ -205,9 +206,11 @@ TEST(SheetActions, ReadsEveryActionAndRefusesBadLines)
   EXPECT_EQ(actions[4].index, 3);
   EXPECT_EQ(actions[5].control, IDYES);
   EXPECT_EQ(actions[6].control, 11);
-  EXPECT_EQ(actions[7].kind, SheetActionKind::Apply);
-  EXPECT_EQ(actions[8].kind, SheetActionKind::Ok);
-  EXPECT_EQ(actions[9].control, IDOK);
+  EXPECT_EQ(actions[7].kind, SheetActionKind::Choose);
+  EXPECT_EQ(actions[7].text, "C:\\colour\\a.icm");
+  EXPECT_EQ(actions[8].kind, SheetActionKind::Apply);
+  EXPECT_EQ(actions[9].kind, SheetActionKind::Ok);
+  EXPECT_EQ(actions[10].control, IDOK);
 
   struct Case {
     const char* script;
@@ -226,6 +229,7 @@ TEST(SheetActions, ReadsEveryActionAndRefusesBadLines)
       {"tab", "line 1: a tab position or title is missing"},
       {"tab \"\"", "line 1: a tab title is empty"},
       {"answer maybe", "line 1: \"maybe\" is no message-box button"},
+      {"choose \"\"", "line 1: the file to choose is missing"},
       {"cancel now", "line 1: \"now\" is one word too many"},
   };
   for (const Case& c : cases) {
