@@ -60,9 +60,9 @@ int doc_ReadFaxJobFile(HANDLE printer, HDC dc);
 // are on and a monitor client is there; the state keeps their ids. 1, or -1 when a registration failed (no
 // ids are kept then).
 int doc_RegisterMonitorJobs(HANDLE printer);
-// Builds the JobHeaderTable into the state (replacing the previous one) when setting 1333 is on and the job is
-// one of the fax model's; one header per copy, or per fax recipient. 1 (also when nothing is built), -1 when a
-// header cannot be written.
+// Builds the JobHeaderTable into the state (replacing the previous one) when setting 1333 is on and the renderer
+// answers its fax-model query; one header per copy (at least one), or per fax recipient. 1 (also when nothing is
+// built, or when the table would be larger than the renderer takes), -1 when a header cannot be written.
 int doc_BuildJobHeaderTable(HANDLE printer, HDC dc);
 // The hand-over batch between DRVESC_SETTINGS_LOCK 0 and 1; every escape is sent even after one failed. 1, or
 // -1 when any step failed or there is no state; 1 with nothing sent while no document has started.
