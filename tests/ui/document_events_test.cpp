@@ -262,12 +262,12 @@ TEST_F(DocumentEvents, EventTable)
     int code;
     int expected;
   };
-  // Codes 6-8 and 13 belong to later steps of the job (the start of a document has tests of its own); 9, 11
-  // and 12 are never handled.
+  // Codes 6-8 belong to later steps of the job (the start of a document and its hand-over have tests of their
+  // own; the hand-over needs a DC); 9, 11 and 12 are never handled.
   for (const Case& c : {Case{DOCUMENTEVENT_STARTPAGE, 0},
                         Case{DOCUMENTEVENT_ENDPAGE, 0}, Case{DOCUMENTEVENT_ENDDOC, 0}, Case{DOCUMENTEVENT_ABORTDOC, 0},
                         Case{DOCUMENTEVENT_ESCAPE, 0}, Case{DOCUMENTEVENT_ENDDOCPOST, 0},
-                        Case{DOCUMENTEVENT_STARTDOCPOST, 0}, Case{99, 0}}) {
+                        Case{DOCUMENTEVENT_STARTDOCPOST, -1}, Case{99, 0}}) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(Event(c.code), c.expected);
   }
@@ -290,7 +290,8 @@ TEST_F(DocumentEvents, ResetAnswersANewHandoverAndKeepsTheState)
   ASSERT_EQ(Event(DOCUMENTEVENT_RESETDCPRE, &application, sizeof application, &handover, sizeof handover), 1);
   ASSERT_NE(handover, nullptr);
   EXPECT_EQ(SettingOf(handover, kIdCopies), 4);
-  EXPECT_EQ(Event(DOCUMENTEVENT_RESETDCPOST, &handover, sizeof handover), 0);
+  // No document has started: the new PDEV has nothing to receive yet.
+  EXPECT_EQ(Event(DOCUMENTEVENT_RESETDCPOST, &handover, sizeof handover), 1);
   EXPECT_EQ(doc_FindJobState(driver_.Printer()), state);
 }
 

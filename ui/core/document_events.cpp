@@ -4,8 +4,10 @@
 #include <initializer_list>
 
 #include "settings/driver_context.h"
+#include "settings/fax_temp_files.h"
 #include "settings/process_services.h"
 #include "settings/trace_log.h"
+#include "ui/core/doc_post.h"
 #include "ui/core/doc_start.h"
 #include "ui/core/document_events.h"
 #include "ui/core/export_frame.h"
@@ -97,15 +99,17 @@ int Dispatch(HANDLE printer, HDC dc, int event, ULONG inputSize, void* input, UL
       return doc_BuildHandoverDevmode(printer, application, OutputPointer(output, outputSize));
     }
     case DOCUMENTEVENT_RESETDCPOST:
-      // The hand-over of the job data after a reset is not part of this build yet.
+      // The new PDEV receives the job's data again.
       FreeHandedOut(input, inputSize);
-      return DOCUMENTEVENT_UNSUPPORTED;
+      return doc_SendJobData(printer, dc);
     case DOCUMENTEVENT_STARTDOC:
       return doc_StartDocPre(printer, dc, inputSize, input);
     case DOCUMENTEVENT_DELETEDC:
       return doc_DeleteJobState(printer);
+    case DOCUMENTEVENT_STARTDOCPOST:
+      return doc_StartDocPost(printer, dc);
     default:
-      // STARTPAGE, ENDPAGE, ENDDOC and STARTDOCPOST talk to the renderer, which works without them until this
+      // STARTPAGE, ENDPAGE and ENDDOC talk to the renderer, which works without them until this
       // build carries them; ABORTDOC, ESCAPE and ENDDOCPOST are never handled.
       return DOCUMENTEVENT_UNSUPPORTED;
   }
@@ -202,7 +206,8 @@ int doc_FreeJobBuffers(DocumentJobState* state)
   state->tmbInfoLength = 0;
   state->appBlobLength = 0;
   state->spInfoLength = 0;
-  if (state->jobFilePath[0] != 0) (void)DeleteFileW(state->jobFilePath);
+  // Only a job file the user interface made itself is ever deleted.
+  if (state->jobFilePath[0] != 0 && store_IsQvfTempPath(state->jobFilePath)) (void)DeleteFileW(state->jobFilePath);
   state->jobFilePath[0] = 0;
   return 1;
 }
