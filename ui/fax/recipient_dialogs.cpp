@@ -31,7 +31,7 @@ constexpr UINT kBoxCodeTexts[] = {5077, 5078, 5079};
 constexpr int kMessageChars = 512;
 constexpr int kCodeListMaxSeparators = 19;
 constexpr size_t kBoxCodeLength = 4;
-constexpr DWORD kBoxCodeLimit = FAX_BOX_CODE_CHARS - 1;
+constexpr DWORD kBoxCodeLimit = 4;  // the setting holds four characters
 constexpr DWORD kCodeListLimit = FAX_CODE_LIST_CHARS - 1;
 
 LONG_PTR ChainClass(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam, const PageItemRecord* item,
@@ -160,33 +160,65 @@ LONG_PTR fax_PrefixComboProc(ItemContext* context, UINT message, WPARAM wParam, 
   return ChainClass(context, message, wParam, lParam, item, classData);
 }
 
+namespace {
+
+// The refusal of a checked text: 0 accepted, else the warning (FAX_IDS_BOX_CODE is composed).
+UINT BoxCodeRefusal(const std::u16string& code) { return fax_IsBoxCodeAccepted(code) ? 0 : FAX_IDS_BOX_CODE; }
+
+// Both checked edits: the text last accepted is kept in the sheet state; the class handler stores what was typed
+// and the check then looks at the setting. A refused text gives way to the one last accepted.
+LONG_PTR CheckedEdit(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam, const PageItemRecord* item,
+                     const void* classData, WORD settingId, DWORD limit, WCHAR* accepted, size_t capacity,
+                     UINT (*refusal)(const std::u16string&))
+{
+  const auto remember = [&](const std::u16string& text) {
+    if (accepted == nullptr) return;
+    const size_t n = text.size() < capacity ? text.size() : capacity - 1;
+    std::memcpy(accepted, text.data(), n * sizeof(WCHAR));
+    accepted[n] = 0;
+  };
+  if (message == WM_INITDIALOG) remember(ui_ReadTextSetting(context->settings, settingId, limit));
+  if (message != PAGE_MSG_SUBDIALOG_OK && !IsKillFocus(message, wParam))
+    return ChainClass(context, message, wParam, lParam, item, classData);
+  const LONG_PTR answer = ChainClass(context, message, wParam, lParam, item, classData);
+  const std::u16string now = ui_ReadTextSetting(context->settings, settingId, limit);
+  const UINT warning = refusal(now);
+  if (warning == 0) {
+    remember(now);
+    return answer;
+  }
+  if (message != PAGE_MSG_SUBDIALOG_OK) {
+    if (warning == FAX_IDS_BOX_CODE) {
+      WarnBoxCode(context->pageWindow);
+    } else {
+      Warn(context->pageWindow, static_cast<LONG>(warning), nullptr);
+    }
+  }
+  RestoreText(context, message, item, settingId, accepted != nullptr ? std::u16string(accepted) : std::u16string(),
+              limit);
+  return 1;
+}
+
+}  // namespace
+
 LONG_PTR fax_BoxCodeEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return 0;
-  if (message != PAGE_MSG_SUBDIALOG_OK && !IsKillFocus(message, wParam))
-    return ChainClass(context, message, wParam, lParam, item, classData);
-  const std::u16string earlier = ui_ReadTextSetting(context->settings, FAX_SET_BOX_CODE, kBoxCodeLimit);
-  const LONG_PTR answer = ChainClass(context, message, wParam, lParam, item, classData);
-  if (fax_IsBoxCodeAccepted(ui_ReadTextSetting(context->settings, FAX_SET_BOX_CODE, kBoxCodeLimit))) return answer;
-  if (message != PAGE_MSG_SUBDIALOG_OK) WarnBoxCode(context->pageWindow);
-  RestoreText(context, message, item, FAX_SET_BOX_CODE, earlier, kBoxCodeLimit);
-  return 1;
+  SheetState* state = sheet_GetPageState(context->pageWindow);
+  return CheckedEdit(context, message, wParam, lParam, item, classData, FAX_SET_BOX_CODE, kBoxCodeLimit,
+                     state != nullptr ? state->faxAcceptedBoxCode : nullptr,
+                     state != nullptr ? std::size(state->faxAcceptedBoxCode) : 0, BoxCodeRefusal);
 }
 
 LONG_PTR fax_CodeListEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return 0;
-  if (message != PAGE_MSG_SUBDIALOG_OK && !IsKillFocus(message, wParam))
-    return ChainClass(context, message, wParam, lParam, item, classData);
-  const std::u16string earlier = ui_ReadTextSetting(context->settings, FAX_SET_CODE_LIST, kCodeListLimit);
-  const LONG_PTR answer = ChainClass(context, message, wParam, lParam, item, classData);
-  const UINT refusal = fax_ScanCodeList(ui_ReadTextSetting(context->settings, FAX_SET_CODE_LIST, kCodeListLimit));
-  if (refusal == FAX_CODE_LIST_OK) return answer;
-  if (message != PAGE_MSG_SUBDIALOG_OK) Warn(context->pageWindow, static_cast<LONG>(refusal), nullptr);
-  RestoreText(context, message, item, FAX_SET_CODE_LIST, earlier, kCodeListLimit);
-  return 1;
+  SheetState* state = sheet_GetPageState(context->pageWindow);
+  return CheckedEdit(context, message, wParam, lParam, item, classData, FAX_SET_CODE_LIST, kCodeListLimit,
+                     state != nullptr ? state->faxAcceptedCodeList : nullptr,
+                     state != nullptr ? std::size(state->faxAcceptedCodeList) : 0, fax_ScanCodeList);
 }
 
 LONG_PTR fax_DetailsOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
