@@ -2,9 +2,12 @@
 // the one-recipient list file and the sample settings, the question with its destination, and no temporary
 // file left behind whatever the user answers or the printer does.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "settings/printer_data_chunks.h"
+#include "settings/settings_records.h"
 #include "tests/ui_fax/fax_dialog_fixture.h"
 #include "ui/core/printer_interface.h"
 #include "ui/core/sheet_accessors.h"
@@ -101,10 +104,9 @@ class SamplePrint : public faxtest::FaxDialog {
     std::vector<BYTE> bytes;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(4096);
+    BYTE chunk[4096];
     DWORD read = 0;
-    EXPECT_TRUE(ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr));
-    bytes.resize(read);
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.insert(bytes.end(), chunk, chunk + read);
     CloseHandle(file);
     return bytes;
   }
@@ -234,6 +236,86 @@ TEST_F(SamplePrint, UnsavedSenderShowsTheNoticeThenTheSenderDialog)
   }
   EXPECT_EQ(TempFiles(), before);
   plat_ClearUiSteps();
+}
+
+}  // namespace
+
+namespace {
+
+// The sample printed through the driver: a printer of the sample model whose port is a file, so that the
+// spooler's output of the job can be read.
+class SamplePrintedJob : public SamplePrint {
+ protected:
+  void SetUp() override
+  {
+    SamplePrint::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* name : {"mirelrd.so", "mireldm.so"}) {
+      std::error_code ec;
+      std::filesystem::copy_file(std::string(MIREL_TEST_DRIVER_DIR) + "/" + name, driver_.Host() + "/" + name, ec);
+      ASSERT_FALSE(ec) << "build " << name << " first";
+    }
+    PLAT_PRINTER_SETUP setup{};
+    setup.pPrinterName = kPortPrinter;
+    setup.pPortName = kPort;
+    setup.pDriverName = u"mirel sample driver";
+    setup.pDriverPath = u"mirelrd.dll";
+    setup.pDataFile = uitest::kModelFile;
+    setup.pConfigFile = u"mirelfu.dll";
+    ASSERT_TRUE(plat_AddPrinter(&setup));
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kPortPrinter, &printer_, &all));
+    // The device settings as the print module gives them.
+    HMODULE ui = LoadLibraryW(u"mirelfu.dll");
+    ASSERT_NE(ui, nullptr);
+    using UpgradedFn = BOOL (*)(HANDLE, LPBYTE, LPDWORD);
+    auto upgraded =
+        reinterpret_cast<UpgradedFn>(reinterpret_cast<void (*)()>(GetProcAddress(ui, "GetUpgradedPrinterData")));
+    std::vector<BYTE> record(kPrinterDataSize);
+    DWORD size = kPrinterDataSize;
+    const bool got = upgraded != nullptr && upgraded(printer_, record.data(), &size);
+    FreeLibrary(ui);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(store_PutChunkedData(printer_, record.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA), 1);
+    sampleHandle_ = state_->printer;
+    state_->printer = printer_;
+  }
+  void TearDown() override
+  {
+    if (printer_ != nullptr) {
+      state_->printer = sampleHandle_;
+      ClosePrinter(printer_);
+    }
+    plat_ClearUiSteps();
+    SamplePrint::TearDown();
+  }
+  static constexpr char16_t kPortPrinter[] = u"Mirel Sample Fax";
+  static constexpr char16_t kPort[] = u"C:\\spool\\sample_fax.prn";
+  HANDLE printer_ = nullptr;
+  HANDLE sampleHandle_ = nullptr;
+};
+
+TEST_F(SamplePrintedJob, OnePageGoesToThePortAndBothFilesGo)
+{
+  Add({Recipient(u"0311112222", u"First")});
+  OpenCover();
+  const std::vector<U16> before = TempFiles();
+  (void)CreateDirectoryW(u"C:\\spool", nullptr);
+  plat_ResetMessageBoxes();
+  Answers({IDOK});
+  EXPECT_EQ(PressSamplePrint(), 1);
+  for (DWORD i = 0; i < plat_GetUiFaultCount(); ++i) {
+    WCHAR fault[300] = {};
+    (void)plat_GetUiFault(i, fault, 300);
+    ADD_FAILURE() << Narrow(fault);
+  }
+  const std::vector<BYTE> output = Bytes(kPort);
+  EXPECT_FALSE(output.empty());
+  const std::string text(output.begin(), output.end());
+  EXPECT_NE(text.find("SamplePrint"), std::string::npos);
+  // The recipients reach the renderer through the hand-over after StartDoc, which this branch does not have
+  // yet; the destination line is checked where that is built.
+  EXPECT_EQ(TempFiles(), before);
 }
 
 }  // namespace
