@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/printer_data_chunks.h"
-#include "settings/settings_records.h"
+#include "tests/render/sample_renderer.h"
 #include "tests/ui_fax/fax_dialog_fixture.h"
 #include "ui/core/printer_interface.h"
 #include "ui/core/sheet_accessors.h"
@@ -250,11 +249,8 @@ class SamplePrintedJob : public SamplePrint {
   {
     SamplePrint::SetUp();
     if (HasFatalFailure()) return;
-    for (const char* name : {"mirelrd.so", "mireldm.so"}) {
-      std::error_code ec;
-      std::filesystem::copy_file(std::string(MIREL_TEST_DRIVER_DIR) + "/" + name, driver_.Host() + "/" + name, ec);
-      ASSERT_FALSE(ec) << "build " << name << " first";
-    }
+    rendertest::InstallRenderer(driver_);
+    if (HasFatalFailure()) return;
     PLAT_PRINTER_SETUP setup{};
     setup.pPrinterName = kPortPrinter;
     setup.pPortName = kPort;
@@ -265,18 +261,8 @@ class SamplePrintedJob : public SamplePrint {
     ASSERT_TRUE(plat_AddPrinter(&setup));
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(kPortPrinter, &printer_, &all));
-    // The device settings as the print module gives them.
-    HMODULE ui = LoadLibraryW(u"mirelfu.dll");
-    ASSERT_NE(ui, nullptr);
-    using UpgradedFn = BOOL (*)(HANDLE, LPBYTE, LPDWORD);
-    auto upgraded =
-        reinterpret_cast<UpgradedFn>(reinterpret_cast<void (*)()>(GetProcAddress(ui, "GetUpgradedPrinterData")));
-    std::vector<BYTE> record(kPrinterDataSize);
-    DWORD size = kPrinterDataSize;
-    const bool got = upgraded != nullptr && upgraded(printer_, record.data(), &size);
-    FreeLibrary(ui);
-    ASSERT_TRUE(got);
-    ASSERT_EQ(store_PutChunkedData(printer_, record.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA), 1);
+    rendertest::StoreDevicePrinterData(printer_, u"mirelfu.dll");
+    if (HasFatalFailure()) return;
     sampleHandle_ = state_->printer;
     state_->printer = printer_;
   }
