@@ -18,6 +18,23 @@
 
 namespace rendertest {
 
+// The device settings of a printer of the sample model as the user-interface module gives them, stored as the
+// printer's installation stores them.
+inline void StoreDevicePrinterData(HANDLE printer, LPCWSTR module = u"mirelpu.dll")
+{
+  HMODULE ui = LoadLibraryW(module);
+  ASSERT_NE(ui, nullptr);
+  using UpgradedFn = BOOL (*)(HANDLE, LPBYTE, LPDWORD);
+  auto upgraded =
+      reinterpret_cast<UpgradedFn>(reinterpret_cast<void (*)()>(GetProcAddress(ui, "GetUpgradedPrinterData")));
+  std::vector<BYTE> record(kPrinterDataSize);
+  DWORD size = kPrinterDataSize;
+  const bool got = upgraded != nullptr && upgraded(printer, record.data(), &size);
+  FreeLibrary(ui);
+  ASSERT_TRUE(got);
+  ASSERT_EQ(store_PutChunkedData(printer, record.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA), 1);
+}
+
 inline void InstallRenderer(const uitest::SampleDriver& sample)
 {
   ASSERT_EQ(sample.Missing(), "");
@@ -26,18 +43,7 @@ inline void InstallRenderer(const uitest::SampleDriver& sample)
     std::filesystem::copy_file(std::string(MIREL_TEST_DRIVER_DIR) + "/" + name, sample.Host() + "/" + name, ec);
     ASSERT_FALSE(ec) << name;
   }
-  // The device settings as the print module gives them.
-  HMODULE ui = LoadLibraryW(u"mirelpu.dll");
-  ASSERT_NE(ui, nullptr);
-  using UpgradedFn = BOOL (*)(HANDLE, LPBYTE, LPDWORD);
-  auto upgraded =
-      reinterpret_cast<UpgradedFn>(reinterpret_cast<void (*)()>(GetProcAddress(ui, "GetUpgradedPrinterData")));
-  std::vector<BYTE> record(kPrinterDataSize);
-  DWORD size = kPrinterDataSize;
-  const bool got = upgraded != nullptr && upgraded(sample.Printer(), record.data(), &size);
-  FreeLibrary(ui);
-  ASSERT_TRUE(got);
-  ASSERT_EQ(store_PutChunkedData(sample.Printer(), record.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA), 1);
+  StoreDevicePrinterData(sample.Printer());
 }
 
 // The layer's temporary folder, made on the host: its Windows path (ending in a backslash) and its host path.

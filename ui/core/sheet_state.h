@@ -105,6 +105,12 @@ struct SheetState {
   HFONT sampleFonts[2];                 // upright and italic sample fonts of a font page (sheet_SetSampleFonts);
                                         // the page deletes them (sheet_DeleteSampleFonts)
   DWORD customSizeWarningShown;         // the custom paper size dialog's size warning is on screen
+#if defined(MIREL_BUILD_FAX)
+  // The recipient details dialog: the box code (setting 1813) and code list (1816) last accepted, which a
+  // refused text gives way to again.
+  WCHAR faxAcceptedBoxCode[5];
+  WCHAR faxAcceptedCodeList[60];
+#endif
 };
 
 // A new zero-filled sheet state with its integrity level; null when memory runs out.
