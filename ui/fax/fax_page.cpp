@@ -324,7 +324,13 @@ void fax_EnableAddButton(ItemContext* context)
   if (context == nullptr) return;
   HWND page = context->pageWindow;
   const bool option = fax_HasFaxKit(page) == 1 || fax_HasSipFax(page) == 1;
-  const std::u16string destination = ui_ReadTextSetting(context->settings, FAX_SET_NUMBER, kDestinationChars);
+  // The text as typed: the edit stores it only when it is left.
+  std::u16string destination = ui_ReadTextSetting(context->settings, FAX_SET_NUMBER, kDestinationChars);
+  if (HWND edit = GetDlgItem(page, FAX_IDC_DESTINATION)) {
+    WCHAR typed[kDestinationChars + 1] = {};
+    (void)GetWindowTextW(edit, typed, static_cast<int>(std::size(typed)));
+    destination = typed;
+  }
   if (HWND add = GetDlgItem(page, FAX_IDC_ADD_BUTTON)) {
     EnableWindow(add, option && !fax_IsBlankText(destination.c_str()));
   }
