@@ -381,6 +381,11 @@ LONG_PTR dlg_NumberListEditProc(ItemContext* context, UINT message, WPARAM wPara
     if (result == 0) (void)ctl_ReleaseEditState(context, item);
     return result;
   }
+  // The page goes (applied, reset or destroyed) without a leave check: its record goes with it.
+  if ((message == WM_NOTIFY && (code == PSN_APPLY || code == PSN_RESET)) || message == WM_DESTROY) {
+    (void)ctl_ReleaseEditState(context, item);
+    return 0;
+  }
   if (message == PAGE_MSG_SUBDIALOG_OK) {
     return pui_CheckNumberListOnLeave(context, message, wParam, lParam, item, spec, 1);
   }

@@ -10,10 +10,10 @@
 constexpr WORD NUMBER_LIST_FIRST_SETTING = 1834;
 constexpr int NUMBER_LIST_COUNT = 20;
 constexpr LONG NUMBER_LIST_CONTROL = 1632;
-// What the user may type.
-constexpr DWORD NUMBER_LIST_MAX_CHARS = 99;
-// What a stored list may need: twenty numbers of five digits and their nineteen commas.
+// What a stored list may need: twenty numbers of five digits and their nineteen commas. The field takes as
+// much, so that a shown list is never cut when it is shown, typed over or read back.
 constexpr DWORD NUMBER_LIST_DISPLAY_CHARS = NUMBER_LIST_COUNT * 5 + NUMBER_LIST_COUNT - 1;
+constexpr DWORD NUMBER_LIST_MAX_CHARS = NUMBER_LIST_DISPLAY_CHARS;
 
 // Answers of pui_ParseNumberList.
 constexpr int NUMBER_LIST_VALID = 0;
@@ -33,8 +33,8 @@ constexpr UINT NUMBER_LIST_TEXT_INVALID = 4730;
 constexpr UINT NUMBER_LIST_TEXT_REPEATED = 4731;
 constexpr UINT NUMBER_LIST_TEXT_TOO_MANY = 4732;
 
-// The field's EditSpec cell (item class data): text, blank refused, empty accepted, 99 characters, digits and
-// commas.
+// The field's EditSpec cell (item class data): text, blank refused, empty accepted, NUMBER_LIST_MAX_CHARS
+// characters, digits and commas.
 extern EditSpec* const kNumberListCell;
 // The twenty bindings 1834-1853 in order.
 extern const SettingBinding kNumberListBindings[NUMBER_LIST_COUNT];
