@@ -36,6 +36,16 @@ const std::vector<PageTemplate> kPages = {
     {"adjustment tab", 506, &kPage11Items},
     {"colour-balance tab", 512, &kPage26Items},
     {"colour-profile tab", 507, &kPage27Items},
+#if !defined(MIREL_BUILD_FAX)
+    // (Dialog 20's picture is made over its placeholder when the dialog opens: its own tests check it.)
+    {"paper details", 509, &kPage10Items},
+    {"paper-type details", 534, &kPage21Items},
+    {"finishing variants", 934, &kPage38Items},
+    {"picture of setting 438", 3460, &kPage40Items},
+    {"setting 453", 3490, &kPage41Items},
+    {"number list, mode 1", 867, &kPage37Items},
+    {"number list, mode 2", 3670, &kPage48Items},
+#endif
 };
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
