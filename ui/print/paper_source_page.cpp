@@ -66,17 +66,14 @@ INT_PTR SourceDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
   return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, PAGE_KIND_SUBDIALOG, handler);
 }
 
-}  // namespace
-
-const DialogDefinition kSourceDialog10 = {509, SourceDialogProc<10>, 10, PAGE_NONE, 0};
-const DialogDefinition kSourceDialog20 = {532, SourceDialogProc<20>, 20, PAGE_NONE, kDetailCheck};
-const DialogDefinition kSourceDialog21 = {534, SourceDialogProc<21>, 21, PAGE_NONE, 0};
-const DialogDefinition kSourceDialog37 = {867, SourceDialogProc<37>, 37, PAGE_NONE, 0};
-const DialogDefinition kSourceDialog40 = {3460, SourceDialogProc<40>, 40, PAGE_NONE, 0};
-const DialogDefinition kSourceDialog41 = {3490, SourceDialogProc<41>, 41, PAGE_NONE, kSetting1008Check};
-const DialogDefinition kSourceDialog48 = {3670, SourceDialogProc<48>, 48, PAGE_NONE, 0};
-
-namespace {
+// The dialogs the page's buttons open (page kind 4).
+const DialogDefinition kDialog10 = {509, SourceDialogProc<10>, 10, PAGE_NONE, 0};
+const DialogDefinition kDialog20 = {532, SourceDialogProc<20>, 20, PAGE_NONE, kDetailCheck};
+const DialogDefinition kDialog21 = {534, SourceDialogProc<21>, 21, PAGE_NONE, 0};
+const DialogDefinition kDialog37 = {867, SourceDialogProc<37>, 37, PAGE_NONE, 0};
+const DialogDefinition kDialog40 = {3460, SourceDialogProc<40>, 40, PAGE_NONE, 0};
+const DialogDefinition kDialog41 = {3490, SourceDialogProc<41>, 41, PAGE_NONE, kSetting1008Check};
+const DialogDefinition kDialog48 = {3670, SourceDialogProc<48>, 48, PAGE_NONE, 0};
 
 // ---- The item table ------------------------------------------------------------------------------------------
 
@@ -118,13 +115,13 @@ constexpr LONG k450Buttons[] = {1767, 1768};
 constexpr RadioGroupSpec k450Group = {2, k450Buttons};
 constexpr ValueLabelSpec kStateOnly = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 
-constexpr SubDialogSpec kOpen40 = {&kSourceDialog40, 1, kSetting2832Check};
-constexpr SubDialogSpec kOpen41 = {&kSourceDialog41, 1, kSetting1008Check};
-constexpr SubDialogSpec kOpen10 = {&kSourceDialog10, 1, kFinishingCheck};
-constexpr SubDialogSpec kOpen20 = {&kSourceDialog20, 1, kDetailCheck};
-constexpr SubDialogSpec kOpen21 = {&kSourceDialog21, 0, 0};
-constexpr SubDialogSpec kOpen37 = {&kSourceDialog37, 1, kDialListCheck};
-constexpr SubDialogSpec kOpen48 = {&kSourceDialog48, 1, kDialListCheck};
+constexpr SubDialogSpec kOpen40 = {&kDialog40, 1, kSetting2832Check};
+constexpr SubDialogSpec kOpen41 = {&kDialog41, 1, kSetting1008Check};
+constexpr SubDialogSpec kOpen10 = {&kDialog10, 1, kFinishingCheck};
+constexpr SubDialogSpec kOpen20 = {&kDialog20, 1, kDetailCheck};
+constexpr SubDialogSpec kOpen21 = {&kDialog21, 0, 0};
+constexpr SubDialogSpec kOpen37 = {&kDialog37, 1, kDialListCheck};
+constexpr SubDialogSpec kOpen48 = {&kDialog48, 1, kDialListCheck};
 constexpr ButtonSpec kButton40 = {BUTTON_ACTION_SUBDIALOG, &kOpen40};
 constexpr ButtonSpec kButton41 = {BUTTON_ACTION_SUBDIALOG, &kOpen41};
 constexpr ButtonSpec kButton10 = {BUTTON_ACTION_SUBDIALOG, &kOpen10};

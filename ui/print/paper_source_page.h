@@ -32,15 +32,6 @@ constexpr DWORD SOURCE_CAP_SECOND_MEDIA = 0xFFFF0000 + 54;
 constexpr DWORD SOURCE_CAP_DEVICE_TRAYS = 0xFFFF0000 + 57;
 constexpr DWORD SOURCE_CAP_CONFIRM_MANUAL = 0xFFFF0000 + 59;
 
-// The dialog definitions the page's buttons open (page kind 4).
-extern const DialogDefinition kSourceDialog10;
-extern const DialogDefinition kSourceDialog20;
-extern const DialogDefinition kSourceDialog21;
-extern const DialogDefinition kSourceDialog37;
-extern const DialogDefinition kSourceDialog40;
-extern const DialogDefinition kSourceDialog41;
-extern const DialogDefinition kSourceDialog48;
-
 // The dialog procedure of the page (page kind 1, page index 2).
 INT_PTR dlg_SourceFinishingPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_INITDIALOG: the sheet page's initialisation, then the printer picture's tooltips. The initialisation's answer;
