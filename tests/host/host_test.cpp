@@ -2,6 +2,7 @@
 // on a fresh root, and hosts killed at random moments.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sched.h>
@@ -824,6 +825,49 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
   EXPECT_EQ(at(292, 4) & 0x00000002u, 0x2u);     // a value for each kind of object
   EXPECT_EQ(at(288, 4) & 0x00400000u, 0x400000u);  // the first colour profile is used
   EXPECT_EQ(at(1505, 1), 1u);                    // paper source link
+// The paper source and finishing page of the sample printer set by the sheet script: a tray, the staple position
+// and the fold (the sample's punch does not go with its default output tray), which the DEVMODE given after OK carries (read back through the data-access library).
+TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
+{
+  const std::string script = dir_ + "/finishing.actions";
+  std::ofstream(script) << "answer ok  # the start-up warning of the sample's custom size\n"
+                           "tab \"\xE7\xB5\xA6\xE7\xB4\x99/\xE4\xBB\x95\xE4\xB8\x8A\xE3\x81\x92\"\n"
+                           "select 1016 2  # Tray 2\n"
+                           "select 1018 3  # 2 staples, left\n"
+                           "select 1020 1  # half fold\n"
+                           "ok\n";
+  const std::string devmode = dir_ + "/finishing.bin";
+  const Outcome o = Run("finishing", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", script,
+                                      "--devmode", devmode});
+  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("sheets: ok (result 1)"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
+  const std::string bytes = ReadText(devmode);
+  ASSERT_EQ(bytes.size(), 1592u);
+
+  using GetValue = WORD (*)(WORD, void*, void*, WORD*, LONG*, void*, WORD*);
+  void* library = dlopen((driver_ + "/mireldm.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const auto get = reinterpret_cast<GetValue>(dlsym(library, "dma_GetValue"));
+  ASSERT_NE(get, nullptr);
+  std::vector<BYTE> settings(5848, 0);
+  std::vector<BYTE> printerData(5440, 0);
+  std::memcpy(settings.data(), bytes.data(), bytes.size());
+  struct Expected {
+    WORD id;
+    LONG value;
+  };
+  for (const Expected& e : {Expected{265, 260}, Expected{320, 3}, Expected{448, 2}}) {
+    SCOPED_TRACE(e.id);
+    WORD type = 0, area = 0;
+    LONG size = 0;
+    BYTE slot[8] = {};
+    ASSERT_EQ(get(e.id, settings.data(), printerData.data(), &type, &size, slot, &area), 0);
+    LONG value = 0;
+    std::memcpy(&value, slot, static_cast<size_t>(std::min<LONG>(size, sizeof value)));
+    EXPECT_EQ(value, e.value);
+  }
+  dlclose(library);
 }
 
 TEST_F(HostTest, SheetsCommandChecksItsWordsAndItsScript)

@@ -12,6 +12,9 @@
 #include "ui/core/uiu_values.h"
 #include "ui/pages/document_first_page.h"
 #include "ui/pages/page_items.h"
+#if defined(MIREL_BUILD_PRINT)
+#include "ui/print/paper_source_page.h"
+#endif
 #include "win/windows.h"
 #if defined(MIREL_BUILD_FAX)
 #include "ui/fax/fax_page.h"
@@ -90,8 +93,9 @@ const PageDescriptor kDocumentSecondSubPages[] = {
     SubPage(37, &kPage37Items), SubPage(38, &kPage38Items), SubPage(14, &kPage14Items),
     SubPage(29, &kPage29Items), SubPage(28, &kPage28Items), SubPage(39, &kPage39Items),
     SubPage(41, &kPage41Items), SubPage(40, &kPage40Items), SubPage(48, &kPage48Items)};
-const SheetPageDefinition kDocumentSecondDefinition = {kTemplateDocumentSecond, SheetPageProc<2>, 2, PAGE_NONE, 0,
-                                                       kDocumentSecondSubPages, CountOf(kDocumentSecondSubPages)};
+const SheetPageDefinition kDocumentSecondDefinition = {kTemplateDocumentSecond, dlg_SourceFinishingPageProc, 2,
+                                                       PAGE_NONE, 0, kDocumentSecondSubPages,
+                                                       CountOf(kDocumentSecondSubPages)};
 const PageDescriptor kDocumentSecondPage = {2, &kPage02Items, &kDocumentSecondDefinition};
 
 const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions, SheetPageProc<52>, 52, PAGE_NONE,
