@@ -64,5 +64,10 @@ int pic_BuildStampFont(HDC dc, void* settings, COLORREF textColour, const LOGFON
 // 0 for no frame, another shape or a failed placement.
 LONG pic_GetStampFramePoints(const PlacementTransform* placement, void* settings, SIZE box, const StampPen* pen,
                              LONG index, POINT areaOrigin, POINT* points);
+// Draws the stamp of the settings into the DC, clipped to the page area: its text once or over the page, with
+// its frame. 1 drawn (also nothing for an empty name or text, or no room for the stamp); 0 when a setting
+// cannot be read, the frame shape is unknown, a GDI object cannot be made or the placement fails.
+int pic_DrawStamp(HDC dc, HWND page, void* settings, const SheetState* state, COLORREF textColour,
+                  POINT areaOrigin, SIZE areaSize);
 // Draws the frame with the pen and a hollow brush: a polygon of 4 points (shape 1) or an ellipse (shape 2). 1/0.
 int pic_DrawStampFrame(HDC dc, void* settings, HPEN pen, const POINT* points);
