@@ -313,12 +313,16 @@ LONG_PTR dlg_DetailsLockedStateProc(ItemContext* context, UINT message, WPARAM w
                                     const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return 0;
-  if (IsRefresh(message, lParam) && dlg_IsDetailsLocked(context)) {
-    HWND page = context->pageWindow;
+  HWND page = context->pageWindow;
+  const bool locked = IsRefresh(message, lParam) && dlg_IsDetailsLocked(context);
+  if (locked) {
     (void)sheet_SetSettingDisplayState(page, static_cast<WORD>(sheet_GetActiveSettingId(page, item)),
                                        CTL_STATE_DISABLED);
   }
-  return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  // A setting without a display state of its own (no option list) is dimmed all the same.
+  if (locked) ShowDisabled(page, item->controlId);
+  return result;
 }
 
 LONG_PTR dlg_DetailsFontFaceProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
