@@ -16,6 +16,7 @@
 #include "tests/ui/sample_driver.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/page_registry.h"
+#include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/pages/annotation_dialog.h"
 #include "ui/pages/page_items.h"
@@ -96,7 +97,9 @@ class AnnotationDialog : public uitest::SheetOnSample {
     list->count = static_cast<LONG>(options.size());
     list->items = static_cast<OptionItem*>(GlobalAlloc(GPTR, options.size() * sizeof(OptionItem)));
     for (size_t i = 0; i < options.size(); ++i) {
-      ASSERT_TRUE(ddm_StoreSettingValue(valueType, list->items[i].value, &options[i].first));
+      if (valueType != DDM_WSTR) {
+        ASSERT_TRUE(ddm_StoreSettingValue(valueType, list->items[i].value, &options[i].first));
+      }
       list->items[i].text = Copy(options[i].second);
     }
     auto* entry = static_cast<OptionCacheEntry*>(GlobalAlloc(GPTR, sizeof(OptionCacheEntry)));
@@ -257,6 +260,42 @@ TEST_F(AnnotationDialog, LockedDialogDimsEveryControlButOkAndCancel)
   Open();
   Notify(PSN_SETACTIVE);
   EXPECT_TRUE(Enabled(Control(ANNOTATION_DEFAULTS)));
+}
+
+// A stored face is kept only when a listed face has its whole name; one that merely begins a listed name is
+// replaced by the resolved font.
+TEST_F(AnnotationDialog, FaceNameMatchesOnlyByItsWholeName)
+{
+  CacheList(ANNOTATION_SETTING_FACE, u"Font", DDM_WSTR, {{0, u"Century"}, {0, u"Arial Black"}});
+  Open();
+  ItemContext context = ContextOf(dialog_);
+  OptionList* faces = sheet_FindOptionList(&context, ANNOTATION_SETTING_FACE);
+  ASSERT_NE(faces, nullptr);
+  // The stamp page's enumerated faces, which a face that is not listed resolves to.
+  LOGFONTW enumerated[2] = {};
+  std::char_traits<char16_t>::copy(enumerated[0].lfFaceName, u"Century", 7);
+  std::char_traits<char16_t>::copy(enumerated[1].lfFaceName, u"Arial Black", 11);
+  state_->stampFonts = enumerated;
+  state_->stampFontCount = 2;
+  struct Case {
+    const char16_t* stored;
+    bool kept;
+  };
+  for (const Case& c : {Case{u"Century", true}, Case{u"Arial Black", true}, Case{u"Arial", false},
+                        Case{u"Cent", false}}) {
+    SCOPED_TRACE(std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored)));
+    ASSERT_TRUE(ui_WriteTextSetting(context.settings, ANNOTATION_SETTING_FACE, c.stored));
+    // The strike-out byte of the font settings: a resolved font has none.
+    SetStored(366, 1);
+    const int answer = dlg_InitDetailsFont(&context, dialog_, sys_GetResourceModule(), state_);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(uitest::SettingOf(context.settings, 366, context.printerData), c.kept ? 1 : 0);
+    if (!c.kept) {
+      EXPECT_EQ(ui_ReadTextSetting(context.settings, ANNOTATION_SETTING_FACE), u"Century");
+    }
+  }
+  state_->stampFonts = nullptr;
+  state_->stampFontCount = 0;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "settings/option_lists.h"
 #include "settings/placement_geometry.h"
+#include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
+#include "ui/core/pic_core.h"
 #include "tests/ui/sample_driver.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/setting_io.h"
@@ -196,6 +198,29 @@ TEST_F(StampPreview, PaletteHoldsPresetsTheStampColourAndTheirLightCopies)
 
 TEST_F(StampPreview, LandscapeSwapsThePageArea)
 {
+  // The page pictures: the upright page's edge at (41, 6), the turned page's at (6, 41).
+  struct Case {
+    LONG orientation;
+    POINT edge;
+    POINT outside;
+  };
+  for (const Case& c : {Case{1, {41, 6}, {6, 41}}, Case{2, {6, 41}, {41, 6}}}) {
+    SCOPED_TRACE(c.orientation);
+    Canvas canvas;
+    const RECT client{0, 0, Canvas::kWidth, Canvas::kHeight};
+    SIZE size{};
+    POINT origin{};
+    ASSERT_EQ(pic_DrawStampPage(sys_GetResourceModule(), page_, canvas.dc, &client, c.orientation, &size, &origin,
+                                PIC_FILL_BUTTON_FACE),
+              1);
+    const StampPageArea area = pic_StampPageArea(c.orientation);
+    EXPECT_EQ(origin.x, area.origin.x);
+    EXPECT_EQ(size.cy, area.size.cy);
+    EXPECT_EQ(GetPixel(canvas.dc, c.edge.x, c.edge.y), RGB(0x40, 0x40, 0x40));
+    EXPECT_EQ(GetPixel(canvas.dc, area.origin.x + 1, area.origin.y + 1), RGB(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(GetPixel(canvas.dc, c.outside.x, c.outside.y), GetSysColor(COLOR_BTNFACE));
+  }
+
   const StampPageArea upright = pic_StampPageArea(1);
   const StampPageArea turned = pic_StampPageArea(2);
   EXPECT_EQ(upright.origin.x, 42);
