@@ -187,6 +187,10 @@ int ctl_RefillList(ItemContext* context, const PageItemRecord* item, const ListS
 LONG_PTR ctl_DrawEntry(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, DRAWITEMSTRUCT* draw,
                        int mode, ListTextCallback textCallback, LPCWSTR text, ULONG_PTR itemData);
 int ctl_FillItemRect(const DRAWITEMSTRUCT* draw, COLORREF colour);
+// The entry map of a row list that a fill callback fills: started again with room for `capacity` rows, then
+// entry `position` stands for binding `binding`. 1, 0 when memory runs out or the map is full.
+int ctl_StartListEntryMap(HWND page, LONG controlId, LONG capacity);
+int ctl_MapListEntry(HWND page, LONG controlId, LONG position, LONG binding);
 int ctl_SetItemColors(const DRAWITEMSTRUCT* draw, COLORREF* background, COLORREF* text, COLORREF* oldBackground,
                       COLORREF* oldText);
 

@@ -653,6 +653,19 @@ int ctl_RefillList(ItemContext* context, const PageItemRecord* item, const ListS
   return ok;
 }
 
+int ctl_StartListEntryMap(HWND page, LONG controlId, LONG capacity)
+{
+  return ResetMap(page, controlId, capacity) != nullptr ? 1 : 0;
+}
+
+int ctl_MapListEntry(HWND page, LONG controlId, LONG position, LONG binding)
+{
+  EntryMap* map = FindMap(page, controlId);
+  if (map == nullptr || position < 0 || position > map->count || map->count >= map->capacity) return 0;
+  MapInsert(map, position, binding);
+  return 1;
+}
+
 int ctl_EvaluateOptionStates(ItemContext* context, const PageItemRecord* item)
 {
   if (context == nullptr || item == nullptr) return 0;
