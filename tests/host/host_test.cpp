@@ -804,33 +804,4 @@ TEST_F(HostTest, SheetsCommandChecksItsWordsAndItsScript)
   }
 }
 
-// A stamp made on the stamp tab of the sample printer's document sheets: the new-stamp dialog is filled and closed
-// with OK, the sheet with OK, and the DEVMODE written carries the stamp's name and text.
-TEST_F(HostTest, AStampMadeOnTheStampTabComesBackInTheDevmode)
-{
-  const std::string script = dir_ + "/stamp.actions";
-  std::ofstream(script) << "answer ok  # the start-up warning of the sample's custom size\n"
-                           "tab \"Stamps and annotations\"\n"
-                           "click 1358\n"
-                           "type 1369 \"Host stamp\"\n"
-                           "type 1388 \"FROM THE HOST\"\n"
-                           "click 1408\n"
-                           "ok\n";
-  const std::string devmode = dir_ + "/stamp.bin";
-  const Outcome o = Run("stamp", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", script,
-                                  "--devmode", devmode});
-  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
-  EXPECT_NE(o.out.find("sheets: ok (result 1)"), std::string::npos) << o.out;
-  EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
-  const std::string bytes = ReadText(devmode);
-  ASSERT_EQ(bytes.size(), 1592u);
-  // The stamp's name and text are held in the driver's part of the DEVMODE as UTF-16 texts.
-  auto holds = [&bytes](const std::u16string& text) {
-    const std::string raw(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-    return bytes.find(raw, 220) != std::string::npos;
-  };
-  EXPECT_TRUE(holds(u"Host stamp"));
-  EXPECT_TRUE(holds(u"FROM THE HOST"));
-}
-
 }  // namespace

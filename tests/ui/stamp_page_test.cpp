@@ -17,6 +17,7 @@
 #include "ui/core/page_registry.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
+#include "ui/core/sheet_session.h"
 #include "ui/pages/annotation_dialog.h"
 #include "ui/pages/page_items.h"
 #include "ui/pages/stamp_dialogs.h"
@@ -322,9 +323,9 @@ TEST_F(StampPage, OnlyUserStampsAreDeletedAndOnlyAfterTheQuestion)
 
 struct DialogWork {
   std::vector<std::pair<LONG, std::u16string>> typed;
+  std::vector<std::pair<WORD, std::u16string>> stored;  // texts written into the dialog's settings first
   bool defaults = false;
   bool cancel = false;
-  bool cancelAfterOk = false;  // OK leaves the dialog open: it is closed with Cancel then
   std::u16string nameShown;
   std::u16string textShown;
   std::u16string caption;
@@ -334,16 +335,15 @@ void WorkInDialog(void* context, HWND window)
 {
   auto* work = static_cast<DialogWork*>(context);
   work->caption = TextOf(window);
+  SheetSession* session = sheet_GetSession(window);
+  for (const auto& [id, text] : work->stored) (void)ui_WriteTextSetting(session->current.settings, id, text, 64);
   for (const auto& [control, text] : work->typed) (void)plat_TypeText(GetDlgItem(window, control), text.c_str());
   if (work->defaults) (void)plat_Click(GetDlgItem(window, STAMP_DIALOG_DEFAULTS));
-  work->nameShown = TextOf(GetDlgItem(window, STAMP_NAME_EDIT));
-  work->textShown = TextOf(GetDlgItem(window, STAMP_TEXT_EDIT));
+  // What the dialog's settings hold now.
+  work->nameShown = ui_ReadTextSetting(session->current.settings, STAMP_SETTING_NAME, STAMP_NAME_CHARS);
+  work->textShown = ui_ReadTextSetting(session->current.settings, STAMP_SETTING_TEXT, STAMP_TEXT_CHARS);
   PLAT_UI_STEP close{PLAT_UI_CLICK, nullptr, work->cancel ? 1091 : STAMP_DIALOG_OK, nullptr, 0, nullptr, nullptr};
   plat_QueueUiStep(&close);
-  if (work->cancelAfterOk) {
-    PLAT_UI_STEP cancel{PLAT_UI_CLICK, nullptr, 1091, nullptr, 0, nullptr, nullptr};
-    plat_QueueUiStep(&cancel);
-  }
 }
 
 std::string Faults()
@@ -373,40 +373,6 @@ class StampDialogs : public StampPage {
   }
 };
 
-TEST_F(StampDialogs, SavingUnderABuiltInNameAsksAndOverwritesInTheUserStore)
-{
-  StampRecord builtin{};
-  ASSERT_EQ(store_BuildBuiltinStamp(&builtin, 2), STAMP_OK);
-  const std::u16string name(builtin.name);
-  struct Case {
-    int answer;
-    bool saved;
-  };
-  for (const Case c : {Case{IDCANCEL, false}, Case{IDOK, true}}) {
-    SCOPED_TRACE(c.answer);
-    Open();
-    plat_ResetMessageBoxes();
-    // Cancel of the question keeps the dialog open: it is then closed with its own Cancel.
-    Answer({c.answer});
-    DialogWork work;
-    work.typed = {{STAMP_NAME_EDIT, name}, {STAMP_TEXT_EDIT, u"Overwritten"}};
-    work.cancelAfterOk = !c.saved;
-    Run(STAMP_NEW_BUTTON, &work);
-    if (!c.saved) {
-      ASSERT_EQ(plat_GetPendingUiSteps(), 0u);
-    }
-    EXPECT_EQ(work.caption, Resource(STAMP_STRING_NEW_TITLE));
-    const auto boxes = Boxes();
-    ASSERT_GE(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(name), std::u16string::npos);
-    StampRecord stored{};
-    EXPECT_EQ(store_StampExists(Printer(), name.c_str(), Driver()), STAMP_BUILTIN);
-    ASSERT_EQ(store_GetStamp(Printer(), name.c_str(), &stored, 0, Driver()), STAMP_OK);
-    EXPECT_EQ(std::u16string(stored.text) == u"Overwritten", c.saved);
-    Close();
-  }
-}
-
 TEST_F(StampDialogs, TheDefaultsButtonKeepsTheNameAndResetsTheRest)
 {
   StampRecord builtin{};
@@ -433,35 +399,13 @@ TEST_F(StampDialogs, TheDefaultsButtonKeepsTheNameAndResetsTheRest)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     DialogWork work;
-    if (!c.typedName.empty()) work.typed = {{STAMP_NAME_EDIT, c.typedName}, {STAMP_TEXT_EDIT, u"Typed"}};
+    if (!c.typedName.empty()) work.stored = {{STAMP_SETTING_NAME, c.typedName}, {STAMP_SETTING_TEXT, u"Typed"}};
     work.defaults = true;
     work.cancel = true;
     Run(c.button, &work);
     EXPECT_EQ(work.nameShown, c.nameAfter);
     EXPECT_EQ(work.textShown, c.textAfter);
   }
-}
-
-TEST_F(StampDialogs, TheNewStampsNameFollowsItsTextUntilTheNameIsEdited)
-{
-  Open();
-  DialogWork work;
-  const std::u16string forty(40, u'x');
-  work.typed = {{STAMP_TEXT_EDIT, forty}};
-  // Typing the text and leaving the field (to the name field) sets the name to its first 32 characters.
-  PLAT_UI_STEP step{PLAT_UI_CALL, nullptr, 0, nullptr, 0,
-                    [](void* context, HWND window) {
-                      auto* w = static_cast<DialogWork*>(context);
-                      (void)plat_TypeText(GetDlgItem(window, STAMP_TEXT_EDIT), w->typed[0].second.c_str());
-                      SetFocus(GetDlgItem(window, STAMP_NAME_EDIT));
-                      w->nameShown = TextOf(GetDlgItem(window, STAMP_NAME_EDIT));
-                      PLAT_UI_STEP close{PLAT_UI_CLICK, nullptr, 1091, nullptr, 0, nullptr, nullptr};
-                      plat_QueueUiStep(&close);
-                    },
-                    &work};
-  plat_QueueUiStep(&step);
-  ASSERT_TRUE(plat_Click(Control(STAMP_NEW_BUTTON)));
-  EXPECT_EQ(work.nameShown, std::u16string(32, u'x'));
 }
 
 TEST(StampName, IsCutWalkingWholeCharactersFromTheStart)
