@@ -12,10 +12,11 @@
 #include "ui/core/uiu_values.h"
 #include "ui/pages/document_first_page.h"
 #include "ui/pages/page_items.h"
+#include "ui/pages/stamp_page.h"
+#include "win/windows.h"
 #if defined(MIREL_BUILD_PRINT)
 #include "ui/print/paper_source_page.h"
 #endif
-#include "win/windows.h"
 #if defined(MIREL_BUILD_FAX)
 #include "ui/fax/fax_page.h"
 #endif
@@ -122,7 +123,7 @@ const PageDescriptor kColourMonoPage = {3, &kPage03MonoItems, &kColourMonoDefini
 
 const PageDescriptor kStampSubPages[] = {SubPage(18, &kPage18Items), SubPage(19, &kPage19Items),
                                          SubPage(25, &kPage25Items)};
-const SheetPageDefinition kStampDefinition = {kTemplateStamps, SheetPageProc<17>, 17, PAGE_NONE,
+const SheetPageDefinition kStampDefinition = {kTemplateStamps, dlg_StampPageProc, 17, PAGE_NONE,
                                               SHEET_PAGE17_TITLE_SETTING, kStampSubPages, CountOf(kStampSubPages)};
 const PageDescriptor kStampPage = {17, &kPage17Items, &kStampDefinition};
 
