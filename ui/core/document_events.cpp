@@ -6,6 +6,7 @@
 #include "settings/driver_context.h"
 #include "settings/process_services.h"
 #include "settings/trace_log.h"
+#include "ui/core/doc_overlays.h"
 #include "ui/core/doc_start.h"
 #include "ui/core/document_events.h"
 #include "ui/core/export_frame.h"
@@ -104,9 +105,15 @@ int Dispatch(HANDLE printer, HDC dc, int event, ULONG inputSize, void* input, UL
       return doc_StartDocPre(printer, dc, inputSize, input);
     case DOCUMENTEVENT_DELETEDC:
       return doc_DeleteJobState(printer);
+    case DOCUMENTEVENT_STARTPAGE:
+      return doc_SendPageMargins(printer, dc);
+    case DOCUMENTEVENT_ENDPAGE:
+      return doc_DrawPageOverlays(printer, dc, 0);
+    case DOCUMENTEVENT_ENDDOC:
+      return doc_DrawPageOverlays(printer, dc, 1);
     default:
-      // STARTPAGE, ENDPAGE, ENDDOC and STARTDOCPOST talk to the renderer, which works without them until this
-      // build carries them; ABORTDOC, ESCAPE and ENDDOCPOST are never handled.
+      // STARTDOCPOST talks to the renderer, which works without it until this build carries it; ABORTDOC,
+      // ESCAPE and ENDDOCPOST are never handled.
       return DOCUMENTEVENT_UNSUPPORTED;
   }
 }
