@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include "settings/printer_data_store.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
+#include "settings/process_services.h"
+#include "settings/stamps.h"
 #include "tools/jobdump/job_reader.h"
 #include "win/layer.h"
 #include "win/windows.h"
@@ -174,6 +177,76 @@ std::u16string SaveDocumentPropertyFile(HANDLE printer, DriverContext* context, 
   return path;
 }
 
+// The DEVMODE of a file as the sheets command writes it: whole (its declared public and private sizes are the
+// file's size) and no larger than this driver's DEVMODE. False with the reason on stderr.
+bool ReadDevmodeFile(const std::string& file, std::vector<BYTE>& devmode)
+{
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mirelhost: cannot read the DEVMODE file %s\n", file.c_str());
+    return false;
+  }
+  devmode.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DEVMODEW head{};
+  if (devmode.size() >= sizeof head) std::memcpy(&head, devmode.data(), sizeof head);
+  if (devmode.size() < sizeof head || devmode.size() > kDriverDevmodeSize || head.dmSize != sizeof head ||
+      static_cast<size_t>(head.dmSize) + head.dmDriverExtra != devmode.size()) {
+    std::fprintf(stderr, "mirelhost: %s holds no DEVMODE of this driver (%zu bytes)\n", file.c_str(), devmode.size());
+    return false;
+  }
+  return true;
+}
+
+// Writes a setting held behind a pointer (a text or a font).
+bool SetPointerSetting(std::vector<BYTE>& settings, WORD id, WORD type, const void* value, LONG size)
+{
+  BYTE slot[kDdmValueSlotBytes] = {};
+  std::memcpy(slot, &value, sizeof value);
+  return ddm_SetSettingById(id, settings.data(), nullptr, type, size, slot) == DDM_OK;
+}
+
+// Built-in stamp `row` (1-6) chosen in the settings as the stamp page chooses a stamp: its name, text, colour,
+// frame, position, font and switches. Its texts and font come from the driver's own strings, read through the
+// printer's interface module. False with the reason on stderr.
+bool ChooseBuiltinStamp(HANDLE printer, const HostOptions& options, std::vector<BYTE>& settings)
+{
+  char* end = nullptr;
+  const long row = std::strtol(options.stamp.c_str(), &end, 10);
+  if (*end != 0 || row < 1 || row > STAMP_BUILTIN_COUNT) {
+    std::fprintf(stderr, "mirelhost: --stamp takes a built-in stamp 1-%d, not %s\n", STAMP_BUILTIN_COUNT,
+                 options.stamp.c_str());
+    return false;
+  }
+  const HMODULE module = host_LoadInterfaceModule(printer, options.printer.c_str());
+  if (module == nullptr) return false;
+  const HINSTANCE previous = sys_GetModuleInstance();
+  sys_SetModuleInstance(module);
+  StampRecord stamp{};
+  const bool built = store_BuildBuiltinStamp(&stamp, static_cast<int>(row)) == STAMP_OK;
+  sys_SetModuleInstance(previous);
+  FreeLibrary(module);
+  constexpr WORD kName = 297, kText = 299, kColourChoice = 300, kColour = 301, kFrame = 302, kPosition = 303,
+                 kFont = 304, kPattern = 1287, kTiled = 1288;
+  const auto number = [&](WORD id, LONG value) {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[kDdmValueSlotBytes] = {};
+    return ddm_GetSettingById(id, settings.data(), nullptr, &type, &size, slot) == DDM_OK &&
+           ddm_SetSettingTyped(id, settings.data(), nullptr, -1, type, &value);
+  };
+  const auto text = [&](WORD id, const WCHAR* value) {
+    return SetPointerSetting(settings, id, DDM_WSTR, value,
+                             static_cast<LONG>((std::char_traits<char16_t>::length(value) + 1) * sizeof(WCHAR)));
+  };
+  const bool ok = built && text(kName, stamp.name) && text(kText, stamp.text) &&
+                  number(kColourChoice, stamp.layoutB) && number(kColour, stamp.layoutA) &&
+                  number(kFrame, stamp.layoutD) && number(kPosition, stamp.layoutE) &&
+                  number(kPattern, stamp.layoutC) && number(kTiled, stamp.layoutF) &&
+                  SetPointerSetting(settings, kFont, DDM_LOGFONT, &stamp.font, sizeof stamp.font);
+  if (!ok) std::fprintf(stderr, "mirelhost: built-in stamp %ld cannot be chosen\n", row);
+  return ok;
+}
+
 bool BuildDevmode(const HostOptions& options, const std::u16string& printerName, std::vector<BYTE>& devmode,
                   std::vector<BYTE>& record, std::u16string& propertyFile)
 {
@@ -186,6 +259,13 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
             ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str()) != 0 &&
             store_LoadPrinterData(printer, printerData.data(), context) != 0;
   if (!ok) host_ReportFailure("cannot build the printer's settings", GetLastError());
+  // The DEVMODE the sheets left replaces the defaults' DEVMODE part; the stamp goes over it.
+  std::vector<BYTE> given;
+  if (ok && !options.jobDevmode.empty()) {
+    ok = ReadDevmodeFile(options.jobDevmode, given);
+    if (ok) std::memcpy(settings.data(), given.data(), given.size());
+  }
+  if (ok && !options.stamp.empty()) ok = ChooseBuiltinStamp(printer, options, settings);
   bool deviceChanged = false;
   bool extensionChanged = false;
   for (size_t i = 0; ok && i < options.settings.size(); ++i) {
@@ -323,7 +403,8 @@ bool host_RunDocumentJob(const HostOptions& options)
   std::vector<BYTE> devmode;
   HostDocumentData data;
   std::u16string propertyFile;
-  if (!options.settings.empty() && !BuildDevmode(options, printer, devmode, data.settings, propertyFile)) {
+  const bool changed = !options.settings.empty() || !options.jobDevmode.empty() || !options.stamp.empty();
+  if (changed && !BuildDevmode(options, printer, devmode, data.settings, propertyFile)) {
     return false;
   }
   if (!options.faxList.empty() && !ReadFaxList(options.faxList, data.faxList)) return false;

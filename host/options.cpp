@@ -17,7 +17,8 @@ constexpr OptionRow kOptions[] = {
     {"--printer", &HostOptions::printer}, {"--model", &HostOptions::model},
     {"--script", &HostOptions::script}, {"--fax-list", &HostOptions::faxList},
     {"--actions", &HostOptions::actions}, {"--snapshot", &HostOptions::snapshot},
-    {"--devmode", &HostOptions::devmode},
+    {"--devmode", &HostOptions::devmode}, {"--job-devmode", &HostOptions::jobDevmode},
+    {"--stamp", &HostOptions::stamp},
 };
 
 constexpr const char* kSheetKinds[] = {"document", "device"};
@@ -81,7 +82,7 @@ void host_PrintUsage(std::FILE* out)
 {
   std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
-               "                 [--set ID=VALUE]... [--fax-list FILE]\n"
+               "                 [--set ID=VALUE]... [--fax-list FILE] [--job-devmode FILE] [--stamp N]\n"
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
                "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE]\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
@@ -97,6 +98,10 @@ void host_PrintUsage(std::FILE* out)
                "  --fax-list FILE the fax job file (a send list) handed to the driver with the script's document, as\n"
                "                  the fax build's document events hand over the file of setting 375; further spool\n"
                "                  jobs of the document (one per recipient) go to the --out file with .2, .3 ... added\n"
+               "  --job-devmode FILE\n"
+               "                  print the script with the DEVMODE of the file (as `sheets document --devmode`\n"
+               "                  writes it after OK); --set and --stamp change it further\n"
+               "  --stamp N       print the script with built-in stamp N (1-6) chosen in its settings\n"
                "  sheets document|device\n"
                "                  open the printer's document or device sheets as an application does, play the\n"
                "                  --actions script in them and print every message they showed\n"

@@ -14,6 +14,8 @@ struct HostOptions {
   std::string script;  // a drawing script printed through the driver as the job; none when empty
   std::string faxList;  // a fax send list handed to the driver with the document; none when empty
   std::vector<std::string> settings;  // "ID=VALUE" settings the document is printed with (--set, repeatable)
+  std::string jobDevmode;  // a DEVMODE file (as the sheets command writes it) the document is printed with
+  std::string stamp;       // a built-in stamp (1-6) chosen in the document's settings; none when empty
   // The sheets command ("sheets document|device" before the options): the sheets opened instead of a job.
   std::string sheets;    // "document" or "device"; empty: no sheets command
   std::string actions;   // the script of actions played in the sheets; none when empty

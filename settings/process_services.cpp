@@ -168,6 +168,8 @@ void sys_SetModuleInstance(HINSTANCE module)
 {
   // In the renderer this runs at process attach, before any slot exists; the lock is then a no-op.
   SlotGuard guard(SYS_LOCK_MODULE);
+  // The folder found for another module is not this one's.
+  if (module != g_moduleInstance) g_moduleDirectory[0] = 0;
   g_moduleInstance = module;
 }
 

@@ -636,6 +636,7 @@ static BOOL CallPageFunction(PrinterDc* dc, ULONG index)
 WINBASEAPI int StartPage(HDC handle)
 {
   Guard guard(g_frontLock);
+  front_Record(handle, "StartPage");
   PrinterDc* dc = DrawingDc(handle);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->inDocument || dc->inPage) {
@@ -654,6 +655,7 @@ WINBASEAPI int StartPage(HDC handle)
 WINBASEAPI int EndPage(HDC handle)
 {
   Guard guard(g_frontLock);
+  front_Record(handle, "EndPage");
   PrinterDc* dc = DrawingDc(handle);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->inPage) {
@@ -718,6 +720,7 @@ WINBASEAPI int AbortDoc(HDC handle)
 WINBASEAPI int ExtEscape(HDC handle, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output)
 {
   Guard guard(g_frontLock);
+  front_Record(handle, "ExtEscape %x in %d out %d", static_cast<unsigned>(escape), inputSize, outputSize);
   PrinterDc* dc = front_FindDc(handle);
   if (dc == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -804,6 +807,28 @@ WINBASEAPI HBRUSH CreateHatchBrush(int hatch, COLORREF colour)
   brush->hatch = static_cast<ULONG>(hatch);
   brush->colour = colour;
   return AddObject<HBRUSH>(std::move(brush));
+}
+
+// Solid, hatched and hollow brushes from their LOGBRUSH; a pattern brush needs CreateDIBPatternBrushPt.
+WINBASEAPI HBRUSH CreateBrushIndirect(const LOGBRUSH* logBrush)
+{
+  if (logBrush == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  switch (logBrush->lbStyle) {
+    case BS_SOLID: return CreateSolidBrush(logBrush->lbColor);
+    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(logBrush->lbHatch), logBrush->lbColor);
+    case BS_NULL: {
+      auto brush = std::make_unique<FrontObject>();
+      brush->kind = FrontKind::Brush;
+      brush->brushStyle = BS_NULL;
+      return AddObject<HBRUSH>(std::move(brush));
+    }
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
 }
 
 WINBASEAPI HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage)

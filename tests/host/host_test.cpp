@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -894,6 +895,75 @@ TEST_F(HostTest, SheetsCommandChecksItsWordsAndItsScript)
     SCOPED_TRACE(c.name);
     const Outcome o = Run("sheets", c.args);
     EXPECT_EQ(o.Exit(), c.exit);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+  }
+}
+
+
+// The operator words of a listing with their counts.
+std::map<std::string, int> OperatorCounts(const std::string& listing)
+{
+  std::map<std::string, int> counts;
+  for (const std::string& line : ListingLines(listing)) {
+    const std::string word = ListedOperator(line);
+    if (!word.empty()) ++counts[word];
+  }
+  return counts;
+}
+
+// The main job's way: the document sheets closed with OK give the DEVMODE, and page 1 of the sample is printed
+// with it through the document events and the renderer, once as it is and once with a built-in stamp chosen in
+// its settings; the stamp's text and frame are drawn on the page, in the job as read back by the job reader.
+TEST_F(HostTest, ADevmodeFromTheSheetsPrintsWithABuiltinStamp)
+{
+  const char* source = std::getenv("MIREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string devmode = dir_ + "/devmode.bin";
+  const Outcome sheets = Run("sheets", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions",
+                                        std::string(source) + "/data/sample_document/sheets.actions", "--devmode",
+                                        devmode});
+  ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
+  std::ifstream in(std::string(source) + "/data/sample_document/sample.script");
+  std::string page;
+  for (std::string line; std::getline(in, line) && line.rfind("page", 0) != 0;) page += line + "\n";
+  const std::string script = dir_ + "/page1.script";
+  std::ofstream(script, std::ios::binary | std::ios::trunc) << page;
+
+  const Outcome plain = Run("plain", Args("plain", {"--script", script, "--job-devmode", devmode}));
+  ASSERT_EQ(plain.Exit(), 0) << plain.err;
+  const Outcome stamped = Run("stamped", Args("stamped", {"--script", script, "--job-devmode", devmode, "--stamp", "1"}));
+  ASSERT_EQ(stamped.Exit(), 0) << stamped.err;
+  std::map<std::string, int> a = OperatorCounts(plain.out);
+  std::map<std::string, int> b = OperatorCounts(stamped.out);
+  // The stamp (built-in stamp 1: its text framed by an ellipse in the page's centre) adds its own glyphs, one
+  // drawn for each of its three characters, and the ellipse as a path of its own; the document's text is as it
+  // was.
+  EXPECT_EQ(b["DD"], a["DD"]) << stamped.out;
+  EXPECT_GT(b["DH"], a["DH"]) << stamped.out;
+  EXPECT_EQ(b["DI"], a["DI"] + 3) << stamped.out;
+  EXPECT_EQ(b["BU"], a["BU"] + 1) << stamped.out;
+  EXPECT_EQ(stamped.out.find("codes=0055,006E,0064,0065,0066,0069,006E,0065,0064"), std::string::npos)
+      << "the stamp's text is not its strings' (\"Undefined\")";
+
+  // A file that holds no DEVMODE of the driver, and a stamp that is not built in, print nothing.
+  const std::string bad = dir_ + "/bad.bin";
+  std::ofstream(bad, std::ios::binary | std::ios::trunc) << std::string(300, 'x');
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a foreign file", {"--job-devmode", bad}, "holds no DEVMODE of this driver"},
+      {"a missing file", {"--job-devmode", dir_ + "/none.bin"}, "cannot read the DEVMODE file"},
+      {"stamp 7", {"--stamp", "7"}, "--stamp takes a built-in stamp 1-6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> extra = {"--script", script};
+    extra.insert(extra.end(), c.extra.begin(), c.extra.end());
+    const Outcome o = Run("bad", Args("bad", extra));
+    EXPECT_EQ(o.Exit(), 1);
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
   }
 }

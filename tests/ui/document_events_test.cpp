@@ -262,10 +262,10 @@ TEST_F(DocumentEvents, EventTable)
     int code;
     int expected;
   };
-  // Codes 6-8 belong to later steps of the job (the start of a document and its hand-over have tests of their
-  // own; the hand-over needs a DC); 9, 11 and 12 are never handled.
-  for (const Case& c : {Case{DOCUMENTEVENT_STARTPAGE, 0},
-                        Case{DOCUMENTEVENT_ENDPAGE, 0}, Case{DOCUMENTEVENT_ENDDOC, 0}, Case{DOCUMENTEVENT_ABORTDOC, 0},
+  // Codes 6-8 and 13 need the DC the event names (the pages and the hand-over have tests of their own) and fail
+  // without one; 9, 11 and 12 are never handled.
+  for (const Case& c : {Case{DOCUMENTEVENT_STARTPAGE, -1},
+                        Case{DOCUMENTEVENT_ENDPAGE, -1}, Case{DOCUMENTEVENT_ENDDOC, -1}, Case{DOCUMENTEVENT_ABORTDOC, 0},
                         Case{DOCUMENTEVENT_ESCAPE, 0}, Case{DOCUMENTEVENT_ENDDOCPOST, 0},
                         Case{DOCUMENTEVENT_STARTDOCPOST, -1}, Case{99, 0}}) {
     SCOPED_TRACE(c.code);

@@ -7,6 +7,7 @@
 #include "settings/fax_temp_files.h"
 #include "settings/process_services.h"
 #include "settings/trace_log.h"
+#include "ui/core/doc_overlays.h"
 #include "ui/core/doc_post.h"
 #include "ui/core/doc_start.h"
 #include "ui/core/document_events.h"
@@ -108,9 +109,14 @@ int Dispatch(HANDLE printer, HDC dc, int event, ULONG inputSize, void* input, UL
       return doc_DeleteJobState(printer);
     case DOCUMENTEVENT_STARTDOCPOST:
       return doc_StartDocPost(printer, dc);
+    case DOCUMENTEVENT_STARTPAGE:
+      return doc_SendPageMargins(printer, dc);
+    case DOCUMENTEVENT_ENDPAGE:
+      return doc_DrawPageOverlays(printer, dc, 0);
+    case DOCUMENTEVENT_ENDDOC:
+      return doc_DrawPageOverlays(printer, dc, 1);
     default:
-      // STARTPAGE, ENDPAGE and ENDDOC talk to the renderer, which works without them until this
-      // build carries them; ABORTDOC, ESCAPE and ENDDOCPOST are never handled.
+      // ABORTDOC, ESCAPE and ENDDOCPOST are never handled.
       return DOCUMENTEVENT_UNSUPPORTED;
   }
 }

@@ -188,6 +188,8 @@ WINBASEAPI HPEN CreatePen(int style, int width, COLORREF colour);
 WINBASEAPI HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles);
 WINBASEAPI HBRUSH CreateSolidBrush(COLORREF colour);
 WINBASEAPI HBRUSH CreateHatchBrush(int hatch, COLORREF colour);
+// BS_SOLID, BS_HATCHED and BS_NULL (hollow) brushes; other styles fail with ERROR_INVALID_PARAMETER.
+WINBASEAPI HBRUSH CreateBrushIndirect(const LOGBRUSH* logBrush);
 // A pattern brush of a packed DIB (header, colour table, bits), copied.
 WINBASEAPI HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage);
 WINBASEAPI HFONT CreateFontIndirectW(const LOGFONTW* font);
