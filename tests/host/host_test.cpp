@@ -826,6 +826,8 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
   EXPECT_EQ(at(292, 4) & 0x00000002u, 0x2u);     // a value for each kind of object
   EXPECT_EQ(at(288, 4) & 0x00400000u, 0x400000u);  // the first colour profile is used
   EXPECT_EQ(at(1505, 1), 1u);                    // paper source link
+}
+
 // The paper source and finishing page of the sample printer set by the sheet script: a tray, the staple position
 // and the fold (the sample's punch does not go with its default output tray), which the DEVMODE given after OK carries (read back through the data-access library).
 TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
