@@ -45,6 +45,8 @@ int sheet_FreeSheetState(SheetState** state)
   (void)sheet_FreeListColumnWidths(s);
   sheet_FreeSavedBackgrounds(s->pictureBuffers);
   s->pictureBuffers = nullptr;
+  // The stamp page's fonts, when the sheet closes while that page is in front.
+  if (s->stampFonts != nullptr) GlobalFree(s->stampFonts);
   GlobalFree(s);
   *state = nullptr;
   return 1;
