@@ -39,12 +39,17 @@ struct Call {
 };
 std::vector<Call> g_calls;
 std::map<UINT, LONG_PTR> g_answers;  // by message, or by notification code for WM_NOTIFY
+UINT g_sendDuring = 0;               // a notification during which the item sends the page a message, as a focus
+                                     // change or a message box does
 
 LONG_PTR Recorder(ItemContext* context, UINT message, WPARAM, LPARAM lParam, const PageItemRecord*, const void*)
 {
   const auto* header = reinterpret_cast<const NMHDR*>(lParam);
   const UINT code = message == WM_NOTIFY && header != nullptr ? header->code : 0;
   g_calls.push_back({context->pageWindow, message, code});
+  if (code != 0 && code == g_sendDuring) {
+    (void)SendMessageW(context->pageWindow, WM_COMMAND, MAKEWPARAM(kRecorded, EN_KILLFOCUS), 0);
+  }
   const auto answer = g_answers.find(message == WM_NOTIFY ? code : message);
   return answer != g_answers.end() ? answer->second : 0;
 }
@@ -66,6 +71,7 @@ class PageLifecycle : public uitest::SheetOnSample {
     SheetOnSample::SetUp();
     g_calls.clear();
     g_answers.clear();
+    g_sendDuring = 0;
     g_hostResults.clear();
     plat_ResetMessageBoxes();
     plat_ResetHtmlHelp();
@@ -201,6 +207,27 @@ TEST_F(PageLifecycle, RefusedKillActiveKeepsThePageAndItsUnit)
   // An ordinary activation goes back to the locale's unit.
   Notify(a, PSN_SETACTIVE);
   EXPECT_EQ(state_->displayUnit, state_->localeUnit);
+}
+
+TEST_F(PageLifecycle, TheSheetReadsTheDecisionEvenAfterMessagesSentDuringTheWork)
+{
+  struct Case {
+    UINT code;
+    LONG_PTR itemAnswer;
+    LRESULT sheetReads;
+  };
+  const Case cases[] = {
+      {PSN_KILLACTIVE, 1, TRUE}, {PSN_KILLACTIVE, 0, FALSE}, {PSN_APPLY, 1, PSNRET_INVALID}, {PSN_APPLY, 0, PSNRET_NOERROR}};
+  HWND a = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageA>);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.itemAnswer);
+    Notify(a, PSN_SETACTIVE);
+    g_answers.clear();
+    g_answers[c.code] = c.itemAnswer;
+    g_sendDuring = c.code;
+    EXPECT_EQ(Notify(a, c.code, TRUE), c.sheetReads);
+    EXPECT_EQ(GetWindowLongPtrW(a, DWLP_MSGRESULT), c.sheetReads);
+  }
 }
 
 TEST_F(PageLifecycle, StartupWarningsOncePerSheet)

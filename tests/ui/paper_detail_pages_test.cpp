@@ -241,11 +241,12 @@ class MarginsTab : public DetailTab {
     Notify(PSN_SETACTIVE);
   }
   bool ReadOnly(LONG control) { return (GetWindowLongW(GetDlgItem(tab_, control), GWL_STYLE) & ES_READONLY) != 0; }
-  // Types a margin into the edit and leaves it; the answer of the page.
-  INT_PTR Type(LONG control, const char16_t* text)
+  // Types a margin into the edit and leaves it; the answer the sheet reads from the page (1 keeps the user on it).
+  LRESULT Type(LONG control, const char16_t* text)
   {
     SetDlgItemTextW(tab_, control, text);
-    return Answer(PSN_KILLACTIVE);
+    NMHDR header{tab_, 0, PSN_KILLACTIVE};
+    return SendMessageW(tab_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
   }
   // Another paper of the list, as its choice refreshes the page.
   void ChoosePaper(WORD paper)
@@ -290,7 +291,7 @@ TEST_F(MarginsTab, TypedMarginsAreCheckedAgainstThePaperAndTheRange)
   EXPECT_EQ(Text(1666), u"4.6") << "the default of a paper never stored";
   struct Case {
     const char16_t* typed;
-    INT_PTR answer;
+    LRESULT answer;
     LONG stored;      // setting 1825 afterwards
     bool warned;
     const char16_t* shown;

@@ -128,8 +128,12 @@ INT_PTR sheet_OnInitSubDialog(HWND page, UINT message, WPARAM wParam, LPARAM lPa
                               DispatchFrame* frame);
 INT_PTR sheet_OnSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex,
                           DispatchFrame* frame);
+// PSN_KILLACTIVE: the items' answer; nonzero keeps the user on the page, and the message result says so (TRUE)
+// when the work is done, whatever messages the work sent to the page.
 INT_PTR sheet_OnKillActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex,
                            DispatchFrame* frame);
+// PSN_APPLY: the items' answer; nonzero keeps the sheet open with message result PSNRET_INVALID, 0 leaves
+// PSNRET_NOERROR.
 INT_PTR sheet_OnApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame);
 INT_PTR sheet_OnReset(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame);
 INT_PTR sheet_OnHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame);

@@ -337,7 +337,11 @@ INT_PTR sheet_OnKillActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam
                            DispatchFrame* frame)
 {
   SetWindowLongPtrW(page, DWLP_MSGRESULT, 1);
-  return sheet_HandleKillActive(page, message, wParam, lParam, pageIndex, frame);
+  const INT_PTR result = sheet_HandleKillActive(page, message, wParam, lParam, pageIndex, frame);
+  // The items' checks and the page's reactivation send messages of their own to the page, and each of them
+  // clears the message result: the decision is set again once the work is done.
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, result != 0 ? TRUE : FALSE);
+  return result;
 }
 
 // ---- Apply and reset ------------------------------------------------------------------------------------------------
@@ -444,7 +448,10 @@ INT_PTR sheet_HandleApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
 INT_PTR sheet_OnApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
 {
   SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_INVALID);
-  return sheet_HandleApply(page, message, wParam, lParam, pageIndex, frame);
+  const INT_PTR result = sheet_HandleApply(page, message, wParam, lParam, pageIndex, frame);
+  // As on leaving: the messages the apply sends to the page must not turn a refusal into a close.
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, result != 0 ? PSNRET_INVALID : PSNRET_NOERROR);
+  return result;
 }
 
 void sheet_HandleReset(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
