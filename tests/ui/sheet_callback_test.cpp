@@ -172,10 +172,27 @@ TEST_F(Sheets, AdvancedDocumentPropertiesAnswerByTheButton)
 }
 
 #if defined(MIREL_BUILD_FAX)
+// On the fax page a fax number is typed and added before the sheet is looked at and closed. The sample has no
+// features for the entry's kind and destination, so the test puts a fax number (kind 0) into the entry settings
+// as the edit would have stored it.
+void AddRecipientThenDrive(void* context, HWND window)
+{
+  HWND edit = plat_FindControlIn(window, 4018);
+  SheetSession* session = edit != nullptr ? sheet_GetSession(GetParent(edit)) : nullptr;
+  if (session != nullptr) {
+    (void)ui_WriteSettingOwnType(session->current.settings, session->current.printerData, 1794, 0);
+    (void)ui_WriteTextSetting(session->current.settings, 1795, u"0311112222", 128);
+    (void)plat_TypeText(edit, u"0311112222");
+    (void)plat_Click(plat_FindControlIn(window, 4003));
+  }
+  DriveSheet(context, window);
+}
+
 TEST_F(Sheets, FaxSendSheetWritesItsRecipientFile)
 {
   std::vector<BYTE> out(kSettingsRecordSize, kUntouched);
-  QueueLookAndClose(true);
+  look_.closeWith = IDOK;
+  Queue(PLAT_UI_CALL, 0, AddRecipientThenDrive, &look_);
   EXPECT_EQ(ui_ShowFaxSendSheet(nullptr, driver_.Printer(), u"Report.doc", out.data(), nullptr, DM_PROMPT | DM_COPY),
             CPSUI_OK);
   EXPECT_EQ(Faults(), std::vector<std::string>{});
@@ -186,7 +203,7 @@ TEST_F(Sheets, FaxSendSheetWritesItsRecipientFile)
   ASSERT_TRUE(store_IsQvfTempPath(file.c_str())) << std::string(file.begin(), file.end());
   HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetFileSize(handle, nullptr), 1442u);  // a send list without recipients
+  EXPECT_EQ(GetFileSize(handle, nullptr), 1442u + 742u);  // a send list with its one recipient
   CloseHandle(handle);
 }
 #endif

@@ -17,6 +17,9 @@
 #if defined(MIREL_BUILD_PRINT)
 #include "ui/print/paper_source_page.h"
 #endif
+#if defined(MIREL_BUILD_FAX)
+#include "ui/fax/fax_page.h"
+#endif
 
 namespace {
 
@@ -70,7 +73,7 @@ constexpr LONG kTemplateDeviceSettings = 503;
 const PageDescriptor kFaxSubPages[] = {SubPage(31, &kPage31Items), SubPage(49, &kPage49Items),
                                         SubPage(30, &kPage30Items), SubPage(33, &kPage33Items),
                                         SubPage(32, &kPage32Items), SubPage(57, &kPage57Items)};
-const SheetPageDefinition kFaxDefinition = {4000, SheetPageProc<0>, 0, PAGE_NONE, 0, kFaxSubPages,
+const SheetPageDefinition kFaxDefinition = {4000, fax_FaxPageDialogProc, 0, PAGE_NONE, 0, kFaxSubPages,
                                             CountOf(kFaxSubPages)};
 const PageDescriptor kFaxPage = {0, &kPage00Items, &kFaxDefinition};
 

@@ -574,7 +574,9 @@ LONG_PTR fax_AddressBookComboProc(ItemContext* context, UINT message, WPARAM wPa
     case PAGE_MSG_SUBDIALOG_OK:
       return CommitComboText(context, false);
     case WM_NOTIFY:
-      return ctl_NotifyCode(message, lParam) == PSN_APPLY ? fax_SaveAddressBookMru(context) : 0;
+      // The list of recent files is kept when it can be; it never keeps the sheet open.
+      if (ctl_NotifyCode(message, lParam) == PSN_APPLY) (void)fax_SaveAddressBookMru(context);
+      return 0;
     case WM_COMMAND:
       break;
     default:

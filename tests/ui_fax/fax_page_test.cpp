@@ -1,0 +1,326 @@
+// The fax page of the sample printer opened from its template with its item table: leaving it with an empty or
+// a typed destination, adding, the details button's visit, the kind correction after the device's options
+// changed, the two-digit time edits with their wrapping up-downs, and an apply that cannot keep the recipients.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "joboutput/keyed_list.h"
+#include "settings/printer_data_store.h"
+#include "settings/settings_records.h"
+#include "tests/ui_fax/fax_dialog_fixture.h"
+#include "ui/core/sheet_state.h"
+#include "ui/fax/fax_address_book.h"
+#include "ui/fax/fax_dial_rules.h"
+#include "ui/fax/fax_page.h"
+#include "ui/fax/fax_recipient_view.h"
+#include "ui/fax/fax_send_block.h"
+#include "win/ui_driver.h"
+
+namespace {
+
+using faxtest::U16;
+
+FaxRecipient FaxNumber(const U16& number, const U16& name = u"")
+{
+  FaxRecipient r{};
+  r.kind = FAX_KIND_NUMBER;
+  std::memcpy(r.number, number.c_str(), number.size() * sizeof(WCHAR));
+  std::memcpy(r.name, name.c_str(), name.size() * sizeof(WCHAR));
+  return r;
+}
+
+U16 WindowText(HWND window)
+{
+  WCHAR text[100] = {};
+  GetWindowTextW(window, text, 100);
+  return text;
+}
+
+class FaxPage : public faxtest::FaxDialog {
+ protected:
+  void SetUp() override
+  {
+    FaxDialog::SetUp();
+    if (HasFatalFailure()) return;
+    // The sheet's OK and Cancel, which the fax-send sheet renames.
+    for (int id : {IDOK, IDCANCEL}) {
+      buttons_.push_back(CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 14, frame_,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr));
+    }
+    stored_.assign(kPrinterDataSize, 0);
+    ASSERT_EQ(store_LoadPrinterData(state_->printer, stored_.data(), state_->driver), 1);
+    SetOptions(1, 1);
+  }
+  void OpenPage(WORD sheetFlags = SHEET_FLAGS_DOCUMENT)
+  {
+    state_->sheetFlags = sheetFlags;
+    const PageDescriptor pages[] = {{FAX_PAGE_INDEX, &kPage00Items, nullptr}};
+    state_->registry = sheet_CreatePageRegistry(pages, 1);
+    ASSERT_NE(state_->registry, nullptr);
+    PROPSHEETPAGEW sheetPage{};
+    sheetPage.dwSize = sizeof sheetPage;
+    sheetPage.lParam = reinterpret_cast<LPARAM>(session_);
+    dialog_ = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(4000), frame_, fax_FaxPageDialogProc,
+                                 reinterpret_cast<LPARAM>(&sheetPage));
+    ASSERT_NE(dialog_, nullptr);
+    ShowWindow(dialog_, SW_SHOW);
+    Pump();
+    (void)Send(PSN_SETACTIVE);
+    plat_ResetMessageBoxes();
+  }
+  LRESULT Send(UINT code, LPARAM notifyParam = 0)
+  {
+    PSHNOTIFY notify{};
+    notify.hdr = {frame_, 0, code};
+    notify.lParam = notifyParam;
+    const LRESULT result = SendMessageW(dialog_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+    Pump();
+    return result;
+  }
+  LRESULT Leave() { return Send(PSN_KILLACTIVE); }
+  // The device's fax kit and SIP option, in the session and in the printer's stored record.
+  void SetOptions(LONG kit, LONG sip)
+  {
+    SetNumber(FAX_SET_FAX_KIT, kit);
+    SetNumber(FAX_SET_SIP_FAX, sip);
+    ASSERT_EQ(store_SavePrinterData(state_->printer, session_->current.printerData, state_->driver, TRUE), 1);
+  }
+  KeyedList* List() { return session_->current.fax->recipients; }
+  void AddToList(const FaxRecipient& record)
+  {
+    ASSERT_EQ(fax_AddRecipient(dialog_, FAX_IDC_RECIPIENT_LIST, List(), &record), 1);
+  }
+  // A destination typed into the entry fields, as the edit leaves it in the settings.
+  void TypeDestination(const U16& number)
+  {
+    SetText(FAX_SET_NUMBER, number);
+    Type(FAX_IDC_DESTINATION, number);
+  }
+  void TearDown() override
+  {
+    plat_ClearUiSteps();
+    plat_ClearUiFaults();
+    if (!stored_.empty()) {
+      EXPECT_EQ(store_SavePrinterData(state_->printer, stored_.data(), state_->driver, TRUE), 1);
+      stored_.clear();
+    }
+    FaxDialog::TearDown();
+  }
+  std::vector<HWND> buttons_;
+  std::vector<BYTE> stored_;  // the printer's record before the test
+};
+
+TEST_F(FaxPage, LeavingTheFaxSendSheetNeedsARecipient)
+{
+  OpenPage(SHEET_FLAGS_FAX_SEND);
+  EXPECT_EQ(Leave(), 1);
+  EXPECT_EQ(Boxes(), std::vector<U16>{String(FAX_IDS_NO_RECIPIENT)});
+  EXPECT_EQ(Number(FAX_SET_RECIPIENT_COUNT), 0);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, FAX_IDC_DESTINATION));
+  // The sheet's buttons speak of sending.
+  EXPECT_EQ(WindowText(buttons_[0]), String(FAX_IDS_SEND_BUTTON));
+  EXPECT_EQ(WindowText(buttons_[1]), String(FAX_IDS_CANCEL_BUTTON));
+
+  // With a recipient the page is left and applied, and the count goes with the settings.
+  plat_ResetMessageBoxes();
+  AddToList(FaxNumber(u"0311112222"));
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(Send(PSN_APPLY, TRUE), PSNRET_NOERROR);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Number(FAX_SET_RECIPIENT_COUNT), 1);
+}
+
+TEST_F(FaxPage, LeavingTheDocumentSheetWithAListWritesItsCount)
+{
+  OpenPage();
+  AddToList(FaxNumber(u"0311112222"));
+  AddToList(FaxNumber(u"0333334444"));
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Number(FAX_SET_RECIPIENT_COUNT), 2);
+}
+
+TEST_F(FaxPage, TypedDestinationThatIsAlreadyListedIsDroppedOrKept)
+{
+  struct Case {
+    int answer;
+    LRESULT result;
+    U16 destinationAfter;
+    U16 editAfter;
+  };
+  const Case cases[] = {{IDOK, 0, u"", u""}, {IDCANCEL, 1, u"0311112222", u"0311112222"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    OpenPage();
+    AddToList(FaxNumber(u"0311112222"));
+    TypeDestination(u"0311112222");
+    Answers({c.answer});
+    EXPECT_EQ(Leave(), c.result);
+    EXPECT_EQ(Boxes(), std::vector<U16>{String(FAX_IDS_ASK_DROP_DUPLICATE)});
+    EXPECT_EQ(SettingText(FAX_SET_NUMBER), c.destinationAfter);
+    EXPECT_EQ(Text(FAX_IDC_DESTINATION), c.editAfter);
+    EXPECT_EQ(lst_GetCount(List()), 1);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(FaxPage, TypedNewDestinationIsAddedWhenTheUserAgrees)
+{
+  OpenPage();
+  AddToList(FaxNumber(u"0311112222"));
+  TypeDestination(u"0355556666");
+  Answers({IDOK});
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(Boxes(), std::vector<U16>{String(FAX_IDS_ASK_ADD_TYPED)});
+  EXPECT_EQ(lst_GetCount(List()), 2);
+  EXPECT_EQ(Number(FAX_SET_RECIPIENT_COUNT), 2);
+  EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"");
+  EXPECT_TRUE(Enabled(FAX_IDC_DELETE_BUTTON));
+}
+
+TEST_F(FaxPage, AddButtonAddsAndAsksBeforeADuplicate)
+{
+  OpenPage();
+  TypeDestination(u"0311112222");
+  EXPECT_TRUE(Enabled(FAX_IDC_ADD_BUTTON));
+  Click(FAX_IDC_ADD_BUTTON);
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(lst_GetCount(List()), 1);
+  EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"");
+  EXPECT_EQ(Text(FAX_IDC_DESTINATION), u"");
+  EXPECT_FALSE(Enabled(FAX_IDC_ADD_BUTTON));
+
+  // The same number again: Cancel keeps it out, OK adds it anyway.
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    plat_ResetMessageBoxes();
+    TypeDestination(u"0311112222");
+    Answers({answer});
+    Click(FAX_IDC_ADD_BUTTON);
+    EXPECT_EQ(Boxes(), std::vector<U16>{String(FAX_IDS_ASK_DUPLICATE_ADD)});
+  }
+  EXPECT_EQ(lst_GetCount(List()), 2);
+}
+
+TEST_F(FaxPage, OpeningTheDetailsDoesNotAskAboutTheTypedDestination)
+{
+  OpenPage();
+  AddToList(FaxNumber(u"0311112222"));
+  TypeDestination(u"0355556666");
+  // The button leaves the page before its dialog opens; that leaving skips the typed destination.
+  Click(FAX_IDC_DETAILS_BUTTON);
+  plat_ClearUiSteps();
+  plat_ClearUiFaults();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"0355556666");
+  EXPECT_EQ(state_->faxSubDialogVisited, 0u);
+  // The next change of page asks.
+  Answers({IDCANCEL});
+  EXPECT_EQ(Leave(), 1);
+  EXPECT_EQ(Boxes(), std::vector<U16>{String(FAX_IDS_ASK_ADD_TYPED)});
+  EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"0355556666");
+}
+
+TEST_F(FaxPage, KindTheDeviceCannotSendIsCorrected)
+{
+  struct Case {
+    LONG kind, kit, sip, expected;
+  };
+  const Case cases[] = {
+      {FAX_KIND_NUMBER, 0, 1, FAX_KIND_ADDRESS}, {FAX_KIND_NUMBER, 0, 0, FAX_KIND_CODE},
+      {FAX_KIND_NUMBER, 1, 0, FAX_KIND_NUMBER},  {FAX_KIND_ADDRESS, 1, 0, FAX_KIND_NUMBER},
+      {FAX_KIND_ADDRESS, 0, 0, FAX_KIND_CODE},   {FAX_KIND_ADDRESS, 0, 1, FAX_KIND_ADDRESS},
+      {FAX_KIND_CODE, 0, 0, FAX_KIND_CODE},
+  };
+  OpenPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.kit << c.sip);
+    SetNumber(FAX_SET_FAX_KIT, c.kit);
+    SetNumber(FAX_SET_SIP_FAX, c.sip);
+    SetNumber(FAX_SET_KIND, c.kind);
+    TypeDestination(u"123");
+    SendMessageW(dialog_, PAGE_MSG_ITEM_2535, FAX_IDC_KIND_COMBO, 0);
+    Pump();
+    EXPECT_EQ(Number(FAX_SET_KIND), c.expected);
+    EXPECT_EQ(SettingText(FAX_SET_NUMBER), c.expected == c.kind ? U16(u"123") : U16());
+  }
+}
+
+TEST_F(FaxPage, FaxSendSheetSwitchesAKindZeroEntryToSipWhenTheKitIsGone)
+{
+  OpenPage(SHEET_FLAGS_FAX_SEND);
+  AddToList(FaxNumber(u"0311112222"));
+  SetNumber(FAX_SET_KIND, FAX_KIND_NUMBER);
+  TypeDestination(u"0355556666");
+  // The device loses its fax kit; leaving the page reads the device's options again.
+  SetOptions(0, 1);
+  SetNumber(FAX_SET_FAX_KIT, 1);
+  Answers({IDCANCEL});
+  (void)Leave();
+  EXPECT_EQ(Number(FAX_SET_FAX_KIT), 0);
+  EXPECT_EQ(Number(FAX_SET_KIND), FAX_KIND_ADDRESS);
+  EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"");
+  EXPECT_EQ(Text(FAX_IDC_DESTINATION), u"");
+}
+
+TEST_F(FaxPage, TimeShowsTwoDigitsAndTheUpDownsWrap)
+{
+  OpenPage();
+  SetNumber(FAX_SET_SEND_HOUR, 7);
+  SetNumber(FAX_SET_SEND_MINUTE, 30);
+  (void)Send(PSN_SETACTIVE);
+  EXPECT_EQ(Text(FAX_IDC_HOUR_EDIT), u"07");
+  EXPECT_EQ(Text(FAX_IDC_MINUTE_EDIT), u"30");
+
+  struct Case {
+    int spin;
+    WORD setting;
+    LONG stored;
+    LONG expected;
+    U16 shown;
+  };
+  const Case cases[] = {{FAX_IDC_HOUR_SPIN, FAX_SET_SEND_HOUR, 23, 0, u"00"},
+                        {FAX_IDC_HOUR_SPIN, FAX_SET_SEND_HOUR, 0, 23, u"23"},
+                        {FAX_IDC_MINUTE_SPIN, FAX_SET_SEND_MINUTE, 59, 0, u"00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SetNumber(c.setting, c.stored);
+    (void)Send(PSN_SETACTIVE);
+    HWND spin = GetDlgItem(dialog_, c.spin);
+    LONG minimum = -1;
+    LONG maximum = -1;
+    SendMessageW(spin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&minimum), reinterpret_cast<LPARAM>(&maximum));
+    ASSERT_EQ(minimum, 0);
+    ASSERT_EQ(maximum, c.setting == FAX_SET_SEND_HOUR ? 23 : 59);
+    // The arrow at the end of the range leaves the position where it was.
+    SendMessageW(spin, UDM_SETPOS32, 0, c.stored);
+    SendMessageW(dialog_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c.stored), reinterpret_cast<LPARAM>(spin));
+    Pump();
+    EXPECT_EQ(Number(c.setting), c.expected);
+    EXPECT_EQ(Text(c.spin == FAX_IDC_HOUR_SPIN ? FAX_IDC_HOUR_EDIT : FAX_IDC_MINUTE_EDIT), c.shown);
+  }
+  EXPECT_EQ(fax_WrapSpinPosition(5, 4, 0, 23), 5);
+  EXPECT_EQ(fax_WrapSpinPosition(23, 22, 0, 23), 23);
+}
+
+TEST_F(FaxPage, ApplyWithoutTheRecipientListIsRefusedAndTheSheetStays)
+{
+  OpenPage(SHEET_FLAGS_FAX_SEND);
+  KeyedList* list = List();
+  session_->current.fax->recipients = nullptr;
+  EXPECT_EQ(Send(PSN_APPLY, TRUE), PSNRET_INVALID_NOCHANGEPAGE);
+  EXPECT_EQ(Boxes(), std::vector<U16>{String(FAX_IDS_APPLY_FAILED)});
+  EXPECT_EQ(state_->sheetDone, 0u);
+  session_->current.fax->recipients = list;
+
+  // With its list the apply goes on and keeps the count.
+  plat_ResetMessageBoxes();
+  AddToList(FaxNumber(u"0311112222"));
+  EXPECT_EQ(Send(PSN_APPLY, TRUE), PSNRET_NOERROR);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Number(FAX_SET_RECIPIENT_COUNT), 1);
+}
+
+}  // namespace
