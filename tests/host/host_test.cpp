@@ -913,24 +913,38 @@ std::map<std::string, int> OperatorCounts(const std::string& listing)
   return counts;
 }
 
+class SampleJobTest : public HostTest {
+ protected:
+  // The main job's DEVMODE (the sample's document sheets closed with OK) in devmode_, and page 1 of the sample
+  // document as a script of its own in script_.
+  void SetUp() override
+  {
+    HostTest::SetUp();
+    const char* source = std::getenv("MIREL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    devmode_ = dir_ + "/devmode.bin";
+    const Outcome sheets = Run("sheets", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions",
+                                          std::string(source) + "/data/sample_document/sheets.actions", "--devmode",
+                                          devmode_});
+    ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
+    std::ifstream in(std::string(source) + "/data/sample_document/sample.script");
+    std::string page;
+    for (std::string line; std::getline(in, line) && line.rfind("page", 0) != 0;) page += line + "\n";
+    script_ = dir_ + "/page1.script";
+    std::ofstream(script_, std::ios::binary | std::ios::trunc) << page;
+  }
+
+  std::string devmode_;
+  std::string script_;
+};
+
 // The main job's way: the document sheets closed with OK give the DEVMODE, and page 1 of the sample is printed
 // with it through the document events and the renderer, once as it is and once with a built-in stamp chosen in
 // its settings; the stamp's text and frame are drawn on the page, in the job as read back by the job reader.
-TEST_F(HostTest, ADevmodeFromTheSheetsPrintsWithABuiltinStamp)
+TEST_F(SampleJobTest, ADevmodeFromTheSheetsPrintsWithABuiltinStamp)
 {
-  const char* source = std::getenv("MIREL_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::string devmode = dir_ + "/devmode.bin";
-  const Outcome sheets = Run("sheets", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions",
-                                        std::string(source) + "/data/sample_document/sheets.actions", "--devmode",
-                                        devmode});
-  ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
-  std::ifstream in(std::string(source) + "/data/sample_document/sample.script");
-  std::string page;
-  for (std::string line; std::getline(in, line) && line.rfind("page", 0) != 0;) page += line + "\n";
-  const std::string script = dir_ + "/page1.script";
-  std::ofstream(script, std::ios::binary | std::ios::trunc) << page;
-
+  const std::string& devmode = devmode_;
+  const std::string& script = script_;
   const Outcome plain = Run("plain", Args("plain", {"--script", script, "--job-devmode", devmode}));
   ASSERT_EQ(plain.Exit(), 0) << plain.err;
   const Outcome stamped = Run("stamped", Args("stamped", {"--script", script, "--job-devmode", devmode, "--stamp", "1"}));
@@ -968,6 +982,44 @@ TEST_F(HostTest, ADevmodeFromTheSheetsPrintsWithABuiltinStamp)
     EXPECT_EQ(o.Exit(), 1);
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
   }
+}
+
+// The header a printed job starts with: the text lines after the universal exit, up to the first line that is
+// neither a PJL command nor a comment of the driver's; its PJL commands, in order.
+std::vector<std::string> JobHeaderPjl(const std::string& job)
+{
+  const std::string uel = "\x1B%-12345X";
+  std::vector<std::string> lines;
+  if (job.rfind(uel, 0) != 0) return lines;
+  for (size_t at = uel.size(), end = 0; (end = job.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = job.substr(at, end - at);
+    if (line.rfind("@PJL", 0) == 0) {
+      lines.push_back(line);
+    } else if (line.empty() || line.front() != '%') {
+      break;
+    }
+  }
+  return lines;
+}
+
+// The main job asks for per-copy job headers (setting 1333) and two copies: the user interface writes each
+// copy's header with the job's settings and the renderer prints the first. It is the renderer's own header for
+// those settings but for the user name, which the header leaves out while user information is withheld (1333
+// on, accounting 5203 off).
+TEST_F(SampleJobTest, PerCopyHeadersOfTheInterfaceArePrinted)
+{
+  const Outcome own = Run("own", Args("own", {"--script", script_, "--job-devmode", devmode_, "--set", "12=2"}));
+  ASSERT_EQ(own.Exit(), 0) << own.err;
+  const Outcome copies = Run("copies", Args("copies", {"--script", script_, "--job-devmode", devmode_, "--set",
+                                                       "12=2", "--set", "1333=1", "--stamp", "1"}));
+  ASSERT_EQ(copies.Exit(), 0) << copies.err;
+  std::vector<std::string> expected = JobHeaderPjl(ReadText(dir_ + "/own.prn"));
+  const auto user = std::find_if(expected.begin(), expected.end(),
+                                 [](const std::string& l) { return l.rfind("@PJL SET USERNAME=", 0) == 0; });
+  ASSERT_NE(user, expected.end()) << own.out;
+  expected.erase(user);
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "@PJL SET QTY=2"), expected.end()) << own.out;
+  EXPECT_EQ(JobHeaderPjl(ReadText(dir_ + "/copies.prn")), expected) << copies.out;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // end and at the end of the document, between the renderer's private brackets.
 #include "ui/core/doc_overlays.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -60,18 +59,10 @@ constexpr WORD kIdUserId = 5121;
 constexpr LONG kStoredIdentity = 7;
 constexpr DWORD kCapUserOnly = 0x2000000;
 
-// A private escape to the renderer; anything but a positive answer is a failure.
-bool Escape(HDC dc, ULONG code, const void* in, size_t inSize, void* out, size_t outSize)
-{
-  if (inSize > INT_MAX || outSize > INT_MAX) return false;
-  return ExtEscape(dc, static_cast<int>(code), static_cast<int>(inSize), static_cast<LPCSTR>(in),
-                   static_cast<int>(outSize), static_cast<LPSTR>(out)) > 0;
-}
-
 bool SendValue(HDC dc, ULONG code, DWORD value)
 {
   DWORD answer = 0;
-  return Escape(dc, code, &value, sizeof value, &answer, sizeof answer);
+  return doc_SendEscape(dc, code, &value, sizeof value, &answer, sizeof answer);
 }
 
 LONG Setting(void* settings, void* printerData, WORD id, LONG fallback = 0)
@@ -119,13 +110,13 @@ bool FontSetting(void* settings, WORD id, LOGFONTW* font)
 bool ReadRendererSettings(HDC dc, std::vector<BYTE>* settings)
 {
   settings->assign(kSettingsRecordSize, 0);
-  return Escape(dc, DRVESC_GET_SETTINGS, nullptr, 0, settings->data(), settings->size());
+  return doc_SendEscape(dc, DRVESC_GET_SETTINGS, nullptr, 0, settings->data(), settings->size());
 }
 
 bool Query(HDC dc, DWORD event, OverlayQuery* query)
 {
   *query = {};
-  return Escape(dc, DRVESC_OVERLAY_QUERY, &event, sizeof event, query, sizeof *query);
+  return doc_SendEscape(dc, DRVESC_OVERLAY_QUERY, &event, sizeof event, query, sizeof *query);
 }
 
 LONG Round(double v) { return static_cast<LONG>(std::lround(v)); }
@@ -246,7 +237,7 @@ int doc_SendPageMargins(HANDLE printer, HDC dc)
                 static_cast<WORD>(margins[3])};
     }
   }
-  return Escape(dc, DRVESC_SET_PAGE_MARGINS, &record, sizeof record, nullptr, 0) ? 1 : -1;
+  return doc_SendEscape(dc, DRVESC_SET_PAGE_MARGINS, &record, sizeof record, nullptr, 0) ? 1 : -1;
 }
 
 // ---- Overlays ------------------------------------------------------------------------------------------------
@@ -291,14 +282,14 @@ int doc_BeginExtraSheet(HDC dc)
 {
   (void)StartPage(dc);
   const DWORD on = 1;
-  return Escape(dc, DRVESC_EXTRA_SHEET, &on, sizeof on, nullptr, 0) ? 1 : 0;
+  return doc_SendEscape(dc, DRVESC_EXTRA_SHEET, &on, sizeof on, nullptr, 0) ? 1 : 0;
 }
 
 int doc_EndExtraSheet(HDC dc)
 {
   (void)EndPage(dc);
   const DWORD off = 0;
-  return Escape(dc, DRVESC_EXTRA_SHEET, &off, sizeof off, nullptr, 0) ? 1 : 0;
+  return doc_SendEscape(dc, DRVESC_EXTRA_SHEET, &off, sizeof off, nullptr, 0) ? 1 : 0;
 }
 
 int doc_DrawStampOverlay(HDC dc, void* settings, const OverlayQuery& query)
@@ -323,7 +314,7 @@ int doc_DrawStampOverlay(HDC dc, void* settings, const OverlayQuery& query)
 int doc_DrawAnnotationOverlay(HANDLE printer, HDC dc, void* settings, const OverlayQuery& query, DWORD event)
 {
   AnnotationInfo info{};
-  if (!Escape(dc, DRVESC_GET_ANNOTATION, nullptr, 0, &info, sizeof info)) {
+  if (!doc_SendEscape(dc, DRVESC_GET_ANNOTATION, nullptr, 0, &info, sizeof info)) {
     info = {};
     if (doc_BuildAnnotationInfo(printer, dc, &info, settings) != 1) return -1;
   }
@@ -331,9 +322,7 @@ int doc_DrawAnnotationOverlay(HANDLE printer, HDC dc, void* settings, const Over
   int result = -1;
   DWORD open = 0;
   const DWORD value = kBracketOpen;
-  const int answer = ExtEscape(dc, static_cast<int>(DRVESC_ANNOTATION_BRACKET), sizeof value,
-                               reinterpret_cast<LPCSTR>(&value), sizeof open, reinterpret_cast<LPSTR>(&open));
-  if (answer >= 1) {
+  if (doc_SendEscape(dc, DRVESC_ANNOTATION_BRACKET, &value, sizeof value, &open, sizeof open)) {
     result = 1;
     const auto colour = static_cast<COLORREF>(Setting(settings, nullptr, DOC_SETTING_ANNOTATION_COLOUR));
     const LONG resolution = Setting(settings, nullptr, DOC_SETTING_RESOLUTION);
@@ -416,7 +405,7 @@ int doc_BuildAnnotationInfo(HANDLE printer, HDC dc, void* out, void* settings)
 BYTE* doc_GetSpoolJobInfo(HANDLE printer, HDC dc, DWORD level)
 {
   DWORD jobId = 0;
-  if (!Escape(dc, DRVESC_GET_JOB_ID, nullptr, 0, &jobId, sizeof jobId) || jobId == 0) return nullptr;
+  if (!doc_SendEscape(dc, DRVESC_GET_JOB_ID, nullptr, 0, &jobId, sizeof jobId) || jobId == 0) return nullptr;
   DWORD needed = 0;
   if (GetJobW(printer, jobId, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
       needed == 0) {
@@ -435,7 +424,7 @@ int doc_AddPageCounterText(HDC dc, AnnotationInfo* info, void* settings)
 {
   if (!SettingIs(settings, nullptr, DOC_SETTING_ANNOTATE_COUNTER, 1)) return 1;
   DWORD counter = 0;
-  if (!Escape(dc, DRVESC_QUERY_PAGE_NUMBER, nullptr, 0, &counter, sizeof counter)) return 0;
+  if (!doc_SendEscape(dc, DRVESC_QUERY_PAGE_NUMBER, nullptr, 0, &counter, sizeof counter)) return 0;
   info->pageNumber = static_cast<WORD>(counter);
   info->flag = 1;
   info->items[3] = Position(settings, 3);
@@ -465,7 +454,7 @@ int doc_AddAnnotationUserText(HANDLE printer, HDC dc, AnnotationInfo* info, void
 {
   if (!SettingIs(settings, nullptr, kIdAnnotateIdentity, 1)) return 1;
   std::vector<BYTE> printerData(kPrinterDataSize, 0);
-  if (!Escape(dc, DRVESC_GET_PRINTER_DATA, nullptr, 0, printerData.data(), printerData.size())) return 0;
+  if (!doc_SendEscape(dc, DRVESC_GET_PRINTER_DATA, nullptr, 0, printerData.data(), printerData.size())) return 0;
   DocumentJobState* state = doc_FindJobState(printer);
   if (state == nullptr || state->context == nullptr) return 0;
   void* data = printerData.data();
@@ -585,7 +574,7 @@ int doc_DrawOverlayText(HDC dc, const OverlayQuery& query, LONG resolution, WORD
       const PlacementPoint at = Place(placement, {0, 0}, i);
       sent = pageArea ? PlacementPoint{at.x - first.x, at.y - first.y} : first;
       const LONG offset[2] = {Round(sent.x), Round(sent.y)};
-      if (!Escape(dc, DRVESC_OVERLAY_TEXT_POS, offset, sizeof offset, nullptr, 0)) return -1;
+      if (!doc_SendEscape(dc, DRVESC_OVERLAY_TEXT_POS, offset, sizeof offset, nullptr, 0)) return -1;
     }
     PlacementPoint at = Place(placement, textOffset, i);
     if (!pageArea) at = {at.x - sent.x, at.y - sent.y};

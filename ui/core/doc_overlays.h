@@ -41,7 +41,10 @@ constexpr int DOC_FRAME_BOX = 1;
 constexpr int DOC_FRAME_ELLIPSE = 2;
 
 // The renderer's answer to the overlay query as the user interface reads its first two words: an extra end
-// sheet is due, a stamp is due on the current page.
+// sheet is due, a stamp is due on the current page. The renderer fills the first as its "on top" stamp: a tiled
+// stamp (setting 1288 on) spans the whole sheet, so it is due once a sheet is full, and at the document's end
+// only for a part-filled last sheet, which the stamp reaches through an extra page that the renderer does not
+// count (the extra-sheet escape holds its page count). The second is the stamp placed on each page (1288 off).
 inline DWORD doc_ExtraSheetDue(const OverlayQuery& q) { return q.stampOnTop; }
 inline DWORD doc_StampDue(const OverlayQuery& q) { return q.stampBelow; }
 

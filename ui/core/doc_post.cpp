@@ -2,7 +2,6 @@
 // reads, registers and builds for the job, and the one bracketed batch of private escapes that delivers it.
 #include "ui/core/doc_post.h"
 
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -35,14 +34,6 @@ constexpr WORD kLockOpen = 0;
 constexpr WORD kLockClose = 1;
 constexpr DWORD kDeviceNameChars = 32;
 constexpr DWORD kFaxCoverOn = 1;
-
-// A private escape to the renderer of the DC; anything but a positive answer is a failure.
-bool Escape(HDC dc, ULONG code, const void* in, size_t inSize, void* out, size_t outSize)
-{
-  if (inSize > INT_MAX || outSize > INT_MAX) return false;
-  return ExtEscape(dc, static_cast<int>(code), static_cast<int>(inSize), static_cast<LPCSTR>(in),
-                   static_cast<int>(outSize), static_cast<LPSTR>(out)) > 0;
-}
 
 LONG SettingOr0(DocumentJobState* state, WORD id)
 {
@@ -174,7 +165,7 @@ int doc_ConfirmSharedPrinter(HANDLE printer, HDC dc)
   DocumentJobState* state = doc_FindJobState(printer);
   if (state == nullptr || state->documentStarted == 0) return kStop;
   DWORD jobState = 0;
-  if (!Escape(dc, DRVESC_QUERY_JOB_STATE, nullptr, 0, &jobState, sizeof jobState)) return kStop;
+  if (!doc_SendEscape(dc, DRVESC_QUERY_JOB_STATE, nullptr, 0, &jobState, sizeof jobState)) return kStop;
   state->rendererJobState = jobState;
   if (jobState == 0 || SettingOr0(state, DOC_SETTING_SHARED_WARNING) != 1) return kGo;
   BYTE* info = util_AllocPrinterInfo(printer, 5);
@@ -253,7 +244,7 @@ int doc_BuildJobHeaderTable(HANDLE printer, HDC dc)
   DocumentJobState* state = doc_FindJobState(printer);
   if (state == nullptr || !On(state, DOC_SETTING_JOB_HEADERS)) return kGo;
   DWORD faxModel = 0;
-  if (!Escape(dc, DRVESC_QUERY_FAX_MODEL, nullptr, 0, &faxModel, sizeof faxModel)) return kGo;
+  if (!doc_SendEscape(dc, DRVESC_QUERY_FAX_MODEL, nullptr, 0, &faxModel, sizeof faxModel)) return kGo;
   DriverContext* context = state->context;
   if (context == nullptr) return kGo;
   auto* settings = reinterpret_cast<SettingsRecord*>(state->settings);
@@ -320,13 +311,15 @@ int doc_SendJobData(HANDLE printer, HDC dc)
   // The renderer's settings as they stand after its start of document; kept only when they came whole.
   auto* current = static_cast<BYTE*>(GlobalAlloc(GPTR, kSettingsRecordSize));
   if (current != nullptr) {
-    if (Escape(dc, DRVESC_GET_SETTINGS, nullptr, 0, current, kSettingsRecordSize)) {
+    if (doc_SendEscape(dc, DRVESC_GET_SETTINGS, nullptr, 0, current, kSettingsRecordSize)) {
       std::memcpy(state->settings, current, kSettingsRecordSize);
     }
     GlobalFree(current);
   }
   bool ok = doc_BuildJobHeaderTable(printer, dc) == kGo;
-  auto send = [&](ULONG code, const void* bytes, size_t size) { ok = Escape(dc, code, bytes, size, nullptr, 0) && ok; };
+  auto send = [&](ULONG code, const void* bytes, size_t size) {
+    ok = doc_SendEscape(dc, code, bytes, size, nullptr, 0) && ok;
+  };
 
   send(DRVESC_SETTINGS_LOCK, &kLockOpen, sizeof kLockOpen);
   if (state->context != nullptr) {

@@ -49,14 +49,6 @@ constexpr WORD kBlobAskBytes = 1;
 constexpr DWORD kFaxSheetMode = DM_PROMPT | DM_COPY | DM_MODIFY;
 constexpr LONG kFaxResubmitOn = 1;
 
-// A private escape to the renderer of the DC; anything but a positive answer is a failure.
-bool Escape(HDC dc, ULONG code, const void* in, size_t inSize, void* out, size_t outSize)
-{
-  if (inSize > INT_MAX || outSize > INT_MAX) return false;
-  return ExtEscape(dc, static_cast<int>(code), static_cast<int>(inSize), static_cast<LPCSTR>(in),
-                   static_cast<int>(outSize), static_cast<LPSTR>(out)) > 0;
-}
-
 // At most `chars` characters of a text into a buffer of chars + 1, the rest zero.
 void CopyName(WCHAR* out, DWORD chars, LPCWSTR text)
 {
@@ -124,13 +116,13 @@ bool FillJobIdentity(HANDLE printer, DocumentJobState* state, const DOCINFOW* in
 void ReadApplicationBlob(HDC dc, DocumentJobState* state)
 {
   DWORD size = 0;
-  if (!Escape(dc, DRVESC_GET_APP_BLOB, &kBlobAskSize, sizeof kBlobAskSize, &size, sizeof size) || size == 0 ||
+  if (!doc_SendEscape(dc, DRVESC_GET_APP_BLOB, &kBlobAskSize, sizeof kBlobAskSize, &size, sizeof size) || size == 0 ||
       size > INT_MAX) {
     return;
   }
   auto* blob = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
   if (blob == nullptr) return;
-  if (!Escape(dc, DRVESC_GET_APP_BLOB, &kBlobAskBytes, sizeof kBlobAskBytes, blob, size)) {
+  if (!doc_SendEscape(dc, DRVESC_GET_APP_BLOB, &kBlobAskBytes, sizeof kBlobAskBytes, blob, size)) {
     GlobalFree(blob);
     return;
   }
@@ -264,6 +256,13 @@ int LocaleDateOrder()
 
 }  // namespace
 
+bool doc_SendEscape(HDC dc, ULONG code, const void* in, size_t inSize, void* out, size_t outSize)
+{
+  if (inSize > INT_MAX || outSize > INT_MAX) return false;
+  return ExtEscape(dc, static_cast<int>(code), static_cast<int>(inSize), static_cast<LPCSTR>(in),
+                   static_cast<int>(outSize), static_cast<LPSTR>(out)) > 0;
+}
+
 int doc_StartDocPre(HANDLE printer, HDC dc, ULONG inputSize, void* input)
 {
   if (dc == nullptr) return kResult_Stop;
@@ -275,10 +274,12 @@ int doc_StartDocPre(HANDLE printer, HDC dc, ULONG inputSize, void* input)
   if (context == nullptr) return kResult_Stop;
 
   state->documentStarted = 1;
-  if (!Escape(dc, DRVESC_UI_PRESENT, &state->documentStarted, sizeof state->documentStarted, nullptr, 0)) {
+  if (!doc_SendEscape(dc, DRVESC_UI_PRESENT, &state->documentStarted, sizeof state->documentStarted, nullptr, 0)) {
     return kResult_Stop;
   }
-  if (!Escape(dc, DRVESC_GET_SETTINGS, nullptr, 0, state->settings, sizeof state->settings)) return kResult_Stop;
+  if (!doc_SendEscape(dc, DRVESC_GET_SETTINGS, nullptr, 0, state->settings, sizeof state->settings)) {
+    return kResult_Stop;
+  }
   if (const DOCINFOW* info = DocInfoOf(input, inputSize); info != nullptr && !FillJobIdentity(printer, state, info)) {
     return kResult_Stop;
   }
@@ -286,7 +287,7 @@ int doc_StartDocPre(HANDLE printer, HDC dc, ULONG inputSize, void* input)
   // the user's fax keys and settings are left as they are.
   if (!store_LoadPrinterData(printer, state->printerData, context)) return kResult_Stop;
   (void)util_GetUserName(state->userName, DOC_USER_CHARS);
-  if (!Escape(dc, DRVESC_GET_APP_ESC_STATE, nullptr, 0, state->appEscapeState, sizeof state->appEscapeState)) {
+  if (!doc_SendEscape(dc, DRVESC_GET_APP_ESC_STATE, nullptr, 0, state->appEscapeState, sizeof state->appEscapeState)) {
     return kResult_Stop;
   }
   ReadApplicationBlob(dc, state);
@@ -299,12 +300,16 @@ int doc_StartDocPre(HANDLE printer, HDC dc, ULONG inputSize, void* input)
     if (!TakeBlobAsTmbInfo(state)) result = kResult_Stop;
     if (!AskServiceHook(context, state->settings)) return kResult_Stop;
   }
-  if (!Escape(dc, DRVESC_QUERY_FAX_MODEL, nullptr, 0, &state->faxJob, sizeof state->faxJob)) return kResult_Stop;
+  if (!doc_SendEscape(dc, DRVESC_QUERY_FAX_MODEL, nullptr, 0, &state->faxJob, sizeof state->faxJob)) {
+    return kResult_Stop;
+  }
   if (result == kResult_Go) result = AskForJob(printer, dc, state);
 
   // Whatever the user answered, the renderer gets the settings as they now stand.
   (void)doc_NormalizeJobSettings(context, state->settings, state->printerData);
-  if (!Escape(dc, DRVESC_SET_SETTINGS, state->settings, sizeof state->settings, nullptr, 0)) result = kResult_Stop;
+  if (!doc_SendEscape(dc, DRVESC_SET_SETTINGS, state->settings, sizeof state->settings, nullptr, 0)) {
+    result = kResult_Stop;
+  }
   (void)doc_FillAnnotationInfo(state->annotation, printer, dc, state->settings, state->printerData,
                                state->documentName, context);
   return result;

@@ -3,6 +3,8 @@
 // settings sent back.
 #pragma once
 
+#include <cstddef>
+
 #include "render/pipeline/esc_state.h"
 #include "win/gdi_print.h"
 #include "win/types.h"
@@ -45,6 +47,10 @@ static_assert(sizeof(JobIdentityBlock) == 2112);
 static_assert(offsetof(JobIdentityBlock, document) == 522 && offsetof(JobIdentityBlock, user) == 1076);
 static_assert(offsetof(JobIdentityBlock, printer) == 1590);
 static_assert(sizeof(AnnotationInfo) == 768);
+
+// A private escape to the renderer of the DC, the sizes checked to fit the call; true only for a positive
+// answer. The document events send all their escapes through it.
+bool doc_SendEscape(HDC dc, ULONG code, const void* in, size_t inSize, void* out, size_t outSize);
 
 // STARTDOC (pre). `input` points at the application's DOCINFOW pointer (`inputSize` its size). 1 go on, -1 fail
 // the StartDoc. Whatever the user answered, the settings are normalised and sent back to the renderer once
