@@ -10,6 +10,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_state.h"
 #include "ui/core/uiu_values.h"
+#include "ui/pages/device_options_page.h"
 #include "ui/pages/document_first_page.h"
 #include "ui/pages/page_items.h"
 #include "ui/pages/stamp_page.h"
@@ -81,8 +82,9 @@ const PageDescriptor kDocumentFirstSubPages[] = {
     SubPage(15), SubPage(14, &kPage14Items), SubPage(39, &kPage39Items), SubPage(28, &kPage28Items),
     SubPage(29, &kPage29Items), SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items),
     SubPage(43, &kPage43Items), SubPage(55, &kPage55Items)};
-const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24), SubPage(45, &kPage45Items)};
-const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24),
+const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24, &kPage24Items),
+                                                 SubPage(45, &kPage45Items)};
+const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24, &kPage24Items),
                                                     SubPage(45, &kPage45Items)};
 #else
 const PageDescriptor kDocumentFirstSubPages[] = {
@@ -103,8 +105,8 @@ const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions
                                                         0, nullptr, 0};
 const PageDescriptor kPrintFaxOptionsPage = {52, nullptr, &kPrintFaxOptionsDefinition};
 
-const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24)};
-const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24)};
+const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24, &kPage24Items)};
+const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24, &kPage24Items)};
 #endif
 
 const SheetPageDefinition kDocumentFirstDefinition = {kTemplateDocumentFirst, kDocumentFirstProc, 1, PAGE_NONE, 0,
@@ -141,9 +143,15 @@ const SheetPageDefinition kDeviceOptionsAltDefinition = {kTemplateDeviceOptionsA
                                                          CountOf(kDeviceOptionsAltSubPages)};
 const PageDescriptor kDeviceOptionsAltPage = {46, nullptr, &kDeviceOptionsAltDefinition};
 
+#if defined(MIREL_BUILD_FAX)
+const SheetPageDefinition kDeviceSettingsDefinition = {kTemplateDeviceSettings, dlg_OptionsPageProc, 6,
+                                                       kTitleDeviceSettings, 0, nullptr, 0};
+const PageDescriptor kDeviceSettingsPage = {6, &kPage06Items, &kDeviceSettingsDefinition};
+#else
 const SheetPageDefinition kDeviceSettingsDefinition = {kTemplateDeviceSettings, SheetPageProc<6>, 6,
                                                        kTitleDeviceSettings, 0, nullptr, 0};
 const PageDescriptor kDeviceSettingsPage = {6, nullptr, &kDeviceSettingsDefinition};
+#endif
 
 // ---- Page lists and the insertion table ---------------------------------------------------------------------
 

@@ -33,6 +33,8 @@ extern const PageItemTable kPage17Items;
 extern const PageItemTable kPage18Items;
 extern const PageItemTable kPage19Items;
 extern const PageItemTable kPage25Items;
+// The user paper sizes dialog of the device pages.
+extern const PageItemTable kPage24Items;
 #if defined(MIREL_BUILD_FAX)
 // The fax build's sender-information and cover-sheet dialogs.
 extern const PageItemTable kPage30Items;
@@ -44,6 +46,8 @@ extern const PageItemTable kPage31Items;
 extern const PageItemTable kPage49Items;
 extern const PageItemTable kPage57Items;
 extern const PageItemTable kPage45Items;
+// The installable options and trays page of the device sheet.
+extern const PageItemTable kPage06Items;
 #else
 // The print build's paper source and finishing page with its dialogs.
 extern const PageItemTable kPage02Items;

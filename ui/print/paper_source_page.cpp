@@ -29,6 +29,7 @@
 #include "ui/core/tray_list.h"
 #include "ui/core/uiu_values.h"
 #include "ui/pages/class_handler.h"
+#include "ui/pages/device_options_page.h"
 #include "ui/pages/document_first_page.h"
 #include "ui/pages/page_items.h"
 #include "ui/pages/paper_tooltips.h"
@@ -52,9 +53,6 @@ constexpr WORD kDialListCheck = 36874;
 constexpr WORD kFinishingCheck = 36882;
 constexpr WORD kSetting2832Check = 36898;
 constexpr WORD kSetting1008Check = 36899;
-// The paper size settings of the trays come in two blocks of fifteen.
-constexpr WORD kFirstTraySizeIds[] = {6145, 6220};
-constexpr WORD kTraySizeIdsPerBlock = 15;
 
 // A sub-dialog of the page: the engine's dispatch for page kind 4 with the dialog's page index.
 template <LONG Index>
@@ -242,86 +240,6 @@ bool Dialog20Wanted(const ItemContext* context)
   if (sheet_IsSettingChanged(context, SOURCE_SETTING_PUNCH)) return newValue(SOURCE_SETTING_PUNCH) && value == 5;
   if (sheet_IsSettingChanged(context, SOURCE_SETTING_448)) return newValue(SOURCE_SETTING_448) && value == 6;
   return false;
-}
-
-// ---- Device tray records -------------------------------------------------------------------------------------------
-
-void TraceDropped(const SettingValue& record, LPCWSTR why)
-{
-  (void)trc_Printf(u"pui: device tray record %u (type %u, %u bytes) left out: %s",
-                   static_cast<unsigned>(record.settingId), static_cast<unsigned>(record.valueType),
-                   static_cast<unsigned>(record.size), why);
-}
-
-// Whether the model's option list of the setting offers the record's value: 1 offered or no list in the model, 0 not
-// offered, -1 the model cannot be read.
-int ModelOffersValue(DriverContext* driver, const SettingValue& record)
-{
-  WORD type = 0;
-  void* found = nullptr;
-  int status = mdb_QueryById(MDB_FULL, driver->model, driver->linked, record.settingId, nullptr, &type, &found);
-  if (found != nullptr) (void)mdb_FreeRecord(reinterpret_cast<ModelRecord**>(&found), MDB_TYPE_OWN);
-  if (status == MDB_NOT_FOUND) return 1;
-  if (status != MDB_OK) return -1;
-  // The option compared in the width of the record's own type.
-  BYTE value[kDdmValueSlotBytes] = {};
-  std::memcpy(value, record.value, record.size <= sizeof value ? record.size : sizeof value);
-  status = mdb_QueryById(MDB_FULL, driver->model, driver->linked, record.settingId, value, &type, &found);
-  if (found != nullptr) (void)mdb_FreeRecord(reinterpret_cast<ModelRecord**>(&found), MDB_TYPE_OWN);
-  if (status == MDB_OK) return 1;
-  return status == MDB_NOT_FOUND ? 0 : -1;
-}
-
-// A setting of the trays: in the tray ranges of the lists, or the width or length of a tray's paper (the last two
-// columns of a tray's row, whose first column lies in those ranges).
-bool IsTraySetting(WORD id)
-{
-  const WORD ids[] = {id, 0};
-  if (ctl_HasTraySettingId(ids) != 0) return true;
-  for (const WORD first : {kFirstTraySizeIds[0], kFirstTraySizeIds[1]}) {
-    for (WORD size = first; size < first + kTraySizeIdsPerBlock; ++size) {
-      WORD width = 0;
-      WORD length = 0;
-      if (util_GetTrayLabelIds(size, &width, &length) != 0 && (id == width || id == length)) return true;
-    }
-  }
-  return false;
-}
-
-// Null when the record may be written as it stands, else why not.
-LPCWSTR RefusalOf(DriverContext* driver, void* settings, void* printerData, const SettingValue& record)
-{
-  if (!IsTraySetting(record.settingId)) return u"not a tray setting";
-  WORD type = 0;
-  WORD exchange = 0;
-  LONG width = 0;
-  LONG maxBytes = 0;
-  BYTE* field = nullptr;
-  ULONGLONG offset = 0;
-  WORD area = 0;
-  if (ddm_LookupSetting(record.settingId, &type, &exchange, &width, &maxBytes, settings, printerData, &field, &offset,
-                        &area) != DDM_OK) {
-    return u"no such setting";
-  }
-  if (record.valueType != type && (exchange == 0 || record.valueType != exchange)) return u"another value type";
-  if (record.valueType == DDM_WSTR) {
-    LPCWSTR text = nullptr;
-    std::memcpy(&text, record.value, sizeof text);
-    if (text == nullptr || maxBytes <= 0) return u"no text";
-    const DWORD chars = static_cast<DWORD>(maxBytes) / sizeof(WCHAR);
-    DWORD length = 0;
-    while (length < chars && text[length] != 0) ++length;
-    if (length == chars || record.size != (length + 1) * sizeof(WCHAR)) return u"a text that does not fit its field";
-    return nullptr;
-  }
-  LONG typeWidth = 0;
-  if (ddm_GetTypeWidth(record.settingId, record.valueType, &typeWidth) == 0 ||
-      record.size != static_cast<DWORD>(typeWidth)) {
-    return u"another size";
-  }
-  const int offered = ModelOffersValue(driver, record);
-  if (offered < 0) return u"the model's options cannot be read";
-  return offered == 0 ? u"a value the setting does not offer" : nullptr;
 }
 
 }  // namespace
@@ -522,21 +440,5 @@ int pui_RefreshTraysFromDevice(ItemContext* context, const PageItemRecord*)
 DWORD pui_ApplyDeviceTrays(DriverContext* driver, void* settings, void* printerData, const SettingValue* records,
                            DWORD count)
 {
-  if (driver == nullptr || settings == nullptr || printerData == nullptr || records == nullptr) return 0;
-  DWORD written = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    const SettingValue& record = records[i];
-    if (record.settingId == 0) continue;  // an unused record
-    if (const LPCWSTR why = RefusalOf(driver, settings, printerData, record)) {
-      TraceDropped(record, why);
-      continue;
-    }
-    if (ddm_SetSettingTyped(record.settingId, settings, printerData, static_cast<LONG>(record.size), record.valueType,
-                            record.value) == 0) {
-      TraceDropped(record, u"the write failed");
-      continue;
-    }
-    ++written;
-  }
-  return written;
+  return dlg_ApplyDeviceTrays(driver, settings, printerData, records, count);
 }
