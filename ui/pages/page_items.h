@@ -33,6 +33,8 @@ extern const PageItemTable kPage17Items;
 extern const PageItemTable kPage18Items;
 extern const PageItemTable kPage19Items;
 extern const PageItemTable kPage25Items;
+// The font substitution dialog of the device identification pages.
+extern const PageItemTable kPage23Items;
 #if defined(MIREL_BUILD_FAX)
 // The fax build's sender-information and cover-sheet dialogs.
 extern const PageItemTable kPage30Items;
@@ -44,6 +46,10 @@ extern const PageItemTable kPage31Items;
 extern const PageItemTable kPage49Items;
 extern const PageItemTable kPage57Items;
 extern const PageItemTable kPage45Items;
+// The device identification pages and the account dialog.
+extern const PageItemTable kPage05Items;
+extern const PageItemTable kPage46Items;
+extern const PageItemTable kPage47Items;
 #else
 // The print build's paper source and finishing page with its dialogs.
 extern const PageItemTable kPage02Items;
