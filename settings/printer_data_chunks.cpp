@@ -330,7 +330,6 @@ WCHAR* store_ReplaceFontSubEntry(const WCHAR* table, LPCWSTR faceName, LPCWSTR d
   size_t extraChars = 0;
   if (deviceFont != nullptr) {
     extraChars = TextLength(faceName) + 1 + TextLength(deviceFont) + 1;
-    if (!present && extraChars > STORE_FONT_SUB_PAIR_CHARS) return nullptr;
   }
   const size_t capacityChars = oldChars + extraChars + kSpareTableBytes / sizeof(WCHAR);
   WCHAR* out = AllocText(capacityChars * sizeof(WCHAR));

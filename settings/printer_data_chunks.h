@@ -56,7 +56,6 @@ int store_LoadFaxSendList(HANDLE printer, void** block, DWORD* size);
 
 constexpr DWORD STORE_FONT_SUB_INITIAL_BYTES = 1279;
 constexpr DWORD STORE_FONT_SUB_GROW_BYTES = 1280;
-constexpr DWORD STORE_FONT_SUB_PAIR_CHARS = 76;  // a new pair with both terminators
 
 // Bytes of a table up to and including its final empty string; 0 for null.
 DWORD store_FontSubTableBytes(const WCHAR* table);
@@ -66,8 +65,8 @@ WCHAR* store_BuildDefaultFontSubTable(DriverContext* context);
 // The device font paired with the face (exact comparison), pointing into the table; null when none.
 const WCHAR* store_FindFontSubEntry(const WCHAR* table, LPCWSTR faceName);
 // A new table with the face's device font replaced, the pair removed (null device font) or appended before the
-// final empty string; a copy when an absent face gets a null device font. Null for a null table or face, a new
-// pair longer than 76 characters with its terminators, or no memory. The given table stays the caller's.
+// final empty string; a copy when an absent face gets a null device font. The new table is sized from the
+// names' lengths. Null for a null table or face, or no memory. The given table stays the caller's.
 WCHAR* store_ReplaceFontSubEntry(const WCHAR* table, LPCWSTR faceName, LPCWSTR deviceFont);
 // The stored table, or null when none is stored or it is malformed (odd size) or unreadable.
 WCHAR* store_ReadFontSubTable(HANDLE printer);

@@ -293,10 +293,11 @@ TEST(FontSubTable, FindAndReplace)
     EXPECT_EQ(TableOf(out), c.expected);
     GlobalFree(out);
   }
-  // A new pair holds at most 76 characters with both terminators.
-  EXPECT_EQ(store_ReplaceFontSubEntry(table.c_str(), longName.c_str(), u"0123456789abcde"), nullptr);
-  WCHAR* fits = store_ReplaceFontSubEntry(table.c_str(), longName.c_str(), u"0123456789abcd");
-  EXPECT_NE(fits, nullptr);
+  // A pair of any length is sized from its names: a long face and device font are kept whole.
+  const std::u16string longDevice(40, u'd');
+  WCHAR* fits = store_ReplaceFontSubEntry(table.c_str(), longName.c_str(), longDevice.c_str());
+  ASSERT_NE(fits, nullptr);
+  EXPECT_EQ(std::u16string(store_FindFontSubEntry(fits, longName.c_str())), longDevice);
   GlobalFree(fits);
   EXPECT_EQ(store_ReplaceFontSubEntry(nullptr, u"Arial", u"x"), nullptr);
   EXPECT_EQ(store_ReplaceFontSubEntry(table.c_str(), nullptr, u"x"), nullptr);

@@ -10,6 +10,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_state.h"
 #include "ui/core/uiu_values.h"
+#include "ui/pages/device_id_pages.h"
 #include "ui/pages/device_options_page.h"
 #include "ui/pages/document_first_page.h"
 #include "ui/pages/page_items.h"
@@ -55,6 +56,10 @@ constexpr DLGPROC kDocumentFirstProc = dlg_PaperPageProc;
 constexpr LONG kTemplateDeviceOptions = 4702;
 constexpr LONG kTemplateDeviceOptionsAlt = 4703;
 constexpr LONG kTitleDeviceSettings = 4623;  // page 6's tab title
+constexpr DLGPROC kDeviceOptionsProc = dlg_IdentityPageProc;
+constexpr DLGPROC kDeviceOptionsAltProc = dlg_IdentityAltPageProc;
+const PageItemTable* const kDeviceOptionsItems = &kPage05Items;
+const PageItemTable* const kDeviceOptionsAltItems = &kPage46Items;
 #else
 constexpr LONG kTemplateDocumentFirst = 520;
 constexpr DLGPROC kDocumentFirstProc = SheetPageProc<1>;
@@ -63,6 +68,10 @@ constexpr LONG kTemplatePrintFaxOptions = 517;
 constexpr LONG kTemplateDeviceOptions = 501;
 constexpr LONG kTemplateDeviceOptionsAlt = 3580;
 constexpr LONG kTitleDeviceSettings = PAGE_NONE;
+constexpr DLGPROC kDeviceOptionsProc = SheetPageProc<5>;
+constexpr DLGPROC kDeviceOptionsAltProc = SheetPageProc<46>;
+const PageItemTable* const kDeviceOptionsItems = nullptr;
+const PageItemTable* const kDeviceOptionsAltItems = nullptr;
 #endif
 constexpr LONG kTemplateColour = 505;
 constexpr LONG kTemplateColourMono = 537;
@@ -82,10 +91,10 @@ const PageDescriptor kDocumentFirstSubPages[] = {
     SubPage(15), SubPage(14, &kPage14Items), SubPage(39, &kPage39Items), SubPage(28, &kPage28Items),
     SubPage(29, &kPage29Items), SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items),
     SubPage(43, &kPage43Items), SubPage(55, &kPage55Items)};
-const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24, &kPage24Items),
+const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23, &kPage23Items), SubPage(24, &kPage24Items),
                                                  SubPage(45, &kPage45Items)};
-const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24, &kPage24Items),
-                                                    SubPage(45, &kPage45Items)};
+const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47, &kPage47Items), SubPage(23, &kPage23Items),
+                                                    SubPage(24, &kPage24Items), SubPage(45, &kPage45Items)};
 #else
 const PageDescriptor kDocumentFirstSubPages[] = {
     SubPage(15), SubPage(16), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items), SubPage(35), SubPage(36),
@@ -105,8 +114,8 @@ const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions
                                                         0, nullptr, 0};
 const PageDescriptor kPrintFaxOptionsPage = {52, nullptr, &kPrintFaxOptionsDefinition};
 
-const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24, &kPage24Items)};
-const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24, &kPage24Items)};
+const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23, &kPage23Items), SubPage(24, &kPage24Items)};
+const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23, &kPage23Items), SubPage(24, &kPage24Items)};
 #endif
 
 const SheetPageDefinition kDocumentFirstDefinition = {kTemplateDocumentFirst, kDocumentFirstProc, 1, PAGE_NONE, 0,
@@ -135,13 +144,13 @@ const SheetPageDefinition kFeatureDefinition = {kTemplateFeatures, SheetPageProc
                                                 kFeatureSubPages, CountOf(kFeatureSubPages)};
 const PageDescriptor kFeaturePage = {13, &kPage13Items, &kFeatureDefinition};
 
-const SheetPageDefinition kDeviceOptionsDefinition = {kTemplateDeviceOptions, SheetPageProc<5>, 5, PAGE_NONE, 0,
+const SheetPageDefinition kDeviceOptionsDefinition = {kTemplateDeviceOptions, kDeviceOptionsProc, 5, PAGE_NONE, 0,
                                                       kDeviceOptionsSubPages, CountOf(kDeviceOptionsSubPages)};
-const PageDescriptor kDeviceOptionsPage = {5, nullptr, &kDeviceOptionsDefinition};
-const SheetPageDefinition kDeviceOptionsAltDefinition = {kTemplateDeviceOptionsAlt, SheetPageProc<46>, 46, PAGE_NONE,
-                                                         0, kDeviceOptionsAltSubPages,
+const PageDescriptor kDeviceOptionsPage = {5, kDeviceOptionsItems, &kDeviceOptionsDefinition};
+const SheetPageDefinition kDeviceOptionsAltDefinition = {kTemplateDeviceOptionsAlt, kDeviceOptionsAltProc, 46,
+                                                         PAGE_NONE, 0, kDeviceOptionsAltSubPages,
                                                          CountOf(kDeviceOptionsAltSubPages)};
-const PageDescriptor kDeviceOptionsAltPage = {46, nullptr, &kDeviceOptionsAltDefinition};
+const PageDescriptor kDeviceOptionsAltPage = {46, kDeviceOptionsAltItems, &kDeviceOptionsAltDefinition};
 
 #if defined(MIREL_BUILD_FAX)
 const SheetPageDefinition kDeviceSettingsDefinition = {kTemplateDeviceSettings, dlg_OptionsPageProc, 6,

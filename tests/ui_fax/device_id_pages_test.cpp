@@ -1,0 +1,280 @@
+// The identification items of the device sheet on pages of the sample printer: what the user-id and passcode
+// edits bind by account mode, kind of identification and capability, the automatic user id, the account
+// dialog's locks, the passcode length at OK and the items that follow the account mode.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/setting_dictionary.h"
+#include "settings/text_format.h"
+#include "tests/ui/handler_page.h"
+#include "ui/core/ctl_classes.h"
+#include "ui/pages/account_dialog.h"
+#include "ui/pages/device_id_pages.h"
+#include "ui/pages/page_items.h"
+#include "win/system.h"
+#include "win/text.h"
+
+namespace {
+
+constexpr DWORD kCapWordShortName = 1;  // 0xFFFF002F: bit 47
+constexpr DWORD kCapBitShortName = 1u << 15;
+
+class IdentityPage : public uitest::HandlerPage {
+ protected:
+  void TearDown() override
+  {
+    if (bound_) Notify(PSN_APPLY);  // the list classes free their page images
+    plat_SetUserName(nullptr);
+    plat_SetComputerName(nullptr);
+    plat_SetACP(1252);
+    HandlerPage::TearDown();
+  }
+  void SetText(WORD id, const std::u16string& text)
+  {
+    const WCHAR* pointer = text.c_str();
+    BYTE slot[kDdmValueSlotBytes] = {};
+    std::memcpy(slot, &pointer, sizeof pointer);
+    ASSERT_EQ(ddm_SetSettingById(id, session_->current.settings, session_->current.printerData, DDM_WSTR,
+                                 static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), slot),
+              0)
+        << id;
+  }
+  // The table's controls one under the other (edits, combos, buttons), with their labels.
+  void OpenTable(const PageItemTable& table)
+  {
+    std::vector<uitest::PlacedControl> controls;
+    LONG y = 0;
+    auto place = [&](LONG id, const std::u16string& cls, DWORD style) {
+      for (const auto& placed : controls) {
+        if (placed.id == id || id == PAGE_NONE) return;
+      }
+      controls.push_back({id, cls, style, {4, y, 80, 10}});
+      y += 12;
+    };
+    for (DWORD i = 0; i < table.itemCount; ++i) {
+      const PageItemRecord& item = table.items[i];
+      switch (item.controlClass) {
+        case CTL_CLASS_EDIT: place(item.controlId, u"EDIT", ES_AUTOHSCROLL | WS_TABSTOP); break;
+        case CTL_CLASS_COMBO: place(item.controlId, u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL); break;
+        case CTL_CLASS_RADIO: place(item.controlId, u"BUTTON", BS_AUTORADIOBUTTON); break;
+        case CTL_CLASS_CHECK_BOX: place(item.controlId, u"BUTTON", BS_AUTOCHECKBOX); break;
+        default: place(item.controlId, u"BUTTON", BS_PUSHBUTTON); break;
+      }
+      if (item.labelControlId != PAGE_NONE) place(item.labelControlId, u"STATIC", 0);
+    }
+    Open(std::vector<PageItemRecord>(table.items, table.items + table.itemCount), controls);
+  }
+  bool Enabled(LONG control) { return IsWindowEnabled(GetDlgItem(dialog_, control)) != 0; }
+  const PageItemRecord* ItemOf(LONG control)
+  {
+    for (const PageItemRecord& item : items_) {
+      if (item.controlId == control) return &item;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(IdentityPage, BindingFollowsModeKindAndCapabilities)
+{
+  struct Case {
+    const char* name;
+    LONG mode;
+    LONG kind;
+    DWORD capabilities;
+    WORD userId;
+    WORD passcode;
+    SHORT condition;
+    int scrambled;
+  };
+  const WORD kNothing = ACCOUNT_SETTING_NOTHING;
+  const Case cases[] = {
+      {"kind 0 without the automatic id", 0, 0, 0, kNothing, kNothing, 0, 0},
+      {"kind 0, mode 0", 0, 0, ACCOUNT_CAP_AUTO_USER_ID, ACCOUNT_SETTING_AUTO_USER_ID, 5152, 5127, 0},
+      {"kind 0, mode 1", 1, 0, ACCOUNT_CAP_AUTO_USER_ID, ACCOUNT_SETTING_AUTO_USER_ID, 5148, 5178, 0},
+      {"kind 7, mode 0", 0, 7, 0, 5121, 5152, 5127, 0},
+      {"kind 7, mode 1", 1, 7, 0, 5150, 5148, 5178, 0},
+      {"kind 7, mode 0, scrambled", 0, 7, ACCOUNT_CAP_SCRAMBLED, 5121, 5160, 5127, 1},
+      {"kind 7, mode 1, scrambled", 1, 7, ACCOUNT_CAP_SCRAMBLED, 5150, 5161, 5178, 1},
+      {"another kind", 0, 3, ACCOUNT_CAP_AUTO_USER_ID, kNothing, kNothing, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->capabilities.words[0] = c.capabilities;
+    ShowCondition condition{};
+    WORD setting = 0;
+    int scrambled = -1;
+    dlg_ChooseIdentityBinding(state_, c.kind, c.mode, kUserIdChoices, 1299, &condition, &setting, &scrambled);
+    EXPECT_EQ(setting, c.userId);
+    EXPECT_EQ(scrambled, 0);
+    EXPECT_EQ(condition.controlId, ACCOUNT_CONTROL_KIND);
+    EXPECT_EQ(condition.settingId, c.condition);
+    EXPECT_EQ(condition.value, c.kind);
+    EXPECT_EQ(condition.partnerId, 1299);
+    dlg_ChooseIdentityBinding(state_, c.kind, c.mode, kPasscodeChoices, 1300, &condition, &setting, &scrambled);
+    EXPECT_EQ(setting, c.passcode);
+    EXPECT_EQ(scrambled, c.scrambled);
+  }
+}
+
+TEST_F(IdentityPage, AutomaticUserIdJoinsCheckedNamesWithinTheByteLimit)
+{
+  constexpr LONG kSingle[] = {9279, 0};
+  constexpr LONG kDouble[] = {9280, 0};
+  struct Case {
+    const char* name;
+    UINT codePage;
+    const char16_t* user;
+    const char16_t* computer;
+    WORD limit;
+    int userOnly;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"joined", 1252, u"alice", u"HOST1", 31, 0, u"alice\\HOST1"},
+      {"user only", 1252, u"alice", u"HOST1", 31, 1, u"alice"},
+      {"user breaking the rules", 1252, u"a.b", u"HOST1", 31, 0, u"UnknownUser\\HOST1"},
+      {"computer breaking the rules", 1252, u"alice", u"HO-ST", 31, 0, u"alice\\UnknownHost"},
+      {"cut to the limit", 1252, u"alice", u"HOST1", 8, 0, u"alice\\HO"},
+      {"double-byte user cut between characters", 932, u"\u65e5\u672c\u8a9e", u"H", 5, 1, u"\u65e5\u672c"},
+      {"double-byte user joined", 932, u"\u65e5\u672c", u"H", 31, 0, u"\u65e5\u672c\\H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat_SetACP(c.codePage);
+    plat_SetUserName(c.user);
+    plat_SetComputerName(c.computer);
+    WCHAR id[ACCOUNT_AUTO_ID_CHARS] = {};
+    ASSERT_EQ(dlg_BuildAutoUserId(c.limit, kSingle, kDouble, 0x102, c.userOnly, id, ACCOUNT_AUTO_ID_CHARS), 1);
+    EXPECT_EQ(std::u16string(id), c.expected);
+  }
+  // Names at the length of their buffers still fit the joined buffer.
+  plat_SetACP(1252);
+  const std::u16string longUser(ACCOUNT_USER_NAME_CHARS - 1, u'u');
+  const std::u16string longHost(ACCOUNT_COMPUTER_NAME_CHARS - 1, u'h');
+  plat_SetUserName(longUser.c_str());
+  plat_SetComputerName(longHost.c_str());
+  WCHAR id[ACCOUNT_AUTO_ID_CHARS] = {};
+  ASSERT_EQ(dlg_BuildAutoUserId(600, kSingle, kDouble, 0x102, 0, id, ACCOUNT_AUTO_ID_CHARS), 1);
+  EXPECT_LT(std::u16string(id).size(), static_cast<size_t>(ACCOUNT_AUTO_ID_CHARS));
+  EXPECT_EQ(dlg_BuildAutoUserId(31, kSingle, kDouble, 0x102, 0, id, 8), 0) << "a buffer too small is refused";
+}
+
+TEST_F(IdentityPage, UserModeLocksFollowTheDeviceSettings)
+{
+  OpenTable(kPage47Items);
+  struct Case {
+    const char* name;
+    LONG popup;
+    LONG device;
+    LONG level;
+    bool identity;
+    bool text;
+    bool checks;
+    bool name_;
+    bool code;
+  };
+  const Case cases[] = {
+      {"pop-up", 1, 0, 0, false, false, true, false, false},
+      {"5204 on", 0, 1, 0, false, false, false, true, true},
+      {"level 3", 0, 2, 3, false, false, false, true, true},
+      {"level 2", 0, 2, 2, false, true, false, true, true},
+      {"level 1", 0, 2, 1, true, false, false, true, true},
+      {"free, 5204 off", 0, 0, 0, true, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (LONG control : {1061, 1343, 1347, 3523, 3531, 3532, 3525, 3526, 3527}) {
+      EnableWindow(GetDlgItem(dialog_, control), TRUE);
+    }
+    SetStored(ACCOUNT_SETTING_POPUP_1, c.popup);
+    SetStored(ACCOUNT_SETTING_5204, c.device);
+    SetStored(ACCOUNT_SETTING_4367, c.level);
+    dlg_ApplyUserModeLocks(dialog_, &context_, ACCOUNT_SETTING_POPUP_1);
+    EXPECT_EQ(Enabled(1061), c.identity);
+    EXPECT_EQ(Enabled(1343), c.identity);
+    EXPECT_EQ(Enabled(1347), c.identity);
+    EXPECT_EQ(Enabled(3523), c.text);
+    EXPECT_EQ(Enabled(3525), c.checks);
+    EXPECT_EQ(Enabled(3527), c.checks);
+    EXPECT_EQ(Enabled(3531), c.name_);
+    EXPECT_EQ(Enabled(3532), c.code);
+  }
+}
+
+TEST_F(IdentityPage, PasscodeLengthAtOkAgainstSetting4366)
+{
+  OpenTable(kPage47Items);
+  SetStored(ACCOUNT_SETTING_POPUP_0, 0);
+  SetStored(ACCOUNT_SETTING_5204, 1);
+  SetStored(ACCOUNT_SETTING_MIN_LENGTH, 6);
+  struct Case {
+    const char* name;
+    const char16_t* name_;
+    const char16_t* passcode;
+    int accepted;
+  };
+  const Case cases[] = {
+      {"too short", u"dept", u"1234", 0},
+      {"long enough", u"dept", u"123456", 1},
+      {"no name", u"", u"1", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat_ResetMessageBoxes();
+    SetText(ACCOUNT_SETTING_NAME_0, c.name_);
+    WCHAR* scrambled = nullptr;
+    ASSERT_EQ(util_Base64Text(B64TEXT_PROTECT, c.passcode, &scrambled), 1);
+    SetText(ACCOUNT_SETTING_CODE_0, scrambled);
+    util_FreeBuffer(scrambled);
+    EXPECT_EQ(dlg_CheckPasscodeLength(&context_, ItemOf(ACCOUNT_CONTROL_CODE), ACCOUNT_SETTING_CODE_0,
+                                      session_->current.settings, session_->current.printerData),
+              c.accepted);
+    EXPECT_EQ(plat_GetMessageBoxCount(), c.accepted ? 0u : 1u);
+  }
+  SetStored(ACCOUNT_SETTING_POPUP_0, 1);
+  EXPECT_EQ(dlg_CheckPasscodeLength(&context_, ItemOf(ACCOUNT_CONTROL_CODE), ACCOUNT_SETTING_CODE_0,
+                                    session_->current.settings, session_->current.printerData),
+            1)
+      << "asked for at printing";
+}
+
+// Switching the account mode switches every mode-bound item to the other column; the code edit is dimmed while
+// the name is empty, and the name takes 8 or 24 characters by the capability.
+TEST_F(IdentityPage, ModeBoundItemsFollowTheAccountMode)
+{
+  OpenTable(kPage47Items);
+  struct Case {
+    LONG mode;
+    WORD kind;
+    WORD text;
+    WORD check;
+  };
+  const Case cases[] = {{0, 5127, 5166, 5168}, {1, 5178, 5167, 5169}, {0, 5127, 5166, 5168}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SetStored(ACCOUNT_SETTING_MODE, c.mode);
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_KIND)), c.kind);
+    EXPECT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_TEXT)), c.text);
+    EXPECT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_CHECK_1)), c.check);
+  }
+  SetText(ACCOUNT_SETTING_NAME_0, u"");
+  Notify(PSN_SETACTIVE);
+  EXPECT_FALSE(Enabled(ACCOUNT_CONTROL_CODE));
+  SetDlgItemTextW(dialog_, ACCOUNT_CONTROL_NAME, u"dept");
+  Broadcast(PAGE_MSG_REFRESH);
+  EXPECT_TRUE(Enabled(ACCOUNT_CONTROL_CODE));
+  for (bool shortName : {false, true}) {
+    SCOPED_TRACE(shortName ? "8" : "24");
+    state_->capabilities.words[kCapWordShortName] = shortName ? kCapBitShortName : 0;
+    Notify(PSN_SETACTIVE);
+    SetDlgItemTextW(dialog_, ACCOUNT_CONTROL_NAME, u"abcdefghijklmnopqrstuvwxyz");
+    WCHAR shown[64] = {};
+    GetDlgItemTextW(dialog_, ACCOUNT_CONTROL_NAME, shown, 64);
+    EXPECT_EQ(std::u16string(shown).size(), shortName ? 8u : 24u);
+  }
+  EXPECT_EQ(SendDlgItemMessageW(dialog_, ACCOUNT_CONTROL_CODE, EM_GETPASSWORDCHAR, 0, 0) != 0, true) << "masked";
+}
+
+}  // namespace
