@@ -153,9 +153,9 @@ TEST_F(KeyedListTest, InsertsAtAnIndexInInsertionOrder) {
   EXPECT_EQ(lst_InsertAt(nullptr, 0, 0, 0, &x), 0);
   EXPECT_EQ(lst_InsertAt(list_, 1, 0, 0, &x), 0) << "no entry at 1 of an empty list";
   EXPECT_EQ(lst_InsertAt(list_, 0, 0, 0, nullptr), 0);
-  ASSERT_EQ(lst_InsertAt(list_, 0, 7, LST_ANY_SUBKEY, &x), 1) << "the first entry of an empty list";
+  ASSERT_EQ(lst_InsertAt(list_, 0, 7, 5, &x), 1) << "the first entry of an empty list";
   EXPECT_EQ(lst_GetAt(list_, 0), &x);
-  EXPECT_EQ(lst_FindData(list_, 7, 3), &x);
+  EXPECT_EQ(lst_FindData(list_, 7, 5), &x);
   ASSERT_EQ(lst_RemoveAt(list_, 0), 1);
 
   struct Case {
