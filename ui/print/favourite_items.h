@@ -10,6 +10,7 @@
 
 struct FavoritesContext;
 struct SheetState;
+struct DriverContext;
 
 // ---- Controls, settings, strings ---------------------------------------------------------------------------------
 
@@ -43,6 +44,29 @@ LONG_PTR fav_ManageButtonProc(ItemContext* context, UINT message, WPARAM wParam,
                               const PageItemRecord* item, const void* classData);
 LONG_PTR fav_StandardButtonProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const PageItemRecord* item, const void* classData);
+
+// Refills combo 1013 from the context's list and works out the modified flag (message: 2524 or PSN_SETACTIVE).
+int fav_FillFavoriteCombo(ItemContext* context, HWND page, UINT message, SheetState* state,
+                          const PageItemRecord* item, FavoritesContext* favorites);
+// Draws one entry of combo 1013 (with the modified prefix in the edit field); the drawing result, 0 for none.
+LONG_PTR fav_DrawFavoriteItem(ItemContext* context, HWND page, DRAWITEMSTRUCT* draw, const PageItemRecord* item,
+                              const void* classData, const FavoritesContext* favorites, int listMode);
+int fav_UpdateFavoriteTooltip(HWND page, LONG controlId, FavoritesContext* favorites, LPCWSTR text);
+// Applies the favourite selected in combo 1013. 1 done, 0 failure.
+int fav_ApplySelectedFavorite(ItemContext* context, HWND page, SheetState* state, const PageItemRecord* item,
+                              FavoritesContext* favorites);
+// Selects the first entry with favourite number 1 and gives its position; with `write` also setting 442, the
+// modified flag and the comment. 1 found, 0 none or a failed write.
+int fav_SelectStandardFavorite(HWND page, void* settings, void* printerData, FavoritesContext* favorites,
+                               LONG controlId, DWORD modified, LONG* position, int write);
+// Copies the current annotation values into the favourite's record when annotation editing is locked. 1 when
+// at least one value was copied, else 0.
+int fav_KeepLockedAnnotation(ItemContext* context, void* current, void* printerData, void* favourite);
+// Replaces the SPInfo block of the page's session (null or size 0: none). S_OK, or E_FAIL.
+HRESULT fav_SetSessionSpInfo(ItemContext* context, const void* bytes, DWORD size);
+// Writes the margins of the favourite chosen on the first page, when one is due; called when the sheet applies.
+// 1 written or nothing due, 0 failure.
+int fav_WritePendingMargins(SheetState* state, DriverContext* driver, void* settings);
 
 // The dialog procedures of the save dialog (page 35) and the manage dialog (page 36).
 INT_PTR fav_SaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
