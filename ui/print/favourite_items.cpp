@@ -29,6 +29,7 @@
 #include "ui/pages/paper_tooltips.h"
 #include "ui/pages/stamp_page.h"
 #include "ui/print/favorites_store.h"
+#include "ui/print/favourite_dialogs.h"
 #include "win/commctrl.h"
 #include "win/memory.h"
 #include "win/windows.h"
@@ -363,16 +364,18 @@ LONG_PTR fav_DrawFavoriteItem(ItemContext* context, HWND page, DRAWITEMSTRUCT* d
   if ((draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0 || draw->itemID == static_cast<UINT>(-1)) return 0;
   const UINT getData = listMode ? LB_GETITEMDATA : CB_GETITEMDATA;
   const UINT getText = listMode ? LB_GETTEXT : CB_GETLBTEXT;
-  const auto* entry =
-      reinterpret_cast<const FavoriteEntry*>(SendMessageW(draw->hwndItem, getData, draw->itemID, 0));
-  if (entry == nullptr || reinterpret_cast<LRESULT>(entry) == -1) return 0;
+  const LRESULT data = SendMessageW(draw->hwndItem, getData, draw->itemID, 0);
+  if (data == 0 || data == -1) return 0;
+  // The combo's entries carry the FavoriteEntry, the manage dialog's lines their ManagedFavorite.
+  const WORD pictureOption = listMode ? reinterpret_cast<const ManagedFavorite*>(data)->pictureOption
+                                      : reinterpret_cast<const FavoriteEntry*>(data)->pictureOption;
   DriverContext* driver = context != nullptr ? context->driver : nullptr;
   ModelOptionValue* option = nullptr;
   const MdbPicture* picture = nullptr;
   WORD error = 0;
   HICON icon = nullptr;
   HPALETTE palette = nullptr;
-  const bool pictured = driver != nullptr && mdb_GetOptionValue(driver, FAV_FEATURE_ID, entry->pictureOption,
+  const bool pictured = driver != nullptr && mdb_GetOptionValue(driver, FAV_FEATURE_ID, pictureOption,
                                                                 &option, &error) &&
                         mdb_UnpackOptionValue(option, nullptr, nullptr, nullptr, &picture) && picture != nullptr &&
                         !picture->data.empty() &&
