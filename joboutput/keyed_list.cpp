@@ -119,3 +119,20 @@ int lst_RemoveAt(KeyedList* list, LONG index) {
   Unlink(list, node, previous);
   return 1;
 }
+
+int lst_InsertAt(KeyedList* list, LONG position, ULONGLONG key, ULONGLONG subkey, void* data) {
+  if (!list || !data) return 0;
+  if (position == 0 && list->count == 0) return lst_AddHead(list, key, subkey, data);
+  KeyedListNode* at = NodeAt(list, position, nullptr);
+  if (!at) return 0;
+  auto* node = static_cast<KeyedListNode*>(GlobalAlloc(GPTR, sizeof(KeyedListNode)));
+  if (!node) return 0;
+  node->key = key;
+  node->subkey = subkey;
+  node->data = data;
+  // One step older than the entry now at the index: between it and its successor towards the tail.
+  node->next = at->next;
+  at->next = node;
+  ++list->count;
+  return 1;
+}

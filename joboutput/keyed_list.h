@@ -51,3 +51,7 @@ int lst_RemoveKey(KeyedList* list, ULONGLONG key, ULONGLONG subkey);
 // Index in insertion order: 0 is the oldest entry (the tail), count - 1 the newest (the head).
 void* lst_GetAt(const KeyedList* list, LONG index);
 int lst_RemoveAt(KeyedList* list, LONG index);
+// Links a new node so that it takes insertion-order index `position`; the entries from that index on move up by
+// one. Needs an entry at the index, except that position 0 of an empty list makes the new node the only one.
+// 1; 0 for a null list, null data, a position without an entry or no memory (nothing changes).
+[[nodiscard]] int lst_InsertAt(KeyedList* list, LONG position, ULONGLONG key, ULONGLONG subkey, void* data);

@@ -144,3 +144,37 @@ TEST_F(KeyedListTest, RemoveKeyTakesTheNewestMatchOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Insertion at an index: the new entry takes the index, later ones move up; an empty list takes index 0 only.
+TEST_F(KeyedListTest, InsertsAtAnIndexInInsertionOrder) {
+  char x = 'X';
+  EXPECT_EQ(lst_InsertAt(nullptr, 0, 0, 0, &x), 0);
+  EXPECT_EQ(lst_InsertAt(list_, 1, 0, 0, &x), 0) << "no entry at 1 of an empty list";
+  EXPECT_EQ(lst_InsertAt(list_, 0, 0, 0, nullptr), 0);
+  ASSERT_EQ(lst_InsertAt(list_, 0, 7, 5, &x), 1) << "the first entry of an empty list";
+  EXPECT_EQ(lst_GetAt(list_, 0), &x);
+  EXPECT_EQ(lst_FindData(list_, 7, 5), &x);
+  ASSERT_EQ(lst_RemoveAt(list_, 0), 1);
+
+  struct Case {
+    LONG position;
+    int result;
+    const char* order;  // oldest first after the insertion
+  };
+  const Case cases[] = {{0, 1, "XABC"}, {1, 1, "AXBC"}, {2, 1, "ABXC"}, {3, 0, "ABC"}, {-1, 0, "ABC"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    ASSERT_EQ(lst_Destroy(&list_), 1);
+    list_ = lst_Create();
+    ASSERT_NE(list_, nullptr);
+    AddABC();
+    EXPECT_EQ(lst_InsertAt(list_, c.position, 9, 9, &x), c.result);
+    std::string order;
+    for (LONG i = 0; i < lst_GetCount(list_); ++i) order += *static_cast<char*>(lst_GetAt(list_, i));
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+}  // namespace

@@ -97,7 +97,7 @@ const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47, &kPage47Items), 
                                                     SubPage(24, &kPage24Items), SubPage(45, &kPage45Items)};
 #else
 const PageDescriptor kDocumentFirstSubPages[] = {
-    SubPage(15), SubPage(16), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items), SubPage(35), SubPage(36),
+    SubPage(15), SubPage(16), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items), SubPage(35, &kPage35Items), SubPage(36, &kPage36Items),
     SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items), SubPage(43, &kPage43Items),
     SubPage(55, &kPage55Items)};
 const PageDescriptor kDocumentSecondSubPages[] = {

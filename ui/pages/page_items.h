@@ -65,4 +65,7 @@ extern const PageItemTable kPage38Items;
 extern const PageItemTable kPage40Items;
 extern const PageItemTable kPage41Items;
 extern const PageItemTable kPage48Items;
+// The print build's save-favourite and manage-favourites dialogs of the first page.
+extern const PageItemTable kPage35Items;
+extern const PageItemTable kPage36Items;
 #endif

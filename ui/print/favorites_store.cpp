@@ -1,6 +1,7 @@
 // The favourites store: favourites kept per user and printer under "Favorite", the presets of feature 36888,
 // the settings comparison, the sheet's FavoritesContext and the last applied settings kept as favourite 2.
 #include "ui/print/favorites_store.h"
+#include "ui/print/favourite_items.h"
 
 #include <algorithm>
 #include <cstring>
@@ -876,6 +877,7 @@ void fav_DestroyFavoritesContext(SheetState* state)
   if (context == nullptr) return;
   fav_FreeFavoriteList(context);
   if (context->treeSettings != nullptr) GlobalFree(context->treeSettings);
+  if (context->deletedPositions != nullptr) GlobalFree(context->deletedPositions);
   GlobalFree(context);
   (void)sheet_SetFavoritesContext(state, nullptr);
 }
@@ -890,6 +892,7 @@ void fav_StoreLastAppliedSettings(SheetState* state, void* settings, void* print
 {
   if (state != nullptr && settings != nullptr && applied != 0) {
     DriverContext* context = sheet_GetDriverContext(state);
+    (void)fav_WritePendingMargins(state, context, settings);
     const ResolveContext rc{context, settings, printerData};
     (void)cst_MapFormToModelPaper(state->printer, &rc);
     const DWORD size = spInfo != nullptr ? spLength : 0;

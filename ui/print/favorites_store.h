@@ -74,6 +74,10 @@ struct FavoritesContext {
   LONG capacity;
   DWORD deleted[FAV_DELETED_SLOTS];
   DWORD deletedCount;
+  // Added: the paper margins of the favourite chosen on the first page, written only when the sheet applies.
+  DWORD pendingMarginNumber;                  // 0: none due
+  DWORD pendingMarginsPrinterWide;            // 1: into the printer-wide list (a preset in a shell dialog)
+  DWORD* deletedPositions;                    // positions deleted in the manage dialog, `capacity` entries
 };
 
 // ---- Registry store ----------------------------------------------------------------------------------------------

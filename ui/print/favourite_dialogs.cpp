@@ -1,0 +1,1061 @@
+// The save-favourite and manage-favourites dialogs with their item tables.
+#include "ui/print/favourite_dialogs.h"
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "joboutput/keyed_list.h"
+#include "settings/driver_context.h"
+#include "settings/option_lists.h"
+#include "settings/process_services.h"
+#include "settings/settings_records.h"
+#include "ui/core/button_actions.h"
+#include "ui/core/ctl_classes.h"
+#include "ui/core/ctl_shared.h"
+#include "ui/core/page_engine.h"
+#include "ui/core/page_registry.h"
+#include "ui/core/setting_io.h"
+#include "ui/core/sheet_accessors.h"
+#include "ui/core/sheet_session.h"
+#include "ui/core/sheet_state.h"
+#include "ui/core/uiu_text_rules.h"
+#include "ui/core/uiu_values.h"
+#include "ui/pages/page_items.h"
+#include "ui/print/favorites_file.h"
+#include "ui/print/favorites_store.h"
+#include "ui/print/favorites_tree.h"
+#include "ui/print/favourite_items.h"
+#include "win/commctrl.h"
+#include "win/memory.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr LONG kCaption = 265;
+constexpr UINT kStringLength = 425;
+constexpr UINT kStringListFull = 482;
+constexpr UINT kStringDelete = 484;
+constexpr UINT kStringNameLabel = 4712;
+constexpr UINT kStringCommentLabel = 4713;
+constexpr UINT kStringFavourite = 4714;
+constexpr UINT kStringNameInUse = 4717;
+constexpr WORD kNameBytes = 32;
+constexpr WORD kCommentBytes = 255;
+constexpr int kNameChars = 33;
+constexpr int kCommentChars = 256;
+constexpr int kMessageChars = 1024;
+constexpr WORD kSettingOwnMargins = FAV_ID_OWN_MARGINS;
+constexpr LONG kNameSingle[] = {9235, 9220, 9221, 0};
+constexpr LONG kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
+constexpr LONG kDouble[] = {9222, 0};
+constexpr WORD kCharFlags = 0x202;
+constexpr DWORD kExportNameChars = 33;  // setting 375 holds 66 bytes
+constexpr LPCWSTR kExportDropped = u"\\/:,;*?\"<>|";
+
+// ---- Shared helpers ------------------------------------------------------------------------------------------
+
+FavoritesContext* Favourites(const ItemContext* context)
+{
+  return context != nullptr ? sheet_GetFavoritesContext(sheet_GetPageState(context->pageWindow)) : nullptr;
+}
+
+FavoriteEntry* EntryAt(const FavoritesContext* favorites, LONG position)
+{
+  return favorites != nullptr ? static_cast<FavoriteEntry*>(lst_GetAt(favorites->favorites, position)) : nullptr;
+}
+
+LONG EntryCount(const FavoritesContext* favorites)
+{
+  const LONG count = favorites != nullptr ? lst_GetCount(favorites->favorites) : 0;
+  return count > 0 ? count : 0;
+}
+
+void CopyText(WCHAR* out, DWORD capacity, LPCWSTR text)
+{
+  DWORD i = 0;
+  for (; text != nullptr && i + 1 < capacity && text[i] != 0; ++i) out[i] = text[i];
+  out[i] = 0;
+}
+
+WCHAR* NewCopy(LPCWSTR text)
+{
+  const size_t length = text != nullptr ? std::char_traits<WCHAR>::length(text) : 0;
+  auto* copy = static_cast<WCHAR*>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR)));
+  if (copy != nullptr && length != 0) std::memcpy(copy, text, length * sizeof(WCHAR));
+  return copy;
+}
+
+bool Same(LPCWSTR a, LPCWSTR b)
+{
+  return a != nullptr && b != nullptr && std::u16string_view(a) == std::u16string_view(b);
+}
+
+bool IsBlank(LPCWSTR text)
+{
+  for (; text != nullptr && *text != 0; ++text) {
+    if (*text != u' ' && *text != u'\x3000' && *text != u'\t') return false;
+  }
+  return true;
+}
+
+bool ValidName(LPCWSTR text)
+{
+  return uiu_ValidateTextChars(text, kNameSingle, kDouble, nullptr, nullptr, kCharFlags, 0) != 0;
+}
+
+bool ValidComment(LPCWSTR text)
+{
+  return uiu_ValidateTextChars(text, kCommentSingle, kDouble, nullptr, nullptr, kCharFlags, 0) != 0;
+}
+
+std::u16string LoadText(UINT id)
+{
+  WCHAR buffer[256] = {};
+  return uiu_LoadString(id, buffer, 256) > 0 ? std::u16string(buffer) : std::u16string();
+}
+
+void Warn(HWND dialog, UINT stringId, std::initializer_list<FormatArg> args, UINT style = MB_ICONWARNING,
+          int* answer = nullptr)
+{
+  WCHAR* text = nullptr;
+  int shown = -1;
+  if (uiu_FormatResourceString(nullptr, &text, kMessageChars, stringId, args) != 0 && text != nullptr) {
+    shown = uiu_ShowMessage(dialog, kCaption, nullptr, style, UIU_NO_STRING, text);
+  }
+  if (text != nullptr) GlobalFree(text);
+  if (answer != nullptr) *answer = shown;
+}
+
+void ShowLengthMessage(HWND dialog, bool name)
+{
+  const std::u16string label = LoadText(name ? kStringNameLabel : kStringCommentLabel);
+  if (name) {
+    Warn(dialog, kStringLength, {label.c_str(), LONG{1}, LONG{32}, LONG{32}, LONG{16}});
+  } else {
+    Warn(dialog, kStringLength, {label.c_str(), LONG{0}, LONG{255}, LONG{255}, LONG{127}});
+  }
+}
+
+void ShowNameInUse(HWND dialog, UINT labelId, LPCWSTR name)
+{
+  const std::u16string label = LoadText(labelId);
+  Warn(dialog, kStringNameInUse, {label.c_str(), name});
+}
+
+bool FocusIsOn(HWND dialog, LONG id)
+{
+  HWND focus = GetFocus();
+  return focus != nullptr && focus == GetDlgItem(dialog, id);
+}
+
+std::u16string ControlText(HWND dialog, LONG id, int chars)
+{
+  std::vector<WCHAR> buffer(static_cast<size_t>(chars) + 1, 0);
+  GetDlgItemTextW(dialog, id, buffer.data(), chars);
+  return std::u16string(buffer.data());
+}
+
+bool IsPresetName(const FavoritesContext* favorites, LPCWSTR name)
+{
+  const LONG count = EntryCount(favorites);
+  for (LONG k = 0; k < count; ++k) {
+    const FavoriteEntry* entry = EntryAt(favorites, k);
+    if (entry != nullptr && entry->flag == FAV_FLAG_PRESET && Same(entry->name, name)) return true;
+  }
+  return false;
+}
+
+bool WriteSelection(ItemContext* context, LONG position)
+{
+  return ui_WriteSettingOwnType(context->settings, context->printerData, FAV_ID_SELECTION, position);
+}
+
+const PageItemTable* OwnTable(ItemContext* context)
+{
+  return sheet_GetPageTableCopy(context->pageWindow, context->pageIndex);
+}
+
+// 2526 to every item of the dialog; true when one refused.
+bool OkRefused(ItemContext* context)
+{
+  const PageItemTable* table = OwnTable(context);
+  if (table == nullptr) return true;
+  return sheet_BroadcastToItems(context, PAGE_MSG_SUBDIALOG_OK, 0, 0, table->items,
+                                static_cast<LONG>(table->itemCount), 0) != 0;
+}
+
+}  // namespace
+
+// ---- The save dialog -----------------------------------------------------------------------------------------
+
+int fav_RemoveUserFavoriteByName(FavoritesContext* favorites, LONG count, LPCWSTR name, WORD* list)
+{
+  if (favorites == nullptr || name == nullptr) return 0;
+  for (LONG k = 0; k < count; ++k) {
+    FavoriteEntry* entry = EntryAt(favorites, k);
+    if (entry == nullptr || !Same(entry->name, name)) continue;
+    if (entry->flag == FAV_FLAG_PRESET) return 0;
+    if (list != nullptr) {
+      LONG at = 0;
+      while (at < favorites->capacity && list[at] != entry->number) ++at;
+      for (; at < favorites->capacity; ++at) list[at] = at + 1 < favorites->capacity ? list[at + 1] : 0;
+    }
+    (void)lst_RemoveAt(favorites->favorites, k);
+    if (entry->comment != nullptr) GlobalFree(entry->comment);
+    GlobalFree(entry);
+    return 1;
+  }
+  return 1;
+}
+
+int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesContext* favorites, LPCWSTR name,
+                            WORD* list)
+{
+  if (context == nullptr || favorites == nullptr || list == nullptr) return 0;
+  const LONG number = fav_FirstFreeNumber(list, favorites->capacity);
+  if (number < 0) return 0;
+  for (LONG i = favorites->capacity - 1; i > 0; --i) list[i] = list[i - 1];
+  list[0] = static_cast<WORD>(number);
+  DriverContext* driver = context->driver;
+  if (!fav_WriteIndexList(printer, driver, list, favorites->capacity)) return 0;
+  SheetSession* session = sheet_GetSession(context->pageWindow);
+  if (session == nullptr) return 0;
+  void* settings = session->current.settings;
+  void* printerData = session->current.printerData;
+  const DWORD flag = FAV_FLAG_USER;
+  const DWORD spSize = session->current.spInfo != nullptr ? session->current.spLength : 0;
+  if (!fav_WriteFavorite(printer, driver, static_cast<DWORD>(number), settings, name, favorites->comment, &flag,
+                         session->current.spInfo, &spSize)) {
+    return 0;
+  }
+  LONG own = 0, perUser = 0, orientation = 1;
+  if (ui_ReadSetting(settings, printerData, kSettingOwnMargins, &own) && own == 1) {
+    (void)ui_ReadSetting(settings, printerData, FAV_ID_MARGINS_PER_USER_FIRST, &perUser);
+    (void)ui_ReadSetting(settings, printerData, FAV_ID_ORIENTATION, &orientation);
+    if (!fav_SaveFavoriteMargins(printer, driver, static_cast<BYTE>(perUser), static_cast<DWORD>(number),
+                                 static_cast<int>(orientation))) {
+      return 0;
+    }
+  } else {
+    (void)fav_DeleteMarginKey(printer, driver, static_cast<DWORD>(number));
+  }
+  WORD options = 0;
+  WORD shape = 0;
+  WORD error = 0;
+  if (!mdb_GetFeatureInfo(driver, FAV_FEATURE_ID, &shape, &options, nullptr, nullptr, &error)) return 0;
+  auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
+  if (entry == nullptr) return 0;
+  CopyText(entry->name, FAV_ENTRY_NAME_CHARS, name);
+  entry->comment = NewCopy(favorites->comment);
+  entry->flag = FAV_FLAG_USER;
+  entry->number = static_cast<DWORD>(number);
+  entry->pictureOption = options;
+  if (entry->comment == nullptr || !lst_InsertAt(favorites->favorites, 0, 0, LST_ANY_SUBKEY, entry)) {
+    if (entry->comment != nullptr) GlobalFree(entry->comment);
+    GlobalFree(entry);
+    return 0;
+  }
+  favorites->modified = 0;
+  return WriteSelection(context, 0) ? 1 : 0;
+}
+
+LONG_PTR fav_SaveNameProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          const PageItemRecord* item, const void*)
+{
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr || item == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  HWND combo = GetDlgItem(dialog, item->controlId);
+  const UINT code = ctl_NotifyCode(message, lParam);
+  if (message == WM_INITDIALOG) {
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    const LONG count = EntryCount(favorites);
+    for (LONG k = 0; k < count; ++k) {
+      const FavoriteEntry* entry = EntryAt(favorites, k);
+      if (entry != nullptr && entry->flag == FAV_FLAG_USER) {
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry->name));
+      }
+    }
+    SetWindowTextW(combo, favorites->name);
+    return 1;
+  }
+  if (code == PSN_SETACTIVE) {
+    SendMessageW(combo, CB_LIMITTEXT, kNameBytes, 0);
+    return 1;
+  }
+  if (code == PSN_KILLACTIVE) {
+    if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) SetFocus(GetDlgItem(dialog, FAV_DIALOG_CANCEL));
+    return 0;
+  }
+  const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == CBN_KILLFOCUS;
+  if (killFocus || message == PAGE_MSG_SUBDIALOG_OK) {
+    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL)) return 0;
+    const std::u16string text = ControlText(dialog, item->controlId, kNameChars);
+    const bool preset = IsPresetName(favorites, text.c_str());
+    if (!ValidName(text.c_str()) || preset) {
+      if (message == PAGE_MSG_SUBDIALOG_OK) {
+        SetFocus(GetDlgItem(dialog, FAV_SAVE_COMMENT));
+        return 1;
+      }
+      if (preset) {
+        ShowNameInUse(dialog, kStringNameLabel, text.c_str());
+      } else {
+        ShowLengthMessage(dialog, true);
+      }
+      SetWindowTextW(combo, favorites->name);
+      SetFocus(combo);
+      return 1;
+    }
+    CopyText(favorites->name, FAV_CONTEXT_NAME_CHARS, text.c_str());
+    return 0;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == CBN_EDITCHANGE) {
+    return uiu_LimitTextBytes(dialog, item->controlId, kNameBytes, favorites->name, nullptr, UIU_CONTROL_COMBO) ==
+                   UIU_LIMIT_RESTORED
+               ? 0
+               : 1;
+  }
+  return 0;
+}
+
+LONG_PTR fav_SaveCommentProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const PageItemRecord* item, const void*)
+{
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr || item == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  HWND edit = GetDlgItem(dialog, item->controlId);
+  const UINT code = ctl_NotifyCode(message, lParam);
+  if (message == WM_INITDIALOG) {
+    SetWindowTextW(edit, favorites->comment);
+    return 1;
+  }
+  if (code == PSN_SETACTIVE) {
+    SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
+    return 1;
+  }
+  if (code == PSN_KILLACTIVE) {
+    if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) SetFocus(GetDlgItem(dialog, FAV_DIALOG_CANCEL));
+    return 0;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
+    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL)) return 0;
+    const std::u16string text = ControlText(dialog, item->controlId, kCommentChars);
+    if (ValidComment(text.c_str())) {
+      CopyText(favorites->comment, FAV_CONTEXT_COMMENT_CHARS, text.c_str());
+    } else {
+      ShowLengthMessage(dialog, false);
+      SetWindowTextW(edit, favorites->comment);
+      SetFocus(edit);
+    }
+    return 0;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    (void)uiu_LimitTextBytes(dialog, item->controlId, kCommentBytes, favorites->comment, nullptr, UIU_CONTROL_EDIT);
+  }
+  return 0;
+}
+
+LONG_PTR fav_SaveOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                        const PageItemRecord* item, const void* classData)
+{
+  if (message != WM_COMMAND) return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  FavoritesContext* favorites = Favourites(context);
+  SheetState* state = sheet_GetPageState(context->pageWindow);
+  if (favorites == nullptr || state == nullptr || OkRefused(context)) return 0;
+  HWND dialog = context->pageWindow;
+  if (IsBlank(favorites->name)) {
+    ShowLengthMessage(dialog, true);
+    SetFocus(GetDlgItem(dialog, FAV_SAVE_NAME));
+    return 1;
+  }
+  std::vector<WORD> list(static_cast<size_t>(favorites->capacity) + 1, 0);
+  if (!fav_ReadIndexList(state->printer, context->driver, list.data(), favorites->capacity)) return 0;
+  if (!fav_RemoveUserFavoriteByName(favorites, EntryCount(favorites), favorites->name, list.data())) return 0;
+  if (EntryCount(favorites) >= favorites->capacity) {
+    const std::u16string label = LoadText(kStringFavourite);
+    Warn(dialog, kStringListFull, {label.c_str(), favorites->capacity});
+    SetFocus(GetDlgItem(dialog, FAV_SAVE_NAME));
+    return 1;
+  }
+  if (!fav_SaveCurrentSettings(context, state->printer, favorites, favorites->name, list.data())) return 0;
+  return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+}
+
+// ---- The manage dialog ---------------------------------------------------------------------------------------
+
+namespace {
+
+ManagedFavorite* LineData(HWND dialog, LONG line)
+{
+  const LRESULT data = SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
+  return data == 0 || data == LB_ERR ? nullptr : reinterpret_cast<ManagedFavorite*>(data);
+}
+
+LONG LineCount(HWND dialog)
+{
+  const auto count = static_cast<LONG>(SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_GETCOUNT, 0, 0));
+  return count > 0 ? count : 0;
+}
+
+LONG SelectedLine(HWND dialog)
+{
+  return static_cast<LONG>(SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_GETCURSEL, 0, 0));
+}
+
+void FreeManaged(ManagedFavorite* managed)
+{
+  if (managed == nullptr) return;
+  if (managed->settings != nullptr) GlobalFree(managed->settings);
+  if (managed->comment != nullptr) GlobalFree(managed->comment);
+  GlobalFree(managed);
+}
+
+LONG PutLine(HWND dialog, ManagedFavorite* managed, LONG position)
+{
+  HWND list = GetDlgItem(dialog, FAV_MANAGE_LIST);
+  const auto at = static_cast<LONG>(SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(position),
+                                                 reinterpret_cast<LPARAM>(managed->name)));
+  if (at >= 0) SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(managed));
+  return at;
+}
+
+std::vector<ManagedFavorite*> Lines(HWND dialog)
+{
+  std::vector<ManagedFavorite*> lines;
+  const LONG count = LineCount(dialog);
+  for (LONG i = 0; i < count; ++i) lines.push_back(LineData(dialog, i));
+  return lines;
+}
+
+void EnableControl(HWND dialog, LONG id, bool enabled)
+{
+  EnableWindow(GetDlgItem(dialog, id), enabled ? TRUE : FALSE);
+}
+
+void UpdateButtons(HWND dialog, DWORD userFlag, LONG count, LONG selected, LONG capacity)
+{
+  const LONG texts[] = {FAV_MANAGE_NAME, 1704, FAV_MANAGE_COMMENT, 1703, FAV_MANAGE_DELETE, FAV_MANAGE_EXPORT};
+  EnableControl(dialog, FAV_MANAGE_IMPORT, count < capacity);
+  if (selected < 0) {
+    SetDlgItemTextW(dialog, FAV_MANAGE_NAME, u"");
+    SetDlgItemTextW(dialog, FAV_MANAGE_COMMENT, u"");
+    for (const LONG id : texts) EnableControl(dialog, id, false);
+    EnableControl(dialog, FAV_MANAGE_UP, false);
+    EnableControl(dialog, FAV_MANAGE_DOWN, false);
+    SendDlgItemMessageW(dialog, FAV_MANAGE_TREE, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    return;
+  }
+  for (const LONG id : texts) EnableControl(dialog, id, userFlag == FAV_FLAG_USER);
+  EnableControl(dialog, FAV_MANAGE_UP, selected > 0);
+  EnableControl(dialog, FAV_MANAGE_DOWN, selected < count - 1);
+}
+
+// Shows the line's tree, name, comment and control states.
+void ShowLine(ItemContext* context, FavoritesContext* favorites, LONG line)
+{
+  HWND dialog = context->pageWindow;
+  const LONG count = LineCount(dialog);
+  ManagedFavorite* managed = line >= 0 ? LineData(dialog, line) : nullptr;
+  if (managed == nullptr) {
+    UpdateButtons(dialog, 0, count, -1, favorites->capacity);
+    return;
+  }
+  SheetState* state = sheet_GetPageState(dialog);
+  UnitFlags units{};
+  (void)uiu_GetUnitFlags(state, &units);
+  const FavoriteTreeScope scope{state != nullptr ? state->printer : nullptr, context->driver, context->settings,
+                                context->printerData, favorites, sys_GetResourceModule(), &units, 0};
+  (void)fav_ShowFavoriteTree(&scope, dialog, managed->settings, managed->number, FAV_MANAGE_TREE);
+  SetDlgItemTextW(dialog, FAV_MANAGE_NAME, managed->name);
+  SetDlgItemTextW(dialog, FAV_MANAGE_COMMENT, managed->comment != nullptr ? managed->comment : u"");
+  UpdateButtons(dialog, managed->flag, count, line, favorites->capacity);
+}
+
+bool NameUsedByOtherLine(HWND dialog, LPCWSTR name, LONG except)
+{
+  const LONG count = LineCount(dialog);
+  for (LONG i = 0; i < count; ++i) {
+    const ManagedFavorite* managed = LineData(dialog, i);
+    if (i != except && managed != nullptr && Same(managed->name, name)) return true;
+  }
+  return false;
+}
+
+// The name edit's rule for the selected line; otherwise the focus goes to the comment edit. 1 passes.
+int CheckManagedName(ItemContext* context)
+{
+  HWND dialog = context->pageWindow;
+  const LONG selected = SelectedLine(dialog);
+  if (selected < 0) return 0;
+  const ManagedFavorite* managed = LineData(dialog, selected);
+  if (managed == nullptr || managed->flag != FAV_FLAG_USER) return 1;
+  const std::u16string text = ControlText(dialog, FAV_MANAGE_NAME, kNameChars);
+  if (ValidName(text.c_str()) && !NameUsedByOtherLine(dialog, text.c_str(), selected)) return 1;
+  SetFocus(GetDlgItem(dialog, FAV_MANAGE_COMMENT));
+  return 0;
+}
+
+void MoveLine(HWND dialog, LONG step)
+{
+  const LONG selected = SelectedLine(dialog);
+  const LONG count = LineCount(dialog);
+  const LONG target = selected + step;
+  if (selected < 0 || target < 0 || target >= count) return;
+  ManagedFavorite* managed = LineData(dialog, selected);
+  if (managed == nullptr) return;
+  HWND list = GetDlgItem(dialog, FAV_MANAGE_LIST);
+  SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
+  const LONG at = PutLine(dialog, managed, target);
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  if (at == 0) {
+    SetFocus(GetDlgItem(dialog, FAV_MANAGE_DOWN));
+    EnableControl(dialog, FAV_MANAGE_UP, false);
+    EnableControl(dialog, FAV_MANAGE_DOWN, true);
+  } else if (at == count - 1) {
+    SetFocus(GetDlgItem(dialog, FAV_MANAGE_UP));
+    EnableControl(dialog, FAV_MANAGE_DOWN, false);
+    EnableControl(dialog, FAV_MANAGE_UP, true);
+  } else {
+    EnableControl(dialog, FAV_MANAGE_UP, true);
+    EnableControl(dialog, FAV_MANAGE_DOWN, true);
+  }
+}
+
+LONG FirstLineWithNumber(HWND dialog, DWORD number)
+{
+  const LONG count = LineCount(dialog);
+  for (LONG i = 0; i < count; ++i) {
+    const ManagedFavorite* managed = LineData(dialog, i);
+    if (managed != nullptr && managed->number == number) return i;
+  }
+  return -1;
+}
+
+bool WasDeleted(const FavoritesContext* favorites, LONG position)
+{
+  for (DWORD i = 0; favorites->deletedPositions != nullptr && i < favorites->deletedCount; ++i) {
+    if (static_cast<LONG>(favorites->deletedPositions[i]) == position) return true;
+  }
+  return false;
+}
+
+// The path the export's chooser accepted; kept here only between the chooser and the export.
+thread_local WCHAR gChosenExportPath[FILE_PATH_CHARS];
+
+int CaptureExportPath(ItemContext*, LPCWSTR path, WORD, WORD)
+{
+  CopyText(gChosenExportPath, FILE_PATH_CHARS, path);
+  return 1;
+}
+
+constexpr FileDialogSpec kImportFile = {4707, 1,    128,  128,  128, 4716, PAGE_NONE, 0,       PAGE_NONE, 36886,
+                                        4709, -1,   4711, fav_ImportFileCallback,
+                                        0,    0,    0,    FILE_CHECK_FOLDER_LIMIT | FILE_CHECK_NAME_LIMIT,
+                                        nullptr, nullptr};
+// The proposed name goes through setting 375 while the chooser is open; the chosen path never does.
+constexpr FileDialogSpec kExportFile = {4707, 1,    128,  128,  128, PAGE_NONE, PAGE_NONE, FAV_SETTING_EXPORT_NAME,
+                                        PAGE_NONE, 36886, 4710, -1, 4711, CaptureExportPath,
+                                        0,    0,    0,    FILE_CHECK_FOLDER_LIMIT | FILE_CHECK_NAME_LIMIT,
+                                        nullptr, nullptr};
+constexpr ButtonSpec kImportButton = {BUTTON_ACTION_OPEN_FILE, &kImportFile};
+constexpr ButtonSpec kExportButton = {BUTTON_ACTION_SAVE_FILE, &kExportFile};
+constexpr ButtonSpec kOkButton = {BUTTON_ACTION_OK, nullptr};
+constexpr ButtonSpec kCancelButton = {BUTTON_ACTION_CANCEL, nullptr};
+constexpr WORD kKeepEnabled = ITEM_FLAG_KEEP_ENABLED;
+
+}  // namespace
+
+int fav_RecordDeletedPosition(FavoritesContext* favorites, DWORD position)
+{
+  if (favorites == nullptr || favorites->capacity <= 0) return 0;
+  if (favorites->deletedPositions == nullptr) {
+    favorites->deletedPositions =
+        static_cast<DWORD*>(GlobalAlloc(GPTR, static_cast<size_t>(favorites->capacity) * sizeof(DWORD)));
+    favorites->deletedCount = 0;
+    if (favorites->deletedPositions == nullptr) return 0;
+  }
+  if (favorites->deletedCount >= static_cast<DWORD>(favorites->capacity)) return 0;
+  favorites->deletedPositions[favorites->deletedCount++] = position;
+  return 1;
+}
+
+int fav_ManageOkSelection(const FavoritesContext* favorites, LONG selected, ManagedFavorite* const* lines,
+                          LONG count, LONG* position)
+{
+  if (favorites == nullptr || position == nullptr) return 0;
+  *position = selected;
+  DWORD wanted = FAV_NUMBER_FALLBACK;
+  if (!WasDeleted(favorites, selected)) {
+    // The favourite that was selected, by its number in the list as it stood at the start less the deletions.
+    LONG before = 0;
+    for (DWORD i = 0; favorites->deletedPositions != nullptr && i < favorites->deletedCount; ++i) {
+      if (static_cast<LONG>(favorites->deletedPositions[i]) < selected) ++before;
+    }
+    const FavoriteEntry* entry = EntryAt(favorites, selected - before);
+    if (entry == nullptr) return 1;
+    wanted = entry->number;
+  }
+  for (LONG i = 0; i < count; ++i) {
+    if (lines[i] != nullptr && lines[i]->number == wanted) {
+      *position = i;
+      break;
+    }
+  }
+  return 1;
+}
+
+int fav_ManageCancelSelection(const FavoritesContext* favorites, LONG selected, LONG* position, int* changed)
+{
+  if (favorites == nullptr || position == nullptr || changed == nullptr) return 0;
+  *position = selected;
+  *changed = 0;
+  if (WasDeleted(favorites, selected)) {
+    const LONG count = EntryCount(favorites);
+    for (LONG k = 0; k < count; ++k) {
+      const FavoriteEntry* entry = EntryAt(favorites, k);
+      if (entry != nullptr && entry->number == FAV_NUMBER_FALLBACK) {
+        *position = k;
+        break;
+      }
+    }
+    *changed = 1;
+    return 1;
+  }
+  LONG before = 0;
+  for (DWORD i = 0; favorites->deletedPositions != nullptr && i < favorites->deletedCount; ++i) {
+    if (static_cast<LONG>(favorites->deletedPositions[i]) < selected) ++before;
+  }
+  *position = selected - before;
+  *changed = before != 0 ? 1 : 0;
+  return 1;
+}
+
+LONG_PTR fav_ManageListProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                            const PageItemRecord* item, const void* classData)
+{
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr || item == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  const UINT code = ctl_NotifyCode(message, lParam);
+  if (message == WM_INITDIALOG) {
+    SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_RESETCONTENT, 0, 0);
+    const LONG count = EntryCount(favorites);
+    for (LONG k = 0; k < count; ++k) {
+      const FavoriteEntry* entry = EntryAt(favorites, k);
+      auto* managed = static_cast<ManagedFavorite*>(GlobalAlloc(GPTR, sizeof(ManagedFavorite)));
+      if (entry == nullptr || managed == nullptr) {
+        if (managed != nullptr) GlobalFree(managed);
+        return 0;
+      }
+      CopyText(managed->name, 36, entry->name);
+      managed->comment = NewCopy(entry->comment);
+      managed->flag = entry->flag;
+      managed->number = entry->number;
+      managed->pictureOption = entry->pictureOption;
+      if (managed->comment == nullptr || PutLine(dialog, managed, -1) < 0) {
+        FreeManaged(managed);
+        return 0;
+      }
+    }
+    SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_SETCURSEL, favorites->manageSelection, 0);
+    if (favorites->deletedPositions != nullptr) GlobalFree(favorites->deletedPositions);
+    favorites->deletedPositions = nullptr;
+    favorites->deletedCount = 0;
+    std::memset(favorites->deleted, 0, sizeof favorites->deleted);
+    return 0;
+  }
+  if (message == WM_DRAWITEM) {
+    return fav_DrawFavoriteItem(context, dialog, reinterpret_cast<DRAWITEMSTRUCT*>(lParam), item, classData,
+                                favorites, 1);
+  }
+  if (code == PSN_SETACTIVE || (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE)) {
+    const LONG selected = SelectedLine(dialog);
+    if (selected < 0 || LineCount(dialog) == 0) return 0;
+    ShowLine(context, favorites, selected);
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    for (ManagedFavorite* managed : Lines(dialog)) FreeManaged(managed);
+    SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_RESETCONTENT, 0, 0);
+  }
+  return 0;
+}
+
+LONG_PTR fav_MoveUpProc(ItemContext* context, UINT message, WPARAM, LPARAM, const PageItemRecord*, const void*)
+{
+  if (context == nullptr || message != WM_COMMAND) return 0;
+  if (CheckManagedName(context)) MoveLine(context->pageWindow, -1);
+  return 1;
+}
+
+LONG_PTR fav_MoveDownProc(ItemContext* context, UINT message, WPARAM, LPARAM, const PageItemRecord*, const void*)
+{
+  if (context == nullptr || message != WM_COMMAND) return 0;
+  if (CheckManagedName(context)) MoveLine(context->pageWindow, 1);
+  return 1;
+}
+
+LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, const PageItemRecord* item,
+                        const void*)
+{
+  FavoritesContext* favorites = Favourites(context);
+  SheetState* state = context != nullptr ? sheet_GetPageState(context->pageWindow) : nullptr;
+  if (favorites == nullptr || state == nullptr || message != WM_COMMAND) return 0;
+  HWND dialog = context->pageWindow;
+  if (!CheckManagedName(context)) return 1;
+  const LONG selected = SelectedLine(dialog);
+  ManagedFavorite* managed = selected >= 0 ? LineData(dialog, selected) : nullptr;
+  if (managed == nullptr) return 0;
+  if (managed->flag != FAV_FLAG_USER) {
+    EnableControl(dialog, item != nullptr ? item->controlId : FAV_MANAGE_DELETE, false);
+    return 1;
+  }
+  const std::u16string label = LoadText(kStringFavourite);
+  int answer = 0;
+  Warn(dialog, kStringDelete, {label.c_str()}, MB_OKCANCEL | MB_ICONINFORMATION, &answer);
+  if (answer != IDOK) return 0;
+  std::vector<WORD> list(static_cast<size_t>(favorites->capacity) + 1, 0);
+  if (!fav_ReadIndexList(state->printer, context->driver, list.data(), favorites->capacity + 1)) return 0;
+  const LONG count = EntryCount(favorites);
+  for (LONG k = 0; k < count; ++k) {
+    FavoriteEntry* entry = EntryAt(favorites, k);
+    if (entry == nullptr || entry->number != managed->number) continue;
+    size_t at = 0;
+    while (at < list.size() && list[at] != entry->number) ++at;
+    for (; at < list.size(); ++at) list[at] = at + 1 < list.size() ? list[at + 1] : 0;
+    (void)lst_RemoveAt(favorites->favorites, k);
+    if (entry->comment != nullptr) GlobalFree(entry->comment);
+    GlobalFree(entry);
+    // The position in the list as it stood when the dialog opened.
+    LONG original = k;
+    for (DWORD i = 0; favorites->deletedPositions != nullptr && i < favorites->deletedCount; ++i) {
+      if (static_cast<LONG>(favorites->deletedPositions[i]) <= original) ++original;
+    }
+    (void)fav_RecordDeletedPosition(favorites, static_cast<DWORD>(original));
+    if (!fav_WriteIndexList(state->printer, context->driver, list.data(), favorites->capacity + 1)) return 0;
+    break;
+  }
+  SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
+  FreeManaged(managed);
+  const LONG standard = FirstLineWithNumber(dialog, FAV_NUMBER_FALLBACK);
+  SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_SETCURSEL, static_cast<WPARAM>(standard), 0);
+  SetFocus(GetDlgItem(dialog, FAV_MANAGE_LIST));
+  ShowLine(context, favorites, standard);
+  return 1;
+}
+
+LONG_PTR fav_ManageNameProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                            const PageItemRecord* item, const void*)
+{
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr || item == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  HWND edit = GetDlgItem(dialog, item->controlId);
+  const UINT code = ctl_NotifyCode(message, lParam);
+  if (code == PSN_SETACTIVE) {
+    SendMessageW(edit, EM_LIMITTEXT, kNameBytes, 0);
+    return 1;
+  }
+  if (code == PSN_KILLACTIVE) {
+    if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) SetFocus(GetDlgItem(dialog, FAV_DIALOG_CANCEL));
+    return 0;
+  }
+  const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
+  if (killFocus || message == PAGE_MSG_SUBDIALOG_OK) {
+    const LONG selected = SelectedLine(dialog);
+    ManagedFavorite* managed = selected >= 0 ? LineData(dialog, selected) : nullptr;
+    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL) || managed == nullptr || managed->flag != FAV_FLAG_USER) return 0;
+    const std::u16string text = ControlText(dialog, item->controlId, kNameChars);
+    const bool used = NameUsedByOtherLine(dialog, text.c_str(), selected);
+    if (!ValidName(text.c_str()) || used) {
+      if (message == PAGE_MSG_SUBDIALOG_OK) {
+        SetFocus(GetDlgItem(dialog, FAV_MANAGE_COMMENT));
+        return 1;
+      }
+      if (used) {
+        ShowNameInUse(dialog, kStringFavourite, text.c_str());
+      } else {
+        ShowLengthMessage(dialog, true);
+      }
+      SetWindowTextW(edit, managed->name);
+      SetFocus(edit);
+      return 1;
+    }
+    if (!Same(text.c_str(), managed->name)) {
+      CopyText(managed->name, 36, text.c_str());
+      HWND list = GetDlgItem(dialog, FAV_MANAGE_LIST);
+      SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
+      (void)PutLine(dialog, managed, selected);
+      SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    }
+    return 0;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    (void)uiu_LimitTextBytes(dialog, item->controlId, kNameBytes, nullptr, nullptr, UIU_CONTROL_EDIT);
+  }
+  return 0;
+}
+
+LONG_PTR fav_ManageCommentProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               const PageItemRecord* item, const void*)
+{
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr || item == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  HWND edit = GetDlgItem(dialog, item->controlId);
+  const UINT code = ctl_NotifyCode(message, lParam);
+  if (code == PSN_SETACTIVE) {
+    SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
+    return 0;
+  }
+  if (code == PSN_KILLACTIVE) {
+    if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) SetFocus(GetDlgItem(dialog, FAV_DIALOG_CANCEL));
+    return 0;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
+    const LONG selected = SelectedLine(dialog);
+    ManagedFavorite* managed = selected >= 0 ? LineData(dialog, selected) : nullptr;
+    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL) || managed == nullptr || managed->flag != FAV_FLAG_USER) return 0;
+    const std::u16string text = ControlText(dialog, item->controlId, kCommentChars);
+    if (ValidComment(text.c_str())) {
+      WCHAR* copy = NewCopy(text.c_str());
+      if (copy != nullptr) {
+        if (managed->comment != nullptr) GlobalFree(managed->comment);
+        managed->comment = copy;
+      }
+    } else {
+      ShowLengthMessage(dialog, false);
+      SetWindowTextW(edit, managed->comment != nullptr ? managed->comment : u"");
+      SetFocus(edit);
+    }
+    return 0;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    (void)uiu_LimitTextBytes(dialog, item->controlId, kCommentBytes, nullptr, nullptr, UIU_CONTROL_EDIT);
+  }
+  return 0;
+}
+
+int fav_ImportFileCallback(ItemContext* context, LPCWSTR path, WORD, WORD)
+{
+  FavoritesContext* favorites = Favourites(context);
+  SheetState* state = context != nullptr ? sheet_GetPageState(context->pageWindow) : nullptr;
+  if (favorites == nullptr || state == nullptr || path == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  std::vector<WORD> listed;
+  for (const ManagedFavorite* managed : Lines(dialog)) {
+    if (managed != nullptr) listed.push_back(static_cast<WORD>(managed->number));
+  }
+  const FavoriteFileScope scope{state->printer, context->driver, context->settings, context->printerData,
+                                favorites->capacity, listed.data(), static_cast<LONG>(listed.size())};
+  void* settings = GlobalAlloc(GPTR, static_cast<size_t>(dmx_GetSettingsBufferSize(kBufferKindRecord)));
+  auto* managed = static_cast<ManagedFavorite*>(GlobalAlloc(GPTR, sizeof(ManagedFavorite)));
+  WCHAR name[FAV_FILE_NAME_CHARS] = {};
+  WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
+  DWORD number = 0;
+  int error = 0;
+  WORD options = 0, shape = 0, mdbError = 0;
+  const bool imported = settings != nullptr && managed != nullptr &&
+                        fav_ImportFavoriteFile(&scope, path, settings, name, comment, &number, &error) &&
+                        mdb_GetFeatureInfo(context->driver, FAV_FEATURE_ID, &shape, &options, nullptr, nullptr,
+                                           &mdbError);
+  if (settings != nullptr) GlobalFree(settings);
+  if (imported) {
+    CopyText(managed->name, 36, name);
+    managed->comment = NewCopy(comment);
+    managed->flag = FAV_FLAG_USER;
+    managed->number = number;
+    managed->pictureOption = options;
+    if (managed->comment != nullptr && PutLine(dialog, managed, -1) >= 0) return 1;
+  }
+  FreeManaged(managed);
+  Warn(dialog, IDS_FAV_IMPORT_FAILED, {path});
+  return 0;
+}
+
+LONG_PTR fav_ImportProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                        const PageItemRecord* item, const void* classData)
+{
+  if (context == nullptr || message != WM_COMMAND) {
+    return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  }
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  if (LineCount(dialog) > 0 && SelectedLine(dialog) >= 0 && !CheckManagedName(context)) return 1;
+  const LONG_PTR result = ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  if (sheet_GetActionResult(context) != 1) return result;
+  const LONG last = LineCount(dialog) - 1;
+  const ManagedFavorite* added = last >= 0 ? LineData(dialog, last) : nullptr;
+  if (added == nullptr) return result;
+  if (NameUsedByOtherLine(dialog, added->name, last)) {
+    ShowNameInUse(dialog, kStringFavourite, added->name);
+    SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_SETCURSEL, static_cast<WPARAM>(last), 0);
+    ShowLine(context, favorites, last);
+    SetFocus(GetDlgItem(dialog, FAV_MANAGE_NAME));
+  }
+  return result;
+}
+
+LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                        const PageItemRecord* item, const void* classData)
+{
+  if (context == nullptr || message != WM_COMMAND) {
+    return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  }
+  FavoritesContext* favorites = Favourites(context);
+  SheetState* state = sheet_GetPageState(context->pageWindow);
+  if (favorites == nullptr || state == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  if (!CheckManagedName(context)) return 1;
+  const LONG selected = SelectedLine(dialog);
+  const ManagedFavorite* managed = selected >= 0 ? LineData(dialog, selected) : nullptr;
+  if (managed == nullptr) return 0;
+  WCHAR proposed[FAV_ENTRY_NAME_CHARS] = {};
+  CopyText(proposed, FAV_ENTRY_NAME_CHARS, managed->name);
+  if (!uiu_RemoveChars(proposed, kExportDropped) ||
+      !ui_WriteTextSetting(context->settings, FAV_SETTING_EXPORT_NAME, proposed, kExportNameChars)) {
+    return 0;
+  }
+  gChosenExportPath[0] = 0;
+  const LONG_PTR result = ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  // The chosen path stays in this handler; setting 375 is emptied again whatever the chooser did.
+  WCHAR path[FILE_PATH_CHARS] = {};
+  CopyText(path, FILE_PATH_CHARS, gChosenExportPath);
+  gChosenExportPath[0] = 0;
+  const bool chosen = sheet_GetActionResult(context) == 1 && path[0] != 0;
+  if (!ui_WriteTextSetting(context->settings, FAV_SETTING_EXPORT_NAME, u"", kExportNameChars)) return 0;
+  if (chosen) {
+    const FavoriteFileScope scope{state->printer, context->driver, context->settings, context->printerData,
+                                  favorites->capacity, nullptr, 0};
+    void* settings = GlobalAlloc(GPTR, static_cast<size_t>(dmx_GetSettingsBufferSize(kBufferKindRecord)));
+    const bool exported =
+        settings != nullptr &&
+        fav_ReadFavorite(state->printer, context->driver, context->settings, context->printerData, managed->number,
+                         settings, nullptr, nullptr, nullptr, nullptr, nullptr, favorites->capacity) &&
+        fav_ExportFavoriteFile(&scope, managed->number, settings, managed->name, managed->comment, path);
+    if (settings != nullptr) GlobalFree(settings);
+    if (!exported) Warn(dialog, IDS_FAV_IMPORT_FAILED, {path});
+  }
+  return result;
+}
+
+LONG_PTR fav_ManageOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          const PageItemRecord* item, const void* classData)
+{
+  if (context == nullptr || message != WM_COMMAND) {
+    return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  }
+  FavoritesContext* favorites = Favourites(context);
+  SheetState* state = sheet_GetPageState(context->pageWindow);
+  if (favorites == nullptr || state == nullptr || OkRefused(context)) return 0;
+  HWND dialog = context->pageWindow;
+  const std::vector<ManagedFavorite*> lines = Lines(dialog);
+  for (const ManagedFavorite* managed : lines) {
+    if (managed == nullptr) return 0;
+  }
+  LONG selected = 0;
+  LONG position = 0;
+  if (!ui_ReadSetting(context->settings, context->printerData, FAV_ID_SELECTION, &selected) ||
+      !fav_ManageOkSelection(favorites, selected, lines.data(), static_cast<LONG>(lines.size()), &position) ||
+      !WriteSelection(context, position)) {
+    return 0;
+  }
+  // Names, comments, then the order.
+  std::vector<WORD> order;
+  for (const ManagedFavorite* managed : lines) {
+    if (!fav_WriteFavorite(state->printer, context->driver, managed->number, nullptr, managed->name,
+                           managed->comment != nullptr ? managed->comment : u"", nullptr, nullptr, nullptr)) {
+      return 0;
+    }
+    order.push_back(static_cast<WORD>(managed->number));
+  }
+  order.resize(static_cast<size_t>(favorites->capacity) + 1, 0);
+  if (!fav_WriteIndexList(state->printer, context->driver, order.data(), static_cast<LONG>(lines.size()) + 1)) {
+    return 0;
+  }
+  // The sheet's list is rebuilt from the lines; the comments go over to the new entries.
+  KeyedList* rebuilt = lst_Create();
+  if (rebuilt == nullptr) return 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // Each new head takes the next insertion-order index, so line i becomes list position i.
+    auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
+    if (entry == nullptr || !lst_AddHead(rebuilt, 0, 0, entry)) {
+      if (entry != nullptr) GlobalFree(entry);
+      for (LONG k = 0; k < lst_GetCount(rebuilt); ++k) GlobalFree(lst_GetAt(rebuilt, k));
+      (void)lst_Destroy(&rebuilt);
+      return 0;
+    }
+    CopyText(entry->name, FAV_ENTRY_NAME_CHARS, lines[i]->name);
+    entry->flag = lines[i]->flag;
+    entry->number = lines[i]->number;
+    entry->pictureOption = lines[i]->pictureOption;
+  }
+  fav_FreeFavoriteList(favorites);
+  favorites->favorites = rebuilt;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto* entry = static_cast<FavoriteEntry*>(lst_GetAt(rebuilt, static_cast<LONG>(i)));
+    entry->comment = lines[i]->comment;
+    lines[i]->comment = nullptr;
+  }
+  return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+}
+
+LONG_PTR fav_ManageCancelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const PageItemRecord* item, const void* classData)
+{
+  if (context == nullptr || message != WM_COMMAND) {
+    return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  }
+  FavoritesContext* favorites = Favourites(context);
+  LONG selected = 0;
+  LONG position = 0;
+  int changed = 0;
+  const bool known = favorites != nullptr &&
+                     ui_ReadSetting(context->settings, context->printerData, FAV_ID_SELECTION, &selected) &&
+                     fav_ManageCancelSelection(favorites, selected, &position, &changed);
+  const LONG_PTR result = ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  if (known && changed) (void)WriteSelection(context, position);
+  return result;
+}
+
+// ---- Item tables -----------------------------------------------------------------------------------------------
+
+namespace {
+
+const PageItemRecord kSaveItems[] = {
+    {FAV_SAVE_NAME, 0, nullptr, CTL_CLASS_COMBO, fav_SaveNameProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_SAVE_COMMENT, 0, nullptr, CTL_CLASS_EDIT, fav_SaveCommentProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_DIALOG_OK, 0, nullptr, CTL_CLASS_PUSH_BUTTON, fav_SaveOkProc, &kOkButton, PAGE_NONE, PAGE_NONE, nullptr},
+};
+constexpr HelpMapEntry kSaveHelp[] = {{1698, 92010}, {1699, 92010}, {1700, 92020}, {1701, 92020}, {1092, 1520},
+                                      {1091, 1530},  {1090, 1540},  {1341, 7777},  {0, 0}};
+
+const PageItemRecord kManageItems[] = {
+    {FAV_MANAGE_LIST, 0, nullptr, CTL_CLASS_LIST, fav_ManageListProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_MANAGE_UP, 0, nullptr, CTL_CLASS_PUSH_BUTTON, fav_MoveUpProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_MANAGE_DOWN, 0, nullptr, CTL_CLASS_PUSH_BUTTON, fav_MoveDownProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_MANAGE_DELETE, 0, nullptr, CTL_CLASS_PUSH_BUTTON, fav_DeleteProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_MANAGE_NAME, 0, nullptr, CTL_CLASS_EDIT, fav_ManageNameProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_MANAGE_COMMENT, 0, nullptr, CTL_CLASS_EDIT, fav_ManageCommentProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_MANAGE_IMPORT, 0, nullptr, CTL_CLASS_PUSH_BUTTON, fav_ImportProc, &kImportButton, PAGE_NONE, PAGE_NONE,
+     nullptr},
+    {FAV_MANAGE_EXPORT, 0, nullptr, CTL_CLASS_PUSH_BUTTON, fav_ExportProc, &kExportButton, PAGE_NONE, PAGE_NONE,
+     nullptr},
+    {FAV_DIALOG_OK, 0, nullptr, CTL_CLASS_PUSH_BUTTON, fav_ManageOkProc, &kOkButton, PAGE_NONE, PAGE_NONE, nullptr},
+    {FAV_DIALOG_CANCEL, 0, nullptr, CTL_CLASS_PUSH_BUTTON, fav_ManageCancelProc, &kCancelButton, PAGE_NONE,
+     PAGE_NONE, &kKeepEnabled},
+};
+constexpr HelpMapEntry kManageHelp[] = {
+    {1707, 93010}, {1706, 93010}, {1710, 93020}, {1709, 93030}, {1708, 93040}, {1705, 93050}, {1704, 93050},
+    {1702, 93060}, {1703, 93060}, {1715, 93070}, {1716, 93080}, {1759, 93090}, {1713, 93090}, {1711, 93110},
+    {1092, 1520},  {1091, 1530},  {1090, 1540},  {1341, 7777},  {0, 0}};
+
+}  // namespace
+
+const PageItemTable kPage35Items = {kSaveItems, static_cast<DWORD>(std::size(kSaveItems)), 92030, kSaveHelp, nullptr,
+                                    0};
+const PageItemTable kPage36Items = {kManageItems, static_cast<DWORD>(std::size(kManageItems)), 93100, kManageHelp,
+                                    nullptr, 0};
