@@ -53,7 +53,7 @@ constexpr LONG kTemplateDeviceOptionsAlt = 4703;
 constexpr LONG kTitleDeviceSettings = 4623;  // page 6's tab title
 #else
 constexpr LONG kTemplateDocumentFirst = 520;
-constexpr DLGPROC kDocumentFirstProc = SheetPageProc<1>;
+constexpr DLGPROC kDocumentFirstProc = dlg_PaperPageProc;
 constexpr LONG kTemplateDocumentSecond = 521;
 constexpr LONG kTemplatePrintFaxOptions = 517;
 constexpr LONG kTemplateDeviceOptions = 501;
@@ -83,7 +83,7 @@ const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), Su
                                                     SubPage(45, &kPage45Items)};
 #else
 const PageDescriptor kDocumentFirstSubPages[] = {
-    SubPage(15), SubPage(16), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items), SubPage(35), SubPage(36),
+    SubPage(15), SubPage(16, &kPage16Items), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items), SubPage(35), SubPage(36),
     SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items), SubPage(43, &kPage43Items),
     SubPage(55, &kPage55Items)};
 const PageDescriptor kDocumentSecondSubPages[] = {
@@ -98,7 +98,7 @@ const PageDescriptor kDocumentSecondPage = {2, &kPage02Items, &kDocumentSecondDe
 
 const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions, SheetPageProc<52>, 52, PAGE_NONE,
                                                         0, nullptr, 0};
-const PageDescriptor kPrintFaxOptionsPage = {52, nullptr, &kPrintFaxOptionsDefinition};
+const PageDescriptor kPrintFaxOptionsPage = {52, &kPage52Items, &kPrintFaxOptionsDefinition};
 
 const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23), SubPage(24)};
 const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23), SubPage(24)};

@@ -55,4 +55,7 @@ extern const PageItemTable kPage38Items;
 extern const PageItemTable kPage40Items;
 extern const PageItemTable kPage41Items;
 extern const PageItemTable kPage48Items;
+// The print build's first page, its details dialog and the fax options page.
+extern const PageItemTable kPage16Items;
+extern const PageItemTable kPage52Items;
 #endif
