@@ -26,7 +26,8 @@ constexpr WORD kIdPosterGrid = 296;
 constexpr WORD kIdStampName = 297;
 constexpr WORD kIdStampText = 299;
 constexpr WORD kIdLayout = 321;
-[[maybe_unused]] constexpr WORD kIdJobType = 334;  // the renderer's variant of its rule does not read it
+constexpr WORD kIdJobType = 334;
+constexpr WORD kIdModelName = 259;
 constexpr WORD kIdManualZoom = 1281;
 constexpr WORD kIdStampSelect = 1286;
 constexpr WORD kIdMonitorA = 1321;
@@ -42,7 +43,7 @@ constexpr WORD kIdStampFrame = 272;
 constexpr WORD kAsDocument = 267;
 constexpr LONG kLayoutPoster = 1;
 constexpr LONG kColourBySystem = 3;
-[[maybe_unused]] constexpr SHORT kOutcomeConfiguredJobType = 15;  // renderer: the configuration fixes the job type
+constexpr SHORT kOutcomeConfiguredJobType = 15;  // the configuration fixes the job type
 
 // Resource strings of the fix proposals.
 constexpr UINT kIdsChoiceFormat = 706;
@@ -100,6 +101,56 @@ struct Outcome {
   WORD companions[2];
 };
 
+// The reads the stamp rules make before deciding: the store is prepared (its answer is not used), then the
+// layout mode and the selected stamp name. False on a failed read.
+bool ReadStampState(HANDLE printer, const ResolveContext* rc, const ChangeRequest* request, LONG* layout,
+                    std::u16string* stamp)
+{
+  (void)store_CanAddStamp(printer, nullptr, rc->context);
+  bool ok = true;
+  *layout = cst_ReadNumber(rc, request, kIdLayout, &ok);
+  return ok && ReadText(rc, request, kIdStampName, stamp);
+}
+
+// Whether the authentication settings' rule holds: a re-check while 5186 is on and the component is present.
+// The reads come first whatever the request; -1 when one fails.
+int AuthLocked(const ResolveContext* rc, const ChangeRequest* request, bool readState)
+{
+  bool ok = true;
+  const LONG auth = readState ? cst_ReadNumber(rc, request, kIdAuthState, &ok) : 0;
+  int present = 0;
+  if (!ok || !util_HasAuthComponent(rc->context->model, &present)) return -1;
+  if (!readState) return present;
+  return request->value == nullptr && auth != 0 && present ? 1 : 0;
+}
+
+// The job-monitoring flag 1333: the fax build has no rule of its own for it and always answers 6.
+bool g_faxBuild = false;
+
+Outcome MonitorRule(const ResolveContext* rc, const ChangeRequest* request, const ChangeSet* snapshot)
+{
+  const Outcome noRule{CST_NO_RULE, 0, {}};
+  if (g_faxBuild) return Outcome{CST_OK, CST_OUTCOME_NOT_APPLICABLE, {}};
+  bool ok = true;
+  const LONG other = cst_ReadNumber(rc, request, kIdMonitorA, &ok);
+  if (!ok) return Outcome{CST_FAILED, 0, {}};
+  if (request->value != nullptr) {
+    if (Proposed(rc, request) != 0 && other != 0 && cst_IsJobMonitorEnabled(rc->context)) {
+      return Outcome{CST_OK, CST_OUTCOME_CONFIRM, {kIdMonitorA, 0}};
+    }
+    if (snapshot != nullptr && snapshot->outcome == CST_OUTCOME_CONFIRM) return Outcome{CST_OK, CST_OUTCOME_NONE, {}};
+    return noRule;
+  }
+  // The state question: a job type the administrator enforces with a non-zero value shows the flag disabled.
+  const ModelConfig* config = rc->context->config;
+  if (config == nullptr || cfg_IsSettingEnforced(kIdJobType, config) != 1) return noRule;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  if (cfg_GetAdminValue(kIdJobType, config, slot, DDM_USHORT) != 1) return noRule;
+  WORD configured = 0;
+  std::memcpy(&configured, slot, sizeof configured);
+  return configured != 0 ? Outcome{CST_OK, kOutcomeConfiguredJobType, {kIdJobType, 0}} : noRule;
+}
+
 Outcome Rule(HANDLE printer, const ResolveContext* rc, const ChangeRequest* request, const ChangeSet* snapshot)
 {
   const bool recheck = request->value == nullptr;
@@ -108,113 +159,89 @@ Outcome Rule(HANDLE printer, const ResolveContext* rc, const ChangeRequest* requ
   auto decided = [](SHORT code, WORD a = 0, WORD b = 0) { return Outcome{CST_OK, code, {a, b}}; };
   bool ok = true;
   std::u16string stamp;
+  LONG layout = 0;
   switch (request->id) {
-    case kIdPaper: {
-      const LONG p = Proposed(rc, request);
-      if (!recheck && p >= 307 && p <= 310) {
-        if (!ReadText(rc, request, kIdStampName, &stamp)) return failed;
-        if (!stamp.empty()) return decided(CST_OUTCOME_CONFIRM, kIdStampName);
-      }
-      return decided(CST_OUTCOME_NONE);
-    }
+    case kIdPaper:
     case kIdLayout: {
-      if (!recheck && Proposed(rc, request) == kLayoutPoster) {
-        if (!ReadText(rc, request, kIdStampName, &stamp)) return failed;
-        if (!stamp.empty()) return decided(CST_OUTCOME_CONFIRM, kIdStampName);
-      }
-      return decided(CST_OUTCOME_NONE);
+      if (!ReadText(rc, request, kIdStampName, &stamp)) return failed;
+      if (recheck || stamp.empty()) return decided(CST_OUTCOME_NONE);
+      const LONG v = Proposed(rc, request);
+      const bool special = request->id == kIdPaper ? (v >= 307 && v <= 310) : v == kLayoutPoster;
+      return special ? decided(CST_OUTCOME_CONFIRM, kIdStampName) : decided(CST_OUTCOME_NONE);
     }
-    case kIdColourMode:
-      if (!recheck && Proposed(rc, request) == kColourBySystem && util_IsWin98OrNt5OrLater(nullptr) == 0) {
-        return decided(CST_OUTCOME_ERROR);
+    case kIdColourMode: {
+      if (recheck) return noRule;
+      const WORD bySystem = kColourBySystem;
+      switch (cst_CompareTypedValues(1, DDM_USHORT, &bySystem, request->type, request->value)) {
+        case CST_CMP_HOLDS: break;
+        case CST_CMP_FAILS: return noRule;
+        default: return failed;
       }
-      return noRule;
+      switch (util_IsWin98OrNt5OrLater(nullptr)) {
+        case 0: return decided(CST_OUTCOME_ERROR);
+        case -1: return failed;
+        default: return noRule;
+      }
+    }
     case 1284: return decided(CST_OUTCOME_NOT_APPLICABLE);
     case kIdVistaFlag:
       return recheck && util_IsVistaOrLater() ? decided(CST_OUTCOME_NOT_APPLICABLE) : noRule;
     case kIdStampSelect:
-    case CST_ID_EDIT_STAMP: {
-      (void)store_CanAddStamp(printer, nullptr, rc->context);
-      if (!recheck) return decided(CST_OUTCOME_NONE);
-      const LONG layout = cst_ReadNumber(rc, request, kIdLayout, &ok);
-      if (!ok || !ReadText(rc, request, kIdStampName, &stamp)) return failed;
-      if (layout == kLayoutPoster || stamp.empty()) return decided(CST_OUTCOME_ERROR, kIdPosterGrid, kIdStampName);
-      return decided(CST_OUTCOME_NONE);
-    }
-    case CST_ID_EDIT_STAMP_2: {
-      (void)store_CanAddStamp(printer, nullptr, rc->context);
-      if (!recheck) return decided(CST_OUTCOME_NONE);
-      const LONG layout = cst_ReadNumber(rc, request, kIdLayout, &ok);
-      if (!ok || !ReadText(rc, request, kIdStampName, &stamp)) return failed;
-      if (layout == kLayoutPoster || stamp.empty() ||
-          store_StampExists(printer, stamp.c_str(), rc->context) != STAMP_OK) {
+    case CST_ID_EDIT_STAMP:
+      if (!ReadStampState(printer, rc, request, &layout, &stamp)) return failed;
+      if (recheck && (layout == kLayoutPoster || stamp.empty())) {
         return decided(CST_OUTCOME_ERROR, kIdPosterGrid, kIdStampName);
       }
       return decided(CST_OUTCOME_NONE);
-    }
-    case CST_ID_ADD_STAMP: {
-      const int canAdd = store_CanAddStamp(printer, nullptr, rc->context);
-      if (recheck) {
-        const LONG layout = cst_ReadNumber(rc, request, kIdLayout, &ok);
-        if (!ok) return failed;
-        if (layout == kLayoutPoster) return decided(CST_OUTCOME_ERROR, kIdPosterGrid);
+    case CST_ID_EDIT_STAMP_2:
+      if (!ReadStampState(printer, rc, request, &layout, &stamp)) return failed;
+      if (recheck && (layout == kLayoutPoster || stamp.empty() ||
+                      store_StampExists(printer, stamp.c_str(), rc->context) != STAMP_OK)) {
+        return decided(CST_OUTCOME_ERROR, kIdPosterGrid, kIdStampName);
       }
+      return decided(CST_OUTCOME_NONE);
+    case CST_ID_ADD_STAMP: {
+      // A store that takes no further stamp (a full list) counts as 32 stamps: the user is told it is full.
       DWORD count = CST_MAX_USER_STAMPS;
-      if (canAdd == STAMP_OK && store_CountStamps(printer, &count, rc->context) != STAMP_OK) return failed;
+      if (store_CanAddStamp(printer, nullptr, rc->context) == STAMP_OK &&
+          store_CountStamps(printer, &count, rc->context) != STAMP_OK) {
+        return failed;
+      }
+      if (!ReadStampState(printer, rc, request, &layout, &stamp)) return failed;
+      if (recheck && layout == kLayoutPoster) return decided(CST_OUTCOME_ERROR, kIdPosterGrid);
       if (count < CST_MAX_USER_STAMPS) return decided(CST_OUTCOME_NONE);
       return decided(CST_OUTCOME_CONFIRM_FULL, kIdStampName);
     }
-    case 298: (void)store_CanAddStamp(printer, nullptr, rc->context); return noRule;
+    case 298: return ReadStampState(printer, rc, request, &layout, &stamp) ? noRule : failed;
     case kIdAlways0: return decided(CST_OUTCOME_NONE);
-    case kIdAuthA: {
-      if (!recheck) return noRule;
-      const LONG auth = cst_ReadNumber(rc, request, kIdAuthState, &ok);
-      int present = 0;
-      if (!ok || !util_HasAuthComponent(rc->context->model, &present)) return failed;
-      return auth != 0 && present ? decided(CST_OUTCOME_ERROR, kIdAuthState) : noRule;
-    }
-    case kIdAuthState: {
-      if (!recheck) return noRule;
-      int present = 0;
-      if (!util_HasAuthComponent(rc->context->model, &present)) return failed;
-      return present ? noRule : decided(CST_OUTCOME_NOT_APPLICABLE);
-    }
+    case kIdAuthA:
     case kIdAuthB: {
-      if (!recheck) return noRule;
-      const LONG auth = cst_ReadNumber(rc, request, kIdAuthState, &ok);
-      int present = 0;
-      if (!ok || !util_HasAuthComponent(rc->context->model, &present)) return failed;
-      if (auth != 0 && present && (snapshot == nullptr || snapshot->outcome != CST_OUTCOME_NOT_APPLICABLE)) {
+      const int locked = AuthLocked(rc, request, true);
+      if (locked < 0) return failed;
+      if (locked == 1 && (request->id == kIdAuthA || snapshot == nullptr ||
+                          snapshot->outcome != CST_OUTCOME_NOT_APPLICABLE)) {
         return decided(CST_OUTCOME_ERROR, kIdAuthState);
       }
       return noRule;
     }
-    case CST_ID_SERVICE_RECHECK:
-      // The optional outside service is absent in this system: it never applies.
-      return recheck ? decided(CST_OUTCOME_NOT_APPLICABLE) : noRule;
-#if defined(MIREL_BUILD_RENDER)
-    case kIdMonitorB: {
-      if (!recheck && Proposed(rc, request) != 0) {
-        const LONG other = cst_ReadNumber(rc, request, kIdMonitorA, &ok);
-        if (!ok) return failed;
-        if (other != 0 && cst_IsJobMonitorEnabled(rc->context)) return decided(CST_OUTCOME_CONFIRM, kIdMonitorA);
-      }
-      if (!recheck && snapshot != nullptr && snapshot->outcome == CST_OUTCOME_CONFIRM) {
-        return decided(CST_OUTCOME_NONE);
-      }
-      if (recheck && rc->context->config != nullptr) {
-        BYTE slot[kDdmValueSlotBytes] = {};
-        if (cfg_GetAdminValue(kIdJobType, rc->context->config, slot, DDM_USHORT) == 1) {
-          WORD configured = 0;
-          std::memcpy(&configured, slot, sizeof configured);
-          if (configured != 0) return decided(kOutcomeConfiguredJobType, kIdJobType);
-        }
-      }
-      return noRule;
+    case kIdAuthState: {
+      const int present = AuthLocked(rc, request, false);
+      if (present < 0) return failed;
+      return recheck && present == 0 ? decided(CST_OUTCOME_NOT_APPLICABLE) : noRule;
     }
-#else
-    case kIdMonitorB: return decided(CST_OUTCOME_NOT_APPLICABLE);
-#endif
+    case CST_ID_SERVICE_RECHECK: {
+      if (!recheck) return noRule;
+      // The model name and capability words are what the optional outside service would be asked about; it is
+      // absent in this system and serves no model.
+      std::u16string name;
+      ModelCapabilities caps{};
+      if (!ReadText(rc, request, kIdModelName, &name) || rc->context->model == nullptr ||
+          mdb_ReadCapabilityWords(rc->context->model, &caps) != 1) {
+        return failed;
+      }
+      return decided(CST_OUTCOME_NOT_APPLICABLE);
+    }
+    case kIdMonitorB: return MonitorRule(rc, request, snapshot);
     case 301:
     case 303:
     case kIdMonitorA: {
@@ -294,6 +321,10 @@ int cst_CheckStampCapacity(HANDLE printer, const ResolveContext* rc, const Chang
 }
 
 void cst_SetJobMonitorProbe(CstMonitorProbe probe) { g_monitorProbe = probe; }
+
+void cst_SetFaxBuild(bool fax) { g_faxBuild = fax; }
+
+bool cst_IsFaxBuild() { return g_faxBuild; }
 
 int cst_IsJobMonitorEnabled(DriverContext* context)
 {

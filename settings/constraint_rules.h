@@ -25,6 +25,11 @@ constexpr WORD CST_POSTER_TURNED_GRID = 258;  // a 1 x 2 grid laid out on turned
 int cst_CheckStampCapacity(HANDLE printer, const ResolveContext* rc, const ChangeRequest* request, ChangeSet* set,
                            int* outCode);
 
+// The fax build of the user interface differs in one rule (the job-monitoring flag 1333 always answers 6) and
+// in its collation answer; its module entry says so once. Every other build keeps the default (false).
+void cst_SetFaxBuild(bool fax);
+bool cst_IsFaxBuild();
+
 // Whether the document-monitor client can be used; installed by the builds that carry the job-output code
 // (the settings code alone cannot reach it). Without a probe the client counts as unavailable.
 using CstMonitorProbe = int (*)();

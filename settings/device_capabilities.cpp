@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/constraint_engine.h"
+#include "settings/constraint_rules.h"
 #include "settings/default_settings.h"
 #include "settings/dependent_fields.h"
 #include "settings/devmode_emulation.h"
@@ -21,6 +22,7 @@
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
+#include "settings/system_utils.h"
 #include "settings/text_format.h"
 #include "win/memory.h"
 #include "win/resource.h"
@@ -441,13 +443,17 @@ LONG ConstantHandler(HANDLE, WORD code, void* output, WORD, SettingsRecord*, voi
   switch (code) {
     case DC_TRUETYPE: return kTrueTypeAnswer;
     case DC_ORIENTATION: return kOrientationAnswer;
-    case DC_COLLATE: return 1;
     case DC_PRINTRATEUNIT: return PRINTRATEUNIT_PPM;
     case DC_FILEDEPENDENCIES:
       if (output != nullptr) std::memset(output, 0, sizeof(WCHAR));
       return 0;
     default: return CAP_ERROR;
   }
+}
+
+LONG CollateHandler(HANDLE, WORD, void*, WORD needs, SettingsRecord* settings, void* printerData,
+                    DriverContext* context) {
+  return cap_GetCollateCapability(needs, settings, printerData, context);
 }
 
 LONG ModelHeaderHandler(HANDLE, WORD code, void*, WORD, SettingsRecord*, void*, DriverContext* context) {
@@ -521,7 +527,7 @@ const CapabilityRow g_capRows[CAP_ROW_COUNT] = {
     {DC_FILEDEPENDENCIES, ConstantHandler, 0},
     {DC_MINEXTENT, PaperHandler, CAP_NEED_ALL},
     {DC_MAXEXTENT, PaperHandler, CAP_NEED_ALL},
-    {DC_COLLATE, ConstantHandler, 0},
+    {DC_COLLATE, CollateHandler, CAP_NEED_ALL},
     {DC_COLORDEVICE, ModelHeaderHandler, CAP_NEED_CONTEXT},
     {DC_MEDIAREADY, MediaReadyHandler, CAP_NEED_CONTEXT},
     {DC_PRINTRATE, ModelHeaderHandler, CAP_NEED_CONTEXT},
@@ -565,5 +571,15 @@ LONG cap_DispatchCapability(HANDLE printer, LPCWSTR deviceName, WORD code, void*
   }
   if (context != nullptr) (void)mdb_CloseDriverContext(context);
   return result;
+}
+
+LONG cap_GetCollateCapability(WORD needs, SettingsRecord* settings, void* printerData, DriverContext* context) {
+  (void)needs;
+  if (cst_IsFaxBuild()) return 1;
+  if (settings == nullptr || printerData == nullptr || context == nullptr || context->model == nullptr) return 0;
+  ModelCapabilities caps{};
+  if (mdb_ReadCapabilityWords(context->model, &caps) != 1) return 0;
+  const int support = ddm_GetCollateSupport(settings, printerData, &caps);
+  return support == 1 || support == 2 ? 1 : 0;
 }
 #endif  // !MIREL_BUILD_RENDER

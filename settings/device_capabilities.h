@@ -67,6 +67,10 @@ struct CapabilityRow {
 constexpr int CAP_ROW_COUNT = 25;
 extern const CapabilityRow g_capRows[CAP_ROW_COUNT];
 
+// DC_COLLATE: 1 when the device collates (the model's collation support for these settings is 1 or 2), else
+// 0, also when the context, settings or PrinterData are missing. The fax build answers 1 without looking.
+LONG cap_GetCollateCapability(WORD needs, SettingsRecord* settings, void* printerData, DriverContext* context);
+
 // The answer of one capability code for the printer (the device name is not used). List codes with a null
 // output answer only the count; with an output the caller's buffer must hold count entries of the code's
 // layout. -1 for a code without a row, a failed preparation or a failed or empty list.

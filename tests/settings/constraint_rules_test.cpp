@@ -154,6 +154,122 @@ TEST_F(SamplePrinter, FixedAnswersAndNoRules)
   cst_ResetChangeSet(&set);
 }
 
+TEST_F(SamplePrinter, ColourBySystemOnOldAndCurrentSystems)
+{
+  struct Case {
+    const char* name;
+    DWORD major;
+    DWORD platform;
+    LONG value;
+    SHORT outcome;
+    int status;
+  };
+  static const Case kCases[] = {
+      {"by the system on NT 4.0", 4, VER_PLATFORM_WIN32_NT, 3, CST_OUTCOME_ERROR, CST_OK},
+      {"by the system on XP", 5, VER_PLATFORM_WIN32_NT, 3, 0, CST_OK},
+      {"another mode on NT 4.0", 4, VER_PLATFORM_WIN32_NT, 1, 0, CST_OK},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    plat_SetOsVersion(c.major, c.major == 4 ? 0 : 1, 2600, c.platform);
+    EXPECT_EQ(Resolve(CST_MODE_ALL, 293, c.value), c.outcome);
+    EXPECT_EQ(status_, c.status);
+  }
+  plat_ResetOsVersion();
+  // A version that cannot be read fails the rule rather than passing the change.
+  const ResolveContext rc = Rc();
+  const WORD three = 3;
+  BYTE slot[8] = {};
+  std::memcpy(slot, &three, sizeof three);
+  const ChangeRequest request{293, DDM_USHORT, slot};
+  ChangeSet set;
+  cst_InitChangeSet(&set);
+  plat_SetOsVersionReadable(FALSE);
+  EXPECT_EQ(cst_ApplyBuiltinRules(printer_, &rc, &request, nullptr, &set, nullptr, nullptr), CST_FAILED);
+  plat_ResetOsVersion();
+  cst_ResetChangeSet(&set);
+}
+
+TEST_F(SamplePrinter, JobMonitorFlagByBuild)
+{
+  struct Case {
+    const char* name;
+    bool fax;
+    LONG partner;
+    LONG value;
+    bool recheck;
+    SHORT start;
+    SHORT outcome;
+  };
+  // The sample model does not enable the document monitor (no default for 8201): turning the flag on is no
+  // rule of its own; turning it off after a confirmation closes that confirmation with 0.
+  static const Case kCases[] = {
+      {"print: on beside 1321 without a monitor", false, 1, 1, false, 0, 0},
+      {"print: off after a confirmation", false, 1, 0, false, CST_OUTCOME_CONFIRM, CST_OUTCOME_NONE},
+      {"print: state question without a configuration", false, 0, 0, true, 0, 0},
+      {"fax: always not applicable", true, 1, 1, false, CST_OUTCOME_CONFIRM, CST_OUTCOME_NOT_APPLICABLE},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    cst_SetFaxBuild(c.fax);
+    Put(1321, c.partner);
+    const ResolveContext rc = Rc();
+    const ChangeRequest request{1333, DDM_BOOL, c.recheck ? nullptr : &c.value};
+    ChangeSet snapshot;
+    ChangeSet set;
+    cst_InitChangeSet(&snapshot);
+    cst_InitChangeSet(&set);
+    snapshot.outcome = c.start;
+    const int status = cst_ApplyBuiltinRules(printer_, &rc, &request, &snapshot, &set, nullptr, nullptr);
+    if (c.outcome == 0 && c.start == 0) {
+      EXPECT_EQ(status, CST_NO_RULE);
+    } else {
+      EXPECT_EQ(status, CST_OK);
+      EXPECT_EQ(set.outcome, c.outcome);
+    }
+    cst_ResetChangeSet(&snapshot);
+    cst_ResetChangeSet(&set);
+  }
+  cst_SetFaxBuild(false);
+}
+
+// Printers whose administrator configuration enforces secure print (job type 1) or nothing: the state question
+// of the job-monitoring flag shows it disabled, naming the job type, only under the enforced job type.
+TEST_F(SamplePrinter, AnEnforcedJobTypeDisablesTheMonitorFlag)
+{
+  struct Case {
+    const char16_t* printer;
+    const char* config;
+    int status;
+  };
+  static const Case kCases[] = {
+      {u"Locked", "[Mirel_C4520_MFP]\nSECURE_PRINT=on\n", CST_OK},
+      {u"Open", "[Mirel_C4520_MFP]\nSECURE_PRINT=off\n", CST_NO_RULE},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.config);
+    folder_.Write(sampletest::kSampleConfig, c.config);
+    HANDLE printer = folder_.Install(c.printer, u"MIRELSMP.DDD");
+    ASSERT_NE(printer, nullptr);
+    ctxtest::Context context(mdb_OpenDriverContext(printer));
+    ASSERT_NE(context.p, nullptr);
+    const ResolveContext rc{context.p, records_.settings.data(), records_.printerData.data()};
+    const ChangeRequest request{1333, DDM_BOOL, nullptr};
+    ChangeSet set;
+    cst_InitChangeSet(&set);
+    WORD room[kCstGroupRoom] = {};
+    WORD* ids = room;
+    WORD count = 0;
+    EXPECT_EQ(cst_ApplyBuiltinRules(printer, &rc, &request, nullptr, &set, &ids, &count), c.status);
+    if (c.status == CST_OK) {
+      EXPECT_EQ(set.outcome, 15);
+      ASSERT_EQ(count, 1);
+      EXPECT_EQ(ids[0], 334);
+    }
+    cst_ResetChangeSet(&set);
+  }
+}
+
 TEST_F(SamplePrinter, VerificationTakesTheRecheckOfAnAlwaysAnsweringRule)
 {
   // 1284 answers 6 on the re-check, so verifying a proposed value reports outcome 0.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/constraint_rules.h"
 #include "settings/dependent_fields.h"
 #include "settings/driver_context.h"
 #include "settings/printer_data_store.h"
@@ -120,6 +121,40 @@ TEST_F(SampleCapabilitiesTest, SingleAnswersComeFromTheModelRecordAndConstants)
   EXPECT_EQ(Ask(nullptr, DC_TRUETYPE), 6);
   EXPECT_EQ(Ask(nullptr, DC_COPIES), -1);
   EXPECT_EQ(Ask(nullptr, DC_PAPERS), -1);
+}
+
+// The collation answer: the print build asks the model's collation support, the fax build collates always;
+// without the prepared records the print build answers 0.
+TEST_F(SampleCapabilitiesTest, CollationByBuild)
+{
+  ctxtest::Context context(mdb_OpenDriverContext(printer_));
+  ASSERT_NE(context.p, nullptr);
+  Bytes printerData(kPrinterDataSize, 0);
+  ASSERT_EQ(store_LoadPrinterData(printer_, printerData.data(), context.p), 1);
+  Bytes settings(sizeof(SettingsRecord), 0);
+  auto* record = reinterpret_cast<SettingsRecord*>(settings.data());
+  // Collation forced by setting 8211 is support 1 whatever the model says.
+  ASSERT_TRUE(ddm_WriteIntSetting(8211, record, printerData.data(), 1));
+  struct Case {
+    const char* name;
+    bool fax;
+    bool prepared;
+    LONG answer;
+  };
+  static const Case kCases[] = {
+      {"print build", false, true, 1},
+      {"print build without records", false, false, 0},
+      {"fax build without records", true, false, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    cst_SetFaxBuild(c.fax);
+    EXPECT_EQ(cap_GetCollateCapability(CAP_NEED_ALL, c.prepared ? record : nullptr,
+                                       c.prepared ? printerData.data() : nullptr, c.prepared ? context.p : nullptr),
+              c.answer);
+  }
+  cst_SetFaxBuild(false);
+  EXPECT_EQ(Ask(printer_, DC_COLLATE), 1);
 }
 
 TEST_F(SampleCapabilitiesTest, PaperListsAgreeEntryForEntry)

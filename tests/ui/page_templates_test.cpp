@@ -45,6 +45,9 @@ const std::vector<PageTemplate> kPages = {
     {"setting 453", 3490, &kPage41Items},
     {"number list, mode 1", 867, &kPage37Items},
     {"number list, mode 2", 3670, &kPage48Items},
+    {"first document page of the print build", 520, &kPage01Items},
+    {"details dialog", 529, &kPage16Items},
+    {"fax options page", 517, &kPage52Items},
 #endif
 };
 

@@ -34,6 +34,7 @@ void InstallModuleHooks()
   pjl_SetPaperRangeTest(&ui_TestPaperRange);
 #if defined(MIREL_BUILD_FAX)
   trc_SetTraceDll(TraceDll::FaxUi);
+  cst_SetFaxBuild(true);
 #endif
 }
 

@@ -62,7 +62,7 @@ const PageItemTable* const kDeviceOptionsItems = &kPage05Items;
 const PageItemTable* const kDeviceOptionsAltItems = &kPage46Items;
 #else
 constexpr LONG kTemplateDocumentFirst = 520;
-constexpr DLGPROC kDocumentFirstProc = SheetPageProc<1>;
+constexpr DLGPROC kDocumentFirstProc = dlg_PaperPageProc;
 constexpr LONG kTemplateDocumentSecond = 521;
 constexpr LONG kTemplatePrintFaxOptions = 517;
 constexpr LONG kTemplateDeviceOptions = 501;
@@ -97,7 +97,8 @@ const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47, &kPage47Items), 
                                                     SubPage(24, &kPage24Items), SubPage(45, &kPage45Items)};
 #else
 const PageDescriptor kDocumentFirstSubPages[] = {
-    SubPage(15), SubPage(16), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items), SubPage(35, &kPage35Items), SubPage(36, &kPage36Items),
+    SubPage(15), SubPage(16, &kPage16Items), SubPage(28, &kPage28Items), SubPage(29, &kPage29Items),
+    SubPage(35, &kPage35Items), SubPage(36, &kPage36Items),
     SubPage(22, &kPage22Items), SubPage(42, &kPage42Items), SubPage(44, &kPage44Items), SubPage(43, &kPage43Items),
     SubPage(55, &kPage55Items)};
 const PageDescriptor kDocumentSecondSubPages[] = {
@@ -112,7 +113,7 @@ const PageDescriptor kDocumentSecondPage = {2, &kPage02Items, &kDocumentSecondDe
 
 const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions, SheetPageProc<52>, 52, PAGE_NONE,
                                                         0, nullptr, 0};
-const PageDescriptor kPrintFaxOptionsPage = {52, nullptr, &kPrintFaxOptionsDefinition};
+const PageDescriptor kPrintFaxOptionsPage = {52, &kPage52Items, &kPrintFaxOptionsDefinition};
 
 const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23, &kPage23Items), SubPage(24, &kPage24Items)};
 const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23, &kPage23Items), SubPage(24, &kPage24Items)};

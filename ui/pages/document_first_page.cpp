@@ -146,9 +146,6 @@ void WarnPosterSize(ItemContext* context, const PageItemRecord* item)
 
 #if defined(MIREL_BUILD_FAX)
 const PageItemTable kPage01Items = {kItems, static_cast<DWORD>(std::size(kItems)), 9999, kHelp, kNoEdit, 0};
-#else
-// The print build's first page is another page; until it is built its table is empty.
-const PageItemTable kPage01Items = {nullptr, 0, 0, nullptr, nullptr, 0};
 #endif
 
 // ---- Dialog procedure -------------------------------------------------------------------------------------

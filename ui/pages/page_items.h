@@ -68,4 +68,7 @@ extern const PageItemTable kPage48Items;
 // The print build's save-favourite and manage-favourites dialogs of the first page.
 extern const PageItemTable kPage35Items;
 extern const PageItemTable kPage36Items;
+// The print build's first page, its details dialog and the fax options page.
+extern const PageItemTable kPage16Items;
+extern const PageItemTable kPage52Items;
 #endif
