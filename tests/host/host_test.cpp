@@ -828,8 +828,10 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
   EXPECT_EQ(at(1505, 1), 1u);                    // paper source link
 }
 
-// The paper source and finishing page of the sample printer set by the sheet script: a tray, the staple position
-// and the fold (the sample's punch does not go with its default output tray), which the DEVMODE given after OK carries (read back through the data-access library).
+// The paper source and finishing page of the sample printer set by the sheet script with its dialogs: a tray, the
+// staple position, the fold, the punch (moving the output from the default centre tray to the finisher, whose
+// conflict message is answered) and a paper chosen in the finishing details' filtered list, all carried by the
+// DEVMODE given after OK (read back through the data-access library).
 TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
 {
   const std::string script = dir_ + "/finishing.actions";
@@ -838,6 +840,11 @@ TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
                            "select 1016 2  # Tray 2\n"
                            "select 1018 3  # 2 staples, left\n"
                            "select 1020 1  # half fold\n"
+                           "select 1019 1  # 2 holes, which the centre tray cannot take:\n"
+                           "answer ok      # the output goes to the finisher's upper tray\n"
+                           "click 1003     # the finishing details\n"
+                           "select 1529 1  # the second paper of the model's filter\n"
+                           "click 1092     # the dialog's OK\n"
                            "ok\n";
   const std::string devmode = dir_ + "/finishing.bin";
   const Outcome o = Run("finishing", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", script,
@@ -860,7 +867,9 @@ TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
     WORD id;
     LONG value;
   };
-  for (const Expected& e : {Expected{265, 260}, Expected{320, 3}, Expected{448, 2}}) {
+  EXPECT_NE(o.out.find("Output tray : Centre tray"), std::string::npos) << o.out;
+  for (const Expected& e : {Expected{265, 260}, Expected{320, 3}, Expected{448, 2}, Expected{341, 1},
+                            Expected{266, 20}, Expected{8, 3}}) {
     SCOPED_TRACE(e.id);
     WORD type = 0, area = 0;
     LONG size = 0;

@@ -33,6 +33,7 @@
 #include "ui/pages/document_first_page.h"
 #include "ui/pages/page_items.h"
 #include "ui/pages/paper_tooltips.h"
+#include "ui/print/source_dialogs.h"
 #include "win/commctrl.h"
 #include "win/windows.h"
 
@@ -53,25 +54,6 @@ constexpr WORD kDialListCheck = 36874;
 constexpr WORD kFinishingCheck = 36882;
 constexpr WORD kSetting2832Check = 36898;
 constexpr WORD kSetting1008Check = 36899;
-
-// A sub-dialog of the page: the engine's dispatch for page kind 4 with the dialog's page index.
-template <LONG Index>
-INT_PTR SourceDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-  SlotHandler handler = nullptr;
-  int slot = PAGE_SLOT_NONE;
-  if (!sheet_LookUpMessageHandler(message, wParam, lParam, PAGE_KIND_SUBDIALOG, &handler, &slot)) return 0;
-  return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, PAGE_KIND_SUBDIALOG, handler);
-}
-
-// The dialogs the page's buttons open (page kind 4).
-const DialogDefinition kDialog10 = {509, SourceDialogProc<10>, 10, PAGE_NONE, 0};
-const DialogDefinition kDialog20 = {532, SourceDialogProc<20>, 20, PAGE_NONE, kDetailCheck};
-const DialogDefinition kDialog21 = {534, SourceDialogProc<21>, 21, PAGE_NONE, 0};
-const DialogDefinition kDialog37 = {867, SourceDialogProc<37>, 37, PAGE_NONE, 0};
-const DialogDefinition kDialog40 = {3460, SourceDialogProc<40>, 40, PAGE_NONE, 0};
-const DialogDefinition kDialog41 = {3490, SourceDialogProc<41>, 41, PAGE_NONE, kSetting1008Check};
-const DialogDefinition kDialog48 = {3670, SourceDialogProc<48>, 48, PAGE_NONE, 0};
 
 // ---- The item table ------------------------------------------------------------------------------------------
 
@@ -113,20 +95,13 @@ constexpr LONG k450Buttons[] = {1767, 1768};
 constexpr RadioGroupSpec k450Group = {2, k450Buttons};
 constexpr ValueLabelSpec kStateOnly = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 
-constexpr SubDialogSpec kOpen40 = {&kDialog40, 1, kSetting2832Check};
-constexpr SubDialogSpec kOpen41 = {&kDialog41, 1, kSetting1008Check};
-constexpr SubDialogSpec kOpen10 = {&kDialog10, 1, kFinishingCheck};
-constexpr SubDialogSpec kOpen20 = {&kDialog20, 1, kDetailCheck};
-constexpr SubDialogSpec kOpen21 = {&kDialog21, 0, 0};
-constexpr SubDialogSpec kOpen37 = {&kDialog37, 1, kDialListCheck};
-constexpr SubDialogSpec kOpen48 = {&kDialog48, 1, kDialListCheck};
-constexpr ButtonSpec kButton40 = {BUTTON_ACTION_SUBDIALOG, &kOpen40};
-constexpr ButtonSpec kButton41 = {BUTTON_ACTION_SUBDIALOG, &kOpen41};
-constexpr ButtonSpec kButton10 = {BUTTON_ACTION_SUBDIALOG, &kOpen10};
-constexpr ButtonSpec kButton20 = {BUTTON_ACTION_SUBDIALOG, &kOpen20};
-constexpr ButtonSpec kButton21 = {BUTTON_ACTION_SUBDIALOG, &kOpen21};
-constexpr ButtonSpec kButton37 = {BUTTON_ACTION_SUBDIALOG, &kOpen37};
-constexpr ButtonSpec kButton48 = {BUTTON_ACTION_SUBDIALOG, &kOpen48};
+constexpr ButtonSpec kButton40 = {BUTTON_ACTION_SUBDIALOG, &kSourceDialog40};
+constexpr ButtonSpec kButton41 = {BUTTON_ACTION_SUBDIALOG, &kSourceDialog41};
+constexpr ButtonSpec kButton10 = {BUTTON_ACTION_SUBDIALOG, &kSourceDialog10};
+constexpr ButtonSpec kButton20 = {BUTTON_ACTION_SUBDIALOG, &kSourceDialog20};
+constexpr ButtonSpec kButton21 = {BUTTON_ACTION_SUBDIALOG, &kSourceDialog21};
+constexpr ButtonSpec kButton37 = {BUTTON_ACTION_SUBDIALOG, &kSourceDialog37};
+constexpr ButtonSpec kButton48 = {BUTTON_ACTION_SUBDIALOG, &kSourceDialog48};
 
 // Button 1004's three forms, by the sheet's dial-list mode 0, 1 and 2.
 const PageItemRecord kDialListItems[] = {
