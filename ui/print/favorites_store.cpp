@@ -892,7 +892,7 @@ void fav_StoreLastAppliedSettings(SheetState* state, void* settings, void* print
 {
   if (state != nullptr && settings != nullptr && applied != 0) {
     DriverContext* context = sheet_GetDriverContext(state);
-    (void)fav_WritePendingMargins(state, context, settings);
+    (void)fav_WritePendingMargins(state, context, settings, printerData);
     const ResolveContext rc{context, settings, printerData};
     (void)cst_MapFormToModelPaper(state->printer, &rc);
     const DWORD size = spInfo != nullptr ? spLength : 0;

@@ -1,6 +1,7 @@
 // The save-favourite and manage-favourites dialogs with their item tables.
 #include "ui/print/favourite_dialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -729,9 +730,14 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
     if (entry->comment != nullptr) GlobalFree(entry->comment);
     GlobalFree(entry);
     // The position in the list as it stood when the dialog opened.
+    std::vector<DWORD> earlier;
+    if (favorites->deletedPositions != nullptr) {
+      earlier.assign(favorites->deletedPositions, favorites->deletedPositions + favorites->deletedCount);
+    }
+    std::sort(earlier.begin(), earlier.end());
     LONG original = k;
-    for (DWORD i = 0; favorites->deletedPositions != nullptr && i < favorites->deletedCount; ++i) {
-      if (static_cast<LONG>(favorites->deletedPositions[i]) <= original) ++original;
+    for (const DWORD gone : earlier) {
+      if (static_cast<LONG>(gone) <= original) ++original;
     }
     (void)fav_RecordDeletedPosition(favorites, static_cast<DWORD>(original));
     if (!fav_WriteIndexList(state->printer, context->driver, list.data(), favorites->capacity + 1)) return 0;

@@ -50,7 +50,7 @@ constexpr WORD kSettingKeep1339 = 1339;
 constexpr WORD kHeaderMarginRoot = 30;
 constexpr int kModeList = 0;
 constexpr int kModeCombo = 1;
-constexpr ListSpec kEntryList = {LIST_KIND_OPTIONS, 0, 20, LIST_FLAG_STATE_ICONS, nullptr, nullptr, nullptr};
+constexpr ListSpec kEntryList = {LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_STATE_ICONS, nullptr, nullptr, nullptr};
 // The annotation settings kept from the sheet while annotation editing is locked, in this order.
 constexpr WORD kAnnotationIds[] = {1296, 1297, 1298, 1299, 1300, 1301, 351, 352, 353, 354,
                                    355,  356,  358,  359,  360,  361,  373};
@@ -253,7 +253,7 @@ HRESULT fav_SetSessionSpInfo(ItemContext* context, const void* bytes, DWORD size
   return S_OK;
 }
 
-int fav_WritePendingMargins(SheetState* state, DriverContext* driver, void* settings)
+int fav_WritePendingMargins(SheetState* state, DriverContext* driver, void* settings, void* printerData)
 {
   FavoritesContext* favorites = sheet_GetFavoritesContext(state);
   if (favorites == nullptr || favorites->pendingMarginNumber == 0) return 1;
@@ -267,8 +267,8 @@ int fav_WritePendingMargins(SheetState* state, DriverContext* driver, void* sett
   LONG orientation = MARGIN_PORTRAIT;
   WCHAR* root = nullptr;
   HKEY key = nullptr;
-  if (!ui_ReadSetting(settings, nullptr, FAV_ID_ORIENTATION, &orientation) ||
-      !mdb_ReadHeaderString(driver->model, kHeaderMarginRoot, 0, &root) || root == nullptr) {
+  if (!ui_ReadSetting(settings, printerData, FAV_ID_ORIENTATION, &orientation) ||
+      mdb_ReadHeaderString(driver->model, kHeaderMarginRoot, 0, &root) != MDB_OK || root == nullptr) {
     return 0;
   }
   if (!fav_OpenMarginKey(state->printer, driver, number, &key)) {

@@ -66,7 +66,7 @@ int fav_KeepLockedAnnotation(ItemContext* context, void* current, void* printerD
 HRESULT fav_SetSessionSpInfo(ItemContext* context, const void* bytes, DWORD size);
 // Writes the margins of the favourite chosen on the first page, when one is due; called when the sheet applies.
 // 1 written or nothing due, 0 failure.
-int fav_WritePendingMargins(SheetState* state, DriverContext* driver, void* settings);
+int fav_WritePendingMargins(SheetState* state, DriverContext* driver, void* settings, void* printerData);
 
 // The dialog procedures of the save dialog (page 35) and the manage dialog (page 36).
 INT_PTR fav_SaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
