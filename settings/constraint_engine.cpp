@@ -407,8 +407,8 @@ int cst_CompareWithCurrentValue(const ResolveContext* rc, const ChangeRequest* r
   if (rc == nullptr || request == nullptr || request->value == nullptr) return CST_FAILED;
   CstValue current;
   if (cst_ReadBoundedValue(rc, nullptr, request->id, &current) != CST_OK) return CST_FAILED;
-  return ddm_CompareSettingValue(current.type, SlotData(current.type, current.slot),
-                                 SlotData(request->type, request->value)) == 0
+  // The comparison takes the slots themselves: a text slot holds the text's address.
+  return ddm_CompareSettingValue(current.type, current.slot, request->value) == 0
              ? CST_CMP_HOLDS
              : CST_CMP_FAILS;
 }

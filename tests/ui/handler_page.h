@@ -72,6 +72,9 @@ class HandlerPage : public SheetOnSample {
   void TearDown() override
   {
     if (bound_) (void)sheet_ReleasePageBindings(&context_, items_.data(), static_cast<LONG>(items_.size()));
+    // The ids of the last change the items recorded, which the engine would free after its refresh.
+    if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
+    context_.changedIds = nullptr;
     if (dialog_ != nullptr) DestroyWindow(dialog_);
     if (frame_ != nullptr) DestroyWindow(frame_);
     plat_ResetMessageBoxes();

@@ -1,6 +1,9 @@
 // Item binding on a sheet of the sample printer: records and shared lists of a bound page, the choice of the
 // active binding, changes refused before any resolution, picture cycling and reset to defaults. Built into the
 // tests of both user-interface builds.
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "settings/constraint_engine.h"
@@ -208,6 +211,61 @@ TEST_F(BoundPage, ChangesRefusedBeforeAnyResolution)
   EXPECT_EQ(set->detail, 0xABCDu);
   EXPECT_EQ(sheet_ChangeSettingValue(&context_, &items_[0], nullptr, other, &ids), BIND_ERROR);
   EXPECT_EQ(sheet_ChangeSettingValue(&context_, &items_[0], orientation, other, nullptr), BIND_ERROR);
+}
+
+// A typed text reaches a text setting whether or not the model lists texts for it; only a listed text is resolved
+// as its option, and the field's capacity holds.
+TEST_F(BoundPage, TextSettingsTakeAnyTextTheirFieldHolds)
+{
+  constexpr WORD kStampName = 297;  // a list of two texts
+  constexpr WORD kStampText = 299;  // no list
+  static constexpr SettingBinding kName[] = {{kStampName, BIND_EVAL_ALL_OPTIONS}};
+  static constexpr SettingBinding kText[] = {{kStampText, BIND_EVAL_ALL_OPTIONS}};
+  Bind({Item(1001, kName, 1, CTL_CLASS_EDIT), Item(1002, kText, 1, CTL_CLASS_EDIT)});
+  ASSERT_NE(sheet_GetBindingOptionList(page_, &items_[0], 0), nullptr);
+  ASSERT_EQ(sheet_GetBindingOptionList(page_, &items_[1], 0), nullptr);
+  EXPECT_EQ(sheet_GetTextSettingChars(kStampName), 32u);
+  EXPECT_EQ(sheet_GetTextSettingChars(kStampText), 64u);
+  EXPECT_EQ(sheet_GetTextSettingChars(kOrientation), 0u);
+
+  const std::u16string full(64, u'x');
+  struct Case {
+    const char* name;
+    size_t item;
+    std::u16string proposed;
+    int answer;
+    std::u16string stored;
+  };
+  const Case cases[] = {
+      {"a text without a list", 1, u"Typed text", BIND_CHANGED, u"Typed text"},
+      {"the same text again", 1, u"Typed text", BIND_SAME_VALUE, u"Typed text"},
+      {"a text filling the field", 1, full, BIND_CHANGED, full},
+      {"one character more", 1, full + u"y", BIND_REFUSED, full},
+      {"an empty text", 1, u"", BIND_CHANGED, u""},
+      {"a text the list does not hold", 0, u"My stamp", BIND_CHANGED, u"My stamp"},
+      {"a text of the list", 0, u"Draft", BIND_CHANGED, u"Draft"},
+      {"longer than the name's field", 0, std::u16string(33, u'n'), BIND_REFUSED, u"Draft"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageItemRecord* item = &items_[c.item];
+    const WORD id = item->bindings[0].settingId;
+    ASSERT_EQ(sheet_ReloadItemValue(&context_, item), 1);
+    const SettingValue* value = sheet_GetActiveBindingValue(&context_, item);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->valueType, DDM_WSTR);
+    const WCHAR* pointer = c.proposed.c_str();
+    BYTE slot[8] = {};
+    std::memcpy(slot, &pointer, sizeof pointer);
+    WORD* ids = nullptr;
+    EXPECT_EQ(sheet_ChangeSettingValue(&context_, item, value, slot, &ids), c.answer);
+    std::vector<WORD> changed;
+    for (const WORD* p = ids; p != nullptr && *p != 0; ++p) changed.push_back(*p);
+    if (ids != nullptr) GlobalFree(ids);
+    EXPECT_EQ(c.answer == BIND_CHANGED, std::find(changed.begin(), changed.end(), id) != changed.end());
+    EXPECT_EQ(ui_ReadTextSetting(session_->current.settings, id, 200), c.stored);
+    EXPECT_EQ(state_->changeInProgress, 0u);
+  }
 }
 
 // A refresh reloads the values written behind the page, finds their options again and tells every item which

@@ -3,6 +3,7 @@
 // follows the text, the button that prints the saved copy and the low-integrity rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -406,6 +407,21 @@ TEST_F(StampDialogs, TheDefaultsButtonKeepsTheNameAndResetsTheRest)
     EXPECT_EQ(work.nameShown, c.nameAfter);
     EXPECT_EQ(work.textShown, c.textAfter);
   }
+}
+
+// The name and text typed in the new-stamp dialog reach its settings (the text has no list of the model), and OK
+// stores that stamp and makes it the document's.
+TEST_F(StampDialogs, TypedNameAndTextMakeTheNewStamp)
+{
+  Open();
+  DialogWork work;
+  work.typed = {{STAMP_NAME_EDIT, u"Mine"}, {STAMP_TEXT_EDIT, u"For your eyes only"}};
+  Run(STAMP_NEW_BUTTON, &work);
+  const std::vector<std::u16string> names = StoredNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), u"Mine"), names.end());
+  const StampRecord stamp = DocumentStamp();
+  EXPECT_EQ(std::u16string(stamp.name), u"Mine");
+  EXPECT_EQ(std::u16string(stamp.text), u"For your eyes only");
 }
 
 TEST(StampName, IsCutWalkingWholeCharactersFromTheStart)

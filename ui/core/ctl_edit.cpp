@@ -65,6 +65,11 @@ bool In(const LONG (&ids)[N], LONG id)
 
 bool IsText(const EditSpec* spec) { return (spec->flags & EDIT_FLAG_TEXT) != 0; }
 
+// The control whose stored value the class is showing. The EN_CHANGE that showing raises is no typing: a stored
+// text without an exact form in the system code page would otherwise be undone in the control and the empty
+// text written back over the setting.
+HWND g_showingControl = nullptr;
+
 const WCHAR* SlotText(const SettingValue* value)
 {
   const WCHAR* text = nullptr;
@@ -198,12 +203,19 @@ WCHAR* ReadTyped(const ItemContext* context, const PageItemRecord* item, const E
   return text;
 }
 
+// The characters a text edit takes: its own maximum, or less when its setting's field holds less.
+DWORD TextLimit(HWND page, const PageItemRecord* item, const EditSpec* spec)
+{
+  const DWORD field = sheet_GetTextSettingChars(static_cast<WORD>(sheet_GetActiveSettingId(page, item)));
+  return IsText(spec) && field != 0 && field < spec->maxChars ? field : spec->maxChars;
+}
+
 // Sets the text limit of the control (a combo box takes its own message).
-void LimitText(HWND control, const PageItemRecord* item, const EditSpec* spec)
+void LimitText(HWND page, HWND control, const PageItemRecord* item, const EditSpec* spec)
 {
   if (control == nullptr) return;
   const UINT message = item->controlClass == CTL_CLASS_COMBO ? CB_LIMITTEXT : EM_LIMITTEXT;
-  SendMessageW(control, message, spec->maxChars, 0);
+  SendMessageW(control, message, TextLimit(page, item, spec), 0);
 }
 
 int LeavePageCheck(ItemContext* context, const PageItemRecord* item, EditSpec* spec, UINT message, UINT code,
@@ -217,8 +229,9 @@ int LeavePageCheck(ItemContext* context, const PageItemRecord* item, EditSpec* s
 LONG_PTR OnEditChange(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
 {
   HWND page = context->pageWindow;
+  if (g_showingControl != nullptr && g_showingControl == EditWindow(context, item)) return 0;
   EditTextRecord* record = ctl_GetEditTextRecord(context, item);
-  LONG limit = static_cast<LONG>(spec->maxChars);
+  LONG limit = static_cast<LONG>(TextLimit(page, item, spec));
   LONG minimum = 0;
   LONG maximum = 0;
   if (IsText(spec) && sheet_GetItemValueRange(context, item, &minimum, &maximum) && maximum < limit) limit = maximum;
@@ -235,7 +248,11 @@ LONG_PTR OnEditChange(ItemContext* context, const PageItemRecord* item, EditSpec
     if (typed != nullptr) GlobalFree(typed);
     return 0;
   }
-  const SettingValue* current = sheet_GetActiveBindingValue(context, item);
+  // A text setting without an option list has nothing to resolve while typing: its text is stored when the edit
+  // is committed, after the checks its page makes when the edit is left.
+  const SettingValue* current = sheet_GetActiveOptionList(page, item) != nullptr
+                                    ? sheet_GetActiveBindingValue(context, item)
+                                    : nullptr;
   if (current != nullptr && typed != nullptr) {
     WCHAR* encoded = nullptr;
     const WCHAR* proposed = typed;
@@ -426,7 +443,10 @@ int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec
     ownBuffer = true;
     text = shown;
   }
+  HWND const previous = g_showingControl;
+  g_showingControl = GetDlgItem(page, item->controlId);
   SetDlgItemTextW(page, item->controlId, text != nullptr ? text : u"");
+  g_showingControl = previous;
   if (shown != nullptr) {
     if (ownBuffer) {
       GlobalFree(shown);
@@ -498,12 +518,23 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
   const SettingValue* binding = sheet_GetActiveBindingValue(context, item);
   if (binding == nullptr) return EDIT_FAILED;
   EditTextRecord* record = ctl_GetEditTextRecord(context, item);
-  // A text is compared with what was last stored, kept in the record while typing.
+  // A text is compared with what was last stored, kept in the record while typing; a copy of it, as the record
+  // takes the new text before it is proposed.
   SettingValue current = *binding;
+  WCHAR* previous = nullptr;
   if (IsText(spec) && record != nullptr && record->stored != nullptr) {
-    const WCHAR* stored = record->stored;
-    std::memcpy(current.value, &stored, sizeof stored);
+    previous = NewText(record->storedChars);
+    if (previous == nullptr) return EDIT_FAILED;
+    CopyText(previous, record->storedChars, record->stored);
+    std::memcpy(current.value, &previous, sizeof previous);
   }
+  const struct FreePrevious {
+    WCHAR* text;
+    ~FreePrevious()
+    {
+      if (text != nullptr) GlobalFree(text);
+    }
+  } freePrevious{previous};
   auto showStored = [&](bool focus) {
     if (focus && control != nullptr) SetFocus(control);
     return ctl_ShowEditValue(context, item, spec);
@@ -581,7 +612,7 @@ LONG_PTR ctl_EditBoxProc(ItemContext* context, UINT message, WPARAM wParam, LPAR
   if (message == WM_NOTIFY) {
     switch (code) {
       case PSN_SETACTIVE: {
-        LimitText(control, item, spec);
+        LimitText(context->pageWindow, control, item, spec);
         // Protected texts (passcodes, passwords) are never shown in the clear.
         if ((spec->flags & EDIT_FLAG_PROTECTED) != 0 && control != nullptr &&
             (GetWindowLongW(control, GWL_STYLE) & ES_PASSWORD) == 0) {

@@ -117,6 +117,28 @@ bool Evaluate(HWND page, void* settings, void* printerData, const WORD* changedI
                            value, set, nullptr, 0) == CST_OK;
 }
 
+// A text proposed for a text setting that no option of its list holds (or that has no list): written into the
+// setting's field as it stands, within the field's capacity. BIND_CHANGED with the setting's id as the changed
+// list, BIND_REFUSED for a text the field cannot hold, BIND_ERROR when the write fails.
+int WriteFreeText(ItemContext* context, WORD id, const void* newValue, WORD** changedIds)
+{
+  const WCHAR* text = nullptr;
+  std::memcpy(&text, newValue, sizeof text);
+  const DWORD capacity = sheet_GetTextSettingChars(id);
+  DWORD length = 0;
+  while (text != nullptr && length <= capacity && text[length] != 0) ++length;
+  if (text == nullptr || length > capacity) return BIND_REFUSED;
+  if (ddm_SetSettingById(id, context->settings, context->printerData, DDM_WSTR,
+                         static_cast<LONG>((length + 1) * sizeof(WCHAR)), newValue) != DDM_OK) {
+    return BIND_ERROR;
+  }
+  auto* ids = static_cast<WORD*>(GlobalAlloc(GPTR, 2 * sizeof(WORD)));
+  if (ids == nullptr) return BIND_ERROR;
+  ids[0] = id;
+  *changedIds = ids;
+  return BIND_CHANGED;
+}
+
 // The flag of the sheet that refuses a change started while another one runs; cleared when the guard goes.
 class ChangeGuard {
  public:
@@ -132,6 +154,15 @@ class ChangeGuard {
 }  // namespace
 
 // ---- Binding -----------------------------------------------------------------------------------------------------
+
+DWORD sheet_GetTextSettingChars(WORD settingId)
+{
+  WORD type = 0;
+  LONG maxBytes = 0;
+  (void)ddm_LookupSetting(settingId, &type, nullptr, nullptr, &maxBytes, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (type != DDM_WSTR || maxBytes < static_cast<LONG>(2 * sizeof(WCHAR))) return 0;
+  return static_cast<DWORD>(maxBytes) / sizeof(WCHAR) - 1;
+}
 
 int sheet_CreateSelectionRecord(HWND page, const PageItemRecord* item, KeyedList* selections)
 {
@@ -319,6 +350,13 @@ int sheet_ChangeSettingValue(ItemContext* context, const PageItemRecord* item, c
   if (ddm_CompareSettingValue(current->valueType, current->value, newValue) == 0) return BIND_SAME_VALUE;
 
   const OptionList* list = sheet_FindOptionList(context, id);
+  // A text setting takes any text its field holds: only a text that is one of its options is resolved as that
+  // option.
+  if (current->valueType == DDM_WSTR &&
+      (list == nullptr || !IsChoiceShape(list->shape) ||
+       sheet_FindOptionIndex(list, newValue, ListValueType(list, current->valueType)) < 0)) {
+    return WriteFreeText(context, id, newValue, changedIds);
+  }
   const WORD shape = ddm_OptionListShape(list);
   ChangeSet* set = nullptr;
   int flag = kResolveRangeFlag;

@@ -30,6 +30,9 @@ constexpr int BIND_EVALUATE_CURRENT = 2;
 constexpr WORD BIND_SETTING_COPIES = 12;
 constexpr WORD BIND_SETTING_FAX_KIND = 1794;
 
+// The characters (without the terminator) the field of a text setting holds; 0 for a setting that holds no text.
+DWORD sheet_GetTextSettingChars(WORD settingId);
+
 // For every binding of every item: the item's selection record, the setting's option list acquired into the
 // cache (a setting without a list is accepted) and its setting-state record. 1; on a failure what this call
 // acquired is released again and 0.
@@ -54,7 +57,9 @@ int sheet_EvaluateBindingStates(HWND page, void* settings, void* printerData, co
                                 const WORD* changedIds);
 // Proposes a new value (an 8-byte slot; texts by pointer) for the binding's setting. BIND_CHANGED with
 // *changedIds a new zero-terminated list the caller owns (GlobalFree); BIND_REFUSED, BIND_SAME_VALUE or
-// BIND_ERROR with *changedIds null.
+// BIND_ERROR with *changedIds null. A text setting takes any text its field holds, with or without an option
+// list (its id is the changed list); only a text that is one of its options is resolved as that option. A text
+// longer than the field is refused.
 [[nodiscard]] int sheet_ChangeSettingValue(ItemContext* context, const PageItemRecord* item,
                                            const SettingValue* current, const void* newValue, WORD** changedIds);
 // Makes the item's active binding the one bound to the active setting of the page's item of `controlId`.
