@@ -17,7 +17,6 @@ namespace {
 // The driver's files, by their names in the driver folder.
 constexpr char16_t kDriverName[] = u"mirel sample driver";
 constexpr char16_t kRendererFile[] = u"mirelrd.dll";
-constexpr char16_t kConfigFile[] = u"mirelpu.dll";
 constexpr char16_t kHelpFile[] = u"mirel.hlp";
 // Dependent files as a list: names separated and ended by zeros.
 constexpr char16_t kDependentFiles[] = u"mireldm.dll\0mirelres.xrs\0mirel.cfg\0";
@@ -48,11 +47,23 @@ bool BareFileName(const std::u16string& name)
          name != u"." && name != u"..";
 }
 
-// The data file of an installed printer into `dataFile` ("" when it is not installed); false (with the
-// failure told) when the spooler's store cannot be read.
-bool InstalledDataFile(const std::u16string& printer, const char* printerName, std::u16string& dataFile)
+// The bare file name of a path the spooler answers ("?" for an empty one).
+std::u16string BareName(const WCHAR* path)
+{
+  std::u16string name = path != nullptr ? path : u"";
+  // Compare by file name only: the spooler answers the full path in the driver folder.
+  const std::size_t slash = name.rfind(u'\\');
+  if (slash != std::u16string::npos) name.erase(0, slash + 1);
+  return name.empty() ? u"?" : name;
+}
+
+// The data file and interface module of an installed printer into `dataFile` and `configFile` ("" when it is
+// not installed); false (with the failure told) when the spooler's store cannot be read.
+bool InstalledFiles(const std::u16string& printer, const char* printerName, std::u16string& dataFile,
+                    std::u16string& configFile)
 {
   dataFile.clear();
+  configFile.clear();
   HANDLE h = nullptr;
   if (!OpenPrinterW(printer.c_str(), &h, nullptr)) {
     const DWORD error = GetLastError();
@@ -67,11 +78,8 @@ bool InstalledDataFile(const std::u16string& printer, const char* printerName, s
   if (needed != 0 && GetPrinterDriverW(h, nullptr, 2, buffer.data(), needed, &needed)) {
     DRIVER_INFO_2W info{};
     std::memcpy(&info, buffer.data(), sizeof info);
-    if (info.pDataFile != nullptr) dataFile = info.pDataFile;
-    // Compare by file name only: the spooler answers the full path in the driver folder.
-    const std::size_t slash = dataFile.rfind(u'\\');
-    if (slash != std::u16string::npos) dataFile.erase(0, slash + 1);
-    if (dataFile.empty()) dataFile = u"?";
+    dataFile = BareName(info.pDataFile);
+    configFile = BareName(info.pConfigFile);
   }
   ClosePrinter(h);
   return true;
@@ -128,12 +136,18 @@ bool host_InstallPrinter(const HostOptions& options)
     std::fprintf(stderr, "mirelhost: printer \"%s\" was left as it was\n", options.printer.c_str());
     return false;
   }
+  const char16_t* configFile = host_InterfaceFile(options.interfaceModule);
+  if (configFile == nullptr) {
+    std::fprintf(stderr, "mirelhost: --interface takes print or fax, not %s\n", options.interfaceModule.c_str());
+    return false;
+  }
   std::u16string installed;
-  if (!InstalledDataFile(printer, options.printer.c_str(), installed)) return false;
+  std::u16string installedConfig;
+  if (!InstalledFiles(printer, options.printer.c_str(), installed, installedConfig)) return false;
   if (!installed.empty()) {
-    if (SameFileName(installed, model)) {
-      std::fprintf(stderr, "mirelhost: printer \"%s\" is installed with model %s\n", options.printer.c_str(),
-                   options.model.c_str());
+    if (SameFileName(installed, model) && SameFileName(installedConfig, configFile)) {
+      std::fprintf(stderr, "mirelhost: printer \"%s\" is installed with model %s and the %s interface\n",
+                   options.printer.c_str(), options.model.c_str(), options.interfaceModule.c_str());
       return true;
     }
     (void)host_RunPrinterEvent(printer, options.printer.c_str(), kEventDelete);
@@ -142,7 +156,8 @@ bool host_InstallPrinter(const HostOptions& options)
       host_ReportFailure(doing.c_str(), GetLastError());
       return false;
     }
-    std::fprintf(stderr, "mirelhost: printer \"%s\" had another model; re-installing\n", options.printer.c_str());
+    std::fprintf(stderr, "mirelhost: printer \"%s\" had another model or interface; re-installing\n",
+                 options.printer.c_str());
   }
 
   PLAT_PRINTER_SETUP setup{};
@@ -151,7 +166,7 @@ bool host_InstallPrinter(const HostOptions& options)
   setup.pDriverName = kDriverName;
   setup.pDriverPath = kRendererFile;
   setup.pDataFile = model.c_str();
-  setup.pConfigFile = kConfigFile;
+  setup.pConfigFile = configFile;
   setup.pHelpFile = kHelpFile;
   setup.pDependentFiles = kDependentFiles;
   setup.Attributes = PRINTER_ATTRIBUTE_LOCAL;
@@ -160,8 +175,8 @@ bool host_InstallPrinter(const HostOptions& options)
     host_ReportFailure(doing.c_str(), GetLastError());
     return false;
   }
-  std::fprintf(stderr, "mirelhost: installed printer \"%s\" with model %s\n", options.printer.c_str(),
-               options.model.c_str());
+  std::fprintf(stderr, "mirelhost: installed printer \"%s\" with model %s and the %s interface\n",
+               options.printer.c_str(), options.model.c_str(), options.interfaceModule.c_str());
   // A printer that cannot be told of its installation still prints; the reason was told.
   (void)host_RunPrinterEvent(printer, options.printer.c_str(), kEventInitialize);
   return true;

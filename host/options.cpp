@@ -18,10 +18,16 @@ constexpr OptionRow kOptions[] = {
     {"--script", &HostOptions::script}, {"--fax-list", &HostOptions::faxList},
     {"--actions", &HostOptions::actions}, {"--snapshot", &HostOptions::snapshot},
     {"--devmode", &HostOptions::devmode}, {"--job-devmode", &HostOptions::jobDevmode},
-    {"--stamp", &HostOptions::stamp},
+    {"--stamp", &HostOptions::stamp},   {"--interface", &HostOptions::interfaceModule},
 };
 
 constexpr const char* kSheetKinds[] = {"document", "device"};
+
+struct InterfaceRow {
+  const char* word;
+  const char16_t* file;
+};
+constexpr InterfaceRow kInterfaces[] = {{"print", u"mirelpu.dll"}, {"fax", u"mirelfu.dll"}};
 
 }  // namespace
 
@@ -31,6 +37,14 @@ bool host_WantsHelp(int argc, char** argv)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
   }
   return false;
+}
+
+const char16_t* host_InterfaceFile(const std::string& word)
+{
+  for (const InterfaceRow& row : kInterfaces) {
+    if (word == row.word) return row.file;
+  }
+  return nullptr;
 }
 
 bool host_ParseSetting(const std::string& text, unsigned short* id, long* value)
@@ -74,6 +88,7 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
     if (row == nullptr || i + 1 >= argc || argv[i + 1][0] == '\0') return false;
     options.*(row->field) = argv[++i];
   }
+  if (host_InterfaceFile(options.interfaceModule) == nullptr) return false;
   // The sheets' options belong to the sheets command.
   return !options.sheets.empty() || (options.actions.empty() && options.snapshot.empty());
 }
@@ -83,13 +98,18 @@ void host_PrintUsage(std::FILE* out)
   std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
                "                 [--set ID=VALUE]... [--fax-list FILE] [--job-devmode FILE] [--stamp N]\n"
+               "                 [--interface print|fax]\n"
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
-               "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE]\n"
+               "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE] [--interface print|fax]\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
                "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
                "  --out FILE      job file to write (default job.prn)\n"
                "  --printer NAME  printer to install and print on (default \"mirel sample\")\n"
                "  --model FILE    the printer's model database file in the driver folder (default MIRELSMP.DDD)\n"
+               "  --interface print|fax\n"
+               "                  the printer's interface module: the print build's (mirelpu.dll, the default) or\n"
+               "                  the fax build's (mirelfu.dll); a printer installed with the other one is\n"
+               "                  re-installed\n"
                "  --script FILE   a drawing script printed through the driver as the job (one GDI call a line, in points)\n"
                "  --set ID=VALUE  print the script with the setting of that id changed (repeatable; e.g. 295=2 for two\n"
                "                  pages a side, 321=2 a booklet, 321=1 with 296=514 a 2 x 2 poster, 16=2 with 1312=1\n"
@@ -106,7 +126,8 @@ void host_PrintUsage(std::FILE* out)
                "                  open the printer's document or device sheets as an application does, play the\n"
                "                  --actions script in them and print every message they showed\n"
                "  --actions FILE  what a person does in the sheets, one action a line: tab N, tab \"Title\", click ID,\n"
-               "                  type ID \"text\", select ID N, answer ok|cancel|yes|no|..., apply, ok, cancel\n"
+               "                  type ID \"text\", select ID N, answer ok|cancel|yes|no|..., apply, ok, cancel;\n"
+               "                  tips ID prints the tooltips shown over that control of the page in front\n"
                "                  (without it the sheets are left alone and close as cancelled)\n"
                "  --snapshot DIR  write each page of the sheet as DIR/page-N.png before it closes\n"
                "  --devmode FILE  where the document sheets write the DEVMODE after OK (default devmode.bin)\n"

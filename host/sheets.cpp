@@ -2,6 +2,7 @@
 // of the pages and the report of the messages the sheets showed.
 #include "host/sheets.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "host/script_reader.h"
@@ -22,6 +23,8 @@ constexpr int kMessageChars = 2048;
 constexpr int kCaptionChars = 256;
 constexpr int kFaultChars = 1024;
 constexpr int kTitleChars = 256;
+constexpr int kClassChars = 64;
+constexpr int kTipChars = 256;
 constexpr WCHAR kBoxTemplate[] = u"MessageBox";
 
 struct WordRow {
@@ -44,6 +47,7 @@ constexpr CommandRow kCommands[] = {
     {"tab", SheetActionKind::Tab},       {"click", SheetActionKind::Click}, {"type", SheetActionKind::Type},
     {"select", SheetActionKind::Select}, {"answer", SheetActionKind::Answer}, {"apply", SheetActionKind::Apply},
     {"ok", SheetActionKind::Ok},         {"cancel", SheetActionKind::Cancel}, {"choose", SheetActionKind::Choose},
+    {"tips", SheetActionKind::Tips},
 };
 
 bool IsWholeNumber(const std::string& word)
@@ -64,7 +68,7 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
   for (const CommandRow& row : kCommands) {
     if (row.word == word) command = &row;
   }
-  if (command == nullptr) return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, choose, apply, ok, cancel)");
+  if (command == nullptr) return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, choose, tips, apply, ok, cancel)");
   action.kind = command->kind;
   switch (action.kind) {
     case SheetActionKind::Tab:
@@ -76,6 +80,7 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       }
       break;
     case SheetActionKind::Click:
+    case SheetActionKind::Tips:
       if (!in.Integer(action.control, 1, kMaxControlId)) return false;
       break;
     case SheetActionKind::Type:
@@ -154,6 +159,72 @@ void PressSheetButton(void* context, HWND window)
                      : request->action->kind == SheetActionKind::Ok  ? PSBTN_OK
                                                                      : PSBTN_CANCEL;
   SendMessageW(frame, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
+}
+
+bool IsTooltipWindow(HWND window)
+{
+  WCHAR name[kClassChars] = {};
+  return GetClassNameW(window, name, kClassChars) != 0 && std::u16string_view(name) == TOOLTIPS_CLASSW;
+}
+
+BOOL CALLBACK AddTooltipWindow(HWND window, LPARAM lParam)
+{
+  if (IsTooltipWindow(window)) reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
+  return TRUE;
+}
+
+// The tooltip windows of the sheet: top-level ones and those the layer keeps with the windows that own them.
+std::vector<HWND> SheetTooltipWindows(HWND frame)
+{
+  std::vector<HWND> found;
+  for (HWND w = GetWindow(frame, GW_HWNDFIRST); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (IsTooltipWindow(w)) found.push_back(w);
+  }
+  EnumChildWindows(frame, AddTooltipWindow, reinterpret_cast<LPARAM>(&found));
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+// The tools of the sheet's tooltip windows that show over the control on the page in front: tools of the page
+// whose rectangle is not empty and lies within the control's.
+void ReadTips(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  const std::string where = "line " + std::to_string(request->action->line);
+  const HWND frame = SheetFrame(window, request->log, where);
+  if (frame == nullptr) return;
+  const auto page = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+  const int id = request->action->control;
+  const HWND control = page != nullptr ? GetDlgItem(page, id) : nullptr;
+  RECT area{};
+  if (control == nullptr || !GetWindowRect(control, &area)) {
+    request->log->problems.push_back(where + ": the page in front has no control " + std::to_string(id));
+    return;
+  }
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&area), 2);
+  const size_t before = request->log->tips.size();
+  for (HWND w : SheetTooltipWindows(frame)) {
+    const auto count = static_cast<WPARAM>(SendMessageW(w, TTM_GETTOOLCOUNT, 0, 0));
+    for (WPARAM i = 0; i < count; ++i) {
+      TOOLINFOW tool{};
+      tool.cbSize = sizeof tool;
+      if (!SendMessageW(w, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&tool)) || tool.hwnd != page) continue;
+      const RECT& r = tool.rect;
+      if (r.right <= r.left || r.bottom <= r.top || r.left < area.left || r.top < area.top ||
+          r.right > area.right || r.bottom > area.bottom) {
+        continue;
+      }
+      WCHAR text[kTipChars] = {};
+      tool.lpszText = text;
+      SendMessageW(w, TTM_GETTEXTW, kTipChars, reinterpret_cast<LPARAM>(&tool));
+      request->log->tips.push_back("tip " + std::to_string(id) + " " + std::to_string(tool.uId) + ": " +
+                                   host_Narrow(text));
+    }
+  }
+  if (request->log->tips.size() == before) {
+    request->log->problems.push_back(where + ": no tooltip shows over control " + std::to_string(id));
+  }
 }
 
 // Every page in turn, as the sheet shows it, then the page that was in front again.
@@ -256,6 +327,9 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
         plat_QueueUiStep(&step);  // the text is copied
         break;
       }
+      case SheetActionKind::Tips:
+        QueueCall(ReadTips, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
       case SheetActionKind::Choose:
         // Choosers take their scripted answers in order, whenever the driver shows them.
         plat_ScriptFileChooser(host_Widen(action.text, CP_UTF8).c_str());
@@ -297,6 +371,7 @@ unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log)
     std::fprintf(out, "message %u: \"%s\" (style 0x%X) answered %s: %s\n", static_cast<unsigned>(i + 1),
                  host_Narrow(caption).c_str(), style, answerWord, host_Narrow(text).c_str());
   }
+  for (const std::string& tip : log.tips) std::fprintf(out, "%s\n", tip.c_str());
   unsigned problems = 0;
   const DWORD faults = plat_GetUiFaultCount();
   for (DWORD i = 0; i < faults; ++i) {

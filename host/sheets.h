@@ -12,12 +12,12 @@
 
 struct HostOptions;
 
-enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose };
+enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips };
 
 struct SheetAction {
   SheetActionKind kind = SheetActionKind::Click;
   int line = 0;         // line of the script, for the messages
-  int control = 0;      // click, type, select: the control id; answer: the button id
+  int control = 0;      // click, type, select, tips: the control id; answer: the button id
   int index = -1;       // tab by position (0 first), select: the item
   std::string text;     // type: the text; tab by title: the title; choose: the file
 };
@@ -29,6 +29,7 @@ struct SheetAction {
 //   select ID N             selects item N (0 first) of a list or combo box
 //   answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|ID    presses that button of the next message box
 //   choose "file"           the answer of the next file chooser (open or save) the driver shows
+//   tips ID                 notes the tooltips shown over the control on the page in front (tool id and text)
 //   apply | ok | cancel     the sheet's buttons
 // Only answers may follow ok or cancel. False with "line N: why" in `error`.
 [[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,
@@ -44,10 +45,11 @@ struct SheetStepContext {
   std::string hostFolder;     // and its host path, for the report
 };
 
-// What the played script did besides the layer's own record: pictures written and actions that found nothing
-// to act on; it also keeps the steps' contexts alive (a deque: their addresses stay put).
+// What the played script did besides the layer's own record: pictures written, tooltips read and actions that
+// found nothing to act on; it also keeps the steps' contexts alive (a deque: their addresses stay put).
 struct SheetRunLog {
   std::vector<std::string> snapshots;  // host paths of the pictures written
+  std::vector<std::string> tips;       // "tip CONTROL TOOL: text", one per tool a tips action found
   std::vector<std::string> problems;
   std::deque<SheetStepContext> contexts;
 };
@@ -59,8 +61,8 @@ struct SheetRunLog {
 void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::u16string& snapshotFolder,
                             const std::string& hostFolder, SheetRunLog* log);
 
-// Prints every message box recorded since the last reset (caption, text and the answer given), every fault of
-// the UI driver and the run's own problems; the number of faults and problems.
+// Prints every message box recorded since the last reset (caption, text and the answer given), the tooltips
+// read, every fault of the UI driver and the run's own problems; the number of faults and problems.
 unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log);
 
 // The command: opens the document or device sheets of the installed printer through the printer's interface

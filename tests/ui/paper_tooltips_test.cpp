@@ -121,9 +121,38 @@ TEST_F(TrayTooltips, EveryPartOfTheModelGetsAToolNamingItsPaper)
     EXPECT_EQ(rect.bottom - rect.top, 0);
   }
 
-  // An installed part whose rectangle the model does not give ends the update.
+  // An installed part shows over its place in the picture: the model's rectangle moved by the picture's origin.
   SetStored(4614, 1);
-  EXPECT_EQ(dlg_UpdateTrayTooltips(&context_, dialog_), 0);
+  ASSERT_EQ(dlg_UpdateTrayTooltips(&context_, dialog_), 1);
+  RECT picture{};
+  ASSERT_TRUE(GetWindowRect(GetDlgItem(dialog_, TRAY_PICTURE_CONTROL), &picture));
+  MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&picture), 2);
+  const RECT tray3 = Tool(261).first;
+  EXPECT_EQ(tray3.left, picture.left + 50);
+  EXPECT_EQ(tray3.top, picture.top + 62);
+  EXPECT_EQ(tray3.right, picture.left + 110);
+  EXPECT_EQ(tray3.bottom, picture.top + 69);
+}
+
+// A fresh sheet has built no lists of the trays' paper settings: the tips take them from the model and give
+// each tray the paper it is loaded with by default, the manual feed its own name.
+TEST_F(TrayTooltips, TipsOfAFreshSheetNameTheDefaultPaperOfEachTray)
+{
+  ASSERT_EQ(dlg_CreateTrayTooltips(dialog_), 1);
+  ASSERT_EQ(dlg_AddTrayTooltips(dialog_), 1);
+  ASSERT_EQ(dlg_UpdateTrayTooltips(&context_, dialog_), 1);
+  struct Case {
+    UINT_PTR part;
+    const char16_t* tip;
+  };
+  for (const Case& c : {Case{4, u"Manual feed (bypass)"}, Case{261, u"A4Plain paper"},
+                        Case{262, u"LetterPlain paper"}, Case{265, u"A4Thick paper"}}) {
+    SCOPED_TRACE(c.part);
+    const auto [rect, tip] = Tool(c.part);
+    EXPECT_EQ(tip, c.tip);
+    EXPECT_GT(rect.right - rect.left, 0) << "installed by default";
+  }
+  EXPECT_EQ(sheet_FindOptionList(&context_, 6149), nullptr) << "the lists taken for the tips are let go";
 }
 
 TEST_F(TrayTooltips, WithoutTheSheetsTooltipWindowNoRecordIsKept)

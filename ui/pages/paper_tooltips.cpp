@@ -112,30 +112,55 @@ bool PartRectangle(DriverContext* driver, WORD optionId, RECT* rect)
   return true;
 }
 
+// The page's cached list of a setting, or one acquired for the moment and released again.
+struct HeldList {
+  ItemContext* context;
+  WORD settingId;
+  const OptionList* list = nullptr;
+  bool acquired = false;
+  HeldList(ItemContext* c, WORD id) : context(c), settingId(id)
+  {
+    list = sheet_FindOptionList(context, settingId);
+    if (list != nullptr) return;
+    OptionList* made = nullptr;
+    if (sheet_AcquireOptionList(context->pageWindow, sys_GetResourceModule(), context->driver, settingId, 0, nullptr,
+                                &made) == SHEET_LIST_OK) {
+      list = made;
+      acquired = true;
+    }
+  }
+  HeldList(const HeldList&) = delete;
+  HeldList& operator=(const HeldList&) = delete;
+  ~HeldList()
+  {
+    if (acquired) (void)sheet_ReleaseOptionList(context->pageWindow, settingId);
+  }
+};
+
 // The text of option value 4 of the paper source, from the page's cache or a list acquired for it.
 bool ManualFeedText(ItemContext* context, WCHAR* text)
 {
-  const OptionList* list = sheet_FindOptionList(context, kPaperSourceSetting);
-  bool acquired = false;
-  if (list == nullptr) {
-    OptionList* made = nullptr;
-    if (sheet_AcquireOptionList(context->pageWindow, sys_GetResourceModule(), context->driver, kPaperSourceSetting, 0,
-                                nullptr, &made) != SHEET_LIST_OK) {
-      return false;
-    }
-    list = made;
-    acquired = true;
-  }
-  bool found = false;
-  for (LONG i = 0; list != nullptr && i < list->count && !found; ++i) {
+  const HeldList held(context, kPaperSourceSetting);
+  const OptionList* list = held.list;
+  for (LONG i = 0; list != nullptr && i < list->count; ++i) {
     if (ddm_TypedValueAsInt(list->valueType, list->items[i].value) != kManualFeedValue) continue;
     WCHAR label[TRAY_TOOLTIP_CHARS] = {};
     ctl_OptionLabel(list->items[i].text, label, TRAY_TOOLTIP_CHARS);
     CopyInto(text, 0, label);
-    found = true;
+    return true;
   }
-  if (acquired) (void)sheet_ReleaseOptionList(context->pageWindow, kPaperSourceSetting);
-  return found;
+  return false;
+}
+
+// Appends the text of the setting's current option; the tray settings are on no tab of their own, so their
+// lists are acquired for the moment when the sheet has not built them.
+bool AppendCurrentOptionText(ItemContext* context, WORD settingId, WCHAR* text)
+{
+  const HeldList held(context, settingId);
+  const WCHAR* current = nullptr;
+  if (held.list == nullptr || !sheet_GetCurrentOptionText(context, settingId, &current)) return false;
+  CopyInto(text, Length(text), current);
+  return true;
 }
 
 }  // namespace
@@ -250,14 +275,11 @@ int dlg_BuildTrayTipText(ItemContext* context, WORD partCode, WCHAR* text)
     mdb_ReleaseRecordRef(reinterpret_cast<ModelRecord**>(&option));
     return ok ? 1 : 0;
   }
-  const WCHAR* sizeText = nullptr;
-  const WCHAR* typeText = nullptr;
-  if (!sheet_GetCurrentOptionText(context, sizeId, &sizeText) || !sheet_GetCurrentOptionText(context, typeId, &typeText)) {
+  // The two texts run together, cut to the slot.
+  if (!AppendCurrentOptionText(context, sizeId, text) || !AppendCurrentOptionText(context, typeId, text)) {
+    text[0] = 0;
     return 0;
   }
-  // The two texts run together, cut to the slot.
-  CopyInto(text, 0, sizeText);
-  CopyInto(text, Length(text), typeText);
   return 1;
 }
 
