@@ -44,9 +44,6 @@ constexpr WORD kSettingPrinterName = 1;
 constexpr int kTrayRows = 17;
 // The tray values of the paper-source table, in its row order.
 constexpr WORD kTrayValues[kTrayRows] = {1, 3, 2, 257, 261, 262, 11, 265, 266, 267, 268, 269, 270, 272, 271, 273, 274};
-// The range of the installable options, which the tray ranges of the lists take in.
-constexpr WORD kFirstOptionId = 4097;
-constexpr WORD kLastOptionId = 4369;
 // The paper size settings of the trays come in two blocks of fifteen.
 constexpr WORD kFirstTraySizeIds[] = {6145, 6220};
 constexpr WORD kTraySizeIdsPerBlock = 15;
@@ -266,7 +263,7 @@ int ModelOffersValue(DriverContext* driver, const SettingValue& record)
 bool IsTraySetting(WORD id)
 {
   const WORD ids[] = {id, 0};
-  if (ctl_HasTraySettingId(ids) != 0 && (id < kFirstOptionId || id > kLastOptionId)) return true;
+  if (ctl_HasTraySettingId(ids) != 0) return true;
   for (const WORD first : kFirstTraySizeIds) {
     for (WORD size = first; size < first + kTraySizeIdsPerBlock; ++size) {
       WORD width = 0;

@@ -523,7 +523,6 @@ UserSizeList* ListOf(const ItemContext* context)
 INT_PTR OnStart(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
 {
   auto* session = reinterpret_cast<SheetSession*>(lParam);
-  SetWindowLongPtrW(dialog, DWLP_USER, lParam);
   UserSizeList* list = nullptr;
   if (session != nullptr && sheet_AttachSession(dialog, session)) {
     list = dlg_BuildUserSizeList(dialog, session->current.settings, session->current.printerData);
