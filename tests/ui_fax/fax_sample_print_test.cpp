@@ -283,7 +283,8 @@ class SamplePrintedJob : public SamplePrint {
 
 TEST_F(SamplePrintedJob, OnePageGoesToThePortAndBothFilesGo)
 {
-  Add({Recipient(u"0311112222", u"First")});
+  // Two recipients: setting 380 says 2 while the sample's list holds the one record it prints.
+  Add({Recipient(u"0311112222", u"First"), Recipient(u"0322223333", u"Second")});
   OpenCover();
   const std::vector<U16> before = TempFiles();
   (void)CreateDirectoryW(u"C:\\spool", nullptr);
@@ -299,8 +300,10 @@ TEST_F(SamplePrintedJob, OnePageGoesToThePortAndBothFilesGo)
   EXPECT_FALSE(output.empty());
   const std::string text(output.begin(), output.end());
   EXPECT_NE(text.find("SamplePrint"), std::string::npos);
-  // The recipients reach the renderer through the hand-over after StartDoc, which this branch does not have
-  // yet; the destination line is checked where that is built.
+  // The recipient reached the renderer through the hand-over after StartDoc: the job names the sample's
+  // destination and no other.
+  EXPECT_NE(text.find("0311112222"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.find("0322223333"), std::string::npos);
   EXPECT_EQ(TempFiles(), before);
 }
 
