@@ -263,9 +263,10 @@ int fjob_ReadDialPrefixes(void* settings, void* printerData, DialPrefixRecord* p
 LONG pjl_WriteFaxDestinationLines(void* settings, void* printerData, const void* sendList, SIZE_T listBytes,
                                   DWORD first, DWORD last, DWORD modelFlags, char* out, DWORD capacity) {
   WORD recipients = 0;
-  if (!ReadWord(380, settings, printerData, &recipients) || first > last || last >= recipients) {
-    return FJOB_ERR_DESTINATION;
-  }
+  WORD sample = 0;
+  if (!ReadWord(380, settings, printerData, &recipients) || first > last) return FJOB_ERR_DESTINATION;
+  // A setting 381 that cannot be read is no sample job.
+  if (!ReadWord(381, settings, printerData, &sample)) sample = 0;
   DialPrefixRecord prefixes;
   WORD sipFax = 0;
   WORD quote = 0;
@@ -276,8 +277,11 @@ LONG pjl_WriteFaxDestinationLines(void* settings, void* printerData, const void*
   FaxListHeader header;
   if (!fjob_CheckSendList(sendList, listBytes)) return FJOB_ERR_DESTINATION;
   std::memcpy(&header, sendList, sizeof(header));
-  // A list that disagrees with the job's recipient count would send a job without destinations.
-  if (header.count != recipients) return FJOB_ERR_DESTINATION;
+  // A sample job's list holds only the record it prints, while setting 380 keeps the real job's count: the
+  // list names its own recipients. Any other list that disagrees with the job's recipient count would send a
+  // job without destinations.
+  if (sample == 1) recipients = header.count;
+  if (header.count != recipients || last >= recipients) return FJOB_ERR_DESTINATION;
 
   DWORD total = 0;
   for (DWORD i = first; i <= last; ++i) {

@@ -63,7 +63,8 @@ constexpr LONG FJOB_ERR_DESTINATION = -610;
 
 // The destination lines of entries first..last of a send list of `listBytes` bytes, appended to `out` (null:
 // measure only). Answers the bytes; FJOB_ERR_DESTINATION for a missing or malformed list, a range outside
-// setting 380, a header count other than setting 380, a failed read or a failed line; PJL_ERR_COPY when a line
+// setting 380, a header count other than setting 380 (a sample job, setting 381 = 1, goes by the list's own
+// count instead), a failed read or a failed line; PJL_ERR_COPY when a line
 // does not fit in `out`, as with every other header writer.
 [[nodiscard]] LONG pjl_WriteFaxDestinationLines(void* settings, void* printerData, const void* sendList,
                                                 SIZE_T listBytes, DWORD first, DWORD last, DWORD modelFlags,

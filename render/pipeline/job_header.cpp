@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "joboutput/fax_send_list.h"
 #include "joboutput/monitor_register.h"
 #include "joboutput/pjl_header.h"
 #include "joboutput/pjl_trailer.h"
@@ -214,8 +215,12 @@ int WriteBuiltHeader(RenderPdev* pdev, DWORD recipient)
   }
   // A fax job names its recipients: the one of this job in a broadcast, else all of them.
   FaxDestinationRange range{};
-  if (pdev->faxModel != 0 && pdev->faxSendList != nullptr && pdev->faxJob.recipientCount != 0) {
-    const DWORD last = pdev->faxJob.broadcast != 0 ? recipient : pdev->faxJob.recipientCount - 1;
+  // A sample job (setting 381 = 1) holds only the records it prints, whatever setting 380 says of the real job.
+  DWORD count = pdev->faxJob.recipientCount;
+  FaxListHeader list{};
+  if (pdev->faxJob.singlePage != 0 && fjob_GetSendListHeader(pdev->faxSendList, &list) != 0) count = list.count;
+  if (pdev->faxModel != 0 && pdev->faxSendList != nullptr && count != 0) {
+    const DWORD last = pdev->faxJob.broadcast != 0 ? recipient : count - 1;
     range.first = static_cast<WORD>(pdev->faxJob.broadcast != 0 ? recipient : 0);
     range.last = static_cast<WORD>(last > 0xFFFF ? 0xFFFF : last);
     range.sendList = pdev->faxSendList;

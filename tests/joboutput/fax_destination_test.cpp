@@ -351,6 +351,15 @@ TEST_F(FaxDestinationLines, FailsAsAWholeOnABadRangeListOrEntry) {
     SetWord(380, DDM_USHORT, c.setting380);
     EXPECT_EQ(Write(c.first, c.last, 0, c.capacity).rc, c.rc);
   }
+  // A sample job (setting 381 = 1) holds the one record it prints while setting 380 keeps the real count.
+  const WORD one = 1;
+  std::memcpy(list_.data() + 16, &one, 2);
+  SetWord(380, DDM_USHORT, 2);
+  SetWord(381, DDM_USHORT, 1);
+  EXPECT_EQ(Write(0, 0, 0).text, "@FANU=0111{21}{30}\r\n");
+  EXPECT_EQ(Write(0, 1, 0).rc, FJOB_ERR_DESTINATION) << "no more than the list holds";
+  SetWord(381, DDM_USHORT, 0);
+  EXPECT_EQ(Write(0, 0, 0).rc, FJOB_ERR_DESTINATION);
   const WORD three = 3;
   std::memcpy(list_.data() + 16, &three, 2);
   SetWord(380, DDM_USHORT, 3);

@@ -13,6 +13,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_callback.h"
 #include "ui/fax/fax_cover_sheet.h"
+#include "ui/fax/fax_page.h"
 #include "ui/fax/fax_sample_print.h"
 #include "ui/fax/fax_send_block.h"
 #include "ui/fax/fax_sender.h"
@@ -251,6 +252,11 @@ class SamplePrintedJob : public SamplePrint {
     if (HasFatalFailure()) return;
     rendertest::InstallRenderer(driver_);
     if (HasFatalFailure()) return;
+    // The fax-send sheet at StartDoc runs through the host, looked for beside the driver.
+    std::error_code ec;
+    std::filesystem::copy_file(std::string(MIREL_TEST_DRIVER_DIR) + "/compstui.so", driver_.Host() + "/compstui.so",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << "build compstui first";
     PLAT_PRINTER_SETUP setup{};
     setup.pPrinterName = kPortPrinter;
     setup.pPortName = kPort;
@@ -283,7 +289,8 @@ class SamplePrintedJob : public SamplePrint {
 
 TEST_F(SamplePrintedJob, OnePageGoesToThePortAndBothFilesGo)
 {
-  Add({Recipient(u"0311112222", u"First")});
+  // Two recipients: setting 380 says 2 while the sample's list holds the one record it prints.
+  Add({Recipient(u"0311112222", u"First"), Recipient(u"0322223333", u"Second")});
   OpenCover();
   const std::vector<U16> before = TempFiles();
   (void)CreateDirectoryW(u"C:\\spool", nullptr);
@@ -299,9 +306,60 @@ TEST_F(SamplePrintedJob, OnePageGoesToThePortAndBothFilesGo)
   EXPECT_FALSE(output.empty());
   const std::string text(output.begin(), output.end());
   EXPECT_NE(text.find("SamplePrint"), std::string::npos);
-  // The recipients reach the renderer through the hand-over after StartDoc, which this branch does not have
-  // yet; the destination line is checked where that is built.
+  // The recipient reached the renderer through the hand-over after StartDoc: the job names the sample's
+  // destination and no other.
+  EXPECT_NE(text.find("0311112222"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.find("0322223333"), std::string::npos);
   EXPECT_EQ(TempFiles(), before);
+}
+
+// The fax-send sheet at the start of the job: a fax number is typed on its fax page, added, and the sheet closed
+// with its send button. The sample has no features for the entry's kind and destination, so the entry settings
+// get a fax number (kind 0) as the edit would have stored it.
+void AddRecipientAndSend(void*, HWND window)
+{
+  HWND edit = plat_FindControlIn(window, FAX_IDC_DESTINATION);
+  SheetSession* session = edit != nullptr ? sheet_GetSession(GetParent(edit)) : nullptr;
+  if (session == nullptr) {
+    ADD_FAILURE() << "no fax page in front";
+    return;
+  }
+  (void)ui_WriteSettingOwnType(session->current.settings, session->current.printerData, FAX_SET_KIND, 0);
+  (void)ui_WriteTextSetting(session->current.settings, FAX_SET_NUMBER, u"0311112222", 128);
+  (void)plat_TypeText(edit, u"0311112222");
+  (void)plat_Click(plat_FindControlIn(window, FAX_IDC_ADD_BUTTON));
+  (void)plat_Click(plat_FindControlIn(window, IDOK));
+}
+
+TEST_F(SamplePrintedJob, AFaxJobTakesItsRecipientAtTheStartAndNamesIt)
+{
+  (void)CreateDirectoryW(u"C:\\spool", nullptr);
+  (void)DeleteFileW(kPort);
+  plat_ResetMessageBoxes();
+  plat_ClearUiFaults();
+  const PLAT_UI_STEP step{PLAT_UI_CALL, nullptr, 0, nullptr, 0, AddRecipientAndSend, nullptr};
+  plat_QueueUiStep(&step);
+  HDC dc = CreateDCW(u"WINSPOOL", kPortPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"Fax job";
+  doc.lpszOutput = kPort;  // the job's output read back from the file of the port
+  EXPECT_GT(StartDocW(dc, &doc), 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(ExtTextOutW(dc, 100, 100, ETO_CLIPPED, nullptr, u"Fax", 3, nullptr));
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  EXPECT_EQ(plat_GetPendingUiSteps(), 0u) << "the fax-send sheet was shown";
+  for (DWORD i = 0; i < plat_GetUiFaultCount(); ++i) {
+    WCHAR fault[300] = {};
+    (void)plat_GetUiFault(i, fault, 300);
+    ADD_FAILURE() << Narrow(fault);
+  }
+  const std::vector<BYTE> output = Bytes(kPort);
+  const std::string text(output.begin(), output.end());
+  EXPECT_NE(text.find("0311112222"), std::string::npos) << text.substr(0, 2000);
 }
 
 }  // namespace
