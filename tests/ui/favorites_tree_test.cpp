@@ -95,6 +95,7 @@ TEST_F(FavoritesTree, DefaultsShowNoStarAndNothingExpanded)
   EXPECT_EQ(tree.find(u'+'), std::u16string::npos);
   EXPECT_EQ(tree.rfind(u"Basic\n", 0), 0u) << "the first group first";
   EXPECT_NE(tree.find(u"\n  Two-sided printing : Off\n"), std::u16string::npos);
+  EXPECT_NE(tree.find(u" : 100\n"), std::u16string::npos) << "a free number of an edit shows its value";
   EXPECT_EQ(tree.find(u"Paper margins"), std::u16string::npos);
   EXPECT_EQ(tree.find(u"\n    Stamp\n"), std::u16string::npos) << "no stamp name, no stamp group";
 }

@@ -324,6 +324,7 @@ class TrayRefreshWithoutBit57 : public TrayRefresh {
 TEST_F(TrayRefresh, DeviceTraysComeInOnlyWithSetting5199On)
 {
   const LONG before = Stored(6150);
+  const LONG tray261 = Stored(6149);
   SetStored(SOURCE_SETTING_DEVICE_REFRESH, 0);
   EXPECT_EQ(Handle(SOURCE_CONTROL_COMBO, WM_INITDIALOG), 0);
   EXPECT_FALSE(DeviceContacted());
@@ -334,7 +335,8 @@ TEST_F(TrayRefresh, DeviceTraysComeInOnlyWithSetting5199On)
   EXPECT_TRUE(DeviceContacted());
   EXPECT_EQ(Stored(6150), 8);     // A3 in tray 262
   EXPECT_EQ(Stored(6195), 2970);  // its width in tenths of a millimetre
-  EXPECT_EQ(Stored(6149), 273);   // tray 261: unknown dimensions
+  // Tray 261's answer, unknown dimensions (273), is not one of the papers the model lists for that tray: dropped.
+  EXPECT_EQ(Stored(6149), tray261);
 }
 
 TEST_F(TrayRefreshWithoutBit57, NoDeviceIsAskedWithoutTheCapability)

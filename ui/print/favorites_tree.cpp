@@ -272,7 +272,17 @@ bool ValueText(const FavoriteTreeScope* scope, WORD id, WORD type, const BYTE sl
       *out = Formatted(text);
       return ok;
     }
-    case 6: *out = SlotText(slot); return type == DDM_WSTR;
+    case 6: {
+      if (type == DDM_WSTR) {
+        *out = SlotText(slot);
+        return true;
+      }
+      // A free number (an edit with its range rather than a list) shows as the number it holds.
+      WCHAR* text = nullptr;
+      const bool ok = uiu_FormatNumber(&text, 0, 1, DDM_LONG, ddm_TypedValueAsInt(type, slot)) != 0;
+      *out = Formatted(text);
+      return ok;
+    }
     default: return false;
   }
 }
