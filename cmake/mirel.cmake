@@ -199,5 +199,12 @@ function(mirel_test name)
     MIREL_TEST_DRIVER_DIR="${MIREL_DRIVER_DIR}"
     MIREL_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}"
     MIREL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # The tests load and unload the driver modules many times in one process. The leak checker's record of the
+  # modules' dynamic thread-local blocks goes stale after an unload and its end-of-process scan can then crash
+  # on it; the modules' thread-local values hold no allocations, so that record is not kept.
+  if(MIREL_SANITIZE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
