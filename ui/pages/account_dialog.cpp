@@ -34,7 +34,7 @@ constexpr int kMessageChars = 512;
 constexpr int kUserIdReadChars = 33;
 constexpr int kNameReadChars = 25;
 
-// ---- Edit specifications (templates; each message works on its own copy) ------------------------------------
+// ---- Edit field records (templates; each message works on its own copy) -------------------------------------
 
 constexpr LONG kTextSingle[] = {9279, 0};
 constexpr LONG kTextDouble[] = {9280, 0};

@@ -46,7 +46,7 @@ constexpr LONG kLongBoxPasscode = 20;
 constexpr int kLabelChars = 257;
 constexpr int kMessageChars = 512;
 
-// ---- Edit specifications --------------------------------------------------------------------------------------
+// ---- Edit field records ---------------------------------------------------------------------------------------
 
 constexpr LONG kDigits[] = {9219, 0};
 constexpr LONG kNoDouble[] = {9233, 0};
