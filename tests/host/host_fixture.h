@@ -1,0 +1,205 @@
+// What the host tests share: a fresh root in a temporary folder, the host started on it with its output kept in
+// files, the sheet script played by the sheets command, and settings read back from a DEVMODE it wrote through the
+// data-access library of the driver folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/layer.h"
+#include "win/windows.h"
+
+extern char** environ;
+
+namespace hostfx {
+
+// The printer the host installs.
+inline constexpr char16_t kPrinter[] = u"mirel sample";
+// Size of the DEVMODE the sheets write for the sample printer.
+inline constexpr size_t kDevmodeBytes = 1592;
+
+inline std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The wide text of a DEVMODE field as plain ASCII ('?' for any other character).
+inline std::string FieldText(const std::string& bytes, size_t offset, size_t capacity)
+{
+  std::string text;
+  for (size_t i = offset; i + 1 < offset + capacity && i + 1 < bytes.size(); i += 2) {
+    const unsigned code = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    if (code == 0) break;
+    text += code < 0x80 ? static_cast<char>(code) : '?';
+  }
+  return text;
+}
+
+struct Outcome {
+  int status = -1;  // as waitpid gives it
+  std::string out;
+  std::string err;
+  [[nodiscard]] int Exit() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+// Reads settings out of a DEVMODE file through the driver folder's data-access library.
+class DevmodeReader {
+ public:
+  DevmodeReader(const std::string& driverDir, const std::string& devmodeBytes)
+      : settings_(5848, 0), printerData_(5440, 0)
+  {
+    library_ = dlopen((driverDir + "/mireldm.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library_ != nullptr) get_ = reinterpret_cast<GetValue>(dlsym(library_, "dma_GetValue"));
+    std::memcpy(settings_.data(), devmodeBytes.data(), std::min(devmodeBytes.size(), settings_.size()));
+  }
+  ~DevmodeReader()
+  {
+    if (library_ != nullptr) dlclose(library_);
+  }
+  DevmodeReader(const DevmodeReader&) = delete;
+  DevmodeReader& operator=(const DevmodeReader&) = delete;
+
+  [[nodiscard]] bool Loaded() const { return get_ != nullptr; }
+  // The setting's value as a number (the first bytes of its value, up to four), or nothing when it is not read.
+  [[nodiscard]] std::optional<LONG> Value(WORD id)
+  {
+    if (get_ == nullptr) return std::nullopt;
+    WORD type = 0, area = 0;
+    LONG size = 0;
+    BYTE slot[8] = {};
+    if (get_(id, settings_.data(), printerData_.data(), &type, &size, slot, &area) != 0) return std::nullopt;
+    LONG value = 0;
+    std::memcpy(&value, slot, static_cast<size_t>(std::clamp<LONG>(size, 0, sizeof value)));
+    return value;
+  }
+
+ private:
+  using GetValue = WORD (*)(WORD, void*, void*, WORD*, LONG*, void*, WORD*);
+  void* library_ = nullptr;
+  GetValue get_ = nullptr;
+  std::vector<BYTE> settings_;
+  std::vector<BYTE> printerData_;
+};
+
+class HostFixture : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/mirel-host-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    root_ = dir_ + "/var";
+    const char* driver = std::getenv("MIREL_DRIVER_DIR");
+    ASSERT_NE(driver, nullptr);
+    driver_ = driver;
+    if (const char* source = std::getenv("MIREL_SOURCE_DIR")) source_ = source;
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // The arguments every printing run takes: the root, the driver folder and the job file <dir>/<tag>.prn.
+  [[nodiscard]] std::vector<std::string> Args(const std::string& tag, std::vector<std::string> extra = {}) const
+  {
+    std::vector<std::string> args = {"--root", root_, "--driver", driver_, "--out", dir_ + "/" + tag + ".prn"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  // Starts the host with the arguments as given and its output in <dir>/<tag>.out and .err.
+  [[nodiscard]] pid_t Start(const std::string& tag, const std::vector<std::string>& args) const
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = dir_ + "/" + tag + ".out";
+    const std::string err = dir_ + "/" + tag + ".err";
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string exe = MIREL_HOST_EXE;
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  }
+
+  [[nodiscard]] Outcome Wait(const std::string& tag, pid_t pid) const
+  {
+    Outcome o;
+    if (pid <= 0 || waitpid(pid, &o.status, 0) != pid) return o;
+    o.out = ReadText(dir_ + "/" + tag + ".out");
+    o.err = ReadText(dir_ + "/" + tag + ".err");
+    return o;
+  }
+
+  [[nodiscard]] Outcome Run(const std::string& tag, const std::vector<std::string>& args) const
+  {
+    return Wait(tag, Start(tag, args));
+  }
+
+  // Plays a sheet script with the sheets command on this root: `kind` is "document" or "device", the script is
+  // written to <dir>/<tag>.actions, and a document sheet's DEVMODE goes to <dir>/<tag>.bin (Devmode(tag)).
+  [[nodiscard]] Outcome Sheets(const std::string& tag, const std::string& kind, const std::string& script,
+                               std::vector<std::string> extra = {}) const
+  {
+    const std::string actions = dir_ + "/" + tag + ".actions";
+    std::ofstream(actions) << script;
+    std::vector<std::string> args = {"sheets", kind, "--root", root_, "--driver", driver_, "--actions", actions};
+    if (kind == "document") args.insert(args.end(), {"--devmode", DevmodePath(tag)});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Run(tag, args);
+  }
+  [[nodiscard]] std::string DevmodePath(const std::string& tag) const { return dir_ + "/" + tag + ".bin"; }
+  [[nodiscard]] std::string Devmode(const std::string& tag) const { return ReadText(DevmodePath(tag)); }
+
+  // A field of the installed printer's DRIVER_INFO_2W (the file name only), read through the layer on the same
+  // root; "" when the printer or its driver is missing.
+  [[nodiscard]] std::u16string InstalledDriverFile(LPWSTR DRIVER_INFO_2W::*field) const
+  {
+    EXPECT_TRUE(plat_SetRoot(root_.c_str()));
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(kPrinter, &h, nullptr)) return {};
+    DWORD needed = 0;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    std::u16string file;
+    DRIVER_INFO_2W info{};
+    if (needed >= sizeof info && GetPrinterDriverW(h, nullptr, 2, buffer.data(), needed, &needed)) {
+      std::memcpy(&info, buffer.data(), sizeof info);
+      if (info.*field != nullptr) {
+        file = info.*field;
+        file.erase(0, file.rfind(u'\\') + 1);
+      }
+    }
+    ClosePrinter(h);
+    return file;
+  }
+
+  std::string dir_;
+  std::string root_;
+  std::string driver_;
+  std::string source_;  // the source tree, when the test's environment names it
+};
+
+}  // namespace hostfx
