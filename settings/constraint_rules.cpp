@@ -296,11 +296,13 @@ int cst_ApplyBuiltinRules(HANDLE printer, const ResolveContext* rc, const Change
                           const ChangeSet* snapshot, ChangeSet* set, WORD** outIds, WORD* outCount)
 {
   if (rc == nullptr || rc->context == nullptr || request == nullptr || set == nullptr) return CST_FAILED;
+  // A list whose count has nowhere to go would lose the companions: refused before any rule runs.
+  if (outIds != nullptr && outCount == nullptr) return CST_FAILED;
   const Outcome o = Rule(printer, rc, request, snapshot);
   if (o.result != CST_OK) return o.result;
   set->outcome = o.code;
   for (WORD id : o.companions) {
-    if (id == 0 || outIds == nullptr || outCount == nullptr) continue;
+    if (id == 0 || outIds == nullptr) continue;
     if (cst_AddUniqueId(id, kCstGroupRoom, outIds, outCount) != 0) return CST_NO_MEMORY;
   }
   return cst_AddDependentIds(request->id, set) == 0 ? CST_OK : CST_NO_MEMORY;

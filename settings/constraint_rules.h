@@ -16,7 +16,7 @@ constexpr WORD CST_POSTER_TURNED_GRID = 258;  // a 1 x 2 grid laid out on turned
 
 // Runs the fixed rule of the changed setting: sets the outcome code, puts the rule's companions into the
 // counted list (inline room kCstGroupRoom), adds the fixed companions of the id to list 3. 6 when no rule
-// applies (set unchanged), 1 when a needed read fails, 2 no memory, else 0.
+// applies (set unchanged), 1 when a needed read fails or a list comes without its count, 2 no memory, else 0.
 [[nodiscard]] int cst_ApplyBuiltinRules(HANDLE printer, const ResolveContext* rc, const ChangeRequest* request,
                                         const ChangeSet* snapshot, ChangeSet* set, WORD** outIds, WORD* outCount);
 // Fixed companions of a changed id into list 3; 0, or the list's error.

@@ -15,8 +15,10 @@
 #include "settings/stamps.h"
 #include "settings/system_utils.h"
 #include "tests/settings/data/config/ctx_fixture.h"
+#include "tests/settings/data/mdb/mdb_fixture.h"
 #include "tests/settings/message_recorder.h"
 #include "tests/settings/sample_printer_fixture.h"
+#include "tests/settings/services_fixture.h"
 #include "win/windows.h"
 
 namespace {
@@ -100,6 +102,9 @@ TEST_F(SamplePrinter, StampCapacityAndPosterRechecks)
     ASSERT_EQ(store_CountStamps(printer_, &count, context_.p), STAMP_OK);
   }
   EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_ADD_STAMP, 0), CST_OUTCOME_CONFIRM_FULL);
+  EXPECT_TRUE(Involved(297));
+  // The state question of the add button at a full list: the same answer, naming the stamp.
+  EXPECT_EQ(Resolve(CST_MODE_ALL, CST_ID_ADD_STAMP, 0, true), CST_OUTCOME_CONFIRM_FULL);
   EXPECT_TRUE(Involved(297));
   EXPECT_EQ(cst_CheckStampCapacity(printer_, &rc, &add, nullptr, &outCode), 11);
   EXPECT_EQ(outCode, CST_OUTCOME_CONFIRM);
@@ -415,6 +420,96 @@ TEST_F(SamplePrinter, ModelConstraintsEndToEnd)
   EXPECT_EQ(Resolve(CST_MODE_ALL, 320, 1), CST_OUTCOME_WARN_UNDO);
   EXPECT_TRUE(Involved(8));
   EXPECT_TRUE(Involved(320));
+}
+
+// A model whose default for 8201 is on: the document monitor is enabled whenever its client answers.
+constexpr const char* kMonitorModel = R"(
+  {"type": 14, "id": 1, "name": "On", "value": {"t": 1, "v": 1}},
+  {"type": 4, "id": 8201, "name": "Monitor", "listShape": 2, "default": 1, "options": [1]}
+)";
+
+int MonitorPresent() { return 1; }
+
+class MonitorModel : public ::testing::Test {
+ protected:
+  MonitorModel() : pair_(mdbtest::Source(kMonitorModel)) {}
+  void SetUp() override
+  {
+    ASSERT_EQ(pair_.status, MDB_OK);
+    context_ = DriverContext{&pair_.model, &pair_.linked, nullptr, nullptr, nullptr};
+  }
+  void TearDown() override
+  {
+    cst_SetJobMonitorProbe(nullptr);
+    cst_SetFaxBuild(false);
+  }
+
+  mdbtest::Pair pair_;
+  DriverContext context_{};
+  svc_test::Records records_;
+};
+
+// Turning the per-copy header flag 1333 on while 1321 is on asks for confirmation naming 1321 when the monitor
+// is enabled; turning it off again after that pass closes it with 0; the fax build always answers 6.
+TEST_F(MonitorModel, HeaderFlagBesideTheMonitorFlag)
+{
+  struct Case {
+    const char* name;
+    bool fax;
+    bool client;
+    LONG partner;
+    LONG value;
+    SHORT previous;
+    int status;
+    SHORT outcome;
+    std::vector<WORD> ids;
+  };
+  const Case cases[] = {
+      {"on beside 1321 with a monitor", false, true, 1, 1, 0, CST_OK, CST_OUTCOME_CONFIRM, {1321}},
+      {"off again after that pass", false, true, 1, 0, CST_OUTCOME_CONFIRM, CST_OK, CST_OUTCOME_NONE, {}},
+      {"off without a confirmation before", false, true, 1, 0, 0, CST_NO_RULE, 0, {}},
+      {"on while 1321 is off", false, true, 0, 1, 0, CST_NO_RULE, 0, {}},
+      {"on beside 1321 without the client", false, false, 1, 1, 0, CST_NO_RULE, 0, {}},
+      {"fax build", true, true, 1, 1, 0, CST_OK, CST_OUTCOME_NOT_APPLICABLE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cst_SetFaxBuild(c.fax);
+    cst_SetJobMonitorProbe(c.client ? MonitorPresent : nullptr);
+    EXPECT_EQ(cst_IsJobMonitorEnabled(&context_), c.client ? 1 : 0);
+    ctxtest::SetById(records_, 1321, c.partner);
+    const ResolveContext rc{&context_, records_.settings.data(), records_.printerData.data()};
+    const ChangeRequest request{1333, DDM_BOOL, &c.value};
+    ChangeSet previous;
+    ChangeSet set;
+    cst_InitChangeSet(&previous);
+    cst_InitChangeSet(&set);
+    previous.outcome = c.previous;
+    set.outcome = -1;
+    WORD room[kCstGroupRoom] = {};
+    WORD* ids = room;
+    WORD count = 0;
+    EXPECT_EQ(cst_ApplyBuiltinRules(nullptr, &rc, &request, &previous, &set, &ids, &count), c.status);
+    EXPECT_EQ(set.outcome, c.status == CST_NO_RULE ? -1 : c.outcome);
+    EXPECT_EQ(std::vector<WORD>(ids, ids + count), c.ids);
+    cst_ResetChangeSet(&previous);
+    cst_ResetChangeSet(&set);
+  }
+}
+
+// An id list without its count is refused before any rule runs.
+TEST_F(MonitorModel, AListWithoutItsCountIsAnError)
+{
+  const ResolveContext rc{&context_, records_.settings.data(), records_.printerData.data()};
+  const ChangeRequest request{5138, DDM_BYTE, nullptr};
+  ChangeSet set;
+  cst_InitChangeSet(&set);
+  set.outcome = -1;
+  WORD room[kCstGroupRoom] = {};
+  WORD* ids = room;
+  EXPECT_EQ(cst_ApplyBuiltinRules(nullptr, &rc, &request, nullptr, &set, &ids, nullptr), CST_FAILED);
+  EXPECT_EQ(set.outcome, -1);
+  cst_ResetChangeSet(&set);
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "settings/option_lists.h"
+#include "settings/setting_dictionary.h"
 #include "tests/ui/colour_pages.h"
 #include "tests/ui/resource_text.h"
 #include "ui/core/button_actions.h"
+#include "ui/core/page_registry.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/pages/job_type_dialogs.h"
@@ -124,14 +127,29 @@ TEST(CopiesField, LengthIsTheDigitCountOfTheMaximum)
 TEST_F(PrintPages, CopiesFieldFollowsTheModelsMaximumAtActivation)
 {
   OpenRows(520, kPage01Items, {PRINT_FIRST_CONTROL_COPIES});
-  LONG minimum = 0;
-  LONG maximum = 0;
-  ASSERT_TRUE(sheet_GetItemValueRange(&context_, ItemOf(PRINT_FIRST_CONTROL_COPIES), &minimum, &maximum));
-  auto* const* cell = static_cast<EditSpec* const*>(ItemOf(PRINT_FIRST_CONTROL_COPIES)->classData);
-  (*cell)->maxChars = 1;
-  SetActive();
-  EXPECT_EQ((*cell)->maxChars, pui_DigitCount(maximum));
-  EXPECT_GT((*cell)->maxChars, 1u);
+  const PageItemRecord* item = ItemOf(PRINT_FIRST_CONTROL_COPIES);
+  OptionList* list = sheet_GetActiveOptionList(dialog_, item);
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(ddm_OptionListCount(list), 2);
+  auto* const* cell = static_cast<EditSpec* const*>(item->classData);
+  // The model's copies maximum as the range list gives it, changed between activations.
+  struct Case {
+    LONG maximum;
+    DWORD chars;
+  };
+  for (const Case& c : {Case{999, 3}, Case{9999, 4}, Case{99, 2}}) {
+    SCOPED_TRACE(c.maximum);
+    LONG maximum = c.maximum;
+    const WORD type = list->valueType != 0 ? list->valueType : WORD{DDM_LONG};
+    std::memset(ddm_OptionListItemValue(list, 1), 0, 8);
+    ASSERT_TRUE(ddm_StoreSettingValue(type, ddm_OptionListItemValue(list, 1), &maximum));
+    LONG low = 0;
+    LONG high = 0;
+    ASSERT_TRUE(sheet_GetItemValueRange(&context_, item, &low, &high));
+    ASSERT_EQ(high, maximum);
+    SetActive();
+    EXPECT_EQ((*cell)->maxChars, c.chars);
+  }
 }
 
 TEST_F(PrintPages, DetailsButtonOpensTheDialogOfTheJobType)
@@ -181,22 +199,28 @@ TEST_F(PrintPages, LeavingWithARequiredJobFieldEmptyStaysAndOpensTheDialog)
     LONG jobType;
     WORD setting;
     UINT textId;
+    LONG opens;
   };
   static const Case kCases[] = {
-      {"box without number", 3, JOB_SETTING_BOX, 4726},
-      {"secure print without user", 1, JOB_SETTING_USER_ID, 4727},
-      {"held print without user", 2, JOB_SETTING_USER_ID, 4728},
+      {"box without number", 3, JOB_SETTING_BOX, 4726, 44},
+      {"secure print without user", 1, JOB_SETTING_USER_ID, 4727, 22},
+      {"held print without user", 2, JOB_SETTING_USER_ID, 4728, 42},
   };
   SetCapability(46);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     plat_ResetMessageBoxes();
+    (void)sheet_SetSkipValidationFlag(state_, 0);  // a click before may have set it
     SetStored(JOB_SETTING_TYPE, c.jobType);
     SetStoredText(c.setting, u"");
     EXPECT_EQ(HandleNotify(PRINT_FIRST_CONTROL_JOB_DETAILS, PSN_KILLACTIVE), 1);
     ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
     EXPECT_EQ(BoxText(0), uitest::FillResourceString(c.textId, {}));
     EXPECT_EQ(Posted(PRINT_FIRST_CONTROL_JOB_DETAILS), 1);
+    // The posted click opens the job type's dialog.
+    gOpened.clear();
+    Handle(PRINT_FIRST_CONTROL_JOB_DETAILS, WM_COMMAND, MAKEWPARAM(PRINT_FIRST_CONTROL_JOB_DETAILS, BN_CLICKED));
+    EXPECT_EQ(gOpened, std::vector<LONG>{c.opens});
   }
   // A filled box number lets the page go; so does a click that set the skip flag before.
   plat_ResetMessageBoxes();
