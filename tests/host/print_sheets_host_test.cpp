@@ -1,0 +1,112 @@
+// The print build's document and device sheets of the sample printer walked tab by tab by the sheets command, a
+// person's changes on the first page and its details dialogs, and the DEVMODE written at OK printed through the
+// driver: the printed job carries the changes.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace {
+
+using hostfx::Outcome;
+
+class PrintSheetsHost : public hostfx::HostFixture {
+ protected:
+  // The number of tabs of a sheet: the pictures the sheets command takes of its pages when the sheet closes.
+  [[nodiscard]] int TabCount(const std::string& kind) const
+  {
+    const std::string folder = dir_ + "/" + kind + "-pages";
+    const Outcome run = Sheets(kind + "-count", kind, kind == "document" ? "answer ok\ncancel\n" : "cancel\n",
+                               {"--snapshot", folder});
+    EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
+    int pages = 0;
+    while (std::filesystem::exists(folder + "/page-" + std::to_string(pages + 1) + ".png")) ++pages;
+    return pages;
+  }
+  // Every tab in turn; the sheets command numbers tabs from 0.
+  [[nodiscard]] static std::string Walk(int tabs)
+  {
+    std::string script;
+    for (int i = 0; i < tabs; ++i) script += "tab " + std::to_string(i) + "\n";
+    return script;
+  }
+  // A sheet run that closed with OK and met no control it could not use.
+  static void ExpectCleanOk(const Outcome& run)
+  {
+    EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
+  }
+};
+
+// The PJL lines a job starts with, up to the first line that is no PJL command.
+std::vector<std::string> LeadingPjl(const std::string& job)
+{
+  std::vector<std::string> lines;
+  const size_t start = job.find("@PJL");
+  for (size_t at = start, end = 0; at != std::string::npos && (end = job.find('\n', at)) != std::string::npos;
+       at = end + 1) {
+    const std::string line = job.substr(at, end - at);
+    if (line.rfind("@PJL", 0) != 0) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The document sheet: every tab visited; on the first page three copies and secure print with its user and
+// passcode typed into the job type's details dialog, and poster printing in the details dialog; back on the first
+// page, OK. The DEVMODE carries the choices, and the sample document printed with it asks the device for three
+// copies held as a private job under the passcode.
+TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
+{
+  const int tabs = TabCount("document");
+  ASSERT_GE(tabs, 2);
+  const Outcome run = Sheets("walk", "document",
+                             "answer ok            # the start-up warning of the sample's custom size\n" + Walk(tabs) +
+                                 "tab 0\n"
+                                 "type 1011 \"3\"       # copies\n"
+                                 "select 1699 1        # job type: secure print\n"
+                                 "click 3833           # its details dialog\n"
+                                 "type 1549 \"alice\"\n"
+                                 "type 1550 \"1234\"\n"
+                                 "click 1092           # the dialog's OK\n"
+                                 "click 1352           # the details dialog of the page\n"
+                                 "click 1514           # poster\n"
+                                 "click 1092\n" +
+                                 Walk(tabs) + "tab 0\nok\n");
+  ExpectCleanOk(run);
+
+  const std::string bytes = Devmode("walk");
+  ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
+  hostfx::DevmodeReader devmode(driver_, bytes);
+  ASSERT_TRUE(devmode.Loaded());
+  struct Expected {
+    WORD id;
+    LONG value;
+  };
+  for (const Expected& e : {Expected{12, 3}, Expected{334, 1}, Expected{321, 1}}) {
+    SCOPED_TRACE(e.id);
+    EXPECT_EQ(devmode.Value(e.id), e.value);
+  }
+
+  ASSERT_FALSE(source_.empty());
+  const Outcome job = Run("job", Args("job", {"--job-devmode", DevmodePath("walk"), "--script",
+                                              source_ + "/data/sample_document/sample.script"}));
+  ASSERT_EQ(job.Exit(), 0) << job.err;
+  const std::vector<std::string> pjl = LeadingPjl(hostfx::ReadText(dir_ + "/job.prn"));
+  for (const char* line : {"@PJL SET QTY=3", "@PJL SET HOLDTYPE=PRIVATE", "@PJL SET HOLDKEY=1234"}) {
+    EXPECT_NE(std::find(pjl.begin(), pjl.end(), line), pjl.end()) << line;
+  }
+}
+
+// The device sheet: every tab visited, then OK.
+TEST_F(PrintSheetsHost, DeviceSheetWalked)
+{
+  const int tabs = TabCount("device");
+  ASSERT_GE(tabs, 1);
+  ExpectCleanOk(Sheets("device", "device", Walk(tabs) + "ok\n"));
+}
+
+}  // namespace
