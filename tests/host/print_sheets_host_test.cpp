@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_fixture.h"
@@ -78,17 +79,12 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
                                  Walk(tabs) + "tab 0\nok\n");
   ExpectCleanOk(run);
 
-  const std::string bytes = Devmode("walk");
-  ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
-  hostfx::DevmodeReader devmode(driver_, bytes);
+  // Copies 3, job type 1 (secure print), layout 1 (poster), read back through the data-access library.
+  ASSERT_EQ(Devmode("walk").size(), hostfx::kDevmodeBytes);
+  hostfx::DevmodeReader devmode(driver_, Devmode("walk"));
   ASSERT_TRUE(devmode.Loaded());
-  struct Expected {
-    WORD id;
-    LONG value;
-  };
-  for (const Expected& e : {Expected{12, 3}, Expected{334, 1}, Expected{321, 1}}) {
-    SCOPED_TRACE(e.id);
-    EXPECT_EQ(devmode.Value(e.id), e.value);
+  for (const auto& [id, value] : std::initializer_list<std::pair<WORD, LONG>>{{12, 3}, {334, 1}, {321, 1}}) {
+    EXPECT_EQ(devmode.Value(id), value) << id;
   }
 
   ASSERT_FALSE(source_.empty());
