@@ -1,6 +1,7 @@
 // The sample printer installed with the fax build's interface module, and its first document page played by the
 // sheets command: paper, zoom, the paper-detail sub-sheet's output size and margins, the tips of the printer
 // picture, and the DEVMODE written at OK.
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,32 @@ class FirstPageHost : public hostfx::HostFixture {
  protected:
   // The interface module the installed printer names.
   [[nodiscard]] std::u16string InstalledInterface() const { return InstalledDriverFile(&DRIVER_INFO_2W::pConfigFile); }
+
+  // The value a paper's margins of this user are stored in: the first key named "Paper Margin" under `key`
+  // holding a value named by the paper code; empty when there is none.
+  static std::string UserMarginValue(HKEY key, const std::u16string& paper)
+  {
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256] = {};
+      DWORD chars = 256;
+      if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return {};
+      HKEY sub = nullptr;
+      if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+      std::string value;
+      if (std::u16string(name) == u"Paper Margin") {
+        BYTE data[64] = {};
+        DWORD type = 0;
+        DWORD bytes = sizeof data;
+        if (RegQueryValueExW(sub, paper.c_str(), nullptr, &type, data, &bytes) == ERROR_SUCCESS && type == REG_BINARY) {
+          value.assign(reinterpret_cast<const char*>(data), bytes);
+        }
+      } else {
+        value = UserMarginValue(sub, paper);
+      }
+      RegCloseKey(sub);
+      if (!value.empty()) return value;
+    }
+  }
 };
 
 // The printer is installed with the interface the command line names, and re-installed when that changes; a
@@ -51,9 +78,10 @@ TEST_F(FirstPageHost, InterfaceOptionChoosesThePrintersInterfaceModule)
 }
 
 // Page 1 of the fax build played as a person uses it: the paper, manual zoom at 150 %, the binding edge on the
-// output size tab of the paper-detail sub-sheet; the DEVMODE written at OK carries each choice (read back through
-// the data-access library) and the tips over the printer picture name the paper loaded in each tray.
-TEST_F(FirstPageHost, SheetScriptSetsPaperZoomAndOutputSizeAndTheTipsNameEachTraysPaper)
+// output size tab of the paper-detail sub-sheet and margins of its own for the paper on its margins tab; the
+// DEVMODE written at OK carries each choice (read back through the data-access library) and the tips over the
+// printer picture name the paper loaded in each tray.
+TEST_F(FirstPageHost, SheetScriptSetsPaperZoomOutputSizeAndMarginsAndTheTipsNameEachTraysPaper)
 {
   const Outcome run = Sheets("first", "document",
                              "answer ok         # the start-up warning of the sample's custom size\n"
@@ -64,6 +92,10 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomAndOutputSizeAndTheTipsNameEachTra
                              "tips 1187\n"
                              "click 1354        # the paper-detail sub-sheet\n"
                              "select 1006 1     # output size: binding on the left edge\n"
+                             "tab 2             # margins\n"
+                             "click 1658        # margins of its own\n"
+                             "type 1666 \"10.0\"\n"
+                             "type 1686 \"20.5\"\n"
                              "click 1           # the sub-sheet's OK\n"
                              "ok\n",
                              {"--interface", "fax"});
@@ -83,12 +115,21 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomAndOutputSizeAndTheTipsNameEachTra
     WORD id;
     LONG value;
   };
-  // Paper A4, manual zoom on at 150 %, the output paper as the document's, binding on the left edge.
+  // Paper A4, manual zoom on at 150 %, the output paper as the document's, binding on the left edge; margins of
+  // their own, last stored per user.
   for (const Expected& e : {Expected{8, 9}, Expected{1281, 1}, Expected{263, 150}, Expected{262, 267},
-                            Expected{267, 1}}) {
+                            Expected{267, 1}, Expected{387, 1}, Expected{463, 1}}) {
     SCOPED_TRACE(e.id);
     EXPECT_EQ(devmode.Value(e.id), e.value);
   }
+  // A4's margins in this user's registry: the paper code, then the four margins in their stored order (for
+  // portrait 1825, 1827, 1828, 1826).
+  ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+  const std::string stored = UserMarginValue(HKEY_CURRENT_USER, u"9");
+  ASSERT_EQ(stored.size(), 20u);
+  LONG record[5] = {};
+  std::memcpy(record, stored.data(), sizeof record);
+  EXPECT_EQ(std::vector<LONG>(record, record + 5), (std::vector<LONG>{9, 100, 46, 205, 46}));
 }
 
 }  // namespace

@@ -128,6 +128,42 @@ TEST_F(JobDialog, PasscodeBindingLimitAndStoredFormFollowTheCapability)
   }
 }
 
+// The user identification and the document name take their limits from capability 2 and the job type: the
+// longer texts with the capability, the document name also with job type 3 (stored box).
+TEST_F(JobDialog, TextLimitsFollowCapabilityAndJobType)
+{
+  struct Case {
+    const char* name;
+    bool longTexts;
+    LONG jobType;
+    const PageItemTable* page;
+    LRESULT userId;    // 0: the page has no user identification
+    LRESULT document;
+  };
+  const Case cases[] = {
+      {"secure print", false, 1, &kPage22Items, 8, 12},
+      {"secure print, long texts", true, 1, &kPage22Items, 24, 24},
+      {"sample print", false, 2, &kPage42Items, 8, 12},
+      {"stored box", false, JOB_TYPE_BOX, &kPage44Items, 0, 24},
+      {"stored box, long texts", true, JOB_TYPE_BOX, &kPage44Items, 0, 24},
+      {"delayed", false, 4, &kPage43Items, 0, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.longTexts) state_->capabilities.words[0] |= JOB_CAP_LONG_TEXTS;
+    SetStored(JOB_SETTING_TYPE, c.jobType);
+    SetStoredText(JOB_SETTING_USER_ID, u"user");
+    OpenTable(*c.page);
+    Notify(PSN_SETACTIVE);
+    if (c.userId != 0) {
+      EXPECT_EQ(SendMessageW(GetDlgItem(dialog_, JOB_CONTROL_USER_ID), EM_GETLIMITTEXT, 0, 0), c.userId);
+    }
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog_, JOB_CONTROL_DOCUMENT_NAME), EM_GETLIMITTEXT, 0, 0), c.document);
+    Close();
+    state_->capabilities.words[0] &= ~JOB_CAP_LONG_TEXTS;
+  }
+}
+
 TEST_F(JobDialog, EmptyUserIdEmptiesThePasscodeAtTheNextRefresh)
 {
   SetStoredText(JOB_SETTING_USER_ID, u"user");

@@ -12,6 +12,7 @@
 #include "settings/model_db.h"
 #include "settings/option_lists.h"
 #include "settings/paper_margins.h"
+#include "settings/printer_data_chunks.h"
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "settings/setting_descriptors.h"
@@ -36,6 +37,7 @@ using uitest::SettingOf;
 
 constexpr WORD kLetter = 1;
 constexpr WORD kA4 = 9;
+constexpr WORD kLegal = 5;
 
 // A tab of the sub-sheet created from its template with its real dialog procedure on the fixture's session.
 class DetailTab : public uitest::SheetOnSample {
@@ -389,6 +391,58 @@ TEST_F(MarginsTab, RestoreThenApplyResetsThePlaceAndWritesTheDefaults)
   EXPECT_EQ(store_GetListMarginsOriented(state_->printer, kLetter, letter, list, 1), 1);
   EXPECT_EQ(letter[0], MARGIN_DEFAULT);
   (void)store_FreePaperMargins(list);
+}
+
+// A printer-wide list that cannot take the page's papers any more: the refused write keeps the user on the page
+// with the edit state and the stored margins as they were, and nothing says the margins were stored.
+TEST_F(MarginsTab, ARefusedPrinterWideWriteKeepsTheUserOnThePage)
+{
+  PaperMarginList* full = store_LoadPaperMargins(state_->printer);
+  ASSERT_NE(full, nullptr);
+  const LONG margins[MARGIN_SIDES] = {50, 50, 50, 50};
+  const auto room = static_cast<WORD>(STORE_MAX_CHUNKED_BYTES / sizeof(PaperMarginEntry));
+  for (WORD paper = 1000; paper < 1000 + room; ++paper) {
+    ASSERT_EQ(store_PutPaperMarginEntry(state_->printer, full, paper, margins), 1);
+  }
+  ASSERT_EQ(store_SavePaperMargins(state_->printer, full), 1) << "a list at its limit is stored";
+  (void)store_FreePaperMargins(full);
+
+  state_->sheetFlags = 0x10;  // printer-wide
+  SetStored(MARGIN_SETTING_USER_MARGINS, 1);
+  SetStored(MARGIN_SETTING_PER_USER, 1);
+  OpenMargins();
+  ASSERT_EQ(Type(1666, u"12.0"), 0);
+  EXPECT_EQ(Answer(PSN_APPLY), 1);
+  EXPECT_EQ(GetWindowLongPtrW(tab_, DWLP_MSGRESULT), PSNRET_INVALID_NOCHANGEPAGE);
+  EXPECT_NE(dlg_GetMarginEditState(tab_), nullptr) << "kept for the next try";
+  EXPECT_EQ(Stored(MARGIN_SETTING_PER_USER), 1);
+  PaperMarginList* list = store_LoadPaperMargins(state_->printer);
+  ASSERT_NE(list, nullptr);
+  LONG letter[MARGIN_SIDES] = {};
+  EXPECT_NE(store_GetListMarginsOriented(state_->printer, kLetter, letter, list, 1), 1) << "Letter was not stored";
+  EXPECT_EQ(list->count, room);
+  (void)store_FreePaperMargins(list);
+}
+
+// The document's paper is not in the page's list: there is no entry to edit, so the edits stay read-only with
+// the model's margins and neither leaving the page nor the sub-sheet's OK is refused.
+TEST_F(MarginsTab, APaperTheListDoesNotOfferCommitsNothing)
+{
+  SetStored(MARGIN_SETTING_USER_MARGINS, 1);
+  SetStored(MARGIN_SETTING_PRINT_AREA, 0);
+  OpenMargins();
+  ChoosePaper(kLegal);
+  EXPECT_TRUE(ReadOnly(1666));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(tab_, 1667)));
+  SetDlgItemTextW(tab_, 1666, u"12.0");
+  EXPECT_EQ(Answer(PSN_KILLACTIVE), 0);
+  ItemContext context = Context();
+  const PageItemRecord* edit = sheet_FindItemByControlId(tab_, MARGINS_PAGE, 1666);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(dlg_MarginEditProc(&context, PAGE_MSG_SUBDIALOG_OK, 0, 0, edit, edit->classData), 0);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+  ChoosePaper(kLetter);
+  EXPECT_FALSE(ReadOnly(1666)) << "a listed paper is editable again";
 }
 
 }  // namespace

@@ -149,3 +149,28 @@ TEST_F(ZoomPage, UserDefinedPaperAsksForTheCustomSizeButtonOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// The paper list is refreshed where it is cached: the record other items hold keeps its address and references
+// and gets the model's options, so no holder is left with a freed list.
+class PaperLists : public uitest::HandlerPage {};
+
+TEST_F(PaperLists, RefreshRebuildsTheCachedListInPlace)
+{
+  PutOptionList(PAPER_SETTING_PAPER, DDM_SHORT, {{kA4, u"stale"}});
+  Open({}, {});
+  OptionList* held = sheet_FindOptionList(&context_, PAPER_SETTING_PAPER);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->count, 1);
+  EXPECT_EQ(dlg_RefreshCachedOptionList(&context_, PAPER_SETTING_PAPER), 1);
+  EXPECT_EQ(sheet_FindOptionList(&context_, PAPER_SETTING_PAPER), held);
+  EXPECT_GT(held->count, 1) << "the model's papers";
+  EXPECT_EQ(held->id, PAPER_SETTING_PAPER);
+  bool a4 = false;
+  for (LONG i = 0; i < held->count; ++i) a4 = a4 || ddm_TypedValueAsInt(held->valueType, held->items[i].value) == kA4;
+  EXPECT_TRUE(a4);
+  EXPECT_EQ(dlg_RefreshCachedOptionList(&context_, 36870), 1) << "a list nobody cached is left alone";
+}
+
+}  // namespace

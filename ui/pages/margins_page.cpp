@@ -89,6 +89,17 @@ MarginEntry* Table(const MarginEditState* state, int which, LONG* count)
   return state->model;
 }
 
+// The margins of the current paper may be edited: user margins are on and the paper has an entry in the paper
+// table. A paper the page's list does not offer has nothing to edit or store: its edits stay read-only and
+// leaving them commits nothing, so the sub-sheet's OK is never refused for it.
+bool MarginsEditable(ItemContext* context, const MarginEditState* state)
+{
+  LONG userMargins = 0;
+  LONG index = 0;
+  return ReadNumber(context, MARGIN_SETTING_USER_MARGINS, &userMargins) && (userMargins & 0xFF) == 1 &&
+         dlg_FindMarginEntry(context, MARGIN_TABLE_PAPERS, state, &index);
+}
+
 void ShowWarning727(HWND page)
 {
   (void)uiu_ShowMessage(page, MARGIN_IDS_CAPTION, nullptr, MB_ICONWARNING, MARGIN_IDS_NO_PRINT_AREA, nullptr);
@@ -543,8 +554,7 @@ LONG_PTR dlg_MarginEditProc(ItemContext* context, UINT message, WPARAM wParam, L
   const WORD settingId = ActiveSetting(context, item);
   const UINT code = ctl_NotifyCode(message, lParam);
   if (IsActivationOrRefresh(message, lParam)) {
-    LONG userMargins = 0;
-    const bool writable = ReadNumber(context, MARGIN_SETTING_USER_MARGINS, &userMargins) && (userMargins & 0xFF) == 1;
+    const bool writable = MarginsEditable(context, state);
     if (state != nullptr) {
       if (writable) {
         (void)dlg_LoadMarginSetting(context, MARGIN_TABLE_PAPERS, settingId, state);
@@ -574,13 +584,12 @@ LONG_PTR dlg_MarginEditProc(ItemContext* context, UINT message, WPARAM wParam, L
   const bool leaving = code == PSN_KILLACTIVE || message == PAGE_MSG_SUBDIALOG_OK ||
                        (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS);
   if (!leaving) return ctl_EditBoxProc(context, message, wParam, lParam, item, classData);
-  LONG userMargins = 0;
-  if (!ReadNumber(context, MARGIN_SETTING_USER_MARGINS, &userMargins) || (userMargins & 0xFF) != 1) return 0;
+  if (!MarginsEditable(context, state)) return 0;
   if (message != PAGE_MSG_SUBDIALOG_OK) {
     const EditTextRecord* record = ctl_GetEditTextRecord(context, item);
     if (record != nullptr && record->stepInProgress != 0) return 0;
   }
-  const int result = state != nullptr ? dlg_CommitMarginEdit(context, item, spec, state) : MARGIN_FAILED;
+  const int result = dlg_CommitMarginEdit(context, item, spec, state);
   if (code == PSN_KILLACTIVE) (void)ctl_ReleaseEditState(context, item);
   if (result != MARGIN_STORED) return 1;
   (void)sheet_SetChangeStatus(context, 1);
@@ -597,8 +606,7 @@ LONG_PTR dlg_MarginSpinProc(ItemContext* context, UINT message, WPARAM wParam, L
     return state != nullptr && dlg_StoreMarginSetting(context, ActiveSetting(context, item), state) ? answer : 1;
   }
   if (IsActivationOrRefresh(message, lParam)) {
-    LONG userMargins = 0;
-    const bool on = ReadNumber(context, MARGIN_SETTING_USER_MARGINS, &userMargins) && (userMargins & 0xFF) == 1;
+    const bool on = MarginsEditable(context, dlg_GetMarginEditState(context->pageWindow));
     if (HWND spin = GetDlgItem(context->pageWindow, item->controlId); spin != nullptr) EnableWindow(spin, on);
   }
   return answer;
