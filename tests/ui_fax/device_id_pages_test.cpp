@@ -277,4 +277,66 @@ TEST_F(IdentityPage, ModeBoundItemsFollowTheAccountMode)
   EXPECT_EQ(SendDlgItemMessageW(dialog_, ACCOUNT_CONTROL_CODE, EM_GETPASSWORDCHAR, 0, 0) != 0, true) << "masked";
 }
 
+// A new kind of identification (1061) empties the passcode of the account mode; another change leaves it.
+TEST_F(IdentityPage, NewKindOfIdentificationClearsThePasscode)
+{
+  SetStored(ACCOUNT_SETTING_MODE, 0);
+  SetStored(ACCOUNT_SETTING_KIND_0, 7);
+  OpenTable(kPage05Items);
+  Notify(PSN_SETACTIVE);
+  ASSERT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_PASSCODE)), ACCOUNT_SETTING_PASSCODE_0);
+  auto text = [&](WORD id) {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[kDdmValueSlotBytes] = {};
+    EXPECT_EQ(ddm_GetSettingById(id, session_->current.settings, session_->current.printerData, &type, &size, slot),
+              DDM_OK);
+    const WCHAR* value = nullptr;
+    std::memcpy(&value, slot, sizeof value);
+    return std::u16string(value != nullptr ? value : u"");
+  };
+  struct Case {
+    const char* name;
+    WORD changed;
+    const char16_t* left;
+  };
+  const Case cases[] = {{"another setting changed", 5138, u"1234"}, {"the kind changed", ACCOUNT_SETTING_KIND_0, u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetText(ACCOUNT_SETTING_PASSCODE_0, u"1234");
+    SetText(ACCOUNT_SETTING_PASSCODE_1, u"5678");
+    if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
+    context_.changedIds = static_cast<WORD*>(GlobalAlloc(GPTR, 2 * sizeof(WORD)));
+    context_.changedIds[0] = c.changed;
+    Broadcast(PAGE_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(context_.changedIds));
+    EXPECT_EQ(text(ACCOUNT_SETTING_PASSCODE_0), c.left);
+    EXPECT_EQ(text(ACCOUNT_SETTING_PASSCODE_1), u"5678") << "the other mode's passcode stays";
+  }
+}
+
+// Without the account dialog, page 5 dims Defaults while the account mode is 0 on a sheet that may not edit.
+TEST_F(IdentityPage, DefaultsDimmedInModeZeroWithoutEditing)
+{
+  OpenTable(kPage05Items);
+  struct Case {
+    const char* name;
+    LONG mode;
+    BYTE editable;
+    bool enabled;
+  };
+  const Case cases[] = {{"mode 0", 0, 0, false}, {"mode 1", 1, 0, true}, {"editing", 0, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnableWindow(GetDlgItem(dialog_, DEVICE_ID_CONTROL_DEFAULTS), TRUE);
+    SetStored(ACCOUNT_SETTING_MODE, c.mode);
+    context_.editable = c.editable;
+    DispatchFrame frame{&context_, items_.data(), static_cast<LONG>(items_.size()), PAGE_KIND_SHEET};
+    NMHDR header{dialog_, 0, static_cast<UINT>(PSN_SETACTIVE)};
+    (void)dlg_OnSetActiveIdentityPage(dialog_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header), uitest::kTestPageIndex,
+                                      &frame);
+    EXPECT_EQ(Enabled(DEVICE_ID_CONTROL_DEFAULTS), c.enabled);
+  }
+  context_.editable = 0;
+}
+
 }  // namespace
