@@ -277,15 +277,11 @@ TEST_F(IdentityPage, ModeBoundItemsFollowTheAccountMode)
   EXPECT_EQ(SendDlgItemMessageW(dialog_, ACCOUNT_CONTROL_CODE, EM_GETPASSWORDCHAR, 0, 0) != 0, true) << "masked";
 }
 
-// A new kind of identification (1061) empties the passcode of the account mode; another change leaves it.
-TEST_F(IdentityPage, NewKindOfIdentificationClearsThePasscode)
-{
-  SetStored(ACCOUNT_SETTING_MODE, 0);
-  SetStored(ACCOUNT_SETTING_KIND_0, 7);
-  OpenTable(kPage05Items);
-  Notify(PSN_SETACTIVE);
-  ASSERT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_PASSCODE)), ACCOUNT_SETTING_PASSCODE_0);
-  auto text = [&](WORD id) {
+// The identification edits of page 5 with the text settings they store.
+class IdentityEdits : public IdentityPage {
+ protected:
+  std::u16string TextOf(WORD id)
+  {
     WORD type = 0;
     LONG size = 0;
     BYTE slot[kDdmValueSlotBytes] = {};
@@ -294,7 +290,17 @@ TEST_F(IdentityPage, NewKindOfIdentificationClearsThePasscode)
     const WCHAR* value = nullptr;
     std::memcpy(&value, slot, sizeof value);
     return std::u16string(value != nullptr ? value : u"");
-  };
+  }
+};
+
+// A new kind of identification (1061) empties the passcode of the account mode; another change leaves it.
+TEST_F(IdentityEdits, NewKindOfIdentificationClearsThePasscode)
+{
+  SetStored(ACCOUNT_SETTING_MODE, 0);
+  SetStored(ACCOUNT_SETTING_KIND_0, 7);
+  OpenTable(kPage05Items);
+  Notify(PSN_SETACTIVE);
+  ASSERT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_PASSCODE)), ACCOUNT_SETTING_PASSCODE_0);
   struct Case {
     const char* name;
     WORD changed;
@@ -309,8 +315,8 @@ TEST_F(IdentityPage, NewKindOfIdentificationClearsThePasscode)
     context_.changedIds = static_cast<WORD*>(GlobalAlloc(GPTR, 2 * sizeof(WORD)));
     context_.changedIds[0] = c.changed;
     Broadcast(PAGE_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(context_.changedIds));
-    EXPECT_EQ(text(ACCOUNT_SETTING_PASSCODE_0), c.left);
-    EXPECT_EQ(text(ACCOUNT_SETTING_PASSCODE_1), u"5678") << "the other mode's passcode stays";
+    EXPECT_EQ(TextOf(ACCOUNT_SETTING_PASSCODE_0), c.left);
+    EXPECT_EQ(TextOf(ACCOUNT_SETTING_PASSCODE_1), u"5678") << "the other mode's passcode stays";
   }
 }
 
@@ -337,6 +343,39 @@ TEST_F(IdentityPage, DefaultsDimmedInModeZeroWithoutEditing)
     EXPECT_EQ(Enabled(DEVICE_ID_CONTROL_DEFAULTS), c.enabled);
   }
   context_.editable = 0;
+}
+
+// The passcode edit's spec is this sheet's copy, set from the model at every refresh: a model with scrambled
+// passcodes stores the typed code scrambled in 5160, the same page on a model without them stores it plain in 5152,
+// and the shared table is never marked.
+TEST_F(IdentityEdits, PasscodeSpecFollowsEachModelWithoutMarkingTheSharedTable)
+{
+  SetStored(ACCOUNT_SETTING_MODE, 0);
+  SetStored(ACCOUNT_SETTING_KIND_0, 7);
+  const DWORD sharedFlags = kPasscodeCell5->flags;
+  OpenTable(kPage05Items);
+  struct Case {
+    const char* name;
+    DWORD capabilities;
+    WORD setting;
+    const char16_t* typed;
+    bool plain;
+  };
+  const Case cases[] = {{"scrambled", ACCOUNT_CAP_SCRAMBLED, ACCOUNT_SETTING_PASSCODE_0_SCRAMBLED, u"1234", false},
+                        {"plain", 0, ACCOUNT_SETTING_PASSCODE_0, u"5678", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->capabilities.words[0] = c.capabilities;
+    Notify(PSN_SETACTIVE);
+    ASSERT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_PASSCODE)), c.setting);
+    SetDlgItemTextW(dialog_, ACCOUNT_CONTROL_PASSCODE, c.typed);
+    Command(ACCOUNT_CONTROL_PASSCODE, EN_CHANGE);
+    Command(ACCOUNT_CONTROL_PASSCODE, EN_KILLFOCUS);
+    const std::u16string stored = TextOf(c.setting);
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored == c.typed, c.plain) << "stored as typed only without the capability";
+    EXPECT_EQ(kPasscodeCell5->flags, sharedFlags);
+  }
 }
 
 }  // namespace
