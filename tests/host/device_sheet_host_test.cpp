@@ -1,8 +1,8 @@
 // The fax build's device sheet of the sample printer played by the sheets command against the stand-in device
 // library in a driver folder of the test's own: the options page fetches the device's options and trays, the
-// identification page takes a user id and passcode, the font substitution and user paper size dialogs take a pair
-// and a size; a second run of the host (a restart) opens the sheet on what was stored and saves it again, and the
-// printer's stores, read back through the layer, still hold every edit.
+// identification page takes a kind of identification and a passcode, the font substitution and user paper size
+// dialogs take a pair and a size; a second run of the host (a restart) opens the sheet on what was stored and saves
+// it again, and the printer's stores, read back through the layer, still hold every edit.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -160,8 +160,8 @@ class DeviceSheetHost : public hostfx::HostFixture {
   std::string out_;
 };
 
-// Options and trays from the device, a user id and passcode, a font pair and a user paper size, all set in one
-// run of the sheet, are in the stores after a second run of the host has opened the sheet on them and saved.
+// Options and trays from the device, the kind of identification and a passcode, a font pair and a user paper size,
+// all set in one run of the sheet, are in the stores after a second run of the host opened the sheet on them and saved.
 TEST_F(DeviceSheetHost, DeviceAnswerIdentificationFontsAndSizesSurviveARestart)
 {
   // The printer as installed, its sheet cancelled: the font table the driver starts with.

@@ -378,4 +378,24 @@ TEST_F(IdentityEdits, PasscodeSpecFollowsEachModelWithoutMarkingTheSharedTable)
   }
 }
 
+// A passcode that cannot be read as a text refuses OK silently, as the check cannot see its length.
+TEST_F(IdentityPage, PasscodeThatCannotBeReadRefuses)
+{
+  OpenTable(kPage47Items);
+  SetStored(ACCOUNT_SETTING_POPUP_0, 0);
+  SetStored(ACCOUNT_SETTING_5204, 1);
+  SetStored(ACCOUNT_SETTING_MIN_LENGTH, 0);
+  SetText(ACCOUNT_SETTING_NAME_0, u"dept");
+  plat_ResetMessageBoxes();
+  // 4366 holds a number: read as the passcode's text it fails.
+  EXPECT_EQ(dlg_CheckPasscodeLength(&context_, ItemOf(ACCOUNT_CONTROL_CODE), ACCOUNT_SETTING_MIN_LENGTH,
+                                    session_->current.settings, session_->current.printerData),
+            0);
+  EXPECT_EQ(dlg_CheckPasscodeLength(&context_, ItemOf(ACCOUNT_CONTROL_CODE), ACCOUNT_SETTING_CODE_0,
+                                    session_->current.settings, session_->current.printerData),
+            1)
+      << "a readable passcode of any length passes a minimum of 0";
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+}
+
 }  // namespace
