@@ -13,6 +13,7 @@
 #include "tests/ui/handler_page.h"
 #include "ui/core/sheet_state.h"
 #include "ui/pages/page_items.h"
+#include "win/text.h"
 #include "win/windows.h"
 
 namespace {
@@ -263,6 +264,54 @@ TEST_F(UserSizes, SavesFormsAndSettingsAndStopsAtAFailingForm)
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->slots[5].width, 1005);
   EXPECT_EQ(std::u16string(list->slots[7].userName), u"Postcard");
+}
+
+// A user name takes 14 ANSI bytes: seven double-byte characters under code page 932 are kept whole, an eighth is
+// cut off at a character boundary, and the slot keeps only what fits.
+TEST_F(UserSizes, UserNameTakesFourteenBytesUnderCodePage932)
+{
+  UserSizeList* list = Build();
+  ASSERT_NE(list, nullptr);
+  list->selected = 0;
+  plat_SetACP(932);
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    std::u16string kept;
+  };
+  const std::u16string seven(7, u'\u65e5');
+  const Case cases[] = {
+      {"fourteen single bytes", u"abcdefghijklmn", u"abcdefghijklmn"},
+      {"seven double-byte characters", seven, seven},
+      {"an eighth double-byte character", seven + u'\u672c', seven},
+      {"thirteen bytes and a double-byte character", u"abcdefghijklm\u672c", u"abcdefghijklm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDlgItemTextW(dialog_, USER_SIZES_NAME, c.typed.c_str());
+    Command(USER_SIZES_NAME, EN_CHANGE);
+    EXPECT_EQ(std::u16string(list->slots[0].userName), c.kept);
+  }
+  plat_SetACP(1252);
+}
+
+// OK with a form the spooler refuses says so and keeps the dialog open with its list; the settings stay.
+TEST_F(UserSizes, OkWithAFailingFormWarnsAndStaysOpen)
+{
+  UserSizeList* list = Build();
+  ASSERT_NE(list, nullptr);
+  const LONG before = Stored(static_cast<WORD>(USER_SIZE_SETTING_WIDTH + 3));
+  list->slots[3].width = 1003;
+  list->slots[3].height = 2003;
+  list->slots[5].width = 0;
+  SetFocus(GetDlgItem(dialog_, USER_SIZES_OK));
+  Command(USER_SIZES_OK);
+  EXPECT_EQ(dlg_GetUserSizeList(dialog_), list) << "the dialog stays open";
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  WCHAR notSaved[512] = {};
+  ASSERT_GT(LoadStringW(sys_GetResourceModule(), USER_SIZES_IDS_NOT_SAVED, notSaved, 512), 0);
+  EXPECT_EQ(BoxText(0), notSaved);
+  EXPECT_EQ(Stored(static_cast<WORD>(USER_SIZE_SETTING_WIDTH + 3)), before);
 }
 
 }  // namespace

@@ -277,4 +277,125 @@ TEST_F(IdentityPage, ModeBoundItemsFollowTheAccountMode)
   EXPECT_EQ(SendDlgItemMessageW(dialog_, ACCOUNT_CONTROL_CODE, EM_GETPASSWORDCHAR, 0, 0) != 0, true) << "masked";
 }
 
+// The identification edits of page 5 with the text settings they store.
+class IdentityEdits : public IdentityPage {
+ protected:
+  std::u16string TextOf(WORD id)
+  {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[kDdmValueSlotBytes] = {};
+    EXPECT_EQ(ddm_GetSettingById(id, session_->current.settings, session_->current.printerData, &type, &size, slot),
+              DDM_OK);
+    const WCHAR* value = nullptr;
+    std::memcpy(&value, slot, sizeof value);
+    return std::u16string(value != nullptr ? value : u"");
+  }
+};
+
+// A new kind of identification (1061) empties the passcode of the account mode; another change leaves it.
+TEST_F(IdentityEdits, NewKindOfIdentificationClearsThePasscode)
+{
+  SetStored(ACCOUNT_SETTING_MODE, 0);
+  SetStored(ACCOUNT_SETTING_KIND_0, 7);
+  OpenTable(kPage05Items);
+  Notify(PSN_SETACTIVE);
+  ASSERT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_PASSCODE)), ACCOUNT_SETTING_PASSCODE_0);
+  struct Case {
+    const char* name;
+    WORD changed;
+    const char16_t* left;
+  };
+  const Case cases[] = {{"another setting changed", 5138, u"1234"}, {"the kind changed", ACCOUNT_SETTING_KIND_0, u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetText(ACCOUNT_SETTING_PASSCODE_0, u"1234");
+    SetText(ACCOUNT_SETTING_PASSCODE_1, u"5678");
+    if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
+    context_.changedIds = static_cast<WORD*>(GlobalAlloc(GPTR, 2 * sizeof(WORD)));
+    context_.changedIds[0] = c.changed;
+    Broadcast(PAGE_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(context_.changedIds));
+    EXPECT_EQ(TextOf(ACCOUNT_SETTING_PASSCODE_0), c.left);
+    EXPECT_EQ(TextOf(ACCOUNT_SETTING_PASSCODE_1), u"5678") << "the other mode's passcode stays";
+  }
+}
+
+// Without the account dialog, page 5 dims Defaults while the account mode is 0 on a sheet that may not edit.
+TEST_F(IdentityPage, DefaultsDimmedInModeZeroWithoutEditing)
+{
+  OpenTable(kPage05Items);
+  struct Case {
+    const char* name;
+    LONG mode;
+    BYTE editable;
+    bool enabled;
+  };
+  const Case cases[] = {{"mode 0", 0, 0, false}, {"mode 1", 1, 0, true}, {"editing", 0, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnableWindow(GetDlgItem(dialog_, DEVICE_ID_CONTROL_DEFAULTS), TRUE);
+    SetStored(ACCOUNT_SETTING_MODE, c.mode);
+    context_.editable = c.editable;
+    DispatchFrame frame{&context_, items_.data(), static_cast<LONG>(items_.size()), PAGE_KIND_SHEET};
+    NMHDR header{dialog_, 0, static_cast<UINT>(PSN_SETACTIVE)};
+    (void)dlg_OnSetActiveIdentityPage(dialog_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header), uitest::kTestPageIndex,
+                                      &frame);
+    EXPECT_EQ(Enabled(DEVICE_ID_CONTROL_DEFAULTS), c.enabled);
+  }
+  context_.editable = 0;
+}
+
+// The passcode edit's spec is this sheet's copy, set from the model at every refresh: a model with scrambled
+// passcodes stores the typed code scrambled in 5160, the same page on a model without them stores it plain in 5152,
+// and the shared table is never marked.
+TEST_F(IdentityEdits, PasscodeSpecFollowsEachModelWithoutMarkingTheSharedTable)
+{
+  SetStored(ACCOUNT_SETTING_MODE, 0);
+  SetStored(ACCOUNT_SETTING_KIND_0, 7);
+  const DWORD sharedFlags = kPasscodeCell5->flags;
+  OpenTable(kPage05Items);
+  struct Case {
+    const char* name;
+    DWORD capabilities;
+    WORD setting;
+    const char16_t* typed;
+    bool plain;
+  };
+  const Case cases[] = {{"scrambled", ACCOUNT_CAP_SCRAMBLED, ACCOUNT_SETTING_PASSCODE_0_SCRAMBLED, u"1234", false},
+                        {"plain", 0, ACCOUNT_SETTING_PASSCODE_0, u"5678", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->capabilities.words[0] = c.capabilities;
+    Notify(PSN_SETACTIVE);
+    ASSERT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_PASSCODE)), c.setting);
+    SetDlgItemTextW(dialog_, ACCOUNT_CONTROL_PASSCODE, c.typed);
+    Command(ACCOUNT_CONTROL_PASSCODE, EN_CHANGE);
+    Command(ACCOUNT_CONTROL_PASSCODE, EN_KILLFOCUS);
+    const std::u16string stored = TextOf(c.setting);
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored == c.typed, c.plain) << "stored as typed only without the capability";
+    EXPECT_EQ(kPasscodeCell5->flags, sharedFlags);
+  }
+}
+
+// A passcode that cannot be read as a text refuses OK silently, as the check cannot see its length.
+TEST_F(IdentityPage, PasscodeThatCannotBeReadRefuses)
+{
+  OpenTable(kPage47Items);
+  SetStored(ACCOUNT_SETTING_POPUP_0, 0);
+  SetStored(ACCOUNT_SETTING_5204, 1);
+  SetStored(ACCOUNT_SETTING_MIN_LENGTH, 0);
+  SetText(ACCOUNT_SETTING_NAME_0, u"dept");
+  plat_ResetMessageBoxes();
+  // 4366 holds a number: read as the passcode's text it fails.
+  EXPECT_EQ(dlg_CheckPasscodeLength(&context_, ItemOf(ACCOUNT_CONTROL_CODE), ACCOUNT_SETTING_MIN_LENGTH,
+                                    session_->current.settings, session_->current.printerData),
+            0);
+  EXPECT_EQ(dlg_CheckPasscodeLength(&context_, ItemOf(ACCOUNT_CONTROL_CODE), ACCOUNT_SETTING_CODE_0,
+                                    session_->current.settings, session_->current.printerData),
+            1)
+      << "a readable passcode of any length passes a minimum of 0";
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+}
+
 }  // namespace

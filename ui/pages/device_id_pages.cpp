@@ -15,6 +15,7 @@
 #include "ui/pages/class_handler.h"
 #include "ui/pages/font_sub_dialog.h"
 #include "ui/pages/page_items.h"
+#include "ui/pages/user_sizes_dialog.h"
 #include "win/commctrl.h"
 #include "win/windows.h"
 #if defined(MIREL_BUILD_FAX)
@@ -51,14 +52,6 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam, SHORT ki
 }
 
 #if defined(MIREL_BUILD_FAX)
-constexpr LONG kUserSizesPage = 24;
-
-// The user paper sizes dialog, dispatched by its page index to the item table the sheet registers for it.
-INT_PTR UserSizesDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-  return PageProc<kUserSizesPage>(page, message, wParam, lParam, PAGE_KIND_SUBDIALOG);
-}
-
 // ---- Fax prefixes by dial mode --------------------------------------------------------------------------------
 
 constexpr LONG kDialSingle[] = {9228, 0};
@@ -111,11 +104,10 @@ constexpr SettingBinding k5186[] = {{DEVICE_ID_SETTING_5186, kEvalAll}};
 constexpr SettingBinding k5204[] = {{ACCOUNT_SETTING_5204, kEvalAll}};
 constexpr ListSpec kOptionList = {LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr};
 
-const DialogDefinition kUserSizesDialog = {514, UserSizesDialogProc, kUserSizesPage, PAGE_NONE, 0};
-const SubDialogSpec kUserSizesSpec = {&kUserSizesDialog, 0, 0};
 const SubDialogSpec kDialOptionsSpec = {&kFaxDialOptionsDialog, 0, 0};
 constexpr ButtonSpec kFontsAction = {BUTTON_ACTION_SUBDIALOG, &kFontSubDialogSpec};
-constexpr ButtonSpec kSizesAction = {BUTTON_ACTION_SUBDIALOG, &kUserSizesSpec};
+// The dialog's own procedure: it builds the working list of sizes the dialog edits.
+constexpr ButtonSpec kSizesAction = {BUTTON_ACTION_SUBDIALOG, &kUserSizesOpen};
 constexpr ButtonSpec kDialAction = {BUTTON_ACTION_SUBDIALOG, &kDialOptionsSpec};
 constexpr ButtonSpec kAccountAction = {BUTTON_ACTION_SUBDIALOG, &kAccountDialogSpec};
 constexpr ButtonSpec kDefaultsAction = {BUTTON_ACTION_DEFAULTS, nullptr};
