@@ -186,14 +186,37 @@ TEST_F(FavouriteStore, MarginsOfAChosenFavouriteWaitForTheApplyAndStayPerUser)
   LONG wideMargins[MARGIN_SIDES] = {};
   const int wideRead = wideBefore != nullptr ? store_GetPaperMarginEntry(Printer(), wideBefore, paper, wideMargins) : 0;
 
+  // The sheet's list: favourite 1, then favourite 5.
+  favorites->favorites = lst_Create();
+  for (const DWORD number : {1u, 5u}) {
+    auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
+    ASSERT_NE(entry, nullptr);
+    entry->number = number;
+    ASSERT_TRUE(lst_AddHead(favorites->favorites, 0, 0, entry));
+  }
+  WCHAR* root = mdb_GetHeaderString(context_->model, 30, 0);
+  ASSERT_NE(root, nullptr);
+  const auto userMargins = [&] {
+    LONG read[MARGIN_SIDES] = {};
+    return store_ReadUserMarginsOriented(Printer(), context_, paper, read, root, MARGIN_PORTRAIT) == 1
+               ? std::vector<LONG>(read, read + MARGIN_SIDES)
+               : std::vector<LONG>{};
+  };
+  const std::vector<LONG> before = userMargins();
   EXPECT_EQ(fav_WritePendingMargins(state, context_, Current(), PrinterData()), 1) << "nothing due";
+  // The settings the sheet ends with select favourite 1 (Cancel after Apply, restore defaults): nothing is written.
+  favorites->pendingMarginNumber = 5;
+  uitest::SetSetting(Current(), FAV_ID_SELECTION, 0, PrinterData());
+  EXPECT_EQ(fav_WritePendingMargins(state, context_, Current(), PrinterData()), 1);
+  EXPECT_EQ(favorites->pendingMarginNumber, 0u);
+  EXPECT_EQ(userMargins(), before);
+
   favorites->pendingMarginNumber = 5;
   favorites->pendingMarginsPrinterWide = 0;
+  uitest::SetSetting(Current(), FAV_ID_SELECTION, 1, PrinterData());
   EXPECT_EQ(fav_WritePendingMargins(state, context_, Current(), PrinterData()), 1);
   EXPECT_EQ(favorites->pendingMarginNumber, 0u) << "written once";
 
-  WCHAR* root = mdb_GetHeaderString(context_->model, 30, 0);
-  ASSERT_NE(root, nullptr);
   LONG read[MARGIN_SIDES] = {};
   EXPECT_EQ(store_ReadUserMarginsOriented(Printer(), context_, paper, read, root, MARGIN_PORTRAIT), 1);
   EXPECT_EQ(std::vector<LONG>(read, read + 4), std::vector<LONG>(margins, margins + 4));
