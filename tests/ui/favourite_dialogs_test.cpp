@@ -9,6 +9,7 @@
 
 #include "joboutput/keyed_list.h"
 #include "tests/ui/colour_pages.h"
+#include "tests/ui/favorites_fixture.h"
 #include "tests/ui/resource_text.h"
 #include "ui/core/button_actions.h"
 #include "ui/core/sheet_accessors.h"
@@ -43,15 +44,8 @@ class FavouriteDialog : public uitest::ColourPages {
     ColourPages::SetUp();
     ASSERT_EQ(fav_CreateFavoritesContext(state_), 1);
     favorites_ = sheet_GetFavoritesContext(state_);
-    ASSERT_EQ(fav_StartFavoriteList(state_->printer, state_->driver, Settings(), PrinterData(), favorites_), 1);
-    const DWORD flag = FAV_FLAG_USER;
-    ASSERT_EQ(fav_WriteFavorite(state_->printer, state_->driver, kMine, Settings(), u"Mine", u"my comment", &flag,
-                                nullptr, nullptr),
-              1);
-    std::vector<WORD> index = Index();
-    *std::find(index.begin(), index.end(), WORD{0}) = kMine;
-    ASSERT_EQ(fav_WriteIndexList(state_->printer, state_->driver, index.data(), favorites_->capacity), 1);
-    Reload();
+    uitest::StartWithUserFavorite(state_->printer, state_->driver, Settings(), PrinterData(), favorites_, kMine,
+                                  Settings());
   }
   void TearDown() override
   {
@@ -62,11 +56,6 @@ class FavouriteDialog : public uitest::ColourPages {
 
   void* Settings() { return session_->current.settings; }
   void* PrinterData() { return session_->current.printerData; }
-  void Reload()
-  {
-    fav_FreeFavoriteList(favorites_);
-    ASSERT_EQ(fav_StartFavoriteList(state_->printer, state_->driver, Settings(), PrinterData(), favorites_), 1);
-  }
   // "UserIndex" as stored, capacity entries.
   std::vector<WORD> Index()
   {

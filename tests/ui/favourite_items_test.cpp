@@ -247,19 +247,9 @@ class FavouriteCombo : public uitest::HandlerPage {
     favorites_ = sheet_GetFavoritesContext(state_);
     void* settings = session_->current.settings;
     void* printerData = session_->current.printerData;
-    ASSERT_EQ(fav_StartFavoriteList(state_->printer, state_->driver, settings, printerData, favorites_), 1);
     std::vector<BYTE> mine(static_cast<const BYTE*>(settings), static_cast<const BYTE*>(settings) + kSettingsRecordSize);
     uitest::SetSetting(mine.data(), kOrientation, kLandscape, printerData);
-    const DWORD flag = FAV_FLAG_USER;
-    ASSERT_EQ(fav_WriteFavorite(state_->printer, state_->driver, 5, mine.data(), u"Mine", u"my comment", &flag,
-                                nullptr, nullptr),
-              1);
-    std::vector<WORD> index(static_cast<size_t>(favorites_->capacity), 0);
-    ASSERT_EQ(fav_ReadIndexList(state_->printer, state_->driver, index.data(), favorites_->capacity), 1);
-    *std::find(index.begin(), index.end(), WORD{0}) = 5;
-    ASSERT_EQ(fav_WriteIndexList(state_->printer, state_->driver, index.data(), favorites_->capacity), 1);
-    fav_FreeFavoriteList(favorites_);
-    ASSERT_EQ(fav_StartFavoriteList(state_->printer, state_->driver, settings, printerData, favorites_), 1);
+    uitest::StartWithUserFavorite(state_->printer, state_->driver, settings, printerData, favorites_, 5, mine.data());
     mine_ = lst_GetCount(favorites_->favorites) - 1;
     Open({kFavouriteComboRow, {1500, 0, nullptr, 0, nullptr, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
           kFavouriteSaveRow, kFavouriteManageRow, kFavouriteStandardRow},
