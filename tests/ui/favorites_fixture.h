@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,22 @@
 #include "win/registry.h"
 
 namespace uitest {
+
+// The sheet's favourites started, a user favourite stored from `mine` under `number` at the end of "UserIndex",
+// and the list loaded again with it.
+inline void StartWithUserFavorite(HANDLE printer, DriverContext* driver, void* settings, void* printerData,
+                                  FavoritesContext* favorites, DWORD number, const void* mine)
+{
+  ASSERT_EQ(fav_StartFavoriteList(printer, driver, settings, printerData, favorites), 1);
+  const DWORD flag = FAV_FLAG_USER;
+  ASSERT_EQ(fav_WriteFavorite(printer, driver, number, mine, u"Mine", u"my comment", &flag, nullptr, nullptr), 1);
+  std::vector<WORD> index(static_cast<size_t>(favorites->capacity), 0);
+  ASSERT_EQ(fav_ReadIndexList(printer, driver, index.data(), favorites->capacity), 1);
+  *std::find(index.begin(), index.end(), WORD{0}) = static_cast<WORD>(number);
+  ASSERT_EQ(fav_WriteIndexList(printer, driver, index.data(), favorites->capacity), 1);
+  fav_FreeFavoriteList(favorites);
+  ASSERT_EQ(fav_StartFavoriteList(printer, driver, settings, printerData, favorites), 1);
+}
 
 class FavoritesFixture : public ::testing::Test {
  protected:

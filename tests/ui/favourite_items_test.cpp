@@ -186,14 +186,37 @@ TEST_F(FavouriteStore, MarginsOfAChosenFavouriteWaitForTheApplyAndStayPerUser)
   LONG wideMargins[MARGIN_SIDES] = {};
   const int wideRead = wideBefore != nullptr ? store_GetPaperMarginEntry(Printer(), wideBefore, paper, wideMargins) : 0;
 
+  // The sheet's list: favourite 1, then favourite 5.
+  favorites->favorites = lst_Create();
+  for (const DWORD number : {1u, 5u}) {
+    auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
+    ASSERT_NE(entry, nullptr);
+    entry->number = number;
+    ASSERT_TRUE(lst_AddHead(favorites->favorites, 0, 0, entry));
+  }
+  WCHAR* root = mdb_GetHeaderString(context_->model, 30, 0);
+  ASSERT_NE(root, nullptr);
+  const auto userMargins = [&] {
+    LONG read[MARGIN_SIDES] = {};
+    return store_ReadUserMarginsOriented(Printer(), context_, paper, read, root, MARGIN_PORTRAIT) == 1
+               ? std::vector<LONG>(read, read + MARGIN_SIDES)
+               : std::vector<LONG>{};
+  };
+  const std::vector<LONG> before = userMargins();
   EXPECT_EQ(fav_WritePendingMargins(state, context_, Current(), PrinterData()), 1) << "nothing due";
+  // The settings the sheet ends with select favourite 1 (Cancel after Apply, restore defaults): nothing is written.
+  favorites->pendingMarginNumber = 5;
+  uitest::SetSetting(Current(), FAV_ID_SELECTION, 0, PrinterData());
+  EXPECT_EQ(fav_WritePendingMargins(state, context_, Current(), PrinterData()), 1);
+  EXPECT_EQ(favorites->pendingMarginNumber, 0u);
+  EXPECT_EQ(userMargins(), before);
+
   favorites->pendingMarginNumber = 5;
   favorites->pendingMarginsPrinterWide = 0;
+  uitest::SetSetting(Current(), FAV_ID_SELECTION, 1, PrinterData());
   EXPECT_EQ(fav_WritePendingMargins(state, context_, Current(), PrinterData()), 1);
   EXPECT_EQ(favorites->pendingMarginNumber, 0u) << "written once";
 
-  WCHAR* root = mdb_GetHeaderString(context_->model, 30, 0);
-  ASSERT_NE(root, nullptr);
   LONG read[MARGIN_SIDES] = {};
   EXPECT_EQ(store_ReadUserMarginsOriented(Printer(), context_, paper, read, root, MARGIN_PORTRAIT), 1);
   EXPECT_EQ(std::vector<LONG>(read, read + 4), std::vector<LONG>(margins, margins + 4));
@@ -224,23 +247,17 @@ class FavouriteCombo : public uitest::HandlerPage {
     favorites_ = sheet_GetFavoritesContext(state_);
     void* settings = session_->current.settings;
     void* printerData = session_->current.printerData;
-    ASSERT_EQ(fav_StartFavoriteList(state_->printer, state_->driver, settings, printerData, favorites_), 1);
     std::vector<BYTE> mine(static_cast<const BYTE*>(settings), static_cast<const BYTE*>(settings) + kSettingsRecordSize);
     uitest::SetSetting(mine.data(), kOrientation, kLandscape, printerData);
-    const DWORD flag = FAV_FLAG_USER;
-    ASSERT_EQ(fav_WriteFavorite(state_->printer, state_->driver, 5, mine.data(), u"Mine", u"my comment", &flag,
-                                nullptr, nullptr),
-              1);
-    std::vector<WORD> index(static_cast<size_t>(favorites_->capacity), 0);
-    ASSERT_EQ(fav_ReadIndexList(state_->printer, state_->driver, index.data(), favorites_->capacity), 1);
-    *std::find(index.begin(), index.end(), WORD{0}) = 5;
-    ASSERT_EQ(fav_WriteIndexList(state_->printer, state_->driver, index.data(), favorites_->capacity), 1);
-    fav_FreeFavoriteList(favorites_);
-    ASSERT_EQ(fav_StartFavoriteList(state_->printer, state_->driver, settings, printerData, favorites_), 1);
+    uitest::StartWithUserFavorite(state_->printer, state_->driver, settings, printerData, favorites_, 5, mine.data());
     mine_ = lst_GetCount(favorites_->favorites) - 1;
-    Open({kFavouriteComboRow, {1500, 0, nullptr, 0, nullptr, nullptr, PAGE_NONE, PAGE_NONE, nullptr}},
+    Open({kFavouriteComboRow, {1500, 0, nullptr, 0, nullptr, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
+          kFavouriteSaveRow, kFavouriteManageRow, kFavouriteStandardRow},
          {{FAV_CONTROL_COMBO, u"COMBOBOX", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
-           {7, 7, 150, 100}}});
+           {7, 7, 150, 100}},
+          {FAV_CONTROL_SAVE, u"BUTTON", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, {160, 7, 40, 12}},
+          {FAV_CONTROL_MANAGE, u"BUTTON", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, {205, 7, 40, 12}},
+          {FAV_CONTROL_STANDARD, u"BUTTON", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, {160, 30, 40, 12}}});
   }
   void TearDown() override
   {
@@ -313,6 +330,137 @@ TEST_F(FavouriteCombo, FillsSelectsAndAppliesTheChosenFavourite)
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->number, FAV_NUMBER_FALLBACK);
   EXPECT_EQ(Combo(CB_GETCURSEL), Stored(FAV_ID_SELECTION));
+}
+
+// Restore defaults (1090) with the action result 1 selects favourite 1 and clears the mark; any other result
+// leaves the selection and the mark alone.
+TEST_F(FavouriteCombo, RestoreDefaultsSelectsFavouriteOne)
+{
+  // The sheet holds favourite 1's settings, as restoring the page's defaults would leave them here.
+  ASSERT_EQ(fav_ReadFavorite(state_->printer, state_->driver, session_->current.settings,
+                             session_->current.printerData, FAV_NUMBER_FALLBACK, session_->current.settings, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, favorites_->capacity),
+            1);
+  const PageItemRecord restore = {FAV_CONTROL_RESTORE_DEFAULTS, 0, nullptr, CTL_CLASS_PUSH_BUTTON, nullptr, nullptr,
+                                  PAGE_NONE, PAGE_NONE, nullptr};
+  struct Case {
+    LONG actionResult;
+    LONG selection;
+    DWORD modified;
+  };
+  for (const Case& c : {Case{0, mine_, 1}, Case{1, 0, 0}}) {
+    SCOPED_TRACE(c.actionResult);
+    SetStored(FAV_ID_SELECTION, mine_);
+    favorites_->modified = 1;
+    ASSERT_EQ(sheet_SetActionResult(&context_, c.actionResult), 1);
+    Refresh(&restore);
+    EXPECT_EQ(Stored(FAV_ID_SELECTION), c.selection);
+    EXPECT_EQ(Combo(CB_GETCURSEL), c.selection);
+    EXPECT_EQ(favorites_->modified, c.modified);
+  }
+  const auto* first = static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, 0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->number, FAV_NUMBER_FALLBACK);
+}
+
+// With annotation editing locked the sheet keeps its annotation values over the favourite's and the choice shows
+// as modified; unlocked the favourite's values come in.
+TEST_F(FavouriteCombo, LockedAnnotationIsKeptAndMarksTheChoice)
+{
+  constexpr WORD kAnnotation = 1296;
+  constexpr WORD kLock = 5138;
+  Notify(PSN_SETACTIVE);
+  const LONG favourite = Stored(kAnnotation);
+  state_->sheetFlags = SHEET_FLAGS_DOCUMENT;
+  SetWindowTextW(frame_, u"Print");
+  struct Case {
+    LONG lock;
+    LONG kept;
+    DWORD modified;
+  };
+  // Unlocked first: its OK to the correction question stores the favourite with its own value again.
+  for (const Case& c : {Case{0, favourite, 0}, Case{1, !favourite, 1}}) {
+    SCOPED_TRACE(c.lock);
+    SetStored(kLock, c.lock);
+    SetStored(kAnnotation, !favourite);
+    const int answer = IDOK;
+    plat_ResetMessageBoxes();
+    plat_SetMessageBoxScript(&answer, 1);
+    Combo(CB_SETCURSEL, static_cast<WPARAM>(mine_));
+    Command(FAV_CONTROL_COMBO, CBN_SELENDOK);
+    EXPECT_EQ(Stored(FAV_ID_SELECTION), mine_);
+    EXPECT_EQ(Stored(kAnnotation), c.kept);
+    EXPECT_EQ(favorites_->modified, c.modified);
+  }
+}
+
+// The favourite-1 button is hidden without capability bit 51; the save and manage buttons are disabled in a
+// low-integrity process.
+TEST_F(FavouriteCombo, ButtonsFollowCapabilityAndIntegrity)
+{
+  const auto visible = [this](LONG id) { return IsWindowVisible(GetDlgItem(dialog_, id)) != FALSE; };
+  const auto enabled = [this](LONG id) { return IsWindowEnabled(GetDlgItem(dialog_, id)) != FALSE; };
+  const PageItemRecord* standard = &items_[4];
+  ASSERT_EQ(standard->controlId, FAV_CONTROL_STANDARD);
+  for (const bool capable : {true, false}) {
+    SCOPED_TRACE(capable);
+    ShowWindow(GetDlgItem(dialog_, FAV_CONTROL_STANDARD), SW_SHOW);
+    EnableWindow(GetDlgItem(dialog_, FAV_CONTROL_STANDARD), TRUE);
+    constexpr DWORD kBit51 = FAV_CAP_STANDARD_BUTTON & 0xFFFF;
+    DWORD& word = state_->capabilities.words[kBit51 / 32];
+    word = capable ? (word | (1u << (kBit51 % 32))) : (word & ~(1u << (kBit51 % 32)));
+    (void)fav_StandardButtonProc(&context_, WM_INITDIALOG, 0, 0, standard, standard->classData);
+    EXPECT_EQ(visible(FAV_CONTROL_STANDARD), capable);
+    EXPECT_EQ(enabled(FAV_CONTROL_STANDARD), capable);
+  }
+  struct Case {
+    DWORD integrity;
+    bool enabled;
+  };
+  for (const Case& c : {Case{0, false}, Case{0x2000, true}}) {
+    SCOPED_TRACE(c.integrity);
+    state_->integrityLevel = c.integrity;
+    for (const LONG id : {FAV_CONTROL_SAVE, FAV_CONTROL_MANAGE}) EnableWindow(GetDlgItem(dialog_, id), TRUE);
+    Notify(PSN_SETACTIVE);
+    for (const LONG id : {FAV_CONTROL_SAVE, FAV_CONTROL_MANAGE}) {
+      EXPECT_TRUE(visible(id)) << id;
+      EXPECT_EQ(enabled(id), c.enabled) << id;
+    }
+  }
+}
+
+// Choosing a user favourite with margins only records them, per user, for the sheet's apply: nothing is written
+// at the choice, and a sheet that ends without being applied writes nothing.
+TEST_F(FavouriteCombo, AChosenFavouritesMarginsWaitForTheApply)
+{
+  const auto paper = static_cast<WORD>(Stored(8));
+  const std::string digits = std::to_string(paper);
+  const std::u16string paperName(digits.begin(), digits.end());
+  const LONG margins[MARGIN_SIDES] = {100, 120, 140, 160};
+  ASSERT_EQ(fav_WriteMarginValue(state_->printer, state_->driver, 5, MARGIN_LANDSCAPE, paperName.c_str(), margins), 1);
+  ASSERT_EQ(fav_WriteMarginCount(state_->printer, state_->driver, 5, 1), 1);
+  const auto userMargins = [this, paper] {
+    WCHAR* root = mdb_GetHeaderString(state_->driver->model, 30, 0);
+    LONG read[MARGIN_SIDES] = {};
+    const int found = root != nullptr ? store_ReadUserMarginsOriented(state_->printer, state_->driver, paper, read,
+                                                                      root, MARGIN_LANDSCAPE)
+                                      : 0;
+    if (root != nullptr) mdb_FreeBlock(root);
+    return found == 1 ? std::vector<LONG>(read, read + MARGIN_SIDES) : std::vector<LONG>{};
+  };
+  const std::vector<LONG> before = userMargins();
+  Notify(PSN_SETACTIVE);
+  const int answer = IDOK;
+  plat_SetMessageBoxScript(&answer, 1);
+  Combo(CB_SETCURSEL, static_cast<WPARAM>(mine_));
+  Command(FAV_CONTROL_COMBO, CBN_SELENDOK);
+  EXPECT_EQ(favorites_->pendingMarginNumber, 5u);
+  EXPECT_EQ(favorites_->pendingMarginsPrinterWide, 0u) << "a user's favourite never goes printer-wide";
+  EXPECT_EQ(Stored(FAV_ID_MARGINS_PER_USER_FIRST), 1);
+  EXPECT_EQ(userMargins(), before) << "nothing written at the choice";
+  fav_StoreLastAppliedSettings(state_, session_->current.settings, session_->current.printerData, nullptr, 0, 0);
+  EXPECT_EQ(sheet_GetFavoritesContext(state_), nullptr);
+  EXPECT_EQ(userMargins(), before) << "a sheet that was not applied leaves them";
 }
 
 TEST_F(FavouriteCombo, TheSessionTakesTheFavouritesSpInfoBlock)

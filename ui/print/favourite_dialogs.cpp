@@ -242,9 +242,7 @@ int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesConte
     (void)fav_DeleteMarginKey(printer, driver, static_cast<DWORD>(number));
   }
   WORD options = 0;
-  WORD shape = 0;
-  WORD error = 0;
-  if (!mdb_GetFeatureInfo(driver, FAV_FEATURE_ID, &shape, &options, nullptr, nullptr, &error)) return 0;
+  if (fav_GetCapacity(driver, &options) == 0) return 0;
   auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
   if (entry == nullptr) return 0;
   CopyText(entry->name, FAV_ENTRY_NAME_CHARS, name);
@@ -862,11 +860,10 @@ int fav_ImportFileCallback(ItemContext* context, LPCWSTR path, WORD, WORD)
   WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
   DWORD number = 0;
   int error = 0;
-  WORD options = 0, shape = 0, mdbError = 0;
+  WORD options = 0;
   const bool imported = settings != nullptr && managed != nullptr &&
                         fav_ImportFavoriteFile(&scope, path, settings, name, comment, &number, &error) &&
-                        mdb_GetFeatureInfo(context->driver, FAV_FEATURE_ID, &shape, &options, nullptr, nullptr,
-                                           &mdbError);
+                        fav_GetCapacity(context->driver, &options) != 0;
   if (settings != nullptr) GlobalFree(settings);
   if (imported) {
     CopyText(managed->name, 36, name);

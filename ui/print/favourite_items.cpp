@@ -261,6 +261,12 @@ int fav_WritePendingMargins(SheetState* state, DriverContext* driver, void* sett
   const bool printerWide = favorites->pendingMarginsPrinterWide != 0;
   favorites->pendingMarginNumber = 0;
   favorites->pendingMarginsPrinterWide = 0;
+  // Only while the settings the sheet ends with still select that favourite: a choice undone by Cancel after an
+  // Apply, or replaced by favourite 1 at restore defaults, writes nothing.
+  LONG selected = -1;
+  const FavoriteEntry* chosen =
+      ui_ReadSetting(settings, printerData, FAV_ID_SELECTION, &selected) ? EntryAt(favorites, selected) : nullptr;
+  if (chosen == nullptr || chosen->number != number) return 1;
   if (driver == nullptr || driver->model == nullptr) return 0;
   const DWORD count = fav_ReadMarginCount(state->printer, driver, number);
   if (count == 0) return 1;

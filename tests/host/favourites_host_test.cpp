@@ -1,0 +1,172 @@
+// The favourites of the print build's first document page played by the sheets command: a preset applied from
+// the combo, the sheet's settings saved as a new favourite, the list managed (rename, move, delete), and a second
+// sheet on the same root that finds the saved favourite and applies it.
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "win/registry.h"
+
+namespace {
+
+using hostfx::Outcome;
+
+class FavouritesHost : public hostfx::HostFixture {
+ protected:
+  // Plays the script and gives the DEVMODE the sheet wrote at OK; the run must end well and without a fault.
+  std::string Play(const std::string& tag, const std::string& script, Outcome* run = nullptr)
+  {
+    const Outcome outcome = Sheets(tag, "document", script);
+    EXPECT_EQ(outcome.Exit(), 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("sheets: ok (result 1)"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("fault:"), std::string::npos) << outcome.out;
+    if (run != nullptr) *run = outcome;
+    return Devmode(tag);
+  }
+
+  struct Expected {
+    WORD id;
+    LONG value;
+  };
+  void ExpectSettings(const std::string& bytes, std::initializer_list<Expected> expected)
+  {
+    ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
+    hostfx::DevmodeReader devmode(driver_, bytes);
+    ASSERT_TRUE(devmode.Loaded());
+    for (const Expected& e : expected) {
+      SCOPED_TRACE(e.id);
+      EXPECT_EQ(devmode.Value(e.id), e.value);
+    }
+  }
+
+  // The favourites store of the printer as the last sheet left it, read through the layer on the same root: the
+  // numbers of "UserIndex" up to its first 0 with the name and comment of each.
+  struct Stored {
+    std::vector<WORD> numbers;
+    std::vector<std::u16string> names;
+    std::vector<std::u16string> comments;
+  };
+  Stored ReadStore() const
+  {
+    Stored stored;
+    EXPECT_TRUE(plat_SetRoot(root_.c_str()));
+    HKEY favourites = FindKey(HKEY_CURRENT_USER, u"Favorite", 0);
+    if (favourites == nullptr) return stored;
+    WORD index[64] = {};
+    DWORD size = sizeof index;
+    DWORD type = 0;
+    if (RegQueryValueExW(favourites, u"UserIndex", nullptr, &type, reinterpret_cast<BYTE*>(index), &size) ==
+        ERROR_SUCCESS) {
+      for (DWORD i = 0; i < size / sizeof(WORD) && index[i] != 0; ++i) {
+        stored.numbers.push_back(index[i]);
+        WCHAR key[16] = {};
+        const std::string name = "UserSel" + std::string(index[i] < 10 ? "0" : "") + std::to_string(index[i]);
+        std::copy(name.begin(), name.end(), key);
+        stored.names.push_back(Text(favourites, key, u"Name"));
+        stored.comments.push_back(Text(favourites, key, u"Comment"));
+      }
+    }
+    RegCloseKey(favourites);
+    return stored;
+  }
+  static std::u16string Text(HKEY key, LPCWSTR subkey, LPCWSTR name)
+  {
+    WCHAR text[300] = {};
+    DWORD bytes = sizeof text - sizeof(WCHAR);
+    return RegGetValueW(key, subkey, name, RRF_RT_REG_SZ, nullptr, text, &bytes) == ERROR_SUCCESS ? text
+                                                                                                 : u"<unread>";
+  }
+  // The first key of the name below `parent`, searched depth first.
+  static HKEY FindKey(HKEY parent, const std::u16string& name, int depth)
+  {
+    if (depth > 8) return nullptr;
+    for (DWORD i = 0;; ++i) {
+      WCHAR child[256] = {};
+      DWORD chars = 256;
+      if (RegEnumKeyExW(parent, i, child, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return nullptr;
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(parent, child, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+      if (name == child) return key;
+      HKEY found = FindKey(key, name, depth + 1);
+      RegCloseKey(key);
+      if (found != nullptr) return found;
+    }
+  }
+
+  // Settings of the sample's first preset ("Eco printing") and of the selection (442).
+  static constexpr WORD kEcoSetting = 270;
+  static constexpr WORD kEcoDuplex = 16;
+  static constexpr WORD kEcoToner = 295;
+  static constexpr WORD kSelection = 442;
+  static constexpr WORD kPaper = 8;
+  static constexpr LONG kA4 = 9;
+};
+
+// The first sheet applies the preset at position 0, changes the paper, saves the settings as "Mine" with a
+// comment (it stands first), renames it and moves it one line down in the manage dialog, and closes with OK.
+// A second sheet on the same root lists it at its new place: choosing it brings its settings back, and deleting
+// it in the manage dialog (then Cancel) keeps it deleted and the chosen position at favourite 1.
+TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFinds)
+{
+  // The sheet's own settings differ from the preset's and from the paper chosen below.
+  const std::string defaults = Play("defaults", "answer ok\nok\n");
+  ASSERT_EQ(defaults.size(), hostfx::kDevmodeBytes);
+  {
+    hostfx::DevmodeReader devmode(driver_, defaults);
+    EXPECT_NE(devmode.Value(kEcoSetting), 1);
+    EXPECT_NE(devmode.Value(kPaper), kA4);
+  }
+
+  const std::string first = Play("first",
+                                 "answer ok          # the start-up warning of the sample's custom size\n"
+                                 "tab 0\n"
+                                 "select 1013 0      # the preset \"Eco printing\"\n"
+                                 "answer ok          # its custom size's margins were reset\n"
+                                 "select 1006 5      # paper: A4\n"
+                                 "click 1355         # save as a favourite\n"
+                                 "type 1698 \"Mine\"\n"
+                                 "type 1700 \"my comment\"\n"
+                                 "click 1092\n"
+                                 "click 1356         # manage the favourites: \"Mine\" stands first\n"
+                                 "select 1707 0\n"
+                                 "type 1705 \"Renamed\"\n"
+                                 "click 1709         # one line down\n"
+                                 "click 1092\n"
+                                 "ok\n");
+  // The preset's settings and the paper; the selection follows the saved favourite to its new line.
+  ExpectSettings(first, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kEcoToner, 2}, {kPaper, kA4}, {kSelection, 1}});
+
+  // The store: "Mine" renamed under the first free number, one line down.
+  const Stored saved = ReadStore();
+  EXPECT_EQ(saved.numbers, std::vector<WORD>({1, 3, 2}));
+  ASSERT_EQ(saved.names.size(), 3u);
+  EXPECT_EQ(saved.names[1], u"Renamed");
+  EXPECT_EQ(saved.comments[1], u"my comment");
+
+  // A second sheet starts from the printer's defaults and finds "Renamed" at position 1.
+  const std::string second = Play("second",
+                                  "answer ok\n"
+                                  "tab 0\n"
+                                  "select 1013 1      # \"Renamed\"\n"
+                                  "answer ok          # store the settings the device adjusted in it\n"
+                                  "ok\n");
+  ExpectSettings(second, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kEcoToner, 2}, {kPaper, kA4}, {kSelection, 1}});
+
+  // Deleting it takes effect at once: after Cancel of the manage dialog favourite 1 is the chosen one.
+  const std::string third = Play("third",
+                                 "answer ok\n"
+                                 "tab 0\n"
+                                 "select 1013 1\n"
+                                 "answer ok\n"
+                                 "click 1356\n"
+                                 "select 1707 1\n"
+                                 "click 1708         # delete\n"
+                                 "answer ok\n"
+                                 "click 1091         # the manage dialog's Cancel\n"
+                                 "ok\n");
+  ExpectSettings(third, {{kSelection, 0}});
+  const Stored left = ReadStore();
+  EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2}));
+}
+
+}  // namespace

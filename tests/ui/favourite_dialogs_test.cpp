@@ -1,0 +1,450 @@
+// The save-favourite and manage-favourites dialogs on their own templates, on the sample printer's sheet with its
+// favourites started and a user favourite "Mine" at the end of the list: the name rules and their messages, the
+// full list, the save over a user favourite, deleting, moving, the preset lines and a duplicate import.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "joboutput/keyed_list.h"
+#include "tests/ui/colour_pages.h"
+#include "tests/ui/favorites_fixture.h"
+#include "tests/ui/resource_text.h"
+#include "ui/core/button_actions.h"
+#include "ui/core/sheet_accessors.h"
+#include "ui/core/sheet_state.h"
+#include "ui/pages/page_items.h"
+#include "ui/print/favorites_file.h"
+#include "ui/print/favorites_store.h"
+#include "ui/print/favourite_dialogs.h"
+#include "ui/print/favourite_items.h"
+#include "win/memory.h"
+
+namespace {
+
+constexpr DWORD kMine = 5;
+constexpr UINT kStringNameInUse = 4717;
+constexpr UINT kStringFavourite = 4714;
+constexpr UINT kStringName = 4712;
+constexpr UINT kStringListFull = 482;
+
+// A message as ASCII for the failure output ('?' for other characters).
+std::string Narrow(const std::u16string& text)
+{
+  std::string out;
+  for (const char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+class FavouriteDialog : public uitest::ColourPages {
+ protected:
+  void SetUp() override
+  {
+    ColourPages::SetUp();
+    ASSERT_EQ(fav_CreateFavoritesContext(state_), 1);
+    favorites_ = sheet_GetFavoritesContext(state_);
+    uitest::StartWithUserFavorite(state_->printer, state_->driver, Settings(), PrinterData(), favorites_, kMine,
+                                  Settings());
+  }
+  void TearDown() override
+  {
+    if (dialog_ != nullptr) Broadcast(WM_DESTROY);
+    fav_DestroyFavoritesContext(state_);
+    ColourPages::TearDown();
+  }
+
+  void* Settings() { return session_->current.settings; }
+  void* PrinterData() { return session_->current.printerData; }
+  // "UserIndex" as stored, capacity entries.
+  std::vector<WORD> Index()
+  {
+    std::vector<WORD> index(static_cast<size_t>(favorites_->capacity), 0);
+    EXPECT_EQ(fav_ReadIndexList(state_->printer, state_->driver, index.data(), favorites_->capacity), 1);
+    return index;
+  }
+  // The numbers of the sheet's favourites list, position 0 first.
+  std::vector<DWORD> Numbers()
+  {
+    std::vector<DWORD> numbers;
+    for (LONG k = 0; k < lst_GetCount(favorites_->favorites); ++k) {
+      numbers.push_back(static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, k))->number);
+    }
+    return numbers;
+  }
+  LONG PositionOf(DWORD number)
+  {
+    const std::vector<DWORD> numbers = Numbers();
+    const auto at = std::find(numbers.begin(), numbers.end(), number);
+    return at == numbers.end() ? -1 : static_cast<LONG>(at - numbers.begin());
+  }
+
+  // The dialog opened on its own template as the push button opens it.
+  void OpenDialog(LONG templateId, const PageItemTable& table)
+  {
+    OpenPage(templateId, table);
+    Broadcast(WM_INITDIALOG);
+    NMHDR header{dialog_, 0, static_cast<UINT>(PSN_SETACTIVE)};
+    Broadcast(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  }
+  LONG_PTR Notice(LONG control, WORD code) { return Send(control, WM_COMMAND, MAKEWPARAM(control, code), 0); }
+  LONG_PTR Click(LONG control, std::initializer_list<int> answers = {})
+  {
+    const std::vector<int> script(answers);
+    if (!script.empty()) plat_SetMessageBoxScript(script.data(), static_cast<DWORD>(script.size()));
+    return Notice(control, BN_CLICKED);
+  }
+  HWND Control(LONG id) { return GetDlgItem(dialog_, id); }
+  std::u16string Text(LONG id)
+  {
+    WCHAR text[300] = {};
+    GetWindowTextW(Control(id), text, 300);
+    return text;
+  }
+  std::u16string Message(DWORD index)
+  {
+    WCHAR caption[64] = {};
+    WCHAR text[1024] = {};
+    UINT style = 0;
+    HWND owner = nullptr;
+    int answer = 0;
+    if (!plat_GetMessageBox(index, caption, 64, text, 1024, &style, &owner, &answer)) return u"<none>";
+    return text;
+  }
+  static std::u16string Label(UINT id)
+  {
+    WCHAR text[256] = {};
+    EXPECT_GT(LoadStringW(sys_GetResourceModule(), id, text, 256), 0);
+    return text;
+  }
+
+  // Manage dialog lines.
+  LONG Lines() { return static_cast<LONG>(SendMessageW(Control(FAV_MANAGE_LIST), LB_GETCOUNT, 0, 0)); }
+  const ManagedFavorite* Line(LONG line)
+  {
+    const LRESULT data = SendMessageW(Control(FAV_MANAGE_LIST), LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
+    return data == 0 || data == LB_ERR ? nullptr : reinterpret_cast<const ManagedFavorite*>(data);
+  }
+  std::vector<DWORD> LineNumbers()
+  {
+    std::vector<DWORD> numbers;
+    for (LONG i = 0; i < Lines(); ++i) numbers.push_back(Line(i) != nullptr ? Line(i)->number : 0);
+    return numbers;
+  }
+  void SelectLine(LONG line)
+  {
+    SendMessageW(Control(FAV_MANAGE_LIST), LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    Notice(FAV_MANAGE_LIST, LBN_SELCHANGE);
+  }
+  LONG SelectedLine() { return static_cast<LONG>(SendMessageW(Control(FAV_MANAGE_LIST), LB_GETCURSEL, 0, 0)); }
+  bool Enabled(LONG id) { return IsWindowEnabled(Control(id)) != FALSE; }
+  // The control or its own edit field has the focus.
+  bool HasFocus(LONG id)
+  {
+    HWND focus = GetFocus();
+    return focus != nullptr && (focus == Control(id) || GetParent(focus) == Control(id));
+  }
+
+  FavoritesContext* favorites_ = nullptr;
+};
+
+// ---- Save dialog ---------------------------------------------------------------------------------------------
+
+// OK under the name of a user favourite replaces it: the old entry leaves the list and the new favourite stands
+// first under the first free number with the sheet's settings; an empty comment is stored empty; the selection
+// goes to position 0 and the modified mark is cleared.
+TEST_F(FavouriteDialog, SaveOverAUserFavouriteWithAnEmptyComment)
+{
+  const std::vector<DWORD> before = Numbers();
+  favorites_->modified = 1;
+  favorites_->comment[0] = 0;
+  OpenDialog(FAV_SAVE_TEMPLATE, kPage35Items);
+  SetWindowTextW(Control(FAV_SAVE_NAME), u"Mine");
+  Notice(FAV_SAVE_NAME, CBN_KILLFOCUS);
+  EXPECT_EQ(std::u16string(favorites_->name), u"Mine");
+  Click(FAV_DIALOG_OK);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u) << Narrow(Message(0));
+
+  std::vector<DWORD> expected = {3};  // number 5 was freed and 3 is the first number not in use
+  for (const DWORD n : before) {
+    if (n != kMine) expected.push_back(n);
+  }
+  EXPECT_EQ(Numbers(), expected);
+  const std::vector<WORD> index = Index();
+  EXPECT_EQ(std::vector<DWORD>(index.begin(), index.begin() + static_cast<LONG>(expected.size()) + 1),
+            [&] {
+              std::vector<DWORD> stored(expected);
+              stored.push_back(0);
+              return stored;
+            }());
+  WCHAR name[FAV_NAME_CHARS] = {};
+  WCHAR comment[FAV_COMMENT_CHARS] = {u'x'};
+  DWORD flag = 0;
+  ASSERT_EQ(fav_ReadFavorite(state_->printer, state_->driver, nullptr, nullptr, expected[0], nullptr, name, comment,
+                             &flag, nullptr, nullptr, favorites_->capacity),
+            1);
+  EXPECT_EQ(std::u16string(name), u"Mine");
+  EXPECT_EQ(std::u16string(comment), u"");
+  EXPECT_EQ(flag, FAV_FLAG_USER);
+  EXPECT_EQ(Stored(FAV_ID_SELECTION), 0);
+  EXPECT_EQ(favorites_->modified, 0u);
+}
+
+// The first favourite of an empty list becomes its head.
+TEST_F(FavouriteDialog, SaveIntoAnEmptyListMakesItsHead)
+{
+  fav_FreeFavoriteList(favorites_);
+  favorites_->favorites = lst_Create();
+  ASSERT_NE(favorites_->favorites, nullptr);
+  OpenDialog(FAV_SAVE_TEMPLATE, kPage35Items);
+  SetWindowTextW(Control(FAV_SAVE_NAME), u"First");
+  Notice(FAV_SAVE_NAME, CBN_KILLFOCUS);
+  Click(FAV_DIALOG_OK);
+  ASSERT_EQ(lst_GetCount(favorites_->favorites), 1);
+  const auto* head = static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, 0));
+  EXPECT_EQ(std::u16string(head->name), u"First");
+  EXPECT_EQ(Index().front(), head->number);
+}
+
+// Leaving the name field: a preset's name shows 4717 and an invalid name 425, and either puts the last valid name
+// back; with the focus on Cancel nothing is checked, and neither is shown.
+TEST_F(FavouriteDialog, SaveNameRules)
+{
+  const std::u16string preset = static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, 0))->name;
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    bool cancelFocused;
+    std::u16string message;  // empty: none
+    std::u16string kept;     // the context's name afterwards
+  };
+  const Case cases[] = {
+      {"a preset's name", preset, false, uitest::FillResourceString(kStringNameInUse, {Label(kStringName), preset}),
+       u"Last"},
+      {"only blanks", u"   ", false, u"?", u"Last"},
+      {"a preset's name while Cancel has the focus", preset, true, u"", u"Last"},
+      {"a user favourite's name", u"Mine", false, u"", u"Mine"},
+  };
+  OpenDialog(FAV_SAVE_TEMPLATE, kPage35Items);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat_ResetMessageBoxes();
+    std::u16string(u"Last").copy(favorites_->name, 5);
+    favorites_->name[4] = 0;
+    SetWindowTextW(Control(FAV_SAVE_NAME), c.typed.c_str());
+    SetFocus(Control(c.cancelFocused ? FAV_DIALOG_CANCEL : FAV_SAVE_COMMENT));
+    Notice(FAV_SAVE_NAME, CBN_KILLFOCUS);
+    EXPECT_EQ(std::u16string(favorites_->name), c.kept);
+    if (c.message.empty()) {
+      EXPECT_EQ(plat_GetMessageBoxCount(), 0u) << Narrow(Message(0));
+      EXPECT_EQ(Text(FAV_SAVE_NAME), c.typed);
+    } else {
+      ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+      if (c.message != u"?") {
+        EXPECT_EQ(Message(0), c.message);
+      }
+      EXPECT_EQ(Text(FAV_SAVE_NAME), u"Last");
+    }
+  }
+  // Cancel's kill-active moves the focus to Cancel, so that the name is not checked on the way out.
+  SetFocus(Control(FAV_SAVE_COMMENT));
+  ASSERT_EQ(sheet_SetContextAction(&context_, BUTTON_ACTION_CANCEL), 1);
+  NMHDR header{dialog_, 0, static_cast<UINT>(PSN_KILLACTIVE)};
+  Send(FAV_SAVE_NAME, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  EXPECT_TRUE(HasFocus(FAV_DIALOG_CANCEL));
+}
+
+// Typing beyond 32 ANSI bytes cuts the name, never in the middle of a double-byte character.
+TEST_F(FavouriteDialog, SaveNameIsCutAt32BytesWithoutSplittingACharacter)
+{
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    std::u16string kept;
+  };
+  const std::u16string a30(30, u'a');
+  const Case cases[] = {
+      {"30 bytes and a double-byte character fit", a30 + u"あ", a30 + u"あ"},
+      {"31 bytes and a double-byte character do not", a30 + u"bあ", a30 + u"b"},
+      {"33 single bytes", a30 + u"bcd", a30 + u"bc"},
+  };
+  const UINT codePage = GetACP();
+  ASSERT_TRUE(plat_SetACP(932));
+  OpenDialog(FAV_SAVE_TEMPLATE, kPage35Items);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetWindowTextW(Control(FAV_SAVE_NAME), c.typed.c_str());
+    Notice(FAV_SAVE_NAME, CBN_EDITCHANGE);
+    EXPECT_EQ(Text(FAV_SAVE_NAME), c.kept);
+  }
+  (void)plat_SetACP(codePage);
+}
+
+// With capacity favourites listed OK shows 482 with the capacity and stores nothing.
+TEST_F(FavouriteDialog, SaveIntoAFullListIsRefused)
+{
+  for (LONG n = lst_GetCount(favorites_->favorites); n < favorites_->capacity; ++n) {
+    auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
+    ASSERT_NE(entry, nullptr);
+    entry->flag = FAV_FLAG_USER;
+    entry->number = static_cast<DWORD>(100 + n);
+    ASSERT_TRUE(lst_AddHead(favorites_->favorites, 0, 0, entry));
+  }
+  const std::vector<WORD> index = Index();
+  OpenDialog(FAV_SAVE_TEMPLATE, kPage35Items);
+  SetWindowTextW(Control(FAV_SAVE_NAME), u"New");
+  Notice(FAV_SAVE_NAME, CBN_KILLFOCUS);
+  EXPECT_EQ(Click(FAV_DIALOG_OK), 1) << "the dialog stays open";
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  const std::u16string text = Message(0);
+  EXPECT_EQ(text.rfind(Label(kStringFavourite), 0), 0u) << "string " << kStringListFull;
+  EXPECT_NE(text.find(u"26"), std::u16string::npos);
+  EXPECT_EQ(Index(), index);
+  EXPECT_EQ(lst_GetCount(favorites_->favorites), favorites_->capacity);
+}
+
+// ---- Manage dialog -------------------------------------------------------------------------------------------
+
+// A preset line disables the name and comment edits, delete and export; a user line enables them; the move
+// buttons follow the line's place, and a single line disables both.
+TEST_F(FavouriteDialog, ManageControlStatesFollowTheLine)
+{
+  OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+  const LONG last = Lines() - 1;
+  ASSERT_EQ(Line(last)->number, kMine);
+  struct Case {
+    const char* name;
+    LONG line;
+    bool edits;
+    bool up;
+    bool down;
+  };
+  const Case cases[] = {
+      {"the first preset", 0, false, false, true},
+      {"the second preset", 1, false, true, true},
+      {"the user favourite at the end", last, true, true, false},
+  };
+  const LONG edits[] = {FAV_MANAGE_NAME, FAV_MANAGE_COMMENT, FAV_MANAGE_DELETE, FAV_MANAGE_EXPORT};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectLine(c.line);
+    for (const LONG id : edits) EXPECT_EQ(Enabled(id), c.edits) << id;
+    EXPECT_EQ(Enabled(FAV_MANAGE_UP), c.up);
+    EXPECT_EQ(Enabled(FAV_MANAGE_DOWN), c.down);
+    EXPECT_TRUE(Enabled(FAV_MANAGE_IMPORT));
+    EXPECT_EQ(Text(FAV_MANAGE_NAME), std::u16string(Line(c.line)->name));
+  }
+  EXPECT_EQ(Text(FAV_MANAGE_COMMENT), u"my comment");
+
+  // One line only.
+  Broadcast(WM_DESTROY);
+  while (lst_GetCount(favorites_->favorites) > 1) {
+    auto* entry = static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, 1));
+    ASSERT_EQ(lst_RemoveAt(favorites_->favorites, 1), 1);
+    if (entry->comment != nullptr) GlobalFree(entry->comment);
+    GlobalFree(entry);
+  }
+  favorites_->manageSelection = 0;
+  Broadcast(WM_INITDIALOG);
+  ASSERT_EQ(Lines(), 1);
+  SelectLine(0);
+  EXPECT_FALSE(Enabled(FAV_MANAGE_UP));
+  EXPECT_FALSE(Enabled(FAV_MANAGE_DOWN));
+}
+
+// Deleting the favourite chosen on page 1 removes it from "UserIndex" and the sheet's list at once and selects
+// favourite 1's line; Cancel keeps the deletion and moves setting 442 to favourite 1.
+TEST_F(FavouriteDialog, DeleteThenCancel)
+{
+  const LONG mine = PositionOf(kMine);
+  SetStored(FAV_ID_SELECTION, mine);
+  favorites_->manageSelection = static_cast<DWORD>(mine);
+  OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+  ASSERT_EQ(SelectedLine(), mine);
+
+  // Cancel of the question deletes nothing.
+  EXPECT_EQ(Click(FAV_MANAGE_DELETE, {IDCANCEL}), 0);
+  EXPECT_EQ(Lines(), mine + 1);
+  EXPECT_EQ(Click(FAV_MANAGE_DELETE, {IDOK}), 1);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 2u);
+  EXPECT_EQ(PositionOf(kMine), -1);
+  const std::vector<WORD> index = Index();
+  EXPECT_EQ(std::find(index.begin(), index.end(), WORD{kMine}), index.end());
+  EXPECT_EQ(LineNumbers(), std::vector<DWORD>({1, 2}));
+  EXPECT_EQ(SelectedLine(), 0);
+  EXPECT_EQ(Text(FAV_MANAGE_NAME), std::u16string(Line(0)->name));
+
+  Click(FAV_DIALOG_CANCEL);
+  EXPECT_EQ(Stored(FAV_ID_SELECTION), PositionOf(FAV_NUMBER_FALLBACK));
+  EXPECT_EQ(PositionOf(kMine), -1) << "the deletion stays";
+}
+
+// Moving the favourite chosen on page 1 two lines down and OK: "UserIndex" holds the new order, the sheet's list
+// is rebuilt in it, renames are stored, and setting 442 follows the favourite to its new line.
+TEST_F(FavouriteDialog, MoveAndOkStoresTheOrder)
+{
+  SetStored(FAV_ID_SELECTION, 0);
+  favorites_->manageSelection = 0;
+  OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+  ASSERT_EQ(LineNumbers(), std::vector<DWORD>({1, 2, kMine}));
+  SelectLine(0);
+  Click(FAV_MANAGE_DOWN);
+  Click(FAV_MANAGE_DOWN);
+  EXPECT_EQ(LineNumbers(), std::vector<DWORD>({2, kMine, 1}));
+  EXPECT_EQ(SelectedLine(), 2);
+  EXPECT_FALSE(Enabled(FAV_MANAGE_DOWN));
+  EXPECT_TRUE(Enabled(FAV_MANAGE_UP));
+  // A rename of the user favourite, kept when the edit is left.
+  SelectLine(1);
+  SetWindowTextW(Control(FAV_MANAGE_NAME), u"Renamed");
+  Notice(FAV_MANAGE_NAME, EN_KILLFOCUS);
+  EXPECT_EQ(std::u16string(Line(1)->name), u"Renamed");
+
+  Click(FAV_DIALOG_OK);
+  const std::vector<WORD> index = Index();
+  EXPECT_EQ(std::vector<WORD>(index.begin(), index.begin() + 4), std::vector<WORD>({2, kMine, 1, 0}));
+  EXPECT_EQ(Numbers(), std::vector<DWORD>({2, kMine, 1}));
+  EXPECT_EQ(Stored(FAV_ID_SELECTION), 2);
+  EXPECT_EQ(std::u16string(static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, 1))->name), u"Renamed");
+  WCHAR name[FAV_NAME_CHARS] = {};
+  ASSERT_EQ(fav_ReadFavorite(state_->printer, state_->driver, nullptr, nullptr, kMine, nullptr, name, nullptr,
+                             nullptr, nullptr, nullptr, favorites_->capacity),
+            1);
+  EXPECT_EQ(std::u16string(name), u"Renamed");
+}
+
+// A file of a favourite whose name is already listed: the import check appends it as a new last line, and OK is
+// refused while that line's name is another line's; a new name lets OK store it.
+TEST_F(FavouriteDialog, ADuplicateImportMustBeRenamedBeforeOk)
+{
+  CreateDirectoryW(u"C:\\fav", nullptr);
+  const std::u16string path = u"C:\\fav\\mine.fav";
+  const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
+                                nullptr, 0};
+  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Mine", u"my comment", path.c_str()), 1);
+  OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+  const LONG lines = Lines();
+  ASSERT_EQ(fav_ImportFileCallback(&context_, path.c_str(), 0, 0), 1);
+  ASSERT_EQ(Lines(), lines + 1);
+  const ManagedFavorite* added = Line(lines);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(std::u16string(added->name), u"Mine");
+  EXPECT_EQ(added->flag, FAV_FLAG_USER);
+  EXPECT_EQ(std::u16string(added->comment), u"my comment");
+  const std::vector<DWORD> before = LineNumbers();
+  EXPECT_EQ(std::count(before.begin(), before.end(), added->number), 1) << "a number of its own";
+
+  SelectLine(lines);
+  const std::vector<WORD> index = Index();
+  EXPECT_EQ(Click(FAV_DIALOG_OK), 0) << "refused while two lines share the name";
+  EXPECT_EQ(Index(), index);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u) << "the OK query shows nothing";
+  SetWindowTextW(Control(FAV_MANAGE_NAME), u"Imported");
+  Notice(FAV_MANAGE_NAME, EN_KILLFOCUS);
+  Click(FAV_DIALOG_OK);
+  ASSERT_EQ(lst_GetCount(favorites_->favorites), lines + 1);
+  EXPECT_EQ(std::u16string(static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, lines))->name), u"Imported");
+  EXPECT_EQ(Index()[static_cast<size_t>(lines)], added->number);
+}
+
+}  // namespace
