@@ -4,6 +4,7 @@
 
 #include "host/script_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -461,7 +462,8 @@ void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits)
         g = 120 - 40 * depth + 15 * grassRow;
         b = 40 + 20 * depth;
       }
-      auto clamp = [grain](double c) { return static_cast<char>(static_cast<unsigned char>(std::fmin(255, std::fmax(0, c + grain)))); };
+      // std::clamp gives what fmin(255, fmax(0, c)) gives for every finite c, without a call per channel.
+      auto clamp = [grain](double c) { return static_cast<char>(static_cast<unsigned char>(std::clamp(c + grain, 0.0, 255.0))); };
       out[3 * x] = clamp(b);
       out[3 * x + 1] = clamp(g);
       out[3 * x + 2] = clamp(r);

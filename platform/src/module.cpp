@@ -1,7 +1,11 @@
 // Modules: LoadLibrary and its kin over dlopen, use counts, the module entry, data-file loads, module paths.
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win/error.h"
@@ -36,6 +41,60 @@ constexpr DWORD kMaxHostPath = 4096;
 constexpr char kEmbeddedSection[] = ".mirel.rsrc";
 constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 
+// A module's resource container: a resource file mapped read-only (only the pages a lookup touches are ever
+// read, and a process loading it twice shares the cache's pages), or the bytes copied out of a shared object's
+// section. Never resized once filled, so pointers into it stay valid while the module is loaded.
+class ContainerBytes {
+ public:
+  ContainerBytes() = default;
+  ContainerBytes(const ContainerBytes&) = delete;
+  ContainerBytes& operator=(const ContainerBytes&) = delete;
+  ContainerBytes(ContainerBytes&& other) noexcept { *this = std::move(other); }
+  ContainerBytes& operator=(ContainerBytes&& other) noexcept
+  {
+    if (this != &other) {
+      Clear();
+      copy_ = std::move(other.copy_);
+      map_ = std::exchange(other.map_, nullptr);
+      mapSize_ = std::exchange(other.mapSize_, 0);
+    }
+    return *this;
+  }
+  ~ContainerBytes() { Clear(); }
+
+  void Clear()
+  {
+    if (map_ != nullptr) munmap(map_, mapSize_);
+    map_ = nullptr;
+    mapSize_ = 0;
+    copy_.clear();
+  }
+  // Maps `size` bytes of the open file; false (and empty) when the system refuses.
+  bool Map(int fd, std::size_t size)
+  {
+    Clear();
+    if (size == 0) return false;
+    void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at == MAP_FAILED) return false;
+    map_ = at;
+    mapSize_ = size;
+    return true;
+  }
+  void Take(std::vector<BYTE>&& bytes)
+  {
+    Clear();
+    copy_ = std::move(bytes);
+  }
+  [[nodiscard]] const BYTE* data() const { return map_ != nullptr ? static_cast<const BYTE*>(map_) : copy_.data(); }
+  [[nodiscard]] std::size_t size() const { return map_ != nullptr ? mapSize_ : copy_.size(); }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+
+ private:
+  std::vector<BYTE> copy_;
+  void* map_ = nullptr;
+  std::size_t mapSize_ = 0;
+};
+
 struct Module {
   std::string hostPath;         // canonical
   void* dl = nullptr;           // null for a data-file load
@@ -43,7 +102,7 @@ struct Module {
   DllEntryProc entry = nullptr;
   bool isProgram = false;
   bool resourcesRead = false;
-  std::vector<BYTE> resources;  // container bytes; never resized once read, so pointers into it stay valid
+  ContainerBytes resources;
   bool pinned = false;          // GET_MODULE_HANDLE_EX_FLAG_PIN: never unloaded
   bool ordinalsRead = false;
   std::vector<ModuleOrdinal> ordinals;
@@ -252,18 +311,30 @@ enum class FileKind { Unreadable, Container, SharedObject, Other };
 
 // The container of a module file: the file itself, or the embedded section of a shared object (little-endian
 // only, as the container is). The container is empty when the file has none; it is not checked here.
-FileKind ReadContainer(const std::string& path, std::vector<BYTE>& container)
+FileKind ReadContainer(const std::string& path, ContainerBytes& container)
 {
-  container.clear();
+  container.Clear();
   FileReader file(path);
   if (!file.Ok()) return FileKind::Unreadable;
   std::vector<BYTE> head;
   if (!file.ReadBytes(0, std::min<std::uint64_t>(file.Size(), EI_NIDENT), head)) return FileKind::Unreadable;
   if (IsContainer(head)) {
-    return file.ReadBytes(0, file.Size(), container) ? FileKind::Container : FileKind::Unreadable;
+    if (file.Size() > kMaxModuleFileBytes) return FileKind::Unreadable;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileKind::Unreadable;
+    struct stat st {};
+    const bool mapped = fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == file.Size() &&
+                        container.Map(fd, static_cast<std::size_t>(file.Size()));
+    close(fd);
+    if (mapped) return FileKind::Container;
+    // A file the system will not map (a pipe, a special file system) is read instead.
+    std::vector<BYTE> bytes;
+    if (!file.ReadBytes(0, file.Size(), bytes)) return FileKind::Unreadable;
+    container.Take(std::move(bytes));
+    return FileKind::Container;
   }
   if (!IsElf(head)) return FileKind::Other;
-  container = ElfSectionOfClass(file, head, kEmbeddedSection);
+  container.Take(ElfSectionOfClass(file, head, kEmbeddedSection));
   return FileKind::SharedObject;
 }
 
@@ -278,7 +349,7 @@ std::vector<BYTE> ModuleSection(const std::string& path, const char* wanted)
   return ElfSectionOfClass(file, head, wanted);
 }
 
-bool SoundContainer(const std::vector<BYTE>& container)
+bool SoundContainer(const ContainerBytes& container)
 {
   return !container.empty() && plat_CheckResourceContainer(container.data(), static_cast<DWORD>(container.size()));
 }
@@ -288,7 +359,7 @@ void ReadResources(Module& m)
 {
   if (m.resourcesRead) return;
   m.resourcesRead = true;
-  std::vector<BYTE> container;
+  ContainerBytes container;
   ReadContainer(m.hostPath, container);
   if (SoundContainer(container)) m.resources = std::move(container);
 }
@@ -405,7 +476,7 @@ HMODULE LoadDataModule(const std::string& hostPath)
     ++loaded->uses;
     return ToHandle(loaded);
   }
-  std::vector<BYTE> container;
+  ContainerBytes container;
   const FileKind kind = ReadContainer(hostPath, container);
   if (kind == FileKind::Unreadable) {
     SetLastError(ERROR_MOD_NOT_FOUND);
