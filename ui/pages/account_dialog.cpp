@@ -18,6 +18,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
+#include "ui/core/subdialog_proc.h"
 #include "ui/core/uiu_text_rules.h"
 #include "ui/core/uiu_values.h"
 #include "ui/pages/class_handler.h"
@@ -299,10 +300,7 @@ const SubDialogSpec kAccountDialogSpec = {&kAccountDialog, 0, 0};
 
 INT_PTR dlg_AccountDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-  SlotHandler handler = nullptr;
-  int slot = PAGE_SLOT_NONE;
-  if (!sheet_LookUpMessageHandler(message, wParam, lParam, PAGE_KIND_SUBDIALOG, &handler, &slot)) return 0;
-  return sheet_DispatchPageMessage(page, message, wParam, lParam, ACCOUNT_PAGE, PAGE_KIND_SUBDIALOG, handler);
+  return sheet_SubDialogProc<ACCOUNT_PAGE>(page, message, wParam, lParam);
 }
 
 WORD dlg_AccountModeSetting(LONG mode, LONG controlId)

@@ -17,6 +17,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
+#include "ui/core/subdialog_proc.h"
 #include "ui/core/uiu_text_rules.h"
 #include "ui/core/uiu_values.h"
 #include "ui/pages/class_handler.h"
@@ -159,14 +160,7 @@ constexpr DWORD CountOf(const PageItemRecord (&)[N])
 
 // A sub-dialog's procedure: the page-kind-4 handler of the message, with the detail initialisation.
 template <LONG Index>
-INT_PTR JobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-  SlotHandler handler = nullptr;
-  int slot = PAGE_SLOT_NONE;
-  if (!sheet_LookUpMessageHandler(message, wParam, lParam, PAGE_KIND_SUBDIALOG, &handler, &slot)) return 0;
-  if (message == WM_INITDIALOG) handler = dlg_OnInitJobDetailDialog;
-  return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, PAGE_KIND_SUBDIALOG, handler);
-}
+constexpr DLGPROC JobDialogProc = &sheet_SubDialogProc<Index, dlg_OnInitJobDetailDialog>;
 
 const DialogDefinition kDefinition22 = {533, dlg_JobDialog22Proc, 22, PAGE_NONE, 0};
 const DialogDefinition kDefinition42 = {3340, dlg_JobDialog42Proc, 42, PAGE_NONE, 0};
