@@ -1,5 +1,6 @@
-// The copies of edit items run with a spec chosen per message: one lasting copy per table item, holding the spec
-// of the last message, so that the edit class finds the item typed in again by its address.
+// The copies of edit items run with a spec chosen per message: one lasting copy per item (its handler and
+// control), holding the spec of the last message, so that the edit class finds the item typed in again by its
+// address.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -37,6 +38,10 @@ TEST(ChosenEditItem, EachTableItemKeepsOneCopyWithTheLastSpec)
   EXPECT_EQ(again.spec.maxChars, 24u);
   EXPECT_EQ(user.classData, &gCell);
   EXPECT_EQ(gShort.maxChars, 8u);
+
+  // The item of a page laid out again from a copy of its table: the same handler and control, the same copy.
+  const PageItemRecord laidOutAgain = user;
+  EXPECT_EQ(&ctl_ChosenEditItem(laidOutAgain, gShort), &first);
 }
 
 // Another thread has copies of its own: a limit chosen there does not reach this thread's copy.

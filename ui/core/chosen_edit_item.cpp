@@ -5,11 +5,15 @@
 
 namespace {
 
-// More than the items of every page that chooses its edit specs; the last copy serves any item beyond them.
-constexpr size_t kCopies = 64;
+// More than the items whose handlers choose their edit specs; the last copy serves any item beyond them.
+constexpr size_t kCopies = 32;
 
+// A copy is the item's by its handler and control, not by the table record's address: a page laid out again
+// from a copy of its table finds the same copy.
 struct Copy {
-  const PageItemRecord* source;
+  bool used;
+  ItemHandler handler;
+  LONG controlId;
   ChosenEditItem chosen;
 };
 
@@ -22,12 +26,14 @@ ChosenEditItem& ctl_ChosenEditItem(const PageItemRecord& item, const EditSpec& s
 {
   Copy* copy = &tCopies[kCopies - 1];
   for (Copy& c : tCopies) {
-    if (c.source == &item || c.source == nullptr) {
+    if (!c.used || (c.handler == item.handler && c.controlId == item.controlId)) {
       copy = &c;
       break;
     }
   }
-  copy->source = &item;
+  copy->used = true;
+  copy->handler = item.handler;
+  copy->controlId = item.controlId;
   ChosenEditItem& chosen = copy->chosen;
   chosen.spec = spec;
   chosen.cell = &chosen.spec;

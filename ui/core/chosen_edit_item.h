@@ -7,15 +7,15 @@
 #include "win/types.h"
 
 // The item handed to the edit class with a copy of the spec: the edit class reads its rules from the item's
-// class data and compares items by address (the item being typed in against the one refreshed), so each item of
-// a table has one copy per thread, set again from the spec at every message.
+// class data and compares items by address (the item being typed in against the one refreshed), so each item (its
+// handler and control) has one copy per thread, set again from the spec at every message.
 struct ChosenEditItem {
   PageItemRecord item;
   EditSpec* cell;  // the item's class data: the address of spec
   EditSpec spec;
 };
 
-// The copy kept for the table item, holding the spec; its item's class data is the cell.
+// The copy kept for the item's handler and control, holding the item and the spec; its class data is the cell.
 ChosenEditItem& ctl_ChosenEditItem(const PageItemRecord& item, const EditSpec& spec);
 
 // The class handler run on the copy of the item with the spec chosen for this message.
