@@ -31,6 +31,20 @@ void Unlink(KeyedList* list, KeyedListNode* node, KeyedListNode* previous) {
   --list->count;
 }
 
+// A new node for the entry, linked in at *link (the head, or the next of the node it follows); 0 when memory runs
+// out.
+int Link(KeyedList* list, KeyedListNode** link, ULONGLONG key, ULONGLONG subkey, void* data) {
+  auto* node = static_cast<KeyedListNode*>(GlobalAlloc(GPTR, sizeof(KeyedListNode)));
+  if (!node) return 0;
+  node->key = key;
+  node->subkey = subkey;
+  node->data = data;
+  node->next = *link;
+  *link = node;
+  ++list->count;
+  return 1;
+}
+
 }  // namespace
 
 KeyedList* lst_Create() {
@@ -53,15 +67,7 @@ int lst_Destroy(KeyedList** list) {
 
 int lst_AddHead(KeyedList* list, ULONGLONG key, ULONGLONG subkey, void* data) {
   if (!list || !data) return 0;
-  auto* node = static_cast<KeyedListNode*>(GlobalAlloc(GPTR, sizeof(KeyedListNode)));
-  if (!node) return 0;
-  node->key = key;
-  node->subkey = subkey;
-  node->data = data;
-  node->next = list->head;
-  list->head = node;
-  ++list->count;
-  return 1;
+  return Link(list, &list->head, key, subkey, data);
 }
 
 LONG lst_GetCount(const KeyedList* list) {
@@ -125,14 +131,6 @@ int lst_InsertAt(KeyedList* list, LONG position, ULONGLONG key, ULONGLONG subkey
   if (position == 0 && list->count == 0) return lst_AddHead(list, key, subkey, data);
   KeyedListNode* at = NodeAt(list, position, nullptr);
   if (!at) return 0;
-  auto* node = static_cast<KeyedListNode*>(GlobalAlloc(GPTR, sizeof(KeyedListNode)));
-  if (!node) return 0;
-  node->key = key;
-  node->subkey = subkey;
-  node->data = data;
   // One step older than the entry now at the index: between it and its successor towards the tail.
-  node->next = at->next;
-  at->next = node;
-  ++list->count;
-  return 1;
+  return Link(list, &at->next, key, subkey, data);
 }

@@ -58,6 +58,62 @@ struct Outcome {
   [[nodiscard]] int Exit() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
+// A fresh folder /tmp/<name>-XXXXXX; "" when it cannot be made.
+inline std::string MakeTempDir(const std::string& name)
+{
+  std::string pattern = "/tmp/" + name + "-XXXXXX";
+  return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+// Starts the program with the arguments as given, its standard output and error written to the files; its
+// process id, or -1 when it cannot be started.
+inline pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& outPath,
+                   const std::string& errPath)
+{
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string exe = program;
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv{exe.data()};
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// Waits for a process started by Spawn and reads the output files it wrote.
+inline Outcome WaitFor(pid_t pid, const std::string& outPath, const std::string& errPath)
+{
+  Outcome o;
+  if (pid <= 0 || waitpid(pid, &o.status, 0) != pid) return o;
+  o.out = ReadText(outPath);
+  o.err = ReadText(errPath);
+  return o;
+}
+
+// Runs the program to its end with its output in the files.
+inline Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outPath, const std::string& errPath)
+{
+  return WaitFor(Spawn(program, args, outPath, errPath), outPath, errPath);
+}
+
+// Writes page 1 of the sample document (the drawing script up to its first "page" line) to the file, for a job of
+// one page; false when the sample cannot be read.
+inline bool WriteSampleFirstPage(const std::string& sourceDir, const std::string& path)
+{
+  std::ifstream in(sourceDir + "/data/sample_document/sample.script");
+  if (!in) return false;
+  std::string page;
+  for (std::string line; std::getline(in, line) && line.rfind("page", 0) != 0;) page += line + "\n";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << page;
+  return true;
+}
+
 // Reads settings out of a DEVMODE file through the driver folder's data-access library.
 class DevmodeReader {
  public:
@@ -101,9 +157,8 @@ class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/mirel-host-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTempDir("mirel-host");
+    ASSERT_FALSE(dir_.empty());
     root_ = dir_ + "/var";
     const char* driver = std::getenv("MIREL_DRIVER_DIR");
     ASSERT_NE(driver, nullptr);
@@ -127,31 +182,13 @@ class HostFixture : public ::testing::Test {
   // Starts the host with the arguments as given and its output in <dir>/<tag>.out and .err.
   [[nodiscard]] pid_t Start(const std::string& tag, const std::vector<std::string>& args) const
   {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = dir_ + "/" + tag + ".out";
-    const std::string err = dir_ + "/" + tag + ".err";
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string exe = MIREL_HOST_EXE;
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv{exe.data()};
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return Spawn(MIREL_HOST_EXE, args, OutPath(tag), ErrPath(tag));
   }
 
-  [[nodiscard]] Outcome Wait(const std::string& tag, pid_t pid) const
-  {
-    Outcome o;
-    if (pid <= 0 || waitpid(pid, &o.status, 0) != pid) return o;
-    o.out = ReadText(dir_ + "/" + tag + ".out");
-    o.err = ReadText(dir_ + "/" + tag + ".err");
-    return o;
-  }
+  [[nodiscard]] Outcome Wait(const std::string& tag, pid_t pid) const { return WaitFor(pid, OutPath(tag), ErrPath(tag)); }
+
+  [[nodiscard]] std::string OutPath(const std::string& tag) const { return dir_ + "/" + tag + ".out"; }
+  [[nodiscard]] std::string ErrPath(const std::string& tag) const { return dir_ + "/" + tag + ".err"; }
 
   [[nodiscard]] Outcome Run(const std::string& tag, const std::vector<std::string>& args) const
   {
@@ -172,6 +209,17 @@ class HostFixture : public ::testing::Test {
   }
   [[nodiscard]] std::string DevmodePath(const std::string& tag) const { return dir_ + "/" + tag + ".bin"; }
   [[nodiscard]] std::string Devmode(const std::string& tag) const { return ReadText(DevmodePath(tag)); }
+
+  // The sample document's drawing script in the source tree.
+  [[nodiscard]] std::string SampleScript() const { return source_ + "/data/sample_document/sample.script"; }
+
+  // Page 1 of the sample document as a script of its own, <dir>/page1.script; "" when the test's environment
+  // names no source tree.
+  [[nodiscard]] std::string SampleFirstPage() const
+  {
+    const std::string path = dir_ + "/page1.script";
+    return !source_.empty() && WriteSampleFirstPage(source_, path) ? path : std::string();
+  }
 
   // A field of the installed printer's DRIVER_INFO_2W (the file name only), read through the layer on the same
   // root; "" when the printer or its driver is missing.

@@ -1,139 +1,32 @@
 // The host as a user runs it: the usage, a mistyped or broken model, a damaged store, hosts starting together
 // on a fresh root, and hosts killed at random moments.
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sched.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
-#include <string>
-#include <vector>
 
+#include "host_fixture.h"
 #include "tools/jobdump/job_reader.h"
 #include "tools/jobdump/view_lossless_decoder.h"
-#include "win/layer.h"
-#include "win/windows.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char16_t kPrinter[] = u"mirel sample";
+using hostfx::kPrinter;
+using hostfx::Outcome;
+using hostfx::ReadText;
+
 // Job ids looked at when checking for stuck jobs: more than every run below can make.
 constexpr DWORD kJobIdsChecked = 200;
 
-std::string ReadText(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct Outcome {
-  int status = -1;  // as waitpid gives it
-  std::string out;
-  std::string err;
-  [[nodiscard]] int Exit() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-};
-
-class HostTest : public ::testing::Test {
+class HostTest : public hostfx::HostFixture {
  protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/mirel-host-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    root_ = dir_ + "/var";
-    const char* driver = std::getenv("MIREL_DRIVER_DIR");
-    ASSERT_NE(driver, nullptr);
-    driver_ = driver;
-  }
-  void TearDown() override
-  {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::vector<std::string> Args(const std::string& tag, std::vector<std::string> extra = {}) const
-  {
-    std::vector<std::string> args = {"--root", root_, "--driver", driver_, "--out", dir_ + "/" + tag + ".prn"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-  }
-
-  // Starts the host with its output in <dir>/<tag>.out and .err.
-  pid_t Start(const std::string& tag, const std::vector<std::string>& args) const
-  {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = dir_ + "/" + tag + ".out";
-    const std::string err = dir_ + "/" + tag + ".err";
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    std::string exe = MIREL_HOST_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-  }
-
-  Outcome Wait(const std::string& tag, pid_t pid) const
-  {
-    Outcome o;
-    if (pid <= 0 || waitpid(pid, &o.status, 0) != pid) return o;
-    o.out = ReadText(dir_ + "/" + tag + ".out");
-    o.err = ReadText(dir_ + "/" + tag + ".err");
-    return o;
-  }
-
-  Outcome Run(const std::string& tag, const std::vector<std::string>& args) const
-  {
-    return Wait(tag, Start(tag, args));
-  }
-
-  // The data file of the installed printer, read through the layer on the same root ("" when missing).
-  std::u16string InstalledModel() const
-  {
-    EXPECT_TRUE(plat_SetRoot(root_.c_str()));
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(kPrinter, &h, nullptr)) return {};
-    DWORD needed = 0;
-    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    std::u16string file;
-    if (needed != 0 && GetPrinterDriverW(h, nullptr, 2, buffer.data(), needed, &needed)) {
-      DRIVER_INFO_2W info;
-      std::memcpy(&info, buffer.data(), sizeof info);
-      file = info.pDataFile;
-      file.erase(0, file.rfind(u'\\') + 1);
-    }
-    ClosePrinter(h);
-    return file;
-  }
-
-  std::string dir_;
-  std::string root_;
-  std::string driver_;
+  // The data file of the installed printer ("" when missing).
+  [[nodiscard]] std::u16string InstalledModel() const { return InstalledDriverFile(&DRIVER_INFO_2W::pDataFile); }
 };
 
 TEST_F(HostTest, HelpPrintsTheUsageAndSucceeds)
@@ -258,10 +151,8 @@ std::string ListedOperator(const std::string& line)
 // prologue and the trailer, and the listing on stdout is the job reader's.
 TEST_F(HostTest, DocumentIsPrintedThroughTheDriverAndListed)
 {
-  const char* source = std::getenv("MIREL_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const Outcome o =
-      Run("document", Args("document", {"--script", std::string(source) + "/data/sample_document/sample.script"}));
+  ASSERT_FALSE(source_.empty());
+  const Outcome o = Run("document", Args("document", {"--script", SampleScript()}));
   ASSERT_EQ(o.Exit(), 0) << o.err;
   EXPECT_FALSE(ReadText(dir_ + "/document.prn").empty());
   std::vector<std::string> frame;
@@ -321,9 +212,8 @@ std::string ListedSides(const std::string& listing)
 // pages a half.
 TEST_F(HostTest, SampleDocumentPrintsInEachLayout)
 {
-  const char* source = std::getenv("MIREL_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::string script = std::string(source) + "/data/sample_document/sample.script";
+  ASSERT_FALSE(source_.empty());
+  const std::string script = SampleScript();
   struct Case {
     const char* tag;
     std::vector<std::string> settings;
@@ -421,11 +311,9 @@ TEST_F(HostTest, KilledAtRandomMomentsLeavesEveryStoreReadable)
 // device face the engine finds by name) the same lines go as runs of character codes.
 TEST_F(HostTest, FirstPagePrintsAsGlyphsOrAsDeviceFontRuns)
 {
-  const char* source = std::getenv("MIREL_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::ifstream in(std::string(source) + "/data/sample_document/sample.script");
-  std::string page;
-  for (std::string line; std::getline(in, line) && line.rfind("page", 0) != 0;) page += line + "\n";
+  const std::string path = SampleFirstPage();
+  ASSERT_FALSE(path.empty());
+  const std::string page = ReadText(path);
   struct Case {
     const char* name;
     std::string face;
@@ -440,7 +328,6 @@ TEST_F(HostTest, FirstPagePrintsAsGlyphsOrAsDeviceFontRuns)
     SCOPED_TRACE(c.name);
     std::string script = page;
     script.replace(script.find("\"Sans\""), 6, c.face);
-    const std::string path = dir_ + "/page1.script";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << script;
     const Outcome o = Run("page1", Args("page1", {"--script", path}));
     ASSERT_EQ(o.Exit(), 0) << o.err;
@@ -500,9 +387,8 @@ std::vector<std::string> FaxJobs(const std::string& listing)
 // three behind one cover sheet.
 TEST_F(HostTest, SampleDocumentFaxesEveryRecipientItsOwnJob)
 {
-  const char* source = std::getenv("MIREL_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::string script = std::string(source) + "/data/sample_document/sample.script";
+  ASSERT_FALSE(source_.empty());
+  const std::string script = SampleScript();
   const std::string list = dir_ + "/fax.lst";
   std::ofstream(list, std::ios::binary | std::ios::trunc) << FaxList({"0301111", "0302222", "0303333"});
   const std::string pages = "Ec FB ED Ec FB ED Ec FB ED";
@@ -542,9 +428,8 @@ class PluginHostTest : public HostTest {
   {
     HostTest::SetUp();
     if (HasFatalFailure()) return;
-    const char* source = std::getenv("MIREL_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    script_ = std::string(source) + "/data/sample_document/sample.script";
+    ASSERT_FALSE(source_.empty());
+    script_ = SampleScript();
     folder_ = dir_ + "/driver";
     fs::create_directory(folder_);
     // Links are refused as driver files; hard links (or copies across file systems) are files.
@@ -730,17 +615,15 @@ TEST_F(HostTest, InstallingThePrinterRunsItsInitializeEvent)
 // picture; Cancel writes no DEVMODE.
 TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
 {
-  const std::string document = dir_ + "/document.actions";
-  std::ofstream(document) << "answer ok  # the start-up warning of the sample's custom size\ntab 1\nok\n";
-  const std::string devmode = dir_ + "/devmode.bin";
   const std::string pages = dir_ + "/pages";
-  const Outcome doc = Run("document", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", document,
-                                       "--devmode", devmode, "--snapshot", pages});
+  const Outcome doc = Sheets("document", "document",
+                             "answer ok  # the start-up warning of the sample's custom size\ntab 1\nok\n",
+                             {"--snapshot", pages});
   ASSERT_EQ(doc.Exit(), 0) << doc.out << doc.err;
   EXPECT_NE(doc.out.find("message 1: "), std::string::npos) << doc.out;
   EXPECT_NE(doc.out.find("sheets: ok (result 1)"), std::string::npos) << doc.out;
-  const std::string bytes = ReadText(devmode);
-  ASSERT_EQ(bytes.size(), 1592u);
+  const std::string bytes = Devmode("document");
+  ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
   WORD version = 0, size = 0, extra = 0;
   std::memcpy(&version, bytes.data() + 66, 2);
   std::memcpy(&size, bytes.data() + 68, 2);
@@ -755,9 +638,7 @@ TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
   }
   EXPECT_GE(pictures, 2) << doc.out;
 
-  const std::string device = dir_ + "/device.actions";
-  std::ofstream(device) << "ok\n";
-  const Outcome dev = Run("device", {"sheets", "device", "--root", root_, "--driver", driver_, "--actions", device});
+  const Outcome dev = Sheets("device", "device", "ok\n");
   ASSERT_EQ(dev.Exit(), 0) << dev.out << dev.err;
   EXPECT_NE(dev.out.find("sheets: ok (result 1)"), std::string::npos) << dev.out;
   ASSERT_TRUE(plat_SetRoot(root_.c_str()));
@@ -768,14 +649,10 @@ TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
   EXPECT_EQ(GetPrinterDataExW(h, u"DsDriver", u"printDuplexSupported", &type, &duplex, 1, &needed), ERROR_SUCCESS);
   ClosePrinter(h);
 
-  const std::string cancel = dir_ + "/cancel.actions";
-  std::ofstream(cancel) << "answer ok\ncancel\n";
-  fs::remove(devmode);
-  const Outcome cancelled = Run("cancel", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions",
-                                           cancel, "--devmode", devmode});
+  const Outcome cancelled = Sheets("cancel", "document", "answer ok\ncancel\n");
   EXPECT_EQ(cancelled.Exit(), 0) << cancelled.out << cancelled.err;
   EXPECT_NE(cancelled.out.find("sheets: cancelled"), std::string::npos) << cancelled.out;
-  EXPECT_FALSE(fs::exists(devmode));
+  EXPECT_FALSE(fs::exists(DevmodePath("cancel")));
 }
 
 // The colour tab, its adjustment and colour-profile tabs and the feature tab of the sample printer, played as a
@@ -791,8 +668,8 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
   profile.replace(36, 4, "acsp");
   std::ofstream(root_ + "/c/profiles/scanner.icm", std::ios::binary) << profile;
 
-  const std::string actions = dir_ + "/colour.actions";
-  std::ofstream(actions) << "answer ok\n"
+  const Outcome run = Sheets("colour", "document",
+                            "answer ok\n"
                             "tab \"Colour\"\n"
                             "select 1080 2      # quality: the third option (513)\n"
                             "select 1093 1      # colour adjustment: the second option (2), details list the rendering\n"
@@ -806,15 +683,12 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
                             "tab 4              # features\n"
                             "select 3300 0      # paper source link\n"
                             "select 3303 1\n"
-                            "ok\n";
-  const std::string devmode = dir_ + "/devmode.bin";
-  const Outcome run = Run("colour", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", actions,
-                                     "--devmode", devmode});
+                            "ok\n");
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message 2"), std::string::npos) << run.out;  // only the start-up warning
-  const std::string bytes = ReadText(devmode);
-  ASSERT_EQ(bytes.size(), 1592u);
+  const std::string bytes = Devmode("colour");
+  ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
   auto at = [&](std::size_t offset, std::size_t size) {
     DWORD value = 0;
     std::memcpy(&value, bytes.data() + offset, size);
@@ -834,8 +708,8 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
 // DEVMODE given after OK (read back through the data-access library).
 TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
 {
-  const std::string script = dir_ + "/finishing.actions";
-  std::ofstream(script) << "answer ok  # the start-up warning of the sample's custom size\n"
+  const Outcome o = Sheets("finishing", "document",
+                           "answer ok  # the start-up warning of the sample's custom size\n"
                            "tab \"\xE7\xB5\xA6\xE7\xB4\x99/\xE4\xBB\x95\xE4\xB8\x8A\xE3\x81\x92\"\n"
                            "select 1016 2  # Tray 2\n"
                            "select 1018 3  # 2 staples, left\n"
@@ -845,24 +719,15 @@ TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
                            "click 1003     # the finishing details\n"
                            "select 1529 1  # the second paper of the model's filter\n"
                            "click 1092     # the dialog's OK\n"
-                           "ok\n";
-  const std::string devmode = dir_ + "/finishing.bin";
-  const Outcome o = Run("finishing", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", script,
-                                      "--devmode", devmode});
+                           "ok\n");
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
   EXPECT_NE(o.out.find("sheets: ok (result 1)"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
-  const std::string bytes = ReadText(devmode);
-  ASSERT_EQ(bytes.size(), 1592u);
+  const std::string bytes = Devmode("finishing");
+  ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
 
-  using GetValue = WORD (*)(WORD, void*, void*, WORD*, LONG*, void*, WORD*);
-  void* library = dlopen((driver_ + "/mireldm.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  const auto get = reinterpret_cast<GetValue>(dlsym(library, "dma_GetValue"));
-  ASSERT_NE(get, nullptr);
-  std::vector<BYTE> settings(5848, 0);
-  std::vector<BYTE> printerData(5440, 0);
-  std::memcpy(settings.data(), bytes.data(), bytes.size());
+  hostfx::DevmodeReader reader(driver_, bytes);
+  ASSERT_TRUE(reader.Loaded()) << dlerror();
   struct Expected {
     WORD id;
     LONG value;
@@ -871,15 +736,10 @@ TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
   for (const Expected& e : {Expected{265, 260}, Expected{320, 3}, Expected{448, 2}, Expected{341, 1},
                             Expected{266, 20}, Expected{8, 3}}) {
     SCOPED_TRACE(e.id);
-    WORD type = 0, area = 0;
-    LONG size = 0;
-    BYTE slot[8] = {};
-    ASSERT_EQ(get(e.id, settings.data(), printerData.data(), &type, &size, slot, &area), 0);
-    LONG value = 0;
-    std::memcpy(&value, slot, static_cast<size_t>(std::min<LONG>(size, sizeof value)));
-    EXPECT_EQ(value, e.value);
+    const std::optional<LONG> value = reader.Value(e.id);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(*value, e.value);
   }
-  dlclose(library);
 }
 
 TEST_F(HostTest, SheetsCommandChecksItsWordsAndItsScript)
@@ -929,18 +789,14 @@ class SampleJobTest : public HostTest {
   void SetUp() override
   {
     HostTest::SetUp();
-    const char* source = std::getenv("MIREL_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(source_.empty());
     devmode_ = dir_ + "/devmode.bin";
     const Outcome sheets = Run("sheets", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions",
-                                          std::string(source) + "/data/sample_document/sheets.actions", "--devmode",
-                                          devmode_});
+                                          source_ + "/data/sample_document/sheets.actions", "--devmode", devmode_});
     ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
-    std::ifstream in(std::string(source) + "/data/sample_document/sample.script");
-    std::string page;
-    for (std::string line; std::getline(in, line) && line.rfind("page", 0) != 0;) page += line + "\n";
-    script_ = dir_ + "/page1.script";
-    std::ofstream(script_, std::ios::binary | std::ios::trunc) << page;
+    script_ = SampleFirstPage();
+    ASSERT_FALSE(script_.empty());
   }
 
   std::string devmode_;

@@ -2,20 +2,14 @@
 // three pages come out with nothing the viewer cannot draw, and the text lines, the rectangles and the photo
 // lie where the drawing script put them on the sheet. The viewer shares no code with the driver, so a fault in
 // the placement on either side shows here.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "host_fixture.h"
 #include "tools/jobdump/page_raster.h"
 
 namespace {
@@ -63,36 +57,31 @@ bool Dark(Rgb c) { return c.r < 128 && c.g < 128 && c.b < 128; }
 bool Red(Rgb c) { return c.r == 200 && c.g == 60 && c.b == 60; }
 bool Blue(Rgb c) { return c.r == 20 && c.g == 40 && c.b == 160; }
 
-std::string ReadText(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int Exit(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+using hostfx::Outcome;
 
 class SampleJob : public ::testing::Test {
  protected:
   // One print and one drawing serve every test of the suite.
   static void SetUpTestSuite()
   {
-    char pattern[] = "/tmp/mirel-sample-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = hostfx::MakeTempDir("mirel-sample");
+    ASSERT_FALSE(dir_.empty());
     const char* driver = std::getenv("MIREL_DRIVER_DIR");
     const char* source = std::getenv("MIREL_SOURCE_DIR");
     ASSERT_NE(driver, nullptr);
     ASSERT_NE(source, nullptr);
     const std::string job = dir_ + "/job.prn";
-    const std::string print = std::string("'") + MIREL_HOST_EXE + "' --root '" + dir_ + "/var' --driver '" + driver +
-                              "' --out '" + job + "' --script '" + source +
-                              "/data/sample_document/sample.script' >/dev/null 2>'" + dir_ + "/host.err'";
-    ASSERT_EQ(Exit(std::system(print.c_str())), 0) << ReadText(dir_ + "/host.err");
+    const Outcome print = hostfx::RunProgram(
+        MIREL_HOST_EXE,
+        {"--root", dir_ + "/var", "--driver", driver, "--out", job, "--script",
+         std::string(source) + "/data/sample_document/sample.script"},
+        dir_ + "/host.out", dir_ + "/host.err");
+    ASSERT_EQ(print.Exit(), 0) << print.err;
     fs::create_directories(dir_ + "/pages");
-    const std::string draw = std::string("'") + MIREL_JOBDUMP + "' --png '" + dir_ + "/pages' --dpi 100 '" + job +
-                             "' 2>'" + dir_ + "/view.err'";
-    viewExit_ = Exit(std::system(draw.c_str()));
-    viewMessages_ = ReadText(dir_ + "/view.err");
+    const Outcome view = hostfx::RunProgram(MIREL_JOBDUMP, {"--png", dir_ + "/pages", "--dpi", "100", job},
+                                            dir_ + "/view.out", dir_ + "/view.err");
+    viewExit_ = view.Exit();
+    viewMessages_ = view.err;
     for (int i = 1; i <= kPages + 1; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/pages/page-%03d.png", i);

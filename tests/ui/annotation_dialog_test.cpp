@@ -30,18 +30,14 @@ constexpr auto kPageProc = uitest::IndexedPageProc<PAGE_KIND_SUBDIALOG, ANNOTATI
 
 bool Enabled(HWND control) { return control != nullptr && IsWindowEnabled(control) != FALSE; }
 
-class AnnotationDialog : public uitest::SheetOnSample {
+class AnnotationDialog : public uitest::FramedSheet {
  protected:
   void SetUp() override
   {
-    SheetOnSample::SetUp();
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
-    plat_ClearUiSteps();
-    plat_ClearUiFaults();
-    const PageDescriptor pages[] = {{ANNOTATION_PAGE, &kPage25Items, nullptr}};
-    state_->registry = sheet_CreatePageRegistry(pages, 1);
-    ASSERT_NE(state_->registry, nullptr);
+    FramedSheet::SetUp();
+    if (HasFatalFailure()) return;
+    RegisterPages({{ANNOTATION_PAGE, &kPage25Items, nullptr}});
+    if (HasFatalFailure()) return;
     state_->printerName = static_cast<WCHAR*>(GlobalAlloc(GPTR, 64 * sizeof(WCHAR)));
     ASSERT_NE(state_->printerName, nullptr);
     std::char_traits<char16_t>::copy(state_->printerName, uitest::kPrinter,
@@ -51,18 +47,16 @@ class AnnotationDialog : public uitest::SheetOnSample {
     // The start-up warnings of the sample's papers belong to the sheet's first page, not to this dialog.
     state_->startupCheckDone = 1;
     shell_ = uitest::MakeWindow(u"Printers", nullptr);
-    frame_ = uitest::MakeWindow(u"Print", shell_);
-    ASSERT_NE(frame_, nullptr);
-    MoveWindow(frame_, 0, 0, 800, 600, FALSE);
+    MakeFrame(u"Print", shell_);
   }
   void TearDown() override
   {
     Close();
     if (frame_ != nullptr) DestroyWindow(frame_);
+    frame_ = nullptr;
     if (shell_ != nullptr) DestroyWindow(shell_);
     plat_SetAdministrator(TRUE);
-    plat_ClearUiSteps();
-    SheetOnSample::TearDown();
+    FramedSheet::TearDown();
   }
   void Open()
   {
@@ -154,7 +148,6 @@ class AnnotationDialog : public uitest::SheetOnSample {
   }
 
   HWND shell_ = nullptr;
-  HWND frame_ = nullptr;
   HWND dialog_ = nullptr;
 };
 

@@ -71,13 +71,6 @@ class ColourPages : public HandlerPage {
     ASSERT_EQ(sheet_LoadBindingValues(&context_, items_.data(), count), 1);
     ASSERT_EQ(sheet_RefreshItemSelections(&context_, items_.data(), count), 1);
   }
-  const PageItemRecord* ItemOf(LONG control) const
-  {
-    for (const PageItemRecord& item : items_) {
-      if (item.controlId == control) return &item;
-    }
-    return nullptr;
-  }
   WORD ActiveSetting(LONG control) { return LOWORD(sheet_GetActiveSettingId(dialog_, ItemOf(control))); }
   std::u16string Text(LONG control)
   {

@@ -55,37 +55,27 @@ std::vector<std::u16string> Boxes()
   return texts;
 }
 
-class FeaturePage : public uitest::SheetOnSample {
+class FeaturePage : public uitest::FramedSheet {
  protected:
   void SetUp() override
   {
-    SheetOnSample::SetUp();
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
-    plat_ResetMessageBoxes();
-    plat_ClearUiSteps();
-    plat_ClearUiFaults();
-    const PageDescriptor pages[] = {{FEATURE_PAGE, &kPage13Items, nullptr},
-                                    {FONT_OPTIONS_PAGE, &kPage04Items, nullptr},
-                                    {VERSION_PAGE, &kPage08Items, nullptr},
-                                    {UNIT_CHOICE_PAGE, &kPage56Items, nullptr}};
-    state_->registry = sheet_CreatePageRegistry(pages, 4);
-    ASSERT_NE(state_->registry, nullptr);
+    FramedSheet::SetUp();
+    if (HasFatalFailure()) return;
+    RegisterPages({{FEATURE_PAGE, &kPage13Items, nullptr},
+                   {FONT_OPTIONS_PAGE, &kPage04Items, nullptr},
+                   {VERSION_PAGE, &kPage08Items, nullptr},
+                   {UNIT_CHOICE_PAGE, &kPage56Items, nullptr}});
+    if (HasFatalFailure()) return;
     // The comment has no model feature; its list (name only) is made here as the model would.
     CacheList(FEATURE_SETTING_TEXT_ONLY, u"Job comment");
     state_->monitorAvailable = 1;
     state_->integrityLevel = INTEGRITY_MEDIUM;
-    frame_ = uitest::MakeWindow(u"sheet", nullptr);
-    ASSERT_NE(frame_, nullptr);
-    MoveWindow(frame_, 0, 0, 800, 600, FALSE);
+    MakeFrame();
   }
   void TearDown() override
   {
     Close();
-    if (frame_ != nullptr) DestroyWindow(frame_);
-    plat_ClearUiSteps();
-    plat_ResetMessageBoxes();
-    SheetOnSample::TearDown();
+    FramedSheet::TearDown();
   }
   void Open()
   {
@@ -147,7 +137,6 @@ class FeaturePage : public uitest::SheetOnSample {
     ASSERT_TRUE(plat_SelectItem(Control(FEATURE_LIST), row));
   }
 
-  HWND frame_ = nullptr;
   HWND dialog_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "settings/option_lists.h"
 #include "tests/ui/page_dialog.h"
 #include "tests/ui/sheet_fixture.h"
+#include "settings/setting_dictionary.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/page_registry.h"
@@ -21,6 +22,57 @@
 #include "win/windows.h"
 
 namespace uitest {
+
+// The control an item of the class is shown with on a test page: window class and style; `other` for the
+// classes without a control of their own.
+struct ControlKind {
+  std::u16string className;
+  DWORD style;
+};
+inline ControlKind ItemControlKind(WORD controlClass, const ControlKind& other)
+{
+  switch (controlClass) {
+    case CTL_CLASS_EDIT: return {u"EDIT", ES_AUTOHSCROLL | WS_TABSTOP};
+    case CTL_CLASS_COMBO: return {u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL};
+    case CTL_CLASS_LIST: return {u"LISTBOX", LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS};
+    case CTL_CLASS_SPIN: return {u"msctls_updown32", UDS_ARROWKEYS};
+    case CTL_CLASS_RADIO: return {u"BUTTON", BS_AUTORADIOBUTTON};
+    case CTL_CLASS_CHECK_BOX: return {u"BUTTON", BS_AUTOCHECKBOX};
+    case CTL_CLASS_PUSH_BUTTON: return {u"BUTTON", BS_PUSHBUTTON};
+    default: return other;
+  }
+}
+
+// How TableControls lays a table out.
+struct TableLayout {
+  ControlKind other{u"STATIC", 0};  // the control of an item of no class listed above
+  LONG width = 80;
+  bool labels = true;  // the items' labels, as statics after their items
+  std::vector<LONG> statics;  // more statics after the table's controls
+};
+
+// The table's controls one under the other, each id once (10 units high, lists 60).
+inline std::vector<PlacedControl> TableControls(const PageItemTable& table, const TableLayout& layout = {})
+{
+  std::vector<PlacedControl> controls;
+  LONG y = 0;
+  auto place = [&](LONG id, const ControlKind& kind, LONG height) {
+    if (id == PAGE_NONE) return;
+    for (const auto& placed : controls) {
+      if (placed.id == id) return;
+    }
+    controls.push_back({id, kind.className, kind.style, {4, y, layout.width, height}});
+    y += height + 2;
+  };
+  const ControlKind label{u"STATIC", 0};
+  for (DWORD i = 0; i < table.itemCount; ++i) {
+    const PageItemRecord& item = table.items[i];
+    place(item.controlId, ItemControlKind(item.controlClass, layout.other), item.controlClass == CTL_CLASS_LIST ? 60 : 10);
+    if (layout.labels) place(item.labelControlId, label, 10);
+  }
+  for (LONG id : layout.statics) place(id, label, 10);
+  return controls;
+}
 
 inline PageItemRecord HandlerItem(LONG control, const SettingBinding* bindings, LONG count, WORD controlClass,
                                   ItemHandler handler, const void* data)
@@ -84,6 +136,11 @@ class HandlerPage : public SheetOnSample {
   {
     OpenTemplate(std::move(items), PlacedTemplate(controls));
   }
+  // Every item of the table on controls laid out by TableControls.
+  void OpenTable(const PageItemTable& table, const TableLayout& layout = {})
+  {
+    Open(std::vector<PageItemRecord>(table.items, table.items + table.itemCount), TableControls(table, layout));
+  }
   // The same with a template's bytes (a page's own template from the resource file, for instance).
   void OpenTemplate(std::vector<PageItemRecord> items, const std::vector<BYTE>& bytes)
   {
@@ -120,6 +177,45 @@ class HandlerPage : public SheetOnSample {
   {
     NMHDR header{dialog_, 0, code};
     return Broadcast(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  }
+  const PageItemRecord* ItemOf(LONG control) const
+  {
+    for (const PageItemRecord& item : items_) {
+      if (item.controlId == control) return &item;
+    }
+    return nullptr;
+  }
+  bool Enabled(LONG control) { return IsWindowEnabled(GetDlgItem(dialog_, control)) != FALSE; }
+  // The text of a message box the page showed, by its index among those shown.
+  static std::u16string BoxText(DWORD index)
+  {
+    WCHAR text[1024] = {};
+    EXPECT_TRUE(plat_GetMessageBox(index, nullptr, 0, text, 1024, nullptr, nullptr, nullptr));
+    return text;
+  }
+  // A text setting read from, or written where it is stored (the session's settings or printer data).
+  std::u16string StoredText(WORD id)
+  {
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[kDdmValueSlotBytes] = {};
+    if (ddm_GetSettingById(id, session_->current.settings, session_->current.printerData, &type, &size, slot) != 0) {
+      ADD_FAILURE() << "setting " << id;
+      return u"?";
+    }
+    const WCHAR* text = nullptr;
+    std::memcpy(&text, slot, sizeof text);
+    return text != nullptr ? text : u"";
+  }
+  void SetStoredText(WORD id, const std::u16string& text)
+  {
+    const WCHAR* pointer = text.c_str();
+    BYTE slot[kDdmValueSlotBytes] = {};
+    std::memcpy(slot, &pointer, sizeof pointer);
+    ASSERT_EQ(ddm_SetSettingById(id, session_->current.settings, session_->current.printerData, DDM_WSTR,
+                                 static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), slot),
+              0)
+        << id;
   }
   LONG Stored(WORD id) { return SettingOf(session_->current.settings, id, session_->current.printerData); }
   void SetStored(WORD id, LONG value) { SetSetting(session_->current.settings, id, value, session_->current.printerData); }

@@ -38,63 +38,12 @@ class JobDialog : public uitest::HandlerPage {
   // The table's controls and labels one under the other, with the passcode label and the description.
   void OpenTable(const PageItemTable& table)
   {
-    std::vector<uitest::PlacedControl> controls;
-    LONG y = 0;
-    auto place = [&](LONG id, const std::u16string& cls, DWORD style) {
-      for (const auto& placed : controls) {
-        if (placed.id == id) return;
-      }
-      controls.push_back({id, cls, style, {4, y, 80, 10}});
-      y += 12;
-    };
-    for (DWORD i = 0; i < table.itemCount; ++i) {
-      const PageItemRecord& item = table.items[i];
-      switch (item.controlClass) {
-        case CTL_CLASS_EDIT: place(item.controlId, u"EDIT", ES_AUTOHSCROLL | WS_TABSTOP); break;
-        case CTL_CLASS_COMBO: place(item.controlId, u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL); break;
-        case CTL_CLASS_SPIN: place(item.controlId, u"msctls_updown32", UDS_ARROWKEYS); break;
-        case CTL_CLASS_PUSH_BUTTON: place(item.controlId, u"BUTTON", BS_PUSHBUTTON); break;
-        default: place(item.controlId, u"STATIC", 0); break;
-      }
-      if (item.labelControlId != PAGE_NONE) place(item.labelControlId, u"STATIC", 0);
-    }
-    place(JOB_CONTROL_PASSCODE_LABEL, u"STATIC", 0);
-    place(JOB_CONTROL_DESCRIPTION, u"STATIC", 0);
-    Open(std::vector<PageItemRecord>(table.items, table.items + table.itemCount), controls);
-  }
-  std::u16string StoredText(WORD id)
-  {
-    WORD type = 0;
-    LONG size = 0;
-    BYTE slot[kDdmValueSlotBytes] = {};
-    if (ddm_GetSettingById(id, session_->current.settings, session_->current.printerData, &type, &size, slot) != 0) {
-      ADD_FAILURE() << "setting " << id;
-      return u"?";
-    }
-    const WCHAR* text = nullptr;
-    std::memcpy(&text, slot, sizeof text);
-    return text != nullptr ? text : u"";
-  }
-  void SetStoredText(WORD id, const std::u16string& text)
-  {
-    const WCHAR* pointer = text.c_str();
-    BYTE slot[kDdmValueSlotBytes] = {};
-    std::memcpy(slot, &pointer, sizeof pointer);
-    ASSERT_EQ(ddm_SetSettingById(id, session_->current.settings, session_->current.printerData, DDM_WSTR,
-                                 static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), slot),
-              0)
-        << id;
+    HandlerPage::OpenTable(table, {.statics = {JOB_CONTROL_PASSCODE_LABEL, JOB_CONTROL_DESCRIPTION}});
   }
   void Type(LONG control, const std::u16string& text)
   {
     SetDlgItemTextW(dialog_, control, text.c_str());
     Command(control, EN_KILLFOCUS);
-  }
-  std::u16string BoxText(DWORD index)
-  {
-    WCHAR text[512] = {};
-    EXPECT_TRUE(plat_GetMessageBox(index, nullptr, 0, text, 512, nullptr, nullptr, nullptr));
-    return text;
   }
 };
 

@@ -91,25 +91,7 @@ class PrintPages : public uitest::ColourPages {
     }
     return count;
   }
-  std::u16string BoxText(DWORD index)
-  {
-    WCHAR text[1024] = {};
-    EXPECT_TRUE(plat_GetMessageBox(index, nullptr, 0, text, 1024, nullptr, nullptr, nullptr));
-    return text;
-  }
-  // A text setting written where it is stored (the session's settings or printer data).
-  void SetStoredText(WORD id, const std::u16string& text)
-  {
-    const WCHAR* pointer = text.c_str();
-    BYTE slot[kDdmValueSlotBytes] = {};
-    std::memcpy(slot, &pointer, sizeof pointer);
-    ASSERT_EQ(ddm_SetSettingById(id, session_->current.settings, session_->current.printerData, DDM_WSTR,
-                                 static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), slot),
-              0)
-        << id;
-  }
   bool Visible(LONG control) { return IsWindowVisible(Control(control)) != FALSE; }
-  bool Enabled(LONG control) { return IsWindowEnabled(Control(control)) != FALSE; }
 };
 
 TEST(CopiesField, LengthIsTheDigitCountOfTheMaximum)

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "settings/default_settings.h"
 #include "settings/driver_context.h"
 #include "tests/ui/sample_driver.h"
+#include "ui/core/page_registry.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
+#include "win/commctrl.h"
 #include "win/ui_driver.h"
 #include "win/windows.h"
 
@@ -90,6 +93,45 @@ class SheetOnSample : public ::testing::Test {
   SheetState* state_ = nullptr;
   SheetSession* session_ = nullptr;
   HWND page_ = nullptr;
+};
+
+// The sheet of the sample printer with its pages opened in a frame window of their own: the common controls
+// started, no message box, UI step or fault left over from another test.
+class FramedSheet : public SheetOnSample {
+ protected:
+  void SetUp() override
+  {
+    SheetOnSample::SetUp();
+    if (HasFatalFailure()) return;
+    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&init);
+    plat_ResetMessageBoxes();
+    plat_ClearUiSteps();
+    plat_ClearUiFaults();
+  }
+  void TearDown() override
+  {
+    if (frame_ != nullptr) DestroyWindow(frame_);
+    frame_ = nullptr;
+    plat_ClearUiSteps();
+    plat_ResetMessageBoxes();
+    SheetOnSample::TearDown();
+  }
+  // The sheet's page registry of the pages.
+  void RegisterPages(std::initializer_list<PageDescriptor> pages)
+  {
+    state_->registry = sheet_CreatePageRegistry(pages.begin(), static_cast<LONG>(pages.size()));
+    ASSERT_NE(state_->registry, nullptr);
+  }
+  // The frame (owned by `owner` when given), with room for every control of a page, so that all of them are drawn.
+  void MakeFrame(LPCWSTR title = u"sheet", HWND owner = nullptr)
+  {
+    frame_ = MakeWindow(title, owner);
+    ASSERT_NE(frame_, nullptr);
+    MoveWindow(frame_, 0, 0, 800, 600, FALSE);
+  }
+
+  HWND frame_ = nullptr;
 };
 
 // The sample printer's sheets run through the host stand-in (copied beside the driver, where the host is looked

@@ -69,36 +69,26 @@ StampRecord MakeStamp(const std::u16string& name, const std::u16string& text)
   return stamp;
 }
 
-class StampPage : public uitest::SheetOnSample {
+class StampPage : public uitest::FramedSheet {
  protected:
   void SetUp() override
   {
-    SheetOnSample::SetUp();
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
-    plat_ResetMessageBoxes();
-    plat_ClearUiSteps();
-    plat_ClearUiFaults();
-    const PageDescriptor pages[] = {{STAMP_PAGE, &kPage17Items, nullptr},
-                                    {STAMP_NEW_PAGE, &kPage18Items, nullptr},
-                                    {STAMP_EDIT_PAGE, &kPage19Items, nullptr},
-                                    {ANNOTATION_PAGE, &kPage25Items, nullptr}};
-    state_->registry = sheet_CreatePageRegistry(pages, 4);
-    ASSERT_NE(state_->registry, nullptr);
+    FramedSheet::SetUp();
+    if (HasFatalFailure()) return;
+    RegisterPages({{STAMP_PAGE, &kPage17Items, nullptr},
+                   {STAMP_NEW_PAGE, &kPage18Items, nullptr},
+                   {STAMP_EDIT_PAGE, &kPage19Items, nullptr},
+                   {ANNOTATION_PAGE, &kPage25Items, nullptr}});
+    if (HasFatalFailure()) return;
     state_->integrityLevel = INTEGRITY_MEDIUM;
     ClearUserStamps();
-    frame_ = uitest::MakeWindow(u"sheet", nullptr);
-    ASSERT_NE(frame_, nullptr);
-    MoveWindow(frame_, 0, 0, 800, 600, FALSE);
+    MakeFrame();
   }
   void TearDown() override
   {
     Close();
-    if (frame_ != nullptr) DestroyWindow(frame_);
     ClearUserStamps();
-    plat_ClearUiSteps();
-    plat_ResetMessageBoxes();
-    SheetOnSample::TearDown();
+    FramedSheet::TearDown();
   }
   void ClearUserStamps()
   {
@@ -185,7 +175,6 @@ class StampPage : public uitest::SheetOnSample {
     plat_SetMessageBoxScript(list.data(), static_cast<DWORD>(list.size()));
   }
 
-  HWND frame_ = nullptr;
   HWND dialog_ = nullptr;
   PROPSHEETPAGEW sheetPage_{};
 };

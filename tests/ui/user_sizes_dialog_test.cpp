@@ -27,21 +27,7 @@ class UserSizes : public uitest::HandlerPage {
     const std::u16string name = u"Mirel Sample";
     state_->printerName = static_cast<WCHAR*>(GlobalAlloc(GPTR, (name.size() + 1) * sizeof(WCHAR)));
     std::memcpy(state_->printerName, name.c_str(), name.size() * sizeof(WCHAR));
-    std::vector<uitest::PlacedControl> controls;
-    LONG y = 0;
-    for (DWORD i = 0; i < kPage24Items.itemCount; ++i) {
-      const PageItemRecord& item = kPage24Items.items[i];
-      std::u16string cls = u"STATIC";
-      DWORD style = 0;
-      if (item.controlClass == CTL_CLASS_LIST) cls = u"LISTBOX", style = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS;
-      if (item.controlClass == CTL_CLASS_EDIT) cls = u"EDIT", style = ES_AUTOHSCROLL | WS_TABSTOP;
-      if (item.controlClass == CTL_CLASS_SPIN) cls = u"msctls_updown32", style = UDS_ARROWKEYS;
-      if (item.controlClass == CTL_CLASS_RADIO) cls = u"BUTTON", style = BS_AUTORADIOBUTTON;
-      if (item.controlClass == CTL_CLASS_PUSH_BUTTON) cls = u"BUTTON", style = BS_PUSHBUTTON;
-      controls.push_back({item.controlId, cls, style, {4, y, 120, item.controlClass == CTL_CLASS_LIST ? 60 : 10}});
-      y += item.controlClass == CTL_CLASS_LIST ? 62 : 12;
-    }
-    Open(std::vector<PageItemRecord>(kPage24Items.items, kPage24Items.items + kPage24Items.itemCount), controls);
+    OpenTable(kPage24Items, {.width = 120, .labels = false});
     RemoveForms();
   }
   void TearDown() override

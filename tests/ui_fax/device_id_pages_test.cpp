@@ -30,49 +30,9 @@ class IdentityPage : public uitest::HandlerPage {
     plat_SetACP(1252);
     HandlerPage::TearDown();
   }
-  void SetText(WORD id, const std::u16string& text)
-  {
-    const WCHAR* pointer = text.c_str();
-    BYTE slot[kDdmValueSlotBytes] = {};
-    std::memcpy(slot, &pointer, sizeof pointer);
-    ASSERT_EQ(ddm_SetSettingById(id, session_->current.settings, session_->current.printerData, DDM_WSTR,
-                                 static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), slot),
-              0)
-        << id;
-  }
+  void SetText(WORD id, const std::u16string& text) { SetStoredText(id, text); }
   // The table's controls one under the other (edits, combos, buttons), with their labels.
-  void OpenTable(const PageItemTable& table)
-  {
-    std::vector<uitest::PlacedControl> controls;
-    LONG y = 0;
-    auto place = [&](LONG id, const std::u16string& cls, DWORD style) {
-      for (const auto& placed : controls) {
-        if (placed.id == id || id == PAGE_NONE) return;
-      }
-      controls.push_back({id, cls, style, {4, y, 80, 10}});
-      y += 12;
-    };
-    for (DWORD i = 0; i < table.itemCount; ++i) {
-      const PageItemRecord& item = table.items[i];
-      switch (item.controlClass) {
-        case CTL_CLASS_EDIT: place(item.controlId, u"EDIT", ES_AUTOHSCROLL | WS_TABSTOP); break;
-        case CTL_CLASS_COMBO: place(item.controlId, u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL); break;
-        case CTL_CLASS_RADIO: place(item.controlId, u"BUTTON", BS_AUTORADIOBUTTON); break;
-        case CTL_CLASS_CHECK_BOX: place(item.controlId, u"BUTTON", BS_AUTOCHECKBOX); break;
-        default: place(item.controlId, u"BUTTON", BS_PUSHBUTTON); break;
-      }
-      if (item.labelControlId != PAGE_NONE) place(item.labelControlId, u"STATIC", 0);
-    }
-    Open(std::vector<PageItemRecord>(table.items, table.items + table.itemCount), controls);
-  }
-  bool Enabled(LONG control) { return IsWindowEnabled(GetDlgItem(dialog_, control)) != 0; }
-  const PageItemRecord* ItemOf(LONG control)
-  {
-    for (const PageItemRecord& item : items_) {
-      if (item.controlId == control) return &item;
-    }
-    return nullptr;
-  }
+  void OpenTable(const PageItemTable& table) { HandlerPage::OpenTable(table, {.other = {u"BUTTON", BS_PUSHBUTTON}}); }
 };
 
 TEST_F(IdentityPage, BindingFollowsModeKindAndCapabilities)

@@ -36,14 +36,12 @@ inline std::vector<U16> MessageBoxTexts()
   return texts;
 }
 
-class FaxDialog : public uitest::SheetOnSample {
+class FaxDialog : public uitest::FramedSheet {
  protected:
   void SetUp() override
   {
-    SheetOnSample::SetUp();
+    FramedSheet::SetUp();
     if (HasFatalFailure()) return;
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
     for (WORD selector : {0, 1}) {
       WCHAR* root = nullptr;
       ASSERT_EQ(mdb_GetUserRegistryPath(state_->driver->model, selector, &root), MDB_OK);
@@ -51,9 +49,7 @@ class FaxDialog : public uitest::SheetOnSample {
       mdb_FreeBlock(root);
     }
     ClearRegistry();
-    plat_ResetMessageBoxes();
-    frame_ = uitest::MakeWindow(u"sheet", nullptr);
-    ASSERT_NE(frame_, nullptr);
+    MakeFrame();
   }
   void TearDown() override
   {
@@ -63,10 +59,8 @@ class FaxDialog : public uitest::SheetOnSample {
       SendMessageW(dialog_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
       DestroyWindow(dialog_);
     }
-    if (frame_ != nullptr) DestroyWindow(frame_);
     ClearRegistry();
-    plat_ResetMessageBoxes();
-    SheetOnSample::TearDown();
+    FramedSheet::TearDown();
   }
   void ClearRegistry()
   {
@@ -163,7 +157,6 @@ class FaxDialog : public uitest::SheetOnSample {
 
   std::vector<U16> roots_;
   std::vector<int> answers_;
-  HWND frame_ = nullptr;
   HWND dialog_ = nullptr;
 };
 

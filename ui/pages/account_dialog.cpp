@@ -11,6 +11,7 @@
 #include "settings/system_utils.h"
 #include "settings/text_format.h"
 #include "settings/user_store.h"
+#include "ui/core/chosen_edit_item.h"
 #include "ui/core/ctl_classes.h"
 #include "ui/core/ctl_shared.h"
 #include "ui/core/page_registry.h"
@@ -18,6 +19,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
+#include "ui/core/subdialog_proc.h"
 #include "ui/core/uiu_text_rules.h"
 #include "ui/core/uiu_values.h"
 #include "ui/pages/class_handler.h"
@@ -63,25 +65,6 @@ const EditSpec kSpecN24 = {0x302, 24, &gLongNameRule, nullptr, 0xFF, nullptr};
 EditSpec gSpecPC = {0x2602, 12, &gPasscodeRule, nullptr, 0xFF, nullptr};
 EditSpec* const gCellT32 = &gSpecT32;
 EditSpec* const gCellPC = &gSpecPC;
-
-// The item handed to the edit class with the EditSpec chosen for this message. The edit class compares items by
-// address, so each handler keeps one record per thread; its contents are set again at every message from the
-// page's own state, so no sheet sees another's limits or flags.
-struct ChosenSpecItem {
-  PageItemRecord item;
-  EditSpec* cell;
-  EditSpec spec;
-};
-
-LONG_PTR RunEditWith(ChosenSpecItem& chosen, const EditSpec& spec, ItemContext* context, UINT message,
-                     WPARAM wParam, LPARAM lParam, const PageItemRecord* item)
-{
-  chosen.spec = spec;
-  chosen.cell = &chosen.spec;
-  chosen.item = *item;
-  chosen.item.classData = &chosen.cell;
-  return dlg_RunClassHandler(context, message, wParam, lParam, &chosen.item, &chosen.cell);
-}
 
 // ---- Mode table ---------------------------------------------------------------------------------------------
 
@@ -299,10 +282,7 @@ const SubDialogSpec kAccountDialogSpec = {&kAccountDialog, 0, 0};
 
 INT_PTR dlg_AccountDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-  SlotHandler handler = nullptr;
-  int slot = PAGE_SLOT_NONE;
-  if (!sheet_LookUpMessageHandler(message, wParam, lParam, PAGE_KIND_SUBDIALOG, &handler, &slot)) return 0;
-  return sheet_DispatchPageMessage(page, message, wParam, lParam, ACCOUNT_PAGE, PAGE_KIND_SUBDIALOG, handler);
+  return sheet_SubDialogProc<ACCOUNT_PAGE>(page, message, wParam, lParam);
 }
 
 WORD dlg_AccountModeSetting(LONG mode, LONG controlId)
@@ -491,9 +471,8 @@ LONG_PTR dlg_AccountModeItemProc(ItemContext* context, UINT message, WPARAM wPar
   }
   LONG_PTR result = 0;
   if (item->controlId == ACCOUNT_CONTROL_NAME) {
-    thread_local ChosenSpecItem chosen{};
     const EditSpec& spec = HasFlag(context, ACCOUNT_CAP_SHORT_NAME) ? kSpecN8 : kSpecN24;
-    result = RunEditWith(chosen, spec, context, message, wParam, lParam, item);
+    result = ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
   } else {
     result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
   }
@@ -555,8 +534,7 @@ LONG_PTR dlg_IdentityUserIdEditProc(ItemContext* context, UINT message, WPARAM w
       return 1;
     }
   }
-  thread_local ChosenSpecItem chosen{};
-  const LONG_PTR result = RunEditWith(chosen, spec, context, message, wParam, lParam, item);
+  const LONG_PTR result = ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
   if (!refresh) return result;
   if (active == ACCOUNT_SETTING_AUTO_USER_ID) {
     WCHAR id[ACCOUNT_AUTO_ID_CHARS] = {};
@@ -621,8 +599,7 @@ LONG_PTR dlg_IdentityPasscodeEditProc(ItemContext* context, UINT message, WPARAM
     context->changeStatus = 1;
     SetDlgItemTextW(page, item->controlId, u"");
   }
-  thread_local ChosenSpecItem chosen{};
-  const LONG_PTR result = RunEditWith(chosen, spec, context, message, wParam, lParam, item);
+  const LONG_PTR result = ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
   MaskPasscode(page, item->controlId);
   if (!refresh) return result;
   SHORT state = 0;

@@ -10,6 +10,7 @@
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "settings/text_format.h"
+#include "ui/core/chosen_edit_item.h"
 #include "ui/core/ctl_shared.h"
 #include "ui/core/page_handlers.h"
 #include "ui/core/page_labels.h"
@@ -17,6 +18,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
+#include "ui/core/subdialog_proc.h"
 #include "ui/core/uiu_text_rules.h"
 #include "ui/core/uiu_values.h"
 #include "ui/pages/class_handler.h"
@@ -71,24 +73,6 @@ EditSpec gTimeSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 2, nullptr, &gWholeN
 EditSpec gBoxSpec = {0x102, 3, &gBoxRule, nullptr, 0x35, nullptr};
 EditSpec* const gTimeCell = &gTimeSpec;
 EditSpec* const gBoxCell = &gBoxSpec;
-
-// The item handed to the edit class with the EditSpec its handler chose. The edit class reads these rules from the
-// item and compares items by address, so each handler keeps one copy per thread.
-struct ChosenSpecItem {
-  PageItemRecord item;
-  EditSpec* cell;
-  EditSpec spec;
-};
-
-LONG_PTR RunEditWith(ChosenSpecItem& chosen, const EditSpec& spec, ItemContext* context, UINT message,
-                     WPARAM wParam, LPARAM lParam, const PageItemRecord* item)
-{
-  chosen.spec = spec;
-  chosen.cell = &chosen.spec;
-  chosen.item = *item;
-  chosen.item.classData = &chosen.cell;
-  return dlg_RunClassHandler(context, message, wParam, lParam, &chosen.item, &chosen.cell);
-}
 
 // ---- Tables ----------------------------------------------------------------------------------------------------
 
@@ -159,14 +143,7 @@ constexpr DWORD CountOf(const PageItemRecord (&)[N])
 
 // A sub-dialog's procedure: the page-kind-4 handler of the message, with the detail initialisation.
 template <LONG Index>
-INT_PTR JobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-  SlotHandler handler = nullptr;
-  int slot = PAGE_SLOT_NONE;
-  if (!sheet_LookUpMessageHandler(message, wParam, lParam, PAGE_KIND_SUBDIALOG, &handler, &slot)) return 0;
-  if (message == WM_INITDIALOG) handler = dlg_OnInitJobDetailDialog;
-  return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, PAGE_KIND_SUBDIALOG, handler);
-}
+constexpr DLGPROC JobDialogProc = &sheet_SubDialogProc<Index, dlg_OnInitJobDetailDialog>;
 
 const DialogDefinition kDefinition22 = {533, dlg_JobDialog22Proc, 22, PAGE_NONE, 0};
 const DialogDefinition kDefinition42 = {3340, dlg_JobDialog42Proc, 42, PAGE_NONE, 0};
@@ -462,12 +439,11 @@ LONG_PTR dlg_UserIdEditProc(ItemContext* context, UINT message, WPARAM wParam, L
                             const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
-  thread_local ChosenSpecItem chosen{};
   const bool longForm = sheet_GetPageState(context->pageWindow) == nullptr || HasFlag(context, JOB_CAP_LONG_TEXTS);
   const EditSpec& spec = longForm ? gUserIdLong : gUserIdShort;
   if (ctl_IsPageRefresh(message, lParam)) {
     LimitText(context, item->controlId, spec.maxChars);
-    const LONG_PTR result = RunEditWith(chosen, spec, context, message, wParam, lParam, item);
+    const LONG_PTR result = ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
     if (dlg_IsControlTextEmpty(context, item->controlId)) (void)dlg_ClearPasscodeIfNoUser(context);
     return Dimmed(context, message, lParam, item, result);
   }
@@ -476,14 +452,14 @@ LONG_PTR dlg_UserIdEditProc(ItemContext* context, UINT message, WPARAM wParam, L
       dlg_IsControlTextEmpty(context, item->controlId)) {
     return dlg_WarnUserIdRequired(context);
   }
-  return Dimmed(context, message, lParam, item, RunEditWith(chosen, spec, context, message, wParam, lParam, item));
+  return Dimmed(context, message, lParam, item,
+                ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item));
 }
 
 LONG_PTR dlg_PasscodeEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
-  thread_local ChosenSpecItem chosen{};
   HWND page = context->pageWindow;
   const bool longForm = LongPasscodes(context);
   const EditSpec& spec = longForm ? gPasscodeLong : gPasscodeShort;
@@ -526,7 +502,8 @@ LONG_PTR dlg_PasscodeEditProc(ItemContext* context, UINT message, WPARAM wParam,
       return 1;
     }
   }
-  return Dimmed(context, message, lParam, item, RunEditWith(chosen, spec, context, message, wParam, lParam, item));
+  return Dimmed(context, message, lParam, item,
+                ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item));
 }
 
 LONG_PTR dlg_BoxNumberEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -539,10 +516,9 @@ LONG_PTR dlg_BoxNumberEditProc(ItemContext* context, UINT message, WPARAM wParam
     // The typed number is checked before the edit class may store it.
     if (dlg_CheckBoxNumber(context, item, static_cast<EditSpec* const*>(item->classData)) == 0) return 1;
     if (HasFlag(context, JOB_CAP_FIELDS_OPTIONAL)) {
-      thread_local ChosenSpecItem chosen{};
       EditSpec lenient = gBoxSpec;
       lenient.flags |= EDIT_FLAG_LENIENT;
-      return RunEditWith(chosen, lenient, context, message, wParam, lParam, item);
+      return ctl_RunEditWithSpec(dlg_RunClassHandler, lenient, context, message, wParam, lParam, item);
     }
   }
   return Dimmed(context, message, lParam, item, dlg_RunClassHandler(context, message, wParam, lParam, item, classData));
@@ -552,25 +528,24 @@ LONG_PTR dlg_BoxPasscodeEditProc(ItemContext* context, UINT message, WPARAM wPar
                                  const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
-  thread_local ChosenSpecItem chosen{};
   const bool longForm = LongPasscodes(context);
   const EditSpec& spec = longForm ? gBoxPasscodeLong : gBoxPasscodeShort;
   if (ctl_IsPageRefresh(message, lParam)) {
     (void)sheet_SetActiveBindingIndex(context->pageWindow, item, longForm ? 1 : 0);
     LimitText(context, item->controlId, spec.maxChars);
   }
-  return Dimmed(context, message, lParam, item, RunEditWith(chosen, spec, context, message, wParam, lParam, item));
+  return Dimmed(context, message, lParam, item,
+                ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item));
 }
 
 LONG_PTR dlg_DocumentNameEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                   const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
-  thread_local ChosenSpecItem chosen{};
   const LONG jobType = JobType(context);
   const EditSpec& spec = jobType == JOB_TYPE_BOX || HasFlag(context, JOB_CAP_LONG_TEXTS) ? gNameLong : gNameShort;
   if (ctl_IsPageRefresh(message, lParam) || message == WM_COMMAND) LimitText(context, item->controlId, spec.maxChars);
-  const LONG_PTR result = RunEditWith(chosen, spec, context, message, wParam, lParam, item);
+  const LONG_PTR result = ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
   if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
     // The first option is the lower bound of the name's length: a name is required for a box job.
     OptionList* list = sheet_GetActiveOptionList(context->pageWindow, item);
