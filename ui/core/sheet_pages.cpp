@@ -117,7 +117,8 @@ const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions
 const PageDescriptor kPrintFaxOptionsPage = {52, &kPage52Items, &kPrintFaxOptionsDefinition};
 
 const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23, &kPage23Items), SubPage(24, &kPage24Items)};
-const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23, &kPage23Items), SubPage(24, &kPage24Items)};
+const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47, &kPage47Items), SubPage(23, &kPage23Items),
+                                                    SubPage(24, &kPage24Items)};
 #endif
 
 const SheetPageDefinition kDocumentFirstDefinition = {kTemplateDocumentFirst, kDocumentFirstProc, 1, PAGE_NONE, 0,
