@@ -8,6 +8,9 @@
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/page_tables.h"
 #include "ui/pages/page_items.h"
+#if !defined(MIREL_BUILD_FAX)
+#include "ui/print/print_device_pages.h"
+#endif
 
 namespace {
 
@@ -48,6 +51,8 @@ const std::vector<PageTemplate> kPages = {
     {"first document page of the print build", 520, &kPage01Items},
     {"details dialog", 529, &kPage16Items},
     {"fax options page", 517, &kPage52Items},
+    {"device page 5 of the print build", 501, &kPage05PrintItems},
+    {"device page 46 of the print build", 3580, &kPage46PrintItems},
 #endif
 };
 

@@ -18,6 +18,7 @@
 #include "win/windows.h"
 #if defined(MIREL_BUILD_PRINT)
 #include "ui/print/paper_source_page.h"
+#include "ui/print/print_device_pages.h"
 #endif
 #if defined(MIREL_BUILD_FAX)
 #include "ui/fax/fax_page.h"
@@ -67,11 +68,11 @@ constexpr LONG kTemplateDocumentSecond = 521;
 constexpr LONG kTemplatePrintFaxOptions = 517;
 constexpr LONG kTemplateDeviceOptions = 501;
 constexpr LONG kTemplateDeviceOptionsAlt = 3580;
-constexpr LONG kTitleDeviceSettings = PAGE_NONE;
-constexpr DLGPROC kDeviceOptionsProc = SheetPageProc<5>;
-constexpr DLGPROC kDeviceOptionsAltProc = SheetPageProc<46>;
-const PageItemTable* const kDeviceOptionsItems = nullptr;
-const PageItemTable* const kDeviceOptionsAltItems = nullptr;
+constexpr LONG kTitleDeviceSettings = PAGE_NONE;  // page 6's title comes from its template
+constexpr DLGPROC kDeviceOptionsProc = dlg_IdentityPageProc;
+constexpr DLGPROC kDeviceOptionsAltProc = dlg_IdentityAltPageProc;
+const PageItemTable* const kDeviceOptionsItems = &kPage05PrintItems;
+const PageItemTable* const kDeviceOptionsAltItems = &kPage46PrintItems;
 #endif
 constexpr LONG kTemplateColour = 505;
 constexpr LONG kTemplateColourMono = 537;
@@ -116,7 +117,8 @@ const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions
 const PageDescriptor kPrintFaxOptionsPage = {52, &kPage52Items, &kPrintFaxOptionsDefinition};
 
 const PageDescriptor kDeviceOptionsSubPages[] = {SubPage(23, &kPage23Items), SubPage(24, &kPage24Items)};
-const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47), SubPage(23, &kPage23Items), SubPage(24, &kPage24Items)};
+const PageDescriptor kDeviceOptionsAltSubPages[] = {SubPage(47, &kPage47Items), SubPage(23, &kPage23Items),
+                                                    SubPage(24, &kPage24Items)};
 #endif
 
 const SheetPageDefinition kDocumentFirstDefinition = {kTemplateDocumentFirst, kDocumentFirstProc, 1, PAGE_NONE, 0,
@@ -154,14 +156,13 @@ const SheetPageDefinition kDeviceOptionsAltDefinition = {kTemplateDeviceOptionsA
 const PageDescriptor kDeviceOptionsAltPage = {46, kDeviceOptionsAltItems, &kDeviceOptionsAltDefinition};
 
 #if defined(MIREL_BUILD_FAX)
+const PageItemTable* const kDeviceSettingsItems = &kPage06Items;
+#else
+const PageItemTable* const kDeviceSettingsItems = &kPage06PrintItems;
+#endif
 const SheetPageDefinition kDeviceSettingsDefinition = {kTemplateDeviceSettings, dlg_OptionsPageProc, 6,
                                                        kTitleDeviceSettings, 0, nullptr, 0};
-const PageDescriptor kDeviceSettingsPage = {6, &kPage06Items, &kDeviceSettingsDefinition};
-#else
-const SheetPageDefinition kDeviceSettingsDefinition = {kTemplateDeviceSettings, SheetPageProc<6>, 6,
-                                                       kTitleDeviceSettings, 0, nullptr, 0};
-const PageDescriptor kDeviceSettingsPage = {6, nullptr, &kDeviceSettingsDefinition};
-#endif
+const PageDescriptor kDeviceSettingsPage = {6, kDeviceSettingsItems, &kDeviceSettingsDefinition};
 
 // ---- Page lists and the insertion table ---------------------------------------------------------------------
 

@@ -199,8 +199,6 @@ constexpr ListSpec kOptionList = {LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, 
 constexpr ButtonSpec kOkButton = {BUTTON_ACTION_OK, nullptr};
 constexpr ButtonSpec kDefaultsButton = {BUTTON_ACTION_DEFAULTS, nullptr};
 
-#if defined(MIREL_BUILD_FAX)
-
 const PageItemRecord kItems47[] = {
     {ACCOUNT_CONTROL_POPUP_ADMIN, 2, kPopup, CTL_CLASS_RADIO, dlg_AccountModeItemProc, &kPopupGroup, PAGE_NONE,
      9301, &kLabelFollows},
@@ -235,7 +233,6 @@ constexpr HelpMapEntry kHelp47[] = {
     {3522, 42530}, {3523, 42530}, {3529, 42580}, {3531, 42580}, {3530, 42590}, {3532, 42590}, {3524, 42520},
     {3525, 42540}, {3526, 42550}, {3527, 42560}, {3534, 1520},  {3533, 1540},  {1091, 1530},  {1341, 7777},
     {0, 0}};
-#endif
 
 // The binding of the edit (user id or passcode) for this message: the setting chosen by the kind of
 // identification with its condition. False when the page shows no kind.
@@ -274,9 +271,7 @@ const IdentityChoice kPasscodeChoices[4] = {{0, ACCOUNT_SETTING_KIND_0, 0, ACCOU
                                             {0, ACCOUNT_SETTING_KIND_0, 7, ACCOUNT_SETTING_PASSCODE_0},
                                             {1, ACCOUNT_SETTING_KIND_1, 7, ACCOUNT_SETTING_PASSCODE_1}};
 
-#if defined(MIREL_BUILD_FAX)
 const PageItemTable kPage47Items = {kItems47, sizeof kItems47 / sizeof kItems47[0], 42570, kHelp47, nullptr, 0};
-#endif
 const DialogDefinition kAccountDialog = {3520, dlg_AccountDialogProc, ACCOUNT_PAGE, PAGE_NONE, 0};
 const SubDialogSpec kAccountDialogSpec = {&kAccountDialog, 0, 0};
 

@@ -637,6 +637,18 @@ LONG_PTR dlg_GetInfoButtonProc(ItemContext* context, UINT message, WPARAM wParam
 
 int GetInformationFromPrinter(ItemContext* context, const PageItemRecord* item)
 {
+  DeviceConfigResult* result = nullptr;
+  const int answer = dlg_RetrieveDeviceAnswer(context, &result);
+  if (result == nullptr) return answer;
+  (void)dlg_ApplyDeviceAnswer(context, item, result);
+  (void)adc_FreeRetrievalResult(result);
+  return answer;
+}
+
+int dlg_RetrieveDeviceAnswer(ItemContext* context, DeviceConfigResult** answerOut)
+{
+  if (answerOut == nullptr) return 0;
+  *answerOut = nullptr;
   if (context == nullptr) return 0;
   HWND page = context->pageWindow;
   SetDlgItemTextW(page, OPTIONS_CONTROL_ADDRESS, u"");
@@ -665,8 +677,7 @@ int GetInformationFromPrinter(ItemContext* context, const PageItemRecord* item)
     if (result != nullptr) (void)adc_FreeRetrievalResult(result);
     return answer;
   }
-  (void)dlg_ApplyDeviceAnswer(context, item, result);
-  (void)adc_FreeRetrievalResult(result);
+  *answerOut = result;
   return answer;
 }
 
@@ -780,4 +791,19 @@ DWORD dlg_ApplyDeviceTrays(DriverContext* driver, void* settings, void* printerD
     ++written;
   }
   return written;
+}
+
+// ---- Shared with the print build's page ----------------------------------------------------------------------------
+
+bool dlg_ProposeDeviceRecord(ItemContext* context, const PageItemRecord* item, const SettingValue& record, int kind,
+                             WORD* firstChanged)
+{
+  if (context == nullptr || firstChanged == nullptr || StateOf(context) == nullptr || !HasStores(context)) return false;
+  return ProposeRecord(context, item, record, kind, firstChanged);
+}
+
+void dlg_StoreDeviceIdentity(const ItemContext* context, const SettingValue* record, WORD expectedId)
+{
+  if (context == nullptr || StateOf(context) == nullptr || !HasStores(context)) return;
+  StoreIdentity(context, record, expectedId);
 }

@@ -110,6 +110,10 @@ int dlg_GetItemActiveSetting(const ItemContext* context, LONG controlId, WORD* s
 // address shown in 1750 and every position-1 tray list rebuilt. The client's answer; 0 on any failure before the
 // call.
 int GetInformationFromPrinter(ItemContext* context, const PageItemRecord* item);
+// Steps of the retrieval command before the answer is applied: 1750 emptied, the model and printer names and the
+// user paper sizes read, the client asked in mode 1. The client's answer; *answer the result to apply (the caller
+// frees it with adc_FreeRetrievalResult), null when there is none or the answer is 0.
+int dlg_RetrieveDeviceAnswer(ItemContext* context, DeviceConfigResult** answer);
 // Applies a retrieval's answer for the item (the command button): the identity records stored directly, the
 // option records (only the page's options; without capability bit 64 after the first one or two that name the
 // device) and the other records proposed through the constraint engine, each only in its setting's type, size and
@@ -134,3 +138,10 @@ LPCWSTR dlg_DeviceRecordRefusal(DriverContext* driver, void* settings, void* pri
 // (a trace line for every record left out). The number of records written.
 DWORD dlg_ApplyDeviceTrays(DriverContext* driver, void* settings, void* printerData, const SettingValue* records,
                            DWORD count);
+// One device record proposed for the item through the constraint engine when dlg_DeviceRecordRefusal lets it
+// (a trace line, without the value, when not); the first changed id in *firstChanged. False when left out.
+bool dlg_ProposeDeviceRecord(ItemContext* context, const PageItemRecord* item, const SettingValue& record, int kind,
+                             WORD* firstChanged);
+// An identity record of an answer (address, community name, SNMP version) stored directly when it is the setting
+// `expectedId` and passes dlg_DeviceRecordRefusal.
+void dlg_StoreDeviceIdentity(const ItemContext* context, const SettingValue* record, WORD expectedId);

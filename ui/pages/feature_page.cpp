@@ -23,6 +23,9 @@
 #include "ui/pages/version_dialog.h"
 #include "win/commctrl.h"
 #include "win/windows.h"
+#if !defined(MIREL_BUILD_FAX)
+#include "ui/print/print_device_pages.h"
+#endif
 
 namespace {
 
@@ -46,6 +49,15 @@ constexpr SettingBinding kFeatureBindings[] = {
 };
 static_assert(std::size(kFeatureBindings) == 47);
 constexpr LONG kFeatureBindingCount = static_cast<LONG>(std::size(kFeatureBindings));
+// The list of the print build leaves out the first two features, 1859 and 1860: its fax options page has them.
+#if defined(MIREL_BUILD_FAX)
+constexpr LONG kListFirstBinding = 0;
+constexpr ItemHandler kFeatureListHandler = dlg_FeatureListProc;
+#else
+constexpr LONG kListFirstBinding = 2;
+constexpr ItemHandler kFeatureListHandler = dlg_FeatureListPrintProc;
+#endif
+static_assert(kFeatureBindings[0].settingId == 1859 && kFeatureBindings[1].settingId == 1860);
 
 constexpr SettingBinding kBind1334[] = {{1334, kEvalAll}};
 constexpr SettingBinding kBind1320[] = {{1320, kEvalAll}};
@@ -110,8 +122,8 @@ const PageItemRecord kFeatureItems[] = {
     Item(FEATURE_NOTE_EDIT, kBind5147, 1, CTL_CLASS_EDIT, dlg_RequiredTextEditProc, &kNoteEditCell, 3293, 9028,
          &kFlagLabelFollows),
     Item(3297, kBind456, 1, CTL_CLASS_COMBO, nullptr, &kPlainCombo, 3296, 9029),
-    Item(FEATURE_LIST, kFeatureBindings, kFeatureBindingCount, CTL_CLASS_LIST, dlg_FeatureListProc, &kFeatureRows,
-         PAGE_NONE, PAGE_NONE, &kFlagKeepEnabled),
+    Item(FEATURE_LIST, kFeatureBindings + kListFirstBinding, kFeatureBindingCount - kListFirstBinding, CTL_CLASS_LIST,
+         kFeatureListHandler, &kFeatureRows, PAGE_NONE, PAGE_NONE, &kFlagKeepEnabled),
     Item(FEATURE_VALUE_COMBO, kFeatureBindings, kFeatureBindingCount, CTL_CLASS_COMBO, dlg_FeatureValueComboProc,
          &kPlainCombo, FEATURE_VALUE_LABEL, 9030),
     Item(3310, kFeatureBindings, kFeatureBindingCount, CTL_CLASS_DESCRIPTION, nullptr, &kFeatureDescription,

@@ -37,6 +37,8 @@ extern const PageItemTable kPage25Items;
 extern const PageItemTable kPage24Items;
 // The font substitution dialog of the device identification pages.
 extern const PageItemTable kPage23Items;
+// The account dialog of the device identification page 46.
+extern const PageItemTable kPage47Items;
 #if defined(MIREL_BUILD_FAX)
 // The fax build's sender-information and cover-sheet dialogs.
 extern const PageItemTable kPage30Items;
@@ -50,10 +52,9 @@ extern const PageItemTable kPage57Items;
 extern const PageItemTable kPage45Items;
 // The installable options and trays page of the device sheet.
 extern const PageItemTable kPage06Items;
-// The device identification pages and the account dialog.
+// The device identification pages.
 extern const PageItemTable kPage05Items;
 extern const PageItemTable kPage46Items;
-extern const PageItemTable kPage47Items;
 #else
 // The print build's paper source and finishing page with its dialogs.
 extern const PageItemTable kPage02Items;
