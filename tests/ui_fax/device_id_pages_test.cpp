@@ -358,4 +358,28 @@ TEST_F(IdentityPage, PasscodeThatCannotBeReadRefuses)
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
 }
 
+// The automatic user id is only shown (read-only, built from the user and computer names): with user information
+// on (5203) the page is left, the sub-dialog closed and the edit's focus lost without its text being stored
+// anywhere, and the page keeps the id it shows.
+TEST_F(IdentityPage, AutomaticUserIdIsShownOnlyAndNeverHoldsThePage)
+{
+  plat_SetUserName(u"alice");
+  plat_SetComputerName(u"HOST1");
+  state_->capabilities.words[0] = ACCOUNT_CAP_AUTO_USER_ID;
+  SetStored(ACCOUNT_SETTING_MODE, 0);
+  SetStored(ACCOUNT_SETTING_KIND_0, 0);
+  SetStored(ACCOUNT_SETTING_ENABLED, 1);
+  OpenTable(kPage05Items);
+  Notify(PSN_SETACTIVE);
+  ASSERT_EQ(sheet_GetActiveSettingId(dialog_, ItemOf(ACCOUNT_CONTROL_USER_ID)), ACCOUNT_SETTING_AUTO_USER_ID);
+  ASSERT_TRUE(Enabled(ACCOUNT_CONTROL_USER_ID));
+  EXPECT_NE(GetWindowLongW(GetDlgItem(dialog_, ACCOUNT_CONTROL_USER_ID), GWL_STYLE) & ES_READONLY, 0);
+  Command(ACCOUNT_CONTROL_USER_ID, EN_KILLFOCUS);
+  EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 0) << "the sub-dialog closes";
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 0) << "the page may be left";
+  WCHAR shown[64] = {};
+  GetDlgItemTextW(dialog_, ACCOUNT_CONTROL_USER_ID, shown, 64);
+  EXPECT_EQ(std::u16string(shown), u"alice\\HOST1");
+}
+
 }  // namespace

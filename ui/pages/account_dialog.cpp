@@ -254,6 +254,14 @@ bool ChooseFor(ItemContext* context, const PageItemRecord* item, const IdentityC
   return true;
 }
 
+// The messages at which the edit class stores the edit's text: the page left, the sub-dialog's OK, focus lost.
+bool IsEditCommit(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_NOTIFY) return ctl_NotifyCode(message, lParam) == static_cast<UINT>(PSN_KILLACTIVE);
+  if (message == WM_COMMAND) return HIWORD(wParam) == EN_KILLFOCUS;
+  return message == PAGE_MSG_SUBDIALOG_OK;
+}
+
 }  // namespace
 
 EditSpec* const kUserIdCell5 = &gSpecU5;
@@ -529,6 +537,9 @@ LONG_PTR dlg_IdentityUserIdEditProc(ItemContext* context, UINT message, WPARAM w
       return 1;
     }
   }
+  // The automatic id is shown only: it is no setting, so leaving the page, closing the sub-dialog or the edit
+  // losing the focus has nothing to store (the edit class would refuse the text and hold the page).
+  if (active == ACCOUNT_SETTING_AUTO_USER_ID && IsEditCommit(message, wParam, lParam)) return 0;
   const LONG_PTR result = ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
   if (!refresh) return result;
   if (active == ACCOUNT_SETTING_AUTO_USER_ID) {
