@@ -1,5 +1,5 @@
-// The copies of edit items run with a spec chosen per message: one lasting copy per item (its handler and
-// control), holding the spec of the last message, so that the edit class finds the item typed in again by its
+// The copies of edit items run with an EditSpec chosen per message: one lasting copy per item (its handler and
+// control), holding the EditSpec of the last message, so that the edit class finds the item typed in again by its
 // address.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(ChosenEditItem, EachTableItemKeepsOneCopyWithTheLastSpec)
   ChosenEditItem& other = ctl_ChosenEditItem(code, gShort);
   EXPECT_NE(&other, &first);
 
-  // The same item again, with another spec: the same copy, now with that spec; the table item is left as it was.
+  // The same item again, with another EditSpec: the same copy, now with that EditSpec; the table item stays as it was.
   ChosenEditItem& again = ctl_ChosenEditItem(user, gLong);
   EXPECT_EQ(&again, &first);
   EXPECT_EQ(again.spec.maxChars, 24u);

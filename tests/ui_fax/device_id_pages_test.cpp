@@ -305,7 +305,7 @@ TEST_F(IdentityPage, DefaultsDimmedInModeZeroWithoutEditing)
   context_.editable = 0;
 }
 
-// The passcode edit's spec is this sheet's copy, set from the model at every refresh: a model with scrambled
+// The passcode edit's EditSpec is this sheet's copy, set from the model at every refresh: a model with scrambled
 // passcodes stores the typed code scrambled in 5160, the same page on a model without them stores it plain in 5152,
 // and the shared table is never marked.
 TEST_F(IdentityEdits, PasscodeSpecFollowsEachModelWithoutMarkingTheSharedTable)

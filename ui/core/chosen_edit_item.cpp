@@ -5,7 +5,7 @@
 
 namespace {
 
-// More than the items whose handlers choose their edit specs; the last copy serves any item beyond them.
+// More than the items whose handlers choose their EditSpecs; the last copy serves any item beyond them.
 constexpr size_t kCopies = 32;
 
 // A copy is the item's by its handler and control, not by the table record's address: a page laid out again
