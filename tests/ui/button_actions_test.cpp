@@ -185,6 +185,46 @@ TEST_F(ButtonActions, StampChooserLimits)
   EXPECT_EQ(context_.changedIds[1], 0);
 }
 
+// The initial folder from a folder default setting. The fax build fails the chooser when the default cannot be
+// read; the print build leaves the folder unset when the setting gives no text, and the chooser opens.
+TEST_F(ButtonActions, FolderDefaultThatGivesNoFolder)
+{
+#if defined(MIREL_BUILD_FAX)
+  constexpr bool kPrint = false;
+#else
+  constexpr bool kPrint = true;
+#endif
+  struct Case {
+    const char* what;
+    WORD folderDefault;
+    bool prepared;
+  };
+  const Case cases[] = {
+      {"not described, not in the model (the favourites folder)", 36886, kPrint},
+      {"not described, a number in the model", 36888, kPrint},
+      {"a described text setting without a default", kPathSetting, kPrint},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileDialogSpec file{PAGE_NONE, 1, 128, 128, 128, PAGE_NONE, PAGE_NONE, 0, PAGE_NONE, c.folderDefault,
+                              PAGE_NONE, -1, PAGE_NONE, nullptr, 0, 0, 0, 0, nullptr, nullptr};
+    const ButtonSpec spec{BUTTON_ACTION_OPEN_FILE, &file};
+    FileDialogWork work{};
+    work.folder[0] = u'x';
+    EXPECT_EQ(ctl_PrepareFileDialog(page_, &context_, nullptr, &spec, &work), c.prepared ? 1 : 0);
+    if (!c.prepared) continue;
+    EXPECT_EQ(work.folder[0], 0);
+    EXPECT_EQ(work.record.lpstrInitialDir, nullptr);
+    // The chooser opens and is answered.
+    plat_ResetChoosers();
+    plat_ScriptFileChooser(u"C:\\fav\\mine.fav");
+    const PageItemRecord button{1200, 0, nullptr, CTL_CLASS_PUSH_BUTTON, nullptr, &spec, PAGE_NONE, PAGE_NONE,
+                                nullptr};
+    EXPECT_EQ(ctl_RunFileDialog(page_, &context_, &button, &spec), BUTTON_DONE);
+    EXPECT_EQ(plat_GetChooserCount(), 1u);
+  }
+}
+
 TEST_F(ButtonActions, PathMacros)
 {
   WCHAR system[261] = {};

@@ -1,6 +1,7 @@
 // The save-favourite and manage-favourites dialogs on their own templates, on the sample printer's sheet with its
 // favourites started and a user favourite "Mine" at the end of the list: the name rules and their messages, the
-// full list, the save over a user favourite, deleting, moving, the preset lines and a duplicate import.
+// full list, the save over a user favourite, deleting, moving, the preset lines, and the import and export
+// through their scripted file choosers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "tests/ui/favorites_fixture.h"
 #include "tests/ui/resource_text.h"
 #include "ui/core/button_actions.h"
+#include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_state.h"
 #include "ui/pages/page_items.h"
@@ -19,6 +21,9 @@
 #include "ui/print/favorites_store.h"
 #include "ui/print/favourite_dialogs.h"
 #include "ui/print/favourite_items.h"
+#include "win/commdlg.h"
+#include "win/files.h"
+#include "win/profile.h"
 #include "win/memory.h"
 
 namespace {
@@ -28,6 +33,7 @@ constexpr UINT kStringNameInUse = 4717;
 constexpr UINT kStringFavourite = 4714;
 constexpr UINT kStringName = 4712;
 constexpr UINT kStringListFull = 482;
+constexpr UINT kStringFileRefused = 4716;
 
 // A message as ASCII for the failure output ('?' for other characters).
 std::string Narrow(const std::u16string& text)
@@ -46,6 +52,8 @@ class FavouriteDialog : public uitest::ColourPages {
     favorites_ = sheet_GetFavoritesContext(state_);
     uitest::StartWithUserFavorite(state_->printer, state_->driver, Settings(), PrinterData(), favorites_, kMine,
                                   Settings());
+    plat_ResetChoosers();
+    CreateDirectoryW(u"C:\\fav", nullptr);
   }
   void TearDown() override
   {
@@ -143,6 +151,27 @@ class FavouriteDialog : public uitest::ColourPages {
   {
     HWND focus = GetFocus();
     return focus != nullptr && (focus == Control(id) || GetParent(focus) == Control(id));
+  }
+
+  // The chooser shown `index`-th: its title and its initial file name.
+  static std::u16string ChooserInitial(DWORD index, std::u16string* title = nullptr)
+  {
+    WCHAR initial[300] = {};
+    WCHAR shown[128] = {};
+    if (!plat_GetChooser(index, nullptr, nullptr, shown, 128, initial, 300, nullptr, 0, nullptr)) return u"<none>";
+    if (title != nullptr) *title = shown;
+    return initial;
+  }
+  // The name a favourite file holds, read by the import's own checks; empty when the file is refused.
+  std::u16string FileName(const std::u16string& path)
+  {
+    const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
+                                  nullptr, 0};
+    const auto* current = static_cast<const BYTE*>(Settings());
+    std::vector<BYTE> settings(current, current + kSettingsRecordSize);
+    WCHAR name[FAV_FILE_NAME_CHARS] = {};
+    WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
+    return fav_CheckFavoriteFile(&scope, path.c_str(), settings.data(), name, comment) == FAV_IMPORT_OK ? name : u"";
   }
 
   FavoritesContext* favorites_ = nullptr;
@@ -417,7 +446,6 @@ TEST_F(FavouriteDialog, MoveAndOkStoresTheOrder)
 // refused while that line's name is another line's; a new name lets OK store it.
 TEST_F(FavouriteDialog, ADuplicateImportMustBeRenamedBeforeOk)
 {
-  CreateDirectoryW(u"C:\\fav", nullptr);
   const std::u16string path = u"C:\\fav\\mine.fav";
   const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
                                 nullptr, 0};
@@ -445,6 +473,108 @@ TEST_F(FavouriteDialog, ADuplicateImportMustBeRenamedBeforeOk)
   ASSERT_EQ(lst_GetCount(favorites_->favorites), lines + 1);
   EXPECT_EQ(std::u16string(static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, lines))->name), u"Imported");
   EXPECT_EQ(Index()[static_cast<size_t>(lines)], added->number);
+}
+
+// Export 1716 of the user line: the chooser opens in the print build (its folder default setting is not in the
+// dictionary) proposing the name without \ / : , ; * ? " < > |; setting 375 carries only that name and is empty
+// again afterwards; the chosen path is written, and a file that cannot be written is reported with 4716.
+TEST_F(FavouriteDialog, ExportProposesTheCleanedNameAndReportsAFailedWrite)
+{
+  OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+  const LONG mine = Lines() - 1;
+  SelectLine(mine);
+  SetWindowTextW(Control(FAV_MANAGE_NAME), u"a\\/:,;*?\"<>|b");
+  Notice(FAV_MANAGE_NAME, EN_KILLFOCUS);
+  ASSERT_EQ(std::u16string(Line(mine)->name), u"a\\/:,;*?\"<>|b");
+  struct Case {
+    const char* what;
+    const char16_t* answer;  // null: cancelled
+    bool written;
+  };
+  const Case cases[] = {
+      {"a path in an existing folder", u"C:\\fav\\out.fav", true},
+      {"cancelled", nullptr, false},
+      {"a folder that does not exist", u"C:\\missing\\out.fav", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat_ResetChoosers();
+    plat_ResetMessageBoxes();
+    plat_ScriptFileChooser(c.answer);
+    Click(FAV_MANAGE_EXPORT);
+    ASSERT_EQ(plat_GetChooserCount(), 1u);
+    std::u16string title;
+    EXPECT_EQ(ChooserInitial(0, &title), u"ab");
+    EXPECT_EQ(title, Label(4710));
+    EXPECT_EQ(ui_ReadTextSetting(Settings(), FAV_SETTING_EXPORT_NAME), u"");
+    const std::u16string path = c.answer != nullptr ? c.answer : u"";
+    EXPECT_EQ(FileName(path), c.written ? u"a\\/:,;*?\"<>|b" : u"");
+    if (c.written || c.answer == nullptr) {
+      EXPECT_EQ(plat_GetMessageBoxCount(), 0u) << Narrow(Message(0));
+    } else {
+      ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+      EXPECT_EQ(Message(0), uitest::FillResourceString(kStringFileRefused, {path}));
+    }
+  }
+}
+
+// Import 1715 through its chooser: a refused file shows 4716 and the chooser asks again; a file whose favourite
+// name is already listed is appended and shows 4717, its line selected with the focus in the name edit; a new
+// name is appended without a message.
+TEST_F(FavouriteDialog, ImportThroughTheChooser)
+{
+  const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
+                                nullptr, 0};
+  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Mine", u"my comment", u"C:\\fav\\mine.fav"), 1);
+  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Fresh", u"", u"C:\\fav\\fresh.fav"), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Model Name", u"Another model", u"C:\\fav\\other.fav"));
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> answers;  // null: cancelled
+    std::vector<std::u16string> messages;
+    const char16_t* added;  // the new last line's name; null: none
+    bool selected;          // the new line selected, the name edit focused
+  };
+  const Case cases[] = {
+      {"another model's file, then cancelled",
+       {u"C:\\fav\\other.fav", nullptr},
+       {uitest::FillResourceString(kStringFileRefused, {u"C:\\fav\\other.fav"})},
+       nullptr,
+       false},
+      {"a listed name",
+       {u"C:\\fav\\mine.fav"},
+       {uitest::FillResourceString(kStringNameInUse, {Label(kStringFavourite), u"Mine"})},
+       u"Mine",
+       true},
+      {"a new name", {u"C:\\fav\\fresh.fav"}, {}, u"Fresh", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+    SelectLine(0);
+    SetFocus(Control(FAV_MANAGE_LIST));
+    const LONG lines = Lines();
+    plat_ResetChoosers();
+    plat_ResetMessageBoxes();
+    for (const char16_t* answer : c.answers) plat_ScriptFileChooser(answer);
+    Click(FAV_MANAGE_IMPORT);
+    EXPECT_EQ(plat_GetChooserCount(), c.answers.size());
+    std::u16string title;
+    EXPECT_EQ(ChooserInitial(0, &title), u"");
+    EXPECT_EQ(title, Label(4709));
+    ASSERT_EQ(plat_GetMessageBoxCount(), c.messages.size());
+    for (DWORD i = 0; i < c.messages.size(); ++i) EXPECT_EQ(Message(i), c.messages[i]);
+    ASSERT_EQ(Lines(), lines + (c.added != nullptr ? 1 : 0));
+    if (c.added != nullptr) {
+      EXPECT_EQ(std::u16string(Line(lines)->name), c.added);
+    }
+    EXPECT_EQ(SelectedLine(), c.selected ? lines : 0);
+    EXPECT_EQ(HasFocus(FAV_MANAGE_NAME), c.selected);
+    if (c.selected) {
+      EXPECT_EQ(Text(FAV_MANAGE_NAME), std::u16string(c.added));
+    }
+    Broadcast(WM_DESTROY);
+  }
 }
 
 }  // namespace

@@ -245,6 +245,36 @@ std::u16string MacroFolder(const std::u16string& name)
   return {};
 }
 
+// The folder a chooser's folder default setting gives, as text (empty: none). The dictionary's default is taken
+// first. The fax build fails when that read fails. The print build's favourites folder is a model value without
+// a dictionary entry: there the model's own default is taken, and a setting that gives no text (not described,
+// not in the model, not a text, or empty) leaves the folder unset instead of failing the chooser.
+bool FolderDefault(DriverContext* driver, WORD id, std::u16string* folder)
+{
+  folder->clear();
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  if (ddm_GetSettingDefault(driver, id, &type, &size, slot) == DDM_DEFAULT_FOUND) {
+    const WCHAR* text = nullptr;
+    std::memcpy(&text, slot, sizeof text);
+    if (type == DDM_WSTR && text != nullptr) *folder = text;
+    (void)ddm_FreeSettingDefault(id, slot, type);
+    return true;
+  }
+#if defined(MIREL_BUILD_FAX)
+  return false;
+#else
+  ULONG_PTR value = 0;
+  WORD error = 0;
+  if (driver != nullptr && mdb_GetDefaultValue(driver, id, &value, &type, &error)) {
+    if (type == DDM_WSTR && value != 0) *folder = reinterpret_cast<const WCHAR*>(value);
+    (void)mdb_FreeDefaultValue(value, type);
+  }
+  return true;
+#endif
+}
+
 bool EndsWithNoCase(const std::u16string& text, const char16_t* tail)
 {
   const std::u16string end(tail);
@@ -654,18 +684,9 @@ int ctl_PrepareFileDialog(HWND page, ItemContext* context, const PageItemRecord*
     std::u16string source;
     if (file->folderStringId != PAGE_NONE) {
       source = LoadText(file->folderStringId, FILE_PATH_CHARS - 1);
-    } else if (file->folderDefaultSettingId != 0) {
-      WORD type = 0;
-      LONG size = 0;
-      BYTE slot[kDdmValueSlotBytes] = {};
-      if (ddm_GetSettingDefault(context->driver, file->folderDefaultSettingId, &type, &size, slot) !=
-          DDM_DEFAULT_FOUND) {
-        return 0;
-      }
-      const WCHAR* text = nullptr;
-      std::memcpy(&text, slot, sizeof text);
-      if (type == DDM_WSTR && text != nullptr) source = text;
-      (void)ddm_FreeSettingDefault(file->folderDefaultSettingId, slot, type);
+    } else if (file->folderDefaultSettingId != 0 &&
+               !FolderDefault(context->driver, file->folderDefaultSettingId, &source)) {
+      return 0;
     }
     if (!source.empty()) {
       WCHAR* expanded = nullptr;
