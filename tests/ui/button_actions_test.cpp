@@ -186,7 +186,8 @@ TEST_F(ButtonActions, StampChooserLimits)
 }
 
 // The initial folder from a folder default setting. The fax build fails the chooser when the default cannot be
-// read; the print build leaves the folder unset when the setting gives no text, and the chooser opens.
+// read; the print build takes the model's own default of a setting the dictionary does not describe, and leaves
+// the folder unset when the setting gives no text, and the chooser opens.
 TEST_F(ButtonActions, FolderDefaultThatGivesNoFolder)
 {
 #if defined(MIREL_BUILD_FAX)
@@ -198,11 +199,13 @@ TEST_F(ButtonActions, FolderDefaultThatGivesNoFolder)
     const char* what;
     WORD folderDefault;
     bool prepared;
+    const char16_t* folder;
   };
   const Case cases[] = {
-      {"not described, not in the model (the favourites folder)", 36886, kPrint},
-      {"not described, a number in the model", 36888, kPrint},
-      {"a described text setting without a default", kPathSetting, kPrint},
+      {"not described, not in the model (the automatic user id)", 36887, kPrint, u""},
+      {"not described, a number in the model", 36888, kPrint, u""},
+      {"a described text setting without a default", kPathSetting, kPrint, u""},
+      {"not described, a text in the model (the favourites folder)", 36886, kPrint, u"C:\\Mirel\\Favourites"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,8 +216,8 @@ TEST_F(ButtonActions, FolderDefaultThatGivesNoFolder)
     work.folder[0] = u'x';
     EXPECT_EQ(ctl_PrepareFileDialog(page_, &context_, nullptr, &spec, &work), c.prepared ? 1 : 0);
     if (!c.prepared) continue;
-    EXPECT_EQ(work.folder[0], 0);
-    EXPECT_EQ(work.record.lpstrInitialDir, nullptr);
+    EXPECT_EQ(std::u16string(work.folder), c.folder);
+    EXPECT_EQ(work.record.lpstrInitialDir == nullptr, c.folder[0] == 0);
     // The chooser opens and is answered.
     plat_ResetChoosers();
     plat_ScriptFileChooser(u"C:\\fav\\mine.fav");

@@ -477,9 +477,11 @@ TEST_F(FavouriteDialog, ADuplicateImportMustBeRenamedBeforeOk)
 
 // Export 1716 of the user line: the chooser opens in the print build (its folder default setting is not in the
 // dictionary) proposing the name without \ / : , ; * ? " < > |; setting 375 carries only that name and is empty
-// again afterwards; the chosen path is written, and a file that cannot be written is reported with 4716.
+// again afterwards; the chosen path is written, and a file that cannot be written is reported with 4716. The
+// model's default favourites folder is made before the chooser opens.
 TEST_F(FavouriteDialog, ExportProposesTheCleanedNameAndReportsAFailedWrite)
 {
+  constexpr char16_t kDefaultFolder[] = u"C:\\Mirel\\Favourites";
   OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
   const LONG mine = Lines() - 1;
   SelectLine(mine);
@@ -496,12 +498,16 @@ TEST_F(FavouriteDialog, ExportProposesTheCleanedNameAndReportsAFailedWrite)
       {"cancelled", nullptr, false},
       {"a folder that does not exist", u"C:\\missing\\out.fav", false},
   };
+  // The model's default favourites folder (36886) is made before the chooser opens in it.
+  ASSERT_EQ(GetFileAttributesW(kDefaultFolder), INVALID_FILE_ATTRIBUTES);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     plat_ResetChoosers();
     plat_ResetMessageBoxes();
     plat_ScriptFileChooser(c.answer);
     Click(FAV_MANAGE_EXPORT);
+    const DWORD attributes = GetFileAttributesW(kDefaultFolder);
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     ASSERT_EQ(plat_GetChooserCount(), 1u);
     std::u16string title;
     EXPECT_EQ(ChooserInitial(0, &title), u"ab");

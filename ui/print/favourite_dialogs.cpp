@@ -10,6 +10,7 @@
 #include "settings/driver_context.h"
 #include "settings/option_lists.h"
 #include "settings/process_services.h"
+#include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
 #include "ui/core/button_actions.h"
 #include "ui/core/ctl_classes.h"
@@ -549,13 +550,13 @@ int CaptureExportPath(ItemContext*, LPCWSTR path, WORD, WORD)
   return 1;
 }
 
-constexpr FileDialogSpec kImportFile = {4707, 1,    128,  128,  128, 4716, PAGE_NONE, 0,       PAGE_NONE, 36886,
+constexpr FileDialogSpec kImportFile = {4707, 1,    128,  128,  128, 4716, PAGE_NONE, 0,       PAGE_NONE, FAV_SETTING_FOLDER_DEFAULT,
                                         4709, -1,   4711, fav_ImportFileCallback,
                                         0,    0,    0,    FILE_CHECK_FOLDER_LIMIT | FILE_CHECK_NAME_LIMIT,
                                         nullptr, nullptr};
 // The proposed name goes through setting 375 while the chooser is open; the chosen path never does.
 constexpr FileDialogSpec kExportFile = {4707, 1,    128,  128,  128, PAGE_NONE, PAGE_NONE, FAV_SETTING_EXPORT_NAME,
-                                        PAGE_NONE, 36886, 4710, -1, 4711, CaptureExportPath,
+                                        PAGE_NONE, FAV_SETTING_FOLDER_DEFAULT, 4710, -1, 4711, CaptureExportPath,
                                         0,    0,    0,    FILE_CHECK_FOLDER_LIMIT | FILE_CHECK_NAME_LIMIT,
                                         nullptr, nullptr};
 constexpr ButtonSpec kImportButton = {BUTTON_ACTION_OPEN_FILE, &kImportFile};
@@ -902,6 +903,28 @@ LONG_PTR fav_ImportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
   return result;
 }
 
+int fav_EnsureExportFolder(ItemContext* context)
+{
+  if (context == nullptr || context->driver == nullptr) return 0;
+  if (mdb_IsModelType3Or4(context->driver->model)) {
+    WCHAR folder[FILE_PATH_CHARS] = {};
+    return sys_ExtSvcIsTarget(nullptr, folder) != 0 ? 1 : 0;
+  }
+  ULONG_PTR value = 0;
+  WORD type = 0;
+  WORD error = 0;
+  if (!mdb_GetDefaultValue(context->driver, FAV_SETTING_FOLDER_DEFAULT, &value, &type, &error)) return 0;
+  WCHAR* expanded = nullptr;
+  // The folder is the one the export chooser opens in, so its macros are expanded the same way.
+  const bool ready = type == DDM_WSTR && value != 0 && reinterpret_cast<const WCHAR*>(value)[0] != 0 &&
+                     ctl_ExpandPathMacros(reinterpret_cast<const WCHAR*>(value), &expanded) != 0;
+  (void)mdb_FreeDefaultValue(value, type);
+  if (!ready) return 0;
+  util_CreateDirectoryPath(expanded);
+  GlobalFree(expanded);
+  return 1;
+}
+
 LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                         const PageItemRecord* item, const void* classData)
 {
@@ -922,6 +945,7 @@ LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
       !ui_WriteTextSetting(context->settings, FAV_SETTING_EXPORT_NAME, proposed, kExportNameChars)) {
     return 0;
   }
+  (void)fav_EnsureExportFolder(context);
   gChosenExportPath[0] = 0;
   const LONG_PTR result = ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
   // The chosen path stays in this handler; setting 375 is emptied again whatever the chooser did.

@@ -23,6 +23,7 @@ constexpr LONG FAV_MANAGE_TREE = 1759;
 constexpr LONG FAV_DIALOG_OK = 1092;
 constexpr LONG FAV_DIALOG_CANCEL = 1091;
 constexpr WORD FAV_SETTING_EXPORT_NAME = 375;
+constexpr WORD FAV_SETTING_FOLDER_DEFAULT = 36886;  // the default favourites folder, a path in the model
 
 // A line of the manage dialog's list: a working copy of one favourite, owned by the line.
 struct ManagedFavorite {
@@ -49,6 +50,10 @@ int fav_ManageOkSelection(const FavoritesContext* favorites, LONG selected, Mana
 int fav_ManageCancelSelection(const FavoritesContext* favorites, LONG selected, LONG* position, int* changed);
 // Records a list position deleted in the dialog, up to the list's capacity. 1, 0 when no room.
 int fav_RecordDeletedPosition(FavoritesContext* favorites, DWORD position);
+// Creates the default favourites folder before the export chooser opens: the model's default of setting 36886 with
+// its path macros expanded. A model of type 3 or 4 asks the optional outside service instead, which answers 0 here
+// and nothing is created. 1 when a folder was asked for, 0 when there is none or it cannot be read.
+int fav_EnsureExportFolder(ItemContext* context);
 
 // Item handlers of the save dialog.
 LONG_PTR fav_SaveNameProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
