@@ -2,7 +2,9 @@
 
 #include "settings/setting_descriptors.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 #include "settings/default_settings.h"
@@ -32,6 +34,7 @@ constexpr int kResourceTextChars = 256;     // a resource text loaded for a list
 constexpr UINT kStringNoStamp = 426;        // item 0 of the stamp list
 
 constexpr WORD kIdPaperSize = 8;
+constexpr WORD kIdCopies = 12;
 constexpr WORD kIdColourMode = 270;
 constexpr WORD kIdColourSelect = 345;
 constexpr WORD kIdFormsDatabaseOn = 5201;
@@ -300,6 +303,40 @@ int HandleScale(DriverContext*, WORD op, WORD, void* args) {
   return SlotInt(a->type, a->value) > 0 ? 1 : 0;
 }
 
+// The copies list is the model's copies feature: its display name, so that the pages' labels and range messages
+// name the setting, and its upper range record (option 2) as the list's maximum, the limit the pages' range check
+// holds a typed count to. The header's maximum (item 4) judges DEVMODEs; it is the list's maximum only for a
+// model without the feature. A name that cannot be copied fails the list; a missing feature leaves it unnamed.
+bool CopiesFeatureName(DriverContext* context, WCHAR** name) {
+  *name = nullptr;
+  WORD shape = 0, count = 0, error = 0;
+  const WCHAR* text = nullptr;
+  ModelRecord* record = nullptr;
+  if (context == nullptr || !mdb_GetFeatureInfo(context, kIdCopies, &shape, &count, &text, &record, &error)) {
+    return true;
+  }
+  *name = text != nullptr ? NewTextCopy(text) : nullptr;
+  (void)mdb_ReleaseRecord(record);
+  return text == nullptr || *name != nullptr;
+}
+
+// The value of the copies feature's upper range record; 0 when the model has none or it is no positive number.
+LONG CopiesFeatureMaximum(DriverContext* context) {
+  constexpr WORD kUpperRecord = 2;
+  ModelOptionValue* option = nullptr;
+  WORD error = 0;
+  if (context == nullptr || !mdb_GetOptionValue(context, kIdCopies, kUpperRecord, &option, &error)) return 0;
+  LONG maximum = 0;
+  if (option->valueType != DDM_WSTR && option->value.Present()) {
+    BYTE slot[kDdmValueSlotBytes] = {};
+    std::memcpy(slot, option->value.Data(), std::min<size_t>(option->value.size, sizeof slot));
+    maximum = ddm_TypedValueAsInt(option->valueType, slot);
+  }
+  ModelRecord* record = option;
+  (void)mdb_ReleaseRecordRef(&record);
+  return maximum > 0 ? maximum : 0;
+}
+
 int HandleCopies(DriverContext* context, WORD op, WORD, void* args) {
   const LONG maximum = context ? static_cast<LONG>(mdb_GetMaxCopies(&context->model)) : 0;
   switch (op) {
@@ -315,6 +352,7 @@ int HandleCopies(DriverContext* context, WORD op, WORD, void* args) {
     }
     case DDM_OP_LIST_SHAPE: {
       auto* a = static_cast<DdmListArgs*>(args);
+      if (!CopiesFeatureName(context, &a->name)) return 0;
       a->shape = DDM_SHAPE_RANGE_STEP;
       a->count = 3;
       return 1;
@@ -326,7 +364,12 @@ int HandleCopies(DriverContext* context, WORD op, WORD, void* args) {
       switch (a->index) {
         case kLow:
         case kStep: v = 1; break;
-        case kHigh: v = maximum; break;
+        case kHigh: {
+          // dmCopies is a SHORT: a larger maximum would wrap.
+          const LONG feature = CopiesFeatureMaximum(context);
+          v = std::min<LONG>(feature > 0 ? feature : maximum, SHRT_MAX);
+          break;
+        }
         default: return 0;
       }
       a->valueType = DDM_SHORT;

@@ -97,6 +97,23 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
   }
 }
 
+// The copies field on the real sheet takes no more digits than the sample model's copies range allows (1-999): of
+// a typed "12345" the field keeps "123", so no range message is shown and the DEVMODE carries 123 copies.
+TEST_F(PrintSheetsHost, CopiesFieldTakesOnlyTheDigitsOfTheModelsMaximum)
+{
+  const Outcome run = Sheets("copies", "document",
+                             "answer ok            # the start-up warning of the sample's custom size\n"
+                             "tab 0\n"
+                             "type 1011 \"12345\"\n"
+                             "ok\n");
+  ExpectCleanOk(run);
+  EXPECT_EQ(run.out.find("message 2:"), std::string::npos) << run.out;  // the start-up warning only
+  ASSERT_EQ(Devmode("copies").size(), hostfx::kDevmodeBytes);
+  hostfx::DevmodeReader devmode(driver_, Devmode("copies"));
+  ASSERT_TRUE(devmode.Loaded());
+  EXPECT_EQ(devmode.Value(12), 123);
+}
+
 // The device sheet: every tab visited, then OK.
 TEST_F(PrintSheetsHost, DeviceSheetWalked)
 {

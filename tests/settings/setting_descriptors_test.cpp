@@ -374,6 +374,8 @@ TEST(SettingReset, WritesTheDefaultOrKeepsTheValueWithoutOne) {
 // Runs a handler's list operations through the argument block the option lists use.
 struct ListRun {
   DdmListArgs args{};
+  U16 name;
+  bool named = false;
   std::vector<U16> texts;
   std::vector<LONG> values;
 
@@ -381,6 +383,8 @@ struct ListRun {
     const SettingDescriptor* d = ddm_FindSettingDescriptor(id);
     if (d == nullptr || d->behaviour == nullptr || d->behaviour->handler == nullptr) return false;
     if (d->behaviour->handler(context, DDM_OP_LIST_SHAPE, id, &args) != 1) return false;
+    named = args.name != nullptr;
+    if (args.name) name = args.name;
     if (args.name) GlobalFree(args.name);
     for (LONG i = 0; i < args.count; ++i) {
       args.index = i;
@@ -408,6 +412,7 @@ TEST(SettingLists, HandlerListsOfCopiesNamesStampsAndPapers) {
   ASSERT_TRUE(copies.Run(model.get(), 12));
   EXPECT_EQ(copies.args.shape, DDM_SHAPE_RANGE_STEP);
   EXPECT_EQ(copies.values, (std::vector<LONG>{1, 999, 1}));
+  EXPECT_FALSE(copies.named);  // the model has no copies feature to name it
 
   const WCHAR* faces[] = {u"Arial", u"Courier"};
   ListRun names;
@@ -470,6 +475,46 @@ TEST(SettingLists, HandlerListsOfCopiesNamesStampsAndPapers) {
   stampArgs.stampNameChars = 9;  // ends inside "Secret"
   stampArgs.index = 2;
   EXPECT_EQ(stampHandler(model.get(), DDM_OP_LIST_ITEM, 298, &stampArgs), 0);
+}
+
+// The copies list is the model's copies feature: its name for the label and the range messages, its upper range
+// record as the maximum the pages hold a typed count to; header item 4 (here 9999) stays the limit DEVMODEs are
+// judged by, and is the list's maximum only where the model has no usable feature.
+TEST(SettingLists, CopiesListTakesNameAndMaximumFromTheModelsCopiesFeature) {
+  const std::string header = R"("items": {"4": 9999})";
+  const std::string feature = R"({"type": 4, "id": 12, "name": "Copies", "listShape": 4, "default": 1, "options": [20, 21]},
+    {"type": 14, "id": 20, "name": "1", "value": {"t": 2, "v": 1}},)";
+  struct Case {
+    const char* name;
+    std::string records;
+    bool named;
+    LONG maximum;
+  } const cases[] = {
+      {"feature with 1-999", feature + R"({"type": 14, "id": 21, "name": "999", "value": {"t": 2, "v": 999}})",
+       true, 999},
+      {"feature with a four-byte limit", feature + R"({"type": 14, "id": 21, "name": "50", "value": {"t": 4, "v": 50}})",
+       true, 50},
+      {"upper record is a text", feature + R"({"type": 14, "id": 21, "name": "x", "value": {"t": 6, "s": "x"}})",
+       true, 9999},
+      {"upper record is 0", feature + R"({"type": 14, "id": 21, "name": "0", "value": {"t": 2, "v": 0}})", true,
+       9999},
+      {"no copies feature", R"({"type": 14, "id": 3, "name": "Portrait", "value": {"t": 2, "v": 1}})", false, 9999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelContext model(mdbtest::Source(c.records, 8656, header));
+    ListRun copies;
+    ASSERT_TRUE(copies.Run(model.get(), 12));
+    EXPECT_EQ(copies.args.shape, DDM_SHAPE_RANGE_STEP);
+    EXPECT_EQ(copies.named, c.named);
+    EXPECT_EQ(copies.name, c.named ? U16(u"Copies") : U16());
+    EXPECT_EQ(copies.values, (std::vector<LONG>{1, c.maximum, 1}));
+    EXPECT_EQ(copies.args.valueType, DDM_SHORT);
+    // Validation of a DEVMODE still follows the header's maximum.
+    svc_test::Records records;
+    records.Set(12, DDM_SHORT, 5000);
+    EXPECT_EQ(ddm_ValidateSetting(model.get(), 12, records.settings.data(), records.printerData.data(), 2), 1);
+  }
 }
 
 }  // namespace

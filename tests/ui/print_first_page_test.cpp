@@ -12,6 +12,7 @@
 #include "tests/ui/colour_pages.h"
 #include "tests/ui/resource_text.h"
 #include "ui/core/button_actions.h"
+#include "ui/core/page_engine.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
@@ -19,6 +20,7 @@
 #include "ui/pages/page_items.h"
 #include "ui/print/fax_options_page.h"
 #include "ui/print/print_details_dialog.h"
+#include "win/commctrl.h"
 #include "win/windows.h"
 
 namespace {
@@ -132,6 +134,30 @@ TEST_F(PrintPages, CopiesFieldFollowsTheModelsMaximumAtActivation)
     SetActive();
     EXPECT_EQ((*cell)->maxChars, c.chars);
   }
+}
+
+// The copies items on the sample model's own lists, as the sheet builds them: the label names the setting with its
+// access key, and the edit and the up-down follow the model's copies range (1-999), the range the page's change
+// check holds a typed count to, so a fourth digit cannot be typed.
+TEST_F(PrintPages, CopiesItemsFollowTheSampleModelsCopiesFeature)
+{
+  OpenRows(520, kPage01Items, {PRINT_FIRST_CONTROL_COPIES, 1029});
+  LONG low = 0;
+  LONG high = 0;
+  ASSERT_TRUE(sheet_GetItemValueRange(&context_, ItemOf(PRINT_FIRST_CONTROL_COPIES), &low, &high));
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(high, 999);
+  SetActive();
+  ASSERT_EQ(sheet_UpdateLabels(&context_, items_.data(), static_cast<LONG>(items_.size()), 0), 1);
+  const std::u16string label = Text(1327);
+  EXPECT_EQ(label.rfind(u"&Copies", 0), 0u) << std::string(label.begin(), label.end());
+  EXPECT_EQ(label.find(u"(&C)"), std::u16string::npos);
+  EXPECT_EQ(SendMessageW(Control(PRINT_FIRST_CONTROL_COPIES), EM_GETLIMITTEXT, 0, 0), 3);
+  LONG spinLow = 0;
+  LONG spinHigh = 0;
+  SendMessageW(Control(1029), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&spinLow), reinterpret_cast<LPARAM>(&spinHigh));
+  EXPECT_EQ(spinLow, 1);
+  EXPECT_EQ(spinHigh, 999);
 }
 
 TEST_F(PrintPages, DetailsButtonOpensTheDialogOfTheJobType)
