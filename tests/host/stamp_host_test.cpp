@@ -59,4 +59,26 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
   EXPECT_EQ(DrawnGlyphs(print.out), "MIRELHOST") << print.out;
 }
 
+// The list shows a stamp made in the new-stamp dialog as soon as the dialog closes: after another row was chosen,
+// the new stamp's row (the "none" row and the six built-in stamps come first) chooses it again.
+TEST_F(StampHost, ANewStampsRowChoosesItRightAfterTheDialog)
+{
+  const Outcome sheets = Sheets("rows", "document",
+                                "answer ok\n"
+                                "tab 3\n"
+                                "click 1358\n"
+                                "type 1369 \"First\"\n"
+                                "type 1388 \"ONE\"\n"
+                                "click 1408\n"
+                                "select 1361 1        # a built-in stamp\n"
+                                "select 1361 7        # the new stamp's row\n"
+                                "ok\n");
+  ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
+  EXPECT_EQ(sheets.out.find("fault"), std::string::npos) << sheets.out;
+  const std::string bytes = Devmode("rows");
+  ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
+  EXPECT_EQ(FieldText(bytes, kNameOffset, kNameBytes), "First");
+  EXPECT_EQ(FieldText(bytes, kTextOffset, kTextBytes), "ONE");
+}
+
 }  // namespace

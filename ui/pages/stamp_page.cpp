@@ -376,11 +376,13 @@ int dlg_AppendStampIds(ItemContext* context)
   return ctl_AppendChangedIds(context, kIds, static_cast<LONG>(std::size(kIds)));
 }
 
-int dlg_RefreshStampList(ItemContext* context)
+int dlg_RefreshStampList(ItemContext* context, const PageItemRecord* cause)
 {
-  if (context == nullptr) return 0;
+  if (context == nullptr || cause == nullptr) return 0;
   if (sheet_RebuildOptionList(context->pageWindow, STAMP_PAGE, STAMP_SETTING_LIST) == 0) return 0;
-  (void)sheet_RecordSettingChange(context, 1, nullptr, nullptr);
+  // The change names the button that caused it: a list refreshed without a changed item keeps its old rows, and
+  // its rows would then stand for the options of the list as it was before the rebuild.
+  (void)sheet_RecordSettingChange(context, 1, nullptr, cause);
   static constexpr WORD kIds[] = {STAMP_SETTING_NAME, STAMP_SETTING_LIST};
   return ctl_AppendChangedIds(context, kIds, 2);
 }
@@ -549,7 +551,7 @@ LONG_PTR dlg_StampOpenButtonProc(ItemContext* context, UINT message, WPARAM wPar
     GlobalFree(state->savedStampName);
     state->savedStampName = nullptr;
   }
-  if (dlg_RefreshStampList(context) != 0) (void)dlg_AppendStampIds(context);
+  if (dlg_RefreshStampList(context, item) != 0) (void)dlg_AppendStampIds(context);
   return result;
 }
 
@@ -573,7 +575,7 @@ LONG_PTR dlg_StampDeleteProc(ItemContext* context, UINT message, WPARAM wParam, 
       dlg_LoadStampIntoSettings(nullptr, page, STAMP_LOAD_EMPTY, context->driver, context->settings,
                                 context->printerData) == STAMP_LOADED) {
     // The list is rebuilt first: it records its change afresh, and the stamp's own ids join it.
-    (void)dlg_RefreshStampList(context);
+    (void)dlg_RefreshStampList(context, item);
     (void)dlg_AppendStampIds(context);
     FocusControl(page, STAMP_LIST);
   }
