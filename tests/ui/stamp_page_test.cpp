@@ -466,6 +466,29 @@ TEST_F(StampDialogs, TheListFollowsTheStoreAndEachRowChoosesItsStamp)
   }
 }
 
+// The first row ("none") stands for no stamp: a document without one opens on it, and choosing it from a stored
+// stamp empties the name and the text (a name taken from the row's label would keep the old text printing, and
+// the next opening would offer a stamp of that name to the store).
+TEST_F(StampPage, TheNoneRowStandsForNoStamp)
+{
+  Open();
+  HWND list = Control(STAMP_LIST);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  Close();
+
+  const StampRecord mine = MakeStamp(u"Mine", u"Hello");
+  ASSERT_EQ(store_SaveStamp(Printer(), &mine, Driver()), STAMP_OK);
+  SetDocumentStamp(mine);
+  Open();
+  list = Control(STAMP_LIST);
+  ASSERT_GT(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  ASSERT_TRUE(plat_SelectItem(list, 0));
+  const StampRecord now = DocumentStamp();
+  EXPECT_EQ(std::u16string(now.name), u"");
+  EXPECT_EQ(std::u16string(now.text), u"");
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+}
+
 TEST(StampName, IsCutWalkingWholeCharactersFromTheStart)
 {
   ASSERT_TRUE(plat_SetACP(932));
