@@ -59,4 +59,41 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
   EXPECT_EQ(DrawnGlyphs(print.out), "MIRELHOST") << print.out;
 }
 
+// Rows of the stamp list right after a stamp was made in the new-stamp dialog: the new stamp's row (after the
+// "none" row and the six built-in stamps) chooses it again after another row was chosen, and the "none" row leaves
+// the document without a stamp.
+TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
+{
+  struct Case {
+    const char* tag;
+    const char* made;  // the new stamp's name (the cases share the user's store)
+    const char* choices;
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"again", "First", "select 1361 1        # a built-in stamp\nselect 1361 7        # the new stamp's row\n", "First", "ONE"},
+      {"none", "Second", "select 1361 0        # none\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Outcome sheets = Sheets(c.tag, "document",
+                                  std::string("answer ok\n"
+                                              "tab 3\n"
+                                              "click 1358\n"
+                                              "type 1369 \"") +
+                                      c.made +
+                                      "\"\n"
+                                      "type 1388 \"ONE\"\n"
+                                      "click 1408\n" +
+                                      c.choices + "ok\n");
+    ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
+    EXPECT_EQ(sheets.out.find("fault"), std::string::npos) << sheets.out;
+    const std::string bytes = Devmode(c.tag);
+    ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
+    EXPECT_EQ(FieldText(bytes, kNameOffset, kNameBytes), c.name);
+    EXPECT_EQ(FieldText(bytes, kTextOffset, kTextBytes), c.text);
+  }
+}
+
 }  // namespace

@@ -413,6 +413,82 @@ TEST_F(StampDialogs, TypedNameAndTextMakeTheNewStamp)
   EXPECT_EQ(std::u16string(stamp.text), u"For your eyes only");
 }
 
+// After the store changes under the open page (a stamp made in the new-stamp dialog, a stamp deleted between
+// others), the list shows the "none" row and the stored stamps as they are now, the document's stamp is the row
+// selected, and choosing any stamp row makes that stamp the document's.
+TEST_F(StampDialogs, TheListFollowsTheStoreAndEachRowChoosesItsStamp)
+{
+  struct Case {
+    const char* label;
+    bool makeNew;  // else the first of the two stored stamps is deleted
+  };
+  for (const Case c : {Case{"a new stamp", true}, Case{"a stamp deleted between others", false}}) {
+    SCOPED_TRACE(c.label);
+    ClearUserStamps();
+    for (const char16_t* name : {u"Alpha", u"Beta"}) {
+      const StampRecord stamp = MakeStamp(name, u"Text");
+      ASSERT_EQ(store_SaveStamp(Printer(), &stamp, Driver()), STAMP_OK);
+    }
+    SetDocumentStamp(MakeStamp(u"Alpha", u"Text"));
+    Open();
+    if (c.makeNew) {
+      DialogWork work;
+      work.typed = {{STAMP_NAME_EDIT, u"Mine"}, {STAMP_TEXT_EDIT, u"Text"}};
+      Run(STAMP_NEW_BUTTON, &work);
+    } else {
+      plat_ResetMessageBoxes();
+      Answer({IDOK});
+      Command(STAMP_DELETE_BUTTON);
+      ASSERT_EQ(store_StampExists(Printer(), u"Alpha", Driver()), STAMP_NOT_FOUND);
+    }
+    HWND list = Control(STAMP_LIST);
+    std::vector<std::u16string> expected{Resource(STAMP_STRING_NO_STAMP)};
+    for (const auto& name : StoredNames()) expected.push_back(name);
+    std::vector<std::u16string> rows;
+    for (LRESULT r = 0; r < SendMessageW(list, LB_GETCOUNT, 0, 0); ++r) {
+      WCHAR text[64] = {};
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(text));
+      rows.emplace_back(text);
+    }
+    ASSERT_EQ(rows, expected);
+    const std::u16string chosen = DocumentStamp().name;
+    if (!chosen.empty()) {
+      const auto at = std::find(rows.begin(), rows.end(), chosen);
+      EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), at - rows.begin());
+    }
+    // From the last row up, so that every row is a change.
+    for (size_t r = rows.size() - 1; r >= 1; --r) {
+      SCOPED_TRACE(static_cast<int>(r));
+      ASSERT_TRUE(plat_SelectItem(list, static_cast<int>(r)));
+      EXPECT_EQ(std::u16string(DocumentStamp().name), rows[r]);
+    }
+    Close();
+  }
+}
+
+// The first row ("none") stands for no stamp: a document without one opens on it, and choosing it from a stored
+// stamp empties the name and the text (a name taken from the row's label would keep the old text printing, and
+// the next opening would offer a stamp of that name to the store).
+TEST_F(StampPage, TheNoneRowStandsForNoStamp)
+{
+  Open();
+  HWND list = Control(STAMP_LIST);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  Close();
+
+  const StampRecord mine = MakeStamp(u"Mine", u"Hello");
+  ASSERT_EQ(store_SaveStamp(Printer(), &mine, Driver()), STAMP_OK);
+  SetDocumentStamp(mine);
+  Open();
+  list = Control(STAMP_LIST);
+  ASSERT_GT(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  ASSERT_TRUE(plat_SelectItem(list, 0));
+  const StampRecord now = DocumentStamp();
+  EXPECT_EQ(std::u16string(now.name), u"");
+  EXPECT_EQ(std::u16string(now.text), u"");
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+}
+
 TEST(StampName, IsCutWalkingWholeCharactersFromTheStart)
 {
   ASSERT_TRUE(plat_SetACP(932));
@@ -538,3 +614,4 @@ TEST_F(StampPage, TheSaveCopyGroupNeedsItsModelCapability)
 }
 
 }  // namespace
+

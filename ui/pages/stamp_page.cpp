@@ -53,6 +53,8 @@ constexpr SettingBinding kBind340[] = {{STAMP_SETTING_SECOND_NAME, kEvalAll}};
 constexpr SettingBinding kBind36903[] = {{36903, kEvalAll}};
 
 const ListSpec kStampList = {LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr};
+// The stamp list's first row: option 0, "none" (string 426), before the stored stamps.
+constexpr int kNoStampRow = 0;
 
 // Printable single-byte characters (digits, letters, space, symbols) for the folder; digits and letters for the
 // file names.
@@ -376,11 +378,13 @@ int dlg_AppendStampIds(ItemContext* context)
   return ctl_AppendChangedIds(context, kIds, static_cast<LONG>(std::size(kIds)));
 }
 
-int dlg_RefreshStampList(ItemContext* context)
+int dlg_RefreshStampList(ItemContext* context, const PageItemRecord* cause)
 {
-  if (context == nullptr) return 0;
+  if (context == nullptr || cause == nullptr) return 0;
   if (sheet_RebuildOptionList(context->pageWindow, STAMP_PAGE, STAMP_SETTING_LIST) == 0) return 0;
-  (void)sheet_RecordSettingChange(context, 1, nullptr, nullptr);
+  // The change names the button that caused it: a list refreshed without a changed item keeps its old rows, and
+  // its rows would then stand for the options of the list as it was before the rebuild.
+  (void)sheet_RecordSettingChange(context, 1, nullptr, cause);
   static constexpr WORD kIds[] = {STAMP_SETTING_NAME, STAMP_SETTING_LIST};
   return ctl_AppendChangedIds(context, kIds, 2);
 }
@@ -518,9 +522,12 @@ LONG_PTR dlg_StampListProc(ItemContext* context, UINT message, WPARAM wParam, LP
     return 0;
   }
   const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  HWND list = item != nullptr ? GetDlgItem(page, item->controlId) : nullptr;
   if ((message == WM_COMMAND || message == WM_VKEYTOITEM) && context->changeStatus == 1) {
     const std::u16string name = ui_ReadTextSetting(context->settings, STAMP_SETTING_NAME, STAMP_NAME_CHARS);
-    if (name.empty()) {
+    // The first row is the list's "none" option, whose value is its label: choosing it empties the stamp rather
+    // than naming it after the label (a stamp of that name is not stored, so its text would stay and print).
+    if (name.empty() || SendMessageW(list, LB_GETCURSEL, 0, 0) == kNoStampRow) {
       (void)dlg_LoadStampIntoSettings(nullptr, page, STAMP_LOAD_EMPTY, context->driver, context->settings,
                                       context->printerData);
     } else {
@@ -528,6 +535,11 @@ LONG_PTR dlg_StampListProc(ItemContext* context, UINT message, WPARAM wParam, LP
                                       context->printerData);
     }
     (void)dlg_AppendStampIds(context);
+  }
+  // No option holds the empty name of a document without a stamp: the "none" row shows it.
+  if (ctl_IsPageRefresh(message, lParam) && SendMessageW(list, LB_GETCURSEL, 0, 0) == LB_ERR &&
+      ui_ReadTextSetting(context->settings, STAMP_SETTING_NAME, STAMP_NAME_CHARS).empty()) {
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(kNoStampRow), 0);
   }
   DisableAtLowIntegrity(context, message, lParam, item);
   return result;
@@ -549,7 +561,7 @@ LONG_PTR dlg_StampOpenButtonProc(ItemContext* context, UINT message, WPARAM wPar
     GlobalFree(state->savedStampName);
     state->savedStampName = nullptr;
   }
-  if (dlg_RefreshStampList(context) != 0) (void)dlg_AppendStampIds(context);
+  if (dlg_RefreshStampList(context, item) != 0) (void)dlg_AppendStampIds(context);
   return result;
 }
 
@@ -573,7 +585,7 @@ LONG_PTR dlg_StampDeleteProc(ItemContext* context, UINT message, WPARAM wParam, 
       dlg_LoadStampIntoSettings(nullptr, page, STAMP_LOAD_EMPTY, context->driver, context->settings,
                                 context->printerData) == STAMP_LOADED) {
     // The list is rebuilt first: it records its change afresh, and the stamp's own ids join it.
-    (void)dlg_RefreshStampList(context);
+    (void)dlg_RefreshStampList(context, item);
     (void)dlg_AppendStampIds(context);
     FocusControl(page, STAMP_LIST);
   }

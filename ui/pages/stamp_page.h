@@ -59,6 +59,7 @@ constexpr DWORD STAMP_CAP_SAVE_COPY = 0x200;
 
 // Resource strings.
 constexpr UINT STAMP_STRING_CAPTION = 265;
+constexpr UINT STAMP_STRING_NO_STAMP = 426;  // the first row of the stamp list
 constexpr UINT STAMP_STRING_FULL = 427;
 constexpr UINT STAMP_STRING_NAME_USED = 428;
 constexpr UINT STAMP_STRING_DIFFERS = 429;
@@ -91,8 +92,10 @@ int dlg_LoadStampIntoSettings(LPCWSTR name, HWND window, int mode, DriverContext
                               void* printerData);
 // Appends the ids the stamp settings touch to the context's changed ids.
 int dlg_AppendStampIds(ItemContext* context);
-// Rebuilds the stamp list of setting 298, records a change and appends 297 and 298. 1, 0 on failure.
-int dlg_RefreshStampList(ItemContext* context);
+// Rebuilds the stamp list of setting 298, records a change made by `cause` (the button whose action changed the
+// store; the list refills its rows because the change came from another item) and appends 297 and 298. 1, 0 on
+// failure or without a cause.
+int dlg_RefreshStampList(ItemContext* context, const PageItemRecord* cause);
 // The start-up check of the page: the document's stamp compared with the store (messages 429-431). 1 or 0.
 int dlg_SyncStampWithStore(ItemContext* context);
 // The font names of settings 305 and 358 (screen TrueType families, then device fonts) and the font array of
