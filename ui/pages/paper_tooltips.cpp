@@ -156,7 +156,7 @@ bool ManualFeedText(ItemContext* context, WCHAR* text)
   const OptionList* list = held.list;
   for (LONG i = 0; list != nullptr && i < list->count; ++i) {
     if (ddm_TypedValueAsInt(list->valueType, list->items[i].value) != kManualFeedValue) continue;
-    // One character more than the slot, so that the cut is made below where a pair is kept whole.
+    // One character more than the slot: the cut to the slot is then made by CopyInto, which keeps pairs whole.
     WCHAR label[TRAY_TOOLTIP_CHARS + 1] = {};
     ctl_OptionLabel(list->items[i].text, label, TRAY_TOOLTIP_CHARS + 1);
     (void)CopyInto(text, 0, label);
