@@ -1,7 +1,8 @@
 // The custom paper size dialog on a page of the sample printer laid out with its own item records: the width
 // above the length swapped on OK (and a swap that would leave a range refused), an inch value at the range's
-// minimum, a width without printable area refused, and the size warning's guard.
+// minimum, a width without printable area refused, and the size warning's guard, one per sheet.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/setting_descriptors.h"
@@ -18,6 +19,148 @@ constexpr LONG kWidthMaximum = 3048;
 constexpr LONG kLengthMinimum = 1270;
 constexpr LONG kLengthMaximum = 12000;
 
+// The dialog's controls one under the other, as the tests lay them out.
+std::vector<uitest::PlacedControl> DialogControls()
+{
+  std::vector<uitest::PlacedControl> controls;
+  LONG y = 0;
+  for (DWORD i = 0; i < kPage55Items.itemCount; ++i) {
+    const PageItemRecord& item = kPage55Items.items[i];
+    std::u16string cls = u"STATIC";
+    DWORD style = 0;
+    if (item.controlClass == CTL_CLASS_EDIT) cls = u"EDIT", style = ES_AUTOHSCROLL | WS_TABSTOP;
+    if (item.controlClass == CTL_CLASS_SPIN) cls = u"msctls_updown32", style = UDS_ARROWKEYS;
+    if (item.controlClass == CTL_CLASS_RADIO) cls = u"BUTTON", style = BS_AUTORADIOBUTTON;
+    if (item.controlClass == CTL_CLASS_PUSH_BUTTON) cls = u"BUTTON", style = BS_PUSHBUTTON;
+    controls.push_back({item.controlId, cls, style, {4, y, 60, 10}});
+    y += 12;
+  }
+  return controls;
+}
+
+// The ranges of the two lengths as the model would give them, put into the cache of the window's sheet.
+void PutRanges(HWND window, LONG widthMinimum)
+{
+  uitest::PutCachedList(window, PAPER_SETTING_CUSTOM_WIDTH, 1, DDM_LONG, {{widthMinimum, u""}, {kWidthMaximum, u""}});
+  uitest::PutCachedList(window, PAPER_SETTING_CUSTOM_LENGTH, 1, DDM_LONG,
+                        {{kLengthMinimum, u""}, {kLengthMaximum, u""}});
+}
+
+// The two range lists of a bound page are ranges with a step.
+void MarkRanges(ItemContext* context)
+{
+  for (WORD id : {PAPER_SETTING_CUSTOM_WIDTH, PAPER_SETTING_CUSTOM_LENGTH}) {
+    OptionList* list = sheet_FindOptionList(context, id);
+    ASSERT_NE(list, nullptr);
+    list->shape = DDM_SHAPE_RANGE_STEP;
+  }
+}
+
+const PageItemRecord* ItemIn(const PageItemRecord* items, size_t count, LONG control)
+{
+  for (size_t i = 0; i < count; ++i) {
+    if (items[i].controlId == control) return &items[i];
+  }
+  return nullptr;
+}
+
+// The width edit's check of a value, as the edit class calls it when the width is committed.
+LONG CheckWidth(ItemContext* context, const PageItemRecord* item, LONG width)
+{
+  LONG value = width;
+  return dlg_CheckCustomSizeValue(context, WM_COMMAND, item, ctl_GetItemEditSpec(item), &value, 0);
+}
+
+// Another sheet of the sample printer with the dialog open, made, used and closed on the calling thread (the
+// windows of a sheet belong to the thread that made them): its own state, session, driver context and item
+// records, as the fixture's sheet has them.
+class OtherSheet {
+ public:
+  OtherSheet(HANDLE printer, LONG width, LONG length)
+  {
+    state_ = sheet_CreateSheetState();
+    if (state_ == nullptr) return;
+    state_->printer = printer;
+    state_->driver = mdb_OpenDriverContext(printer);
+    state_->mayEdit = 1;
+    uitest::SourceSnapshot source(state_->driver);
+    if (state_->driver == nullptr || !source.Ok()) return;
+    session_ = ui_CreateSheetSession(nullptr, state_, source.Get(), nullptr);
+    if (session_ == nullptr) return;
+    uitest::SetSetting(session_->current.settings, PAPER_SETTING_CUSTOM_WIDTH, width, session_->current.printerData);
+    uitest::SetSetting(session_->current.settings, PAPER_SETTING_CUSTOM_LENGTH, length, session_->current.printerData);
+    const PageDescriptor pages[] = {{uitest::kTestPageIndex, &kPage55Items, nullptr}};
+    state_->registry = sheet_CreatePageRegistry(pages, 1);
+    frame_ = uitest::MakeWindow(u"other sheet", nullptr);
+    if (state_->registry == nullptr || frame_ == nullptr) return;
+    MoveWindow(frame_, 0, 0, 800, 600, FALSE);
+    const std::vector<BYTE> bytes = uitest::PlacedTemplate(DialogControls());
+    dialog_ = plat_CreateDialogFromResource(nullptr, bytes.data(), static_cast<DWORD>(bytes.size()), frame_,
+                                            uitest::TestPageProc<PAGE_KIND_SUBDIALOG>, 0);
+    if (dialog_ == nullptr || !sheet_AttachSession(dialog_, session_)) return;
+    state_->currentPage = uitest::kTestPageIndex;
+    ShowWindow(frame_, SW_SHOW);
+    ShowWindow(dialog_, SW_SHOW);
+    PutRanges(dialog_, kWidthMinimum);
+    const auto count = static_cast<LONG>(kPage55Items.itemCount);
+    if (sheet_InitItemContext(&context_, dialog_, frame_, uitest::kTestPageIndex, 0, PAGE_KIND_SUBDIALOG) != 1 ||
+        sheet_BindPageItems(dialog_, &context_, session_, kPage55Items.items, count) != 1) {
+      return;
+    }
+    bound_ = true;
+    if (sheet_LoadBindingValues(&context_, kPage55Items.items, count) != 1 ||
+        sheet_RefreshItemSelections(&context_, kPage55Items.items, count) != 1) {
+      return;
+    }
+    MarkRanges(&context_);
+    Notify(PSN_SETACTIVE);
+    ready_ = true;
+  }
+  ~OtherSheet()
+  {
+    if (bound_) {
+      Notify(PSN_APPLY);
+      (void)sheet_ReleasePageBindings(&context_, kPage55Items.items, static_cast<LONG>(kPage55Items.itemCount));
+    }
+    if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
+    if (dialog_ != nullptr) DestroyWindow(dialog_);
+    if (frame_ != nullptr) DestroyWindow(frame_);
+    if (session_ != nullptr) {
+      EXPECT_EQ(ui_FreeSheetSession(&session_), 1);
+    }
+    if (state_ != nullptr) {
+      EXPECT_EQ(sheet_FreeSheetState(&state_), 1);
+    }
+  }
+  OtherSheet(const OtherSheet&) = delete;
+  OtherSheet& operator=(const OtherSheet&) = delete;
+
+  bool Ready() const { return ready_; }
+  HWND Dialog() const { return dialog_; }
+  SheetState* State() const { return state_; }
+  LONG CheckWidth(LONG width)
+  {
+    return ::CheckWidth(&context_, ItemIn(kPage55Items.items, kPage55Items.itemCount, CUSTOM_CONTROL_WIDTH), width);
+  }
+
+ private:
+  void Notify(UINT code)
+  {
+    NMHDR header{dialog_, 0, code};
+    context_.message = static_cast<LONG>(WM_NOTIFY);
+    (void)sheet_BroadcastToItems(&context_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header), kPage55Items.items,
+                                 static_cast<LONG>(kPage55Items.itemCount), 0);
+  }
+
+  SheetState* state_ = nullptr;
+  SheetSession* session_ = nullptr;
+  HWND frame_ = nullptr;
+  HWND dialog_ = nullptr;
+  ItemContext context_{};
+  bool bound_ = false;
+  bool ready_ = false;
+};
+
 class CustomSize : public uitest::HandlerPage {
  protected:
   void SetUp() override
@@ -32,36 +175,13 @@ class CustomSize : public uitest::HandlerPage {
   // The sample model has no features for the two lengths: their ranges as the model would give them.
   void OpenDialog(LONG widthMinimum = kWidthMinimum)
   {
-    PutOptionList(PAPER_SETTING_CUSTOM_WIDTH, DDM_LONG, {{widthMinimum, u""}, {kWidthMaximum, u""}});
-    PutOptionList(PAPER_SETTING_CUSTOM_LENGTH, DDM_LONG, {{kLengthMinimum, u""}, {kLengthMaximum, u""}});
-    std::vector<uitest::PlacedControl> controls;
-    LONG y = 0;
-    for (DWORD i = 0; i < kPage55Items.itemCount; ++i) {
-      const PageItemRecord& item = kPage55Items.items[i];
-      std::u16string cls = u"STATIC";
-      DWORD style = 0;
-      if (item.controlClass == CTL_CLASS_EDIT) cls = u"EDIT", style = ES_AUTOHSCROLL | WS_TABSTOP;
-      if (item.controlClass == CTL_CLASS_SPIN) cls = u"msctls_updown32", style = UDS_ARROWKEYS;
-      if (item.controlClass == CTL_CLASS_RADIO) cls = u"BUTTON", style = BS_AUTORADIOBUTTON;
-      if (item.controlClass == CTL_CLASS_PUSH_BUTTON) cls = u"BUTTON", style = BS_PUSHBUTTON;
-      controls.push_back({item.controlId, cls, style, {4, y, 60, 10}});
-      y += 12;
-    }
-    Open(std::vector<PageItemRecord>(kPage55Items.items, kPage55Items.items + kPage55Items.itemCount), controls);
-    for (WORD id : {PAPER_SETTING_CUSTOM_WIDTH, PAPER_SETTING_CUSTOM_LENGTH}) {
-      OptionList* list = sheet_FindOptionList(&context_, id);
-      ASSERT_NE(list, nullptr);
-      list->shape = DDM_SHAPE_RANGE_STEP;
-    }
+    PutRanges(page_, widthMinimum);
+    Open(std::vector<PageItemRecord>(kPage55Items.items, kPage55Items.items + kPage55Items.itemCount),
+         DialogControls());
+    MarkRanges(&context_);
     Notify(PSN_SETACTIVE);
   }
-  const PageItemRecord* Item(LONG control)
-  {
-    for (const PageItemRecord& item : items_) {
-      if (item.controlId == control) return &item;
-    }
-    return nullptr;
-  }
+  const PageItemRecord* Item(LONG control) { return ItemIn(items_.data(), items_.size(), control); }
   std::u16string Shown(LONG control)
   {
     WCHAR text[16] = {};
@@ -176,6 +296,82 @@ TEST_F(CustomSize, WidthWithoutPrintableAreaIsRefused)
   EXPECT_EQ(dlg_CheckCustomSizeValue(&context_, WM_COMMAND, Item(CUSTOM_CONTROL_WIDTH),
                                      ctl_GetItemEditSpec(Item(CUSTOM_CONTROL_WIDTH)), &value, 0),
             EDIT_CHECK_GO_ON);
+}
+
+// Two sheets with the dialog open on two threads: while the warning of one is on screen, the other's edits still
+// check and show their own warning, once; each sheet's guard refuses only its own edits while its warning is up.
+struct TwoSheets {
+  HWND first = nullptr;
+  HANDLE printer = nullptr;
+  ItemContext* firstContext = nullptr;
+  const PageItemRecord* firstWidth = nullptr;
+  OtherSheet* other = nullptr;  // set on the other thread while its sheet is open
+  LONG firstInside = 0;         // the first sheet's check again while its warning is up
+  LONG otherInside = 0;         // the same on the other sheet
+  LONG otherResult = 0;         // the other sheet's check, made while the first sheet's warning is up
+  DWORD otherGuardInside = 0;   // the other sheet's guard while its warning is up
+  DWORD otherGuardAfter = 1;
+  bool otherReady = false;
+};
+
+int AnswerWithTheOtherSheet(void* context, HWND owner, LPCWSTR, LPCWSTR, UINT)
+{
+  auto* run = static_cast<TwoSheets*>(context);
+  if (owner == run->first) {
+    run->firstInside = CheckWidth(run->firstContext, run->firstWidth, 1);
+    std::thread([run] {
+      OtherSheet sheet(run->printer, 2500, 2970);
+      run->otherReady = sheet.Ready();
+      if (!run->otherReady) return;
+      run->other = &sheet;
+      run->otherResult = sheet.CheckWidth(1);
+      run->otherGuardAfter = sheet.State()->customSizeWarningShown;
+      run->other = nullptr;
+    }).join();
+  } else if (run->other != nullptr && owner == run->other->Dialog()) {
+    run->otherGuardInside = run->other->State()->customSizeWarningShown;
+    run->otherInside = run->other->CheckWidth(1);
+  }
+  return IDOK;
+}
+
+TEST_F(CustomSize, EachSheetOnItsThreadShowsItsOwnWarningOnce)
+{
+  SetStored(PAPER_SETTING_CUSTOM_WIDTH, 2500);
+  SetStored(PAPER_SETTING_CUSTOM_LENGTH, 2970);
+  OpenDialog();
+  TwoSheets run;
+  run.first = dialog_;
+  run.printer = driver_.Printer();
+  run.firstContext = &context_;
+  run.firstWidth = Item(CUSTOM_CONTROL_WIDTH);
+  plat_ResetMessageBoxes();
+  plat_SetMessageBoxHandler(AnswerWithTheOtherSheet, &run);
+  EXPECT_EQ(CheckWidth(&context_, Item(CUSTOM_CONTROL_WIDTH), 1), EDIT_CHECK_REFUSE);
+  plat_SetMessageBoxHandler(nullptr, nullptr);
+
+  ASSERT_TRUE(run.otherReady) << "the other sheet opened on its thread";
+  EXPECT_EQ(run.firstInside, EDIT_CHECK_REFUSE) << "the first sheet's guard is up while its warning shows";
+  EXPECT_EQ(run.otherResult, EDIT_CHECK_REFUSE);
+  EXPECT_EQ(run.otherGuardInside, 1u);
+  EXPECT_EQ(run.otherInside, EDIT_CHECK_REFUSE);
+  EXPECT_EQ(run.otherGuardAfter, 0u);
+  EXPECT_EQ(state_->customSizeWarningShown, 0u);
+  // One warning per sheet, each owned by its own dialog: no sheet's guard silenced the other.
+  ASSERT_EQ(plat_GetMessageBoxCount(), 2u);
+  std::vector<HWND> owners;
+  for (DWORD i = 0; i < 2; ++i) {
+    HWND owner = nullptr;
+    WCHAR text[512] = {};
+    ASSERT_TRUE(plat_GetMessageBox(i, nullptr, 0, text, 512, nullptr, &owner, nullptr));
+    EXPECT_EQ(std::u16string(text), ResourceText(CUSTOM_STRING_NO_AREA));
+    owners.push_back(owner);
+  }
+  EXPECT_NE(owners[0], owners[1]);
+  EXPECT_TRUE(owners[0] == dialog_ || owners[1] == dialog_);
+
+  // With both warnings gone the first sheet's edits check again.
+  EXPECT_EQ(CheckWidth(&context_, Item(CUSTOM_CONTROL_WIDTH), 2500), EDIT_CHECK_GO_ON);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // their tips read back from the tooltip window, and the kind of a tray's tip by its paper list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -189,6 +191,45 @@ TEST_F(TrayTooltips, TipKindFollowsTheTraysPaperList)
   }
   int kind = 0;
   EXPECT_EQ(dlg_GetTrayTipKind(state_->driver, 999, 1, 1, 0, &kind), 0) << "no tray record";
+}
+
+// The paper name and type of a tray run together past the 128-character slot: the tip keeps the first 127
+// characters and its terminator, writes nothing after the slot and never keeps half of a surrogate pair. Once the
+// name is cut nothing of the type follows it.
+TEST_F(TrayTooltips, JoinedTextsAreCutToTheSlot)
+{
+  const std::u16string pair = u"\U0001F4C4";  // one character as two UTF-16 units
+  const std::u16string a(200, u'a');
+  struct Case {
+    const char* name;
+    std::u16string size;
+    std::u16string type;
+    size_t kept;  // characters of the joined text the tip keeps
+  };
+  const Case cases[] = {
+      {"both texts long", a.substr(0, 100), std::u16string(100, u'b'), 127},
+      {"the name alone overflows", a, u"Plain", 127},
+      {"a pair in the name ends at the last place", a.substr(0, 125) + pair, u"Plain", 127},
+      {"a pair in the name across the cut", a.substr(0, 126) + pair + u"x", u"Plain", 126},
+      {"a pair in the type across the cut", u"Letter", std::u16string(120, u'b') + pair, 126},
+      {"a type that starts with a pair at the cut", a.substr(0, 126), pair + u"Thick", 126},
+      {"exactly the slot", a.substr(0, 100), std::u16string(27, u'b'), 127},
+  };
+  constexpr WCHAR kGuard = 0x2A2A;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutList(6149, {{20, c.size}});
+    PutList(6179, {{1, c.type}});
+    SetStored(6149, 20);  // the loaded size and type run together
+    SetStored(6179, 1);
+    WCHAR text[TRAY_TOOLTIP_CHARS + 8];
+    std::fill(std::begin(text), std::end(text), kGuard);
+    EXPECT_EQ(dlg_BuildTrayTipText(&context_, 261, text), 1);
+    const std::u16string joined = c.size + c.type;
+    EXPECT_EQ(std::u16string(text), joined.substr(0, c.kept));
+    for (size_t i = TRAY_TOOLTIP_CHARS; i < std::size(text); ++i) EXPECT_EQ(text[i], kGuard) << i;
+    for (WORD id : {6149, 6179}) EXPECT_EQ(sheet_ReleaseOptionList(page_, id), 1);
+  }
 }
 
 }  // namespace

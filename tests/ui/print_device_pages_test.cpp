@@ -22,6 +22,7 @@
 #include "ui/pages/device_options_page.h"
 #include "ui/pages/feature_page.h"
 #include "ui/pages/page_items.h"
+#include "win/gdi_raster.h"
 #include "win/windows.h"
 
 namespace {
@@ -185,6 +186,68 @@ TEST_F(PrintOptionsPage, EachActivationChoosesTheFirstTrayTheListShows)
       ASSERT_EQ(sheet_SetOptionDisplayState(dialog_, OPTIONS_SETTING_TRAY, i, DISPLAY_SHOWN), 1);
     }
   }
+}
+
+// Every tray the list shows has its papers in the paper combo, the tray's paper chosen: the lists the page
+// rebuilds at each activation come from the sample model.
+TEST_F(PrintOptionsPage, EachTrayOfTheListShowsItsPapers)
+{
+  struct Case {
+    LONG tray;    // chosen in the list: the sample's trays in list order
+    WORD paper;
+    LONG papers;  // entries of the combo
+    const char16_t* chosen;
+  };
+  const Case cases[] = {
+      {1, 6145, 10, u"Letter"}, {3, 6146, 10, u"A4"}, {2, 6147, 10, u"Tabloid"},
+      {257, 6148, 2, u"Letter"}, {261, 6149, 10, u"A4"},
+  };
+  SetActive();
+  HWND list = Control(OPTIONS_CONTROL_TRAYS);
+  HWND combo = Control(OPTIONS_CONTROL_PAPER);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << "tray " << c.tray);
+    SendMessageW(list, LB_SETCURSEL, i, 0);
+    (void)Send(OPTIONS_CONTROL_TRAYS, WM_COMMAND, MAKEWPARAM(OPTIONS_CONTROL_TRAYS, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
+    ASSERT_EQ(Stored(OPTIONS_SETTING_TRAY), c.tray);
+    // The first tray is chosen by the activation already; each other choice refreshes the page as the engine does.
+    if (i > 0) {
+      ASSERT_EQ(context_.changedItem, ItemOf(OPTIONS_CONTROL_TRAYS));
+      Broadcast(PAGE_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(context_.changedIds));
+    }
+    EXPECT_EQ(ActiveSetting(OPTIONS_CONTROL_PAPER), c.paper);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), c.papers);
+    const LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(chosen, 0);
+    WCHAR name[64] = {};
+    ASSERT_LT(SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(chosen), 0), 64);
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(name));
+    EXPECT_EQ(std::u16string(name), c.chosen);
+  }
+}
+
+// The automatic retrieval switch shows its whole text with its access key beside the box.
+TEST_F(PrintOptionsPage, TheRetrievalSwitchsTextFitsItsBox)
+{
+  SetActive();
+  HWND box = Control(PRINT_DEVICE_CONTROL_AUTO_RETRIEVAL);
+  ASSERT_TRUE(IsWindowVisible(box));
+  const std::u16string text = Text(PRINT_DEVICE_CONTROL_AUTO_RETRIEVAL);
+  ASSERT_NE(text.find(u"Refresh trays"), std::u16string::npos) << "the setting's name";
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(box, &client));
+  HDC dc = GetDC(box);
+  ASSERT_NE(dc, nullptr);
+  HGDIOBJ kept = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+  RECT measured{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
+  SelectObject(dc, kept);
+  ReleaseDC(box, dc);
+  constexpr LONG kBoxAndGap = 13 + 4;  // the check box square and the gap before its text, pixels
+  EXPECT_GT(measured.right, 0);
+  EXPECT_LE(measured.right - measured.left, client.right - client.left - kBoxAndGap);
 }
 
 TEST_F(PrintOptionsPage, AnAnswerIsAppliedWithoutTheFaxChecksOnlyWhereDeviceAnswersMayGo)

@@ -71,11 +71,23 @@ TOOLINFOW ToolOf(HWND owner, UINT_PTR toolId, UINT flags)
   return tool;
 }
 
-// Copies at most the slot's characters, always terminated.
-void CopyInto(WCHAR* slot, size_t used, const WCHAR* text)
+bool IsHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Copies `text` after the slot's first `used` characters, cut to the slot and always terminated. A cut never
+// leaves half of a surrogate pair behind. False when the text was cut.
+bool CopyInto(WCHAR* slot, size_t used, const WCHAR* text)
 {
-  for (; text != nullptr && *text != 0 && used + 1 < TRAY_TOOLTIP_CHARS; ++text) slot[used++] = *text;
+  for (; text != nullptr && *text != 0; ++text) {
+    if (used + 1 >= TRAY_TOOLTIP_CHARS) {
+      if (IsHighSurrogate(slot[used - 1]) && IsLowSurrogate(*text)) --used;
+      slot[used] = 0;
+      return false;
+    }
+    slot[used++] = *text;
+  }
   slot[used] = 0;
+  return true;
 }
 
 size_t Length(const WCHAR* text)
@@ -144,22 +156,23 @@ bool ManualFeedText(ItemContext* context, WCHAR* text)
   const OptionList* list = held.list;
   for (LONG i = 0; list != nullptr && i < list->count; ++i) {
     if (ddm_TypedValueAsInt(list->valueType, list->items[i].value) != kManualFeedValue) continue;
-    WCHAR label[TRAY_TOOLTIP_CHARS] = {};
-    ctl_OptionLabel(list->items[i].text, label, TRAY_TOOLTIP_CHARS);
-    CopyInto(text, 0, label);
+    // One character more than the slot: the cut to the slot is then made by CopyInto, which keeps pairs whole.
+    WCHAR label[TRAY_TOOLTIP_CHARS + 1] = {};
+    ctl_OptionLabel(list->items[i].text, label, TRAY_TOOLTIP_CHARS + 1);
+    (void)CopyInto(text, 0, label);
     return true;
   }
   return false;
 }
 
-// Appends the text of the setting's current option; the tray settings are on no tab of their own, so their
-// lists are acquired for the moment when the sheet has not built them.
-bool AppendCurrentOptionText(ItemContext* context, WORD settingId, WCHAR* text)
+// Appends the text of the setting's current option; `whole` tells whether it fitted uncut. The tray settings are
+// on no tab of their own, so their lists are acquired for the moment when the sheet has not built them.
+bool AppendCurrentOptionText(ItemContext* context, WORD settingId, WCHAR* text, bool* whole)
 {
   const HeldList held(context, settingId);
   const WCHAR* current = nullptr;
   if (held.list == nullptr || !sheet_GetCurrentOptionText(context, settingId, &current)) return false;
-  CopyInto(text, Length(text), current);
+  *whole = CopyInto(text, Length(text), current);
   return true;
 }
 
@@ -271,12 +284,14 @@ int dlg_BuildTrayTipText(ItemContext* context, WORD partCode, WCHAR* text)
     if (!mdb_GetOptionValue(context->driver, sizeId, 1, &option, &error)) return 0;
     const WCHAR* name = nullptr;
     const bool ok = mdb_UnpackOptionValue(option, nullptr, &name, nullptr, nullptr) != 0 && name != nullptr;
-    if (ok) CopyInto(text, 0, name);
+    if (ok) (void)CopyInto(text, 0, name);
     mdb_ReleaseRecordRef(reinterpret_cast<ModelRecord**>(&option));
     return ok ? 1 : 0;
   }
-  // The two texts run together, cut to the slot.
-  if (!AppendCurrentOptionText(context, sizeId, text) || !AppendCurrentOptionText(context, typeId, text)) {
+  // The two texts run together, cut to the slot: once the size's text was cut nothing follows it.
+  bool whole = true;
+  if (!AppendCurrentOptionText(context, sizeId, text, &whole) ||
+      (whole && !AppendCurrentOptionText(context, typeId, text, &whole))) {
     text[0] = 0;
     return 0;
   }
