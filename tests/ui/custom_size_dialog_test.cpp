@@ -10,6 +10,7 @@
 #include "settings/system_utils.h"
 #include "tests/ui/handler_page.h"
 #include "ui/pages/custom_size_dialog.h"
+#include "ui/core/uiu_values.h"
 #include "ui/pages/page_items.h"
 
 namespace {
@@ -71,16 +72,31 @@ LONG CheckWidth(ItemContext* context, const PageItemRecord* item, LONG width)
   return dlg_CheckCustomSizeValue(context, WM_COMMAND, item, ctl_GetItemEditSpec(item), &value, 0);
 }
 
+std::u16string Shown(HWND dialog, LONG control)
+{
+  WCHAR text[16] = {};
+  GetDlgItemTextW(dialog, control, text, 16);
+  return text;
+}
+
+// The decimal digits of the table's own record of an edit.
+WORD TableDigits(LONG control)
+{
+  const EditSpec* spec = ctl_GetItemEditSpec(ItemIn(kPage55Items.items, kPage55Items.itemCount, control));
+  return spec != nullptr && spec->numberFormat != nullptr ? spec->numberFormat->decimalDigits : 0xFFFF;
+}
+
 // Another sheet of the sample printer with the dialog open, made, used and closed on the calling thread (the
 // windows of a sheet belong to the thread that made them): its own state, session, driver context and item
 // records, as the fixture's sheet has them.
 class OtherSheet {
  public:
-  OtherSheet(HANDLE printer, LONG width, LONG length)
+  OtherSheet(HANDLE printer, LONG width, LONG length, int unit = 0)
   {
     state_ = sheet_CreateSheetState();
     if (state_ == nullptr) return;
     state_->printer = printer;
+    state_->displayUnit = static_cast<decltype(state_->displayUnit)>(unit);
     state_->driver = mdb_OpenDriverContext(printer);
     state_->mayEdit = 1;
     uitest::SourceSnapshot source(state_->driver);
@@ -142,6 +158,7 @@ class OtherSheet {
   {
     return ::CheckWidth(&context_, ItemIn(kPage55Items.items, kPage55Items.itemCount, CUSTOM_CONTROL_WIDTH), width);
   }
+  std::u16string Shown(LONG control) const { return ::Shown(dialog_, control); }
 
  private:
   void Notify(UINT code)
@@ -182,12 +199,7 @@ class CustomSize : public uitest::HandlerPage {
     Notify(PSN_SETACTIVE);
   }
   const PageItemRecord* Item(LONG control) { return ItemIn(items_.data(), items_.size(), control); }
-  std::u16string Shown(LONG control)
-  {
-    WCHAR text[16] = {};
-    GetDlgItemTextW(dialog_, control, text, 16);
-    return text;
-  }
+  std::u16string Shown(LONG control) { return ::Shown(dialog_, control); }
   std::u16string BoxText(DWORD index)
   {
     WCHAR text[512] = {};
@@ -372,6 +384,44 @@ TEST_F(CustomSize, EachSheetOnItsThreadShowsItsOwnWarningOnce)
 
   // With both warnings gone the first sheet's edits check again.
   EXPECT_EQ(CheckWidth(&context_, Item(CUSTOM_CONTROL_WIDTH), 2500), EDIT_CHECK_GO_ON);
+}
+
+// A sheet in millimetres and one in inches on another thread: each sheet's width and length edits show their own
+// unit's digits, whichever sheet showed its values last, and the table's records keep theirs.
+TEST_F(CustomSize, SheetsInMillimetresAndInchesKeepTheirOwnFormat)
+{
+  SetStored(PAPER_SETTING_CUSTOM_WIDTH, 2500);
+  SetStored(PAPER_SETTING_CUSTOM_LENGTH, 2970);
+  OpenDialog();
+  EXPECT_EQ(Shown(CUSTOM_CONTROL_WIDTH), u"250.0");
+  EXPECT_EQ(Shown(CUSTOM_CONTROL_LENGTH), u"297.0");
+
+  struct {
+    bool ready = false;
+    std::u16string width, length;
+    WORD widthDigits = 0, lengthDigits = 0;  // the table's records while the inch sheet is open
+  } inch;
+  std::thread([&inch, printer = driver_.Printer()] {
+    OtherSheet sheet(printer, 2500, 2970, UIU_UNIT_INCH);
+    inch.ready = sheet.Ready();
+    if (!inch.ready) return;
+    inch.width = sheet.Shown(CUSTOM_CONTROL_WIDTH);
+    inch.length = sheet.Shown(CUSTOM_CONTROL_LENGTH);
+    inch.widthDigits = TableDigits(CUSTOM_CONTROL_WIDTH);
+    inch.lengthDigits = TableDigits(CUSTOM_CONTROL_LENGTH);
+  }).join();
+  ASSERT_TRUE(inch.ready) << "the inch sheet opened on its thread";
+  EXPECT_EQ(inch.width, u"9.84");
+  EXPECT_EQ(inch.length, u"11.69");
+  EXPECT_EQ(inch.widthDigits, 1u);
+  EXPECT_EQ(inch.lengthDigits, 1u);
+
+  // The millimetre sheet, shown again after the inch sheet showed its values, still shows one decimal.
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(Shown(CUSTOM_CONTROL_WIDTH), u"250.0");
+  EXPECT_EQ(Shown(CUSTOM_CONTROL_LENGTH), u"297.0");
+  EXPECT_EQ(TableDigits(CUSTOM_CONTROL_WIDTH), 1u);
+  EXPECT_EQ(TableDigits(CUSTOM_CONTROL_LENGTH), 1u);
 }
 
 }  // namespace

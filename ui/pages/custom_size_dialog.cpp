@@ -6,6 +6,7 @@
 #include "settings/constraint_engine.h"
 #include "settings/setting_dictionary.h"
 #include "settings/system_utils.h"
+#include "ui/core/chosen_edit_item.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/msg_resolve.h"
 #include "ui/core/page_handlers.h"
@@ -29,15 +30,20 @@ constexpr int kBoxChars = 256;
 constexpr SettingBinding kWidth[] = {{PAPER_SETTING_CUSTOM_WIDTH, kEvalAll}};
 constexpr SettingBinding kLength[] = {{PAPER_SETTING_CUSTOM_LENGTH, kEvalAll}};
 
-// Each edit has its own record: the edit class sets its decimal digits and fixed-point flag by the page's unit.
+constexpr WORD kSizeFlags = EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_FIXED_POINT | EDIT_FLAG_PAGE_UNIT;
+
+// The table's records, as the spin class finds them on its buddy. The edits' handlers run the edit class with a
+// copy set by the sheet's unit at every message, so a sheet in inches and one in millimetres (on two threads) never
+// share the decimal digits the edit class writes.
 NumberFormat gWidthFormat = {1, 0};
 NumberFormat gLengthFormat = {1, 0};
-EditSpec gWidthSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_FIXED_POINT | EDIT_FLAG_PAGE_UNIT, 5, nullptr,
-                       &gWidthFormat, 0xFF, dlg_CheckCustomSizeValue};
-EditSpec gLengthSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_FIXED_POINT | EDIT_FLAG_PAGE_UNIT, 5,
-                        nullptr, &gLengthFormat, 0xFF, dlg_CheckCustomSizeValue};
+EditSpec gWidthSpec = {kSizeFlags, 5, nullptr, &gWidthFormat, 0xFF, dlg_CheckCustomSizeValue};
+EditSpec gLengthSpec = {kSizeFlags, 5, nullptr, &gLengthFormat, 0xFF, dlg_CheckCustomSizeValue};
 EditSpec* const gWidthCell = &gWidthSpec;
 EditSpec* const gLengthCell = &gLengthSpec;
+// The number formats of the copies the edits' handlers hand to the edit class, one per edit and thread, set again
+// at every message (plain data: no destructor is registered for them).
+thread_local NumberFormat tCopyFormats[2] = {};
 constexpr SpinSpec kSpin = {0};
 constexpr ValueLabelSpec kStateOnly = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 constexpr LONG kUnitButtons[] = {3804, 3805};
@@ -45,11 +51,11 @@ constexpr UnitRadioPair kUnitPair = {2, kUnitButtons};
 constexpr ButtonSpec kOkButton = {BUTTON_ACTION_OK, nullptr};
 
 const PageItemRecord kItems[] = {
-    {CUSTOM_CONTROL_WIDTH, 1, kWidth, CTL_CLASS_EDIT, nullptr, &gWidthCell, PAGE_NONE, PAGE_NONE, nullptr},
+    {CUSTOM_CONTROL_WIDTH, 1, kWidth, CTL_CLASS_EDIT, dlg_CustomSizeEditProc, &gWidthCell, PAGE_NONE, PAGE_NONE, nullptr},
     {3793, 1, kWidth, CTL_CLASS_SPIN, nullptr, &kSpin, PAGE_NONE, PAGE_NONE, nullptr},
     {3795, 1, kWidth, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateOnly, PAGE_NONE, 9310, nullptr},
     {3797, 1, kWidth, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateOnly, PAGE_NONE, PAGE_NONE, nullptr},
-    {CUSTOM_CONTROL_LENGTH, 1, kLength, CTL_CLASS_EDIT, nullptr, &gLengthCell, PAGE_NONE, PAGE_NONE, nullptr},
+    {CUSTOM_CONTROL_LENGTH, 1, kLength, CTL_CLASS_EDIT, dlg_CustomSizeEditProc, &gLengthCell, PAGE_NONE, PAGE_NONE, nullptr},
     {3794, 1, kLength, CTL_CLASS_SPIN, nullptr, &kSpin, PAGE_NONE, PAGE_NONE, nullptr},
     {3796, 1, kLength, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateOnly, PAGE_NONE, 9311, nullptr},
     {3798, 1, kLength, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateOnly, PAGE_NONE, PAGE_NONE, nullptr},
@@ -99,6 +105,27 @@ void WarnOutOfRange(const ItemContext* context, const PageItemRecord* item, LONG
 
 }  // namespace
 
+EditSpec dlg_CustomSizeEditSpec(const ItemContext* context, LONG controlId, NumberFormat* format)
+{
+  EditSpec spec = {kSizeFlags, 5, nullptr, format, 0xFF, dlg_CheckCustomSizeValue};
+  if (format == nullptr) return spec;
+  *format = {1, 0};
+  // The edit class's own rule sets the digits for the page's unit.
+  const WORD id = controlId == CUSTOM_CONTROL_LENGTH ? PAPER_SETTING_CUSTOM_LENGTH : PAPER_SETTING_CUSTOM_WIDTH;
+  LONG shown = 0;
+  if (context != nullptr) (void)ctl_ConvertEditUnits(context->pageWindow, 2, id, DDM_LONG, 0, &shown, &spec);
+  return spec;
+}
+
+LONG_PTR dlg_CustomSizeEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData)
+{
+  if (context == nullptr || item == nullptr) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  NumberFormat* format = &tCopyFormats[item->controlId == CUSTOM_CONTROL_LENGTH ? 1 : 0];
+  const EditSpec spec = dlg_CustomSizeEditSpec(context, item->controlId, format);
+  return ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
+}
+
 const PageItemTable kPage55Items = {kItems, static_cast<DWORD>(std::size(kItems)), 43200, kHelp, nullptr, 0};
 const SubDialogSpec kCustomSizeDialog = {&kDefinition, 0, 0};
 
@@ -142,7 +169,7 @@ int dlg_FitInchValueToRange(LONG* value, HWND page, ItemContext* context, const 
   return 1;
 }
 
-LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT /*message*/, const PageItemRecord* item, EditSpec* spec,
+LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT /*message*/, const PageItemRecord* item, EditSpec* /*spec*/,
                               const void* value, LONG_PTR /*extra*/)
 {
   if (context == nullptr || item == nullptr || value == nullptr) return -1;
@@ -152,10 +179,15 @@ LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT /*message*/, const Page
   const LONG other = item->controlId == CUSTOM_CONTROL_LENGTH ? CUSTOM_CONTROL_WIDTH : CUSTOM_CONTROL_LENGTH;
   const PageItemRecord* otherItem = sheet_FindItemByControlId(page, sheet_GetContextPageIndex(context), other);
   if (otherItem == nullptr) return -1;
+  // Both edits read with this sheet's format, whatever record the caller handed over.
+  NumberFormat ownFormat{};
+  NumberFormat otherFormat{};
+  EditSpec ownSpec = dlg_CustomSizeEditSpec(context, item->controlId, &ownFormat);
+  EditSpec otherSpec = dlg_CustomSizeEditSpec(context, other, &otherFormat);
   EditReading own{};
   EditReading theirs{};
-  const int ownRead = ctl_ReadEditValue(context, item, &own, spec, 1);
-  const int otherRead = ctl_ReadEditValue(context, otherItem, &theirs, ctl_GetItemEditSpec(otherItem), 1);
+  const int ownRead = ctl_ReadEditValue(context, item, &own, &ownSpec, 1);
+  const int otherRead = ctl_ReadEditValue(context, otherItem, &theirs, &otherSpec, 1);
   if (own.text != nullptr) GlobalFree(own.text);
   if (theirs.text != nullptr) GlobalFree(theirs.text);
   if (ownRead == EDIT_INVALID || otherRead == EDIT_INVALID) return EDIT_CHECK_GO_ON;

@@ -27,6 +27,11 @@ LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT message, const PageItem
 // An inch value settled to the range or to the current value, so that rounding makes no drift. 1 settled.
 int dlg_FitInchValueToRange(LONG* value, HWND page, ItemContext* context, const PageItemRecord* item, LONG shown,
                             LONG controlId);
+// The width's or length's EditSpec for the page's unit, its number format in `format` (the caller's).
+EditSpec dlg_CustomSizeEditSpec(const ItemContext* context, LONG controlId, NumberFormat* format);
+// The width and length edits: the edit class run with a copy of their EditSpec set for the sheet's unit.
+LONG_PTR dlg_CustomSizeEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData);
 LONG_PTR dlg_CustomSizeOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData);
 // 1 when the width is at most the length; 0 after swapping them (both within their ranges) or when a value is
