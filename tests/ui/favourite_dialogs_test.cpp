@@ -580,6 +580,9 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
       EXPECT_EQ(Text(FAV_MANAGE_NAME), std::u16string(c.added));
     }
     Broadcast(WM_DESTROY);
+    // The engine frees the changed ids after each message; the dialog of the next case starts without them.
+    if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
+    context_.changedIds = nullptr;
   }
 }
 
