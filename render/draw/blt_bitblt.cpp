@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr WORD kSettingXResolution = 20;
-constexpr WORD kSettingYResolution = 21;
 constexpr WORD kSettingTargetResolution = 350;
 constexpr WORD kSettingReduction = 1302;
 constexpr SHORT kReducerMode = 1;
@@ -167,20 +165,19 @@ int img_DecideReduction(ImageReduction* state, SURFOBJ* source, const SIZEL* ext
   return 1;
 }
 
-int img_PrepareReduction(const RsetPdevSettings* settings, ImageReduction* state, SURFOBJ* source,
+int img_PrepareReduction(RenderPdev* pdev, ImageReduction* state, SURFOBJ* source,
                          const SIZEL* extent, const RECTL* target, int rasterOpKind, DWORD rasterOpCode)
 {
-  if (settings == nullptr) return 0;
+  if (pdev == nullptr) return 0;
   // The settings are read only for images the reduction can apply to.
   if (rasterOpKind != kRasterOpRop3 || rasterOpCode != kRop3SourceCopy || source == nullptr ||
       source->iBitmapFormat < BMF_16BPP || source->iBitmapFormat > BMF_32BPP) {
     return 0;
   }
   return img_DecideReduction(state, source, extent, target, rasterOpKind, rasterOpCode,
-                             rset_GetIntSetting(settings, kSettingReduction),
-                             static_cast<WORD>(rset_GetIntSetting(settings, kSettingTargetResolution)),
-                             rset_GetIntSetting(settings, kSettingXResolution),
-                             rset_GetIntSetting(settings, kSettingYResolution));
+                             job_Setting(pdev, kSettingReduction),
+                             static_cast<WORD>(job_Setting(pdev, kSettingTargetResolution)),
+                             job_ResolutionX(pdev), job_ResolutionY(pdev));
 }
 
 int blt_ImageBlt(RenderPdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask, SIZEL extent, POINTL sourceOrigin,
@@ -226,8 +223,7 @@ int blt_ImageBlt(RenderPdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask
   if (clr_GetImageMode(pdev->colour) != CLR_IMAGE_QUEUED && path_ApplyClip(pdev, clip, normalised) == 0) return 0;
 
   ImageReduction reduction{0, nullptr, static_cast<DWORD>(extent.cx), static_cast<DWORD>(extent.cy)};
-  const RsetPdevSettings settings = pdev_Settings(pdev);
-  if (img_PrepareReduction(&settings, &reduction, source, &extent, target, rasterOpKind, rasterOpCode) == 1) {
+  if (img_PrepareReduction(pdev, &reduction, source, &extent, target, rasterOpKind, rasterOpCode) == 1) {
     if (img_BeginReduction(reduction.reducer, static_cast<DWORD>(extent.cx), static_cast<DWORD>(extent.cy),
                            reduction.width, reduction.height) == 1) {
       reduction.active = 1;

@@ -27,9 +27,9 @@ int blt_ImageBlt(RenderPdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask
                  POINTL maskOrigin, const RECTL* target, const RECTL* normalised, XLATEOBJ* translate,
                  BRUSHOBJ* brush, POINTL* brushOrigin, int rasterOpKind, DWORD rasterOpCode);
 
-// Decides whether the image is reduced, from the PDEV's settings (1302 on, 350 the target resolution, 20 and 21
-// the device resolution). 1 with the reducer and the reduced size in `state`, else 0 (nothing allocated).
-int img_PrepareReduction(const RsetPdevSettings* settings, ImageReduction* state, SURFOBJ* source,
+// Decides whether the image is reduced, from the PDEV's settings (1302 on, 350 the target resolution, the job's
+// resolution). 1 with the reducer and the reduced size in `state`, else 0 (nothing allocated).
+int img_PrepareReduction(RenderPdev* pdev, ImageReduction* state, SURFOBJ* source,
                          const SIZEL* extent, const RECTL* target, int rasterOpKind, DWORD rasterOpCode);
 // The same with the setting values given.
 int img_DecideReduction(ImageReduction* state, SURFOBJ* source, const SIZEL* extent, const RECTL* target,

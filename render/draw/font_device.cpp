@@ -22,7 +22,6 @@ namespace {
 
 constexpr WORD kTypeDeviceFont = 11;
 constexpr WORD kSettingDefaultFontId = 384;
-constexpr WORD kSettingXResolution = 20;
 constexpr LONG kDefaultPoints = 10;
 constexpr LONG kPointsPerInch = 72;
 constexpr LONG kDefaultWeight = 400;
@@ -549,7 +548,7 @@ int font_GetDefaultFont(RenderPdev* pdev, DEVINFO* info)
     std::memcpy(lf.lfFaceName, face, n * sizeof(WCHAR));
     lf.lfCharSet = ifi->jWinCharSet;
     lf.lfPitchAndFamily = ifi->jWinPitchAndFamily;
-    lf.lfHeight = -(job_Setting(pdev, kSettingXResolution) * kDefaultPoints / kPointsPerInch);
+    lf.lfHeight = -(job_ResolutionX(pdev) * kDefaultPoints / kPointsPerInch);
     lf.lfWeight = kDefaultWeight;
     return 1;
   }

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr LONG kSideNeeded = JOB_OPEN | JOB_PAGES_STARTED | JOB_SIDE_IN_PROGRESS;
-constexpr WORD kIdResolution = 20;
 constexpr LONG kMicronsPerTenthMm = 100;
 constexpr DWORD kBracketBegin = 1;
 
@@ -100,7 +99,7 @@ void ScaleForBookletHalf(RenderPdev* pdev, LONG resolution, OverlayQuery* q)
 
 void FillPositions(RenderPdev* pdev, bool inset, OverlayQuery* q)
 {
-  const LONG r = job_Setting(pdev, kIdResolution);
+  const LONG r = job_ResolutionX(pdev);
   const Insets in = inset ? OverlayInsets(pdev) : Insets{};
   const PaperGeometry& logical = pdev->logicalPaper;
   q->logical[0] = Pixels(logical.left + InsetUnits(in.left), r);

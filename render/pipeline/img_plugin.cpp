@@ -23,14 +23,12 @@ namespace {
 
 constexpr WORD kModelStringLibrary = 14;
 constexpr WORD kModelStringData = 15;
-constexpr WORD kSettingResolution = 20;
 constexpr WORD kSettingDuplex = 16;
 constexpr WORD kSettingColourMode = 270;
 constexpr WORD kSettingBookletKind = 321;
 constexpr WORD kQueryPaper = 0x8001;
 constexpr WORD kUserPaper = 262;
 constexpr WORD kLeastPaperLength = 9000;
-constexpr LONG kDefaultResolution = 600;
 constexpr LONG kTenthsPerInch = 254;
 constexpr FLOAT kPdlUnitsPerInch = 72.0f;
 constexpr DWORD kResultPiece = 65536;
@@ -59,8 +57,7 @@ WORD Pixels(WORD tenths, LONG resolution)
 
 LONG Resolution(RenderPdev* pdev)
 {
-  const LONG r = job_Setting(pdev, kSettingResolution);
-  return r < 1 ? kDefaultResolution : r;
+  return job_ResolutionX(pdev);
 }
 
 // The largest size the model's user paper takes; -1 when the model has no such paper.

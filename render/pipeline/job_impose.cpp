@@ -24,12 +24,10 @@
 namespace {
 
 constexpr WORD kSettingOrientation = 7;
-constexpr WORD kSettingResolution = 20;
 constexpr WORD kSettingJobPaper = 262;
 constexpr WORD kSettingPaperSource = 265;
 constexpr SHORT kPaperSourceTray7 = 7;
 constexpr WORD kSettingSignatureSheetsKind1 = 4364;
-constexpr LONG kDefaultResolution = 600;
 constexpr SHORT kNoMarginPaper = 256;
 constexpr DWORD kCapOutermostLast = 0x400;
 constexpr DWORD kMaxRanges = 4096;
@@ -371,8 +369,7 @@ int job_SetUpLayout(RenderPdev* pdev)
   if (pdev->model != nullptr) (void)mdb_ReadCapabilityWords(pdev->model, &caps);
   int result = rset_DecodeLayout(&layout.placement, &pdev->snapshot, &pdev->settings, &caps);
   layout.placement.landscape = job_Setting(pdev, kSettingOrientation) == 2 ? 1 : 0;
-  LONG resolution = job_Setting(pdev, kSettingResolution);
-  if (resolution < 1) resolution = kDefaultResolution;
+  const LONG resolution = job_ResolutionX(pdev);
   layout.placement.resolutionX = static_cast<WORD>(resolution);
   layout.placement.resolutionY = static_cast<WORD>(resolution);
   result |= job_ComputePrintableArea(pdev);

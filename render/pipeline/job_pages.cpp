@@ -16,14 +16,12 @@ namespace {
 // Model queries by setting value.
 constexpr WORD kQueryPaper = 0x8001;
 constexpr WORD kQueryTray = 0x8002;
-constexpr WORD kSettingResolution = 20;
 constexpr WORD kSettingJobPaper = 262;
 constexpr WORD kSettingDuplex = 16;
 constexpr SHORT kTrayAfterPaperChange = 7;
 constexpr WORD kTrayPaperEntries = 515;
 constexpr WORD kTrayFeedChoice = 4;  // the tray whose feed edge setting 438 chooses
 constexpr WORD kSettingTrayFeedEdge = 438;
-constexpr LONG kDefaultResolution = 600;
 constexpr FLOAT kTenthsPerMillimetre = 10.0f;
 constexpr LONG kTenthsPerInch = 254;
 constexpr DWORD kOrientationFirst = 1;
@@ -76,8 +74,7 @@ int BeginPage(RenderPdev* pdev, BYTE colour, WORD trayValue, LONG pageKind)
   FLOAT sendLength = static_cast<FLOAT>(length) / kTenthsPerMillimetre;
   if (pdev->snapshot.setting1343) {
     // The image plug-in gets the page in device units, always as a custom size.
-    LONG dpi = jobfacts::Setting(pdev, kSettingResolution);
-    if (dpi < 1) dpi = kDefaultResolution;
+    const LONG dpi = job_ResolutionX(pdev);
     code = kPaperCodeCustom;
     sendWidth = static_cast<FLOAT>(static_cast<LONG>(paper->paperWidth) * dpi / kTenthsPerInch);
     sendLength = static_cast<FLOAT>(static_cast<LONG>(paper->paperLength) * dpi / kTenthsPerInch);

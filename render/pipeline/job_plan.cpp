@@ -5,6 +5,11 @@
 #include "render/pipeline/rset_snapshot.h"
 #include "settings/setting_dictionary.h"
 
+namespace {
+constexpr WORD kSettingResolutionX = 20;
+constexpr WORD kSettingResolutionY = 21;
+}  // namespace
+
 LONG job_Setting(RenderPdev* pdev, WORD id)
 {
   if (pdev == nullptr) return 0;
@@ -15,6 +20,10 @@ LONG job_Setting(RenderPdev* pdev, WORD id)
   if (type == DDM_WSTR || type == DDM_LOGFONT) return 0;
   return ddm_TypedValueAsInt(type, slot);
 }
+
+LONG job_ResolutionX(RenderPdev* pdev) { return job_EffectiveResolution(job_Setting(pdev, kSettingResolutionX)); }
+
+LONG job_ResolutionY(RenderPdev* pdev) { return job_EffectiveResolution(job_Setting(pdev, kSettingResolutionY)); }
 
 JobPlan job_ReadPlan(RenderPdev* pdev)
 {

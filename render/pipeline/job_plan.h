@@ -41,3 +41,12 @@ JobPlan job_ReadPlan(RenderPdev* pdev);
 int job_IsPlaceable(const JobPlan& plan);
 // The effective value of an integer setting of the PDEV (0 when it cannot be read).
 LONG job_Setting(RenderPdev* pdev, WORD id);
+
+// The device's standard resolution, taken for a resolution setting that reads below 1.
+inline constexpr LONG kJobDefaultResolution = 600;
+// A resolution setting's value as the job uses it.
+constexpr LONG job_EffectiveResolution(LONG value) { return value < 1 ? kJobDefaultResolution : value; }
+// The job's resolution across (setting 20) and down (setting 21) in dots per inch, never below 1: every unit that
+// places or sizes something on the page reads these, so that all of them agree on one page grid.
+LONG job_ResolutionX(RenderPdev* pdev);
+LONG job_ResolutionY(RenderPdev* pdev);
