@@ -138,8 +138,9 @@ int clr_DetectPageColour(LONG* state, ColourCensus* census, const PageColourJob*
 int clr_CheckGreyForSteps(const LONG* state, const BYTE* pixels, DWORD width, DWORD height, int kind, int bits,
                           int trustColour)
 {
+  // The state may be left by an earlier drawing call: only a caller that tested these very pixels trusts it.
   if (trustColour && state && *state == kDetectColour) return 1;
-  if (state && *state == kDetectGreyExact) return 2;
+  if (trustColour && state && *state == kDetectGreyExact) return 2;
   if (kind == kColourKindRgb && bits == 24) {
     const LONG result = clr_TestRgbPixels(pixels, width, height, kGreyTestExact);
     if (result == kDetectColour) return 1;

@@ -8,6 +8,7 @@
 #include "render/draw/cmp_codes.h"
 #include "render/draw/glyph_records.h"
 #include "render/draw/brush.h"
+#include "render/draw/clr_page.h"
 #include "render/draw/clr_process.h"
 #include "render/draw/path_clip.h"
 #include "render/draw/txt_device.h"
@@ -24,8 +25,6 @@
 namespace {
 
 // Settings and model values the text path reads.
-constexpr WORD kSettingXResolution = 20;
-constexpr WORD kSettingYResolution = 21;
 constexpr WORD kSettingOutlineMinPoints = 346;
 constexpr WORD kSettingFaxNoPages = 381;
 constexpr WORD kSettingNoOutlines = 1335;
@@ -38,6 +37,8 @@ constexpr LONG kDefaultHintPixelHigh = 16;
 constexpr LONG kDefaultHintMinPoints = 50;
 constexpr WORD kHeaderItemModelFlags = 26;
 constexpr DWORD kModelFlagOutlinesAlways = 0x2000;
+constexpr int kDetectRgb = 4;  // page colour detection of 24-bit pixels
+constexpr int kDetectRgbBits = 24;
 constexpr WORD kOldSystemMajor = 5;  // systems before 5.1
 constexpr WORD kOldSystemMinor = 1;
 
@@ -68,8 +69,8 @@ GlyphDecisionInputs ReadInputs(RenderPdev* pdev)
       pdev->model != nullptr && (mdb_GetHeaderItem(pdev->model, kHeaderItemModelFlags, 4, 0) & kModelFlagOutlinesAlways);
   in.hintSetting = job_Setting(pdev, kSettingOutlineHint) != 0;
   in.outlineMinPoints = job_Setting(pdev, kSettingOutlineMinPoints) & 0xFF;
-  in.xResolution = job_Setting(pdev, kSettingXResolution);
-  in.yResolution = job_Setting(pdev, kSettingYResolution);
+  in.xResolution = job_ResolutionX(pdev);
+  in.yResolution = job_ResolutionY(pdev);
   in.hintMinPoints = ModelValue(pdev, kModelHintMinPoints, kDefaultHintMinPoints);
   in.hintPixelLow = ModelValue(pdev, kModelHintPixelLow, kDefaultHintPixelLow);
   in.hintPixelHigh = ModelValue(pdev, kModelHintPixelHigh, kDefaultHintPixelHigh);
@@ -81,24 +82,11 @@ GlyphDecisionInputs ReadInputs(RenderPdev* pdev)
   return in;
 }
 
-// The ROP3 of a binary raster operation (R2 code 1-16) over pattern and destination.
-DWORD Rop3OfMix(DWORD r2)
-{
-  const DWORD table = (r2 - 1) & 0xF;  // bit (pattern x 2 + destination)
-  DWORD rop3 = 0;
-  for (DWORD j = 0; j < 8; ++j) {
-    if ((table >> ((j >> 2) * 2 + (j & 1))) & 1) rop3 |= 1u << j;
-  }
-  return rop3;
-}
-
-ROP4 Rop4OfMix(MIX mix) { return Rop3OfMix(mix & 0xFF) | (Rop3OfMix((mix >> 8) & 0xFF) << 8); }
-
 // A rectangle filled with a brush: its selection for the fill target with the mix's raster operations, the
 // even-odd rule, then CG.
 int FillRect(RenderPdev* pdev, BRUSHOBJ* brush, POINTL* origin, MIX mix, const RECTL& r, bool paintMode)
 {
-  ROP4 rop4 = Rop4OfMix(mix);
+  ROP4 rop4 = brush_MixToRop4(mix);
   if (brush_SelectBrush(pdev, BRUSH_TARGET_FILL, origin, brush, &rop4) == 0) return -1;
   CommandContext* ctx = pdev->commands;
   if (pdl_SetFillRule(ctx, kFillRuleText) != 0) return -1;
@@ -116,9 +104,11 @@ int SetTextColour(RenderPdev* pdev, BRUSHOBJ* brush, MIX mix)
   const ULONG colour = brush->iSolidColor == 0xFFFFFFFF ? 0 : brush->iSolidColor;
   const BYTE pixel[3] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16)};
   BYTE out[3] = {};
+  // The text colour counts for the page's colour as a brush's does, and its test then answers the processing.
+  if (clr_DetectPdevColour(pdev, pixel, 1, 1, nullptr, 0, kDetectRgb, kDetectRgbBits) != 0) return -1;
   const RsetPdevSettings settings = pdev_Settings(pdev);
   const int result = clr_ProcessSolidColour(pdev->colour, pdev->jobBlock.detectState, pdev, &settings, pixel, out,
-                                            1, 1, 0, CLR_CLASS_TEXT, 0);
+                                            1, 1, 0, CLR_CLASS_TEXT, 1);
   if (result == -1) return -1;
   const BYTE rgb[3] = {out[2], out[1], out[0]};
   if (job_IsOverlayDrawing(pdev) && job_IsStampPatterned(pdev)) {

@@ -195,7 +195,8 @@ TEST(ColourDetect, StepsTrustTheLastDetection)
   const Case kCases[] = {
       {"trusted colour state", 1, &grey, 4, 24, 1, 1},
       {"untrusted colour state tests the pixels", 1, &grey, 4, 24, 0, 2},
-      {"exact grey state", 2, &colour, 4, 24, 0, 2},
+      {"trusted exact grey state", 2, &colour, 4, 24, 1, 2},
+      {"untrusted grey state tests the pixels", 2, &colour, 4, 24, 0, 1},
       {"tolerance grey state tests exactly", 3, &colour, 4, 24, 1, 1},
       {"not tested: pixels decide", 4, &grey, 4, 24, 1, 2},
       {"cannot test a palette", 4, &grey, 11, 8, 1, -1},
