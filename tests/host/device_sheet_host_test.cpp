@@ -98,22 +98,12 @@ class DeviceSheetHost : public hostfx::HostFixture {
   {
     HostFixture::SetUp();
     if (HasFatalFailure()) return;
-    // The built driver folder, file by file, with the stand-in device library and its script beside it.
-    const std::string folder = dir_ + "/driver";
-    fs::create_directories(folder);
+    // The built driver folder with the stand-in device library and its script beside it.
+    ASSERT_TRUE(MirrorDriverFolder("driver"));
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(driver_)) {
-      if (!entry.is_regular_file()) continue;
-      const std::string to = folder + "/" + entry.path().filename().string();
-      // The layer takes no symbolic link: a hard link where the file system allows one, else a copy.
-      fs::create_hard_link(entry.path(), to, ec);
-      if (ec) fs::copy_file(entry.path(), to, ec);
-      ASSERT_FALSE(ec) << to << ": " << ec.message();
-    }
-    fs::copy_file(DEVCFG_STANDIN, folder + "/MIRELDC.so", ec);
+    fs::copy_file(DEVCFG_STANDIN, driver_ + "/MIRELDC.so", ec);
     ASSERT_FALSE(ec) << ec.message();
-    std::ofstream(folder + "/MIRELDC.DAT", std::ios::binary) << kDeviceScript;
-    driver_ = folder;
+    std::ofstream(driver_ + "/MIRELDC.DAT", std::ios::binary) << kDeviceScript;
   }
 
   // Plays the script on the device sheet of the fax build; the run must end with OK and no fault.

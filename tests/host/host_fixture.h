@@ -221,6 +221,28 @@ class HostFixture : public ::testing::Test {
     return !source_.empty() && WriteSampleFirstPage(source_, path) ? path : std::string();
   }
 
+  // Makes <dir>/<name> a copy of the built driver folder, file by file, to which a test adds outside libraries,
+  // and points the following runs at it; false with the failure reported when a file cannot be placed.
+  bool MirrorDriverFolder(const std::string& name)
+  {
+    const std::string folder = dir_ + "/" + name;
+    std::filesystem::create_directories(folder);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(driver_)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string to = folder + "/" + entry.path().filename().string();
+      // The layer takes no symbolic link: a hard link where the file system allows one, else a copy.
+      std::filesystem::create_hard_link(entry.path(), to, ec);
+      if (ec) std::filesystem::copy_file(entry.path(), to, ec);
+      if (ec) {
+        ADD_FAILURE() << to << ": " << ec.message();
+        return false;
+      }
+    }
+    driver_ = folder;
+    return true;
+  }
+
   // A field of the installed printer's DRIVER_INFO_2W (the file name only), read through the layer on the same
   // root; "" when the printer or its driver is missing.
   [[nodiscard]] std::u16string InstalledDriverFile(LPWSTR DRIVER_INFO_2W::*field) const
