@@ -83,8 +83,7 @@ int job_BeginFirstPage(RenderPdev* pdev)
 
   const JobPlan plan = job_ReadPlan(pdev);
   if (job_IsPlaceable(plan) == 0) {
-    // Not built yet: the image plug-in and the booklet with N-up. Such a job is refused whole rather than
-    // printed wrong.
+    // A form registration laid out several pages a sheet: refused whole rather than printed wrong.
     result = -1;
   } else if (plan.booklet && job_SignatureSheets(pdev) == 0) {
     // Signatures of no sheets cannot be planned: refused before anything is printed.
