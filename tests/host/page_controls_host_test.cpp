@@ -1,6 +1,6 @@
 // The control classes of the pages as a person meets them on the sample printer's document sheet: letters typed
-// into a numeric edit and the page left, a list used on the page kept after that, and the sheet's opening, which
-// has nothing to warn about.
+// into a numeric edit and the page left, a list used on the page kept after that, the sheet's opening, which has
+// nothing to warn about, and the device sheet's OK with user information ticked.
 #include <string>
 
 #include "host_fixture.h"
@@ -57,6 +57,17 @@ TEST_F(PageControlsHost, LettersInANumericEditGiveOneMessageAndThePageStillWorks
 TEST_F(PageControlsHost, OpeningTheSheetWarnsOfNoMarginsWhileTheCustomSizeIsUnset)
 {
   const Outcome run = Sheets("open", "document", "tab 1\nok\n", {"--interface", "fax"});
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("message "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
+}
+
+// The print build's device sheet: ticking "User information" while user identification is off leaves the user-id
+// edit standing for no setting, which has nothing to store, so OK closes the sheet without a word.
+TEST_F(PageControlsHost, DeviceSheetClosesWithUserInformationTicked)
+{
+  const Outcome run = Sheets("userinfo", "device", "tab 0\nclick 3484   # User information\nok\n");
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message "), std::string::npos) << run.out;
