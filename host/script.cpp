@@ -115,6 +115,9 @@ struct Script {
   HDC dc;
   unsigned refused = 0;
   std::vector<HGDIOBJ> owned;  // objects the script made, deleted at the end
+  // The last photo's pixels, whose block the next photo reuses: a fresh block of megabytes costs more in first
+  // touches of its pages than making the pixels does.
+  std::string photoBits;
 
   void Check(BOOL ok)
   {
@@ -259,6 +262,7 @@ bool Script::Image(Reader& r)
     if (!r.Integer(width, 1, kMaxImageSide) || !r.Integer(height, 1, kMaxImageSide) || !r.Integer(seed, 0, 1 << 30)) {
       return false;
     }
+    dib.bits.swap(photoBits);
     host_MakePhoto(width, height, static_cast<unsigned>(seed), dib.bits);
     dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   } else {
@@ -268,6 +272,7 @@ bool Script::Image(Reader& r)
   const LONG h = dib.info.bmiHeader.biHeight;
   Check(StretchDIBits(dc, left, top, right - left, bottom - top, 0, 0, w, h, dib.bits.data(), &dib.info,
                       DIB_RGB_COLORS, SRCCOPY) != 0);
+  if (kind == "photo") photoBits.swap(dib.bits);
   return true;
 }
 
