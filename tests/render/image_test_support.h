@@ -11,6 +11,7 @@
 
 #include "render/draw/clr_census.h"
 #include "render/draw/cmp_codes.h"
+#include "render/draw/img_output.h"
 #include "render/draw/img_queue.h"
 #include "render/draw/img_rotate.h"
 #include "render/pipeline/job_state.h"
@@ -40,6 +41,7 @@ struct PdevHarness {
     pdev->job.state = JOB_OPEN | JOB_LOGICAL_PAGE_OPEN;
   }
   ~PdevHarness() {
+    img_FreeImageBlock(&pdev->imageBlock);
     (void)img_FreeImageStore(&pdev->imageTemp, &pdev->imageQueue);
     img_FreeRotateBuffer(pdev->rotation);
     (void)clr_FreeDetectState(&pdev->jobBlock.detectState);
@@ -47,6 +49,11 @@ struct PdevHarness {
   PdevHarness(const PdevHarness&) = delete;
   PdevHarness& operator=(const PdevHarness&) = delete;
 };
+
+// Live global blocks leaving out the block the PDEV keeps for its next image (a queued image may take it).
+inline SIZE_T LiveBesideKeptBlock(const PdevHarness& h) {
+  return plat_LiveGlobalBlocks() - (h.pdev->imageBlock != nullptr ? 1 : 0);
+}
 
 // A top-down engine bitmap, locked while the object lives; rows are written through Row().
 struct Surface {
