@@ -68,7 +68,9 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
   for (const CommandRow& row : kCommands) {
     if (row.word == word) command = &row;
   }
-  if (command == nullptr) return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, choose, tips, snapshot, apply, ok, cancel)");
+  if (command == nullptr) {
+    return in.Fail(script_Shown(word) + " is no action (tab, click, type, select, answer, choose, tips, snapshot, apply, ok, cancel)");
+  }
   action.kind = command->kind;
   switch (action.kind) {
     case SheetActionKind::Tab:
@@ -105,13 +107,13 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       for (const WordRow& row : kAnswers) {
         if (row.word == word) action.control = row.value;
       }
-      if (action.control == 0) return in.Fail("\"" + word + "\" is no message-box button");
+      if (action.control == 0) return in.Fail(script_Shown(word) + " is no message-box button");
       break;
     }
     default:
       break;
   }
-  return !in.More() || in.Fail("\"" + in.tokens[in.next] + "\" is one word too many");
+  return !in.More() || in.Fail(script_Shown(in.tokens[in.next]) + " is one word too many");
 }
 
 // ---- Playing ---------------------------------------------------------------------------------------------------
