@@ -35,6 +35,7 @@ int main(int argc, char** argv)
   std::fprintf(stderr, "mirelhost: spool root %s is ready\n", plat_GetRoot());
   if (!host_InstallPrinter(options)) return 1;
   if (!options.sheets.empty()) return host_RunSheets(options) ? 0 : 1;
+  if (options.templates) return host_RunTemplates(options) ? 0 : 1;
   // With a document the driver prints it; without one the job is the header and trailer alone.
   if (!options.script.empty()) return host_RunDocumentJob(options) ? 0 : 1;
   return host_RunMainJob(options) ? 0 : 1;

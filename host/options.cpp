@@ -72,6 +72,9 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
     }
     if (options.sheets.empty()) return false;
     first = 3;
+  } else if (argc > 1 && std::strcmp(argv[1], "templates") == 0) {
+    options.templates = true;
+    first = 2;
   }
   for (int i = first; i < argc; ++i) {
     if (std::strcmp(argv[i], "--set") == 0) {
@@ -89,7 +92,8 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
     options.*(row->field) = argv[++i];
   }
   if (host_InterfaceFile(options.interfaceModule) == nullptr) return false;
-  // The sheets' options belong to the sheets command.
+  // The sheets' options belong to the sheets command; the templates command needs its folder.
+  if (options.templates) return !options.snapshot.empty() && options.actions.empty();
   return !options.sheets.empty() || (options.actions.empty() && options.snapshot.empty());
 }
 
@@ -101,6 +105,7 @@ void host_PrintUsage(std::FILE* out)
                "                 [--interface print|fax]\n"
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
                "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE] [--interface print|fax]\n"
+               "       mirelhost templates --snapshot DIR [--root DIR] [--driver DIR]\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
                "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
                "  --out FILE      job file to write (default job.prn)\n"
@@ -128,8 +133,15 @@ void host_PrintUsage(std::FILE* out)
                "  --actions FILE  what a person does in the sheets, one action a line: tab N, tab \"Title\", click ID,\n"
                "                  type ID \"text\", select ID N, answer ok|cancel|yes|no|..., apply, ok, cancel;\n"
                "                  tips ID prints the tooltips shown over that control of the page in front\n"
+               "                  snapshot writes the dialog or page in front to the --snapshot folder as\n"
+               "                  TEMPLATE.png, snapshot pages every page so (the pages are then not written\n"
+               "                  as page-N.png)\n"
                "                  (without it the sheets are left alone and close as cancelled)\n"
                "  --snapshot DIR  write each page of the sheet as DIR/page-N.png before it closes\n"
+               "  templates       draw every dialog template of the driver's resource file alone (no driver behind it)\n"
+               "                  into the --snapshot folder as TEMPLATE.png\n"
+               "  templates       draw every dialog template of the driver's resource file alone (no driver behind\n"
+               "                  it) into the --snapshot folder as TEMPLATE.png\n"
                "  --devmode FILE  where the document sheets write the DEVMODE after OK (default devmode.bin)\n"
                "  --help          print this text and exit\n");
 }

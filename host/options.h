@@ -22,6 +22,7 @@ struct HostOptions {
   std::string actions;   // the script of actions played in the sheets; none when empty
   std::string snapshot;  // folder that receives a picture of each page; none when empty
   std::string devmode = "devmode.bin";  // where the document sheets' DEVMODE goes after OK
+  bool templates = false;  // the templates command: each dialog template drawn alone into --snapshot
 };
 
 // Fills `options` from argv; false on an unknown option or a missing value.

@@ -47,7 +47,7 @@ constexpr CommandRow kCommands[] = {
     {"tab", SheetActionKind::Tab},       {"click", SheetActionKind::Click}, {"type", SheetActionKind::Type},
     {"select", SheetActionKind::Select}, {"answer", SheetActionKind::Answer}, {"apply", SheetActionKind::Apply},
     {"ok", SheetActionKind::Ok},         {"cancel", SheetActionKind::Cancel}, {"choose", SheetActionKind::Choose},
-    {"tips", SheetActionKind::Tips},
+    {"tips", SheetActionKind::Tips},     {"snapshot", SheetActionKind::Snapshot},
 };
 
 bool IsWholeNumber(const std::string& word)
@@ -68,7 +68,7 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
   for (const CommandRow& row : kCommands) {
     if (row.word == word) command = &row;
   }
-  if (command == nullptr) return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, choose, tips, apply, ok, cancel)");
+  if (command == nullptr) return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, choose, tips, snapshot, apply, ok, cancel)");
   action.kind = command->kind;
   switch (action.kind) {
     case SheetActionKind::Tab:
@@ -91,6 +91,9 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       break;
     case SheetActionKind::Choose:
       if (!in.Word(action.text) || action.text.empty()) return in.Fail("the file to choose is missing");
+      break;
+    case SheetActionKind::Snapshot:
+      if (in.More() && (!in.Word(action.text) || action.text != "pages")) return in.Fail("snapshot takes only \"pages\"");
       break;
     case SheetActionKind::Answer: {
       if (!in.More()) return in.Fail("the answer is missing");
@@ -252,6 +255,50 @@ void WriteSnapshots(void* context, HWND window)
   if (index >= 0) SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+// The window in front as "TEMPLATE.png": a dialog by its template, a sheet by the template of its page in front.
+void WriteFrontSnapshot(const SheetStepContext* request, HWND window)
+{
+  const std::string where = "line " + std::to_string(request->action->line);
+  HWND named = window;
+  if (window != nullptr && SendMessageW(window, PSM_GETTABCONTROL, 0, 0) != 0) {
+    named = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+  }
+  WCHAR name[kTitleChars] = {};
+  if (window == nullptr || plat_GetDialogTemplateName(named, name, kTitleChars) == 0) {
+    request->log->problems.push_back(where + ": the window in front has no template to name its picture by");
+    return;
+  }
+  std::string file = host_Narrow(name);
+  if (file.starts_with("#")) file.erase(0, 1);  // a numbered template is named "#520"
+  file += ".png";
+  const std::u16string path = request->folder + u"\\" + host_Widen(file, CP_UTF8);
+  if (plat_WriteWindowPng(window, path.c_str())) {
+    request->log->snapshots.push_back(request->hostFolder + "/" + file);
+  } else {
+    request->log->problems.push_back(where + ": snapshot " + file + " could not be written");
+  }
+}
+
+// "snapshot": the window in front; "snapshot pages": every page of the sheet in turn, then the page that was in
+// front again.
+void WriteNamedSnapshots(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  if (request->action->text.empty()) {
+    WriteFrontSnapshot(request, window);
+    return;
+  }
+  const HWND frame = SheetFrame(window, request->log, "line " + std::to_string(request->action->line));
+  if (frame == nullptr) return;
+  const HWND current = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+  const int count = TabCount(frame);
+  for (int i = 0; i < count; ++i) {
+    if (SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(i), 0)) WriteFrontSnapshot(request, frame);
+  }
+  const LRESULT index = SendMessageW(frame, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(current), 0);
+  if (index >= 0) SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
 void QueueCall(PLAT_UI_CALLBACK callback, void* context)
 {
   PLAT_UI_STEP step{};
@@ -302,6 +349,7 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
 {
   SheetStepContext& snapshot = log->contexts.emplace_back(SheetStepContext{nullptr, log, snapshotFolder, hostFolder});
   bool snapshotQueued = snapshotFolder.empty();
+  for (const SheetAction& action : actions) snapshotQueued = snapshotQueued || action.kind == SheetActionKind::Snapshot;
   for (const SheetAction& action : actions) {
     PLAT_UI_STEP step{};
     switch (action.kind) {
@@ -329,6 +377,14 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
       }
       case SheetActionKind::Tips:
         QueueCall(ReadTips, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
+      case SheetActionKind::Snapshot:
+        if (snapshotFolder.empty()) {
+          log->problems.push_back("line " + std::to_string(action.line) + ": snapshot needs --snapshot DIR");
+        } else {
+          QueueCall(WriteNamedSnapshots,
+                    &log->contexts.emplace_back(SheetStepContext{&action, log, snapshotFolder, hostFolder}));
+        }
         break;
       case SheetActionKind::Choose:
         // Choosers take their scripted answers in order, whenever the driver shows them.

@@ -12,14 +12,14 @@
 
 struct HostOptions;
 
-enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips };
+enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot };
 
 struct SheetAction {
   SheetActionKind kind = SheetActionKind::Click;
   int line = 0;         // line of the script, for the messages
   int control = 0;      // click, type, select, tips: the control id; answer: the button id
   int index = -1;       // tab by position (0 first), select: the item
-  std::string text;     // type: the text; tab by title: the title; choose: the file
+  std::string text;     // type: the text; tab by title: the title; choose: the file; snapshot: "pages" or empty
 };
 
 // Reads the script: one action a line, "#" starts a comment, texts in double quotes.
@@ -30,6 +30,9 @@ struct SheetAction {
 //   answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|ID    presses that button of the next message box
 //   choose "file"           the answer of the next file chooser (open or save) the driver shows
 //   tips ID                 notes the tooltips shown over the control on the page in front (tool id and text)
+//   snapshot [pages]        writes the window in front (a dialog, or the sheet with its page in front) as
+//                           "TEMPLATE.png" in the snapshot folder, named by the template of that dialog or page;
+//                           with "pages" every page of the sheet in turn
 //   apply | ok | cancel     the sheet's buttons
 // Only answers may follow ok or cancel. False with "line N: why" in `error`.
 [[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,
@@ -56,7 +59,8 @@ struct SheetRunLog {
 
 // Queues the actions as steps of the layer's UI driver, to run while the next sheet is modal. With a snapshot
 // folder (a Windows path; empty for none) every page of the sheet is written as "page-N.png" there just before
-// the first OK or Cancel, or after the last action when the script has neither. `actions` and `log` must live until the sheet
+// the first OK or Cancel, or after the last action when the script has neither, unless the script takes its own
+// pictures with snapshot actions. `actions` and `log` must live until the sheet
 // has ended.
 void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::u16string& snapshotFolder,
                             const std::string& hostFolder, SheetRunLog* log);
@@ -69,3 +73,6 @@ unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log);
 // module as an application does, plays the actions file, prints what it saw and, for document sheets closed
 // with OK, writes the resulting DEVMODE. False with the reason on stderr.
 [[nodiscard]] bool host_RunSheets(const HostOptions& options);
+// The templates command: every dialog template of the installed driver's resource file drawn alone into the
+// --snapshot folder as TEMPLATE.png; false when one could not be drawn.
+[[nodiscard]] bool host_RunTemplates(const HostOptions& options);

@@ -33,6 +33,21 @@ constexpr BYTE FF_ROMAN = 0x10;
 constexpr BYTE FF_SWISS = 0x20;
 constexpr BYTE FF_MODERN = 0x30;
 constexpr BYTE SYMBOL_CHARSET = 2;
+constexpr int kMaxFallbacks = 32;         // faces of fontconfig's sorted list a font may borrow glyphs from
+constexpr unsigned kFallbackShift = 16;  // a borrowed glyph's handle: fallback number above, glyph index below
+constexpr HGLYPH kGlyphIndexMask = 0xFFFF;
+
+// The language a LOGFONT's character set asks of the face; the match then prefers faces that cover it.
+struct CharsetLanguage {
+  BYTE charset;
+  const char* language;
+};
+constexpr CharsetLanguage kCharsetLanguages[] = {
+    {128, "ja"},     // SHIFTJIS_CHARSET
+    {129, "ko"},     // HANGUL_CHARSET
+    {134, "zh-cn"},  // GB2312_CHARSET
+    {136, "zh-tw"},  // CHINESEBIG5_CHARSET
+};
 
 // FreeType's library and faces are not safe across threads: every use goes through this lock.
 std::mutex g_ftLock;
@@ -47,8 +62,18 @@ struct GlyphEntry {
   ~GlyphEntry() { EngDeletePath(path); }
 };
 
+// A face further down fontconfig's sorted list, opened the first time one of its characters is asked for.
+struct Fallback {
+  std::string file;
+  int index = 0;
+  FcCharSet* charset = nullptr;  // a reference of our own
+  FT_Face face = nullptr;
+  bool failed = false;
+};
+
 struct FontData {
   FT_Face face = nullptr;  // null for a device font
+  std::vector<Fallback> fallbacks;  // for characters the face lacks
   HDEV device = nullptr;   // the device of a device font
   double m[4] = {};  // notional to device: m11, m12, m21, m22
   bool emboldened = false;
@@ -73,13 +98,20 @@ bool EnsureLibrary()
   return FT_Init_FreeType(&g_ftLibrary) == 0;
 }
 
-// The file and face index of fontconfig's best match for the face name, weight and slant.
-bool MatchFace(const LOGFONTW& lf, std::string& file, int& index)
+FcConfig* FontConfig()
 {
   // One configuration for the process, kept reachable for its whole life.
   static std::once_flag init;
   static FcConfig* config = nullptr;
   std::call_once(init, [] { config = FcInitLoadConfigAndFonts(); });
+  return config;
+}
+
+// The file and face index of fontconfig's best match for the face name, weight, slant and the language of the
+// character set, and the faces after it in fontconfig's order that add characters it lacks.
+bool MatchFace(const LOGFONTW& lf, std::string& file, int& index, std::vector<Fallback>& fallbacks)
+{
+  FcConfig* config = FontConfig();
   if (config == nullptr) return false;
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return false;
@@ -91,19 +123,94 @@ bool MatchFace(const LOGFONTW& lf, std::string& file, int& index)
   FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
   FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  for (const CharsetLanguage& c : kCharsetLanguages) {
+    if (c.charset == lf.lfCharSet) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(c.language));
+  }
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcFontSet* sorted = FcFontSort(config, pattern, FcTrue, nullptr, &result);
   FcPatternDestroy(pattern);
-  if (match == nullptr) return false;
-  FcChar8* path = nullptr;
-  const bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr;
-  if (ok) file = reinterpret_cast<const char*>(path);
-  index = 0;
-  FcPatternGetInteger(match, FC_INDEX, 0, &index);
-  FcPatternDestroy(match);
+  bool ok = false;
+  if (match != nullptr) {
+    FcChar8* path = nullptr;
+    ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr;
+    if (ok) file = reinterpret_cast<const char*>(path);
+    index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    FcPatternDestroy(match);
+  }
+  for (int i = 0; ok && sorted != nullptr && i < sorted->nfont && fallbacks.size() < size_t{kMaxFallbacks}; ++i) {
+    FcChar8* path = nullptr;
+    FcCharSet* charset = nullptr;
+    FcBool scalable = FcFalse;
+    if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &path) != FcResultMatch || path == nullptr ||
+        FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+        (FcPatternGetBool(sorted->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable)) {
+      continue;
+    }
+    int at = 0;
+    FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &at);
+    const std::string name = reinterpret_cast<const char*>(path);
+    if (name == file && at == index) continue;
+    Fallback f;
+    f.file = name;
+    f.index = at;
+    f.charset = FcCharSetCopy(charset);
+    fallbacks.push_back(std::move(f));
+  }
+  if (sorted != nullptr) FcFontSetDestroy(sorted);
   return ok;
+}
+
+void ReleaseFallbacks(std::vector<Fallback>& fallbacks)
+{
+  for (Fallback& f : fallbacks) {
+    if (f.face != nullptr) FT_Done_Face(f.face);
+    if (f.charset != nullptr) FcCharSetDestroy(f.charset);
+  }
+  fallbacks.clear();
+}
+
+// The glyph handle of a character: the face's own glyph, else the first fallback face that has it (its number
+// above kFallbackShift), else the face's missing glyph. FreeType's lock is held.
+HGLYPH GlyphHandle(FontData& f, WCHAR c)
+{
+  const FT_UInt own = FT_Get_Char_Index(f.face, c);
+  if (own != 0 || c < 0x20) return own;
+  for (size_t k = 0; k < f.fallbacks.size(); ++k) {
+    Fallback& b = f.fallbacks[k];
+    if (b.failed || !FcCharSetHasChar(b.charset, c)) continue;
+    if (b.face == nullptr && FT_New_Face(g_ftLibrary, b.file.c_str(), b.index, &b.face) != 0) {
+      b.face = nullptr;
+      b.failed = true;
+      continue;
+    }
+    if (b.face->units_per_EM == 0 || !FT_IS_SCALABLE(b.face)) {
+      b.failed = true;
+      continue;
+    }
+    const FT_UInt glyph = FT_Get_Char_Index(b.face, c);
+    if (glyph != 0 && glyph <= kGlyphIndexMask) return static_cast<HGLYPH>(((k + 1) << kFallbackShift) | glyph);
+  }
+  return 0;
+}
+
+// The face a glyph handle belongs to, its index there and the scale from that face's units to the font's.
+FT_Face GlyphFace(const FontData& f, HGLYPH hg, FT_UInt& glyph, double& scale)
+{
+  const size_t k = hg >> kFallbackShift;
+  glyph = static_cast<FT_UInt>(hg & kGlyphIndexMask);
+  scale = 1.0;
+  if (k == 0) {
+    glyph = static_cast<FT_UInt>(hg);
+    return f.face;
+  }
+  if (k > f.fallbacks.size() || f.fallbacks[k - 1].face == nullptr) return nullptr;
+  FT_Face face = f.fallbacks[k - 1].face;
+  scale = static_cast<double>(f.face->units_per_EM) / face->units_per_EM;
+  return face;
 }
 
 void AppendName(std::vector<BYTE>& out, const std::u16string& name)
@@ -240,14 +347,25 @@ FIX Fix(double pixels)
   return static_cast<FIX>(std::lround(pixels * kFixScale));
 }
 
-// Loads a glyph's unscaled outline (emboldened for a simulated bold); FreeType's lock is held.
-bool LoadOutline(FontData& f, HGLYPH hg)
+// Loads a glyph's unscaled outline in the font's units (emboldened for a simulated bold); FreeType's lock is
+// held. A borrowed glyph is scaled from its own face's em to the font's.
+FT_GlyphSlot LoadOutline(FontData& f, HGLYPH hg)
 {
-  if (FT_Load_Glyph(f.face, hg, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return false;
-  FT_GlyphSlot slot = f.face->glyph;
-  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  FT_UInt glyph = 0;
+  double scale = 1.0;
+  FT_Face face = GlyphFace(f, hg, glyph, scale);
+  if (face == nullptr) return nullptr;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return nullptr;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
+  if (scale != 1.0) {
+    const auto fixed = static_cast<FT_Fixed>(std::lround(scale * 65536.0));
+    FT_Matrix matrix{fixed, 0, 0, fixed};
+    FT_Outline_Transform(&slot->outline, &matrix);
+    slot->advance.x = static_cast<FT_Pos>(std::lround(static_cast<double>(slot->advance.x) * scale));
+  }
   if (f.emboldened) FT_Outline_Embolden(&slot->outline, f.face->units_per_EM / 32);
-  return true;
+  return slot;
 }
 
 // Outline decomposition into a path. A line is held back one step: the line that returns to the figure's start
@@ -337,9 +455,8 @@ int SinkConic(const FT_Vector* control, const FT_Vector* to, void* user)
 }
 
 // Metrics common to both modes, from the loaded glyph.
-void FillMetrics(FontData& f, HGLYPH hg, GLYPHDATA& gd)
+void FillMetrics(const FontData& f, FT_GlyphSlot slot, HGLYPH hg, GLYPHDATA& gd)
 {
-  FT_GlyphSlot slot = f.face->glyph;
   const double advance = static_cast<double>(slot->advance.x);
   double ax = 0, ay = 0;
   ToDevice(f, advance, 0, ax, ay);
@@ -360,9 +477,9 @@ void FillMetrics(FontData& f, HGLYPH hg, GLYPHDATA& gd)
 }
 
 // The glyph's 1-bit bitmap as the engine hands it out; FreeType's lock is held and the glyph loaded.
-bool RenderBits(FontData& f, GlyphEntry& e)
+bool RenderBits(const FontData& f, FT_GlyphSlot slot, GlyphEntry& e)
 {
-  FT_Outline& src = f.face->glyph->outline;
+  FT_Outline& src = slot->outline;
   FT_Outline outline{};
   if (FT_Outline_New(g_ftLibrary, static_cast<FT_UInt>(src.n_points), src.n_contours, &outline) != 0) return false;
   FT_Outline_Copy(&src, &outline);
@@ -410,12 +527,12 @@ bool RenderBits(FontData& f, GlyphEntry& e)
   return ok;
 }
 
-bool BuildPath(FontData& f, GlyphEntry& e)
+bool BuildPath(const FontData& f, FT_GlyphSlot slot, GlyphEntry& e)
 {
   PathSink sink{&f, EngCreatePath(), 0, 0, false, true, {}, {}, false};
   if (sink.path == nullptr) return false;
   const FT_Outline_Funcs funcs{SinkMove, SinkLine, SinkConic, SinkCubic, 0, 0};
-  if (FT_Outline_Decompose(&f.face->glyph->outline, &funcs, &sink) != 0) sink.ok = false;
+  if (FT_Outline_Decompose(&slot->outline, &funcs, &sink) != 0) sink.ok = false;
   CloseFigure(sink);
   if (!sink.ok) {
     EngDeletePath(sink.path);
@@ -512,19 +629,23 @@ WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
   }
   std::string file;
   int index = 0;
-  if (!MatchFace(*plf, file, index)) {
+  auto data = std::make_unique<FontData>();
+  if (!MatchFace(*plf, file, index, data->fallbacks)) {
+    ReleaseFallbacks(data->fallbacks);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
-  auto data = std::make_unique<FontData>();
   {
     std::lock_guard<std::mutex> guard(g_ftLock);
     if (!EnsureLibrary() || FT_New_Face(g_ftLibrary, file.c_str(), index, &data->face) != 0) {
+      data->face = nullptr;
+      ReleaseFallbacks(data->fallbacks);
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
     if (data->face->units_per_EM == 0 || !FT_IS_SCALABLE(data->face)) {
       FT_Done_Face(data->face);
+      ReleaseFallbacks(data->fallbacks);
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
@@ -565,6 +686,7 @@ WINBASEAPI void plat_DeleteFont(FONTOBJ* pfo)
   if (font->data->face != nullptr) {
     std::lock_guard<std::mutex> guard(g_ftLock);
     FT_Done_Face(font->data->face);
+    ReleaseFallbacks(font->data->fallbacks);
   }
   delete font->data;
   delete font;
@@ -601,12 +723,13 @@ WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
   auto it = f.glyphs.find(key);
   if (it == f.glyphs.end()) {
     auto entry = std::make_unique<GlyphEntry>();
-    if (!LoadOutline(f, *phg)) {
+    FT_GlyphSlot slot = LoadOutline(f, *phg);
+    if (slot == nullptr) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
-    FillMetrics(f, *phg, entry->data);
-    const bool ok = iMode == FO_GLYPHBITS ? RenderBits(f, *entry) : BuildPath(f, *entry);
+    FillMetrics(f, slot, *phg, entry->data);
+    const bool ok = iMode == FO_GLYPHBITS ? RenderBits(f, slot, *entry) : BuildPath(f, slot, *entry);
     if (!ok) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return 0;
@@ -631,7 +754,7 @@ WINBASEAPI BOOL plat_GetGlyphHandles(FONTOBJ* pfo, const WCHAR* text, ULONG coun
     return TRUE;
   }
   std::lock_guard<std::mutex> guard(g_ftLock);
-  for (ULONG i = 0; i < count; ++i) phg[i] = FT_Get_Char_Index(font->data->face, text[i]);
+  for (ULONG i = 0; i < count; ++i) phg[i] = GlyphHandle(*font->data, text[i]);
   return TRUE;
 }
 
@@ -709,12 +832,15 @@ WINBASEAPI BOOL plat_GetGlyphAdvances(FONTOBJ* pfo, const HGLYPH* phg, ULONG cou
   if (f.face == nullptr) return DeviceAdvances(font, phg, count, advances);
   std::lock_guard<std::mutex> guard(g_ftLock);
   for (ULONG i = 0; i < count; ++i) {
-    if (FT_Load_Glyph(f.face, phg[i], FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
+    FT_UInt glyph = 0;
+    double scale = 1.0;
+    FT_Face face = GlyphFace(f, phg[i], glyph, scale);
+    if (face == nullptr || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
     double ax = 0, ay = 0;
-    ToDevice(f, static_cast<double>(f.face->glyph->advance.x), 0, ax, ay);
+    ToDevice(f, static_cast<double>(face->glyph->advance.x) * scale, 0, ax, ay);
     advances[i] = {Fix(ax), Fix(ay)};
   }
   return TRUE;

@@ -70,11 +70,49 @@ std::vector<Face> MachineFaces()
   FcConfigDestroy(config);
   return faces;
 }
+
+// The families fontconfig's rules put after a face name, the name itself left out.
+std::vector<std::string> SubstitutedFamilies(FcConfig* config, const char* name)
+{
+  std::vector<std::string> out;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return out;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcChar8* value = nullptr;
+  for (int i = 1; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+    out.emplace_back(reinterpret_cast<const char*>(value));
+  }
+  FcPatternDestroy(pattern);
+  return out;
+}
+
+// A face name the machine lacks but fontconfig's rules know (a metric alias, a face of a known script or class),
+// so that a font asked for by it is drawn with the installed face those rules lead to, as a substitute would be
+// on the system the name comes from. A name no rule mentions gets only the defaults every name gets.
+bool KnownToRules(const std::u16string& family)
+{
+  std::string name;
+  for (char16_t c : family) {
+    if (c == 0 || c > 0x7F) return false;  // the rules name faces in ASCII
+    name.push_back(static_cast<char>(c));
+  }
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return false;
+  const bool known = SubstitutedFamilies(config, name.c_str()) != SubstitutedFamilies(config, "mirel-no-such-face");
+  FcConfigDestroy(config);
+  return known;
+}
 #else
 // Builds without fontconfig (the 32-bit one) know only the faces a test sets.
 std::vector<Face> MachineFaces()
 {
   return {};
+}
+
+bool KnownToRules(const std::u16string&)
+{
+  return false;
 }
 #endif
 
@@ -134,7 +172,17 @@ WINBASEAPI int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LP
       std::lock_guard<std::mutex> lock(g_facesLock);
       useMachine = !g_setFaces.has_value();
     }
-    if (useMachine) faces = MachineFaces();
+    if (useMachine) {
+      faces = MachineFaces();
+      if (family != nullptr && *family != 0) {
+        bool installed = false;
+        for (const Face& f : faces) installed = installed || SameName(f.family, family);
+        const std::u16string name(family);
+        if (!installed && name.size() < LF_FACESIZE && KnownToRules(name)) {
+          faces.push_back(Face{name, name, u"Regular", TRUETYPE_FONTTYPE});
+        }
+      }
+    }
   }
   int answer = 1;
   std::vector<std::u16string> seenFamilies;

@@ -1,6 +1,8 @@
 // Resources: the container check, FindResource/LoadResource, string tables and the checked dialog reader.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "win/error.h"
 #include "win/module.h"
@@ -277,6 +279,46 @@ WINBASEAPI HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
 WINBASEAPI HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language)
 {
   return FindIn(module, type, name, language, true);
+}
+
+WINBASEAPI BOOL EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param)
+{
+  Key typeKey{};
+  Bytes container{};
+  XRS_HEADER header{};
+  if (callback == nullptr || !ParseKey(type, typeKey)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!ContainerOf(module, container) || !container.Read(0, header)) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return FALSE;
+  }
+  // A name held in several languages is reported once.
+  std::vector<std::u16string> seenNames;
+  std::vector<WORD> seenOrdinals;
+  bool any = false;
+  for (DWORD i = 0; i < header.entryCount; ++i) {
+    XRS_ENTRY e{};
+    if (!container.Read(header.entriesOffset + static_cast<std::uint64_t>(i) * sizeof(XRS_ENTRY), e)) break;
+    if (!Matches(container, e.typeOrdinal, e.typeNameOffset, typeKey)) continue;
+    any = true;
+    BOOL more = TRUE;
+    if (e.nameOrdinal != 0) {
+      if (std::find(seenOrdinals.begin(), seenOrdinals.end(), e.nameOrdinal) != seenOrdinals.end()) continue;
+      seenOrdinals.push_back(e.nameOrdinal);
+      more = callback(module, type, MAKEINTRESOURCEW(e.nameOrdinal), param);
+    } else {
+      if (!container.HasText(e.nameOffset)) continue;
+      std::u16string name(reinterpret_cast<const char16_t*>(container.data + e.nameOffset));
+      if (std::find(seenNames.begin(), seenNames.end(), name) != seenNames.end()) continue;
+      seenNames.push_back(name);
+      more = callback(module, type, name.data(), param);
+    }
+    if (!more) break;
+  }
+  if (!any) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return any ? TRUE : FALSE;
 }
 
 WINBASEAPI HGLOBAL LoadResource(HMODULE module, HRSRC resource)

@@ -69,10 +69,12 @@ void ProcessSent(ThreadQueue& q) {
   }
 }
 
+// A hidden window and everything below it get no WM_PAINT: what they would draw is not on the screen. Their
+// update area waits until they are shown.
 HWND FindDirty(const std::vector<HWND>& windows, HWND filter) {
   for (HWND h : windows) {
     auto w = usr_Get(h);
-    if (!w) continue;
+    if (!w || !(w->style & WS_VISIBLE)) continue;
     if (w->dirty && Matches(filter, h)) return h;
     if (HWND child = FindDirty(w->children, filter)) return child;
   }
@@ -332,7 +334,8 @@ WINBASEAPI BOOL ValidateRect(HWND window, const RECT* rect) {
   return TRUE;
 }
 
-// Paints the window when it has an update region, then its children that have one, parents before children.
+// Paints the window when it has an update region, then its visible children that have one, parents before
+// children. A hidden child draws nothing: it would paint over its parent where a person sees no control.
 WINBASEAPI BOOL UpdateWindow(HWND window) {
   auto w = usr_Get(window);
   if (!w) return FALSE;
@@ -341,7 +344,10 @@ WINBASEAPI BOOL UpdateWindow(HWND window) {
   w.reset();
   if (dirty) usr_Call(window, WM_PAINT, 0, 0);
   for (HWND child : children) {
-    if (IsWindow(child)) UpdateWindow(child);
+    auto c = usr_Get(child);
+    const bool shown = c && (c->style & WS_VISIBLE);
+    c.reset();
+    if (shown) UpdateWindow(child);
   }
   return TRUE;
 }

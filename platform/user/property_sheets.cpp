@@ -123,6 +123,24 @@ std::u16string PageTitle(SheetPage& page) {
   return info.caption;
 }
 
+// The tab across the frame's top and the visible buttons packed from the right along its bottom edge, against
+// the frame's current client area (it grows with its largest page).
+void LayoutFrame(Sheet& sheet) {
+  RECT client{};
+  GetClientRect(sheet.frame, &client);
+  MoveWindow(sheet.tab, kMargin, kMargin, client.right - 2 * kMargin, kTabHeight, FALSE);
+  const int rightToLeft[] = {IDHELP, IDC_PROPSHEET_APPLYNOW, IDCANCEL, IDOK};
+  int x = client.right - kMargin;
+  const int y = client.bottom - kButtonHeight - kMargin;
+  for (int id : rightToLeft) {
+    HWND button = GetDlgItem(sheet.frame, id);
+    if (button == nullptr || !(GetWindowLongPtrW(button, GWL_STYLE) & WS_VISIBLE)) continue;
+    x -= kButtonWidth;
+    MoveWindow(button, x, y, kButtonWidth, kButtonHeight, FALSE);
+    x -= kMargin;
+  }
+}
+
 bool CreatePage(Sheet& sheet, PageEntry& entry) {
   if (entry.window != nullptr) return true;
   PROPSHEETPAGEW* r = entry.page->Record();
@@ -137,15 +155,20 @@ bool CreatePage(Sheet& sheet, PageEntry& entry) {
                                            reinterpret_cast<LPARAM>(r), name, kPageAdded, kPageRemoved);
   if (entry.window == nullptr) return false;
   SetWindowLongPtrW(entry.window, GWL_EXSTYLE, GetWindowLongPtrW(entry.window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
-  // The frame grows to hold its largest page.
-  RECT pageRect, frameRect;
+  // The frame grows to hold its largest page: the page's client area below the tab, the buttons below it, and
+  // the frame's own caption and border on top of that.
+  RECT pageRect, frameRect, frameClient;
   GetClientRect(entry.window, &pageRect);
   GetWindowRect(sheet.frame, &frameRect);
-  const int width = std::max<int>(frameRect.right - frameRect.left, pageRect.right + 2 * kMargin);
+  GetClientRect(sheet.frame, &frameClient);
+  const int borderX = (frameRect.right - frameRect.left) - frameClient.right;
+  const int borderY = (frameRect.bottom - frameRect.top) - frameClient.bottom;
+  const int width = std::max<int>(frameRect.right - frameRect.left, pageRect.right + 2 * kMargin + borderX);
   const int height = std::max<int>(frameRect.bottom - frameRect.top,
-                                   pageRect.bottom + kTabHeight + kButtonHeight + 4 * kMargin);
+                                   pageRect.bottom + kTabHeight + kButtonHeight + 3 * kMargin + borderY);
   MoveWindow(entry.window, kMargin, kMargin + kTabHeight, pageRect.right, pageRect.bottom, FALSE);
   MoveWindow(sheet.frame, frameRect.left, frameRect.top, width, height, FALSE);
+  LayoutFrame(sheet);
   return true;
 }
 
@@ -468,6 +491,7 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   if (header->dwFlags & PSH_NOAPPLYNOW) ShowWindow(apply, SW_HIDE);
   HWND help = MakeButton(sheet.frame, IDHELP, u"Help", BS_PUSHBUTTON, 1);
   if (!(header->dwFlags & PSH_HASHELP)) ShowWindow(help, SW_HIDE);
+  LayoutFrame(sheet);
   HICON icon = nullptr;
   if (header->dwFlags & PSH_USEHICON) icon = header->hIcon;
   if (header->dwFlags & PSH_USEICONID) icon = LoadIconW(header->hInstance, reinterpret_cast<LPCWSTR>(header->hIcon));

@@ -1,5 +1,6 @@
 // The UI driver: finding dialogs and controls, acting on them as a person would, the queue of scripted steps
 // that modal loops take when idle, and the record of script faults.
+#include <algorithm>
 #include <deque>
 
 #include "user_internal.h"
@@ -128,6 +129,16 @@ WINBASEAPI HWND plat_FindDialog(LPCWSTR templateName) {
   HWND found = nullptr;
   FindDialogs(usr_Queue().windows, usr_TemplateText(templateName), found);
   return found;
+}
+
+WINBASEAPI int plat_GetDialogTemplateName(HWND dialog, LPWSTR buffer, int capacity) {
+  auto w = usr_Get(dialog);
+  if (!w || !w->dialog || buffer == nullptr || capacity < 1) return 0;
+  const std::u16string& name = w->dialog->templateName;
+  const int n = std::min<int>(static_cast<int>(name.size()), capacity - 1);
+  std::copy_n(name.begin(), n, buffer);
+  buffer[n] = 0;
+  return n;
 }
 
 WINBASEAPI HWND plat_FindControl(LPCWSTR templateName, int id) {

@@ -71,7 +71,15 @@ bool SetVisible(HWND window, bool visible) {
   w->style = visible ? (w->style | WS_VISIBLE) : (w->style & ~WS_VISIBLE);
   w.reset();
   usr_Call(window, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
-  if (visible) InvalidateRect(window, nullptr, TRUE);
+  if (visible) {
+    InvalidateRect(window, nullptr, TRUE);
+  } else if (auto h = usr_Get(window); h && (h->style & WS_CHILD) && h->parent != nullptr) {
+    // The parent repaints where the child was.
+    const HWND parent = h->parent;
+    const RECT area = h->rect;
+    h.reset();
+    InvalidateRect(parent, &area, TRUE);
+  }
   if (!visible && GetFocus() != nullptr && (GetFocus() == window || IsChild(window, GetFocus()))) SetFocus(nullptr);
   return was;
 }

@@ -11,6 +11,7 @@
 
 #include "win/ddi.h"
 #include "win/ddi_services.h"
+#include "win/fonts.h"
 
 namespace {
 
@@ -201,6 +202,75 @@ TEST(EngineFont, OutlinesInDeviceSpace)
 }
 
 // Fonts realised and read on several threads at once give what one thread gets: FreeType is shared.
+// The faces the driver's resources and models name are not installed here: the match takes fontconfig's best
+// face for the name and its character set, and a character that face lacks is drawn with the first face of
+// fontconfig's sorted list that covers it. Japanese text never falls back to one repeated missing-glyph box.
+TEST(EngineFont, FacesTheMachineLacksDrawJapaneseWithAFaceThatCoversIt)
+{
+  struct Case {
+    const char* name;
+    const char16_t* face;
+    BYTE charset;
+  };
+  const Case cases[] = {
+      {"dialog face", u"MS UI Gothic", 1},
+      {"stamp face, Japanese character set", u"MS Gothic", 128},
+      {"Latin face", u"Arial", 0},
+  };
+  const WCHAR text[] = u"\u793E\u5916\u79D8";  // the text of built-in stamp 1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LOGFONTW lf{};
+    lf.lfHeight = -40;
+    lf.lfCharSet = c.charset;
+    for (size_t i = 0; c.face[i] != 0 && i + 1 < LF_FACESIZE; ++i) lf.lfFaceName[i] = c.face[i];
+    FONTOBJ* fo = plat_CreateFont(&lf, 600, 600, nullptr);
+    ASSERT_NE(fo, nullptr);
+    HGLYPH glyphs[3] = {};
+    ASSERT_TRUE(plat_GetGlyphHandles(fo, text, 3, glyphs));
+    EXPECT_NE(glyphs[0], glyphs[1]);
+    EXPECT_NE(glyphs[1], glyphs[2]);
+    EXPECT_NE(glyphs[0], glyphs[2]);
+    POINTFIX advances[3] = {};
+    ASSERT_TRUE(plat_GetGlyphAdvances(fo, glyphs, 3, advances));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NE(glyphs[i], 0u) << "character " << i << " has only the missing glyph";
+      // Full-width characters: one em (40 pixels, 28.4) each.
+      EXPECT_NEAR(advances[i].x, 40 * 16, 16) << i;
+      void* out = nullptr;
+      HGLYPH hg = glyphs[i];
+      ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_PATHOBJ, 1, &hg, &out), 1u);
+      RECTFX bounds{};
+      PATHOBJ_vGetBounds(static_cast<GLYPHDATA*>(out)->gdf.ppo, &bounds);
+      EXPECT_GT(bounds.xRight - bounds.xLeft, 20 * 16) << "character " << i << " drew no shape of its size";
+    }
+    plat_DeleteFont(fo);
+  }
+}
+
+// A face name fontconfig's rules know (the fax cover sheet's faces among them) is offered as installed, so the
+// driver finds a font for it; a name no rule knows is not.
+TEST(EngineFont, FaceNamesTheRulesKnowAreOfferedAsInstalled)
+{
+  struct Case {
+    const char16_t* face;
+    bool offered;
+  };
+  const Case cases[] = {{u"MS UI Gothic", true}, {u"Arial", true}, {u"DejaVu Sans", true}, {u"Mirel No Such Face", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)));
+    int found = 0;
+    EnumFontFamiliesW(
+        nullptr, c.face,
+        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+          ++*reinterpret_cast<int*>(data);
+          return lf != nullptr ? 1 : 0;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    EXPECT_EQ(found > 0, c.offered);
+  }
+}
+
 TEST(EngineFont, ThreadsShareTheRasterizer)
 {
   const auto render = [](std::vector<LONG>& sizes) {

@@ -218,6 +218,11 @@ WINBASEAPI int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int capacity
 // ERROR_RESOURCE_TYPE_NOT_FOUND / ERROR_RESOURCE_NAME_NOT_FOUND / ERROR_RESOURCE_LANG_NOT_FOUND.
 WINBASEAPI HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 WINBASEAPI HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
+// Calls `callback` once for each name of the type the module holds, in the container's order: an ordinal as
+// MAKEINTRESOURCEW, a name as its upper-case text; the callback's FALSE stops the walk. FALSE with
+// ERROR_RESOURCE_TYPE_NOT_FOUND when the module holds nothing of the type, or ERROR_RESOURCE_DATA_NOT_FOUND.
+using ENUMRESNAMEPROCW = BOOL (*)(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param);
+WINBASEAPI BOOL EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param);
 // The data stay valid while the module is loaded; LockResource answers a 4-byte aligned, read-only pointer.
 WINBASEAPI HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 WINBASEAPI LPVOID LockResource(HGLOBAL data);

@@ -12,6 +12,9 @@
 // The newest live dialog of the calling thread made from the template (MAKEINTRESOURCEW(id) or its name); null
 // when none is open.
 WINBASEAPI HWND plat_FindDialog(LPCWSTR templateName);
+// The name of the template a dialog was made from ("4701" for MAKEINTRESOURCEW(4701)), cut to the buffer and
+// terminated; its length, or 0 when the window is no dialog made from a template.
+WINBASEAPI int plat_GetDialogTemplateName(HWND dialog, LPWSTR buffer, int capacity);
 // The control of that id inside the dialog, its child dialogs (the pages of a sheet) included; null when absent.
 WINBASEAPI HWND plat_FindControl(LPCWSTR templateName, int id);
 // The control of that id anywhere below a window, depth first.
