@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/document_sheet.h"
 #include "host/install.h"
 #include "host/script.h"
 #include "host/store_fault.h"
@@ -247,8 +248,23 @@ bool ChooseBuiltinStamp(HANDLE printer, const HostOptions& options, std::vector<
   return ok;
 }
 
-bool BuildDevmode(const HostOptions& options, const std::u16string& printerName, std::vector<BYTE>& devmode,
-                  std::vector<BYTE>& record, std::u16string& propertyFile)
+// The fax job file of setting 375, as the fax-send sheet leaves it for the job: the start of the document finds
+// the recipients chosen and its end deletes the file.
+bool SetFaxJobFile(std::vector<BYTE>& settings, const std::u16string& path, bool& extensionChanged)
+{
+  constexpr WORD kFaxJobFile = 375;
+  const SettingIndexEntry entry = ddm_IndexOf(kFaxJobFile);
+  const LONG size = static_cast<LONG>((path.size() + 1) * sizeof(WCHAR));
+  if (entry.row < 0 || !SetPointerSetting(settings, kFaxJobFile, DDM_WSTR, path.c_str(), size)) {
+    std::fprintf(stderr, "mirelhost: the fax list cannot be named in the document's settings\n");
+    return false;
+  }
+  if (g_ddmSettingRanges[entry.row].area == DDM_AREA_EXTENSION) extensionChanged = true;
+  return true;
+}
+
+bool BuildDevmode(const HostOptions& options, const std::u16string& printerName, const std::u16string& faxJobFile,
+                  std::vector<BYTE>& devmode, std::vector<BYTE>& record, std::u16string& propertyFile)
 {
   HANDLE printer = OpenForJob(options, printerName);
   if (printer == nullptr) return false;
@@ -291,6 +307,7 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
     }
     if (ok && area == DDM_AREA_PRINTERDATA) deviceChanged = true;
   }
+  if (ok && !faxJobFile.empty()) ok = SetFaxJobFile(settings, faxJobFile, extensionChanged);
   if (ok && deviceChanged &&
       store_PutChunkedData(printer, printerData.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA) != 1) {
     host_ReportFailure("cannot store the printer's device settings", GetLastError());
@@ -403,16 +420,28 @@ bool host_RunDocumentJob(const HostOptions& options)
   std::vector<BYTE> devmode;
   HostDocumentData data;
   std::u16string propertyFile;
-  const bool changed = !options.settings.empty() || !options.jobDevmode.empty() || !options.stamp.empty();
-  if (changed && !BuildDevmode(options, printer, devmode, data.settings, propertyFile)) {
+  // The fax build's document events read the send list from the job file of setting 375; the print build's
+  // take it by escape after the document started.
+  std::u16string faxJobFile;
+  if (!options.faxList.empty() && options.interfaceModule == "fax") {
+    faxJobFile = host_StageFaxJobFile(options.faxList);
+    if (faxJobFile.empty()) return false;
+  } else if (!options.faxList.empty() && !ReadFaxList(options.faxList, data.faxList)) {
     return false;
   }
-  if (!options.faxList.empty() && !ReadFaxList(options.faxList, data.faxList)) return false;
+  const bool changed = !options.settings.empty() || !options.jobDevmode.empty() || !options.stamp.empty() ||
+                       !faxJobFile.empty();
+  DocumentSheetRun sheet;
+  bool ran = (!changed || BuildDevmode(options, printer, faxJobFile, devmode, data.settings, propertyFile)) &&
+             host_QueueDocumentSheetActions(options, sheet);
   const DEVMODEW* application = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
   bool printed = false;
   DWORD job = 0;
-  const bool ran = host_PrintScript(printer, options.script, printed, &job, application, &data);
+  if (ran) ran = host_PrintScript(printer, options.script, printed, &job, application, &data);
+  const bool sheetWell = host_EndDocumentSheetActions(sheet);
   if (!propertyFile.empty()) (void)DeleteFileW(propertyFile.c_str());
+  // A job that printed took the job file with it; one that did not leaves it to the host.
+  if (!printed && !faxJobFile.empty()) (void)DeleteFileW(faxJobFile.c_str());
   if (!ran) return false;
   if (!printed) {
     std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());
@@ -438,5 +467,5 @@ bool host_RunDocumentJob(const HostOptions& options)
       ok = false;
     }
   }
-  return ok;
+  return ok && sheetWell;
 }

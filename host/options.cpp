@@ -92,9 +92,10 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
     options.*(row->field) = argv[++i];
   }
   if (host_InterfaceFile(options.interfaceModule) == nullptr) return false;
-  // The sheets' options belong to the sheets command; the templates command needs its folder.
+  // The sheets' options belong to the sheets command; the templates command needs its folder; a printed document
+  // takes actions for the sheet its start opens.
   if (options.templates) return !options.snapshot.empty() && options.actions.empty();
-  return !options.sheets.empty() || (options.actions.empty() && options.snapshot.empty());
+  return !options.sheets.empty() || (options.snapshot.empty() && (options.actions.empty() || !options.script.empty()));
 }
 
 void host_PrintUsage(std::FILE* out)
@@ -102,7 +103,7 @@ void host_PrintUsage(std::FILE* out)
   std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
                "                 [--set ID=VALUE]... [--fax-list FILE] [--job-devmode FILE] [--stamp N]\n"
-               "                 [--interface print|fax]\n"
+               "                 [--interface print|fax] [--actions FILE]\n"
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
                "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE] [--interface print|fax]\n"
                "       mirelhost templates --snapshot DIR [--root DIR] [--driver DIR]\n"
@@ -120,8 +121,9 @@ void host_PrintUsage(std::FILE* out)
                "                  pages a side, 321=2 a booklet, 321=1 with 296=514 a 2 x 2 poster, 16=2 with 1312=1\n"
                "                  two-sided in reverse order; 334=5 with 376=1 and 380=3 a fax with cover sheets to\n"
                "                  three recipients)\n"
-               "  --fax-list FILE the fax job file (a send list) handed to the driver with the script's document, as\n"
-               "                  the fax build's document events hand over the file of setting 375; further spool\n"
+               "  --fax-list FILE the fax job file (a send list) of the script's document: with --interface fax a copy\n"
+               "                  becomes the job file of setting 375 that the document events read and delete, as\n"
+               "                  one the fax-send sheet writes; otherwise it is handed over after StartDoc; further spool\n"
                "                  jobs of the document (one per recipient) go to the --out file with .2, .3 ... added\n"
                "  --job-devmode FILE\n"
                "                  print the script with the DEVMODE of the file (as `sheets document --devmode`\n"
@@ -136,12 +138,11 @@ void host_PrintUsage(std::FILE* out)
                "                  snapshot writes the dialog or page in front to the --snapshot folder as\n"
                "                  TEMPLATE.png, snapshot pages every page so (the pages are then not written\n"
                "                  as page-N.png)\n"
-               "                  (without it the sheets are left alone and close as cancelled)\n"
+               "                  (without it the sheets are left alone and close as cancelled); with --script, the\n"
+               "                  actions for the sheet the document's start opens (the fax build's fax-send sheet)\n"
                "  --snapshot DIR  write each page of the sheet as DIR/page-N.png before it closes\n"
                "  templates       draw every dialog template of the driver's resource file alone (no driver behind it)\n"
                "                  into the --snapshot folder as TEMPLATE.png\n"
-               "  templates       draw every dialog template of the driver's resource file alone (no driver behind\n"
-               "                  it) into the --snapshot folder as TEMPLATE.png\n"
                "  --devmode FILE  where the document sheets write the DEVMODE after OK (default devmode.bin)\n"
                "  --help          print this text and exit\n");
 }

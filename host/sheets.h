@@ -38,6 +38,9 @@ struct SheetAction {
 [[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,
                                          std::string& error);
 
+// Reads the actions of a script file; none for an empty name. False with the reason on stderr.
+[[nodiscard]] bool host_ReadSheetActionsFile(const std::string& file, std::vector<SheetAction>& actions);
+
 struct SheetRunLog;
 
 // What a step played from the script needs when it runs.

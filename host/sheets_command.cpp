@@ -46,23 +46,6 @@ struct Session {
   }
 };
 
-bool ReadActions(const std::string& file, std::vector<SheetAction>& actions)
-{
-  if (file.empty()) return true;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "mirelhost: cannot read the actions file %s: %s\n", file.c_str(), std::strerror(errno));
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string error;
-  if (!host_ReadSheetActions(text, actions, error)) {
-    std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
-    return false;
-  }
-  return true;
-}
-
 // Mounts the snapshot folder (made when missing); false with the reason on stderr.
 bool MountSnapshots(const std::string& folder)
 {
@@ -91,10 +74,27 @@ bool WriteDevmode(const std::string& file, const std::vector<BYTE>& devmode, DWO
 
 }  // namespace
 
+bool host_ReadSheetActionsFile(const std::string& file, std::vector<SheetAction>& actions)
+{
+  if (file.empty()) return true;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mirelhost: cannot read the actions file %s: %s\n", file.c_str(), std::strerror(errno));
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  if (!host_ReadSheetActions(text, actions, error)) {
+    std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool host_RunSheets(const HostOptions& options)
 {
   std::vector<SheetAction> actions;
-  if (!ReadActions(options.actions, actions)) return false;
+  if (!host_ReadSheetActionsFile(options.actions, actions)) return false;
   const bool document = options.sheets == "document";
   std::u16string printerName = host_Widen(options.printer, CP_ACP);
 

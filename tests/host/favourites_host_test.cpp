@@ -1,6 +1,7 @@
 // The favourites of the print build's first document page played by the sheets command: a preset applied from
 // the combo, the sheet's settings saved as a new favourite, the list managed (rename, move, delete), and a second
 // sheet on the same root that finds the saved favourite and applies it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ class FavouritesHost : public hostfx::HostFixture {
   static constexpr WORD kSelection = 442;
   static constexpr WORD kPaper = 8;
   static constexpr LONG kA4 = 9;
+  static constexpr WORD kLayout = 321;
+  static constexpr LONG kBooklet = 2;
 };
 
 // The first sheet applies the preset at position 0, changes the paper, saves the settings as "Mine" with a
@@ -167,6 +170,41 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   ExpectSettings(third, {{kSelection, 0}});
   const Stored left = ReadStore();
   EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2}));
+}
+
+// An OK on A4 keeps its settings for the next sheet without taking a favourite's place: the preset "Booklet" (the
+// second favourite) is still a booklet on its own paper when a later sheet chooses it, and keeps its name.
+TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
+{
+  const std::string defaults = Play("defaults", "answer ok\nok\n");
+  ASSERT_EQ(defaults.size(), hostfx::kDevmodeBytes);
+  std::optional<LONG> defaultPaper;
+  {
+    hostfx::DevmodeReader devmode(driver_, defaults);
+    defaultPaper = devmode.Value(kPaper);
+    ASSERT_TRUE(defaultPaper.has_value());
+    ASSERT_NE(*defaultPaper, kA4);
+  }
+  const Stored before = ReadStore();
+  ASSERT_GE(before.names.size(), 2u);
+
+  const std::string applied = Play("applied",
+                                   "answer ok\n"
+                                   "tab 0\n"
+                                   "select 1006 5      # paper: A4\n"
+                                   "ok\n");
+  ExpectSettings(applied, {{kPaper, kA4}});
+
+  const std::string booklet = Play("booklet",
+                                   "answer ok\n"
+                                   "tab 0\n"
+                                   "select 1013 1      # the second preset\n"
+                                   "answer ok\n"
+                                   "ok\n");
+  ExpectSettings(booklet, {{kLayout, kBooklet}, {kPaper, *defaultPaper}, {kSelection, 1}});
+  const Stored after = ReadStore();
+  EXPECT_EQ(after.numbers, before.numbers);
+  EXPECT_EQ(after.names, before.names);
 }
 
 }  // namespace

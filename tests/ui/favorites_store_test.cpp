@@ -232,11 +232,16 @@ TEST_F(FavoritesStore, DeletingAFavoriteRemovesItsWholeKey)
   RegCloseKey(key);
 }
 
-TEST_F(FavoritesStore, TheLastAppliedSettingsBecomeFavoriteTwo)
+// The last applied settings have a key of their own: favourite 2 (a preset or the user's first favourite on a
+// model with one preset) is never overwritten by an OK.
+TEST_F(FavoritesStore, TheLastAppliedSettingsGoToAKeyOfTheirOwn)
 {
   SheetState state{};
   state.printer = Printer();
   state.driver = context_;
+  const WCHAR name[] = u"Second";
+  const DWORD flag = FAV_FLAG_USER;
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 2, Current(), name, u"", &flag, nullptr, nullptr), 1);
   ASSERT_EQ(fav_CreateFavoritesContext(&state), 1);
   ASSERT_NE(sheet_GetFavoritesContext(&state), nullptr);
   std::vector<BYTE> applied(current_);
@@ -244,21 +249,33 @@ TEST_F(FavoritesStore, TheLastAppliedSettingsBecomeFavoriteTwo)
   const BYTE block[5] = {1, 2, 3, 4, 5};
   fav_StoreLastAppliedSettings(&state, applied.data(), PrinterData(), block, sizeof block, 0);
   EXPECT_EQ(sheet_GetFavoritesContext(&state), nullptr);
-  EXPECT_FALSE(KeyExists(2)) << "a sheet that was not applied keeps nothing";
+  EXPECT_FALSE(KeyExists(FAV_NUMBER_LAST_APPLIED)) << "a sheet that was not applied keeps nothing";
 
   ASSERT_EQ(fav_CreateFavoritesContext(&state), 1);
   fav_StoreLastAppliedSettings(&state, applied.data(), PrinterData(), block, sizeof block, 1);
   EXPECT_EQ(sheet_GetFavoritesContext(&state), nullptr);
-  BYTE* spInfo = nullptr;
-  DWORD spSize = 0;
+  WCHAR path[64];
+  ASSERT_EQ(fav_FormatFavoriteKey(FAV_NUMBER_LAST_APPLIED, 0, path, 64), 1);
+  EXPECT_EQ(std::u16string(path), u"Favorite\\LastApplied");
+  BYTE* stored = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(store_ReadUserValueAlloc(Printer(), context_, &stored, &size, REG_BINARY, path, u"DEVMODE"), 0);
+  ASSERT_EQ(size, kSettingsRecordSize);
+  EXPECT_EQ(SettingOf(stored, kDuplex), 3);
+  GlobalFree(stored);
+  ASSERT_EQ(store_ReadUserValueAlloc(Printer(), context_, &stored, &size, REG_BINARY, path, u"SPInfo"), 0);
+  ASSERT_EQ(size, sizeof block);
+  EXPECT_EQ(std::memcmp(stored, block, sizeof block), 0);
+  GlobalFree(stored);
+
+  // Favourite 2 is as it was saved.
   std::vector<BYTE> read(kSettingsRecordSize);
-  ASSERT_EQ(fav_ReadFavorite(Printer(), context_, Current(), PrinterData(), 2, read.data(), nullptr, nullptr, nullptr,
-                             &spInfo, &spSize, capacity_),
+  WCHAR readName[FAV_NAME_CHARS] = {};
+  ASSERT_EQ(fav_ReadFavorite(Printer(), context_, Current(), PrinterData(), 2, read.data(), readName, nullptr, nullptr,
+                             nullptr, nullptr, capacity_),
             1);
-  EXPECT_EQ(SettingOf(read.data(), kDuplex), 3);
-  ASSERT_EQ(spSize, sizeof block);
-  EXPECT_EQ(std::memcmp(spInfo, block, sizeof block), 0);
-  GlobalFree(spInfo);
+  EXPECT_EQ(std::u16string(readName), u"Second");
+  EXPECT_EQ(SettingOf(read.data(), kDuplex), SettingOf(Current(), kDuplex));
 }
 
 }  // namespace

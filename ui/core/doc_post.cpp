@@ -193,6 +193,9 @@ int doc_ReadFaxJobFile(HANDLE printer, HDC)
   if (state->faxJob == 0) return kGo;
   const std::u16string path =
       ui_ReadTextSetting(state->settings, SHEET_SETTING_FAX_JOB_FILE, QVF_PATH_MAX_CHARS + 1);
+  // A job that sends none of the application's pages (setting 381) may come without recipients: the renderer
+  // then has no send list to take.
+  if (path.empty() && SettingOr0(state, DOC_SETTING_FAX_NO_SHEET) == 1) return kGo;
   BYTE* bytes = nullptr;
   DWORD size = 0;
   if (path.size() >= DOC_PATH_CHARS || doc_LoadFaxJobFile(path.c_str(), &bytes, &size) != FAXJOB_OK) return kStop;

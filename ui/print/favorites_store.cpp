@@ -271,8 +271,11 @@ void FreeEntry(FavoriteEntry* entry)
 int fav_FormatFavoriteKey(DWORD number, int margins, WCHAR* path, DWORD capacity)
 {
   WCHAR text[kKeyChars];
-  const int length = wsprintfW(text, margins ? u"%s\\UserSel%02u\\PaperMargin" : u"%s\\UserSel%02u", FAV_KEY,
-                               static_cast<unsigned>(number));
+  const int length =
+      number == FAV_NUMBER_LAST_APPLIED
+          ? wsprintfW(text, margins ? u"%s\\LastApplied\\PaperMargin" : u"%s\\LastApplied", FAV_KEY)
+          : wsprintfW(text, margins ? u"%s\\UserSel%02u\\PaperMargin" : u"%s\\UserSel%02u", FAV_KEY,
+                      static_cast<unsigned>(number));
   if (path == nullptr || length <= 0 || static_cast<DWORD>(length) >= capacity) return 0;
   std::memcpy(path, text, (static_cast<size_t>(length) + 1) * sizeof(WCHAR));
   return 1;

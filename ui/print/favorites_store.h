@@ -30,7 +30,9 @@ constexpr DWORD FAV_DELETED_SLOTS = 24;
 constexpr DWORD FAV_FLAG_PRESET = 0;
 constexpr DWORD FAV_FLAG_USER = 1;
 constexpr DWORD FAV_NUMBER_FALLBACK = 1;     // the favourite the sheet falls back to
-constexpr DWORD FAV_NUMBER_LAST_APPLIED = 2; // receives the last applied settings
+// The last applied settings get a key of their own ("Favorite\\LastApplied"): under a favourite's number they
+// would overwrite the preset or the user favourite that holds it at every OK. 0 is never a favourite's number.
+constexpr DWORD FAV_NUMBER_LAST_APPLIED = 0;
 constexpr DWORD FAV_MARGIN_NAME_CHARS = 256;
 
 constexpr const WCHAR* FAV_KEY = u"Favorite";
@@ -82,7 +84,8 @@ struct FavoritesContext {
 
 // ---- Registry store ----------------------------------------------------------------------------------------------
 
-// The subkey "Favorite\UserSel%02d" of the number (with "\PaperMargin" when margins is set). 1 when it fits.
+// The subkey "Favorite\UserSel%02d" of the number, "Favorite\LastApplied" for FAV_NUMBER_LAST_APPLIED (with
+// "\PaperMargin" when margins is set). 1 when it fits.
 int fav_FormatFavoriteKey(DWORD number, int margins, WCHAR* path, DWORD capacity);
 
 // Writes the given parts, in the order DEVMODE, Name, Comment, Flag, SPInfo. A size pointer with size 0 first

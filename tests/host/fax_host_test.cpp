@@ -1,0 +1,116 @@
+// A fax sent from the host on the fax build as a person sends it: the document's start opens the fax-send sheet,
+// the recipients are typed in it and the cover sheet switched on, and the job goes through the real document
+// events; the job read back names the recipients in order behind their cover pages, and the send list and every
+// other temporary file of the driver are gone afterwards.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostfx::Outcome;
+
+class FaxHost : public hostfx::HostFixture {
+ protected:
+  // Prints page 1 of the sample through the fax build with the actions played in the sheet the start opens.
+  Outcome Send(const std::string& tag, const std::string& actions, std::vector<std::string> extra = {})
+  {
+    const std::string file = dir_ + "/" + tag + ".actions";
+    std::ofstream(file) << actions;
+    std::vector<std::string> args = {"--script", SampleFirstPage(), "--interface", "fax"};
+    if (!actions.empty()) args.insert(args.end(), {"--actions", file});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Run(tag, Args(tag, args));
+  }
+
+  // The driver's temporary files ("QVF....tmp") left anywhere under the root.
+  std::vector<std::string> LeftTemporaryFiles() const
+  {
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (it->is_regular_file() && name.size() > 3 && (name.rfind("QVF", 0) == 0 || name.rfind("qvf", 0) == 0)) {
+        left.push_back(it->path().string());
+      }
+    }
+    return left;
+  }
+
+  // What the listing says of the fax, in order: each spool job's start ("job"), its destination lines ("N:number")
+  // and its cover pages ("cover").
+  static std::vector<std::string> FaxOutline(const std::string& listing)
+  {
+    std::vector<std::string> outline{"job"};
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("-------- spool job", 0) == 0) outline.push_back("job");
+      const size_t number = line.find("@FANU=");
+      if (number != std::string::npos) {
+        outline.push_back("N:" + line.substr(number + 6, line.find('{', number) - number - 6));
+      }
+      if (line.find("Mirel fax cover form") != std::string::npos) outline.push_back("cover");
+    }
+    return outline;
+  }
+};
+
+constexpr char kThreeRecipientsWithCover[] =
+    "type 4018 \"0301111\"\n"
+    "click 4003          # add\n"
+    "type 4018 \"0302222\"\n"
+    "click 4003\n"
+    "type 4018 \"0303333\"\n"
+    "click 4003\n"
+    "click 4023          # cover sheet\n"
+    "ok\n";
+
+TEST_F(FaxHost, ThreeRecipientsEnteredOnTheSheetGetTheirJobsWithCoverPages)
+{
+  const Outcome o = Send("three", kThreeRecipientsWithCover);
+  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
+  EXPECT_EQ(FaxOutline(o.out), (std::vector<std::string>{"job", "N:0301111", "cover", "job", "N:0302222", "cover",
+                                                          "job", "N:0303333", "cover"}))
+      << o.out;
+  EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
+}
+
+// A send list given on the command line is the job file the document events read: the same jobs, its copy is
+// deleted with the job, and the user's own file stays.
+TEST_F(FaxHost, ASendListFromTheCommandLineIsReadAsTheJobFile)
+{
+  // The send list as the fax-send sheet writes it: the header (tag, count) and an entry per recipient.
+  std::string list(1442 + 742 * 3, '\0');
+  const auto wide = [&list](size_t at, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) list[at + 2 * i] = text[i];
+  };
+  wide(0, "FDRL001");
+  list[16] = 3;
+  const char* numbers[] = {"0304444", "0305555", "0306666"};
+  for (size_t i = 0; i < 3; ++i) wide(1442 + 742 * i + 2, numbers[i]);
+  const std::string file = dir_ + "/send.lst";
+  std::ofstream(file, std::ios::binary) << list;
+  const Outcome o = Send("list", "", {"--fax-list", file, "--set", "376=1", "--set", "380=3"});
+  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  EXPECT_EQ(FaxOutline(o.out), (std::vector<std::string>{"job", "N:0304444", "cover", "job", "N:0305555", "cover",
+                                                          "job", "N:0306666", "cover"}));
+  EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// Cancelling the sheet cancels the document; nothing is left behind.
+TEST_F(FaxHost, ACancelledSheetPrintsNothingAndLeavesNoFile)
+{
+  const Outcome o = Send("cancel", "type 4018 \"0301111\"\nclick 4003\ncancel\n");
+  EXPECT_NE(o.Exit(), 0) << o.out << o.err;
+  EXPECT_NE(o.err.find("cannot be started"), std::string::npos) << o.err;
+  EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
+}
+
+}  // namespace
