@@ -3,6 +3,7 @@
 #include "host/job.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,7 @@ namespace {
 constexpr char16_t kDocumentName[] = u"sample";
 constexpr char16_t kDatatype[] = u"RAW";
 constexpr DWORD kJobPathBytes = 4096;
+constexpr size_t kCopyPieceBytes = 256 * 1024;
 
 std::u16string Widen(const std::string& text)
 {
@@ -76,41 +78,71 @@ DWORD SpoolJob(HANDLE printer, const std::vector<std::string>& parts)
   return EndDocPrinter(printer) ? job : 0;
 }
 
-// The job's lines, with ESC shown as "<ESC>".
-void PrintLines(const std::string& bytes)
+// The job file's lines, with ESC shown as "<ESC>", read in pieces.
+void PrintLines(const std::string& file)
 {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return;
   std::string line;
-  for (char c : bytes) {
+  for (int c = std::getc(in); c != EOF; c = std::getc(in)) {
     if (c == '\n') {
       std::printf("%s\n", line.c_str());
       line.clear();
     } else if (c == '\x1b') {
       line += "<ESC>";
     } else {
-      line += c;
+      line += static_cast<char>(c);
     }
   }
   if (!line.empty()) std::printf("%s\n", line.c_str());
+  std::fclose(in);
 }
 
-// Copies the spooled job's file to `output`; its bytes in `bytes`. False with a message on stderr.
-bool CopyJobFile(DWORD job, const std::string& output, std::string& bytes)
+// Copies the spooled job's file to `output` in pieces of a fixed size, so that a job of any length costs the
+// host the same memory. False with a message on stderr.
+bool CopyJobFile(DWORD job, const std::string& output)
 {
   char jobPath[kJobPathBytes] = {};
   if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) {
     host_ReportFailure("cannot find the job file", GetLastError());
     return false;
   }
-  std::ifstream in(jobPath, std::ios::binary);
-  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
+  std::FILE* in = std::fopen(jobPath, "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "mirelhost: cannot read the job file %s: %s\n", jobPath, std::strerror(errno));
+    return false;
+  }
+  std::FILE* out = std::fopen(output.c_str(), "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "mirelhost: cannot write the job file %s: %s\n", output.c_str(), std::strerror(errno));
+    std::fclose(in);
+    return false;
+  }
+  std::vector<char> piece(kCopyPieceBytes);
+  std::uint64_t total = 0;
+  bool written = true;
+  for (;;) {
+    const size_t n = std::fread(piece.data(), 1, piece.size(), in);
+    if (n > 0 && std::fwrite(piece.data(), 1, n, out) != n) {
+      written = false;
+      break;
+    }
+    total += n;
+    if (n < piece.size()) break;
+  }
+  const bool readOk = std::ferror(in) == 0;
+  std::fclose(in);
+  if (std::fclose(out) != 0) written = false;
+  if (!readOk) {
+    std::fprintf(stderr, "mirelhost: cannot read the job file %s\n", jobPath);
+    return false;
+  }
+  if (!written) {
     std::fprintf(stderr, "mirelhost: cannot write the job file %s: %s\n", output.c_str(), std::strerror(errno));
     return false;
   }
-  std::fprintf(stderr, "mirelhost: job %u, %zu bytes, written to %s\n", static_cast<unsigned>(job), bytes.size(),
-               output.c_str());
+  std::fprintf(stderr, "mirelhost: job %u, %llu bytes, written to %s\n", static_cast<unsigned>(job),
+               static_cast<unsigned long long>(total), output.c_str());
   return true;
 }
 
@@ -407,9 +439,8 @@ bool host_RunMainJob(const HostOptions& options)
   ClosePrinter(printer);
   if (!ok) return false;
 
-  std::string bytes;
-  if (!CopyJobFile(job, options.output, bytes)) return false;
-  PrintLines(bytes);
+  if (!CopyJobFile(job, options.output)) return false;
+  PrintLines(options.output);
   return true;
 }
 
@@ -454,13 +485,11 @@ bool host_RunDocumentJob(const HostOptions& options)
     char path[kJobPathBytes] = {};
     if (n > 0 && !plat_GetJobFilePath(job + n, path, sizeof path)) break;
     const std::string output = n == 0 ? options.output : options.output + "." + std::to_string(n + 1);
-    std::string bytes;
-    if (!CopyJobFile(job + n, output, bytes)) return false;
+    if (!CopyJobFile(job + n, output)) return false;
     if (n > 0) std::printf("-------- spool job %u --------\n", static_cast<unsigned>(job + n));
-    // The listing is read back by the job reader, which shares nothing with the writer.
-    std::string listing;
-    const int status = jobdump_DumpStream(std::vector<unsigned char>(bytes.begin(), bytes.end()), listing);
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    std::fflush(stdout);
+    // The listing is read back from the copy by the job reader, which shares nothing with the writer.
+    const int status = jobdump_DumpFile(output.c_str(), stdout);
     std::fflush(stdout);
     if (status != 0) {
       std::fprintf(stderr, "mirelhost: the job in %s is not a whole stream\n", output.c_str());

@@ -188,6 +188,31 @@ ImageTranslation img_TranslationClass(XLATEOBJ* translate, int bits)
 BYTE* img_ConvertSource(SURFOBJ* source, const SIZEL* size, const POINTL* origin, XLATEOBJ* translate, int form,
                         HGLOBAL* handle, const ImageReduction* reduction, BYTE preferred)
 {
+  return img_ConvertSourceInto(source, size, origin, translate, form, handle, reduction, preferred, nullptr);
+}
+
+void img_ReturnImageBlock(HGLOBAL* handle, HGLOBAL* keep)
+{
+  if (handle == nullptr || *handle == nullptr) return;
+  if (keep == nullptr || *keep != nullptr) {
+    FreeLocked(handle);
+    return;
+  }
+  GlobalUnlock(*handle);
+  *keep = *handle;
+  *handle = nullptr;
+}
+
+void img_FreeImageBlock(HGLOBAL* keep)
+{
+  if (keep == nullptr || *keep == nullptr) return;
+  GlobalFree(*keep);
+  *keep = nullptr;
+}
+
+BYTE* img_ConvertSourceInto(SURFOBJ* source, const SIZEL* size, const POINTL* origin, XLATEOBJ* translate, int form,
+                            HGLOBAL* handle, const ImageReduction* reduction, BYTE preferred, HGLOBAL* keep)
+{
   if (handle == nullptr) return nullptr;
   *handle = nullptr;
   if (size == nullptr || origin == nullptr || !ExtentInside(source, *size, *origin)) return nullptr;
@@ -211,9 +236,19 @@ BYTE* img_ConvertSource(SURFOBJ* source, const SIZEL* size, const POINTL* origin
     return nullptr;
   }
 
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(total));
+  // Every row below is written whole (the one-bit rows are cleared before their bits are set), so the block
+  // needs no zero fill: a kept block is reused as it is, a new one is made without.
+  HGLOBAL block = nullptr;
+  if (keep != nullptr && *keep != nullptr && GlobalSize(*keep) >= total) {
+    block = *keep;
+    *keep = nullptr;
+  } else {
+    img_FreeImageBlock(keep);  // too small: a larger one takes its place when this image is done
+    block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(total));
+  }
   if (block == nullptr) return nullptr;
   auto* out = static_cast<BYTE*>(GlobalLock(block));
+  if (out != nullptr && expand) out[total - 1] = 0;  // the spare byte after the expanded rows
   // A converted 24-bit row waits here while the reducer takes it.
   BYTE* scratch = reduce ? static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(width) * 3)) : nullptr;
   if (out == nullptr || (reduce && scratch == nullptr)) {
@@ -228,6 +263,7 @@ BYTE* img_ConvertSource(SURFOBJ* source, const SIZEL* size, const POINTL* origin
     const BYTE* row = RowAt(source, origin->y + y);
     BYTE* dest = out + (reduce ? 0 : static_cast<size_t>(rowBytes) * y);
     if (form == kConvertOneBit) {
+      std::memset(dest, 0, static_cast<size_t>(rowBytes));
       for (LONG x = 0; x < width; ++x) {
         const ULONG colour = DeviceColour(RawPixel(row, origin->x + x, bits), bits, translation, translate);
         if (colour == kWhite) dest[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
@@ -242,8 +278,11 @@ BYTE* img_ConvertSource(SURFOBJ* source, const SIZEL* size, const POINTL* origin
       if (done < 0 || (done > 0 && reducedRows >= outHeight)) {
         ok = false;
       } else if (done > 0) {
-        (void)img_GetReducedRow(reduction->reducer, out + static_cast<size_t>(rowBytes * reducedRows),
-                                static_cast<DWORD>(rowBytes));
+        BYTE* reduced = out + static_cast<size_t>(rowBytes * reducedRows);
+        (void)img_GetReducedRow(reduction->reducer, reduced, static_cast<DWORD>(rowBytes));
+        // A reducer narrower than the row leaves its tail to us.
+        const std::uint64_t given = std::uint64_t{reduction->reducer->targetWidth} * 3;
+        if (given < rowBytes) std::memset(reduced + given, 0, static_cast<size_t>(rowBytes - given));
         ++reducedRows;
       }
     }
@@ -409,9 +448,10 @@ struct ImageParts {
   HGLOBAL pixels = nullptr;
   HGLOBAL mask = nullptr;
   BYTE* palette = nullptr;
+  HGLOBAL* keep = nullptr;  // the PDEV's kept block, where the pixels' block goes back
   ~ImageParts()
   {
-    FreeLocked(&pixels);
+    img_ReturnImageBlock(&pixels, keep);
     FreeLocked(&mask);
     if (palette != nullptr) GlobalFree(palette);
   }
@@ -465,6 +505,7 @@ int img_WriteImage(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL
   const int mode = clr_GetImageMode(pdev->colour);
 
   ImageParts parts;
+  parts.keep = &pdev->imageBlock;
   BYTE* maskRows = nullptr;
   if (mask != nullptr) {
     maskRows = img_ConvertMask(mask, size, maskOrigin, &parts.mask);
@@ -491,14 +532,14 @@ int img_WriteImage(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL
     if (dataBytes > kImageMaxBytes) return 0;
     header.dataBytes = static_cast<DWORD>(dataBytes);
 
-    pixels = img_ConvertSource(source, size, origin, translate, kConvertImage, &parts.pixels, reduction,
-                               PreferredCompression(pdev));
+    pixels = img_ConvertSourceInto(source, size, origin, translate, kConvertImage, &parts.pixels, reduction,
+                                   PreferredCompression(pdev), parts.keep);
     bool secondTry = false;
     if (pixels == nullptr && mode == CLR_IMAGE_QUEUED) {
       // Queued images hold memory: writing them frees it for this one, which then goes out directly.
       if (img_FlushImageQueue(pdev, 0) != 0) return 0;
-      pixels = img_ConvertSource(source, size, origin, translate, kConvertImage, &parts.pixels, reduction,
-                                 PreferredCompression(pdev));
+      pixels = img_ConvertSourceInto(source, size, origin, translate, kConvertImage, &parts.pixels, reduction,
+                                     PreferredCompression(pdev), parts.keep);
       secondTry = true;
       if (pixels == nullptr || header.colourKind == kColourRgbPalette) return 0;
     }

@@ -53,6 +53,16 @@ ImageTranslation img_TranslationClass(XLATEOBJ* translate, int bits);
 // 24-bit rows are reduced. The locked pixels (the handle in `*handle`; unlock and free both), or null.
 BYTE* img_ConvertSource(SURFOBJ* source, const SIZEL* size, const POINTL* origin, XLATEOBJ* translate, int form,
                         HGLOBAL* handle, const ImageReduction* reduction, BYTE preferred);
+// The same conversion into the PDEV's kept block when it is large enough: the block is taken out of `keep`
+// (a larger one is made when it is not) and goes back with img_ReturnImageBlock, so that a job's images reuse
+// the memory the first one touched instead of faulting in and zero-filling a fresh block each time. Every byte
+// of the result is written, whatever the block held before.
+BYTE* img_ConvertSourceInto(SURFOBJ* source, const SIZEL* size, const POINTL* origin, XLATEOBJ* translate, int form,
+                            HGLOBAL* handle, const ImageReduction* reduction, BYTE preferred, HGLOBAL* keep);
+// Unlocks the block and keeps it in `keep` when that is empty (else frees it); the handle becomes null.
+void img_ReturnImageBlock(HGLOBAL* handle, HGLOBAL* keep);
+// Frees the kept block (null is fine).
+void img_FreeImageBlock(HGLOBAL* keep);
 // One-bit rows of ceil(width / 8) bytes from the mask at its origin: locked, or null.
 BYTE* img_ConvertMask(SURFOBJ* mask, const SIZEL* size, const POINTL* origin, HGLOBAL* handle);
 

@@ -7,6 +7,7 @@
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_binding.h"
 #include "render/draw/font_substitute.h"
+#include "render/draw/img_output.h"
 #include "render/draw/img_queue.h"
 #include "render/draw/img_rotate.h"
 #include "render/pipeline/esc_escape.h"
@@ -291,6 +292,7 @@ int job_FreeJobResources(RenderPdev* pdev)
     img_FreeRotateBuffer(pdev->rotation);
     pdev->rotation = nullptr;
   }
+  img_FreeImageBlock(&pdev->imageBlock);
   if (pdev->jobBlock.detectState != nullptr && clr_FreeDetectState(&pdev->jobBlock.detectState) != 0) result = -1;
   if (pdev->jobBlock.monitor.registration != nullptr) {
     if (rjmon_EndRegistration(pdev->jobBlock.monitor.registration) != RJMON_ENDED) result = -1;

@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr DWORD kReplayPiece = 1024;
+// Raw spans are replayed in pieces of this size: a page's operators take a few reads of the work file, not
+// one per kilobyte; small enough for the stack of any thread that prints.
+constexpr DWORD kReplayPiece = 32 * 1024;
 constexpr LONG kKeepBits = JOB_GROUP_OPEN | JOB_KEEP_KINDS;
 constexpr LONG kFlagBits = JOB_TRANSFORM_FLAG_A | JOB_TRANSFORM_FLAG_B | JOB_TRANSFORM_FLAG_C;
 constexpr LONG kPluginKinds = 0x36;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "render/draw/font_device.h"
+#include "render/draw/img_output.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/drv_bodies.h"
 #include "render/pipeline/esc_escape.h"
@@ -222,6 +223,7 @@ void MoveJob(RenderPdev* to, RenderPdev* from, const BlobCopies& blobs)
   to->glyphCompression = std::exchange(from->glyphCompression, nullptr);
   to->imageCompression = std::exchange(from->imageCompression, nullptr);
   to->rotation = std::exchange(from->rotation, nullptr);
+  to->imageBlock = std::exchange(from->imageBlock, nullptr);
   to->annotations = std::exchange(from->annotations, nullptr);
   // A fax job keeps its recipients and fax settings: its cover sheets and broadcast need them at the end.
   to->faxSendList = std::exchange(from->faxSendList, nullptr);
@@ -574,6 +576,7 @@ void pdev_FreePdev(RenderPdev* pdev)
 {
   if (pdev == nullptr) return;
   font_FreeDeviceFonts(pdev);
+  img_FreeImageBlock(&pdev->imageBlock);
   if (pdev->fontSubstitution != nullptr) GlobalFree(pdev->fontSubstitution);
   pdev->fontSubstitution = nullptr;
   if (pdev->context != nullptr) {

@@ -140,6 +140,7 @@ struct RenderPdev {
   CompressionBinding* glyphCompression;
   CompressionBinding* imageCompression;
   RotateBuffer* rotation;
+  HGLOBAL imageBlock;                 // the converted image's block, kept for the job's next image
   BYTE* jobHeaderTable;
   SettingsRecord savedSettings;       // settings as last delivered for the job; DrvResetPDEV carries them
   JobIdentityBlock identity;

@@ -11,6 +11,7 @@
 
 #include "render/draw/clr_census.h"
 #include "render/draw/cmp_codes.h"
+#include "render/draw/img_output.h"
 #include "render/draw/img_queue.h"
 #include "render/draw/img_rotate.h"
 #include "render/pipeline/job_state.h"
@@ -40,6 +41,7 @@ struct PdevHarness {
     pdev->job.state = JOB_OPEN | JOB_LOGICAL_PAGE_OPEN;
   }
   ~PdevHarness() {
+    img_FreeImageBlock(&pdev->imageBlock);
     (void)img_FreeImageStore(&pdev->imageTemp, &pdev->imageQueue);
     img_FreeRotateBuffer(pdev->rotation);
     (void)clr_FreeDetectState(&pdev->jobBlock.detectState);

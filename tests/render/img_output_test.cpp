@@ -106,6 +106,12 @@ int WriteWhole(PdevHarness& h, SURFOBJ* source, XLATEOBJ* xlate, SIZEL size, POI
                         &reduction);
 }
 
+// Live global blocks leaving out the block the PDEV keeps for its next image.
+SIZE_T LiveBesideKeptBlock(const PdevHarness& h)
+{
+  return plat_LiveGlobalBlocks() - (h.pdev->imageBlock != nullptr ? 1 : 0);
+}
+
 TEST(ImageOutput, EveryFormatAndTranslationClassIsWrittenAsItsDeviceColours)
 {
   const DWORD masks565[3] = {0xF800, 0x07E0, 0x001F};
@@ -339,7 +345,46 @@ TEST(ImageOutput, SizesBeyondTheHeaderAndSourcesOutsideTheBitmapAreRefusedCleanl
                            nullptr, &whole),
             0);
   EXPECT_TRUE(ReadImages(h.cmd.sink.bytes).empty());
-  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+  EXPECT_EQ(LiveBesideKeptBlock(h), live);
+}
+
+// The PDEV keeps the block of one image for the next; a later image written into it must carry none of the
+// earlier pixels: not in the padding bits of its rows, not past its own size.
+TEST(ImageOutput, AnImageInTheKeptBlockCarriesNothingOfTheImageBefore)
+{
+  struct Case {
+    const char* name;
+    ULONG format;
+    int bits;
+    LONG compression;  // setting 330
+    SIZEL size;
+    POINTL origin;
+  };
+  const Case cases[] = {
+      {"1 bit, rows ending inside a byte", BMF_1BPP, 1, 0, {11, 5}, {3, 1}},
+      {"4 bits packed, odd width", BMF_4BPP, 4, 0, {7, 4}, {1, 0}},
+      {"4 bits expanded", BMF_4BPP, 4, 1, {9, 3}, {0, 2}},
+      {"8 bits", BMF_8BPP, 8, 0, {5, 6}, {2, 1}},
+      {"24 bits, smaller than the block", BMF_24BPP, 24, 0, {6, 2}, {1, 1}},
+  };
+  Surface white(BMF_24BPP, 40, 30);
+  for (LONG y = 0; y < 30; ++y) std::memset(white.Row(y), 0xFF, 40 * 3);
+  auto whiteXlate = imagetest::MakeXlate(BMF_24BPP);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdevHarness h(c.compression);
+    ASSERT_EQ(WriteWhole(h, white.so, whiteXlate.get(), SIZEL{40, 30}, POINTL{0, 0}, RECTL{0, 0, 40, 30}), 1);
+    ASSERT_NE(h.pdev->imageBlock, nullptr);
+    Surface source(c.format, 16, 8);
+    Fill(source, c.bits);
+    auto xlate = imagetest::MakeXlate(c.format, c.bits <= 8 ? Palette(1 << c.bits) : std::vector<RGBQUAD>{});
+    ASSERT_EQ(WriteWhole(h, source.so, xlate.get(), c.size, c.origin, RECTL{0, 0, c.size.cx, c.size.cy}), 1);
+    const auto images = ReadImages(h.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1].Op("compression"), kCompressionNone);
+    const Bytes expected = Expected(c.bits, xlate.get(), c.origin, c.size, c.compression == 1 && c.bits == 4);
+    EXPECT_EQ(rendertest::FirstDifference(images[1].data, expected), "");
+  }
 }
 
 TEST(ImageOutput, AllocationFailuresFailTheImageAndLeaveNoBlockBehind)
@@ -354,7 +399,7 @@ TEST(ImageOutput, AllocationFailuresFailTheImageAndLeaveNoBlockBehind)
     plat_FailAllocationsAfter(skip, 1);
     const int written = WriteWhole(h, source.so, xlate.get(), SIZEL{40, 30}, POINTL{0, 0}, RECTL{0, 0, 40, 30});
     plat_FailAllocations(0);
-    EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+    EXPECT_EQ(LiveBesideKeptBlock(h), live);
     if (written == 0) {
       EXPECT_TRUE(ReadImages(h.cmd.sink.bytes).empty());
     }

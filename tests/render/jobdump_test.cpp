@@ -1,5 +1,6 @@
 // The job dump as a reader: text lines and operators of a whole job, and hostile streams (cut at every
 // length, unknown opcodes, damaged glyph records) that must stop it with the offset and a reason.
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,50 @@ TEST(JobDump, EveryCutOfAJobIsReadSafely) {
       EXPECT_LE(std::stoul(last.substr(0, 8), nullptr, 16), n);
     }
   }
+}
+
+// A job larger than the file reader's window, with operators, text lines and raw data lying across its
+// edges: read from its file it dumps exactly as from memory, whole and cut at lengths around the edges.
+TEST(JobDump, AJobFileDumpsAsItIsReadTheSameAsInMemory) {
+  Bytes job;
+  Append(job, "\x1B%-12345X@PJL JOB NAME=\"a\"\n");
+  VectorSink sink;
+  int r = 0;
+  for (int i = 0; i < 9000; ++i) r |= pdl_EncodeCG(&sink.writer, i, 2, 3, 4);
+  const Bytes pixels(70000, 0x5A);
+  const PdlImageOperands image{0, 0, {1, 0, 0, 1, 0, 0}, 1000, 70, 1, 0, 2, 3, 0, 0, nullptr, 8, 1, 70000};
+  r |= pdl_EncodeCq(&sink.writer, &image) | pdl_PutBytes(&sink.writer, pixels.data(), 70000);
+  for (int i = 0; i < 9000; ++i) r |= pdl_EncodeAK(&sink.writer, 2);
+  ASSERT_EQ(r, 0);
+  job.insert(job.end(), sink.bytes.begin(), sink.bytes.end());
+  Append(job, "\x1B%-12345X@PJL EOJ\n");
+  ASSERT_GT(job.size(), 3u * 65536);
+
+  const std::string path = testing::TempDir() + "jobdump_file_test.prn";
+  const size_t cuts[] = {job.size(), 65535, 65536, 65537, 65541, 131075, job.size() - 3};
+  for (size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(job.data(), 1, cut, file), cut);
+    ASSERT_EQ(std::fclose(file), 0);
+    int expectedStatus = -1;
+    const std::string expected = ReadInProcess(Bytes(job.begin(), job.begin() + static_cast<long>(cut)), &expectedStatus);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(jobdump_DumpFile(path.c_str(), out), expectedStatus);
+    std::string dumped(static_cast<size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    ASSERT_EQ(std::fread(dumped.data(), 1, dumped.size(), out), dumped.size());
+    std::fclose(out);
+    EXPECT_EQ(dumped, expected);
+  }
+  std::remove(path.c_str());
+
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(jobdump_DumpFile(path.c_str(), out), 2);
+  std::fclose(out);
 }
 
 }  // namespace

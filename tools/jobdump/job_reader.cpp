@@ -3,6 +3,8 @@
 // malformed stream stops the dump with the offset and the reason.
 #include "tools/jobdump/job_reader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,24 +36,28 @@ struct Malformed {
   std::string message;
 };
 
-// One checked cursor over the whole file: every read throws Malformed at the offset where it would overrun.
+// One checked cursor over the stream, held whole in memory or read from a file through a window of bounded
+// size: every read throws Malformed at the offset where it would overrun. Raw data is stepped over unread, so a
+// job of any length costs the reader the same memory.
 class Cursor {
  public:
-  explicit Cursor(const std::vector<unsigned char>& data) : d_(data) {}
+  explicit Cursor(const std::vector<unsigned char>& data) : mem_(data.data()), size_(data.size()) {}
+  Cursor(int fd, std::size_t size) : fd_(fd), size_(size) {}
   std::size_t Pos() const { return pos_; }
-  std::size_t Left() const { return d_.size() - pos_; }
-  bool AtEnd() const { return pos_ >= d_.size(); }
-  unsigned char Peek(std::size_t ahead = 0) const { return pos_ + ahead < d_.size() ? d_[pos_ + ahead] : 0; }
-  bool StartsWith(std::string_view s) const {
-    return Left() >= s.size() && std::memcmp(d_.data() + pos_, s.data(), s.size()) == 0;
+  std::size_t Left() const { return size_ - pos_; }
+  bool AtEnd() const { return pos_ >= size_; }
+  unsigned char Peek(std::size_t ahead = 0) { return ahead < Left() ? At(ahead + 1)[ahead] : 0; }
+  bool StartsWith(std::string_view s) {
+    return Left() >= s.size() && std::memcmp(At(s.size()), s.data(), s.size()) == 0;
   }
   void Need(std::size_t n, const char* what) const {
     if (n > Left()) throw Malformed{pos_, std::string(what) + " runs past the end of the file"};
   }
   std::uint32_t Uint(std::size_t width, const char* what) {
     Need(width, what);
+    const unsigned char* p = At(width);
     std::uint32_t v = 0;
-    for (std::size_t i = 0; i < width; ++i) v = (v << 8) | d_[pos_ + i];
+    for (std::size_t i = 0; i < width; ++i) v = (v << 8) | p[i];
     pos_ += width;
     return v;
   }
@@ -59,32 +69,62 @@ class Cursor {
   }
   std::int64_t VarInt(const char* what) {
     std::uint64_t m = 0;
-    Need(1, what);
-    const unsigned char first = d_[pos_++];
+    const unsigned char first = static_cast<unsigned char>(Uint(1, what));
     const bool negative = (first & 0x40) != 0;
     m = first & 0x3F;
     unsigned char b = first;
     int count = 1;
     while ((b & 0x80) != 0) {
       if (count == 5) throw Malformed{pos_, std::string(what) + ": variable-length integer longer than 5 bytes"};
-      Need(1, what);
-      b = d_[pos_++];
+      b = static_cast<unsigned char>(Uint(1, what));
       m = (m << 7) | (b & 0x7F);
       ++count;
     }
     return negative ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
   }
+  // The view holds until the next read.
   std::string_view Bytes(std::size_t n, const char* what) {
     Need(n, what);
-    std::string_view v(reinterpret_cast<const char*>(d_.data() + pos_), n);
+    std::string_view v(reinterpret_cast<const char*>(At(n)), n);
     pos_ += n;
     return v;
   }
-  void Skip(std::size_t n, const char* what) { Bytes(n, what); }
+  void Skip(std::size_t n, const char* what) {
+    Need(n, what);
+    pos_ += n;
+  }
 
  private:
-  const std::vector<unsigned char>& d_;
+  // The window piece: large enough that the operators of a page take few reads.
+  static constexpr std::size_t kWindowBytes = 64 * 1024;
+
+  // The n bytes at the position (n <= Left()), read into the window when they are not in it.
+  const unsigned char* At(std::size_t n) {
+    if (mem_ != nullptr) return mem_ + pos_;
+    if (pos_ >= windowAt_ && pos_ + n <= windowAt_ + window_.size()) return window_.data() + (pos_ - windowAt_);
+    const std::size_t length = std::max(n, std::min(kWindowBytes, Left()));
+    window_.resize(length);
+    std::size_t got = 0;
+    while (got < length) {
+      const ssize_t r = ::pread(fd_, window_.data() + got, length - got, static_cast<off_t>(pos_ + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        window_.clear();
+        throw Malformed{pos_ + got, std::string("the file cannot be read: ") +
+                                        (r < 0 ? std::strerror(errno) : "it ends early")};
+      }
+      got += static_cast<std::size_t>(r);
+    }
+    windowAt_ = pos_;
+    return window_.data();
+  }
+
+  const unsigned char* mem_ = nullptr;
+  int fd_ = -1;
+  std::size_t size_ = 0;
   std::size_t pos_ = 0;
+  std::vector<unsigned char> window_;
+  std::size_t windowAt_ = 0;
 };
 
 std::string Hex(std::uint32_t v, int width) {
@@ -461,7 +501,7 @@ const OpRow* FindOp(unsigned char a, unsigned char b) {
   return nullptr;
 }
 
-bool IsTextStart(const Cursor& c) { return c.StartsWith(kUel) || c.Peek() == '@' || c.Peek() == '%'; }
+bool IsTextStart(Cursor& c) { return c.StartsWith(kUel) || c.Peek() == '@' || c.Peek() == '%'; }
 
 // One text line up to LF (a CR before it is dropped).
 std::string TextLine(Cursor& c, std::string& out) {
@@ -485,9 +525,7 @@ namespace {
 
 // Walks the stream, handing each item to `visit` with its dump lines; a malformed stream ends with the error
 // line in `error`.
-int Walk(const std::vector<unsigned char>& data, const std::function<void(const JobItem&, const std::string&)>& visit,
-         std::string& error) {
-  Cursor c(data);
+int Walk(Cursor& c, const std::function<void(const JobItem&, const std::string&)>& visit, std::string& error) {
   try {
     while (!c.AtEnd()) {
       JobItem item;
@@ -535,7 +573,8 @@ int Walk(const std::vector<unsigned char>& data, const std::function<void(const 
 
 int jobdump_DumpStream(const std::vector<unsigned char>& data, std::string& out) {
   std::string error;
-  const int status = Walk(data, [&](const JobItem&, const std::string& lines) { out += lines; }, error);
+  Cursor c(data);
+  const int status = Walk(c, [&](const JobItem&, const std::string& lines) { out += lines; }, error);
   out += error;
   return status;
 }
@@ -543,7 +582,25 @@ int jobdump_DumpStream(const std::vector<unsigned char>& data, std::string& out)
 int jobdump_ReadStream(const std::vector<unsigned char>& data, const std::function<void(const JobItem&)>& visit,
                        std::string* error) {
   std::string message;
-  const int status = Walk(data, [&](const JobItem& item, const std::string&) { visit(item); }, message);
+  Cursor c(data);
+  const int status = Walk(c, [&](const JobItem& item, const std::string&) { visit(item); }, message);
   if (error != nullptr) *error = message;
+  return status;
+}
+
+int jobdump_DumpFile(const char* path, std::FILE* out) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(out, "00000000 error: cannot read %s: %s\n", path, fd < 0 ? std::strerror(errno) : "not a file");
+    if (fd >= 0) ::close(fd);
+    return 2;
+  }
+  Cursor c(fd, static_cast<std::size_t>(info.st_size));
+  std::string error;
+  const int status =
+      Walk(c, [&](const JobItem&, const std::string& lines) { std::fwrite(lines.data(), 1, lines.size(), out); }, error);
+  std::fwrite(error.data(), 1, error.size(), out);
+  ::close(fd);
   return status;
 }

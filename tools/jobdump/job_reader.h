@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +12,11 @@
 // Appends the dump of the stream to out, one line each. 0 for a whole stream; 1 for a malformed one, whose
 // last line is "<offset> error: <reason>".
 int jobdump_DumpStream(const std::vector<unsigned char>& data, std::string& out);
+
+// The same dump of the job file at path, written to out as it is read: the file is read through a window of
+// bounded size and raw data is stepped over, so a job of any length costs the same memory. 0 and 1 as above;
+// 2, with an error line, when the file cannot be opened.
+int jobdump_DumpFile(const char* path, std::FILE* out);
 
 // One operand as read: its numbers in stream order (a scalar, the six of a matrix, x/y pairs of points, colour
 // components as 0-255, advances, dash lengths, glyph codes) and the bytes it took in the stream, which is all
