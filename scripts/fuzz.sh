@@ -1,29 +1,53 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build/fuzz and runs each for a bounded time (seconds, default 20),
-# starting from the seed corpora under fuzz/corpus/<target> and fuzz/seeds_<target>.sh; fails on any finding.
+# Builds the libFuzzer targets with clang in build/fuzz and runs each for a fixed number of inputs (default
+# 20000; the seed corpora under fuzz/corpus/<target> and fuzz/seeds_<target>.sh first), MIREL_FUZZ_JOBS targets at
+# a time (default 2); fails on any finding. A fixed count gives every target the same work however busy the
+# machine; MIREL_FUZZ_MAX_SECONDS (default 120) still bounds a target that has become slow.
 # MIREL_FUZZ_CMAKE_ARGS adds configuration arguments, MIREL_JOBS sets the build's parallelism (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-20}"
+runs="${1:-20000}"
 build=build/fuzz
+# Line tables are all the sanitizers' reports need; -O1 is the usual level of fuzzing builds. Both keep the
+# objects small and quick to build.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIREL_FUZZ=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DMIREL_TESTS=OFF -DMIREL_WITH32=OFF -DMIREL_SANITIZE=ON ${MIREL_FUZZ_CMAKE_ARGS:-} >/dev/null
 targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 # The seeds are built by the data tools of the same build (the sample model pair).
 cmake --build "$build" --target $targets sample_model -j "${MIREL_JOBS:-2}"
-status=0
-for t in $targets; do
-  work="$build/fuzz-work/$t"
+
+# Runs one target in build/fuzz/fuzz-work/<target>; its log is log.txt there, "failed" marks a finding.
+fuzz_one() {
+  local t="$1" work="$build/fuzz-work/$1"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
   if [ -d "fuzz/corpus/$t" ]; then cp -r "fuzz/corpus/$t/." "$work/corpus/"; fi
   if [ -x "fuzz/seeds_$t.sh" ]; then bash "fuzz/seeds_$t.sh" "$build" "$work/corpus"; fi
-  echo "fuzzing $t for ${seconds}s"
-  if ! "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log.txt" 2>&1; then
+  echo "fuzzing $t for $runs runs"
+  if ! "$build/bin/$t" -runs="$runs" -max_total_time="${MIREL_FUZZ_MAX_SECONDS:-120}" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+      >"$work/log.txt" 2>&1; then
+    touch "$work/failed"
+  fi
+}
+export build runs
+export -f fuzz_one
+printf '%s\n' $targets | xargs -P "${MIREL_FUZZ_JOBS:-2}" -I{} bash -c 'set -euo pipefail; fuzz_one "$1"' _ {} || true
+
+status=0
+for t in $targets; do
+  work="$build/fuzz-work/$t"
+  if [ -e "$work/failed" ] || [ ! -e "$work/log.txt" ]; then
     echo "fuzz target $t found a problem:"
-    tail -n 60 "$work/log.txt"
+    tail -n 60 "$work/log.txt" 2>/dev/null || true
     status=1
+  else
+    # The executions and the time each target took, from libFuzzer's final statistics.
+    runs_done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log.txt")
+    seconds=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$work/log.txt" | grep -o 'in [0-9]*' | tr -dc 0-9)
+    echo "$t: ${runs_done:-?} runs in ${seconds:-?} s"
   fi
 done
 exit $status

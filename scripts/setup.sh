@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev
+  cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   fonts-ipafont-gothic  # the Japanese texts of the resources and stamps (fontconfig finds it for the faces)
