@@ -40,6 +40,7 @@ constexpr std::uintmax_t kMaxModuleFileBytes = 256u * 1024u * 1024u;
 constexpr DWORD kMaxHostPath = 4096;
 constexpr char kEmbeddedSection[] = ".mirel.rsrc";
 constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+constexpr char16_t kSystemFolder[] = u"C:\\Windows\\System32";
 
 // A module's resource container: a resource file mapped read-only (only the pages a lookup touches are ever
 // read, and a process loading it twice shares the cache's pages), or the bytes copied out of a shared object's
@@ -180,8 +181,9 @@ bool IsBareName(const std::u16string& name)
   return name.find_first_of(u"\\/:") == std::u16string::npos;
 }
 
-// Resolves a module name to an existing host file, empty when none; see module.h for the search order.
-std::string ResolveModuleFile(const std::u16string& name)
+// Resolves a module name to an existing host file, empty when none; see module.h for the search order. Code is
+// never looked for in the working folder: a file planted there would run in the driver's place.
+std::string ResolveModuleFile(const std::u16string& name, bool data)
 {
   if (IsBareName(name)) {
     // A name without an extension means a ".dll", as on Windows.
@@ -192,7 +194,10 @@ std::string ResolveModuleFile(const std::u16string& name)
     if (std::string mapped = MapWindowsPath(std::u16string(kDriverFolder) + u"\\" + name); !mapped.empty()) {
       if (std::string f = ExistingFile(mapped); !f.empty()) return f;
     }
-    return ExistingFile(utf8);
+    if (std::string mapped = MapWindowsPath(std::u16string(kSystemFolder) + u"\\" + name); !mapped.empty()) {
+      if (std::string f = ExistingFile(mapped); !f.empty()) return f;
+    }
+    return data ? ExistingFile(utf8) : std::string();
   }
   if (name[0] == u'/') return ExistingFile(ToUtf8(name.c_str()));
   if (std::string mapped = MapWindowsPath(name); !mapped.empty()) {
@@ -579,15 +584,15 @@ WINBASEAPI HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags)
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const std::string file = ResolveModuleFile(name);
+  constexpr DWORD kDataFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
+                               LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
+  const std::string file = ResolveModuleFile(name, (flags & kDataFlags) != 0);
   if (file.empty()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
   const std::string hostPath = Canonical(file);
   std::lock_guard<std::recursive_mutex> guard(g_loaderLock);
-  constexpr DWORD kDataFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
-                               LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
   // A resource container never runs, whatever the flags say.
   if ((flags & kDataFlags) != 0 || IsContainer(ReadHead(hostPath, sizeof(XRS_MAGIC)))) {
     return LoadDataModule(hostPath);
@@ -709,7 +714,7 @@ WINBASEAPI HMODULE GetModuleHandleW(LPCWSTR name)
   if (name == nullptr) return ToHandle(ProgramModule());
   // A bare name matches a loaded module's file name (".dll" standing for ".so"); a path matches its file.
   const std::u16string wanted(name);
-  const std::string resolved = IsBareName(wanted) ? std::string() : Canonical(ResolveModuleFile(wanted));
+  const std::string resolved = IsBareName(wanted) ? std::string() : Canonical(ResolveModuleFile(wanted, true));
   const std::string wantedName =
       FileNameLower(ToUtf8(name) + (IsBareName(wanted) && wanted.find(u'.') == std::u16string::npos ? ".dll" : ""));
   for (auto& m : g_modules) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "win/error.h"
+#include "win/layer.h"
 #include "win/module.h"
 #include "win/resource.h"
 
@@ -138,6 +139,40 @@ TEST_F(ModuleTest, LoadFailuresNameTheirCause)
     EXPECT_EQ(GetLastError(), c.error);
   }
   EXPECT_EQ(EntryLog(), "");
+}
+
+// A bare name runs code only from the driver folder or the system folder: a module planted in the working folder
+// is never loaded as code, though a data-file load still reads it there.
+TEST_F(ModuleTest, BareNameRunsCodeOnlyFromTheDriverAndSystemFolders)
+{
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::TempDir()) / "plres_module_root";
+  const fs::path empty = fs::path(testing::TempDir()) / "plres_empty_driver_folder";
+  fs::remove_all(root);
+  fs::create_directories(empty);
+  const std::string oldRoot = plat_GetRoot();
+  ASSERT_TRUE(plat_SetRoot(root.string().c_str()));
+  setenv("MIREL_DRIVER_DIR", empty.string().c_str(), 1);
+  const fs::path working = fs::current_path();
+  fs::current_path(kModuleFolder);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"plres_test_module.so"), nullptr) << "taken from the working folder";
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  HMODULE data = LoadLibraryExW(u"plres_test_module.so", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(FreeLibrary(data));
+  fs::current_path(working);
+  EXPECT_EQ(EntryLog(), "");
+
+  const fs::path system = root / "c" / "windows" / "system32";
+  fs::create_directories(system);
+  fs::copy_file(kModulePath, system / "plres_test_module.so");
+  HMODULE code = LoadLibraryW(u"plres_test_module.dll");
+  ASSERT_NE(code, nullptr) << GetLastError();
+  EXPECT_EQ(EntryLog(), "A");
+  EXPECT_TRUE(FreeLibrary(code));
+  EXPECT_TRUE(plat_SetRoot(oldRoot.c_str()));
+  fs::remove_all(root);
 }
 
 TEST_F(ModuleTest, GetProcAddressFindsExportsOnlyInCode)

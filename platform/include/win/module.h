@@ -6,7 +6,8 @@
 //
 // Where a name is looked for:
 //   - a bare name ("mireldm.dll"; without an extension ".dll" is understood): the driver folder ($MIREL_DRIVER_DIR, else the host folder mounted at the
-//     driver path), then the name as given (the system's search for code, the working folder for data);
+//     driver path), then the system folder (C:\Windows\System32 as mapped), then, for a data-file load only,
+//     the working folder; code is never taken from the working folder;
 //   - a Windows path ("C:\...", "\\..."): mapped with plat_MapPath; a rooted path without a drive that no mount
 //     maps ("\work\build\x.so") and a host path ("/work/build/x.so") name the host file itself;
 //   - a name ending ".dll" that names no file is tried again with ".so" in its place.
