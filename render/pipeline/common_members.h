@@ -55,7 +55,8 @@ int cfg_GetSpoolerFormSize(HANDLE printer, LPCWSTR name, DWORD number, SHORT siz
 
 // The driver's folder with its trailing backslash, as a new string (GlobalFree); null on failure.
 WCHAR* sys_GetDriverDirectory(HANDLE printer);
-// The driver folder and the model's file name of the selector, as a new string (GlobalFree); null on failure.
+// The driver folder and the model's file name of the selector, as a new string (GlobalFree); null on failure and
+// for a name that is not a bare file name.
 WCHAR* sys_GetDriverFilePath(HANDLE printer, WORD selector);
 
 // ---- Files and temporary file names: render/pipeline/file_primitives.h ---------------------------------

@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "render/pipeline/common_members.h"
+
+#include "render/draw/cmp_binding.h"
 #include "settings/driver_context.h"
 #include "win/windows.h"
 
@@ -171,12 +173,13 @@ WCHAR* sys_GetDriverFilePath(HANDLE printer, WORD selector)
   DriverContext* context = mdb_OpenDriverContext(printer);
   WCHAR* file = nullptr;
   if (context != nullptr && mdb_GetModelFileName(context->model, selector, &file) == MDB_OK && file != nullptr) {
-    const size_t d = static_cast<size_t>(lstrlenW(directory));
-    const size_t f = static_cast<size_t>(lstrlenW(file));
-    path = static_cast<WCHAR*>(GlobalAlloc(GPTR, (d + f + 1) * sizeof(WCHAR)));
-    if (path != nullptr) {
-      std::memcpy(path, directory, d * sizeof(WCHAR));
-      std::memcpy(path + d, file, f * sizeof(WCHAR));
+    // Only a bare file name of the driver folder is taken: a name with a folder or a drive would load a library
+    // from elsewhere.
+    const DWORD capacity = static_cast<DWORD>(lstrlenW(directory) + lstrlenW(file) + 2);
+    path = static_cast<WCHAR*>(GlobalAlloc(GPTR, capacity * sizeof(WCHAR)));
+    if (path != nullptr && !cmp_MakeLibraryPath(directory, file, path, capacity)) {
+      GlobalFree(path);
+      path = nullptr;
     }
   }
   if (file != nullptr) mdb_FreeBlock(file);
