@@ -267,27 +267,31 @@ int ddm_NeedAuthDialog(void* settings, void* printerData, int strict)
   return (request != 1 && mode != 3) ? 1 : 0;
 }
 
-int ddm_CapResolutionForPaper(void* settings)
+int ddm_CapResolutionForPaper(void* settings) { return ddm_CapResolutionStatus(settings) == DDM_CAP_OK ? 1 : 0; }
+
+int ddm_CapResolutionStatus(void* settings)
 {
   LONG width = 0;
   LONG length = 0;
   LONG resolution = 0;
   if (!ReadInt(kIdPaperWidth, settings, nullptr, &width) || !ReadInt(kIdPaperLength, settings, nullptr, &length)) {
-    return 0;
+    return DDM_CAP_FAILED;
   }
   const LONG longEdge = width > length ? width : length;
-  if (longEdge <= 0) return 0;
+  if (longEdge <= 0) return DDM_CAP_NONE_FITS;
   const LONG allowed = kLongEdgeDots / longEdge;
-  if (!ReadInt(kIdPrintQuality, settings, nullptr, &resolution)) return 0;
-  if (resolution <= allowed) return 1;
+  if (!ReadInt(kIdPrintQuality, settings, nullptr, &resolution)) return DDM_CAP_FAILED;
+  if (resolution <= allowed) return DDM_CAP_OK;
   SHORT lowered = 0;
   if (allowed > 600) lowered = 600;
   else if (allowed > 300) lowered = 300;
   else if (allowed > 200) lowered = 200;
-  else return 0;  // no resolution fits
-  if (ddm_SetSettingById(kIdPrintQuality, settings, nullptr, DDM_SHORT, sizeof(SHORT), &lowered) != DDM_OK) return 0;
-  if (ddm_SetSettingById(kIdYResolution, settings, nullptr, DDM_SHORT, sizeof(SHORT), &lowered) != DDM_OK) return 0;
-  return 1;
+  else return DDM_CAP_NONE_FITS;
+  if (ddm_SetSettingById(kIdPrintQuality, settings, nullptr, DDM_SHORT, sizeof(SHORT), &lowered) != DDM_OK ||
+      ddm_SetSettingById(kIdYResolution, settings, nullptr, DDM_SHORT, sizeof(SHORT), &lowered) != DDM_OK) {
+    return DDM_CAP_FAILED;
+  }
+  return DDM_CAP_OK;
 }
 
 int ddm_GetCollateSupport(void* settings, void* printerData, const ModelCapabilities* caps)

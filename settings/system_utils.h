@@ -73,6 +73,12 @@ int util_HasAuthComponent(ModelDatabase* reader, int* present);
 int ddm_NeedAuthDialog(void* settings, void* printerData, int strict);
 // Keeps the long edge of the page within 7112000 / 254 device dots by lowering settings 20 and 21.
 int ddm_CapResolutionForPaper(void* settings);
+// The same, its two failures told apart: DDM_CAP_OK capped or nothing to do, DDM_CAP_NONE_FITS no resolution
+// fits the paper (nothing written), DDM_CAP_FAILED a read or write failed.
+constexpr int DDM_CAP_OK = 1;
+constexpr int DDM_CAP_NONE_FITS = 0;
+constexpr int DDM_CAP_FAILED = -1;
+[[nodiscard]] int ddm_CapResolutionStatus(void* settings);
 // 1, 2 or 3; 0 for null arguments.
 int ddm_GetCollateSupport(void* settings, void* printerData, const ModelCapabilities* caps);
 // Raises the copies limit to 999 when capability bit 62 and setting 4365 allow it.

@@ -112,7 +112,7 @@ class FavouritesHost : public hostfx::HostFixture {
 TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFinds)
 {
   // The sheet's own settings differ from the preset's and from the paper chosen below.
-  const std::string defaults = Play("defaults", "answer ok\nok\n");
+  const std::string defaults = Play("defaults", "ok\n");
   ASSERT_EQ(defaults.size(), hostfx::kDevmodeBytes);
   {
     hostfx::DevmodeReader devmode(driver_, defaults);
@@ -121,10 +121,8 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   }
 
   const std::string first = Play("first",
-                                 "answer ok          # the start-up warning of the sample's custom size\n"
                                  "tab 0\n"
                                  "select 1013 0      # the preset \"Eco printing\"\n"
-                                 "answer ok          # its custom size's margins were reset\n"
                                  "select 1006 5      # paper: A4\n"
                                  "click 1355         # save as a favourite\n"
                                  "type 1698 \"Mine\"\n"
@@ -148,19 +146,15 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 
   // A second sheet starts from the printer's defaults and finds "Renamed" at position 1.
   const std::string second = Play("second",
-                                  "answer ok\n"
                                   "tab 0\n"
                                   "select 1013 1      # \"Renamed\"\n"
-                                  "answer ok          # store the settings the device adjusted in it\n"
                                   "ok\n");
   ExpectSettings(second, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kEcoToner, 2}, {kPaper, kA4}, {kSelection, 1}});
 
   // Deleting it takes effect at once: after Cancel of the manage dialog favourite 1 is the chosen one.
   const std::string third = Play("third",
-                                 "answer ok\n"
                                  "tab 0\n"
                                  "select 1013 1\n"
-                                 "answer ok\n"
                                  "click 1356\n"
                                  "select 1707 1\n"
                                  "click 1708         # delete\n"

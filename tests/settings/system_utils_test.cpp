@@ -251,15 +251,16 @@ TEST(SettingsRules, ResolutionCapForLongPages)
     SHORT length;
     SHORT quality;
     int result;
+    int status;  // of ddm_CapResolutionStatus, on a fresh copy
     SHORT newQuality;
   };
   const Case cases[] = {
-      {"1200 mm at 600 dpi drops to 300", 2970, 12000, 600, 1, 300},
-      {"A4 keeps 600", 2100, 2970, 600, 1, 600},
-      {"width is the long edge", 12000, 2970, 600, 1, 300},
-      {"3200 mm at 600 allows 222: 200", 2100, 32000, 600, 1, 200},
-      {"allowed 1185 keeps 1200 down to 600", 2100, 6000, 1200, 1, 600},
-      {"no paper size", 0, 0, 600, 0, 600},
+      {"1200 mm at 600 dpi drops to 300", 2970, 12000, 600, 1, DDM_CAP_OK, 300},
+      {"A4 keeps 600", 2100, 2970, 600, 1, DDM_CAP_OK, 600},
+      {"width is the long edge", 12000, 2970, 600, 1, DDM_CAP_OK, 300},
+      {"3200 mm at 600 allows 222: 200", 2100, 32000, 600, 1, DDM_CAP_OK, 200},
+      {"allowed 1185 keeps 1200 down to 600", 2100, 6000, 1200, 1, DDM_CAP_OK, 600},
+      {"no paper size: no resolution fits", 0, 0, 600, 0, DDM_CAP_NONE_FITS, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,10 +269,15 @@ TEST(SettingsRules, ResolutionCapForLongPages)
     r.Set(9, DDM_SHORT, c.length);
     r.Set(20, DDM_SHORT, c.quality);
     r.Set(21, DDM_SHORT, c.quality);
+    svc_test::Records copy = r;
     EXPECT_EQ(ddm_CapResolutionForPaper(r.settings.data()), c.result);
     EXPECT_EQ(r.Get(20), c.newQuality);
     EXPECT_EQ(r.Get(21), c.newQuality);
+    EXPECT_EQ(ddm_CapResolutionStatus(copy.settings.data()), c.status);
+    EXPECT_EQ(copy.Get(20), c.newQuality);
   }
+  // A record the rule cannot read is a failure, not a paper too long for every resolution.
+  EXPECT_EQ(ddm_CapResolutionStatus(nullptr), DDM_CAP_FAILED);
 }
 
 TEST(SettingsRules, AuthenticationDialog)

@@ -322,13 +322,30 @@ TEST_F(ControlPage, ValueLabelShowsTheWholeTextAndDescriptionTheTail)
 
 class EditPage : public ControlPage {
  protected:
+  // The copies edit, and a plain edit box after it to move the focus to.
   void OpenCopies(EditSpec* spec)
   {
     cell_ = spec;
-    Open({Item(1001, kCopiesBinding, 1, CTL_CLASS_EDIT, &cell_)}, {{1001, u"EDIT", ES_AUTOHSCROLL}});
+    Open({Item(1001, kCopiesBinding, 1, CTL_CLASS_EDIT, &cell_)},
+         {{1001, u"EDIT", ES_AUTOHSCROLL}, {1002, u"EDIT", ES_AUTOHSCROLL}});
     Notify(PSN_SETACTIVE);
   }
+  // Message boxes answered OK, each taking the focus as a real box does (the edit box loses it while the box is
+  // on screen); a faulty class would open box after box, so the focus is taken only from the first few.
+  static int TakeFocusAndAnswerOk(void* context, HWND, LPCWSTR, LPCWSTR, UINT)
+  {
+    auto* shown = static_cast<int*>(context);
+    if (++*shown <= 4) SetFocus(nullptr);
+    return IDOK;
+  }
+  void AnswerBoxesTakingTheFocus()
+  {
+    plat_ResetMessageBoxes();
+    boxesShown_ = 0;
+    plat_SetMessageBoxHandler(TakeFocusAndAnswerOk, &boxesShown_);
+  }
   EditSpec* cell_ = nullptr;
+  int boxesShown_ = 0;
 };
 
 TEST_F(EditPage, NumbersShowCommitAndRefuseLetters)
@@ -344,12 +361,25 @@ TEST_F(EditPage, NumbersShowCommitAndRefuseLetters)
   Command(1001, EN_KILLFOCUS);
   EXPECT_EQ(Stored(kCopies), 7);
 
-  // Letters are never stored: the range message is shown and the page kept.
-  plat_ResetMessageBoxes();
+  // Letters are never stored. Typed and left for the next box: the range message once, though its box takes
+  // the focus from the edit box, and the stored value shown again.
+  AnswerBoxesTakingTheFocus();
+  SetFocus(Window(1001));
+  SetWindowTextW(Window(1001), u"ab");
+  SetFocus(Window(1002));
+  EXPECT_EQ(plat_GetMessageBoxCount(), 1u) << "the range message only";
+  EXPECT_EQ(Text(Window(1001)), u"7");
+  EXPECT_EQ(Stored(kCopies), 7);
+
+  // Typed and the page left: the range message once, the page kept, the stored value shown with the focus back.
+  AnswerBoxesTakingTheFocus();
+  SetFocus(Window(1001));
   SetWindowTextW(Window(1001), u"ab");
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 1u) << "the range message only";
+  EXPECT_EQ(Text(Window(1001)), u"7");
+  EXPECT_EQ(GetFocus(), Window(1001));
   EXPECT_EQ(Stored(kCopies), 7);
-  EXPECT_GE(plat_GetMessageBoxCount(), 1u) << "the range message";
 
   // While Cancel runs, leaving checks and stores nothing.
   Notify(PSN_SETACTIVE);

@@ -281,6 +281,8 @@ TEST_F(DevcfgClientTest, RetrievalMapsOptionsAndTraysIntoSettings)
   EXPECT_FALSE(HasLine(log, "set _QVWENR_EWSTryAddress printer.example.test"));
 }
 
+// Setting 4361's record carries both the packed-flags rule (0x400) and the exact-byte rule (0x200): the packed
+// rule goes first.
 TEST_F(DevcfgClientTest, VersionAndPackedFlagRules)
 {
   struct Case {

@@ -384,8 +384,10 @@ TEST_F(BoundPage, ResetSkipsPageLevelAndUncollectedItems)
   std::vector<PageItemRecord> items{Item(1010, kCopiesBinding, 1, CTL_CLASS_EDIT),
                                     Item(1011, kCopiesBinding, 1, CTL_CLASS_EDIT, &kNotCollected),
                                     Item(PAGE_NONE, kCopiesBinding, 1, 0), Item(1012, nullptr, 0, CTL_CLASS_PUSH_BUTTON),
-                                    Item(1014, kOrientationAll, 1, CTL_CLASS_PICTURE)};
-  // Orientation goes back through the constraint engine and the front end.
+                                    Item(1014, kOrientationAll, 1, CTL_CLASS_PICTURE),
+                                    Item(1015, kColorModeBinding, 1, CTL_CLASS_COMBO)};
+  // Orientation goes back through the constraint engine and the front end; the colour mode, already at its
+  // default, is not reset and so not listed.
   std::vector<WORD> expected{kCopies, kOrientation};
 #if defined(MIREL_BUILD_FAX)
   items.push_back(Item(1013, kFaxKindBinding, 1, CTL_CLASS_COMBO));
@@ -398,7 +400,12 @@ TEST_F(BoundPage, ResetSkipsPageLevelAndUncollectedItems)
   const LONG defaultOrientation = Stored(kOrientation);
   uitest::SetSetting(session_->current.settings, kCopies, defaultCopies + 4);
   SetStored(kOrientation, defaultOrientation == 1 ? 2 : 1);
-  EXPECT_EQ(sheet_CountPageBindings(&context_), static_cast<LONG>(expected.size()));
+  WORD type = 0;
+  LONG size = 0;
+  BYTE colourDefault[kDdmValueSlotBytes] = {};
+  ASSERT_EQ(ddm_GetSettingDefault(state_->driver, kColorMode, &type, &size, colourDefault), DDM_DEFAULT_FOUND);
+  SetStored(kColorMode, ddm_TypedValueAsInt(type, colourDefault));
+  EXPECT_EQ(sheet_CountPageBindings(&context_), static_cast<LONG>(expected.size()) + 1);
 
   LONG count = -1;
   WORD* ids = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/sheet_session.h"
+#include "ui/core/uiu_values.h"
 
 namespace {
 
@@ -183,8 +184,9 @@ TEST_F(Resolution, EditFieldInformation)
   };
   static const Case kCases[] = {
       {kCopies, 1, 0, 0},
-      {268, 1, 1, MSG_EDIT_FRACTION | MSG_EDIT_UNITS},
-      {268, 0, 1, MSG_EDIT_FRACTION | MSG_EDIT_UNITS},  // a single binding is the active one
+      // In millimetres 268 shows whole numbers, whatever digits its table record was written with.
+      {268, 1, 0, MSG_EDIT_UNITS},
+      {268, 0, 0, MSG_EDIT_UNITS},  // a single binding is the active one
       {269, 1, 0, MSG_EDIT_NO_FIELD},
   };
   for (const Case& c : kCases) {
@@ -195,6 +197,14 @@ TEST_F(Resolution, EditFieldInformation)
     EXPECT_EQ(digits, c.digits);
     EXPECT_EQ(flags, c.flags);
   }
+  // In inches the same field shows one decimal.
+  state_->displayUnit = UIU_UNIT_INCH;
+  WORD inchDigits = 9;
+  DWORD inchFlags = 9;
+  EXPECT_EQ(msg_GetEditFieldInfo(page_, 1, 268, &inchDigits, &inchFlags), 1);
+  EXPECT_EQ(inchDigits, 1);
+  EXPECT_EQ(inchFlags, MSG_EDIT_FRACTION | MSG_EDIT_UNITS);
+  state_->displayUnit = 0;
   // Another page is current: no field.
   state_->currentPage = kPageIndex + 1;
   DWORD flags = 0;
@@ -517,6 +527,38 @@ TEST_F(Resolution, UnavailableValues)
                                               : u"\u306F\u3001\u3053\u306E\u30D7\u30EA\u30F3\u30BF\u30FC\u306E"
                                                 u"\u69CB\u6210\u3067\u306F\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002";
     EXPECT_EQ(boxes[0].text, u"Paper size \u306E A5 " + tail);
+  }
+}
+
+// The confirmations of kinds 3 and 8 as the pages read them: OK goes on; Cancel undoes the change of kind 3 and
+// cancels the step that asked for kind 8 (a sub-dialog whose pre-open check asked does not open).
+TEST_F(Resolution, CancelledConfirmationOfKindEightCancelsTheStep)
+{
+  const LONG a5 = kA5;
+  BYTE slot[8] = {};
+  std::memcpy(slot, &a5, sizeof a5);
+  const ChangeRequest request{kPaper, DDM_SHORT, slot};
+  struct Case {
+    SHORT outcome;
+    int script;
+    int answer;
+  };
+  const Case cases[] = {
+      {CST_OUTCOME_CONFIRM, IDOK, MSG_RESOLVE_GO_ON},
+      {CST_OUTCOME_CONFIRM, IDCANCEL, MSG_RESOLVE_UNCHANGED},
+      {CST_OUTCOME_CONFIRM_FULL, IDOK, MSG_RESOLVE_GO_ON},
+      {CST_OUTCOME_CONFIRM_FULL, IDCANCEL, MSG_RESOLVE_CANCELLED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.outcome << " answered " << c.script);
+    ChangeSet set;
+    cst_InitChangeSet(&set);
+    set.outcome = c.outcome;
+    plat_ResetMessageBoxes();
+    Script(c.script);
+    EXPECT_EQ(msg_ShowChangeMessage(page_, nullptr, &rc_, &request, &set, MSG_KIND_PROMPT, nullptr, nullptr),
+              c.answer);
+    EXPECT_EQ(plat_GetMessageBoxCount(), 1u);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "settings/setting_dictionary.h"
 #include "settings/setting_descriptors.h"
 #include "tests/ui/handler_page.h"
+#include "tests/ui/resource_text.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/ctl_classes.h"
 #include "ui/core/item_binding.h"
@@ -394,7 +395,7 @@ TEST_F(MarginsTab, RestoreThenApplyResetsThePlaceAndWritesTheDefaults)
 }
 
 // A printer-wide list that cannot take the page's papers any more: the refused write keeps the user on the page
-// with the edit state and the stored margins as they were, and nothing says the margins were stored.
+// with the edit state and the stored margins as they were, and a warning names the store that refused them.
 TEST_F(MarginsTab, ARefusedPrinterWideWriteKeepsTheUserOnThePage)
 {
   PaperMarginList* full = store_LoadPaperMargins(state_->printer);
@@ -412,8 +413,15 @@ TEST_F(MarginsTab, ARefusedPrinterWideWriteKeepsTheUserOnThePage)
   SetStored(MARGIN_SETTING_PER_USER, 1);
   OpenMargins();
   ASSERT_EQ(Type(1666, u"12.0"), 0);
+  plat_ResetMessageBoxes();
   EXPECT_EQ(Answer(PSN_APPLY), 1);
   EXPECT_EQ(GetWindowLongPtrW(tab_, DWLP_MSGRESULT), PSNRET_INVALID_NOCHANGEPAGE);
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  WCHAR text[512] = {};
+  UINT style = 0;
+  ASSERT_TRUE(plat_GetMessageBox(0, nullptr, 0, text, 512, &style, nullptr, nullptr));
+  EXPECT_EQ(std::u16string(text), uitest::FillResourceString(MARGIN_IDS_PRINTER_STORE_FAILED, {}));
+  EXPECT_EQ(style & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_NE(dlg_GetMarginEditState(tab_), nullptr) << "kept for the next try";
   EXPECT_EQ(Stored(MARGIN_SETTING_PER_USER), 1);
   PaperMarginList* list = store_LoadPaperMargins(state_->printer);

@@ -553,7 +553,8 @@ TEST_F(SheetSteps, OkKeepsTheBlocksWhereTheWindowSays)
       {"application dialog", false, u"Print", 1, true, false},
       {"resource title", true, u"印刷設定 of the printer", 1, false, false},
       {"table title", true, u"Mirel Sample Printing Preferences", 1, false, false},
-      {"other shell dialog", true, u"Printer defaults", 0, false, true},
+      // One user's defaults in a window of an unknown title stay his own, not every user's printer-wide ones.
+      {"other shell dialog", true, u"Printer defaults", 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

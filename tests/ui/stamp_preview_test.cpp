@@ -15,6 +15,8 @@
 #include "tests/ui/sample_driver.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/setting_io.h"
+#include "settings/stamps.h"
+#include "ui/pages/stamp_page.h"
 #include "ui/pages/stamp_preview.h"
 #include "win/gdi_raster.h"
 #include "win/windows.h"
@@ -24,7 +26,8 @@ namespace {
 constexpr COLORREF kPaletteRelative = 0x02000000;
 constexpr WORD kCentre = 0x0202;
 
-void SetFloat(void* settings, WORD id, FLOAT value)
+// A font member of the stamp (type 10: a signed 32-bit integer, as the LOGFONTW holds it).
+void SetFontMember(void* settings, WORD id, LONG value)
 {
   ASSERT_EQ(ddm_SetSettingById(id, settings, nullptr, DDM_FLONG, 4, &value), DDM_OK) << id;
 }
@@ -86,10 +89,10 @@ class StampPreview : public uitest::SheetOnSample {
     Set(303, kCentre);
     Set(1288, 0);
     Set(308, 0);
-    SetFloat(settings_, 306, 72.0F);
-    SetFloat(settings_, 319, 0.0F);
-    SetFloat(settings_, 307, 700.0F);
-    SetFloat(settings_, 311, 0.0F);
+    SetFontMember(settings_, 306, 72);
+    SetFontMember(settings_, 319, 0);
+    SetFontMember(settings_, 307, 700);
+    SetFontMember(settings_, 311, 0);
   }
   void Set(WORD id, LONG value) { uitest::SetSetting(settings_, id, value); }
   // Draws the stamp on the upright page area; the answer of the drawing.
@@ -105,8 +108,8 @@ TEST_F(StampPreview, FontAndPenAreScaledFromThePage)
 {
   struct Case {
     const char* name;
-    FLOAT size;
-    FLOAT width;
+    LONG size;
+    LONG width;
     LONG resolution;
     LONG height;
     LONG fontWidth;
@@ -114,19 +117,20 @@ TEST_F(StampPreview, FontAndPenAreScaledFromThePage)
   };
   // 106 pixels stand for 202 mm: a 72-point text is one inch of the page, 13.3 pixels.
   const Case cases[] = {
-      {"one inch at 600 dpi", 72.0F, 0.0F, 600, -13, 0, 1},
-      {"one inch at 300 dpi", 72.0F, 36.0F, 300, -13, 6, 1},
-      {"a large stamp has a wider pen", 300.0F, 0.0F, 600, -55, 0, 3},
-      {"a tiny stamp keeps four pixels", 4.0F, 0.0F, 600, -4, 0, 1},
-      {"resolution 0 scales as a default resolution", 72.0F, 36.0F, 0, -13, 6, 1},
-      {"a negative resolution as well", 300.0F, 0.0F, -300, -55, 0, 3},
+      {"one inch at 600 dpi", 72, 0, 600, -13, 0, 1},
+      {"one inch at 300 dpi", 72, 36, 300, -13, 6, 1},
+      {"a large stamp has a wider pen", 300, 0, 600, -55, 0, 3},
+      {"a tiny stamp keeps four pixels", 4, 0, 600, -4, 0, 1},
+      {"resolution 0 scales as a default resolution", 72, 36, 0, -13, 6, 1},
+      {"a negative resolution as well", 300, 0, -300, -55, 0, 3},
+      {"a negative stored height is the same point size", -72, 36, 300, -13, 6, 1},
   };
   const LOGFONTW resolved{};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetFloat(settings_, 306, c.size);
-    SetFloat(settings_, 319, c.width);
-    SetFloat(settings_, 311, 450.0F);
+    SetFontMember(settings_, 306, c.size);
+    SetFontMember(settings_, 319, c.width);
+    SetFontMember(settings_, 311, 450);
     Set(308, 1);
     Set(20, c.resolution);
     LOGFONTW font{};
@@ -140,6 +144,33 @@ TEST_F(StampPreview, FontAndPenAreScaledFromThePage)
     EXPECT_EQ(font.lfItalic, 1);
     EXPECT_EQ(pen.width, c.pen);
     EXPECT_EQ(pen.colour, 0x02123456u);
+  }
+}
+
+// Every built-in stamp as the store loads it into the settings (its font members as the LOGFONTW keeps them,
+// the height negative) gives a font and draws its text on the preview.
+TEST_F(StampPreview, StampsAsTheStoreLoadsThemAreDrawn)
+{
+  for (int row = 1; row <= STAMP_BUILTIN_COUNT; ++row) {
+    SCOPED_TRACE(testing::Message() << "built-in stamp " << row);
+    StampRecord stamp{};
+    ASSERT_EQ(store_BuildBuiltinStamp(&stamp, row), STAMP_OK);
+    ASSERT_EQ(dlg_LoadStampIntoSettings(stamp.name, page_, STAMP_LOAD_BUILTIN, state_->driver, settings_,
+                                        session_->current.printerData),
+              STAMP_LOADED);
+    ASSERT_LT(stamp.font.lfHeight, 0) << "the sample's stamps keep a character height";
+    LOGFONTW font{};
+    StampPen pen{};
+    const LOGFONTW resolved{};
+    ASSERT_EQ(pic_BuildStampFont(nullptr, settings_, kPaletteRelative, &resolved, &font, &pen), 1);
+    // 600 dpi: a point is 600 / 72 dots, and 106 pixels stand for 202 mm.
+    const double pixels = -stamp.font.lfHeight * 600.0 / 72.0 * 106.0 / (600.0 * 202.0 / 25.4);
+    EXPECT_EQ(font.lfHeight, -std::max(4L, static_cast<long>(pixels)));
+    EXPECT_EQ(font.lfEscapement, stamp.font.lfEscapement);
+    EXPECT_EQ(font.lfWeight, stamp.font.lfWeight);
+    Canvas canvas;
+    ASSERT_EQ(Draw(canvas), 1);
+    EXPECT_GE(CountOf(canvas.lines, "TextOutW"), 1u) << "the text is drawn";
   }
 }
 
@@ -285,7 +316,7 @@ TEST_F(StampPreview, DrawingCallsFollowTheSettings)
 // A stamp larger than the page area is cut at its edges: nothing outside the area changes.
 TEST_F(StampPreview, StampLargerThanThePageIsCutAtThePageArea)
 {
-  SetFloat(settings_, 306, 500.0F);
+  SetFontMember(settings_, 306, 500);
   Set(302, 1);
   Canvas canvas;
   ASSERT_EQ(Draw(canvas, kPaletteRelative), 1);

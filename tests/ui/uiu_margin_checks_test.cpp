@@ -143,6 +143,14 @@ TEST_F(MarginChecks, ShrunkUserPaperIsListedResetAndNamed)
   EXPECT_EQ(msg_FindPapersWithBadMargins(driver_.Printer(), settings_, printerData_, state_->driver, 0, flagged),
             MSG_FITS);
   EXPECT_EQ(flagged[0], 0);
+  // A custom size never given (0 x 0) is no paper whose margins do not fit.
+  Set(1863, 0);
+  Set(1864, 0);
+  EXPECT_EQ(msg_FindPapersWithBadMargins(driver_.Printer(), settings_, printerData_, state_->driver, 0, flagged),
+            MSG_FITS);
+  EXPECT_EQ(flagged[0], 0);
+  Set(1863, 2100);
+  Set(1864, 2970);
 
   ShrinkUserPaper();
   EXPECT_EQ(msg_FindPapersWithBadMargins(driver_.Printer(), settings_, printerData_, state_->driver, 0, flagged),
@@ -199,10 +207,13 @@ TEST_F(MarginChecks, WarningPairWritesOnlyWhereTheSheetMayEdit)
     DWORD mayEdit;
     LONG perUserAfter;  // setting 463 afterwards
     int userFit;        // the papers checked with the user's own margins afterwards
+    UINT saying;        // what the line says befell the paper's margins
+    bool headed;        // formatted into string 711 (the settings changed automatically)
   };
   const Case cases[] = {
-      {"without the edit right nothing is written", 0, 0, MSG_MISFIT},
-      {"with the edit right the user's margins are reset", 1, 1, MSG_FITS},
+      {"without the edit right nothing is written, and the margins are said not to fit", 0, 0, MSG_MISFIT, 747,
+       false},
+      {"with the edit right the user's margins are reset", 1, 1, MSG_FITS, 729, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,8 +226,9 @@ TEST_F(MarginChecks, WarningPairWritesOnlyWhereTheSheetMayEdit)
     int error = -1;
     const std::u16string first = msg_GetWarningText(pair, 0, &error);
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(first.rfind(ResourceText(711).substr(0, 5), 0), 0u);  // formatted into string 711
-    EXPECT_NE(first.find(u"(90 x 200mm)"), std::u16string::npos);
+    EXPECT_EQ(first.rfind(ResourceText(711).substr(0, 5), 0) == 0u, c.headed) << "formatted into string 711";
+    EXPECT_NE(first.find(u"(90 x 200mm) " + ResourceText(c.saying)), std::u16string::npos);
+    EXPECT_EQ(first.find(ResourceText(c.saying == 747 ? 729 : 747)), std::u16string::npos);
     EXPECT_EQ(msg_GetWarningText(pair, 1, &error), nullptr);
     EXPECT_EQ(msg_GetWarningText(pair, 2, &error), nullptr);
     EXPECT_EQ(error, 1);

@@ -129,6 +129,15 @@ int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditRead
 // Direction 1 shown to stored, 2 stored to shown. 1 for a unit-dependent setting, 0 (value passed on) for another.
 int ctl_ConvertEditUnits(HWND page, int direction, WORD settingId, WORD valueType, LONG value, LONG* out,
                          EditSpec* spec);
+// An EditSpec with its own NumberFormat, as a unit-dependent edit reads and shows for one message.
+struct EditSpecCopy {
+  EditSpec spec;
+  NumberFormat format;
+};
+// The EditSpec the edit class works with for the setting on the page now: for a unit-dependent number a copy
+// (with its number format) holding the page unit's digits and fixed-point flag, so the table's records, which
+// several edits and sheets share, are never written; the record itself for any other edit.
+const EditSpec* ctl_EditSpecForUnit(HWND page, WORD settingId, const EditSpec* spec, EditSpecCopy* copy);
 // Fixed-point text (ANSI) to a number with `digits` decimals; 1, 0 for an invalid text.
 int ctl_ParseFixedPoint(const char* text, WORD digits, WORD flags, LONG* value);
 int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, EditSpec* spec);

@@ -65,10 +65,33 @@ bool In(const LONG (&ids)[N], LONG id)
 
 bool IsText(const EditSpec* spec) { return (spec->flags & EDIT_FLAG_TEXT) != 0; }
 
-// The control whose stored value the class is showing. The EN_CHANGE that showing raises is no typing: a stored
-// text without an exact form in the system code page would otherwise be undone in the control and the empty
-// text written back over the setting.
-HWND g_showingControl = nullptr;
+// Whether the class is putting the stored value into this control (kept by the sheet, so sheets on other threads
+// do not see it). The EN_CHANGE that showing raises is no typing: a stored text without an exact form in the
+// system code page would otherwise be undone in the control and the empty text written back over the setting.
+bool IsBeingShown(HWND page, HWND control)
+{
+  const SheetState* state = sheet_GetPageState(page);
+  return state != nullptr && control != nullptr && state->editShowingControl == control;
+}
+
+// A change of the sheet runs while this lives: a commit that a message box of the change starts (the box takes
+// the focus from the edit box) finds it and stops without a second box.
+class ChangeRunning {
+ public:
+  explicit ChangeRunning(SheetState* state) : state_(state)
+  {
+    if (state_ != nullptr) state_->changeInProgress = 1;
+  }
+  ~ChangeRunning()
+  {
+    if (state_ != nullptr) state_->changeInProgress = 0;
+  }
+  ChangeRunning(const ChangeRunning&) = delete;
+  ChangeRunning& operator=(const ChangeRunning&) = delete;
+
+ private:
+  SheetState* state_;
+};
 
 const WCHAR* SlotText(const SettingValue* value)
 {
@@ -173,8 +196,9 @@ int WarnInvalidText(ItemContext* context, const PageItemRecord* item, EditSpec* 
 void ShowRangeOfInvalidNumber(ItemContext* context, const PageItemRecord* item, const SettingValue* value)
 {
   HWND page = context->pageWindow;
-  const SheetState* state = sheet_GetPageState(page);
+  SheetState* state = sheet_GetPageState(page);
   if (state == nullptr || value == nullptr) return;
+  const ChangeRunning running(state);
   ChangeSet* set = cst_CreateChangeSet();
   if (set == nullptr) return;
   // Beyond every range a model can state, read unsigned.
@@ -229,7 +253,7 @@ int LeavePageCheck(ItemContext* context, const PageItemRecord* item, EditSpec* s
 LONG_PTR OnEditChange(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
 {
   HWND page = context->pageWindow;
-  if (g_showingControl != nullptr && g_showingControl == EditWindow(context, item)) return 0;
+  if (IsBeingShown(page, EditWindow(context, item))) return 0;
   EditTextRecord* record = ctl_GetEditTextRecord(context, item);
   LONG limit = static_cast<LONG>(TextLimit(page, item, spec));
   LONG minimum = 0;
@@ -416,12 +440,30 @@ int ctl_ParseFixedPoint(const char* text, WORD digits, WORD flags, LONG* value)
   return 1;
 }
 
-int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
+const EditSpec* ctl_EditSpecForUnit(HWND page, WORD settingId, const EditSpec* spec, EditSpecCopy* copy)
 {
-  if (context == nullptr || item == nullptr || spec == nullptr) return 0;
+  if (spec == nullptr || copy == nullptr) return spec;
+  copy->spec = *spec;
+  if (spec->numberFormat != nullptr) {
+    copy->format = *spec->numberFormat;
+    copy->spec.numberFormat = &copy->format;
+  }
+  if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0 && !IsText(spec)) {
+    LONG unused = 0;
+    (void)ctl_ConvertEditUnits(page, 2, settingId, 0, 0, &unused, &copy->spec);
+  }
+  return &copy->spec;
+}
+
+int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec* given)
+{
+  if (context == nullptr || item == nullptr || given == nullptr) return 0;
   HWND page = context->pageWindow;
   const SettingValue* value = sheet_GetActiveBindingValue(context, item);
   if (value == nullptr) return 0;
+  EditSpecCopy unit{};
+  EditSpec* spec = &unit.spec;
+  (void)ctl_EditSpecForUnit(page, value->settingId, given, &unit);
   WCHAR* shown = nullptr;
   bool ownBuffer = false;
   const WCHAR* text = nullptr;
@@ -443,10 +485,11 @@ int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec
     ownBuffer = true;
     text = shown;
   }
-  HWND const previous = g_showingControl;
-  g_showingControl = GetDlgItem(page, item->controlId);
+  SheetState* state = sheet_GetPageState(page);
+  HWND const previous = state != nullptr ? state->editShowingControl : nullptr;
+  if (state != nullptr) state->editShowingControl = GetDlgItem(page, item->controlId);
   SetDlgItemTextW(page, item->controlId, text != nullptr ? text : u"");
-  g_showingControl = previous;
+  if (state != nullptr) state->editShowingControl = previous;
   if (shown != nullptr) {
     if (ownBuffer) {
       GlobalFree(shown);
@@ -458,11 +501,14 @@ int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec
   return 1;
 }
 
-int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditReading* reading, EditSpec* spec,
+int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditReading* reading, EditSpec* given,
                       int check)
 {
-  if (context == nullptr || item == nullptr || reading == nullptr || spec == nullptr) return EDIT_FAILED;
+  if (context == nullptr || item == nullptr || reading == nullptr || given == nullptr) return EDIT_FAILED;
   *reading = EditReading{};
+  EditSpecCopy unit{};
+  const EditSpec* spec = ctl_EditSpecForUnit(
+      context->pageWindow, static_cast<WORD>(sheet_GetActiveSettingId(context->pageWindow, item)), given, &unit);
   WCHAR* typed = ReadTyped(context, item, spec);
   if (typed == nullptr) return EDIT_FAILED;
   char* ansi = nullptr;
@@ -509,14 +555,17 @@ int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditRead
   return EDIT_VALID;
 }
 
-int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec* spec, int check)
+int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec* given, int check)
 {
-  if (context == nullptr || item == nullptr || spec == nullptr) return EDIT_FAILED;
+  if (context == nullptr || item == nullptr || given == nullptr) return EDIT_FAILED;
   HWND page = context->pageWindow;
   HWND control = EditWindow(context, item);
   if (control != nullptr && !IsWindowEnabled(control)) return EDIT_UNCHANGED;
   const SettingValue* binding = sheet_GetActiveBindingValue(context, item);
   if (binding == nullptr) return EDIT_FAILED;
+  EditSpecCopy unit{};
+  EditSpec* spec = &unit.spec;
+  (void)ctl_EditSpecForUnit(page, binding->settingId, given, &unit);
   EditTextRecord* record = ctl_GetEditTextRecord(context, item);
   // A text is compared with what was last stored, kept in the record while typing; a copy of it, as the record
   // takes the new text before it is proposed.
@@ -547,6 +596,10 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
     if (IsText(spec)) {
       if (!WarnInvalidText(context, item, spec, record)) return EDIT_REFUSED;
     } else {
+      // A commit started while a change of the sheet resolves (the focus leaving for its message box) says
+      // nothing: the running one has the word and shows the stored value again.
+      const SheetState* state = sheet_GetPageState(page);
+      if (state != nullptr && state->changeInProgress != 0) return EDIT_REFUSED;
       ShowRangeOfInvalidNumber(context, item, binding);
     }
     if (!showStored(true)) return EDIT_FAILED;

@@ -559,8 +559,10 @@ LONG_PTR ctl_ListProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM 
       switch (ctl_NotifyCode(message, lParam)) {
         case PSN_SETACTIVE:
           LoadImages(page);
-          // The re-activation after a refused leave keeps what the user left in the list.
-          if (static_cast<UINT>(wParam) != PSN_KILLACTIVE) (void)ctl_RefillList(context, item, spec, mode, 1, 1);
+          // The re-activation after a refused leave finds the entry map freed with that leave: without it no
+          // selection would reach a setting. The entries are built again from the settings, which hold every
+          // selection the user made (a refused one was put back).
+          (void)ctl_RefillList(context, item, spec, mode, 1, 1);
           if ((spec->flags & LIST_FLAG_EDIT_PART) != 0 && spec->edit != nullptr) {
             SendMessageW(control, CB_LIMITTEXT, spec->edit->maxChars, 0);
             (void)ctl_InitEditBox(context, item, spec->edit);

@@ -383,29 +383,29 @@ bool MapRuleValue(const Reader& r, const MdbAttribute& rec, WORD flags, SettingV
     }
     return StorePairValue(out, rec, setting(pick), kAll);
   }
-  if (flags & (kFlagExact | kFlagThreshold | kFlagExactByte)) {
-    const bool exact = (flags & kFlagExact) != 0;
-    const bool threshold = !exact && (flags & kFlagThreshold) != 0;
+  // One integer attribute matched exactly against the pairs' device values; no match fails the record.
+  auto exactValue = [&](ULONGLONG mask) {
+    DWORD reading = 0;
+    if (names.size() != 1 || !ReadNumber(r, ADC_VALUE_INTEGER, names[0], &reading)) return false;
+    for (size_t i = 0; i < pairs; ++i) {
+      if (static_cast<DWORD>(ModelValueAsNumber(device(i))) == reading) return StorePairValue(out, rec, setting(i), mask);
+    }
+    return false;
+  };
+  // The rules in the order they take precedence: 0x80, 0x100, 0x400, then 0x200.
+  if (flags & kFlagExact) return exactValue(0xFFFF);
+  if (flags & kFlagThreshold) {
     if (names.size() != 1) return false;
     DWORD reading = 0;
     if (!ReadNumber(r, ADC_VALUE_INTEGER, names[0], &reading)) return false;
-    const ULONGLONG mask = (exact || threshold) ? 0xFFFF : 0xFF;
-    if (threshold) {
-      size_t pick = pairs - 1;
-      for (size_t i = 0; i < pairs; ++i) {
-        if (ModelValueAsNumber(device(i)) >= static_cast<LONG>(reading)) {
-          pick = i;
-          break;
-        }
-      }
-      return StorePairValue(out, rec, setting(pick), mask);
-    }
+    size_t pick = pairs - 1;
     for (size_t i = 0; i < pairs; ++i) {
-      if (static_cast<DWORD>(ModelValueAsNumber(device(i))) == reading) {
-        return StorePairValue(out, rec, setting(i), mask);
+      if (ModelValueAsNumber(device(i)) >= static_cast<LONG>(reading)) {
+        pick = i;
+        break;
       }
     }
-    return false;
+    return StorePairValue(out, rec, setting(pick), 0xFFFF);
   }
   if (flags & kFlagPacked) {
     // One bit per attribute of a 32-bit set: more attributes cannot be packed.
@@ -422,6 +422,7 @@ bool MapRuleValue(const Reader& r, const MdbAttribute& rec, WORD flags, SettingV
     SetInteger(out, rec.settingId, rec.valueType, rec.valueSize, 0);
     return true;
   }
+  if (flags & kFlagExactByte) return exactValue(0xFF);
   if (flags & kFlagValueMap) {
     if (names.size() != 1) return false;
     const WORD type = device(0).type;

@@ -24,10 +24,7 @@ constexpr WORD kIdDmSize = 4;
 constexpr WORD kIdDriverExtra = 5;
 constexpr WORD kIdFields = 6;
 constexpr WORD kIdPaperSize = 8;
-constexpr WORD kIdPaperLength = 9;
-constexpr WORD kIdPaperWidth = 10;
 constexpr WORD kIdColor = 15;
-constexpr WORD kIdPrintQuality = 20;
 constexpr WORD kIdOutputTray = 266;
 constexpr WORD kIdColorMode = 270;
 constexpr WORD kIdOutputTrayChoice = 331;
@@ -43,10 +40,6 @@ constexpr WORD kMergeOp = 2;
 constexpr WORD kUserRootHeaderItem = 30;
 constexpr LONG kMinColourDmSize = 212;
 constexpr SHORT kDmColorMonochrome = 1;
-// The renderer keeps a page's long edge within 28000 dots: 7112000 / long edge (0.1 mm) is the highest
-// resolution that does, and nothing below 201 dpi is offered.
-constexpr LONG kLongEdgeDots = 7112000;
-constexpr LONG kLowestResolution = 201;
 
 bool Holds(void* settings, void* printerData, WORD id, bool (*test)(LONG))
 {
@@ -55,21 +48,6 @@ bool Holds(void* settings, void* printerData, WORD id, bool (*test)(LONG))
 }
 
 bool IsTray2To11(LONG v) { return v >= 2 && v <= 11; }
-
-// The resolution cap told apart: 1 capped or nothing to do, 0 no resolution fits, -1 a read or write failed.
-int CapResolution(void* settings)
-{
-  LONG width = 0, length = 0, resolution = 0;
-  if (!ui_ReadSetting(settings, nullptr, kIdPaperWidth, &width) ||
-      !ui_ReadSetting(settings, nullptr, kIdPaperLength, &length) ||
-      !ui_ReadSetting(settings, nullptr, kIdPrintQuality, &resolution)) {
-    return -1;
-  }
-  if (ddm_CapResolutionForPaper(settings)) return 1;
-  const LONG longEdge = width > length ? width : length;
-  if (longEdge <= 0 || kLongEdgeDots / longEdge < kLowestResolution) return 0;
-  return -1;
-}
 
 }  // namespace
 
@@ -123,9 +101,9 @@ int doc_MergeHandoverSettings(HANDLE printer, DriverContext* context, void* prin
     }
   }
 
-  const int cap = CapResolution(settings);
-  if (cap < 0) return -1;
-  if (cap == 0) return 1;  // a paper too long for every resolution: the job goes as merged
+  const int cap = ddm_CapResolutionStatus(settings);
+  if (cap == DDM_CAP_FAILED) return -1;
+  if (cap == DDM_CAP_NONE_FITS) return 1;  // a paper too long for every resolution: the job goes as merged
   (void)doc_NormalizeJobSettings(context, settings, printerData);
 
   LONG appTray = 0;

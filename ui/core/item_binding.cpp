@@ -517,7 +517,7 @@ int sheet_ResetSettingWithResolution(HWND page, DriverContext* driver, void* set
   LONG size = 0;
   BYTE value[kDdmValueSlotBytes] = {};
   const int found = ddm_GetSettingDefault(driver, settingId, &type, &size, value);
-  if (found == DDM_DEFAULT_ABSENT) return 1;
+  if (found == DDM_DEFAULT_ABSENT) return BIND_RESET_UNCHANGED;
   if (found != DDM_DEFAULT_FOUND) return 0;
   const HANDLE printer = PrinterOf(page);
   ChangeSet* set = cst_CreateChangeSet();
@@ -528,8 +528,9 @@ int sheet_ResetSettingWithResolution(HWND page, DriverContext* driver, void* set
     const int resolved = msg_ResolveSettingChange(page, printer, MSG_RESOLVE_RESET, driver, settings, printerData,
                                                   settingId, type, value, &ids, set);
     if (ids != nullptr) GlobalFree(ids);
-    // A front end that failed did not reset the setting; it must not be listed as reset.
-    result = resolved == MSG_RESOLVE_ERROR ? 0 : 1;
+    // Only a setting the reset changed is listed: one already at its default (or whose change the front end
+    // did not make) would otherwise be named among the changes, and a front end that failed reset nothing.
+    result = resolved == MSG_RESOLVE_ERROR ? 0 : resolved == MSG_RESOLVE_ACCEPTED ? 1 : BIND_RESET_UNCHANGED;
   }
   (void)ddm_FreeSettingDefault(settingId, value, type);
   (void)cst_FreeChangeSet(set);

@@ -75,8 +75,10 @@ int sheet_CycleItemOption(ItemContext* context, const PageItemRecord* item);
 int sheet_ResetPageSettings(ItemContext* context, void* settings, void* printerData, LONG* count, WORD** list);
 // Bindings of the page's eligible items (a control, item flag 2 clear, at least one binding).
 LONG sheet_CountPageBindings(const ItemContext* context);
-// Resets one setting to its default through the constraint engine and the front end. 1 done or nothing to do,
-// 0 on failure.
+// Resets one setting to its default through the constraint engine and the front end. 1 done,
+// BIND_RESET_UNCHANGED when nothing changed (already at its default, no default, or the change not made), 0 on
+// failure.
+constexpr int BIND_RESET_UNCHANGED = 2;
 int sheet_ResetSettingWithResolution(HWND page, DriverContext* driver, void* settings, WORD settingId,
                                      void* printerData);
 // Setting 1794 from 4125 and 4142: 0 when 4125 is set, else 2 when 4142 is set, else 1. 1, 0 when a read or the

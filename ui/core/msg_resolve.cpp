@@ -17,6 +17,7 @@
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
 #include "settings/system_utils.h"
+#include "ui/core/ctl_classes.h"
 #include "ui/core/edit_item.h"
 #include "ui/core/msg_texts.h"
 #include "ui/core/page_registry.h"
@@ -402,6 +403,21 @@ int msg_CheckValueRange(const ResolveContext* rc, const ChangeRequest* change, c
   return MSG_RESOLVE_NOT_MADE;
 }
 
+namespace {
+
+// The engine's answer to the message of the ChangeSet's action kind, as the user interface reads it: Cancel in
+// the confirmation of kind 8 cancels the step that asked (a sub-dialog does not open), where the engine's own
+// answer would only undo the change.
+int PromptAction(HWND owner, const ResolveContext* rc, const ChangeRequest* change, const MsgConflictArgs* args,
+                 const ChangeSet* set)
+{
+  const int answer = cst_PromptConflictAction(owner, rc, change, args, set);
+  return set != nullptr && set->outcome == CST_OUTCOME_CONFIRM_FULL && answer == CST_ANSWER_UNDO ? CST_ANSWER_CANCELLED
+                                                                                           : answer;
+}
+
+}  // namespace
+
 int msg_ShowChangeMessage(HWND owner, HANDLE printer, const ResolveContext* rc, const ChangeRequest* change,
                           const ChangeSet* set, int kind, const MsgRangeInfo* range, const FixProposal* proposal)
 {
@@ -410,7 +426,7 @@ int msg_ShowChangeMessage(HWND owner, HANDLE printer, const ResolveContext* rc, 
   const MsgConflictArgs args{proposal != nullptr ? proposal->first : nullptr,
                              proposal != nullptr ? proposal->second : nullptr, nullptr, nullptr};
   switch (kind) {
-    case MSG_KIND_PROMPT: return cst_PromptConflictAction(owner, rc, change, &args, set);
+    case MSG_KIND_PROMPT: return PromptAction(owner, rc, change, &args, set);
     case MSG_KIND_RANGE: {
       if (range == nullptr) return MSG_RESOLVE_ERROR;
       UnitFlags units{};
@@ -421,7 +437,7 @@ int msg_ShowChangeMessage(HWND owner, HANDLE printer, const ResolveContext* rc, 
       return MSG_RESOLVE_UNCHANGED;
     }
     case MSG_KIND_POSTER: {
-      const int answer = cst_PromptConflictAction(owner, rc, change, &args, set);
+      const int answer = PromptAction(owner, rc, change, &args, set);
       return answer == MSG_RESOLVE_GO_ON ? cst_WarnPosterSize(owner, rc, change) : answer;
     }
     default:
@@ -504,7 +520,9 @@ int msg_GetEditFieldInfo(HWND pageWindow, int matchByBinding, WORD settingId, WO
     if (!bound) continue;
     // The item's data is a cell holding the address of its EditSpec.
     const auto* cell = static_cast<const EditSpec* const*>(sheet_GetItemData(item));
-    const EditSpec* spec = cell != nullptr ? *cell : nullptr;
+    // The digits the edit shows in the page's unit now, not those a conversion last left in a shared record.
+    EditSpecCopy unit{};
+    const EditSpec* spec = ctl_EditSpecForUnit(pageWindow, settingId, cell != nullptr ? *cell : nullptr, &unit);
     DWORD found = 0;
     WORD shown = 0;
     if (spec != nullptr) {

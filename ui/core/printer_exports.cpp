@@ -124,14 +124,19 @@ struct BlockStore {
   DWORD access;        // of the printer opened for the save; 0 default
 };
 
-BlockStore ChooseBlockStore(int windowAnswer)
+BlockStore ChooseBlockStore(int windowAnswer, WORD sheetFlags)
 {
+  constexpr BlockStore kPerUser = {SHEET_STORE_USER_REGISTRY, 1, SHEET_USER_INFO_PER_USER, 0};
   switch (windowAnswer) {
     case PREFS_NOT_APPLICABLE: return {SHEET_STORE_FILE, 1, SHEET_USER_INFO_PER_USER, 0};
     case PREFS_RESOURCE_TITLE:
     case PREFS_TABLE_TITLE:
-    case PREFS_SHELL_TITLE: return {SHEET_STORE_USER_REGISTRY, 1, SHEET_USER_INFO_PER_USER, 0};
-    default: return {SHEET_STORE_PRINTER_DATA, 0, SHEET_USER_INFO_PRINTER_WIDE, PRINTER_ALL_ACCESS};
+    case PREFS_SHELL_TITLE: return kPerUser;
+    default:
+      // A sheet of one user's defaults (DM_USER_DEFAULT) in a window of an unknown title keeps that user's
+      // choices as his own: written printer-wide they would become every user's defaults.
+      if (sheetFlags == SHEET_FLAGS_USER_DEFAULT) return kPerUser;
+      return {SHEET_STORE_PRINTER_DATA, 0, SHEET_USER_INFO_PRINTER_WIDE, PRINTER_ALL_ACCESS};
   }
 }
 
@@ -145,7 +150,9 @@ LONG SaveDocumentResult(PROPSHEETUI_INFO* info, DOCUMENTPROPERTYHEADER* header, 
   SheetState* state = session->state;
   auto* info1 = reinterpret_cast<PRINTER_INFO_1W*>(util_AllocPrinterInfo(state->printer, 1));
   if (info1 == nullptr) return UI_RESULT_FAILED;
-  const BlockStore store = ChooseBlockStore(uiu_MatchPreferencesWindow(session->owner, state->printerName, state->sheetFlags));
+  const BlockStore store =
+      ChooseBlockStore(uiu_MatchPreferencesWindow(session->owner, state->printerName, state->sheetFlags),
+                       state->sheetFlags);
   std::u16string file;
   bool ok = true;
   if (store.code == SHEET_STORE_FILE) {

@@ -475,7 +475,10 @@ BOOL ui_SaveDeviceSettings(SheetSession* session)
   BOOL ok = TRUE;
   auto* info1 = reinterpret_cast<PRINTER_INFO_1W*>(util_AllocPrinterInfo(state->printer, 1));
   if (info1 == nullptr) {
+    // Without the printer's name nothing can be saved, but what the directory service shows is still published
+    // through the sheet's own handle.
     ok = FALSE;
+    if (state->mayEdit != 0) (void)ui_PublishDsDriverCapabilities(state->printer, printerData);
   } else {
     HANDLE opened = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};

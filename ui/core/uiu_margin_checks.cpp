@@ -190,6 +190,8 @@ int msg_FindPapersWithBadMargins(HANDLE printer, void* settings, void* printerDa
     if (cst_GetPaperDimensions(&rc, code, &sizes[candidates][0], &sizes[candidates][1]) != CST_OK) {
       return MSG_CHECK_ERROR;
     }
+    // A paper without a size (a custom size never given, 0 x 0) has no margins to fit.
+    if (sizes[candidates][0] == 0 || sizes[candidates][1] == 0) continue;
     codes[candidates++] = code;
   }
   std::memset(flagged, 0, sizeof(SHORT) * MSG_FLAGGED_PAPERS);
@@ -259,7 +261,10 @@ int msg_FormatDefaultMarginText(HMODULE resource, WCHAR** out)
   return *out != nullptr ? 1 : 0;
 }
 
-int msg_DescribeUserPaper(HMODULE resource, const ResolveContext* rc, WORD paper, WCHAR** out)
+namespace {
+
+// The custom paper's model name, or "name (W x L mm)" of a user paper, then the string of what befell it.
+int DescribePaper(HMODULE resource, const ResolveContext* rc, WORD paper, UINT saying, WCHAR** out)
 {
   if (out == nullptr || rc == nullptr || rc->context == nullptr) return 0;
   *out = nullptr;
@@ -286,11 +291,42 @@ int msg_DescribeUserPaper(HMODULE resource, const ResolveContext* rc, WORD paper
     if (!ok) return 0;
   }
   bool ok = true;
-  const std::u16string reset = LoadText(resource, MSG_STRING_MARGINS_RESET, UIU_DEFAULT_TEXT_CHARS, &ok);
+  const std::u16string said = LoadText(resource, saying, UIU_DEFAULT_TEXT_CHARS, &ok);
   std::u16string text;
-  if (!ok || !Format(&text, u"%s %s", {description.c_str(), reset.c_str()})) return 0;
+  if (!ok || !Format(&text, u"%s %s", {description.c_str(), said.c_str()})) return 0;
   *out = CopyText(text, 0);
   return *out != nullptr ? 1 : 0;
+}
+
+}  // namespace
+
+int msg_DescribeUserPaper(HMODULE resource, const ResolveContext* rc, WORD paper, WCHAR** out)
+{
+  return DescribePaper(resource, rc, paper, MSG_STRING_MARGINS_RESET, out);
+}
+
+int msg_BuildMarginMisfitText(HMODULE resource, const ResolveContext* rc, const SHORT flagged[MSG_FLAGGED_PAPERS],
+                              WCHAR** text, int append)
+{
+  if (flagged == nullptr || text == nullptr) return 0;
+  if (!HasListed(flagged)) return 1;
+  std::u16string lines;
+  for (int i = 0; i < MSG_FLAGGED_PAPERS; ++i) {
+    if (flagged[i] == 0) continue;
+    WCHAR* description = nullptr;
+    if (!DescribePaper(resource, rc, static_cast<WORD>(flagged[i]), MSG_STRING_MARGINS_DO_NOT_FIT, &description)) {
+      return 0;
+    }
+    lines += (lines.empty() ? u"" : u"\n") + std::u16string(description);
+    GlobalFree(description);
+  }
+  const std::u16string joined =
+      append != 0 && *text != nullptr ? std::u16string(*text) + u"\n\n" + lines : lines;
+  WCHAR* copy = CopyText(joined, 0);
+  if (copy == nullptr) return 0;
+  if (append != 0 && *text != nullptr) GlobalFree(*text);
+  *text = copy;
+  return 1;
 }
 
 int msg_BuildMarginWarningText(HMODULE resource, const ResolveContext* rc, LONG stringId,
@@ -381,9 +417,14 @@ int msg_BuildSettingsWarnings(HMODULE resource, HANDLE printer, DriverContext* c
     (void)msg_FindPapersWithBadMargins(printer, settings, printerData, context, stored, flagged);
     if (HasListed(flagged)) {
       const ResolveContext rc{context, settings, printerData};
-      if (mayWrite && !msg_ResetPaperMargins(printer, &rc, resetPerUser, flagged)) return fail();
       const bool append = pair->first != nullptr;
-      if (!msg_BuildMarginWarningText(resource, &rc, stringId, flagged, &pair->first, append ? 1 : 0)) {
+      if (mayWrite) {
+        if (!msg_ResetPaperMargins(printer, &rc, resetPerUser, flagged) ||
+            !msg_BuildMarginWarningText(resource, &rc, stringId, flagged, &pair->first, append ? 1 : 0)) {
+          return fail();
+        }
+      } else if (!msg_BuildMarginMisfitText(resource, &rc, flagged, &pair->first, append ? 1 : 0)) {
+        // Nothing was reset: the user is told which papers' margins do not fit, not that they were reset.
         return fail();
       }
     }

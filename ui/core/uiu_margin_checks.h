@@ -22,6 +22,7 @@ constexpr int MSG_CHECK_ERROR = 0;
 constexpr UINT MSG_STRING_MM = 460;
 constexpr UINT MSG_STRING_MARGIN_LINE = 706;   // paper description, default margin text
 constexpr UINT MSG_STRING_MARGINS_RESET = 729;
+constexpr UINT MSG_STRING_MARGINS_DO_NOT_FIT = 747;
 constexpr UINT MSG_STRING_SIZE_TIMES = 736;
 constexpr int MSG_WARNING_CHARS = 1024;
 
@@ -56,6 +57,11 @@ int msg_DescribeUserPaper(HMODULE resource, const ResolveContext* rc, WORD paper
 // formatted into string `stringId`. 1 (also with nothing listed), 0 on failure.
 int msg_BuildMarginWarningText(HMODULE resource, const ResolveContext* rc, LONG stringId,
                                const SHORT flagged[MSG_FLAGGED_PAPERS], WCHAR** text, int append);
+// For a sheet that may not write the margins: one line per listed paper, its description and string 747 (its
+// margins do not fit), appended after a blank line to *text (append flag) or as a new text. 1 (also with
+// nothing listed), 0 on failure.
+int msg_BuildMarginMisfitText(HMODULE resource, const ResolveContext* rc, const SHORT flagged[MSG_FLAGGED_PAPERS],
+                              WCHAR** text, int append);
 // Flags of msg_BuildSettingsWarnings.
 constexpr DWORD MSG_WARN_VALIDATE = 1;
 constexpr DWORD MSG_WARN_POSTER = 2;

@@ -537,9 +537,13 @@ LONG_PTR dlg_IdentityUserIdEditProc(ItemContext* context, UINT message, WPARAM w
       return 1;
     }
   }
-  // The automatic id is shown only: it is no setting, so leaving the page, closing the sub-dialog or the edit
-  // losing the focus has nothing to store (the edit class would refuse the text and hold the page).
-  if (active == ACCOUNT_SETTING_AUTO_USER_ID && IsEditCommit(message, wParam, lParam)) return 0;
+  // The automatic id is shown only, and with user identification off the edit stands for no setting: in both
+  // cases leaving the page, closing the sub-dialog or the edit losing the focus has nothing to store (the edit
+  // class would refuse the empty text without a word and hold the page).
+  if ((active == ACCOUNT_SETTING_AUTO_USER_ID || active == ACCOUNT_SETTING_NOTHING) &&
+      IsEditCommit(message, wParam, lParam)) {
+    return 0;
+  }
   const LONG_PTR result = ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
   if (!refresh) return result;
   if (active == ACCOUNT_SETTING_AUTO_USER_ID) {

@@ -425,7 +425,9 @@ int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, EditS
   if (read == EDIT_VALID) {
     LONG value = reading.number;
     if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0) {
-      (void)ctl_ConvertEditUnits(page, 1, settingId, binding->valueType, reading.number, &value, spec);
+      EditSpecCopy unit{};
+      (void)ctl_EditSpecForUnit(page, settingId, spec, &unit);
+      (void)ctl_ConvertEditUnits(page, 1, settingId, binding->valueType, reading.number, &value, &unit.spec);
     }
     if (value >= state->minimum[edge] && value <= state->maximum[edge]) {
       result = msg_CheckMarginFits(context, entry.margins, static_cast<WORD>(entry.paper), edge, value,
@@ -447,7 +449,9 @@ int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, EditS
   } else {
     const SheetState* sheet = StateOf(page);
     const bool inch = sheet != nullptr && sheet->displayUnit == UIU_UNIT_INCH;
-    WORD digits = spec->numberFormat != nullptr ? spec->numberFormat->decimalDigits : 0;
+    EditSpecCopy unit{};
+    const EditSpec* shown = ctl_EditSpecForUnit(page, settingId, spec, &unit);
+    WORD digits = shown->numberFormat != nullptr ? shown->numberFormat->decimalDigits : 0;
     LONG scale = 1;
     for (WORD d = 0; d < digits; ++d) scale *= 10;
     (void)uiu_GetDecimalDigits(settingId, inch ? UIU_UNIT_INCH : 0, &digits);
@@ -655,9 +659,15 @@ INT_PTR dlg_OnApplyMarginsPage(HWND page, UINT message, WPARAM wParam, LPARAM lP
   LONG userMargins = 0;
   LONG orientation = 0;
   if (ReadNumber(context, MARGIN_SETTING_USER_MARGINS, &userMargins) && (userMargins & 0xFF) == 1) {
-    if (!ReadNumber(context, MARGIN_SETTING_ORIENTATION, &orientation) ||
-        StoreMargins(sheet->printer, context->driver, state, perUser, static_cast<int>(orientation)) != MARGIN_OK ||
-        !ui_WriteSetting(context->settings, context->printerData, MARGIN_SETTING_PER_USER, DDM_BYTE, perUser ? 1 : 0)) {
+    if (!ReadNumber(context, MARGIN_SETTING_ORIENTATION, &orientation)) return refuse();
+    if (StoreMargins(sheet->printer, context->driver, state, perUser, static_cast<int>(orientation)) != MARGIN_OK) {
+      // The user stays on the page: he is told which store refused the margins (the printer-wide one needs the
+      // right to change the printer).
+      (void)uiu_ShowMessage(page, MARGIN_IDS_CAPTION, nullptr, MB_ICONWARNING | MB_OK,
+                            perUser ? MARGIN_IDS_USER_STORE_FAILED : MARGIN_IDS_PRINTER_STORE_FAILED, nullptr);
+      return refuse();
+    }
+    if (!ui_WriteSetting(context->settings, context->printerData, MARGIN_SETTING_PER_USER, DDM_BYTE, perUser ? 1 : 0)) {
       return refuse();
     }
   }

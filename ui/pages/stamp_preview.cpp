@@ -72,13 +72,9 @@ bool ReadNumber(void* settings, WORD id, WORD wanted, LONG* value)
   return true;
 }
 
-bool ReadFloat(void* settings, WORD id, FLOAT* value)
-{
-  BYTE slot[kDdmValueSlotBytes] = {};
-  if (!ReadTyped(settings, id, DDM_FLONG, slot)) return false;
-  std::memcpy(value, slot, sizeof *value);
-  return std::isfinite(*value);
-}
+// The stamp's font members (size, width, weight, angle) are kept as the LOGFONTW holds them: signed 32-bit
+// integers.
+bool ReadFontMember(void* settings, WORD id, LONG* value) { return ReadNumber(settings, id, DDM_FLONG, value); }
 
 // The text of a type-6 setting inside the record; null when it cannot be read.
 const WCHAR* ReadText(void* settings, WORD id)
@@ -290,24 +286,26 @@ int pic_BuildStampFont(HDC, void* settings, COLORREF textColour, const LOGFONTW*
   if (settings == nullptr || resolved == nullptr || font == nullptr || pen == nullptr) return 0;
   FLOAT resolution = 0;
   FLOAT scale = 0;
-  FLOAT size = 0;
-  FLOAT width = 0;
-  FLOAT weight = 0;
-  FLOAT angle = 0;
+  LONG size = 0;
+  LONG width = 0;
+  LONG weight = 0;
+  LONG angle = 0;
   LONG italic = 0;
-  if (!ReadScale(settings, &resolution, &scale) || !ReadFloat(settings, kTextSize, &size) ||
-      !ReadFloat(settings, kCharWidth, &width) || !ReadFloat(settings, kWeight, &weight) ||
-      !ReadNumber(settings, kItalic, DDM_BYTE, &italic) || !ReadFloat(settings, kAngle, &angle)) {
+  if (!ReadScale(settings, &resolution, &scale) || !ReadFontMember(settings, kTextSize, &size) ||
+      !ReadFontMember(settings, kCharWidth, &width) || !ReadFontMember(settings, kWeight, &weight) ||
+      !ReadNumber(settings, kItalic, DDM_BYTE, &italic) || !ReadFontMember(settings, kAngle, &angle)) {
     return 0;
   }
-  const FLOAT height = size * resolution / 72.0F;
+  // A stored height is negative as a LOGFONTW's character height is; either sign is the size in points.
+  const FLOAT points = size < 0 ? -static_cast<FLOAT>(size) : static_cast<FLOAT>(size);
+  const FLOAT height = points * resolution / 72.0F;
   *font = *resolved;
   const FLOAT shown = std::trunc(height * scale);
   font->lfHeight = -static_cast<LONG>(shown > 4.0F ? shown : 4.0F);
-  font->lfWidth = static_cast<LONG>(std::trunc(width * resolution / 72.0F * scale));
-  font->lfEscapement = static_cast<LONG>(angle);
+  font->lfWidth = static_cast<LONG>(std::trunc(static_cast<FLOAT>(width) * resolution / 72.0F * scale));
+  font->lfEscapement = angle;
   font->lfOrientation = font->lfEscapement;
-  font->lfWeight = static_cast<LONG>(weight);
+  font->lfWeight = weight;
   font->lfItalic = static_cast<BYTE>(italic);
   const FLOAT penWidth = std::trunc(height * 0.06F * scale);
   *pen = StampPen{PS_SOLID, penWidth > 1.0F ? static_cast<LONG>(penWidth) : 1, textColour};
@@ -386,9 +384,9 @@ int pic_DrawStamp(HDC dc, HWND page, void* settings, const SheetState* state, CO
   LONG shape = 0;
   LONG position = 0;
   LONG repeat = 0;
-  FLOAT angle = 0;
+  LONG angle = 0;
   if (!ReadNumber(settings, kFrameShape, DDM_USHORT, &shape) || !ReadNumber(settings, kPosition, DDM_USHORT, &position) ||
-      !ReadNumber(settings, kRepeat, DDM_BOOL, &repeat) || !ReadFloat(settings, kAngle, &angle)) {
+      !ReadNumber(settings, kRepeat, DDM_BOOL, &repeat) || !ReadFontMember(settings, kAngle, &angle)) {
     return 0;
   }
   // A frame shape the preview does not know leaves it unpainted.
@@ -436,7 +434,7 @@ int pic_DrawStamp(HDC dc, HWND page, void* settings, const SheetState* state, CO
     }
     PlacementTransform placement{};
     const LONG items = util_BuildPlacement(static_cast<FLOAT>(areaSize.cx), static_cast<FLOAT>(areaSize.cy), boxW, boxH,
-                                           static_cast<SHORT>(angle / 10.0F), static_cast<WORD>(shape),
+                                           static_cast<SHORT>(angle / 10), static_cast<WORD>(shape),
                                            repeat != 0 ? 0 : static_cast<WORD>(position), &placement);
     ok = items >= 0;
     const SIZE box{static_cast<LONG>(boxW), static_cast<LONG>(boxH)};
