@@ -128,10 +128,9 @@ void BaseUnits(const PLAT_DIALOG_INFO& info, int& baseX, int& baseY) {
   baseX = std::max(1, MulDiv(baseY, kWidthPercent, 100));
 }
 
+// Each edge is mapped on its own, as MapDialogRect does: controls that meet in dialog units meet in pixels.
 RECT MapUnits(int baseX, int baseY, SHORT x, SHORT y, SHORT cx, SHORT cy) {
-  const int left = MulDiv(x, baseX, 4);
-  const int top = MulDiv(y, baseY, 8);
-  return RECT{left, top, left + MulDiv(cx, baseX, 4), top + MulDiv(cy, baseY, 8)};
+  return RECT{MulDiv(x, baseX, 4), MulDiv(y, baseY, 8), MulDiv(x + cx, baseX, 4), MulDiv(y + cy, baseY, 8)};
 }
 
 struct ModalDialog {
