@@ -578,7 +578,7 @@ TEST_F(EnhancementTest, ImageWriterQueuesWholeImagesAndWritesThemAtTheFlush)
   for (DWORD skip = 0; skip < 6; ++skip) {
     SCOPED_TRACE(skip);
     ASSERT_EQ(Prepare(6, 4), 0);
-    const SIZE_T live = plat_LiveGlobalBlocks();
+    const SIZE_T live = imagetest::LiveBesideKeptBlock(h_);
     const RECTL target{0, 0, 6, 4};
     ImageReduction reduction{0, nullptr, 6, 4};
     plat_FailAllocationsAfter(skip, 1);
@@ -586,7 +586,7 @@ TEST_F(EnhancementTest, ImageWriterQueuesWholeImagesAndWritesThemAtTheFlush)
                          &reduction);
     plat_FailAllocations(0);
     ASSERT_EQ(img_FlushImageQueue(h_.pdev, IMG_FLUSH_GROUP_END), 0);
-    EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+    EXPECT_EQ(imagetest::LiveBesideKeptBlock(h_), live);
   }
 }
 

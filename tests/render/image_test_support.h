@@ -50,6 +50,11 @@ struct PdevHarness {
   PdevHarness& operator=(const PdevHarness&) = delete;
 };
 
+// Live global blocks leaving out the block the PDEV keeps for its next image (a queued image may take it).
+inline SIZE_T LiveBesideKeptBlock(const PdevHarness& h) {
+  return plat_LiveGlobalBlocks() - (h.pdev->imageBlock != nullptr ? 1 : 0);
+}
+
 // A top-down engine bitmap, locked while the object lives; rows are written through Row().
 struct Surface {
   HSURF handle = nullptr;

@@ -16,6 +16,7 @@
 namespace {
 
 using imagetest::Bytes;
+using imagetest::LiveBesideKeptBlock;
 using imagetest::LockedPixels;
 using imagetest::RgbHeader;
 using imagetest::PdevHarness;
@@ -104,12 +105,6 @@ int WriteWhole(PdevHarness& h, SURFOBJ* source, XLATEOBJ* xlate, SIZEL size, POI
   ImageReduction reduction{0, nullptr, static_cast<DWORD>(size.cx), static_cast<DWORD>(size.cy)};
   return img_WriteImage(h.pdev, source, mask, &size, &origin, &maskOrigin, &target, xlate, kIdentity, nullptr,
                         &reduction);
-}
-
-// Live global blocks leaving out the block the PDEV keeps for its next image.
-SIZE_T LiveBesideKeptBlock(const PdevHarness& h)
-{
-  return plat_LiveGlobalBlocks() - (h.pdev->imageBlock != nullptr ? 1 : 0);
 }
 
 TEST(ImageOutput, EveryFormatAndTranslationClassIsWrittenAsItsDeviceColours)

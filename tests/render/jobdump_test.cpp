@@ -146,7 +146,7 @@ TEST(JobDump, AJobFileDumpsAsItIsReadTheSameAsInMemory) {
   const Bytes pixels(70000, 0x5A);
   const PdlImageOperands image{0, 0, {1, 0, 0, 1, 0, 0}, 1000, 70, 1, 0, 2, 3, 0, 0, nullptr, 8, 1, 70000};
   r |= pdl_EncodeCq(&sink.writer, &image) | pdl_PutBytes(&sink.writer, pixels.data(), 70000);
-  for (int i = 0; i < 9000; ++i) r |= pdl_EncodeAK(&sink.writer, 2);
+  for (int i = 0; i < 20000; ++i) r |= pdl_EncodeAK(&sink.writer, 2);
   ASSERT_EQ(r, 0);
   job.insert(job.end(), sink.bytes.begin(), sink.bytes.end());
   Append(job, "\x1B%-12345X@PJL EOJ\n");
