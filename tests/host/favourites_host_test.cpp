@@ -109,7 +109,7 @@ class FavouritesHost : public hostfx::HostFixture {
 TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFinds)
 {
   // The sheet's own settings differ from the preset's and from the paper chosen below.
-  const std::string defaults = Play("defaults", "answer ok\nok\n");
+  const std::string defaults = Play("defaults", "ok\n");
   ASSERT_EQ(defaults.size(), hostfx::kDevmodeBytes);
   {
     hostfx::DevmodeReader devmode(driver_, defaults);
@@ -118,7 +118,6 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   }
 
   const std::string first = Play("first",
-                                 "answer ok          # the start-up warning of the sample's custom size\n"
                                  "tab 0\n"
                                  "select 1013 0      # the preset \"Eco printing\"\n"
                                  "answer ok          # its custom size's margins were reset\n"
@@ -145,7 +144,6 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 
   // A second sheet starts from the printer's defaults and finds "Renamed" at position 1.
   const std::string second = Play("second",
-                                  "answer ok\n"
                                   "tab 0\n"
                                   "select 1013 1      # \"Renamed\"\n"
                                   "answer ok          # store the settings the device adjusted in it\n"
@@ -154,7 +152,6 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 
   // Deleting it takes effect at once: after Cancel of the manage dialog favourite 1 is the chosen one.
   const std::string third = Play("third",
-                                 "answer ok\n"
                                  "tab 0\n"
                                  "select 1013 1\n"
                                  "answer ok\n"

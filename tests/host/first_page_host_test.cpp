@@ -84,7 +84,6 @@ TEST_F(FirstPageHost, InterfaceOptionChoosesThePrintersInterfaceModule)
 TEST_F(FirstPageHost, SheetScriptSetsPaperZoomOutputSizeAndMarginsAndTheTipsNameEachTraysPaper)
 {
   const Outcome run = Sheets("first", "document",
-                             "answer ok         # the start-up warning of the sample's custom size\n"
                              "tab 1\n"
                              "select 1006 5     # paper size: A4\n"
                              "click 1184        # manual zoom\n"

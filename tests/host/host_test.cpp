@@ -617,7 +617,7 @@ TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
 {
   const std::string pages = dir_ + "/pages";
   const Outcome doc = Sheets("document", "document",
-                             "answer ok  # the start-up warning of the sample's custom size\ntab 1\nok\n",
+                             "tab 1\nok\n",
                              {"--snapshot", pages});
   ASSERT_EQ(doc.Exit(), 0) << doc.out << doc.err;
   EXPECT_NE(doc.out.find("message 1: "), std::string::npos) << doc.out;
@@ -649,7 +649,7 @@ TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
   EXPECT_EQ(GetPrinterDataExW(h, u"DsDriver", u"printDuplexSupported", &type, &duplex, 1, &needed), ERROR_SUCCESS);
   ClosePrinter(h);
 
-  const Outcome cancelled = Sheets("cancel", "document", "answer ok\ncancel\n");
+  const Outcome cancelled = Sheets("cancel", "document", "cancel\n");
   EXPECT_EQ(cancelled.Exit(), 0) << cancelled.out << cancelled.err;
   EXPECT_NE(cancelled.out.find("sheets: cancelled"), std::string::npos) << cancelled.out;
   EXPECT_FALSE(fs::exists(DevmodePath("cancel")));
@@ -669,7 +669,6 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
   std::ofstream(root_ + "/c/profiles/scanner.icm", std::ios::binary) << profile;
 
   const Outcome run = Sheets("colour", "document",
-                            "answer ok\n"
                             "tab \"Colour\"\n"
                             "select 1080 2      # quality: the third option (513)\n"
                             "select 1093 1      # colour adjustment: the second option (2), details list the rendering\n"
@@ -709,7 +708,6 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
 TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
 {
   const Outcome o = Sheets("finishing", "document",
-                           "answer ok  # the start-up warning of the sample's custom size\n"
                            "tab \"\xE7\xB5\xA6\xE7\xB4\x99/\xE4\xBB\x95\xE4\xB8\x8A\xE3\x81\x92\"\n"
                            "select 1016 2  # Tray 2\n"
                            "select 1018 3  # 2 staples, left\n"

@@ -19,7 +19,7 @@ class PrintSheetsHost : public hostfx::HostFixture {
   [[nodiscard]] int TabCount(const std::string& kind) const
   {
     const std::string folder = dir_ + "/" + kind + "-pages";
-    const Outcome run = Sheets(kind + "-count", kind, kind == "document" ? "answer ok\ncancel\n" : "cancel\n",
+    const Outcome run = Sheets(kind + "-count", kind, "cancel\n",
                                {"--snapshot", folder});
     EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
     int pages = 0;
@@ -65,7 +65,7 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
   const int tabs = TabCount("document");
   ASSERT_GE(tabs, 2);
   const Outcome run = Sheets("walk", "document",
-                             "answer ok            # the start-up warning of the sample's custom size\n" + Walk(tabs) +
+                             Walk(tabs) +
                                  "tab 0\n"
                                  "type 1011 \"3\"       # copies\n"
                                  "select 1699 1        # job type: secure print\n"
@@ -102,7 +102,6 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
 TEST_F(PrintSheetsHost, CopiesFieldTakesOnlyTheDigitsOfTheModelsMaximum)
 {
   const Outcome run = Sheets("copies", "document",
-                             "answer ok            # the start-up warning of the sample's custom size\n"
                              "tab 0\n"
                              "type 1011 \"12345\"\n"
                              "ok\n");

@@ -36,7 +36,6 @@ using StampHost = hostfx::HostFixture;
 TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
 {
   const Outcome sheets = Sheets("stamp", "document",
-                                "answer ok            # the start-up warning of the sample's custom size\n"
                                 "tab 3                # stamps and annotations\n"
                                 "click 1358           # a new stamp\n"
                                 "type 1369 \"Host stamp\"\n"
@@ -78,8 +77,7 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     const Outcome sheets = Sheets(c.tag, "document",
-                                  std::string("answer ok\n"
-                                              "tab 3\n"
+                                  std::string("tab 3\n"
                                               "click 1358\n"
                                               "type 1369 \"") +
                                       c.made +
