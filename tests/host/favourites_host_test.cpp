@@ -120,7 +120,6 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   const std::string first = Play("first",
                                  "tab 0\n"
                                  "select 1013 0      # the preset \"Eco printing\"\n"
-                                 "answer ok          # its custom size's margins were reset\n"
                                  "select 1006 5      # paper: A4\n"
                                  "click 1355         # save as a favourite\n"
                                  "type 1698 \"Mine\"\n"
@@ -146,7 +145,6 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   const std::string second = Play("second",
                                   "tab 0\n"
                                   "select 1013 1      # \"Renamed\"\n"
-                                  "answer ok          # store the settings the device adjusted in it\n"
                                   "ok\n");
   ExpectSettings(second, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kEcoToner, 2}, {kPaper, kA4}, {kSelection, 1}});
 
@@ -154,7 +152,6 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   const std::string third = Play("third",
                                  "tab 0\n"
                                  "select 1013 1\n"
-                                 "answer ok\n"
                                  "click 1356\n"
                                  "select 1707 1\n"
                                  "click 1708         # delete\n"
