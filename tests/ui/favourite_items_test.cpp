@@ -249,6 +249,9 @@ class FavouriteCombo : public uitest::HandlerPage {
     void* printerData = session_->current.printerData;
     std::vector<BYTE> mine(static_cast<const BYTE*>(settings), static_cast<const BYTE*>(settings) + kSettingsRecordSize);
     uitest::SetSetting(mine.data(), kOrientation, kLandscape, printerData);
+    // A custom size of 5 x 5 mm, smaller than its default margins: the device resets them when it is applied.
+    uitest::SetSetting(mine.data(), 1863, 50, printerData);
+    uitest::SetSetting(mine.data(), 1864, 50, printerData);
     uitest::StartWithUserFavorite(state_->printer, state_->driver, settings, printerData, favorites_, 5, mine.data());
     mine_ = lst_GetCount(favorites_->favorites) - 1;
     Open({kFavouriteComboRow, {1500, 0, nullptr, 0, nullptr, nullptr, PAGE_NONE, PAGE_NONE, nullptr},

@@ -232,9 +232,12 @@ TEST_F(PageLifecycle, TheSheetReadsTheDecisionEvenAfterMessagesSentDuringTheWork
 
 TEST_F(PageLifecycle, StartupWarningsOncePerSheet)
 {
+  // A custom size of 5 x 5 mm, smaller than its default margins.
+  uitest::SetSetting(session_->current.settings, 1863, 50);
+  uitest::SetSetting(session_->current.settings, 1864, 50);
   HWND a = MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageA>);
   ASSERT_EQ(state_->startupCheckDone, 1u);
-  ASSERT_NE(state_->warnings, nullptr) << "the sample's default sheet has papers with bad margins";
+  ASSERT_NE(state_->warnings, nullptr) << "the sheet has a paper with bad margins";
   (void)MakeTab(IndexedPageProc<PAGE_KIND_SHEET, kPageB>);
   Pump();
   const DWORD boxes = plat_GetMessageBoxCount();
