@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Draws the sample printer's dialogs for a person to look at, one PNG each, named by template, under out/gallery/:
 #   out/gallery/<build>/<sheets>/TEMPLATE.png  every page of the document and device sheets of the print and fax
-#                                               builds, as the driver shows it (current values selected)
-#   out/gallery/<build>/<sheets>/TEMPLATE.png  also the sub-dialogs the pages' buttons open (gallery.actions)
-#   out/gallery/templates/TEMPLATE.png         every dialog template of the resource file laid out alone
+#                                               builds, as the driver shows it (current values selected), and the
+#                                               sub-dialogs a script scripts/gallery/<build>-<sheets>.actions opens
+#                                               with "click ID" and "snapshot" lines, when there is one
+#   out/gallery/templates/TEMPLATE.png         every dialog template of the resource file laid out alone (the
+#                                               sub-dialogs among them, without values)
 # The sheets' messages and faults go to out/gallery/<build>-<sheets>.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,7 @@ root=out/gallery/var
 rm -rf out/gallery
 mkdir -p out/gallery
 
-# Every page, then the sub-dialogs each sheet's script in scripts/gallery/ opens, then cancel.
+# Every page, then what the sheet's own script in scripts/gallery/ (if any) opens and draws, then cancel.
 for build in print fax; do
   for sheets in document device; do
     folder=out/gallery/$build/$sheets

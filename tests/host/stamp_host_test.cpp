@@ -1,8 +1,11 @@
 // A stamp made on the stamp page of the sample printer by the sheet script: the new-stamp dialog takes the typed
 // name and text, the DEVMODE written after OK carries them, and the sample printed with that DEVMODE draws the
-// stamp's text, as the job reader lists it.
+// stamp's text, as the job reader lists it. Built-in stamp 1 prints its Japanese characters as shapes of their own.
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -92,6 +95,34 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
     EXPECT_EQ(FieldText(bytes, kNameOffset, kNameBytes), c.name);
     EXPECT_EQ(FieldText(bytes, kTextOffset, kTextBytes), c.text);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Built-in stamp 1 is Japanese text ("社外秘"): printed over a page that holds no text of its own, the job's only
+// glyphs are the stamp's, and each of its three characters is a shape of its own. A machine that matched the
+// stamp's face to a font without those characters printed one missing-glyph shape three times.
+TEST_F(StampHost, BuiltInStampOnePrintsItsThreeJapaneseCharacters)
+{
+  const std::string script = dir_ + "/line.script";
+  std::ofstream(script) << "line 10 10 20 20\n";
+  const Outcome print = Run("stamp1", Args("stamp1", {"--script", script, "--stamp", "1"}));
+  ASSERT_EQ(print.Exit(), 0) << print.err;
+  std::vector<std::string> outlines;  // "length=... points=..." of each glyph the job defines
+  std::set<std::string> placed;       // the glyph offsets the job draws
+  std::istringstream lines(print.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (const size_t at = line.find("glyph outline "); at != std::string::npos) {
+      outlines.push_back(line.substr(at + 14, line.find(" operations") - at - 14));
+    }
+    if (const size_t at = line.find(" DI "); at != std::string::npos) placed.insert(line.substr(line.find("offset=")));
+  }
+  ASSERT_EQ(outlines.size(), 3u) << print.out;
+  EXPECT_EQ(placed.size(), 3u) << print.out;
+  EXPECT_EQ(std::set<std::string>(outlines.begin(), outlines.end()).size(), 3u) << print.out;
+  for (const std::string& o : outlines) EXPECT_EQ(o.find("points=0"), std::string::npos) << o;
 }
 
 }  // namespace

@@ -491,3 +491,47 @@ TEST_F(PropertySheets, PageOfARunningSheetIsWrittenAsAPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame grows to its page after the buttons were made: the buttons then sit along the grown frame's bottom
+// edge, OK, Cancel and Apply on one row ending at its right edge, below the page and inside the frame.
+TEST_F(PropertySheets, ButtonsSitAlongTheBottomOfTheGrownFrame) {
+  std::vector<PROPSHEETPAGEW> pages = TwoPages(module_);
+  RECT client{}, page{};
+  std::vector<RECT> buttons;
+  auto look = [&](HWND frame) {
+    GetClientRect(frame, &client);
+    const HWND current = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+    GetWindowRect(current, &page);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&page), 2);
+    for (int id : {IDOK, IDCANCEL, IDC_PROPSHEET_APPLYNOW}) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(frame, id), &r);
+      MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+      buttons.push_back(r);
+    }
+  };
+  usrtest::Call(&look);
+  Click(IDCANCEL);
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.nPages = 2;
+  header.ppsp = pages.data();
+  EXPECT_EQ(PropertySheetW(&header), 0);
+  ASSERT_EQ(buttons.size(), 3u);
+  for (const RECT& r : buttons) {
+    EXPECT_GE(r.top, page.bottom) << "a button over the page";
+    EXPECT_LE(r.bottom, client.bottom);
+    EXPECT_GE(client.bottom - r.bottom, 1) << "the bottom margin";
+    EXPECT_LE(client.bottom - r.bottom, 10) << "the button floats above the bottom edge";
+    EXPECT_EQ(r.top, buttons[0].top) << "one row";
+  }
+  EXPECT_LT(buttons[0].right, buttons[1].left) << "OK left of Cancel";
+  EXPECT_LT(buttons[1].right, buttons[2].left) << "Cancel left of Apply";
+  EXPECT_LE(buttons[2].right, client.right);
+  EXPECT_GE(buttons[2].right, client.right - 10) << "the row ends at the right edge";
+}
+
+}  // namespace

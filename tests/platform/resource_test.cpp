@@ -473,3 +473,41 @@ TEST(ResourceCompiler, RefusesBadSources)
 }
 
 }  // namespace
+
+namespace {
+
+BOOL CollectNames(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
+{
+  auto* out = reinterpret_cast<std::vector<ULONG_PTR>*>(param);
+  out->push_back(IS_INTRESOURCE(name) ? reinterpret_cast<ULONG_PTR>(name) : 0);
+  return TRUE;
+}
+
+// Each name of a type once, as its ordinal; a type the file lacks is an error that says so.
+TEST_F(ResourceTest, EnumResourceNamesListsEachNameOfTheType)
+{
+  struct Case {
+    const char* name;
+    LPCWSTR type;
+    BOOL answer;
+    std::vector<ULONG_PTR> names;
+  };
+  const Case cases[] = {
+      {"dialogs", RT_DIALOG, TRUE, {1000}},
+      {"bitmaps", RT_BITMAP, TRUE, {200}},
+      {"data, numbered and named (0 here)", RT_RCDATA, TRUE, {400, 0}},
+      {"a type the file lacks", MAKEINTRESOURCEW(99), FALSE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ULONG_PTR> names;
+    SetLastError(0);
+    EXPECT_EQ(EnumResourceNamesW(module_, c.type, CollectNames, reinterpret_cast<LONG_PTR>(&names)), c.answer);
+    EXPECT_EQ(names, c.names);
+    if (!c.answer) {
+      EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+    }
+  }
+}
+
+}  // namespace

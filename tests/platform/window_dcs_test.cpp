@@ -1,5 +1,6 @@
 // Window DCs: a dialog painted through its WM_PAINT handler draws on its window's backing bitmap, which
-// GetPixel reads back and the PNG writer saves; a child draws at its offset inside its own rectangle.
+// GetPixel reads back and the PNG writer saves; a child draws at its offset inside its own rectangle, and a
+// hidden one not at all.
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -108,6 +109,43 @@ TEST_F(WindowDcs, ChildDrawsAtItsOffsetInsideItsRectangleAndResizeKeepsTheDrawin
   dc = GetDC(dialog);
   EXPECT_EQ(GetPixel(dc, child.left, child.top), kRed) << "the drawing survives the new size";
   EXPECT_NE(GetPixel(dc, 650, 450), CLR_INVALID) << "the bitmap follows the window";
+  ReleaseDC(dialog, dc);
+  DestroyWindow(dialog);
+}
+
+}  // namespace
+
+namespace {
+
+// A hidden control shows nothing: hiding it has its parent repaint where it was, and a hidden control that is
+// told to redraw (its text changed) does not paint over its parent.
+TEST_F(WindowDcs, HiddenControlLeavesItsParentsBackground) {
+  const HWND dialog = CreateDialogParamW(module_, MAKEINTRESOURCEW(100), nullptr, PaintingProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  const HWND edit = GetDlgItem(dialog, 1001);
+  ASSERT_NE(edit, nullptr);
+  RECT child{};
+  GetWindowRect(edit, &child);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&child), 2);
+  const POINT middle{(child.left + child.right) / 2, (child.top + child.bottom) / 2};
+  InvalidateRect(dialog, nullptr, TRUE);
+  UpdateWindow(dialog);
+  HDC dc = GetDC(dialog);
+  const COLORREF field = GetPixel(dc, middle.x, middle.y);
+  ReleaseDC(dialog, dc);
+  ASSERT_NE(field, GetSysColor(COLOR_3DFACE)) << "the visible edit draws its field";
+
+  ShowWindow(edit, SW_HIDE);
+  UpdateWindow(dialog);
+  dc = GetDC(dialog);
+  EXPECT_EQ(GetPixel(dc, middle.x, middle.y), GetSysColor(COLOR_3DFACE)) << "hidden: the parent shows through";
+  ReleaseDC(dialog, dc);
+
+  SetWindowTextW(edit, u"changed while hidden");
+  InvalidateRect(edit, nullptr, TRUE);
+  UpdateWindow(dialog);
+  dc = GetDC(dialog);
+  EXPECT_EQ(GetPixel(dc, middle.x, middle.y), GetSysColor(COLOR_3DFACE)) << "a hidden control painted itself";
   ReleaseDC(dialog, dc);
   DestroyWindow(dialog);
 }
