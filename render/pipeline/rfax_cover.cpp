@@ -79,14 +79,14 @@ int JobSink(void* stream, DWORD length, const BYTE* bytes)
   return job_WriteBytes(static_cast<RenderPdev*>(stream), length, bytes) == 0 ? static_cast<int>(length) : -1;
 }
 
-// The character codes of an ANSI text: a lead byte and its trail byte form one code; a lead byte at the
-// text's end stands alone.
-std::vector<WORD> Codes(const std::string& text)
+// The character codes of a text in the code page: a lead byte and its trail byte form one code; a lead byte at
+// the text's end stands alone.
+std::vector<WORD> Codes(const std::string& text, UINT codePage)
 {
   std::vector<WORD> codes;
   for (size_t i = 0; i < text.size(); ++i) {
     const BYTE b = static_cast<BYTE>(text[i]);
-    if (IsDBCSLeadByteEx(CP_ACP, b) && i + 1 < text.size()) {
+    if (IsDBCSLeadByteEx(codePage, b) && i + 1 < text.size()) {
       codes.push_back(static_cast<WORD>((b << 8) | static_cast<BYTE>(text[i + 1])));
       ++i;
     } else {
@@ -96,6 +96,22 @@ std::vector<WORD> Codes(const std::string& text)
   return codes;
 }
 
+// An item's text in the code page of its font kind's device font: the labels of a Japanese cover reach a
+// Shift-JIS device font as its own codes whatever the system's code page is.
+std::string ItemText(const CoverLayoutItem& item, const CoverTextDevice* device)
+{
+  const UINT codePage = device != nullptr ? device->codePages[item.fontKind == 2 ? 1 : 0] : 0;
+  if (codePage == 0) return job_ToAnsi(item.text, COVER_ITEM_CHARS);
+  size_t chars = 0;
+  while (chars < COVER_ITEM_CHARS && item.text[chars] != 0) ++chars;
+  if (chars == 0) return {};
+  const int wide = static_cast<int>(chars);
+  const int n = WideCharToMultiByte(codePage, 0, item.text, wide, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  if (WideCharToMultiByte(codePage, 0, item.text, wide, out.data(), n, nullptr, nullptr) != n) return {};
+  return out;
+}
 
 // The device font of a font kind as the PDEV has it.
 const DeviceFontRecord* FontRecord(RenderPdev* pdev, WORD fontId)
@@ -352,7 +368,7 @@ int rfax_CopyFormFile(const WCHAR* path, PdlWriter* writer)
   return result;
 }
 
-DWORD rfax_CoverTextSize(const CoverLayoutItem* items, DWORD count)
+DWORD rfax_CoverTextSize(const CoverLayoutItem* items, DWORD count, const CoverTextDevice* device)
 {
   if (items == nullptr && count != 0) return 0;
   DWORD size = RFAX_TEXT_PROLOGUE_BYTES;
@@ -363,7 +379,7 @@ DWORD rfax_CoverTextSize(const CoverLayoutItem* items, DWORD count)
     if (i == 0 || items[i].fontSize != fontSize) size += RFAX_FONT_MATRIX_BYTES;
     kind = items[i].fontKind;
     fontSize = items[i].fontSize;
-    size += RFAX_TEXT_ITEM_BYTES + 5 * static_cast<DWORD>(job_ToAnsi(items[i].text, COVER_ITEM_CHARS).size());
+    size += RFAX_TEXT_ITEM_BYTES + 5 * static_cast<DWORD>(ItemText(items[i], device).size());
   }
   return size;
 }
@@ -377,7 +393,7 @@ LONG rfax_BuildCoverText(const CoverLayoutItem* items, DWORD count, const CoverT
   const FLOAT rx = static_cast<FLOAT>(device->resolutionX);
   const FLOAT ry = static_cast<FLOAT>(device->resolutionY);
   std::vector<BYTE> fragment;
-  fragment.reserve(rfax_CoverTextSize(items, count));
+  fragment.reserve(rfax_CoverTextSize(items, count, device));
   PdlWriter w{VectorSink, &fragment};
   int failed = pdl_EncodeAR(&w);
   failed |= pdl_EncodeAK(&w, kPaintFill);
@@ -394,8 +410,9 @@ LONG rfax_BuildCoverText(const CoverLayoutItem* items, DWORD count, const CoverT
       const FLOAT m[6] = {size * rx / kTenthPointsPerInch, 0, 0, -(size * ry) / kTenthPointsPerInch, 0, 0};
       failed |= pdl_EncodeDb(&w, m);
     }
-    const std::string text = job_ToAnsi(item.text, COVER_ITEM_CHARS);
-    const std::vector<WORD> codes = Codes(text);
+    const std::string text = ItemText(item, device);
+    const UINT codePage = device->codePages[item.fontKind == 2 ? 1 : 0];
+    const std::vector<WORD> codes = Codes(text, codePage != 0 ? codePage : CP_ACP);
     failed |= pdl_PutU16(&w, PDL_OP_Dd);
     failed |= pdl_PutFloat(&w, static_cast<FLOAT>(item.x) * rx / kTenthMmPerInch - device->prefixShift);
     failed |= pdl_PutFloat(&w, static_cast<FLOAT>(item.y) * ry / kTenthMmPerInch);
@@ -471,6 +488,11 @@ int rfax_WriteCoverText(RenderPdev* pdev, const CoverRecipient* recipient)
   device.prefixShift = wide ? static_cast<FLOAT>(prefixes.reserved) : 0.0F;
   device.width = PdevWidth;
   device.widthContext = &widths;
+  for (int k = 0; k < 2; ++k) {
+    const DeviceFontRecord* record = FontRecord(pdev, widths.fontIds[k]);
+    const UINT codePage = record != nullptr ? font_CodePageOfCharset(record->charset) : CP_ACP;
+    device.codePages[k] = codePage == CP_SYMBOL ? CP_ACP : codePage;
+  }
   PdlWriter w{JobSink, pdev};
   const LONG written = rfax_BuildCoverText(items, count, &device, &w);
   GlobalFree(items);

@@ -60,6 +60,7 @@ struct CoverTextDevice {
   FLOAT prefixShift;        // pixels taken off every x (the wide layout), else 0
   RfaxWidthFn width;
   void* widthContext;
+  UINT codePages[2];        // the code page each font kind's device font reads its texts in; 0: the ANSI one
 };
 
 // ---- Send list ------------------------------------------------------------------------------------------
@@ -106,7 +107,7 @@ int rfax_BuildFormReference(const WCHAR* path, PdlWriter* writer);
 int rfax_CopyFormFile(const WCHAR* path, PdlWriter* writer);
 // The bytes the cover texts take (prologue, font changes, the items): 0 when an item's text cannot be
 // converted.
-DWORD rfax_CoverTextSize(const CoverLayoutItem* items, DWORD count);
+DWORD rfax_CoverTextSize(const CoverLayoutItem* items, DWORD count, const CoverTextDevice* device = nullptr);
 // The cover texts as one fragment: prologue, then per item DA / Db when the font kind / size changes and Dd.
 // The fragment's length, or -1 when a character has no width or the writer fails (then nothing is written).
 LONG rfax_BuildCoverText(const CoverLayoutItem* items, DWORD count, const CoverTextDevice* device,

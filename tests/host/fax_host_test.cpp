@@ -113,4 +113,36 @@ TEST_F(FaxHost, ACancelledSheetPrintsNothingAndLeavesNoFile)
   EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
 }
 
+// The sample print of the cover-sheet dialog sends one page through the same document events: one spool job, to
+// the first recipient only, with its cover page; its list and property files are gone afterwards.
+TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
+{
+  const Outcome o = Sheets("sample", "document",
+                           "answer ok           # the start-up warning of the sample's custom size\n"
+                           "type 4018 \"0301111\"\n"
+                           "click 4003\n"
+                           "type 4018 \"0302222\"\n"
+                           "click 4003\n"
+                           "click 4023          # cover sheet\n"
+                           "click 4024          # its settings\n"
+                           "click 4101          # sample print\n"
+                           "answer ok           # send the sample to the first recipient\n"
+                           "click 1091\n"
+                           "cancel\n",
+                           {"--interface", "fax"});
+  EXPECT_EQ(o.Exit(), 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("sheets: cancelled"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
+  std::vector<std::string> jobs;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(root_ + "/spool/jobs", ec)) {
+    jobs.push_back(hostfx::ReadText(e.path().string()));
+  }
+  ASSERT_EQ(jobs.size(), 1u) << o.out << o.err;
+  EXPECT_NE(jobs[0].find("@FANU=0301111"), std::string::npos);
+  EXPECT_EQ(jobs[0].find("0302222"), std::string::npos);
+  EXPECT_NE(jobs[0].find("Mirel fax cover form"), std::string::npos);
+  EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
+}
+
 }  // namespace

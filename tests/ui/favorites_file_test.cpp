@@ -193,7 +193,10 @@ TEST(FavoritesFileKeys, KeysAndIdsMapBothWays)
     ASSERT_EQ(back, key) << id;
   }
   for (WORD id : {1295, 1360, 1376, 1854}) EXPECT_EQ(fav_SettingIdToFileKey(id, nullptr), 0) << id;
-  for (WORD id : {374, 375, 436, 1799, 1830, 1858, 442, 5121}) EXPECT_EQ(fav_IsFileSetting(id), 0) << id;
+  for (WORD id : {374, 375, 436, 1799, 1830, 1858, 442, 5121, 1829, 1832, 1795, 19, 376, 380}) {
+    EXPECT_EQ(fav_IsFileSetting(id), 0) << id;
+  }
+  EXPECT_EQ(fav_IsFileSetting(299), 1) << "the stamp's text";
   EXPECT_EQ(fav_IsFileSetting(kDuplex), 1);
 }
 

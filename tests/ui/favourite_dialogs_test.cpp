@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "joboutput/keyed_list.h"
+#include "settings/user_store.h"
 #include "tests/ui/colour_pages.h"
 #include "tests/ui/favorites_fixture.h"
 #include "tests/ui/resource_text.h"
@@ -24,16 +25,21 @@
 #include "win/commdlg.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "win/registry.h"
 #include "win/memory.h"
 
 namespace {
 
 constexpr DWORD kMine = 5;
+constexpr WORD kOrientation = 7;
+constexpr LONG kLandscape = 2;
 constexpr UINT kStringNameInUse = 4717;
 constexpr UINT kStringFavourite = 4714;
 constexpr UINT kStringName = 4712;
 constexpr UINT kStringListFull = 482;
 constexpr UINT kStringFileRefused = 4716;
+constexpr UINT kStringImportCorrected = 4720;
+constexpr UINT kStringDeleteFavourite = 4721;
 
 // A message as ASCII for the failure output ('?' for other characters).
 std::string Narrow(const std::u16string& text)
@@ -391,12 +397,29 @@ TEST_F(FavouriteDialog, DeleteThenCancel)
   OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
   ASSERT_EQ(SelectedLine(), mine);
 
-  // Cancel of the question deletes nothing.
+  // Cancel of the question deletes nothing. The question names the favourite with a text of its own.
   EXPECT_EQ(Click(FAV_MANAGE_DELETE, {IDCANCEL}), 0);
   EXPECT_EQ(Lines(), mine + 1);
+  EXPECT_EQ(Message(0), uitest::FillResourceString(kStringDeleteFavourite, {Label(kStringFavourite), u"Mine"}));
   EXPECT_EQ(Click(FAV_MANAGE_DELETE, {IDOK}), 1);
   EXPECT_EQ(plat_GetMessageBoxCount(), 2u);
   EXPECT_EQ(PositionOf(kMine), -1);
+  // The whole key goes: settings, name and comment.
+  WCHAR path[64] = {};
+  ASSERT_EQ(fav_FormatFavoriteKey(kMine, 0, path, 64), 1);
+  for (const char16_t* value : {u"DEVMODE", u"Name", u"Comment", u"Flag"}) {
+    BYTE* stored = nullptr;
+    DWORD size = 0;
+    EXPECT_NE(store_ReadUserValueAlloc(state_->printer, state_->driver, &stored, &size, REG_BINARY, path, value), 0)
+        << Narrow(value);
+    if (stored != nullptr) GlobalFree(stored);
+  }
+  HKEY key = nullptr;
+  EXPECT_EQ(store_OpenUserSubkey(state_->printer, state_->driver, nullptr, &key), 1);
+  HKEY gone = nullptr;
+  EXPECT_NE(RegOpenKeyExW(key, path, 0, KEY_READ, &gone), ERROR_SUCCESS);
+  if (gone != nullptr) RegCloseKey(gone);
+  RegCloseKey(key);
   const std::vector<WORD> index = Index();
   EXPECT_EQ(std::find(index.begin(), index.end(), WORD{kMine}), index.end());
   EXPECT_EQ(LineNumbers(), std::vector<DWORD>({1, 2}));
@@ -464,6 +487,7 @@ TEST_F(FavouriteDialog, ADuplicateImportMustBeRenamedBeforeOk)
 
   SelectLine(lines);
   const std::vector<WORD> index = Index();
+  plat_ResetMessageBoxes();  // the import's device check
   EXPECT_EQ(Click(FAV_DIALOG_OK), 0) << "refused while two lines share the name";
   EXPECT_EQ(Index(), index);
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u) << "the OK query shows nothing";
@@ -568,8 +592,15 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
     std::u16string title;
     EXPECT_EQ(ChooserInitial(0, &title), u"");
     EXPECT_EQ(title, Label(4709));
-    ASSERT_EQ(plat_GetMessageBoxCount(), c.messages.size());
-    for (DWORD i = 0; i < c.messages.size(); ++i) EXPECT_EQ(Message(i), c.messages[i]);
+    // An imported file is first checked against the device: the sample's custom size margins are named.
+    const DWORD checked = c.added != nullptr ? 1 : 0;
+    ASSERT_EQ(plat_GetMessageBoxCount(), c.messages.size() + checked);
+    if (checked != 0) {
+      const std::u16string head = uitest::FillResourceString(kStringImportCorrected, {Label(kStringFavourite),
+                                                                                       c.added, u"@"});
+      EXPECT_EQ(Message(0).substr(0, head.find(u'@')), head.substr(0, head.find(u'@')));
+    }
+    for (DWORD i = 0; i < c.messages.size(); ++i) EXPECT_EQ(Message(i + checked), c.messages[i]);
     ASSERT_EQ(Lines(), lines + (c.added != nullptr ? 1 : 0));
     if (c.added != nullptr) {
       EXPECT_EQ(std::u16string(Line(lines)->name), c.added);
@@ -583,6 +614,106 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
     // The engine frees the changed ids after each message; the dialog of the next case starts without them.
     if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
     context_.changedIds = nullptr;
+  }
+}
+
+// A file of "Mine" with sections of its own added (key, then "Data" or a text's lines).
+struct FileSection {
+  const char16_t* key;
+  const char16_t* data;  // a number; null for a text
+  const char16_t* text;
+};
+void AddSections(const std::u16string& path, std::initializer_list<FileSection> sections)
+{
+  for (const FileSection& f : sections) {
+    if (f.data != nullptr) {
+      ASSERT_TRUE(WritePrivateProfileStringW(f.key, u"Data", f.data, path.c_str()));
+      continue;
+    }
+    ASSERT_TRUE(WritePrivateProfileStringW(f.key, u"Size", u"64", path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(f.key, u"String1", f.text, path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(f.key, u"Num", u"1", path.c_str()));
+  }
+}
+
+// Only document settings the model offers come from a file: a saved-copy folder (1829), a profile path (1832),
+// a fax destination (1795) or a form name (19), and a list value the model does not offer, of any list shape,
+// refuse the file with its name, and nothing is added.
+TEST_F(FavouriteDialog, AnImportTakesOnlyDocumentSettingsTheModelOffers)
+{
+  const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
+                                nullptr, 0};
+  struct Case {
+    const char* what;
+    FileSection section;
+  };
+  const Case cases[] = {
+      {"a saved-copy folder", {u"337", nullptr, u"C:\\Users\\Public\\copies"}},
+      {"a profile path", {u"289", nullptr, u"\\\\server\\share\\profile.icc"}},
+      {"a fax destination", {u"515", nullptr, u"0399999999"}},
+      {"a form name", {u"19", nullptr, u"Evil"}},
+      {"paper 999", {u"8", u"999", nullptr}},
+      {"paper -1", {u"8", u"-1", nullptr}},
+      {"a font size beyond its range", {u"385", u"9999", nullptr}},
+  };
+  const std::u16string good = u"C:\\fav\\good.fav";
+  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Good", u"", good.c_str()), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string bad = u"C:\\fav\\bad.fav";
+    ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Bad", u"", bad.c_str()), 1);
+    AddSections(bad, {c.section});
+    OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+    plat_ResetMessageBoxes();
+    const LONG before = Lines();
+    EXPECT_EQ(fav_ImportFileCallback(&context_, bad.c_str(), 0, 0), 0);
+    EXPECT_EQ(Lines(), before);
+    ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+    EXPECT_EQ(Message(0), uitest::FillResourceString(kStringFileRefused, {bad}));
+    // The same file without the section is taken.
+    EXPECT_EQ(fav_ImportFileCallback(&context_, good.c_str(), 0, 0), 1);
+    EXPECT_EQ(Lines(), before + 1);
+    Broadcast(WM_DESTROY);
+    if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
+    context_.changedIds = nullptr;
+  }
+}
+
+// What the device would adjust in an imported favourite (on the sample, the custom size's margins) is shown with
+// the favourite's name whichever answer is given; the file's own settings stay in the favourite.
+TEST_F(FavouriteDialog, AnImportTheDeviceAdjustsIsStoredAdjustedOnlyWhenTheUserAgrees)
+{
+  std::vector<BYTE> turned(static_cast<const BYTE*>(Settings()),
+                           static_cast<const BYTE*>(Settings()) + kSettingsRecordSize);
+  uitest::SetSetting(turned.data(), kOrientation, kLandscape, PrinterData());
+  const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
+                                nullptr, 0};
+  const std::u16string path = u"C:\\fav\\turned.fav";
+  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, turned.data(), u"Turned", u"", path.c_str()), 1);
+  std::vector<std::vector<BYTE>> stored;
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+    plat_ResetMessageBoxes();
+    plat_SetMessageBoxScript(&answer, 1);
+    const LONG lines = Lines();
+    ASSERT_EQ(fav_ImportFileCallback(&context_, path.c_str(), 0, 0), 1);
+    ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+    const std::u16string shown = Message(0);
+    const std::u16string head = uitest::FillResourceString(kStringImportCorrected, {Label(kStringFavourite),
+                                                                                     u"Turned", u"@"});
+    EXPECT_EQ(shown.substr(0, head.find(u'@')), head.substr(0, head.find(u'@'))) << Narrow(shown);
+    std::vector<BYTE> record(kSettingsRecordSize);
+    ASSERT_EQ(fav_ReadFavorite(state_->printer, state_->driver, Settings(), PrinterData(), Line(lines)->number,
+                               record.data(), nullptr, nullptr, nullptr, nullptr, nullptr, favorites_->capacity),
+              1);
+    stored.push_back(record);
+    Broadcast(WM_DESTROY);
+    if (context_.changedIds != nullptr) GlobalFree(context_.changedIds);
+    context_.changedIds = nullptr;
+  }
+  for (const std::vector<BYTE>& record : stored) {
+    EXPECT_EQ(uitest::SettingOf(record.data(), kOrientation), kLandscape) << "the file's own settings stay";
   }
 }
 

@@ -98,17 +98,20 @@ class PrintOptionsPage : public PrintDevicePage {
   }
 };
 
-// No device-configuration library in the driver folder: no device answers.
-TEST_F(PrintOptionsPage, ARetrievalThatFailsLeavesTheSwitchOffAndForgetsTheDevice)
+// No device-configuration library in the driver folder: no device answers. The check box cannot be switched on;
+// the command button leaves the switch as it was; the device's address and community name stay for the next try.
+TEST_F(PrintOptionsPage, ARetrievalThatFailsKeepsTheDeviceAndLeavesTheSwitchToItsBox)
 {
   struct Case {
     const char* name;
     LONG control;
     LONG switchBefore;
+    LONG switchAfter;
   };
   const Case cases[] = {
-      {"checking the automatic retrieval box", PRINT_DEVICE_CONTROL_AUTO_RETRIEVAL, 0},
-      {"the command button with the switch on", OPTIONS_CONTROL_GET_INFO, 1},
+      {"checking the automatic retrieval box", PRINT_DEVICE_CONTROL_AUTO_RETRIEVAL, 0, 0},
+      {"the command button with the switch on", OPTIONS_CONTROL_GET_INFO, 1, 1},
+      {"the command button with the switch off", OPTIONS_CONTROL_GET_INFO, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,10 +126,10 @@ TEST_F(PrintOptionsPage, ARetrievalThatFailsLeavesTheSwitchOffAndForgetsTheDevic
     } else {
       (void)Send(c.control, WM_COMMAND, MAKEWPARAM(c.control, BN_CLICKED));
     }
-    EXPECT_EQ(Stored(PRINT_DEVICE_SETTING_AUTO_RETRIEVAL), 0);
-    EXPECT_EQ(IsDlgButtonChecked(dialog_, PRINT_DEVICE_CONTROL_AUTO_RETRIEVAL), static_cast<UINT>(BST_UNCHECKED));
-    EXPECT_EQ(TextOf(ADC_ID_NETWORK_ADDRESS), u"");
-    EXPECT_EQ(TextOf(ADC_ID_COMMUNITY_NAME), u"");
+    EXPECT_EQ(Stored(PRINT_DEVICE_SETTING_AUTO_RETRIEVAL), c.switchAfter);
+    EXPECT_EQ(IsDlgButtonChecked(dialog_, PRINT_DEVICE_CONTROL_AUTO_RETRIEVAL) == BST_CHECKED, c.switchAfter != 0);
+    EXPECT_EQ(TextOf(ADC_ID_NETWORK_ADDRESS), u"192.0.2.10");
+    EXPECT_EQ(TextOf(ADC_ID_COMMUNITY_NAME), u"s3cr3t");
   }
 }
 

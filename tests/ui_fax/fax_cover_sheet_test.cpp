@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/ui_fax/fax_dialog_fixture.h"
+#include "win/gdi_raster.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/sheet_accessors.h"
@@ -241,6 +242,50 @@ TEST_F(CoverDialog, PreviewScaleDoesNotDependOnTheResolution)
   EXPECT_EQ(fax_PreviewPixel(1000, 600), 7 + 100);
   EXPECT_EQ(fax_PreviewPixel(2020, 600), 7 + 203);
   EXPECT_EQ(fax_PreviewFontHeight(100, 600), -(83 * 203 * 254 / (600 * 2020)));
+}
+
+// The preview's own painting: with the cover faces installed the control shows the page with dark text on it;
+// without them the procedure leaves the control to the static control's painting, and no page is drawn.
+TEST_F(CoverDialog, PreviewPaintsThePageOnlyWithItsFaces)
+{
+  struct Case {
+    const char* name;
+    bool faces;
+  };
+  const Case cases[] = {{"faces installed", true}, {"faces missing", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PLAT_FONT_FACE other[] = {{u"Courier New", u"Courier New", u"Regular", TRUETYPE_FONTTYPE}};
+    if (!c.faces) plat_SetFontFaces(other, 1);
+    AddRecipient(u"0312345678", u"Sato Hanako Trading");
+    OpenCover();
+    Type(FAX_IDC_COVER_TITLE, u"QUARTERLY FIGURES FOR THE BOARD");
+    HWND preview = GetDlgItem(dialog_, FAX_IDC_PREVIEW);
+    ASSERT_NE(preview, nullptr);
+    SendMessageW(preview, WM_PAINT, 0, 0);
+    RECT client{};
+    GetClientRect(preview, &client);
+    HDC dc = GetDC(preview);
+    ASSERT_NE(dc, nullptr);
+    size_t dark = 0, light = 0;
+    for (int y = 0; y < client.bottom; ++y) {
+      for (int x = 0; x < client.right; ++x) {
+        const COLORREF p = GetPixel(dc, x, y);
+        const int sum = GetRValue(p) + GetGValue(p) + GetBValue(p);
+        if (sum < 150) ++dark;
+        if (sum > 700) ++light;
+      }
+    }
+    ReleaseDC(preview, dc);
+    if (c.faces) {
+      EXPECT_GT(light, 0u) << "the white page";
+      EXPECT_GT(dark, 20u) << "the texts";
+    } else {
+      EXPECT_EQ(dark, 0u) << "no text and no page frame";
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(CoverDialog, PreviewOfAnEmptyListHasNoRecipientAndNo379)

@@ -162,6 +162,11 @@ TEST_F(DialRules, AbbreviatedCodesAgainstTheHighestCode)
       {FAX_DIAL_MODE_MODEL, 99, false, "0", FAX_IDS_CODE_INVALID_MODEL},
       {FAX_DIAL_MODE_MODEL, 99, false, "100", FAX_IDS_CODE_TOO_HIGH_MODEL},
       {FAX_DIAL_MODE_MODEL, 99, false, "9*", 0},
+      // After the leading digits only "*" may follow.
+      {FAX_DIAL_MODE_PLAIN, 99, false, "1*2", FAX_IDS_CODE_INVALID},
+      {FAX_DIAL_MODE_MODEL, 99, false, "1*2", FAX_IDS_CODE_INVALID},
+      {FAX_DIAL_MODE_PLAIN, 99, false, "1a", FAX_IDS_CODE_INVALID},
+      {FAX_DIAL_MODE_PLAIN, 999, false, "12**", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " in mode " + std::to_string(c.mode) + ", H " + std::to_string(c.highest));

@@ -317,10 +317,12 @@ int fax_CheckAbbreviatedCode(HWND window, const char* code, UINT* messageId)
   DWORD prefix = 0;
   if (mode != FAX_DIAL_MODE_CARD) {
     if (text == "***") return 1;
-    // A wildcard of ten codes: the digits before its "*" within the first two characters ("9*", "12*").
+    // A wildcard of ten codes: the digits before its "*" within the first two characters ("9*", "12*"), and
+    // nothing but "*" after them ("1*2" names no codes).
     std::string lead = text.substr(0, 2);
     lead = lead.substr(0, lead.find('*'));
-    if (!ParseDigits(lead, &prefix)) {
+    const bool starsOnly = text.size() > lead.size() && text.find_first_not_of('*', lead.size()) == std::string::npos;
+    if (!starsOnly || !ParseDigits(lead, &prefix)) {
       *messageId = FAX_IDS_CODE_INVALID;
     } else if (kTenCodes * prefix > highest) {
       *messageId = FAX_IDS_CODE_TOO_HIGH;

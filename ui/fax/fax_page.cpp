@@ -28,6 +28,7 @@
 #include "ui/core/uiu_values.h"
 #include "ui/fax/fax_address_book.h"
 #include "ui/fax/fax_cover_sheet.h"
+#include "ui/core/chosen_edit_item.h"
 #include "ui/fax/fax_dial_rules.h"
 #include "ui/fax/fax_recipient_view.h"
 #include "ui/fax/fax_send_block.h"
@@ -180,30 +181,46 @@ UINT CheckCode(HWND page, const std::u16string& code)
 
 // ---- The destination edit's rule, chosen by the kind and the dial mode -------------------------------------
 
-LONG g_destinationSingle[4] = {};
-LONG g_destinationDouble[3] = {};
-LONG g_destinationRefused[3] = {};
-TextRule g_destinationRule{g_destinationSingle, g_destinationDouble, nullptr, nullptr, 5003};
+// The table's record: the longest destination and no character classes. The handler hands the edit class a copy
+// with the rule of this sheet's kind and dial mode at every message.
+TextRule g_destinationRule{nullptr, nullptr, nullptr, nullptr, 5003};
 constexpr BYTE kEditEvents = EDIT_CHECK_ON_KILLFOCUS | EDIT_CHECK_ON_SUBDIALOG_OK | EDIT_CHECK_ON_LEAVE;
 EditSpec g_destinationSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, kDestinationChars, &g_destinationRule, nullptr,
                            kEditEvents, nullptr};
 EditSpec* const g_destinationCell = &g_destinationSpec;
 
-void ChooseDestinationRule(ItemContext* context)
+// The character classes the copy's rule points to, one set per thread (plain data), filled again at every
+// message: two fax sheets on two threads never read each other's kind.
+struct DestinationClasses {
+  LONG single[4];
+  LONG doubles[3];
+  LONG refused[3];
+  TextRule rule;
+};
+thread_local DestinationClasses tDestination{};
+
+// The destination edit's EditSpec for the sheet's kind and dial mode; the table's when the rule cannot be read.
+EditSpec DestinationSpec(ItemContext* context)
 {
   LONG kind = 0;
   WORD mode = 0;
   HWND page = context->pageWindow;
-  if (!ReadNumber(context, FAX_SET_KIND, &kind)) return;
-  (void)fax_GetDialMode(page, &mode);
   FaxDestinationRule rule{};
-  if (!fax_GetDestinationRule(static_cast<WORD>(kind), mode, fax_HasPhoneBookExpansion(page) == 1, &rule)) return;
-  std::memcpy(g_destinationSingle, rule.singleClasses, sizeof rule.singleClasses);
-  std::memcpy(g_destinationDouble, rule.doubleClasses, sizeof rule.doubleClasses);
-  std::memcpy(g_destinationRefused, rule.refusedClasses, sizeof rule.refusedClasses);
-  g_destinationRule.singleForbidden = g_destinationRefused[0] != 0 ? g_destinationRefused : nullptr;
-  g_destinationRule.warningId = static_cast<LONG>(rule.warning);
-  g_destinationSpec.maxChars = rule.maxChars;
+  (void)fax_GetDialMode(page, &mode);
+  if (!ReadNumber(context, FAX_SET_KIND, &kind) ||
+      !fax_GetDestinationRule(static_cast<WORD>(kind), mode, fax_HasPhoneBookExpansion(page) == 1, &rule)) {
+    return g_destinationSpec;
+  }
+  DestinationClasses& classes = tDestination;
+  std::memcpy(classes.single, rule.singleClasses, sizeof classes.single);
+  std::memcpy(classes.doubles, rule.doubleClasses, sizeof classes.doubles);
+  std::memcpy(classes.refused, rule.refusedClasses, sizeof classes.refused);
+  classes.rule = TextRule{classes.single, classes.doubles, classes.refused[0] != 0 ? classes.refused : nullptr,
+                          nullptr, static_cast<LONG>(rule.warning)};
+  EditSpec spec = g_destinationSpec;
+  spec.textRule = &classes.rule;
+  spec.maxChars = rule.maxChars;
+  return spec;
 }
 
 // ---- Printer defaults for the Printing Preferences window ---------------------------------------------------
@@ -716,13 +733,17 @@ LONG_PTR fax_NumberEditProc(ItemContext* context, UINT message, WPARAM wParam, L
 {
   if (context == nullptr) return 0;
   HWND page = context->pageWindow;
-  ChooseDestinationRule(context);
+  const EditSpec spec = DestinationSpec(context);
+  const auto runEdit = [&] {
+    return item != nullptr ? ctl_RunEditWithSpec(ctl_EditBoxProc, spec, context, message, wParam, lParam, item)
+                           : ctl_EditBoxProc(context, message, wParam, lParam, item, classData);
+  };
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   LONG kind = 0;
   if ((killFocus || message == PAGE_MSG_SUBDIALOG_OK) && ReadNumber(context, FAX_SET_KIND, &kind) &&
       kind == FAX_KIND_CODE) {
     const std::u16string earlier = ui_ReadTextSetting(context->settings, FAX_SET_NUMBER, kDestinationChars);
-    const LONG_PTR result = ctl_EditBoxProc(context, message, wParam, lParam, item, classData);
+    const LONG_PTR result = runEdit();
     const std::u16string code = ui_ReadTextSetting(context->settings, FAX_SET_NUMBER, kDestinationChars);
     const UINT refusal = CheckCode(page, code);
     if (refusal == 0) return result;
@@ -732,7 +753,7 @@ LONG_PTR fax_NumberEditProc(ItemContext* context, UINT message, WPARAM wParam, L
     Focus(page, FAX_IDC_DESTINATION);
     return 1;
   }
-  const LONG_PTR result = ctl_EditBoxProc(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result = runEdit();
   const UINT code = ctl_NotifyCode(message, lParam);
   if ((message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) ||
       (message == WM_NOTIFY && (code == PSN_KILLACTIVE || code == PSN_APPLY || code == PSN_SETACTIVE)) ||

@@ -7,6 +7,7 @@
 
 #include "settings/printer_data_chunks.h"
 #include "ui/core/button_actions.h"
+#include "ui/core/doc_start.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/printer_interface.h"
 #include "ui/core/setting_io.h"
@@ -31,6 +32,7 @@ constexpr LONG kCaptionString = 265;
 constexpr WCHAR kDocumentName[] = u"SamplePrint";
 constexpr int kMarkX = 100;
 constexpr int kMarkY = 100;
+constexpr WCHAR kFilePort[] = u"FILE:";
 
 // A temporary file that is deleted when this goes, unless it was never made.
 class TempFile {
@@ -90,10 +92,18 @@ bool PrintSamplePage(const std::u16string& printer, const std::u16string& port, 
 {
   HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(settings));
   if (dc == nullptr) return false;
+  // A DEVMODE carries no extension block, where the sample's list and property file (375, 374) are: the whole
+  // record goes to the renderer as the document events hand it, so that the start of the document finds them.
+  if (!doc_SendEscape(dc, DRVESC_SET_SETTINGS, settings, SESSION_SETTINGS_BYTES, nullptr, 0)) {
+    (void)DeleteDC(dc);
+    return false;
+  }
   DOCINFOW info{};
   info.cbSize = sizeof info;
   info.lpszDocName = kDocumentName;
-  info.lpszOutput = port.empty() ? nullptr : port.c_str();
+  // The printer's own port is where the job goes anyway; the print-to-file port would ask for a file instead of
+  // sending the sample, so the job then keeps the printer's queue.
+  info.lpszOutput = port.empty() || lstrcmpiW(port.c_str(), kFilePort) == 0 ? nullptr : port.c_str();
   bool printed = false;
   if (StartDocW(dc, &info) > 0) {
     const bool page = StartPage(dc) > 0 && ExtTextOutW(dc, kMarkX, kMarkY, ETO_CLIPPED, nullptr, u" ", 1, nullptr) &&

@@ -10,6 +10,9 @@
 
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
+#include "settings/option_lists.h"
+#include "settings/process_services.h"
+#include "settings/setting_descriptors.h"
 #include "settings/paper_margins.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
@@ -88,6 +91,12 @@ struct IdSpan {
   WORD first;
   WORD last;
 };
+// What a file carries is an allow-list: the numbers of the document and its extension block, outside the fax
+// job's entries, and of the texts only the stamp's name and text. Paths, folders, form names, fax entries and
+// sender texts never come from a file: a file from elsewhere must not point the driver at files or send faxes.
+constexpr IdSpan kFaxEntries[] = {{376, 381}, {1794, 1823}};
+constexpr IdSpan kFileTexts[] = {{297, 297}, {299, 299}};
+// Bookkeeping ids that are numbers.
 constexpr IdSpan kNotInFile[] = {
     {1, 6},       {257, 261},   {374, 375},   {436, 436},   {439, 439},   {442, 442},
     {1793, 1793}, {1799, 1799}, {1824, 1828}, {1830, 1830}, {1856, 1858},
@@ -293,16 +302,75 @@ bool ParseSettingValue(LPCWSTR section, LPCWSTR file, WORD type, BYTE slot[kDdmV
   }
 }
 
-// A list setting takes only a value the model offers.
-bool ValueOffered(DriverContext* context, WORD id, const BYTE slot[kDdmValueSlotBytes])
+// A number slot of the given type as a signed number; false for a type that holds no number.
+bool SlotNumber(WORD type, const void* slot, LONG* value)
 {
-  WORD shape = 0, count = 0, error = 0;
+  switch (type) {
+    case DDM_BOOL:
+    case DDM_LONG:
+    case DDM_ULONG:
+    case DDM_FLONG: std::memcpy(value, slot, sizeof *value); return true;
+    case DDM_SHORT: {
+      SHORT v = 0;
+      std::memcpy(&v, slot, sizeof v);
+      *value = v;
+      return true;
+    }
+    case DDM_USHORT: {
+      WORD v = 0;
+      std::memcpy(&v, slot, sizeof v);
+      *value = v;
+      return true;
+    }
+    case DDM_BYTE: {
+      BYTE v = 0;
+      std::memcpy(&v, slot, sizeof v);
+      *value = v;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// A setting with a list takes only a value its list holds, whatever the list's shape: a setting the model
+// describes one of the model's values (on/off, enumerations and single values alike), a range a value between
+// its limits and on its step, a list of the driver's own one of its items.
+bool ValueOffered(const FavoriteFileScope* scope, WORD id, WORD type, const BYTE slot[kDdmValueSlotBytes])
+{
+  LONG value = 0;
+  if (!SlotNumber(type, slot, &value)) return false;
+  WORD modelShape = 0, count = 0, error = 0;
   const WCHAR* name = nullptr;
   ModelRecord* record = nullptr;
-  if (context == nullptr || !mdb_GetFeatureInfo(context, id, &shape, &count, &name, &record, &error)) return true;
-  mdb_ReleaseRecord(record);
-  if (shape != 1 && shape != 2) return true;
-  return mdb_IsValueOffered(context, id, slot) != 0;
+  const bool modelFeature = mdb_GetFeatureInfo(scope->context, id, &modelShape, &count, &name, &record, &error) != 0;
+  if (modelFeature) mdb_ReleaseRecord(record);
+  if (modelFeature && modelShape != DDM_SHAPE_RANGE_STEP && modelShape != DDM_SHAPE_RANGE) {
+    return mdb_IsValueOffered(scope->context, id, slot) != 0;
+  }
+  OptionList* list = ddm_BuildOptionList(scope->printer, scope->context, id, sys_GetResourceModule(), 0, nullptr,
+                                         scope->current, scope->printerData, nullptr);
+  if (list == nullptr) return !modelFeature;  // no list: any value of its type
+  const WORD shape = ddm_OptionListShape(list);
+  const LONG items = ddm_OptionListCount(list);
+  const auto item = [list](LONG index, LONG* out) {
+    const void* itemSlot = ddm_OptionListItemValue(list, index);
+    return itemSlot != nullptr && SlotNumber(list->valueType, itemSlot, out);
+  };
+  bool offered = false;
+  if (shape == DDM_SHAPE_RANGE_STEP || shape == DDM_SHAPE_RANGE) {
+    LONG low = 0, high = 0, step = 0;
+    offered = item(0, &low) && item(1, &high) && value >= low && value <= high;
+    if (offered && shape == DDM_SHAPE_RANGE_STEP && item(2, &step) && step > 1) {
+      offered = (static_cast<long long>(value) - low) % step == 0;
+    }
+  } else {
+    for (LONG i = 0; i < items && !offered; ++i) {
+      LONG option = 0;
+      offered = item(i, &option) && option == value;
+    }
+  }
+  ddm_FreeOptionList(list);
+  return offered;
 }
 
 // The section of one setting: "Data", or the multi-line form for a text.
@@ -368,6 +436,7 @@ bool WriteSettings(void* favorite, void* base, LPCWSTR file)
         return false;
       }
       if (type == DDM_LOGFONT || InSpans(id, kNotInFile, std::size(kNotInFile))) continue;
+      if (fav_SettingIdToFileKey(id, nullptr) && !fav_IsFileSetting(id)) continue;
       if (!stamps && fav_IsStampSettingId(id)) continue;
       const int order = fav_CompareSettingValues(type, value, baseValue);
       if (order == 2) return false;
@@ -435,6 +504,7 @@ int ReadSettings(const FavoriteFileScope* scope, LPCWSTR file, WORD ddmVersion, 
     }
     if (lstrcmpiW(name, kMargins) == 0 || lstrcmpiW(name, kBinarySize) == 0) break;
     WORD key = 0, id = 0;
+    // A setting outside the allow-list refuses the file: paths, folders and fax entries never come from one.
     if (!ParseWord(name, &key) || !fav_FileKeyToSettingId(key, &id, ddmVersion) || !fav_IsFileSetting(id)) {
       return FAV_IMPORT_BAD_SETTING;
     }
@@ -449,7 +519,7 @@ int ReadSettings(const FavoriteFileScope* scope, LPCWSTR file, WORD ddmVersion, 
       size = static_cast<LONG>((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR));
       std::memset(slot, 0, sizeof slot);
       std::memcpy(slot, &text, sizeof text);
-    } else if (!ParseSettingValue(name, file, type, slot) || !ValueOffered(scope->context, id, slot)) {
+    } else if (!ParseSettingValue(name, file, type, slot) || !ValueOffered(scope, id, type, slot)) {
       return FAV_IMPORT_BAD_SETTING;
     }
     const WORD status = ddm_SetSettingById(id, settings, nullptr, type, size, slot);
@@ -496,7 +566,13 @@ int fav_IsFileSetting(WORD id)
   if (entry.row < 0 || entry.slot == kDdmNoSlot) return 0;
   const WORD area = g_ddmSettingRanges[entry.row].area;
   if (area != DDM_AREA_DEVMODE && area != DDM_AREA_EXTENSION) return 0;
-  return fav_SettingIdToFileKey(id, nullptr) && !InSpans(id, kNotInFile, std::size(kNotInFile)) ? 1 : 0;
+  if (!fav_SettingIdToFileKey(id, nullptr) || InSpans(id, kNotInFile, std::size(kNotInFile)) ||
+      InSpans(id, kFaxEntries, std::size(kFaxEntries))) {
+    return 0;
+  }
+  const SHORT type = g_ddmSettingRanges[entry.row].slots[entry.slot].type;
+  if (type == DDM_WSTR) return InSpans(id, kFileTexts, std::size(kFileTexts)) ? 1 : 0;
+  return type == DDM_LOGFONT ? 0 : 1;
 }
 
 int fav_GetRangeArea(int row, WORD* area)

@@ -21,6 +21,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
+#include "ui/core/uiu_margin_checks.h"
 #include "ui/core/uiu_text_rules.h"
 #include "ui/core/uiu_values.h"
 #include "ui/pages/page_items.h"
@@ -37,7 +38,8 @@ namespace {
 constexpr LONG kCaption = 265;
 constexpr UINT kStringLength = 425;
 constexpr UINT kStringListFull = 482;
-constexpr UINT kStringDelete = 484;
+constexpr UINT kStringDelete = 4721;          // "delete this favourite?" with its name
+constexpr UINT kStringImportCorrected = 4720;
 constexpr UINT kStringNameLabel = 4712;
 constexpr UINT kStringCommentLabel = 4713;
 constexpr UINT kStringFavourite = 4714;
@@ -714,7 +716,7 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
   }
   const std::u16string label = LoadText(kStringFavourite);
   int answer = 0;
-  Warn(dialog, kStringDelete, {label.c_str()}, MB_OKCANCEL | MB_ICONINFORMATION, &answer);
+  Warn(dialog, kStringDelete, {label.c_str(), managed->name}, MB_OKCANCEL | MB_ICONINFORMATION, &answer);
   if (answer != IDOK) return 0;
   std::vector<WORD> list(static_cast<size_t>(favorites->capacity) + 1, 0);
   if (!fav_ReadIndexList(state->printer, context->driver, list.data(), favorites->capacity + 1)) return 0;
@@ -740,6 +742,9 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
     }
     (void)fav_RecordDeletedPosition(favorites, static_cast<DWORD>(original));
     if (!fav_WriteIndexList(state->printer, context->driver, list.data(), favorites->capacity + 1)) return 0;
+    // The favourite's key goes with its settings, name, comment and margins: a later favourite of the same
+    // number starts clean.
+    (void)fav_DeleteFavorite(state->printer, context->driver, managed->number);
     break;
   }
   SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
@@ -843,6 +848,35 @@ LONG_PTR fav_ManageCommentProc(ItemContext* context, UINT message, WPARAM wParam
   return 0;
 }
 
+namespace {
+
+// The device check of an imported favourite: what this printer would change in its settings is shown, and the
+// corrected settings replace the stored ones only when the user agrees; otherwise the file's settings stay.
+void CheckImportedSettings(ItemContext* context, SheetState* state, DWORD number, LPCWSTR name, void* settings)
+{
+  HWND dialog = context->pageWindow;
+  UnitFlags units{};
+  WarningPair* pair = nullptr;
+  if (!uiu_GetUnitFlags(state, &units) ||
+      !msg_BuildSettingsWarnings(sys_GetResourceModule(), state->printer, context->driver, settings, nullptr,
+                                 context->printerData, 0, MSG_WARN_VALIDATE, 1, UIU_NO_STRING, &units, dialog,
+                                 &pair) ||
+      pair == nullptr || pair->first == nullptr) {
+    (void)msg_FreeWarningPair(&pair);
+    return;
+  }
+  const std::u16string label = LoadText(kStringFavourite);
+  int answer = 0;
+  Warn(dialog, kStringImportCorrected, {label.c_str(), name, pair->first}, MB_OKCANCEL | MB_ICONWARNING, &answer);
+  (void)msg_FreeWarningPair(&pair);
+  if (answer == IDOK) {
+    (void)fav_WriteFavorite(state->printer, context->driver, number, settings, nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+  }
+}
+
+}  // namespace
+
 int fav_ImportFileCallback(ItemContext* context, LPCWSTR path, WORD, WORD)
 {
   FavoritesContext* favorites = Favourites(context);
@@ -865,6 +899,7 @@ int fav_ImportFileCallback(ItemContext* context, LPCWSTR path, WORD, WORD)
   const bool imported = settings != nullptr && managed != nullptr &&
                         fav_ImportFavoriteFile(&scope, path, settings, name, comment, &number, &error) &&
                         fav_GetCapacity(context->driver, &options) != 0;
+  if (imported) CheckImportedSettings(context, state, number, name, settings);
   if (settings != nullptr) GlobalFree(settings);
   if (imported) {
     CopyText(managed->name, 36, name);

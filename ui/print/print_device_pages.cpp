@@ -271,18 +271,6 @@ bool ReadText(const ItemContext* context, WORD id, std::u16string* text)
   return true;
 }
 
-// Forgets the device: its address and community name emptied (never traced: the community name is a secret).
-void ForgetDevice(const ItemContext* context)
-{
-  if (!HasStores(context)) return;
-  const LPCWSTR empty = u"";
-  BYTE slot[kDdmValueSlotBytes] = {};
-  std::memcpy(slot, &empty, sizeof empty);
-  for (const WORD id : {ADC_ID_NETWORK_ADDRESS, ADC_ID_COMMUNITY_NAME}) {
-    (void)ddm_SetSettingTyped(id, context->settings, context->printerData, sizeof(WCHAR), DDM_WSTR, slot);
-  }
-}
-
 bool WriteAutoRetrieval(const ItemContext* context, LONG value)
 {
   return HasStores(context) && ui_WriteSetting(context->settings, context->printerData,
@@ -369,12 +357,9 @@ LONG_PTR dlg_GetInfoButtonPrintProc(ItemContext* context, UINT message, WPARAM w
 {
   const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
   if (context == nullptr || item == nullptr || message != WM_COMMAND) return result;
-  if (pui_GetInformationFromPrinter(context, item) != 0) {
-    (void)WriteAutoRetrieval(context, 1);
-  } else {
-    (void)WriteAutoRetrieval(context, 0);
-    ForgetDevice(context);
-  }
+  // The automatic retrieval stays as its check box has it, and a device that does not answer now keeps its
+  // address and community name for the next try.
+  (void)pui_GetInformationFromPrinter(context, item);
   RefreshAfterChange(context, item);
   return result;
 }
@@ -395,9 +380,8 @@ LONG_PTR dlg_AutoRetrievalCheckProc(ItemContext* context, UINT message, WPARAM w
     RefreshAfterChange(context, item);
     return result;
   }
-  // No device answered: the switch cannot be on.
+  // No device answered: the switch cannot be on; the device's address and community name stay.
   SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-  ForgetDevice(context);
   RefreshAfterChange(context, item);
   return 0;
 }

@@ -13,7 +13,7 @@ constexpr LONG PRINT_DEVICE_CONTROL_FORMS_DATABASE = 3480;
 constexpr LONG PRINT_DEVICE_CONTROL_5202 = 3483;
 constexpr LONG PRINT_DEVICE_CONTROL_5203 = 3484;
 constexpr LONG PRINT_DEVICE_CONTROL_5200 = 3481;
-constexpr WORD PRINT_DEVICE_SETTING_AUTO_RETRIEVAL = 5199;  // also: the last explicit retrieval worked
+constexpr WORD PRINT_DEVICE_SETTING_AUTO_RETRIEVAL = 5199;
 constexpr WORD PRINT_DEVICE_SETTING_5200 = 5200;
 constexpr WORD PRINT_DEVICE_SETTING_FORMS_DATABASE = 5201;
 constexpr WORD PRINT_DEVICE_SETTING_5202 = 5202;
@@ -37,7 +37,8 @@ LONG_PTR dlg_TrayListProc(ItemContext* context, UINT message, WPARAM wParam, LPA
 // Combo 3742: follows the row chosen in list 1046; no follow-up warnings in this build.
 LONG_PTR dlg_OptionValuePrintProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                   const PageItemRecord* item, const void* classData);
-// Button 1749: the retrieval; 5199 records whether it worked, a failure forgets the device; the page refreshed.
+// Button 1749: the retrieval, the page refreshed; 5199 is left to its check box and a failure keeps the device's
+// address and community name.
 LONG_PTR dlg_GetInfoButtonPrintProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                     const PageItemRecord* item, const void* classData);
 // Check box 1753 (5199): checking it retrieves at once and stays checked only when that worked; at each refresh
