@@ -1,26 +1,33 @@
 #!/usr/bin/env bash
-# Measures the driver against Ghostscript on the sample document. Builds the bench preset, prints the sample
-# with the host on the installed sample printer, converts the same drawing script into an equivalent
-# PostScript program (tools/scriptps) and has Ghostscript's pxlcolor device write it at the same resolution.
-# Both are measured in the same run: CPU seconds (user + system) of the printing process, best of several runs,
-# and the bytes of each job. Then prints the ratios, with the JPEG ratio (cmp_CompressJpeg against plain
-# libjpeg-turbo on the sample's photo) from the image benchmark.
+# Measures the driver against Ghostscript like for like, as documents grow. Builds the bench preset, makes the
+# documents (the sample's three pages cycled to 1, 10 and 100 pages; one page holding the sample's photo at
+# 600 x 800, 1200 x 1600 and 2400 x 3200), prints each with the host on the installed sample printer and has
+# Ghostscript's pxlcolor device write the same drawing (converted by tools/scriptps) at the same resolution.
 #
-# The sample printer prints images uncompressed by default (its image-compression setting 330 is "none"); the
-# host is measured with that default and again with JPEG chosen in the printer's preferences.
+# Two modes, each against its like: the host's default settings (images uncompressed, setting 330 "none")
+# against Ghostscript's default, and the host with JPEG chosen in the printer's preferences (330=2) against
+# Ghostscript with -dCompressMode=2 (JPEG).
 #
-#   MIREL_BENCH_RUNS  runs of each measurement, the best counts (default 5)
+# Each row runs the pair (host, Ghostscript) MIREL_BENCH_RUNS times, interleaved and alternating which goes
+# first, so that both sides see the same load; the ratio of each pair is taken and the median of those ratios
+# reported with their spread (lowest-highest). Per side: CPU seconds (user + system of the whole process),
+# peak resident memory (/usr/bin/time's maximum resident set size) and the bytes of the job, each the median
+# of its runs. The host's spread of CPU in a row (max / min) is printed too: a steady cost has it near 1.
+#
+#   MIREL_BENCH_RUNS  pairs per row (default 5)
 #   MIREL_BENCH_JOBS  build jobs (default: the number of processors)
+#   MIREL_BENCH_ROWS  rows to run, space-separated names (default: all; see `rows` below)
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 
 runs=${MIREL_BENCH_RUNS:-5}
 jobs=${MIREL_BENCH_JOBS:-$(nproc)}
-script=data/sample_document/sample.script
+sample=data/sample_document/sample.script
 dpi=600
-out="$PWD/build/bench/sample"
+out="$PWD/build/bench/runs"
 bin=build/bench/bin
+rows=(${MIREL_BENCH_ROWS:-pages-1 pages-10 pages-100 photo-600x800 photo-1200x1600 photo-2400x3200})
 
 # Ghostscript from the distribution, for this measurement only.
 if ! command -v gs >/dev/null 2>&1; then
@@ -38,81 +45,137 @@ cmake --build --preset bench -j "$jobs"
 rm -rf "$out"
 mkdir -p "$out"
 
-# CPU seconds (user + system) of one run of the command; its output goes to the log.
-cpu_seconds() {
+# ---- Documents -------------------------------------------------------------------------------------------------
+
+# The sample's pages cycled to $2 pages into $1: the pages are the runs of lines between the "page" lines, each
+# with the drawing state it sets up itself.
+cycled_document() {
+  awk -v want="$2" '
+    BEGIN { n = 0 }
+    $0 == "page" { n++; next }
+    { body[n] = body[n] $0 "\n" }
+    END {
+      count = n + 1
+      for (i = 0; i < want; i++) {
+        if (i > 0) print "page"
+        printf "%s", body[i % count]
+      }
+    }' "$sample" >"$1"
+}
+
+# One page with the sample's photo at $2 x $3 pixels into $1, over the same area of the page.
+photo_document() {
+  printf '# One page: a %s x %s photo-like RGB image over most of the page.\nimage 40 40 556 728 photo %s %s 7\n' \
+    "$2" "$3" "$2" "$3" >"$1"
+}
+
+document() {
+  local name=$1 file="$out/$1.script"
+  case $name in
+    pages-*) cycled_document "$file" "${name#pages-}" ;;
+    photo-*) local size=${name#photo-}; photo_document "$file" "${size%x*}" "${size#*x}" ;;
+    *) echo "bench: unknown row $name" >&2; exit 1 ;;
+  esac
+  "$bin/scriptps" --fontmap "$out/Fontmap" "$file" "$out/$name.ps"
+}
+
+# ---- Measuring -------------------------------------------------------------------------------------------------
+
+# Runs the command once; prints "CPU-seconds peak-KiB". Its output goes to the log.
+measure() {
   local log=$1
   shift
-  /usr/bin/time -f "%U %S" -o "$out/time.txt" "$@" >"$log" 2>&1 || {
+  /usr/bin/time -f "%U %S %M" -o "$out/time.txt" "$@" >"$log" 2>&1 || {
     echo "bench: failed: $*" >&2
-    cat "$log" >&2
+    tail -20 "$log" >&2
     exit 1
   }
-  awk '{ printf "%.3f\n", $1 + $2 }' "$out/time.txt"
+  awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$out/time.txt"
 }
 
-# The best (smallest) of `runs` runs.
-best_cpu() {
-  local log=$1 best="" t
-  shift
-  for _ in $(seq "$runs"); do
-    t=$(cpu_seconds "$log" "$@")
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+# The host's and Ghostscript's command lines for document $1 in mode $2 (default or jpeg).
+host_cmd() {
+  echo "$bin/mirelhost" --root "$out/var-$2" --out "$out/$1-$2.prn" --script "$out/$1.script"
+}
+gs_cmd() {
+  local extra=""
+  if [ "$2" = jpeg ]; then extra="-dCompressMode=2"; fi
+  echo gs -q -dNOPAUSE -dBATCH -dSAFER -sFONTMAP="$out/Fontmap" -sDEVICE=pxlcolor $extra -r"$dpi" \
+    -sOutputFile="$out/$1-$2.pxl" "$out/$1.ps"
+}
+
+# The printers: one root per mode, installed by a first run that is not measured.
+cycled_document "$out/install.script" 1
+for mode in default jpeg; do
+  "$bin/mirelhost" --root "$out/var-$mode" --out "$out/install.prn" --script "$out/install.script" \
+    >"$out/install.log" 2>&1 || { cat "$out/install.log" >&2; exit 1; }
+done
+"$bin/mirelsetting" --root "$out/var-jpeg" 330=2
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+lowest() { sort -g | head -1; }
+highest() { sort -g | tail -1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+results="$out/results.txt"
+: >"$results"
+printf '%-16s %-7s | %8s %8s %9s %12s | %8s %9s %12s | %-16s %-16s %-16s\n' row mode "host s" "max/min" "host MiB" \
+  "host bytes" "gs s" "gs MiB" "gs bytes" "CPU ratio" "memory ratio" "bytes ratio"
+
+for row in "${rows[@]}"; do
+  document "$row"
+  for mode in default jpeg; do
+    : >"$out/pairs.txt"
+    for i in $(seq "$runs"); do
+      # Interleaved, alternating which side goes first.
+      if [ $((i % 2)) -eq 1 ]; then
+        h=$(measure "$out/host.log" $(host_cmd "$row" "$mode"))
+        g=$(measure "$out/gs.log" $(gs_cmd "$row" "$mode"))
+      else
+        g=$(measure "$out/gs.log" $(gs_cmd "$row" "$mode"))
+        h=$(measure "$out/host.log" $(host_cmd "$row" "$mode"))
+      fi
+      echo "$h $g" >>"$out/pairs.txt"
+    done
+    hb=$(stat -c %s "$out/$row-$mode.prn")
+    gb=$(stat -c %s "$out/$row-$mode.pxl")
+    col() { awk -v c="$1" '{ print $c }' "$out/pairs.txt"; }
+    cpu_ratios=$(awk '{ printf "%.4f\n", ($3 > 0 ? $1 / $3 : 0) }' "$out/pairs.txt")
+    mem_ratios=$(awk '{ printf "%.4f\n", $2 / $4 }' "$out/pairs.txt")
+    spread() { printf '%.2f (%.2f-%.2f)' "$(median <<<"$1")" "$(lowest <<<"$1")" "$(highest <<<"$1")"; }
+    hmin=$(col 1 | lowest)
+    hmax=$(col 1 | highest)
+    printf '%-16s %-7s | %8.2f %8s %9.1f %12d | %8.2f %9.1f %12d | %-16s %-16s %-16s\n' "$row" "$mode" \
+      "$(col 1 | median)" "$(ratio "$hmax" "$hmin")" "$(col 2 | median | awk '{ print $1 / 1024 }')" "$hb" \
+      "$(col 3 | median)" "$(col 4 | median | awk '{ print $1 / 1024 }')" "$gb" \
+      "$(spread "$cpu_ratios")" "$(spread "$mem_ratios")" "$(ratio "$hb" "$gb")" | tee -a "$results"
   done
-  echo "$best"
-}
+done
 
-# The host's command line printing the sample into $out/NAME.prn.
-host() {
-  echo "$bin/mirelhost" --root "$out/var" --out "$out/$1.prn" --script "$script"
-}
+# ---- Goals -----------------------------------------------------------------------------------------------------
 
-# The first run installs the printer and stores its settings; it is not measured.
-$(host default) >"$out/install.log" 2>&1 || { cat "$out/install.log" >&2; exit 1; }
-host_default_cpu=$(best_cpu "$out/host-default.log" $(host default))
-host_default_bytes=$(stat -c %s "$out/default.prn")
-
-# The same printer with JPEG image compression chosen.
-"$bin/mirelsetting" --root "$out/var" 330=2
-host_jpeg_cpu=$(best_cpu "$out/host-jpeg.log" $(host jpeg))
-host_jpeg_bytes=$(stat -c %s "$out/jpeg.prn")
-grep -m1 ' Cq ' "$out/host-jpeg.log" | sed 's/^/bench: page 3 with JPEG chosen: /' >&2 || true
-
-# The same document as PostScript, its fonts found through a font map of the same TrueType files.
-"$bin/scriptps" --fontmap "$out/Fontmap" "$script" "$out/sample.ps"
-gs_cpu=$(best_cpu "$out/gs.log" gs -q -dNOPAUSE -dBATCH -dSAFER -sFONTMAP="$out/Fontmap" -sDEVICE=pxlcolor \
-  -r"$dpi" -sOutputFile="$out/sample.pxl" "$out/sample.ps")
-gs_bytes=$(stat -c %s "$out/sample.pxl")
-
-# The JPEG path: mean CPU time of each benchmark over the repetitions.
-"$bin/image_paths_bench" --benchmark_filter='BM_CompressJpegMemoryStore|BM_PlainLibjpegTurbo' \
-  --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_format=json \
-  >"$out/jpeg.json" 2>"$out/jpeg.log"
-read -r driver_jpeg plain_jpeg < <(python3 - "$out/jpeg.json" <<'EOF'
-import json, sys
-runs = json.load(open(sys.argv[1]))["benchmarks"]
-def mean(name):
-    return next(b["cpu_time"] for b in runs if b["run_name"] == name and b.get("aggregate_name") == "mean")
-print(mean("BM_CompressJpegMemoryStore"), mean("BM_PlainLibjpegTurbo"))
-EOF
-)
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-verdict() { awk -v r="$1" -v g="$2" 'BEGIN { print (r <= g ? "meets" : "misses") }'; }
-
-echo
-echo "sample document at $dpi dpi, best of $runs runs"
-printf '  %-40s %10s %12s\n' "" "CPU s" "job bytes"
-printf '  %-40s %10s %12s\n' "host, default settings (no compression)" "$host_default_cpu" "$host_default_bytes"
-printf '  %-40s %10s %12s\n' "host, JPEG image compression" "$host_jpeg_cpu" "$host_jpeg_bytes"
-printf '  %-40s %10s %12s\n' "Ghostscript $(gs --version) pxlcolor" "$gs_cpu" "$gs_bytes"
-printf '  JPEG of the 1200 x 1600 photo: cmp_CompressJpeg %.2f ms, plain libjpeg-turbo %.2f ms\n' "$driver_jpeg" "$plain_jpeg"
-echo
-r_cpu=$(ratio "$host_jpeg_cpu" "$gs_cpu")
-r_bytes=$(ratio "$host_jpeg_bytes" "$gs_bytes")
-r_jpeg=$(ratio "$driver_jpeg" "$plain_jpeg")
-echo "ratios (JPEG chosen)                 goal    result"
-printf '  host CPU / Ghostscript CPU    %6s  <= 1.0  %s\n' "$r_cpu" "$(verdict "$r_cpu" 1.0)"
-printf '  host bytes / Ghostscript bytes %5s  <= 0.3  %s\n' "$r_bytes" "$(verdict "$r_bytes" 0.3)"
-printf '  cmp_CompressJpeg / libjpeg    %6s  <= 1.2  %s\n' "$r_jpeg" "$(verdict "$r_jpeg" 1.2)"
-printf '  (default settings: CPU %s, bytes %s)\n' "$(ratio "$host_default_cpu" "$gs_cpu")" \
-  "$(ratio "$host_default_bytes" "$gs_bytes")"
+field() { awk -v r="$1" -v m="$2" -v c="$3" '$1 == r && $2 == m { print $c }' "$results"; }
+verdict() { awk -v r="$1" -v g="$2" 'BEGIN { print (r != "" && r <= g ? "meets" : "misses") }'; }
+if grep -q '^pages-100 ' "$results"; then
+  echo
+  echo "goals at 100 pages                                   result   goal"
+  for mode in default jpeg; do
+    r=$(field pages-100 "$mode" 13)
+    printf '  host CPU / Ghostscript CPU, %-8s               %6s  <= 1.0   %s\n' "$mode" "$r" "$(verdict "$r" 1.0)"
+  done
+  for mode in default jpeg; do
+    if grep -q '^pages-1 ' "$results"; then
+      r=$(ratio "$(field pages-100 "$mode" 6)" "$(field pages-1 "$mode" 6)")
+      printf '  host peak memory 100 pages / 1 page, %-8s      %6s  <= 1.25  %s\n' "$mode" "$r" "$(verdict "$r" 1.25)"
+    fi
+    # The one-page row is the text page alone; the photo page is the heaviest of the cycle.
+    if grep -q '^photo-1200x1600 ' "$results"; then
+      r=$(ratio "$(field pages-100 "$mode" 6)" "$(field photo-1200x1600 "$mode" 6)")
+      printf '  host peak memory 100 pages / photo page, %-8s  %6s  <= 1.25  %s\n' "$mode" "$r" "$(verdict "$r" 1.25)"
+    fi
+    r=$(field pages-100 "$mode" 15)
+    printf '  host peak memory / Ghostscript, %-8s           %6s  <= 1.0   %s\n' "$mode" "$r" "$(verdict "$r" 1.0)"
+  done
+  r=$(field pages-100 jpeg 5)
+  printf '  host CPU max / min over the JPEG runs               %6s  <  1.5   %s\n' "$r" "$(verdict "$r" 1.49)"
+fi
