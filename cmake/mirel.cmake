@@ -195,11 +195,6 @@ function(mirel_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
   target_link_libraries(${name} PRIVATE ${links} platform GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  # The test framework's headers are the bulk of every test source: they are parsed once per executable. Not
-  # under a compiler launcher (ccache), which does not cache sources compiled with a precompiled header.
-  if(MIREL_TEST_PCH AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  endif()
   target_compile_definitions(${name} PRIVATE
     MIREL_TEST_DRIVER_DIR="${MIREL_DRIVER_DIR}"
     MIREL_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}"

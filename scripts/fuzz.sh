@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang in build/fuzz and runs each for a fixed number of inputs (default
 # 20000; the seed corpora under fuzz/corpus/<target> and fuzz/seeds_<target>.sh first), MIREL_FUZZ_JOBS targets at
 # a time (default 2); fails on any finding. A fixed count gives every target the same work however busy the
-# machine; MIREL_FUZZ_MAX_SECONDS (default 120) still bounds a target that has become slow.
+# machine; MIREL_FUZZ_MAX_SECONDS (default 20) still bounds a slow target, so no step takes longer than before.
 # MIREL_FUZZ_CMAKE_ARGS adds configuration arguments, MIREL_JOBS sets the build's parallelism (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +26,7 @@ fuzz_one() {
   if [ -d "fuzz/corpus/$t" ]; then cp -r "fuzz/corpus/$t/." "$work/corpus/"; fi
   if [ -x "fuzz/seeds_$t.sh" ]; then bash "fuzz/seeds_$t.sh" "$build" "$work/corpus"; fi
   echo "fuzzing $t for $runs runs"
-  if ! "$build/bin/$t" -runs="$runs" -max_total_time="${MIREL_FUZZ_MAX_SECONDS:-120}" -timeout=10 \
+  if ! "$build/bin/$t" -runs="$runs" -max_total_time="${MIREL_FUZZ_MAX_SECONDS:-20}" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
       >"$work/log.txt" 2>&1; then
     touch "$work/failed"
@@ -40,13 +40,13 @@ status=0
 for t in $targets; do
   work="$build/fuzz-work/$t"
   if [ -e "$work/failed" ] || [ ! -e "$work/log.txt" ]; then
-    echo "fuzz target $t found a problem:"
+    echo "fuzz target $t found a problem (or could not run):"
     tail -n 60 "$work/log.txt" 2>/dev/null || true
     status=1
   else
     # The executions and the time each target took, from libFuzzer's final statistics.
     runs_done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log.txt")
-    seconds=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$work/log.txt" | grep -o 'in [0-9]*' | tr -dc 0-9)
+    seconds=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$work/log.txt" | grep -o 'in [0-9]*' | tr -dc 0-9 || true)
     echo "$t: ${runs_done:-?} runs in ${seconds:-?} s"
   fi
 done

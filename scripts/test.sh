@@ -7,6 +7,7 @@ bash scripts/setup.sh
 cmake --preset test >/dev/null
 cmake --build --preset test
 junit=build/test/ctest-results.xml
+rm -f "$junit"
 status=0
 ctest --preset test -j "$(nproc)" --output-junit "$PWD/$junit" || status=$?
 if [ -s "$junit" ]; then
