@@ -85,6 +85,21 @@ bool InstalledFiles(const std::u16string& printer, const char* printerName, std:
   return true;
 }
 
+// The record types of a model database pair.
+constexpr WORD kFirstRecordType = 3;
+constexpr WORD kLastRecordType = 25;
+
+// The linked file's name as the pair names it: the model file's with "DDL" for "DDD".
+std::string LinkedFileName(const std::string& model)
+{
+  std::string name = model;
+  if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".DDD") == 0 || name.compare(name.size() - 4, 4, ".ddd") == 0))
+    name[name.size() - 1] = name[name.size() - 1] == 'D' ? 'L' : 'l';
+  else
+    name = "linked to " + name;
+  return name;
+}
+
 }  // namespace
 
 bool host_CheckModel(const HostOptions& options)
@@ -115,8 +130,30 @@ bool host_CheckModel(const HostOptions& options)
                                                                                         : "malformed");
     return false;
   }
+  // Opening reads only the headers and indexes: every record of both files is read once here, so that a damaged
+  // or cut file is named now rather than failing later jobs with a code that names nothing.
+  bool whole = true;
+  for (ModelDatabase* file : {&reader, &linked}) {
+    if (file->open == nullptr) continue;
+    for (WORD type = kFirstRecordType; whole && type <= kLastRecordType; ++type) {
+      const WORD count = mdb_GetRecordCount(file, type);
+      for (WORD position = 1; whole && position <= count; ++position) {
+        ModelRecord* record = nullptr;
+        const int read = mdb_GetRecordAt(MDB_FULL, file, nullptr, type, position, &record);
+        if (record != nullptr) (void)mdb_FreeRecord(&record, MDB_TYPE_OWN);
+        if (read == MDB_OK) continue;
+        const std::string name = file == &reader ? options.model : LinkedFileName(options.model);
+        std::fprintf(stderr,
+                     "mirelhost: the model file %s in %s is damaged: record %u of type %u cannot be read (reader "
+                     "status %d); put an undamaged copy in its place\n",
+                     name.c_str(), options.driverDir.c_str(), static_cast<unsigned>(position),
+                     static_cast<unsigned>(type), read);
+        whole = false;
+      }
+    }
+  }
   (void)mdb_ClosePair(&reader, &linked);
-  return true;
+  return whole;
 }
 
 bool host_InstallPrinter(const HostOptions& options)

@@ -165,8 +165,13 @@ bool StoreDeviceSettings(const HostOptions& options, const std::u16string& print
 {
   HANDLE printer = OpenForJob(options, printerName);
   if (printer == nullptr) return false;
+  // Present means readable whole: a size value whose chunks cannot all be read is as good as none.
   DWORD stored = 0;
   bool ok = store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, nullptr, &stored) && stored != 0;
+  if (ok) {
+    std::vector<BYTE> present(stored);
+    ok = store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, present.data(), &stored) != 0;
+  }
   if (!ok) {
     DriverContext* context = mdb_OpenDriverContext(printer);
     std::vector<BYTE> settings(kSettingsRecordSize);
@@ -359,6 +364,26 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
   return ok;
 }
 
+// The jobs this process made from `first` on, `first` itself leading; false with the reason on stderr.
+bool OwnJobsFrom(DWORD first, std::vector<DWORD>& jobs)
+{
+  DWORD count = 0;
+  while (true) {
+    jobs.resize(count);
+    if (plat_GetOwnJobs(first, jobs.data(), count, &count)) break;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      host_ReportFailure("cannot list the document's spool jobs", GetLastError());
+      return false;
+    }
+  }
+  jobs.resize(count);
+  if (jobs.empty() || jobs[0] != first) {
+    std::fprintf(stderr, "mirelhost: the document's spool job %u is gone\n", static_cast<unsigned>(first));
+    return false;
+  }
+  return true;
+}
+
 // The fax job file, read whole. False with the reason on stderr.
 bool ReadFaxList(const std::string& file, std::string& bytes)
 {
@@ -479,14 +504,15 @@ bool host_RunDocumentJob(const HostOptions& options)
     return false;
   }
   // A fax broadcast makes one spool job per recipient, the first on the document's own job and the others
-  // right after it: each is copied and listed in turn.
+  // after it: each is copied and listed in turn. Other processes printing on the root meanwhile have jobs among
+  // them; only this one's are taken.
+  std::vector<DWORD> jobs;
+  if (!OwnJobsFrom(job, jobs)) return false;
   bool ok = true;
-  for (DWORD n = 0;; ++n) {
-    char path[kJobPathBytes] = {};
-    if (n > 0 && !plat_GetJobFilePath(job + n, path, sizeof path)) break;
+  for (DWORD n = 0; n < jobs.size(); ++n) {
     const std::string output = n == 0 ? options.output : options.output + "." + std::to_string(n + 1);
-    if (!CopyJobFile(job + n, output)) return false;
-    if (n > 0) std::printf("-------- spool job %u --------\n", static_cast<unsigned>(job + n));
+    if (!CopyJobFile(jobs[n], output)) return false;
+    if (n > 0) std::printf("-------- spool job %u --------\n", static_cast<unsigned>(jobs[n]));
     std::fflush(stdout);
     // The listing is read back from the copy by the job reader, which shares nothing with the writer.
     const int status = jobdump_DumpFile(output.c_str(), stdout);

@@ -89,6 +89,16 @@ bool ReadPpm(const std::string& path, Dib& dib, std::string& error)
   }
   in.get();  // the one white-space byte before the pixels
   const size_t row = static_cast<size_t>(width) * 3;
+  // The file must hold the pixels it claims before anything is allocated for them: a few header bytes may not
+  // ask for hundreds of megabytes.
+  const std::streamoff start = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  in.seekg(start);
+  if (start < 0 || end < start || static_cast<std::uint64_t>(end - start) < row * static_cast<std::uint64_t>(height)) {
+    error = path + " ends before its pixels do";
+    return false;
+  }
   std::string rgb(row * static_cast<size_t>(height), '\0');
   if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size()))) {
     error = path + " ends before its pixels do";
@@ -159,7 +169,7 @@ bool Named(Reader& r, const NamedValue (&table)[N], int& out)
       return true;
     }
   }
-  return r.Fail("\"" + word + "\" is not known here");
+  return r.Fail(script_Shown(word) + " is not known here");
 }
 
 bool Script::Pen(Reader& r)
@@ -224,7 +234,7 @@ bool Script::Font(Reader& r)
     (void)r.Word(flag);
     if (flag == "bold") lf.lfWeight = 700;
     else if (flag == "italic") lf.lfItalic = 1;
-    else return r.Fail("\"" + flag + "\" is not a font flag");
+    else return r.Fail(script_Shown(flag) + " is not a font flag");
   }
   const std::u16string wide = Widen(face);
   if (wide.empty() || wide.size() >= LF_FACESIZE) return r.Fail("the face name is empty or too long");
@@ -283,7 +293,7 @@ bool Script::Escape(Reader& r)
     char* end = nullptr;
     const std::string pair = hex.substr(i, 2);
     const long v = std::strtol(pair.c_str(), &end, 16);
-    if (*end != 0) return r.Fail("\"" + pair + "\" is not a hex byte");
+    if (*end != 0) return r.Fail(script_Shown(pair) + " is not a hex byte");
     bytes += static_cast<char>(v);
   }
   (void)ExtEscape(dc, code, static_cast<int>(bytes.size()), bytes.data(), 0, nullptr);
@@ -412,9 +422,9 @@ bool Script::Run(Reader& r)
   } else if (command == "repeat") {
     ok = Repeat(r);
   } else {
-    return r.Fail("\"" + command + "\" is not a command");
+    return r.Fail(script_Shown(command) + " is not a command");
   }
-  if (ok && r.More()) return r.Fail("\"" + r.tokens[r.next] + "\" is one value too many");
+  if (ok && r.More()) return r.Fail(script_Shown(r.tokens[r.next]) + " is one value too many");
   return ok;
 }
 

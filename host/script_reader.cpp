@@ -1,7 +1,9 @@
 // The drawing script's reader: words of a line, numbers and whole numbers within their limits.
 #include "host/script_reader.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -40,6 +42,29 @@ bool script_Tokenize(const std::string& line, std::vector<std::string>& out, std
   return true;
 }
 
+std::string script_Shown(const std::string& word)
+{
+  std::string out = "\"";
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (i == kShownWordChars) {
+      out += "...";
+      break;
+    }
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 bool ScriptReader::Fail(const std::string& why)
 {
   if (error.empty()) error = why;
@@ -58,9 +83,14 @@ bool ScriptReader::Number(double& out)
   std::string t;
   if (!Word(t)) return false;
   char* end = nullptr;
+  errno = 0;
   out = std::strtod(t.c_str(), &end);
-  if (end == t.c_str() || *end != 0 || !std::isfinite(out) || std::fabs(out) > kMaxNumber) {
-    return Fail("\"" + t + "\" is not a number");
+  // "nan" and "inf" are texts, not numbers; "1e308" and "1e999" are numbers, only too large.
+  const bool number = end != t.c_str() && *end == 0 && !std::isnan(out) &&
+                      (std::isfinite(out) || errno == ERANGE);
+  if (!number) return Fail(script_Shown(t) + " is not a number");
+  if (!std::isfinite(out) || std::fabs(out) > kMaxNumber) {
+    return Fail(script_Shown(t) + " is out of range (-1000000 to 1000000)");
   }
   return true;
 }

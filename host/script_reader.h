@@ -10,6 +10,11 @@
 // reason in `error` when a quoted text is not closed.
 bool script_Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error);
 
+// A word of the input as an error message shows it: in quotes, bytes outside printable ASCII as \xNN, and cut
+// after kShownWordChars characters with "..." so that a binary or endless word cannot flood the message.
+constexpr std::size_t kShownWordChars = 40;
+std::string script_Shown(const std::string& word);
+
 struct ScriptReader {
   std::vector<std::string> tokens;
   std::size_t next = 0;

@@ -70,7 +70,8 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
     if (row.word == word) command = &row;
   }
   if (command == nullptr) {
-    return in.Fail("\"" + word + "\" is no action (tab, click, type, select, answer, choose, tips, controls, snapshot, apply, ok, cancel)");
+    return in.Fail(script_Shown(word) +
+                   " is no action (tab, click, type, select, answer, choose, tips, controls, snapshot, apply, ok, cancel)");
   }
   action.kind = command->kind;
   switch (action.kind) {
@@ -111,13 +112,13 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       for (const WordRow& row : kAnswers) {
         if (row.word == word) action.control = row.value;
       }
-      if (action.control == 0) return in.Fail("\"" + word + "\" is no message-box button");
+      if (action.control == 0) return in.Fail(script_Shown(word) + " is no message-box button");
       break;
     }
     default:
       break;
   }
-  return !in.More() || in.Fail("\"" + in.tokens[in.next] + "\" is one word too many");
+  return !in.More() || in.Fail(script_Shown(in.tokens[in.next]) + " is one word too many");
 }
 
 // ---- Playing ---------------------------------------------------------------------------------------------------

@@ -148,6 +148,33 @@ bool Put(WCHAR* table, size_t capacityChars, size_t* at, const WCHAR* text)
   return true;
 }
 
+// Holds one batch of the spooler's printer data for a chunked value: the size and its chunks are read from one
+// state and written in one commit, so a kill or another writer never leaves a size without its chunks or the
+// chunks of two writers under one size.
+class ChunkBatch {
+ public:
+  explicit ChunkBatch(HANDLE printer) : printer_(printer), open_(plat_BeginPrinterDataBatch(printer) == ERROR_SUCCESS) {}
+  ChunkBatch(const ChunkBatch&) = delete;
+  ChunkBatch& operator=(const ChunkBatch&) = delete;
+  ~ChunkBatch()
+  {
+    if (open_) (void)plat_EndPrinterDataBatch(printer_, FALSE);
+  }
+  [[nodiscard]] bool Open() const { return open_; }
+  // Writes the batch's changes; false (with the last error set to the store's code) when they are not stored.
+  [[nodiscard]] bool Commit()
+  {
+    open_ = false;
+    const DWORD rc = plat_EndPrinterDataBatch(printer_, TRUE);
+    if (rc != ERROR_SUCCESS) SetLastError(rc);
+    return rc == ERROR_SUCCESS;
+  }
+
+ private:
+  HANDLE printer_;
+  bool open_;
+};
+
 }  // namespace
 
 // ---- Generic chunked values ---------------------------------------------------------------------------------
@@ -156,6 +183,8 @@ int store_SaveChunked(HANDLE printer, const void* data, DWORD size, LPCWSTR base
 {
   if (baseName == nullptr || sizeName == nullptr || (data == nullptr && size != 0)) return 0;
   if (ChunkCount(size) > STORE_MAX_CHUNKS) return 0;
+  ChunkBatch batch(printer);
+  if (!batch.Open()) return 0;
   if (SetPrinterDataW(printer, sizeName, REG_DWORD, reinterpret_cast<const BYTE*>(&size), sizeof size) !=
       ERROR_SUCCESS)
     return 0;
@@ -168,7 +197,7 @@ int store_SaveChunked(HANDLE printer, const void* data, DWORD size, LPCWSTR base
     if (SetPrinterDataW(printer, name, REG_BINARY, bytes + done, part) != ERROR_SUCCESS) return 0;
     done += part;
   }
-  return 1;
+  return batch.Commit() ? 1 : 0;
 }
 
 int store_LoadChunked(HANDLE printer, void** data, DWORD* size, LPCWSTR baseName, LPCWSTR sizeName)
@@ -176,6 +205,8 @@ int store_LoadChunked(HANDLE printer, void** data, DWORD* size, LPCWSTR baseName
   if (data == nullptr || size == nullptr || baseName == nullptr || sizeName == nullptr) return 0;
   *data = nullptr;
   *size = 0;
+  ChunkBatch batch(printer);
+  if (!batch.Open()) return 0;
   DWORD total = 0;
   if (!ReadSizeValue(printer, sizeName, &total) || ChunkCount(total) > STORE_MAX_CHUNKS) return 0;
   // A zero-size value still hands out a block, so that the caller's "found" always has memory behind it.
@@ -203,8 +234,9 @@ int store_GetChunkedData(HANDLE printer, int kind, void* buffer, DWORD* size)
 {
   if (size == nullptr) return 0;
   const ChunkKind* row = KindRow(kind);
+  ChunkBatch batch(printer);
   DWORD total = 0;
-  if (row == nullptr || !ReadSizeValue(printer, row->sizeName, &total) || total == 0 ||
+  if (row == nullptr || !batch.Open() || !ReadSizeValue(printer, row->sizeName, &total) || total == 0 ||
       ChunkCount(total) > STORE_MAX_CHUNKS) {
     *size = 0;
     return 0;
@@ -226,6 +258,8 @@ int store_DeleteChunkedData(HANDLE printer, int kind)
 {
   const ChunkKind* row = KindRow(kind);
   if (row == nullptr) return 0;
+  ChunkBatch batch(printer);
+  if (!batch.Open()) return 0;
   DWORD total = 0;
   const DWORD rc = ReadSizeStatus(printer, row->sizeName, &total);
   if (rc == ERROR_FILE_NOT_FOUND) return 1;
@@ -236,7 +270,7 @@ int store_DeleteChunkedData(HANDLE printer, int kind)
     WCHAR name[kChunkNameChars];
     if (!ChunkName(row->baseName, i, name) || DeletePrinterDataW(printer, name) != ERROR_SUCCESS) return 0;
   }
-  return DeletePrinterDataW(printer, row->sizeName) == ERROR_SUCCESS ? 1 : 0;
+  return DeletePrinterDataW(printer, row->sizeName) == ERROR_SUCCESS && batch.Commit() ? 1 : 0;
 }
 
 int store_SaveFaxSendList(HANDLE printer, const void* block, DWORD size)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "../src/files_fault.h"
+#include "../src/process_state.h"
 #include "spooler_internal.h"
 #include "win/layer.h"
 #include "win/registry.h"
@@ -35,6 +37,8 @@ constexpr DWORD kHostPathBytes = 4096;
 constexpr char16_t kRawDatatype[] = u"RAW";
 // Finished jobs stay readable (GetJobW, their spool file) until this many newer ones have finished.
 constexpr std::size_t kKeptFinishedJobs = 64;
+// Spool files hold the user's documents: readable by nobody else.
+constexpr mode_t kSpoolFileMode = 0600;
 
 std::u16string JobKeyName(DWORD id)
 {
@@ -64,50 +68,15 @@ SYSTEMTIME NowSystemTime()
 // the same id is not taken for the writer.
 constexpr char16_t kWriterPidValue[] = u"WriterPid";
 constexpr char16_t kWriterStartValue[] = u"WriterStart";
-// Field of /proc/<pid>/stat holding the start time, counted from the state field (field 3) as 0.
-constexpr std::size_t kStartTimeField = 22 - 3;
-
-struct ProcessState {
-  char state = 0;
-  std::uint64_t start = 0;
-};
-
-// The state and start time of a process; false when it cannot be read (gone, or no /proc).
-bool ReadProcessState(DWORD pid, ProcessState& out)
-{
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return false;
-  // The command name is in parentheses and may hold spaces or parentheses itself: the fields follow the last ')'.
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream fields(line.substr(close + 1));
-  std::string field;
-  for (std::size_t i = 0; i <= kStartTimeField && fields >> field; ++i) {
-    if (i == 0) out.state = field.empty() ? 0 : field[0];
-    if (i == kStartTimeField) {
-      out.start = std::strtoull(field.c_str(), nullptr, 10);
-      return true;
-    }
-  }
-  return false;
-}
-
 std::uint64_t ProcessStart(DWORD pid)
 {
   ProcessState state;
-  return ReadProcessState(pid, state) ? state.start : 0;
+  return proc_ReadState(pid, state) ? state.start : 0;
 }
 
-// Whether the process that wrote a job is gone: no such process, one that has ended (a zombie) or another
-// process under the recorded id. A job without a writer on record is an old one and counts as gone.
 bool WriterGone(DWORD pid, std::uint64_t start)
 {
-  if (pid == 0) return true;
-  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
-  ProcessState state;
-  if (!ReadProcessState(pid, state)) return false;  // there but unreadable: take it as alive
-  return state.state == 'Z' || state.state == 'X' || (start != 0 && state.start != start);
+  return proc_Gone(pid, start);
 }
 
 std::uint64_t GetQword(regstore::Key& key, std::u16string_view name)
@@ -124,21 +93,32 @@ bool InProgress(regstore::Key& job)
   return (spool::GetDword(job, u"Status") & JOB_STATUS_SPOOLING) != 0;
 }
 
-// Opens a spool file in the job folder for writing. The name is never followed as a link, and only a regular
-// file is written (a FIFO would block, a device or folder is not ours): -1 with ERROR_ACCESS_DENIED otherwise.
+// Makes a new spool file in the job folder. Neither the folder nor the file is followed as a link, and the file
+// is created afresh: a name already there (a planted file, a hard link to a file elsewhere, a FIFO) is never
+// written through, so a job cannot overwrite anything outside its own file. -1 with ERROR_ACCESS_DENIED
+// otherwise (ERROR_PATH_NOT_FOUND without a job folder).
 int OpenSpoolFile(const std::string& file)
 {
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) {
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return -1;
   }
-  struct stat st {};
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      ftruncate(fd, 0) != 0) {
-    close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
+  // An earlier spool file of the id (a root whose job list was reset) goes first; anything but a plain file
+  // of our own with no other name is left alone and refuses the job.
+  struct stat old {};
+  if (fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+      old.st_uid == geteuid()) {
+    (void)unlinkat(dir, name.c_str(), 0);
+  }
+  const int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSpoolFileMode);
+  const int error = errno;
+  close(dir);
+  if (fd < 0) {
+    SetLastError(error == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return -1;
   }
   return fd;
@@ -336,7 +316,7 @@ WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     fd = OpenSpoolFile(file);
     openError = GetLastError();
   } else {
-    fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kSpoolFileMode);
     openError = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
   }
   if (fd < 0) {
@@ -461,6 +441,32 @@ WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
     out.pStatus = nullptr;
     if (base != nullptr) std::memcpy(base, &out, sizeof out);
   });
+}
+
+WINBASEAPI BOOL plat_GetOwnJobs(DWORD firstJobId, LPDWORD jobIds, DWORD capacity, LPDWORD count)
+{
+  if (count == nullptr || (jobIds == nullptr && capacity != 0)) return Fail(ERROR_INVALID_PARAMETER);
+  const DWORD pid = static_cast<DWORD>(getpid());
+  const std::uint64_t start = ProcessStart(pid);
+  std::vector<DWORD> own;
+  const LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
+    if (jobs == nullptr) return 0;
+    for (auto& job : jobs->subkeys) {
+      const DWORD id = static_cast<DWORD>(std::strtoul(regstore::Utf16ToUtf8(job->name).c_str(), nullptr, 10));
+      if (id < firstJobId || spool::GetDword(*job, kWriterPidValue) != pid ||
+          GetQword(*job, kWriterStartValue) != start)
+        continue;
+      own.push_back(id);
+    }
+    return 0;
+  });
+  if (rc != 0) return Fail(static_cast<DWORD>(rc));
+  std::sort(own.begin(), own.end());
+  *count = static_cast<DWORD>(own.size());
+  if (capacity < own.size()) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::copy(own.begin(), own.end(), jobIds);
+  return TRUE;
 }
 
 WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity)

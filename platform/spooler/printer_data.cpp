@@ -86,6 +86,21 @@ DWORD DeleteData(HANDLE hPrinter, LPCWSTR keyName, LPCWSTR valueName)
 
 }  // namespace
 
+WINBASEAPI DWORD plat_BeginPrinterDataBatch(HANDLE hPrinter)
+{
+  const DWORD lastError = GetLastError();
+  PrinterHandle* handle = spool::LookupHandle(hPrinter);
+  SetLastError(lastError);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  return static_cast<DWORD>(regstore::BeginBatch(spool::Store()));
+}
+
+WINBASEAPI DWORD plat_EndPrinterDataBatch(HANDLE hPrinter, BOOL commit)
+{
+  (void)hPrinter;  // the batch belongs to the thread and the store, whatever became of the handle
+  return static_cast<DWORD>(regstore::EndBatch(spool::Store(), commit != FALSE));
+}
+
 WINBASEAPI DWORD GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                  LPDWORD pcbNeeded)
 {

@@ -31,7 +31,7 @@ std::string SpoolFolder()
 {
   const char* root = plat_GetRoot();
   std::string folder = std::string(root != nullptr ? root : ".") + "/spool";
-  mkdir(folder.c_str(), 0755);
+  mkdir(folder.c_str(), 0700);
   return folder;
 }
 
@@ -45,7 +45,7 @@ regstore::Hive* Store()
 std::string JobFolder()
 {
   std::string folder = SpoolFolder() + "/jobs";
-  mkdir(folder.c_str(), 0755);
+  mkdir(folder.c_str(), 0700);
   return folder;
 }
 

@@ -338,7 +338,9 @@ HANDLE fs_Open(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD
       return fail(r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     }
     if (!r.parentExists) return fail(ERROR_PATH_NOT_FOUND);
-    const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    // Files under the root are the user's own, as a profile's files are on Windows: the umask may not open them
+    // to others.
+    const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) != 0 ? 0400 : 0600;
     fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return fail(fs_ErrorFromErrno(errno));
   }

@@ -223,7 +223,7 @@ WINBASEAPI BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES /*security*
   if (DWORD err = Resolve(name, r); err != ERROR_SUCCESS) return Fail(err);
   if (r.exists) return Fail(ERROR_ALREADY_EXISTS);
   if (!r.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
-  if (::mkdir(r.host.c_str(), 0777) != 0) {
+  if (::mkdir(r.host.c_str(), 0700) != 0) {
     return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : fs_ErrorFromErrno(errno));
   }
   return TRUE;

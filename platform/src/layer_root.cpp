@@ -28,8 +28,15 @@ BOOL MakeRoot(const std::string& folder)
     SetLastError(ERROR_BAD_PATHNAME);
     return FALSE;
   }
+  const bool existed = std::filesystem::exists(p, ec);
   std::filesystem::create_directories(p, ec);
   if (ec || !std::filesystem::is_directory(p, ec)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  // The root holds the machine's registry, printers and jobs of one user: nobody else may read or change them.
+  if (!existed) std::filesystem::permissions(p, std::filesystem::perms::owner_all, ec);
+  if (ec) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }

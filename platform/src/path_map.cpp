@@ -209,7 +209,7 @@ DWORD DriveFolder(char16_t drive, std::string& out)
   out = std::string(root) + "/" + static_cast<char>(drive - u'A' + 'a');
   struct stat st {};
   if (::lstat(out.c_str(), &st) != 0) {
-    if (::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST) return ERROR_PATH_NOT_FOUND;
+    if (::mkdir(out.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_PATH_NOT_FOUND;
     if (::lstat(out.c_str(), &st) != 0) return ERROR_PATH_NOT_FOUND;
   }
   if (S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;

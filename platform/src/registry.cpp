@@ -78,7 +78,7 @@ std::string RegistryFolder()
 {
   const char* root = plat_GetRoot();
   std::string folder = std::string(root != nullptr ? root : ".") + "/registry";
-  mkdir(folder.c_str(), 0755);
+  mkdir(folder.c_str(), 0700);
   return folder;
 }
 

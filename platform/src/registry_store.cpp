@@ -220,6 +220,16 @@ bool FlushFolder(const std::string& file)
 thread_local std::string t_faultFile;
 thread_local LONG t_faultCode = 0;
 
+// Hive files and their locks are the machine's state of one user: nobody else may read or change them.
+constexpr mode_t kStoreFileMode = 0600;
+
+struct Batch {
+  Hive* hive = nullptr;
+  int lockFd = -1;
+  bool modified = false;
+};
+thread_local Batch t_batch;
+
 char16_t FoldChar(char16_t c)
 {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
@@ -261,14 +271,15 @@ class Hive {
 
   LONG Run(LONG (*fn)(View& view, void* context), void* context, bool reading)
   {
+    if (t_batch.hive == this) return RunInBatch(fn, context);
     std::lock_guard<std::mutex> guard(mutex_);
     t_faultFile.clear();
     t_faultCode = 0;
     // Opened per call: a lock file descriptor inherited over fork() would share its lock with the parent.
     // A reader makes no lock file: without one no writer has run yet, and writers replace the hive by rename,
     // so the reader sees one whole hive or the other either way.
-    int lockFd = reading ? open(lockFile_.c_str(), O_RDONLY | O_CLOEXEC)
-                         : open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int lockFd = reading ? open(lockFile_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                         : open(lockFile_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
     if (lockFd < 0 && !(reading && (errno == ENOENT || errno == EACCES))) {
       return Failed(static_cast<LONG>(errno == EROFS || errno == EACCES ? ERROR_CANTWRITE : ERROR_CANTOPEN));
     }
@@ -298,7 +309,66 @@ class Hive {
     return rc;
   }
 
+  LONG Begin()
+  {
+    if (t_batch.hive != nullptr) return static_cast<LONG>(ERROR_INVALID_FUNCTION);
+    mutex_.lock();
+    t_faultFile.clear();
+    t_faultCode = 0;
+    const int lockFd = open(lockFile_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
+    if (lockFd < 0) {
+      const LONG code = static_cast<LONG>(errno == EROFS || errno == EACCES ? ERROR_CANTWRITE : ERROR_CANTOPEN);
+      mutex_.unlock();
+      return Failed(code);
+    }
+    while (flock(lockFd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(lockFd);
+        mutex_.unlock();
+        return Failed(static_cast<LONG>(ERROR_CANTOPEN));
+      }
+    }
+    const LONG rc = Refresh();
+    if (rc != static_cast<LONG>(ERROR_SUCCESS)) {
+      flock(lockFd, LOCK_UN);
+      close(lockFd);
+      mutex_.unlock();
+      return Failed(rc);
+    }
+    t_batch = {this, lockFd, false};
+    return rc;
+  }
+
+  LONG End(bool commit)
+  {
+    if (t_batch.hive != this) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    const Batch batch = t_batch;
+    t_batch = {};
+    LONG rc = static_cast<LONG>(ERROR_SUCCESS);
+    if (batch.modified && commit) {
+      rc = Save();
+      if (rc != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(rc);
+    } else if (batch.modified) {
+      loaded_ = false;  // the dropped changes live only in memory: the next call rereads the file
+    }
+    flock(batch.lockFd, LOCK_UN);
+    close(batch.lockFd);
+    mutex_.unlock();
+    return rc;
+  }
+
  private:
+  // A step of an open batch: the locks are held and the view is current; the write waits for End.
+  LONG RunInBatch(LONG (*fn)(View& view, void* context), void* context)
+  {
+    t_faultFile.clear();
+    t_faultCode = 0;
+    View view{*root_, &Hive::NewSerialThunk, this};
+    const LONG rc = fn(view, context);
+    if (view.modified) t_batch.modified = true;
+    return rc;
+  }
+
   static std::uint64_t NewSerialThunk(void* self) { return ++static_cast<Hive*>(self)->nextSerial_; }
 
   // Notes a store failure for LastFault and answers its code.
@@ -382,7 +452,7 @@ class Hive {
     WriteKey(w, *root_);
     w.U32(Checksum(w.bytes.data(), w.bytes.size()));
     const std::string temp = file_ + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
     bool ok = fd >= 0 && WriteAll(fd, w.bytes) && Flush(fd);
     if (fd >= 0 && close(fd) != 0) ok = false;
     if (ok && fault::TakeFileStep(fault::Step::kRename).kind == PLAT_WRITE_FAULT_FAIL) ok = false;
@@ -427,6 +497,18 @@ LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* contex
 {
   if (hive == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   return hive->Run(fn, context, reading);
+}
+
+LONG BeginBatch(Hive* hive)
+{
+  if (hive == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  return hive->Begin();
+}
+
+LONG EndBatch(Hive* hive, bool commit)
+{
+  if (hive == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  return hive->End(commit);
 }
 
 LONG LastFault(std::string& file)

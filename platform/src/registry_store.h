@@ -56,6 +56,13 @@ struct View {
 // and a read-only root serves it); a change it makes is dropped.
 LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* context, bool reading = false);
 
+// A batch: every transaction of this thread on `hive` from BeginBatch to EndBatch runs on one view under one
+// hold of the locks, and the changes are written once, by EndBatch with `commit`, or dropped. Other threads and
+// processes see all of the batch or none of it. Batches do not nest: a second BeginBatch on the thread answers
+// ERROR_INVALID_FUNCTION. EndBatch answers the write's code (ERROR_SUCCESS when nothing changed).
+[[nodiscard]] LONG BeginBatch(Hive* hive);
+LONG EndBatch(Hive* hive, bool commit);
+
 template <typename Fn>
 LONG Transact(Hive* hive, Fn&& fn, bool reading = false)
 {

@@ -41,6 +41,57 @@ void KeyNameToPath(LPWSTR name) {
   }
 }
 
+// The process that registered a file, so that a later job tells its live work files from leftovers: the file
+// sharing rules hold only within one process, and jobs of several processes share one registry.
+constexpr WCHAR kWriterPidValue[] = u"WriterPid";
+constexpr WCHAR kWriterStartValue[] = u"WriterStart";
+
+// The creation time of a process, or false when it cannot be had.
+bool ProcessCreation(HANDLE process, FILETIME* created) {
+  FILETIME exited{}, kernel{}, user{};
+  return GetProcessTimes(process, created, &exited, &kernel, &user) != FALSE;
+}
+
+bool RecordWriter(HKEY key) {
+  const DWORD pid = GetCurrentProcessId();
+  FILETIME created{};
+  if (!ProcessCreation(GetCurrentProcess(), &created)) return false;
+  return RegSetValueExW(key, kWriterPidValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pid), sizeof pid) ==
+             ERROR_SUCCESS &&
+         RegSetValueExW(key, kWriterStartValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&created),
+                        sizeof created) == ERROR_SUCCESS;
+}
+
+// Whether another process that registered the entry still runs (the same process: same id and creation time).
+// An entry without a writer on record is an old one: its file is judged by the sharing rules alone.
+bool WriterRuns(HKEY list, LPCWSTR name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyW(list, name, &key) != ERROR_SUCCESS) return false;
+  DWORD pid = 0;
+  FILETIME recorded{};
+  DWORD type = 0;
+  DWORD bytes = sizeof pid;
+  bool known = RegQueryValueExW(key, kWriterPidValue, nullptr, &type, reinterpret_cast<BYTE*>(&pid), &bytes) ==
+                   ERROR_SUCCESS &&
+               type == REG_DWORD && bytes == sizeof pid;
+  bytes = sizeof recorded;
+  known = known &&
+          RegQueryValueExW(key, kWriterStartValue, nullptr, &type, reinterpret_cast<BYTE*>(&recorded), &bytes) ==
+              ERROR_SUCCESS &&
+          bytes == sizeof recorded;
+  RegCloseKey(key);
+  // This process's own files answer to the sharing rules.
+  if (!known || pid == GetCurrentProcessId()) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return false;
+  FILETIME created{};
+  DWORD code = 0;
+  const bool runs = ProcessCreation(process, &created) && CompareFileTime(&created, &recorded) == 0 &&
+                    GetExitCodeProcess(process, &code) != FALSE && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return runs;
+}
+
 enum class Leftover { kGone, kDeleted, kInUse, kForeign };
 
 // What to do with one registered path. Only the driver's own temporary file, met as a plain file and not in
@@ -101,8 +152,9 @@ int out_RegisterTempFile(LPCWSTR path) {
   wnsprintfW(stamp, kTimeChars, u"[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour,
              now.wMinute, now.wSecond);
   const LONG set = RegSetValueW(h, nullptr, REG_SZ, stamp, static_cast<DWORD>(lstrlenW(stamp) * sizeof(WCHAR)));
+  const bool writer = set == ERROR_SUCCESS && RecordWriter(h);
   RegCloseKey(h);
-  return set == ERROR_SUCCESS ? 0 : -1;
+  return writer ? 0 : -1;
 }
 
 int out_UnregisterTempFile(LPCWSTR path) {
@@ -129,7 +181,7 @@ int out_RemoveLeftoverTempFiles() {
     WCHAR path[UTIL_TEMP_PATH_CHARS + 1];
     lstrcpyW(path, name);
     KeyNameToPath(path);
-    if (Examine(path) == Leftover::kInUse) {
+    if (WriterRuns(list, name) || Examine(path) == Leftover::kInUse) {
       ++index;
       continue;
     }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "render/pipeline/work_file.h"
 #include "win/layer.h"
@@ -291,6 +293,52 @@ TEST_F(WorkFileTest, CleanUpDeletesOnlyOwnLeftoversAndDropsOtherEntries) {
   ASSERT_EQ(out_DeleteWorkFile(&file_), 0);
   EXPECT_FALSE(KeyExists(held));
   EXPECT_EQ(out_RemoveLeftoverTempFiles(), 0);
+}
+
+// A job in another process holds its work file open, but the sharing rules do not reach across processes: the
+// clean-up of a job starting meanwhile leaves the file of a running writer alone and removes it once that
+// writer has ended without cleaning up.
+TEST_F(WorkFileTest, CleanUpLeavesTheWorkFilesOfAJobRunningInAnotherProcess) {
+  int toParent[2];
+  int toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WorkFile own{};
+    const bool made = out_InitWorkFile(&own, 0, nullptr) == 0 && out_CreateWorkFile(&own) == 0;
+    WCHAR name[UTIL_TEMP_PATH_CHARS] = {};
+    if (made) lstrcpynW(name, own.name, UTIL_TEMP_PATH_CHARS);
+    char done = 0;
+    const bool told = write(toParent[1], name, sizeof name) == static_cast<ssize_t>(sizeof name) &&
+                      read(toChild[0], &done, 1) == 1;
+    // Ends as a killed job would: the file and its entry stay behind.
+    _exit(made && told && out_CheckWorkFile(&own) == 1 ? 0 : 1);
+  }
+  close(toParent[1]);
+  close(toChild[0]);
+  WCHAR name[UTIL_TEMP_PATH_CHARS] = {};
+  ASSERT_EQ(read(toParent[0], name, sizeof name), static_cast<ssize_t>(sizeof name));
+  const std::u16string held(name);
+  ASSERT_FALSE(held.empty());
+  ASSERT_TRUE(KeyExists(held));
+
+  EXPECT_EQ(out_RemoveLeftoverTempFiles(), 0);
+  EXPECT_TRUE(FileExists(held));
+  EXPECT_TRUE(KeyExists(held));
+
+  const char go = 1;
+  ASSERT_EQ(write(toChild[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer's file was taken from it";
+  close(toParent[0]);
+  close(toChild[1]);
+
+  EXPECT_EQ(out_RemoveLeftoverTempFiles(), 0);
+  EXPECT_FALSE(FileExists(held));
+  EXPECT_FALSE(KeyExists(held));
 }
 
 TEST_F(WorkFileTest, TempNamesFallBackToTheWindowsFolderAndAreRecognisedAsOwn) {

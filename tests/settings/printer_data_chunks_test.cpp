@@ -3,6 +3,8 @@
 #include "settings/printer_data_chunks.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -217,6 +219,53 @@ TEST_F(ChunkTest, DeleteRemovesChunksThenSize)
     EXPECT_FALSE(Exists(name));
   SetRaw(u"UserSettingInfoSize", REG_DWORD, {0, 0, 0, 0});
   EXPECT_EQ(store_DeleteChunkedData(printer_, STORE_KIND_USER_SETTING_INFO), 0);
+}
+
+// A process killed at any store commit of a save leaves the value as it was before the save or as the save
+// wrote it, never a size alone or the chunks of both; on a fresh printer, nothing or the whole value.
+TEST_F(ChunkTest, KillAtAnyStoreStepLeavesTheOldOrTheNewValue)
+{
+  constexpr DWORD kSize = 5440;
+  std::vector<BYTE> oldValue = Pattern(kSize);
+  std::vector<BYTE> newValue = oldValue;
+  for (BYTE& b : newValue) b = static_cast<BYTE>(~b);
+  for (const bool fresh : {true, false}) {
+    SCOPED_TRACE(fresh ? "fresh printer" : "over an earlier value");
+    bool finished = false;
+    for (DWORD step = 0; step < 400 && !finished; ++step) {
+      SCOPED_TRACE("killed at store step " + std::to_string(step));
+      ASSERT_EQ(store_DeleteChunkedData(printer_, STORE_KIND_PRINTER_DATA), 1);
+      if (!fresh) {
+        ASSERT_EQ(store_PutChunkedData(printer_, oldValue.data(), kSize, STORE_KIND_PRINTER_DATA), 1);
+      }
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        plat_InjectFileWriteFault(PLAT_WRITE_FAULT_KILL, step, 0);
+        _exit(store_PutChunkedData(printer_, newValue.data(), kSize, STORE_KIND_PRINTER_DATA) == 1 ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      finished = WIFEXITED(status);
+      if (finished) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+      }
+      DWORD size = 0;
+      if (store_GetChunkedData(printer_, STORE_KIND_PRINTER_DATA, nullptr, &size) == 0) {
+        EXPECT_TRUE(fresh && !finished) << "the value is gone";
+        continue;
+      }
+      ASSERT_EQ(size, kSize);
+      std::vector<BYTE> back(kSize);
+      ASSERT_EQ(store_GetChunkedData(printer_, STORE_KIND_PRINTER_DATA, back.data(), &size), 1) << "a size alone";
+      if (finished || fresh) {
+        EXPECT_EQ(back, newValue);
+      } else {
+        EXPECT_TRUE(back == oldValue || back == newValue) << "chunks of two saves";
+      }
+    }
+    EXPECT_TRUE(finished);
+  }
 }
 
 TEST_F(ChunkTest, PlainUserCannotWriteButReads)

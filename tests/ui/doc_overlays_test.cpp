@@ -244,6 +244,34 @@ TEST_F(DocOverlays, AFramedItalicStampIsAnEllipseOnTheTextsDiagonal)
   EXPECT_NEAR(y, 3400 - ox * std::sin(a) + oy * std::cos(a), 1.5);
 }
 
+// A stamp text that fills its field to the last character has no terminator: the text ends with the field, and
+// the bytes of the field after it never reach the page.
+TEST_F(DocOverlays, AStampTextFillingItsFieldEndsAtTheFieldsEnd)
+{
+  SetStamp(u"X", DOC_FRAME_ELLIPSE, kCentre, 0);
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  ASSERT_EQ(ddm_GetSettingById(DOC_SETTING_STAMP_TEXT, settings_.data(), nullptr, &type, &size, slot), DDM_OK);
+  ASSERT_EQ(type, DDM_WSTR);
+  WCHAR* field = nullptr;
+  std::memcpy(&field, slot, sizeof field);
+  const SettingIndexEntry entry = ddm_IndexOf(DOC_SETTING_STAMP_TEXT);
+  ASSERT_GE(entry.row, 0);
+  size = g_ddmSettingRanges[entry.row].slots[entry.slot].maxBytes;  // the field's capacity, not the text's size
+  const BYTE* end = reinterpret_cast<const BYTE*>(field) + size;
+  ASSERT_LT(end + sizeof(WCHAR), settings_.data() + settings_.size()) << "the field is not inside the record";
+  const LONG chars = size / static_cast<LONG>(sizeof(WCHAR));
+  for (LONG i = 0; i < chars; ++i) field[i] = u'A';
+  std::memcpy(const_cast<BYTE*>(end), u"B", sizeof(WCHAR));  // the next field's first character
+  Rescript();
+  ASSERT_GT(StartPage(dc_), 0);
+  ScriptQuery(0, 1, 0);
+  const std::vector<std::string> drawn = Only(RecordScripted(false), "DrawTextW");
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn[0].rfind("DrawTextW \"" + std::string(static_cast<size_t>(chars), 'A') + "\" ", 0), 0U) << drawn[0];
+}
+
 TEST_F(DocOverlays, ATiledStampSendsItsPositionBeforeEachTile)
 {
   SetStamp(u"COPY", DOC_FRAME_BOX, kCentre, 1);

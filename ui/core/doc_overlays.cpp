@@ -91,10 +91,19 @@ const void* PointerSetting(void* settings, void* printerData, WORD id, WORD expe
   return pointer;
 }
 
+// A text field read up to its terminator or the field's end, whichever comes first: a field filled to the last
+// character has no terminator of its own.
 std::u16string TextSetting(void* settings, void* printerData, WORD id)
 {
   const auto* text = static_cast<const WCHAR*>(PointerSetting(settings, printerData, id, DDM_WSTR));
-  return text != nullptr ? std::u16string(text) : std::u16string();
+  const SettingIndexEntry entry = ddm_IndexOf(id);
+  const LONG bytes = entry.row >= 0 && entry.slot != kDdmNoSlot
+                         ? g_ddmSettingRanges[entry.row].slots[entry.slot].maxBytes
+                         : 0;
+  std::u16string out;
+  for (LONG i = 0; text != nullptr && i < bytes / static_cast<LONG>(sizeof(WCHAR)) && text[i] != 0; ++i)
+    out.push_back(text[i]);
+  return out;
 }
 
 bool FontSetting(void* settings, WORD id, LOGFONTW* font)

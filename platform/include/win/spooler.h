@@ -190,6 +190,19 @@ WINBASEAPI BOOL plat_DeletePrinter(LPCWSTR printerName);
 // The host path of a job's spool file, for tests (size protocol in bytes with the terminator): FALSE with
 // ERROR_INVALID_PARAMETER for an unknown job, ERROR_INSUFFICIENT_BUFFER when the path does not fit.
 WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity);
+// The ids from `firstJobId` on of the jobs this process started (its id and start time on record), ascending,
+// so that a process sharing the root with others tells its jobs from theirs. *count gets the number; FALSE with
+// ERROR_INSUFFICIENT_BUFFER when they do not fit in `capacity` ids.
+WINBASEAPI BOOL plat_GetOwnJobs(DWORD firstJobId, LPDWORD jobIds, DWORD capacity, LPDWORD count);
+
+// Printer data written as one whole: between Begin and End, this thread's printer-data calls on the handle's
+// spooler store (reads and writes, on any printer) see one view under one hold of the store's lock, and End
+// writes their changes in one commit (`commit` TRUE) or drops them. Another thread or process sees all of them
+// or none; it waits while the batch is open. Answers ERROR_SUCCESS or the store's code (ERROR_INVALID_HANDLE for
+// a bad handle, ERROR_INVALID_FUNCTION for a batch already open on this thread, the store failures of
+// plat_GetStoreFault).
+WINBASEAPI DWORD plat_BeginPrinterDataBatch(HANDLE hPrinter);
+WINBASEAPI DWORD plat_EndPrinterDataBatch(HANDLE hPrinter, BOOL commit);
 
 // Write faults for tests: the next WritePrinter calls of this process, after `skipCalls` good ones, fail as
 // plat_InjectFileWriteFault (win/files.h) describes for a data write; the fault fires once and

@@ -284,6 +284,18 @@ constexpr DWORD SECURITY_MANDATORY_SYSTEM_RID = 0x4000;
 WINBASEAPI HANDLE GetCurrentProcess();
 WINBASEAPI HANDLE GetCurrentThread();
 
+// Other processes, as far as a caller needs to tell whether one still runs. OpenProcess answers a kernel handle
+// (closed with CloseHandle) or null with ERROR_INVALID_PARAMETER when no process has the id. GetProcessTimes
+// gives the creation time (stable for the life of a process, so an id reused by a later process shows another
+// time); the other three times are zero. GetExitCodeProcess answers STILL_ACTIVE while the process runs and 0
+// once it has ended (its own code is not known here). GetCurrentProcess() is taken too.
+constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+constexpr DWORD STILL_ACTIVE = 259;
+WINBASEAPI HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+WINBASEAPI BOOL GetProcessTimes(HANDLE process, LPFILETIME creationTime, LPFILETIME exitTime, LPFILETIME kernelTime,
+                                LPFILETIME userTime);
+WINBASEAPI BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+
 // Token handles are kernel handles, closed with CloseHandle. OpenProcessToken takes GetCurrentProcess();
 // OpenThreadToken takes GetCurrentThread() and fails with ERROR_NO_TOKEN while the thread does not
 // impersonate (see plat_SetThreadIntegrity). Other handles: ERROR_INVALID_HANDLE.

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Seeds for registry_hive_fuzz: small hive files in the layer's form (magic, version, reserved, change counter,
+# next serial, the key tree, FNV-1a checksum), written here so that the seeds need no tool of the build.
+set -euo pipefail
+corpus="$2"
+python3 - "$corpus" <<'PY'
+import os, struct, sys
+corpus = sys.argv[1]
+
+def name(s):
+    return struct.pack("<I", len(s)) + s.encode("utf-16-le")
+
+def key(serial, text, values, subkeys):
+    out = struct.pack("<QQ", serial, 0) + name(text) + struct.pack("<I", len(values))
+    for n, t, d in values:
+        out += name(n) + struct.pack("<II", t, len(d)) + d
+    out += struct.pack("<I", len(subkeys))
+    for s in subkeys:
+        out += s
+    return out
+
+def hive(root):
+    body = b"MRLHIVE1" + struct.pack("<IIQQ", 1, 0, 1, 16) + root
+    h = 2166136261
+    for b in body:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return body + struct.pack("<I", h)
+
+software = key(2, "Software", [("Size", 4, struct.pack("<I", 7)), ("Text", 1, "abc\0".encode("utf-16-le"))],
+               [key(3, "Vendor", [("", 1, "x\0".encode("utf-16-le"))], [])])
+seeds = {
+    "empty_root": hive(key(1, "", [], [])),
+    "software": hive(key(1, "", [], [software])),
+}
+for n, data in seeds.items():
+    open(os.path.join(corpus, n), "wb").write(data)
+PY
