@@ -125,6 +125,9 @@ struct Script {
   HDC dc;
   unsigned refused = 0;
   std::vector<HGDIOBJ> owned;  // objects the script made, deleted at the end
+  // The last photo's pixels, whose block the next photo reuses: a fresh block of megabytes costs more in first
+  // touches of its pages than making the pixels does.
+  std::string photoBits;
 
   void Check(BOOL ok)
   {
@@ -269,6 +272,7 @@ bool Script::Image(Reader& r)
     if (!r.Integer(width, 1, kMaxImageSide) || !r.Integer(height, 1, kMaxImageSide) || !r.Integer(seed, 0, 1 << 30)) {
       return false;
     }
+    dib.bits.swap(photoBits);
     host_MakePhoto(width, height, static_cast<unsigned>(seed), dib.bits);
     dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   } else {
@@ -278,6 +282,7 @@ bool Script::Image(Reader& r)
   const LONG h = dib.info.bmiHeader.biHeight;
   Check(StretchDIBits(dc, left, top, right - left, bottom - top, 0, 0, w, h, dib.bits.data(), &dib.info,
                       DIB_RGB_COLORS, SRCCOPY) != 0);
+  if (kind == "photo") photoBits.swap(dib.bits);
   return true;
 }
 
@@ -435,49 +440,67 @@ void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits)
   // A sky over hills with a sun and grain: smooth gradients and edges, as a photograph has, and the same
   // pixels for the same seed.
   const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-  dibBits.assign(row * static_cast<size_t>(height), '\0');
+  dibBits.resize(row * static_cast<size_t>(height));
   std::uint32_t state = seed * 2654435761u + 1;
   const double phase = (seed % 628) / 100.0;
   const double sunX = 0.25 + (seed % 50) / 100.0;
   // What depends on the column alone is worked out once per column: the sines would otherwise cost more than
   // the printing of the photo. The expressions are the same, so the pixels are too.
   std::vector<double> horizons(static_cast<size_t>(width)), ripples(static_cast<size_t>(width)),
-      sunColumns(static_cast<size_t>(width));
+      sunColumns(static_cast<size_t>(width)), sunColumnFactors(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) {
     const double u = static_cast<double>(x) / width;
     horizons[static_cast<size_t>(x)] = 0.55 + 0.08 * std::sin(u * 9 + phase) + 0.04 * std::sin(u * 23 + 2 * phase);
     ripples[static_cast<size_t>(x)] = std::sin(u * 40);
     sunColumns[static_cast<size_t>(x)] = (u - sunX) * (u - sunX);
+    sunColumnFactors[static_cast<size_t>(x)] = std::exp(-sunColumns[static_cast<size_t>(x)] * 120);
   }
+  // A channel as it is stored: grain added, clamped to 0-255 and cut to a byte. Cutting first and clamping the
+  // whole number gives the same byte for every finite value and needs no branch (the channels of the sky
+  // straddle 255 at random, which a branch mispredicts).
+  auto channel = [](double c) { return static_cast<unsigned char>(std::clamp(static_cast<int>(c), 0, 255)); };
+  // The sun's glow exp(-(column + row) * 120) taken as the product of a column's and a row's factor differs
+  // from it by a few units in the last place (of the exponent and of the product), which moves a channel's
+  // value before the cut by less than 1e-10. Where that value lies further than this from a whole number, the
+  // cut gives the same byte for both; only a value at the edge of a step pays for the exponential itself.
+  constexpr double kEdge = 1e-9;
+  auto clear = [](double c) {
+    const double part = c - static_cast<double>(static_cast<int>(c));
+    return (part > kEdge) & (part < 1 - kEdge);
+  };
   for (int y = 0; y < height; ++y) {
     const double v = static_cast<double>(y) / height;
     const double sunRow = (v - 0.2) * (v - 0.2);
+    const double sunRowFactor = std::exp(-sunRow * 120);
     const double grassRow = std::sin(v * 60);
-    char* out = dibBits.data() + static_cast<size_t>(height - 1 - y) * row;
+    const double skyR = 90 + 120 * v, skyG = 140 + 80 * v, skyB = 230 - 40 * v;
+    unsigned char* out = reinterpret_cast<unsigned char*>(dibBits.data()) + static_cast<size_t>(height - 1 - y) * row;
     for (int x = 0; x < width; ++x) {
       state ^= state << 13;
       state ^= state >> 17;
       state ^= state << 5;
       const double grain = static_cast<double>(state % 17) - 8;
       const double horizon = horizons[static_cast<size_t>(x)];
-      double r, g, b;
       if (v < horizon) {
-        const double sun = std::exp(-(sunColumns[static_cast<size_t>(x)] + sunRow) * 120);
-        r = 90 + 120 * v + 160 * sun;
-        g = 140 + 80 * v + 140 * sun;
-        b = 230 - 40 * v + 20 * sun;
+        const double glow = sunColumnFactors[static_cast<size_t>(x)] * sunRowFactor;
+        double r = skyR + 160 * glow + grain, g = skyG + 140 * glow + grain, b = skyB + 20 * glow + grain;
+        if (!(clear(r) & clear(g) & clear(b))) {
+          const double sun = std::exp(-(sunColumns[static_cast<size_t>(x)] + sunRow) * 120);
+          r = skyR + 160 * sun + grain;
+          g = skyG + 140 * sun + grain;
+          b = skyB + 20 * sun + grain;
+        }
+        out[3 * x] = channel(b);
+        out[3 * x + 1] = channel(g);
+        out[3 * x + 2] = channel(r);
       } else {
         const double depth = (v - horizon) / (1 - horizon + 1e-9);
-        r = 60 + 50 * depth + 20 * ripples[static_cast<size_t>(x)];
-        g = 120 - 40 * depth + 15 * grassRow;
-        b = 40 + 20 * depth;
+        out[3 * x] = channel(40 + 20 * depth + grain);
+        out[3 * x + 1] = channel(120 - 40 * depth + 15 * grassRow + grain);
+        out[3 * x + 2] = channel(60 + 50 * depth + 20 * ripples[static_cast<size_t>(x)] + grain);
       }
-      // std::clamp gives what fmin(255, fmax(0, c)) gives for every finite c, without a call per channel.
-      auto clamp = [grain](double c) { return static_cast<char>(static_cast<unsigned char>(std::clamp(c + grain, 0.0, 255.0))); };
-      out[3 * x] = clamp(b);
-      out[3 * x + 1] = clamp(g);
-      out[3 * x + 2] = clamp(r);
     }
+    std::fill(out + 3 * static_cast<size_t>(width), out + row, static_cast<unsigned char>(0));
   }
 }
 

@@ -3,6 +3,7 @@
 // cannot convert name the line and the reason. No interpreter is run.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,35 @@ TEST(ScriptPs, SampleDocumentKeepsPagesFontsShapesAndPhoto)
   EXPECT_EQ(ps.substr(data, 3), (std::string{dib[topRow + 2], dib[topRow + 1], dib[topRow]}));
   EXPECT_EQ(ps.substr(data + bytes - 3, 3),
             (std::string{dib[bottomRow + 3599], dib[bottomRow + 3598], dib[bottomRow + 3597]}));
+}
+
+// The photo both sides draw is fixed by its size and seed: a faster way of making it must give these bytes
+// (bottom row first, blue first, rows padded to four bytes with zeros).
+TEST(ScriptPs, PhotoPixelsAreFixedBySizeAndSeed)
+{
+  std::string small;
+  host_MakePhoto(5, 3, 1, small);
+  const unsigned char expected[] = {53,  128, 80,  41,  121, 87,  41,  114, 64,  41,  115, 52,  41,  122, 77,  0,
+                                    209, 159, 123, 212, 171, 136, 212, 164, 127, 224, 174, 138, 208, 158, 122, 0,
+                                    234, 144, 94,  227, 137, 87,  234, 144, 94,  225, 135, 85,  237, 147, 97,  0};
+  EXPECT_EQ(small, std::string(std::begin(expected), std::end(expected)));
+
+  struct Case {
+    int width, height;
+    unsigned seed;
+    std::size_t size;
+    std::uint64_t hash;  // FNV-1a of every byte
+  };
+  const Case cases[] = {{1200, 1600, 7, 5760000, 0xd5c5b4be9c335a6bull}, {601, 803, 12345, 1448612, 0x0afebac51d4450cfull}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::string photo = "left over from an earlier image";
+    host_MakePhoto(c.width, c.height, c.seed, photo);
+    ASSERT_EQ(photo.size(), c.size);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : photo) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+    EXPECT_EQ(hash, c.hash);
+  }
 }
 
 TEST(ScriptPs, DrawingStateFollowsSaveRestoreAndRepeat)
