@@ -1,7 +1,8 @@
-# The host's sources but its main, and what they link; the driver modules and the sample model are built first.
-target_sources(${n} PRIVATE ${PROJECT_SOURCE_DIR}/host/install.cpp ${PROJECT_SOURCE_DIR}/host/job.cpp
-  ${PROJECT_SOURCE_DIR}/host/options.cpp ${PROJECT_SOURCE_DIR}/host/store_fault.cpp
-  ${PROJECT_SOURCE_DIR}/host/wide_text.cpp)
+# The host's sources but its main (and its script reader, which the converter library holds), and what they link;
+# the driver modules and the sample model are built first.
+file(GLOB host_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.cpp)
+list(FILTER host_sources EXCLUDE REGEX "/host/(main|script|script_reader)\\.cpp$")
+target_sources(${n} PRIVATE ${host_sources})
 foreach(l IN ITEMS scriptps_convert jobdump_reader joboutput_ui settings_ui)
   if(TARGET ${l})
     target_link_libraries(${n} PRIVATE ${l})
