@@ -85,7 +85,7 @@ TEST_F(ScriptTest, MalformedLinesStopTheScript)
       {"# fine\nfrobnicate 1\n", "line 2: \"frobnicate\" is not a command"},
       {"text 0 0 \"open\n", "line 1: a quoted text is not closed"},
       {"pen 1 0 0 300\n", "line 1: a whole number from 0 to 255 is needed"},
-      {"rect 0 0 1e400 2\n", "line 1: \"1e400\" is not a number"},
+      {"rect 0 0 1e400 2\n", "line 1: \"1e400\" is out of range (-1000000 to 1000000)"},
       {"image 0 0 1 1 ppm /nonexistent/x.ppm\n", "line 1: cannot open /nonexistent/x.ppm"},
       {"repeat 200 200 1 1 rect 0 0 1 1\n", "line 1: a repeat draws at most 10000 times"},
       {"restore\n", "line 1: restore without a save"},

@@ -170,7 +170,7 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 // second favourite) is still a booklet on its own paper when a later sheet chooses it, and keeps its name.
 TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 {
-  const std::string defaults = Play("defaults", "answer ok\nok\n");
+  const std::string defaults = Play("defaults", "ok\n");
   ASSERT_EQ(defaults.size(), hostfx::kDevmodeBytes);
   std::optional<LONG> defaultPaper;
   {
@@ -183,17 +183,14 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
   ASSERT_GE(before.names.size(), 2u);
 
   const std::string applied = Play("applied",
-                                   "answer ok\n"
                                    "tab 0\n"
                                    "select 1006 5      # paper: A4\n"
                                    "ok\n");
   ExpectSettings(applied, {{kPaper, kA4}});
 
   const std::string booklet = Play("booklet",
-                                   "answer ok\n"
                                    "tab 0\n"
                                    "select 1013 1      # the second preset\n"
-                                   "answer ok\n"
                                    "ok\n");
   ExpectSettings(booklet, {{kLayout, kBooklet}, {kPaper, *defaultPaper}, {kSelection, 1}});
   const Stored after = ReadStore();

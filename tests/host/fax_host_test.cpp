@@ -118,7 +118,6 @@ TEST_F(FaxHost, ACancelledSheetPrintsNothingAndLeavesNoFile)
 TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
 {
   const Outcome o = Sheets("sample", "document",
-                           "answer ok           # the start-up warning of the sample's custom size\n"
                            "type 4018 \"0301111\"\n"
                            "click 4003\n"
                            "type 4018 \"0302222\"\n"
