@@ -48,6 +48,7 @@ constexpr CommandRow kCommands[] = {
     {"select", SheetActionKind::Select}, {"answer", SheetActionKind::Answer}, {"apply", SheetActionKind::Apply},
     {"ok", SheetActionKind::Ok},         {"cancel", SheetActionKind::Cancel}, {"choose", SheetActionKind::Choose},
     {"tips", SheetActionKind::Tips},     {"snapshot", SheetActionKind::Snapshot},
+    {"controls", SheetActionKind::Controls},
 };
 
 bool IsWholeNumber(const std::string& word)
@@ -69,7 +70,8 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
     if (row.word == word) command = &row;
   }
   if (command == nullptr) {
-    return in.Fail(script_Shown(word) + " is no action (tab, click, type, select, answer, choose, tips, snapshot, apply, ok, cancel)");
+    return in.Fail(script_Shown(word) +
+                   " is no action (tab, click, type, select, answer, choose, tips, controls, snapshot, apply, ok, cancel)");
   }
   action.kind = command->kind;
   switch (action.kind) {
@@ -96,6 +98,9 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       break;
     case SheetActionKind::Snapshot:
       if (in.More() && (!in.Word(action.text) || action.text != "pages")) return in.Fail("snapshot takes only \"pages\"");
+      break;
+    case SheetActionKind::Controls:
+      if (!in.Word(action.text) || action.text.empty()) return in.Fail("the label of the controls is missing");
       break;
     case SheetActionKind::Answer: {
       if (!in.More()) return in.Fail("the answer is missing");
@@ -232,6 +237,92 @@ void ReadTips(void* context, HWND window)
   }
 }
 
+// The control of the action's id where a person would find it: on the page in front of a sheet (hidden pages
+// hold controls of the same ids), else anywhere in the window in front, the sheet's own buttons included.
+HWND FrontControl(HWND window, int id)
+{
+  if (window == nullptr) return nullptr;
+  if (SendMessageW(window, PSM_GETTABCONTROL, 0, 0) != 0) {
+    const auto page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+    const HWND onPage = page != nullptr ? plat_FindControlIn(page, id) : nullptr;
+    if (onPage != nullptr) return onPage;
+  }
+  return plat_FindControlIn(window, id);
+}
+
+// A click, typing or a selection on a control of the window in front.
+void PlayOnControl(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  const SheetAction& action = *request->action;
+  const HWND control = FrontControl(window, action.control);
+  if (control == nullptr) {
+    request->log->problems.push_back("line " + std::to_string(action.line) + ": the window in front has no control " +
+                                     std::to_string(action.control));
+    return;
+  }
+  // The layer records a fault when the control cannot be used (hidden or disabled).
+  if (action.kind == SheetActionKind::Click) {
+    (void)plat_Click(control);
+  } else if (action.kind == SheetActionKind::Type) {
+    (void)plat_TypeText(control, host_Widen(action.text, CP_UTF8).c_str());
+  } else {
+    (void)plat_SelectItem(control, action.index);
+  }
+}
+
+// One visible control of the window in front as a line of the controls report.
+std::string DescribeControl(const std::string& label, HWND control)
+{
+  WCHAR name[kClassChars] = {};
+  GetClassNameW(control, name, kClassChars);
+  std::string kind = host_Narrow(name);
+  // Radio buttons are told apart from the other buttons: a group of them shows one choice.
+  const DWORD type = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & BS_TYPEMASK;
+  if (kind == "BUTTON" && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)) kind = "RADIO";
+  std::string line = "control " + label + " " + std::to_string(GetDlgCtrlID(control)) + " " + kind +
+                     (IsWindowEnabled(control) ? " enabled" : " disabled");
+  const int count = plat_GetItemCount(control);
+  if (count >= 0) line += " items=" + std::to_string(count) + " selected=" + std::to_string(plat_GetSelectedItem(control));
+  const int check = plat_GetCheck(control);
+  if (check >= 0) line += " check=" + std::to_string(check);
+  WCHAR text[kTipChars] = {};
+  GetWindowTextW(control, text, kTipChars);
+  return line + " text=\"" + host_Narrow(text) + "\"";
+}
+
+struct ControlWalk {
+  HWND parent;
+  std::string label;
+  std::vector<std::string>* lines;
+};
+
+BOOL CALLBACK AddControlLine(HWND window, LPARAM lParam)
+{
+  auto* walk = reinterpret_cast<ControlWalk*>(lParam);
+  // Only the window's own controls: the pages of a sheet and a page's child dialogs report for themselves.
+  if (GetParent(window) == walk->parent && IsWindowVisible(window)) {
+    walk->lines->push_back(DescribeControl(walk->label, window));
+  }
+  return TRUE;
+}
+
+// The controls of the page in front of a sheet, or of the dialog in front.
+void ReadControls(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  HWND owner = window;
+  if (window != nullptr && SendMessageW(window, PSM_GETTABCONTROL, 0, 0) != 0) {
+    owner = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+  }
+  if (owner == nullptr) {
+    request->log->problems.push_back("line " + std::to_string(request->action->line) + ": no window in front");
+    return;
+  }
+  ControlWalk walk{owner, request->action->text, &request->log->controls};
+  EnumChildWindows(owner, AddControlLine, reinterpret_cast<LPARAM>(&walk));
+}
+
 // Every page in turn, as the sheet shows it, then the page that was in front again.
 void WriteSnapshots(void* context, HWND window)
 {
@@ -366,17 +457,9 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
         break;
       case SheetActionKind::Click:
       case SheetActionKind::Type:
-      case SheetActionKind::Select: {
-        const std::u16string text = host_Widen(action.text, CP_UTF8);
-        step.kind = action.kind == SheetActionKind::Click  ? PLAT_UI_CLICK
-                    : action.kind == SheetActionKind::Type ? PLAT_UI_TYPE
-                                                           : PLAT_UI_SELECT;
-        step.controlId = action.control;
-        step.text = action.kind == SheetActionKind::Type ? text.c_str() : nullptr;
-        step.value = action.index;
-        plat_QueueUiStep(&step);  // the text is copied
+      case SheetActionKind::Select:
+        QueueCall(PlayOnControl, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         break;
-      }
       case SheetActionKind::Tips:
         QueueCall(ReadTips, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         break;
@@ -387,6 +470,9 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
           QueueCall(WriteNamedSnapshots,
                     &log->contexts.emplace_back(SheetStepContext{&action, log, snapshotFolder, hostFolder}));
         }
+        break;
+      case SheetActionKind::Controls:
+        QueueCall(ReadControls, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         break;
       case SheetActionKind::Choose:
         // Choosers take their scripted answers in order, whenever the driver shows them.
@@ -430,6 +516,7 @@ unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log)
                  host_Narrow(caption).c_str(), style, answerWord, host_Narrow(text).c_str());
   }
   for (const std::string& tip : log.tips) std::fprintf(out, "%s\n", tip.c_str());
+  for (const std::string& control : log.controls) std::fprintf(out, "%s\n", control.c_str());
   unsigned problems = 0;
   const DWORD faults = plat_GetUiFaultCount();
   for (DWORD i = 0; i < faults; ++i) {

@@ -12,7 +12,7 @@
 
 struct HostOptions;
 
-enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot };
+enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot, Controls };
 
 struct SheetAction {
   SheetActionKind kind = SheetActionKind::Click;
@@ -33,6 +33,8 @@ struct SheetAction {
 //   snapshot [pages]        writes the window in front (a dialog, or the sheet with its page in front) as
 //                           "TEMPLATE.png" in the snapshot folder, named by the template of that dialog or page;
 //                           with "pages" every page of the sheet in turn
+//   controls "label"        notes every visible control of the page or dialog in front under the label: its id,
+//                           class, whether it is enabled, its selection and item count, check state and text
 //   apply | ok | cancel     the sheet's buttons
 // Only answers may follow ok or cancel. False with "line N: why" in `error`.
 [[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,
@@ -56,6 +58,7 @@ struct SheetStepContext {
 struct SheetRunLog {
   std::vector<std::string> snapshots;  // host paths of the pictures written
   std::vector<std::string> tips;       // "tip CONTROL TOOL: text", one per tool a tips action found
+  std::vector<std::string> controls;   // "control LABEL ID CLASS ...", one per visible control a controls action found
   std::vector<std::string> problems;
   std::deque<SheetStepContext> contexts;
 };
@@ -69,7 +72,7 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
                             const std::string& hostFolder, SheetRunLog* log);
 
 // Prints every message box recorded since the last reset (caption, text and the answer given), the tooltips
-// read, every fault of the UI driver and the run's own problems; the number of faults and problems.
+// and controls read, every fault of the UI driver and the run's own problems; the number of faults and problems.
 unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log);
 
 // The command: opens the document or device sheets of the installed printer through the printer's interface

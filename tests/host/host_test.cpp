@@ -610,8 +610,8 @@ TEST_F(HostTest, InstallingThePrinterRunsItsInitializeEvent)
   ClosePrinter(h);
 }
 
-// The sample printer's sheets opened as an application opens them: the document sheets answer their start-up
-// warning and close with OK, giving the DEVMODE; the device sheets save the device settings; every page has its
+// The sample printer's sheets opened as an application opens them: the document sheets open without a warning
+// and close with OK, giving the DEVMODE; the device sheets save the device settings; every page has its
 // picture; Cancel writes no DEVMODE.
 TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
 {
@@ -620,7 +620,8 @@ TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
                              "tab 1\nok\n",
                              {"--snapshot", pages});
   ASSERT_EQ(doc.Exit(), 0) << doc.out << doc.err;
-  EXPECT_EQ(doc.out.find("message 1: "), std::string::npos) << doc.out;  // nothing to warn of
+  // The sample as shipped opens without a warning.
+  EXPECT_EQ(doc.out.find("message 1: "), std::string::npos) << doc.out;
   EXPECT_NE(doc.out.find("sheets: ok (result 1)"), std::string::npos) << doc.out;
   const std::string bytes = Devmode("document");
   ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);

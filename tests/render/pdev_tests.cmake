@@ -13,8 +13,8 @@ string(REPLACE "\"id\": 262, \"name\": \"User paper 1\", \"sizeRange\": 22, \"pr
   "\"id\": 262, \"name\": \"User paper 1\", \"sizeRange\": 22, \"printRange\": 40, \"marginRange\": 41"
   pdev_model "${pdev_model}")
 # Executive has no device code; the default paper is A4 and sizes come in granules of 8.
-string(REPLACE "\"id\": 7, \"name\": \"Executive\", \"byteKept\": 0, \"sizeRange\": 8, \"printRange\": 9, \"marginRange\": 1, \"word1\": 0"
-  "\"id\": 7, \"name\": \"Executive\", \"byteKept\": 0, \"sizeRange\": 8, \"printRange\": 9, \"marginRange\": 1, \"word1\": 65535"
+string(REPLACE "\"id\": 7, \"name\": \"Executive\", \"byteKept\": 0, \"sizeRange\": 8, \"printRange\": 9, \"marginRange\": 1, \"word1\": 1,"
+  "\"id\": 7, \"name\": \"Executive\", \"byteKept\": 0, \"sizeRange\": 8, \"printRange\": 9, \"marginRange\": 1, \"word1\": 65535,"
   pdev_model "${pdev_model}")
 string(REPLACE "\"8\": 0," "\"8\": 9," pdev_model "${pdev_model}")
 string(REPLACE "\"10\": 0," "\"10\": 8," pdev_model "${pdev_model}")

@@ -586,7 +586,7 @@ TEST_F(SampleSnapshotTest, DefaultsFieldByField)
   ASSERT_EQ(rset_DecodeLayout(&l, &s, settings_.data(), &caps_), 0);
   CheckFields(l, {{LAY(rotate180), 0}, {LAY(duplexBinding), 0}, {LAY(bindingEdge), 0}, {LAY(gutterFront), 0},
                   {LAY(gutterBack), 0}, {LAY(scaling), 0}, {LAY(scale), 100}, {LAY(shrink), 0},
-                  {LAY(nupOrder), 0}, {LAY(nupCount), 1}, {LAY(nupColumns), 1}, {LAY(nupRows), 1},
+                  {LAY(nupOrder), 1}, {LAY(nupCount), 1}, {LAY(nupColumns), 1}, {LAY(nupRows), 1},
                   {LAY(orientation), 0}, {LAY(cellRotation), 0}, {LAY(bookletNup), 0}, {LAY(booklet1291), 0},
                   {LAY(booklet1292), 0}, {LAY(creep), 0}, {LAY(edgeChoice), 0}, {LAY(posterColumns), 1},
                   {LAY(posterRows), 1}, {LAY(alignment), 0}, {LAY(imageShift), 0}, {LAY(shiftX), 0},

@@ -65,14 +65,16 @@ TEST_F(ConflictFinder, ResettingEachReportedSettingSettlesTheDefaults)
   EXPECT_EQ(r, DDM_CONFLICT_NONE);
   EXPECT_NE(std::find(reported.begin(), reported.end(), 321), reported.end());
   EXPECT_NE(std::find(reported.begin(), reported.end(), 16), reported.end());
-  // Range-shaped settings are never reported: staple (a stepped range here) conflicts with A5 but stays.
+  // Staple, a list of choices, conflicts with A5: it is reported and its reset settles the conflict.
   Put(8, 11);
   Put(320, 1);
+  reported.clear();
   for (int pass = 0; pass < 50 && (r = Pass()) == DDM_CONFLICT_FOUND; ++pass) {
-    EXPECT_NE(last_, 320);
+    reported.push_back(last_);
     ASSERT_EQ(ddm_ResetSettingToDefault(context_.p, records_.settings.data(), last_, records_.printerData.data()), 1);
   }
   EXPECT_EQ(r, DDM_CONFLICT_NONE);
+  EXPECT_NE(std::find(reported.begin(), reported.end(), 320), reported.end());
 }
 
 TEST_F(ConflictFinder, AConflictThatNeverSettlesStillEnds)

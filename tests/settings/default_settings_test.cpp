@@ -262,8 +262,9 @@ TEST(DefaultSettingsSample, RecordsHoldTheModelAndConfigurationDefaults) {
   std::vector<BYTE> settings(kSettingsRecordSize), printerData(kPrinterDataSize);
   ASSERT_EQ(ddm_BuildDefaultSettings(context.p, settings.data(), printerData.data(), u"Sample printer"), 1);
 
-  // Fields written by follow-ups or shared with a later id hold another setting's value; 1 is the printer name.
-  const WORD kShared[] = {1, 297, 310, 325, 326, 344, 363};
+  // Fields written by follow-ups or shared with a later id hold another setting's value; 1 is the printer name;
+  // the annotation font 357 holds the face and size of 358 and 359 written after it.
+  const WORD kShared[] = {1, 297, 310, 325, 326, 344, 357, 363};
   int compared = 0;
   for (DWORD group = 0; group < DDM_GROUP_COUNT; ++group) {
     const SettingDescriptor* descriptors = nullptr;

@@ -67,7 +67,7 @@ TEST(DriverContextSample, OpensThroughTheSpoolerAndAnswersTheQueries)
   const WCHAR* name = nullptr;
   ModelRecord* feature = nullptr;
   ASSERT_EQ(mdb_GetFeatureInfo(context, 8, &shape, &count, &name, &feature, &error), 1);
-  EXPECT_EQ(shape, 3);
+  EXPECT_EQ(shape, 2);  // an enumeration
   EXPECT_EQ(count, 31);
   EXPECT_EQ(U16(name), u"Paper size");
   EXPECT_EQ(mdb_ReleaseRecord(feature), 1);

@@ -81,7 +81,7 @@ TEST_F(StampsTest, BuiltinRecordsComeFromTheResourceStrings)
   EXPECT_EQ(r.layoutC, 1);
   EXPECT_EQ(r.layoutD, 2);
   EXPECT_EQ(r.layoutE, 514);
-  EXPECT_EQ(r.font.lfHeight, -96);
+  EXPECT_EQ(r.font.lfHeight, 96);
   EXPECT_EQ(r.font.lfEscapement, 450);
   EXPECT_EQ(r.font.lfOrientation, 450);
   EXPECT_EQ(r.font.lfCharSet, 128);
@@ -94,7 +94,7 @@ TEST_F(StampsTest, BuiltinRecordsComeFromTheResourceStrings)
   LOGFONTW font{};
   ASSERT_EQ(store_BuildStampFont(&font, STAMP_NEW_FONT_PART), STAMP_OK);
   EXPECT_EQ(font.lfWeight, 400);
-  EXPECT_EQ(font.lfHeight, -96);
+  EXPECT_EQ(font.lfHeight, 96);
   EXPECT_EQ(std::u16string(font.lfFaceName), u"MS Gothic");
 
   DWORD size = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "joboutput/keyed_list.h"
+#include "settings/paper_margins.h"
 #include "settings/user_store.h"
 #include "tests/ui/colour_pages.h"
 #include "tests/ui/favorites_fixture.h"
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr DWORD kMine = 5;
+constexpr WORD kCustomPaper = 256;
 constexpr WORD kOrientation = 7;
 constexpr LONG kLandscape = 2;
 constexpr UINT kStringNameInUse = 4717;
@@ -70,6 +72,17 @@ class FavouriteDialog : public uitest::ColourPages {
 
   void* Settings() { return session_->current.settings; }
   void* PrinterData() { return session_->current.printerData; }
+  // 110 mm kept on every side of the custom size for the whole printer: they do not fit its 210 x 297 mm, so the
+  // device check of an import names them (and resets them, so each import needs them again).
+  void StoreBadCustomMargins()
+  {
+    PaperMarginList* list = store_LoadPaperMargins(state_->printer);
+    ASSERT_NE(list, nullptr);
+    const LONG margins[4] = {1100, 1100, 1100, 1100};
+    EXPECT_EQ(store_PutPaperMarginEntry(state_->printer, list, kCustomPaper, margins), MARGIN_OK);
+    EXPECT_EQ(store_SavePaperMargins(state_->printer, list), MARGIN_OK);
+    (void)store_FreePaperMargins(list);
+  }
   // "UserIndex" as stored, capacity entries.
   std::vector<WORD> Index()
   {
@@ -585,6 +598,7 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
     SelectLine(0);
     SetFocus(Control(FAV_MANAGE_LIST));
     const LONG lines = Lines();
+    StoreBadCustomMargins();
     plat_ResetChoosers();
     plat_ResetMessageBoxes();
     for (const char16_t* answer : c.answers) plat_ScriptFileChooser(answer);
@@ -593,7 +607,7 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
     std::u16string title;
     EXPECT_EQ(ChooserInitial(0, &title), u"");
     EXPECT_EQ(title, Label(4709));
-    // An imported file is first checked against the device: the sample's custom size margins are named.
+    // An imported file is first checked against the device: the custom size's margins are named.
     const DWORD checked = c.added != nullptr ? 1 : 0;
     ASSERT_EQ(plat_GetMessageBoxCount(), c.messages.size() + checked);
     if (checked != 0) {
@@ -680,7 +694,7 @@ TEST_F(FavouriteDialog, AnImportTakesOnlyDocumentSettingsTheModelOffers)
   }
 }
 
-// What the device would adjust in an imported favourite (on the sample, the custom size's margins) is shown with
+// What the device would adjust in an imported favourite (the custom size's margins stored too wide) is shown with
 // the favourite's name whichever answer is given; the file's own settings stay in the favourite.
 TEST_F(FavouriteDialog, AnImportTheDeviceAdjustsIsStoredAdjustedOnlyWhenTheUserAgrees)
 {
@@ -696,6 +710,7 @@ TEST_F(FavouriteDialog, AnImportTheDeviceAdjustsIsStoredAdjustedOnlyWhenTheUserA
   for (const int answer : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(answer);
     OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
+    StoreBadCustomMargins();
     plat_ResetMessageBoxes();
     plat_SetMessageBoxScript(&answer, 1);
     const LONG lines = Lines();

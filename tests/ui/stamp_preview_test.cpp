@@ -148,7 +148,7 @@ TEST_F(StampPreview, FontAndPenAreScaledFromThePage)
 }
 
 // Every built-in stamp as the store loads it into the settings (its font members as the LOGFONTW keeps them,
-// the height negative) gives a font and draws its text on the preview.
+// the height as the model gives it, positive) gives a font and draws its text on the preview.
 TEST_F(StampPreview, StampsAsTheStoreLoadsThemAreDrawn)
 {
   for (int row = 1; row <= STAMP_BUILTIN_COUNT; ++row) {
@@ -158,13 +158,13 @@ TEST_F(StampPreview, StampsAsTheStoreLoadsThemAreDrawn)
     ASSERT_EQ(dlg_LoadStampIntoSettings(stamp.name, page_, STAMP_LOAD_BUILTIN, state_->driver, settings_,
                                         session_->current.printerData),
               STAMP_LOADED);
-    ASSERT_LT(stamp.font.lfHeight, 0) << "the sample's stamps keep a character height";
+    ASSERT_GT(stamp.font.lfHeight, 0) << "the sample's stamps keep a positive point size";
     LOGFONTW font{};
     StampPen pen{};
     const LOGFONTW resolved{};
     ASSERT_EQ(pic_BuildStampFont(nullptr, settings_, kPaletteRelative, &resolved, &font, &pen), 1);
     // 600 dpi: a point is 600 / 72 dots, and 106 pixels stand for 202 mm.
-    const double pixels = -stamp.font.lfHeight * 600.0 / 72.0 * 106.0 / (600.0 * 202.0 / 25.4);
+    const double pixels = stamp.font.lfHeight * 600.0 / 72.0 * 106.0 / (600.0 * 202.0 / 25.4);
     EXPECT_EQ(font.lfHeight, -std::max(4L, static_cast<long>(pixels)));
     EXPECT_EQ(font.lfEscapement, stamp.font.lfEscapement);
     EXPECT_EQ(font.lfWeight, stamp.font.lfWeight);

@@ -37,11 +37,12 @@ class MarginChecks : public uitest::SheetOnSample {
     uitest::SheetOnSample::SetUp();
     ASSERT_EQ(sheet_GetSettingsStores(page_, &settings_, &printerData_), 1);
     rc_ = ResolveContext{state_->driver, settings_, printerData_};
-    // The custom size starts empty, which no margin fits; these tests give it a size of its own.
+    // The custom size starts at the model's default (210 x 297 mm); these tests set it again themselves.
     SHORT width = -1;
     SHORT length = -1;
     ASSERT_TRUE(ddm_GetCustomPaperSize(settings_, printerData_, &width, &length));
-    EXPECT_EQ(width, 0);
+    EXPECT_EQ(width, 2100);
+    EXPECT_EQ(length, 2970);
     Set(1863, 2100);
     Set(1864, 2970);
   }

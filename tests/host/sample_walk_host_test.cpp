@@ -1,0 +1,366 @@
+// The sample printer as shipped, walked as a person looks through it: every page of the document and device sheets
+// of both interface builds and every sub-dialog and sub-sheet a page opens, each read by the sheets command. Each
+// must open without a message, show a selection in every list that has entries, show a value in every number
+// field, and OK on the untouched sheet must leave the DEVMODE and the printer's stores as they were.
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host_fixture.h"
+#include "win/registry.h"
+#include "win/spooler.h"
+
+namespace {
+
+using hostfx::Outcome;
+
+// One control as the sheets command's "controls" action reports it.
+struct Control {
+  std::string label;
+  int id = 0;
+  std::string kind;
+  bool enabled = false;
+  int items = -1;
+  int selected = -1;
+  int check = -1;
+  std::string text;
+};
+
+std::vector<Control> ReadControls(const std::string& out)
+{
+  std::vector<Control> controls;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("control ", 0) != 0) continue;
+    std::istringstream words(line.substr(8));
+    Control c;
+    std::string state;
+    words >> c.label >> c.id >> c.kind >> state;
+    c.enabled = state == "enabled";
+    for (std::string word; words >> word;) {
+      if (word.rfind("items=", 0) == 0) c.items = std::stoi(word.substr(6));
+      if (word.rfind("selected=", 0) == 0) c.selected = std::stoi(word.substr(9));
+      if (word.rfind("check=", 0) == 0) c.check = std::stoi(word.substr(6));
+      if (word.rfind("text=", 0) == 0) {
+        const size_t at = line.find(" text=\"");
+        c.text = line.substr(at + 7, line.size() - at - 8);
+        break;
+      }
+    }
+    controls.push_back(c);
+  }
+  return controls;
+}
+
+// A finding the walk knows of and leaves to the code that owns it: where (the label of the page or dialog) and the
+// control.
+struct Known {
+  std::string where;
+  int control;
+  const char* reason;
+};
+
+// What the walk finds wrong with the controls of one run: lists with entries but no selection, and number fields
+// (an edit with its up-down control) left empty.
+std::vector<std::string> Findings(const std::vector<Control>& controls, const std::vector<Known>& known)
+{
+  std::vector<std::string> found;
+  auto isKnown = [&](const Control& c) {
+    for (const Known& k : known) {
+      if (k.where == c.label && k.control == c.id) return true;
+    }
+    return false;
+  };
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const Control& c = controls[i];
+    if (!c.enabled || isKnown(c)) continue;
+    const bool list = c.kind == "COMBOBOX" || c.kind == "LISTBOX";
+    if (list && c.items > 0 && c.selected < 0) {
+      found.push_back(c.label + ": list " + std::to_string(c.id) + " shows no selection");
+    }
+    // A number field is an edit followed by its up-down control in the template.
+    const bool numberField = c.kind == "EDIT" && i + 1 < controls.size() &&
+                             controls[i + 1].kind == "msctls_updown32" && controls[i + 1].label == c.label;
+    if (numberField && c.text.empty()) found.push_back(c.label + ": number field " + std::to_string(c.id) + " is empty");
+  }
+  // A run of radio buttons is one group: one of them is checked.
+  for (size_t i = 0; i < controls.size();) {
+    size_t end = i;
+    bool checked = false, usable = false;
+    while (end < controls.size() && controls[end].kind == "RADIO" && controls[end].label == controls[i].label) {
+      checked = checked || controls[end].check == 1;
+      usable = usable || (controls[end].enabled && !isKnown(controls[end]));
+      ++end;
+    }
+    if (end > i && usable && !checked) {
+      found.push_back(controls[i].label + ": radio group from " + std::to_string(controls[i].id) + " shows no choice");
+    }
+    i = end > i ? end : i + 1;
+  }
+  return found;
+}
+
+// The message boxes (beyond the questions the script answers) and faults a run reported.
+std::vector<std::string> Complaints(const Outcome& run, size_t answered)
+{
+  std::vector<std::string> lines;
+  std::istringstream out(run.out);
+  size_t messages = 0;
+  for (std::string line; std::getline(out, line);) {
+    const bool message = line.rfind("message ", 0) == 0;
+    if (message && ++messages <= answered) continue;
+    if (message || line.rfind("fault", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Setting 374 names the document-property file each OK writes afresh: a new temporary name is no change.
+constexpr size_t kDocPropFileOffset = 930;
+constexpr size_t kDocPropFileBytes = 258;
+
+std::string WithoutDocPropFile(std::string devmode)
+{
+  if (devmode.size() >= kDocPropFileOffset + kDocPropFileBytes) {
+    devmode.replace(kDocPropFileOffset, kDocPropFileBytes, std::string(kDocPropFileBytes, '\0'));
+  }
+  return devmode;
+}
+
+struct SheetCase {
+  const char* kind;       // "document" or "device"
+  const char* interface;  // "print" or "fax"
+};
+
+// A sub-dialog or sub-sheet: the page of the sheet it is opened from, its opener and how it is closed; sub-sheets
+// have tabs of their own.
+struct DialogCase {
+  const char* name;
+  SheetCase sheet;
+  int tab;
+  int opener;
+  int tabs;  // 0 for a dialog
+  int closer;
+  const char* answer = nullptr;  // the answer to the question the opener asks first, if any
+};
+
+constexpr SheetCase kSheets[] = {
+    {"document", "print"},
+    {"document", "fax"},
+    {"device", "print"},
+    {"device", "fax"},
+};
+
+constexpr int kDialogOk = 1092;
+constexpr int kDialogCancel = 1091;
+constexpr int kSheetOk = 1;  // IDOK of a sub-sheet's frame
+constexpr int kSubstitutionOk = 1307;
+constexpr int kUserSizesCancel = 1305;
+
+const DialogCase kDialogs[] = {
+    {"favourite-save", {"document", "print"}, 0, 1355, 0, kDialogCancel},
+    {"favourite-edit", {"document", "print"}, 0, 1356, 0, kDialogCancel},
+    {"custom-size", {"document", "print"}, 0, 1816, 0, kDialogOk},
+    {"print-details", {"document", "print"}, 0, 1352, 0, kDialogOk},
+    {"page-setup", {"document", "print"}, 0, 1354, 4, kSheetOk},
+    // The bypass tray's dialog asks first whether to feed from the bypass tray; yes changes the paper source.
+    {"manual-feed", {"document", "print"}, 1, 2832, 0, kDialogOk, "yes"},
+    {"paper-type", {"document", "print"}, 1, 1008, 0, kDialogOk},
+    {"covers", {"document", "print"}, 1, 1004, 0, kDialogOk},
+    {"inserts", {"document", "print"}, 1, 1001, 0, kDialogOk},
+    {"finishing", {"document", "print"}, 1, 1003, 0, kDialogOk},
+    {"colour-adjustment", {"document", "print"}, 2, 1087, 3, kSheetOk},
+    {"colour-balance", {"document", "print"}, 2, 1091, 3, kSheetOk},
+    {"colour-profiles", {"document", "print"}, 2, 1088, 3, kSheetOk},
+    {"new-stamp", {"document", "print"}, 3, 1358, 0, kDialogCancel},
+    // Closed with Cancel: opening resolves the annotation face to an installed font, which OK would store.
+    {"annotations", {"document", "print"}, 3, 1091, 0, kDialogCancel},
+    {"fonts", {"document", "print"}, 4, 3311, 0, kDialogOk},
+    {"version", {"document", "print"}, 4, 3312, 0, kDialogOk},
+    {"units", {"document", "print"}, 4, 3313, 0, kDialogOk},
+    {"fax-details", {"document", "fax"}, 0, 4022, 0, kDialogOk},
+    {"cover-sheet", {"document", "fax"}, 0, 4024, 0, kDialogOk},
+    {"fax-notice", {"document", "fax"}, 0, 4044, 0, kDialogOk},
+    {"fax-page-setup", {"document", "fax"}, 1, 1354, 4, kSheetOk},
+    {"fax-new-stamp", {"document", "fax"}, 3, 1358, 0, kDialogCancel},
+    {"fax-annotations", {"document", "fax"}, 3, 1091, 0, kDialogCancel},
+    {"font-substitution", {"device", "print"}, 0, 1064, 0, kSubstitutionOk},
+    // Closed with Cancel: OK on the untouched dialog rewrites the printer's data (chunk 3) differently, which
+    // the dialog's code has yet to avoid.
+    {"user-paper-sizes", {"device", "print"}, 0, 1065, 0, kUserSizesCancel},
+    {"fax-dial-options", {"device", "fax"}, 0, 3477, 0, kDialogOk},
+    {"fax-font-substitution", {"device", "fax"}, 0, 1064, 0, kSubstitutionOk},
+    {"fax-user-paper-sizes", {"device", "fax"}, 0, 1065, 0, kUserSizesCancel},
+};
+
+// Findings that belong to code another change owns; each shows what is still open.
+const std::vector<Known> kKnown = {
+    {"new-stamp", 1371, "the stamp face names a font the font mapping does not yet resolve to an installed face"},
+    {"fax-new-stamp", 1371, "the stamp face names a font the font mapping does not yet resolve to an installed face"},
+    {"fax-details", 4402, "the fax details dialog's radio groups show no choice (fax dialog code)"},
+    {"fax-details", 4403, "the fax details dialog's radio groups show no choice (fax dialog code)"},
+    {"fax-details", 4406, "the fax details dialog's radio groups show no choice (fax dialog code)"},
+};
+
+class SampleWalk : public hostfx::HostFixture {
+ protected:
+  [[nodiscard]] std::vector<std::string> SheetArgs(const SheetCase& sheet) const
+  {
+    return {"--interface", sheet.interface};
+  }
+
+  // The number of tabs of a sheet: the pictures the sheets command takes of its pages when it closes.
+  [[nodiscard]] int TabCount(const SheetCase& sheet) const
+  {
+    const std::string folder = dir_ + "/" + sheet.kind + "-" + sheet.interface + "-pages";
+    std::vector<std::string> extra = SheetArgs(sheet);
+    extra.insert(extra.end(), {"--snapshot", folder});
+    const Outcome run = Sheets("count", sheet.kind, "cancel\n", extra);
+    EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
+    int pages = 0;
+    while (std::filesystem::exists(folder + "/page-" + std::to_string(pages + 1) + ".png")) ++pages;
+    return pages;
+  }
+
+  // Every value of the printer's data and of the user's keys of the sample model, by path; the temporary-file
+  // records (and the path of the last document-property file) are bookkeeping of files, not settings.
+  [[nodiscard]] std::map<std::string, std::string> Stores() const
+  {
+    std::map<std::string, std::string> values;
+    EXPECT_TRUE(plat_SetRoot(root_.c_str()));
+    HANDLE printer = nullptr;
+    if (OpenPrinterW(hostfx::kPrinter, &printer, nullptr)) {
+      for (DWORD i = 0;; ++i) {
+        WCHAR name[256] = {};
+        BYTE data[8192] = {};
+        DWORD nameBytes = 0, type = 0, dataBytes = 0;
+        if (EnumPrinterDataW(printer, i, name, sizeof name, &nameBytes, &type, data, sizeof data, &dataBytes) !=
+            ERROR_SUCCESS) {
+          break;
+        }
+        values["printer/" + Narrow(name)] = std::string(reinterpret_cast<char*>(data), dataBytes);
+      }
+      ClosePrinter(printer);
+    }
+    for (const char16_t* root : {u"Software\\Mirel"}) AddKey(HKEY_CURRENT_USER, root, "user/", values);
+    return values;
+  }
+
+  static std::string Narrow(const WCHAR* text)
+  {
+    std::string s;
+    for (; *text != 0; ++text) s += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return s;
+  }
+
+  static void AddKey(HKEY parent, const std::u16string& path, const std::string& prefix,
+                     std::map<std::string, std::string>& values)
+  {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256] = {};
+      BYTE data[8192] = {};
+      DWORD nameChars = 256, type = 0, dataBytes = sizeof data;
+      if (RegEnumValueW(key, i, name, &nameChars, nullptr, &type, data, &dataBytes) != ERROR_SUCCESS) break;
+      const std::string text(reinterpret_cast<char*>(data), dataBytes);
+      if (Narrow(name).rfind("FdrlInfo_", 0) == 0 || text.find(std::string("Q\0V\0F\0", 6)) != std::string::npos) {
+        continue;
+      }
+      values[prefix + Narrow(path.c_str()) + "/" + Narrow(name)] = text;
+    }
+    std::vector<std::u16string> children;
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256] = {};
+      DWORD nameChars = 256;
+      if (RegEnumKeyExW(key, i, name, &nameChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      children.push_back(path + u"\\" + name);
+    }
+    RegCloseKey(key);
+    for (const std::u16string& child : children) AddKey(parent, child, prefix, values);
+  }
+
+  // Plays the script; expects no message and no fault, and no finding beyond the known ones.
+  Outcome Walk(const std::string& tag, const SheetCase& sheet, const std::string& script) const
+  {
+    const Outcome run = Sheets(tag, sheet.kind, script, SheetArgs(sheet));
+    EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
+    size_t answered = 0;
+    for (size_t at = script.find("answer "); at != std::string::npos; at = script.find("answer ", at + 1)) ++answered;
+    EXPECT_EQ(Complaints(run, answered), std::vector<std::string>{}) << run.out;
+    EXPECT_EQ(Findings(ReadControls(run.out), kKnown), std::vector<std::string>{}) << run.out;
+    if (script.find("controls") != std::string::npos) {
+      EXPECT_FALSE(ReadControls(run.out).empty()) << run.out;
+    }
+    return run;
+  }
+
+  // Both runs of a sheet closed with OK left the same DEVMODE and the same stores.
+  void ExpectSameOutcome(const SheetCase& sheet, const std::string& first, const std::string& second,
+                         const std::map<std::string, std::string>& storesBefore) const
+  {
+    if (std::string(sheet.kind) == "document") {
+      const std::string a = Devmode(first);
+      const std::string b = Devmode(second);
+      ASSERT_EQ(a.size(), hostfx::kDevmodeBytes);
+      EXPECT_TRUE(WithoutDocPropFile(a) == WithoutDocPropFile(b)) << "the DEVMODE changed";
+    }
+    const auto after = Stores();
+    for (const auto& [path, value] : storesBefore) {
+      const auto it = after.find(path);
+      EXPECT_TRUE(it != after.end() && it->second == value) << path << " changed or went";
+    }
+    for (const auto& [path, value] : after) EXPECT_TRUE(storesBefore.count(path) != 0) << path << " was added";
+  }
+};
+
+// Every page of every sheet: nothing to complain of, and OK on the walked sheet writes what OK on the sheet as it
+// opened wrote.
+TEST_F(SampleWalk, EveryPageOfEverySheetShowsItsSettingsAndOkChangesNothing)
+{
+  for (const SheetCase& sheet : kSheets) {
+    SCOPED_TRACE(std::string(sheet.kind) + " sheet, " + sheet.interface + " build");
+    const int tabs = TabCount(sheet);
+    ASSERT_GE(tabs, 2);
+    const Outcome first = Walk("first", sheet, "ok\n");
+    EXPECT_NE(first.out.find("sheets: ok"), std::string::npos) << first.out;
+    const auto stores = Stores();
+    ASSERT_FALSE(stores.empty());
+    std::string script;
+    for (int i = 0; i < tabs; ++i) {
+      script += "tab " + std::to_string(i) + "\ncontrols \"" + sheet.kind + "-" + sheet.interface + "-" +
+                std::to_string(i) + "\"\n";
+    }
+    const Outcome walked = Walk("walked", sheet, script + "ok\n");
+    EXPECT_NE(walked.out.find("sheets: ok"), std::string::npos) << walked.out;
+    ExpectSameOutcome(sheet, "first", "walked", stores);
+  }
+}
+
+// Every sub-dialog and sub-sheet, opened from its page and closed: the same checks on what it shows, and the
+// sheet's OK afterwards still changes nothing.
+TEST_F(SampleWalk, EverySubDialogShowsItsSettingsAndClosingItUnchangedChangesNothing)
+{
+  for (const DialogCase& dialog : kDialogs) {
+    SCOPED_TRACE(dialog.name);
+    // OK from the dialog's page as it opened: what the page itself sets up (the stamp store, say) is in place.
+    const Outcome first = Walk("first", dialog.sheet, "tab " + std::to_string(dialog.tab) + "\nok\n");
+    const auto stores = Stores();
+    std::string script = "tab " + std::to_string(dialog.tab) + "\nclick " + std::to_string(dialog.opener) + "\n";
+    if (dialog.answer != nullptr) script += std::string("answer ") + dialog.answer + "\n";
+    if (dialog.tabs == 0) script += std::string("controls \"") + dialog.name + "\"\n";
+    for (int i = 0; i < dialog.tabs; ++i) {
+      script += "tab " + std::to_string(i) + "\ncontrols \"" + dialog.name + "-" + std::to_string(i) + "\"\n";
+    }
+    script += "click " + std::to_string(dialog.closer) + "\nok\n";
+    const Outcome walked = Walk(dialog.name, dialog.sheet, script);
+    EXPECT_NE(walked.out.find("sheets: ok"), std::string::npos) << walked.out;
+    // An answered question is a change the person made.
+    if (dialog.answer == nullptr) ExpectSameOutcome(dialog.sheet, "first", dialog.name, stores);
+  }
+}
+
+}  // namespace
