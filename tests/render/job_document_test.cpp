@@ -779,11 +779,16 @@ bool Apart(const Box& a, const Box& b, double slack)
 }
 
 // A booklet with two pages a half: on each side the first two pages share one half of the sheet, the other two
-// the other half; each pair lies apart at one scale, all inside the sheet.
-TEST_F(JobInProcess, BookletWithTwoUpPlacesEachPairInItsHalf)
+// the other half; each pair lies apart at one scale, all inside the sheet. The page order decides which page of a
+// pair comes first along the half (the half's cells are turned): no order and "left to right" are opposite.
+class BookletPairOrder : public JobInProcess, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BookletPairOrder, BookletWithTwoUpPlacesEachPairInItsHalf)
 {
+  const int order = GetParam();
   SetPdevSetting(321, 2);
   SetPdevSetting(295, 2);
+  SetPdevSetting(264, order);
   const DWORD job = StartSpoolJob();
   ASSERT_NE(job, 0u);
   ASSERT_TRUE(Call('D', job));
@@ -825,17 +830,20 @@ TEST_F(JobInProcess, BookletWithTwoUpPlacesEachPairInItsHalf)
     }
     EXPECT_TRUE(Apart(boxes[0], boxes[1], 0.01));
     EXPECT_TRUE(Apart(boxes[2], boxes[3], 0.01));
-    // The half's top lies along the sheet's right edge; as on a sheet of two pages a side, the earlier page of
-    // a pair takes the half's lower cell, towards the sheet's left edge. No page is mirrored (device y runs
-    // down, the page-description y up).
-    EXPECT_LT(boxes[0].left, boxes[1].left);
-    EXPECT_LT(boxes[2].left, boxes[3].left);
+    // The half's top lies along the sheet's right edge. Without an order, as on a sheet of two pages a side, the
+    // earlier page of a pair takes the half's lower cell, towards the sheet's left edge; "left to right" puts it
+    // in the upper cell, first in reading order. No page is mirrored (device y runs down, the page-description
+    // y up).
+    EXPECT_EQ(boxes[0].left < boxes[1].left, order == 0);
+    EXPECT_EQ(boxes[2].left < boxes[3].left, order == 0);
     for (size_t i = 0; i < 4; ++i) {
       const std::vector<double>& m = s.transforms[side * 4 + i];
       EXPECT_LT(m[0] * m[3] - m[1] * m[2], 0) << i;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(JobInProcess, BookletPairOrder, ::testing::Values(0, 1));
 
 // A stamp over each side of a booklet with two pages a half: the stamp goes onto the half its pages share. The
 // stamp's cell is the whole page fitted on the half at the booklet scale; the overlay origin moves the stamp

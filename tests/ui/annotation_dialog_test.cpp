@@ -206,27 +206,29 @@ TEST_F(AnnotationDialog, RowsShowItemsAndTheirPositions)
   SetStored(352, 2);
   Open();
   Notify(PSN_SETACTIVE);
-  // An item that is off has an empty third column; the position shows its label only.
-  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Date\tOn\tBottom left", u"User\tOff\t"}));
+  // An item that is off has an empty third column; the position shows its label only. The sample's other
+  // items follow, off as shipped.
+  const std::vector<std::u16string> sampleRest = {u"Document name\tOff\t", u"Page number\tOff\t", u"Date\tOff\t",
+                                                  u"Time\tOff\t"};
+  std::vector<std::u16string> expected = {u"Date\tOn\tBottom left", u"User\tOff\t"};
+  expected.insert(expected.end(), sampleRest.begin(), sampleRest.end());
+  EXPECT_EQ(Rows(), expected);
   SetStored(1297, 1);
   Notify(PSN_SETACTIVE);
-  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Date\tOn\tBottom left", u"User\tOn\tTop right"}));
+  expected[1] = u"User\tOn\tTop right";
+  EXPECT_EQ(Rows(), expected);
 }
 
 TEST_F(AnnotationDialog, EveryItemHiddenShowsTheNothingRow)
 {
   WCHAR nothing[ANNOTATION_NOTHING_CHARS + 1] = {};
   ASSERT_GT(LoadStringW(sys_GetResourceModule(), LIST_STRING_NOTHING, nothing, ANNOTATION_NOTHING_CHARS + 1), 0);
-  // The sample model has no lists for the items: none is listed.
-  Open();
-  Notify(PSN_SETACTIVE);
-  EXPECT_EQ(Rows(), std::vector<std::u16string>{nothing});
-  Close();
-  // Items whose state is hidden or disabled are not listed either.
+  // Items whose state is hidden or disabled are not listed: with every item of the sample so, none is.
   CacheItems();
   Open();
   ASSERT_TRUE(sheet_SetSettingDisplayState(dialog_, 1296, DISPLAY_HIDDEN));
   ASSERT_TRUE(sheet_SetSettingDisplayState(dialog_, 1297, 1));
+  for (WORD id = 1298; id <= 1301; ++id) ASSERT_TRUE(sheet_SetSettingDisplayState(dialog_, id, DISPLAY_HIDDEN));
   const PageItemRecord* list = sheet_FindItemByControlId(dialog_, ANNOTATION_PAGE, ANNOTATION_ITEM_LIST);
   ItemContext context = ContextOf(dialog_);
   SendMessageW(Control(ANNOTATION_ITEM_LIST), LB_RESETCONTENT, 0, 0);

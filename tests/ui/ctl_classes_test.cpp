@@ -758,8 +758,13 @@ TEST_F(ControlPage, RefusedTrackbarPositionJumpsBack)
   static const TrackbarSpec track{1, 0, 0};
   SetStored(kColourMode, 0);
   Open({Item(1001, kColourBinding, 1, CTL_CLASS_TRACKBAR, &track)}, {{1001, TRACKBAR_CLASSW, 0}});
-  SendMessageW(Window(1001), TBM_SETRANGEMAX, TRUE, 5);
+  // A trackbar moves along a range: the colour mode's values 0-2 as one, the enforced mode refusing the move.
+  OptionList* list = List(kColourMode);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(ddm_SetOptionListShape(list, 6));
+  SetRange(list, 0, 2);
   Notify(PSN_SETACTIVE);
+  EXPECT_EQ(SendMessageW(Window(1001), TBM_GETRANGEMAX, 0, 0), 2);
   EXPECT_EQ(SendMessageW(Window(1001), TBM_GETPOS, 0, 0), 0);
   EnforceColourMode();
   SendMessageW(Window(1001), TBM_SETPOS, TRUE, 2);

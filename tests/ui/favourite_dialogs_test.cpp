@@ -566,7 +566,6 @@ TEST_F(FavouriteDialog, ExportProposesTheCleanedNameAndReportsAFailedWrite)
 // name is appended without a message.
 TEST_F(FavouriteDialog, ImportThroughTheChooser)
 {
-  GTEST_SKIP() << "the sample no longer raises the device check's margin question on import (an unset custom size is not a bad paper); the case needs a fixture whose margins the device adjusts";
   const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
                                 nullptr, 0};
   ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Mine", u"my comment", u"C:\\fav\\mine.fav"), 1);
@@ -698,7 +697,6 @@ TEST_F(FavouriteDialog, AnImportTakesOnlyDocumentSettingsTheModelOffers)
 // the favourite's name whichever answer is given; the file's own settings stay in the favourite.
 TEST_F(FavouriteDialog, AnImportTheDeviceAdjustsIsStoredAdjustedOnlyWhenTheUserAgrees)
 {
-  GTEST_SKIP() << "the sample no longer raises the device check's margin question on import (an unset custom size is not a bad paper); the case needs a fixture whose margins the device adjusts";
   std::vector<BYTE> turned(static_cast<const BYTE*>(Settings()),
                            static_cast<const BYTE*>(Settings()) + kSettingsRecordSize);
   uitest::SetSetting(turned.data(), kOrientation, kLandscape, PrinterData());
