@@ -1,7 +1,9 @@
 // The control classes of the pages as a person meets them on the sample printer's document sheet: letters typed
 // into a numeric edit and the page left, a list used on the page kept after that, the sheet's opening, which has
-// nothing to warn about, and the device sheet's OK with user information ticked.
+// nothing to warn about, a custom size given in its dialog and printed, and the device sheet's OK with user
+// information ticked.
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -61,6 +63,46 @@ TEST_F(PageControlsHost, OpeningTheSheetWarnsOfNoMarginsWhileTheCustomSizeIsUnse
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
+}
+
+// The lines of the job listing that begin with the operator's name.
+std::vector<std::string> Operators(const std::string& listing, const std::string& name)
+{
+  std::vector<std::string> found;
+  const std::string key = " " + name + " ";
+  for (size_t at = listing.find(key); at != std::string::npos; at = listing.find(key, at + 1)) {
+    const size_t end = listing.find('\n', at);
+    found.push_back(listing.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+  }
+  return found;
+}
+
+// The paper "Custom size" chosen on the first page opens the custom size's dialog; the size typed there (150 x 200
+// mm) goes with the document's settings, and every sheet of the job goes out at that size.
+TEST_F(PageControlsHost, ACustomSizeGivenInItsDialogIsStoredAndPrinted)
+{
+  const Outcome run = Sheets("custom", "document",
+                             "tab 0\n"
+                             "select 1006 10     # paper size: Custom size, which opens its dialog\n"
+                             "type 3791 \"150\"   # width, mm\n"
+                             "type 3792 \"200\"   # length, mm\n"
+                             "click 1092         # OK\n"
+                             "ok\n");
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("message "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
+  hostfx::DevmodeReader devmode(driver_, Devmode("custom"));
+  ASSERT_TRUE(devmode.Loaded());
+  EXPECT_EQ(devmode.Value(8), 256);
+  EXPECT_EQ(devmode.Value(10), 1500) << "dmPaperWidth";
+  EXPECT_EQ(devmode.Value(9), 2000) << "dmPaperLength";
+
+  const Outcome print = Run("print", Args("print", {"--script", SampleScript(), "--job-devmode", DevmodePath("custom")}));
+  ASSERT_EQ(print.Exit(), 0) << print.err;
+  const std::vector<std::string> sheets = Operators(print.out, "Ec");
+  ASSERT_FALSE(sheets.empty()) << print.out;
+  for (const std::string& sheet : sheets) EXPECT_NE(sheet.find(" width=150 height=200"), std::string::npos) << sheet;
 }
 
 // The print build's device sheet: ticking "User information" while user identification is off leaves the user-id

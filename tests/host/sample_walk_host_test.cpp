@@ -212,14 +212,10 @@ class SampleWalk : public hostfx::HostFixture {
     return {"--interface", sheet.interface};
   }
 
-  // The number of tabs of a sheet: the pictures the sheets command takes of its pages when it closes.
-  [[nodiscard]] int TabCount(const SheetCase& sheet) const
+  // The number of tabs of a sheet: the pictures the sheets command took of its pages when it closed (the
+  // run was given --snapshot FOLDER).
+  [[nodiscard]] static int TabCount(const std::string& folder)
   {
-    const std::string folder = dir_ + "/" + sheet.kind + "-" + sheet.interface + "-pages";
-    std::vector<std::string> extra = SheetArgs(sheet);
-    extra.insert(extra.end(), {"--snapshot", folder});
-    const Outcome run = Sheets("count", sheet.kind, "cancel\n", extra);
-    EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
     int pages = 0;
     while (std::filesystem::exists(folder + "/page-" + std::to_string(pages + 1) + ".png")) ++pages;
     return pages;
@@ -284,9 +280,12 @@ class SampleWalk : public hostfx::HostFixture {
   }
 
   // Plays the script; expects no message and no fault, and no finding beyond the known ones.
-  Outcome Walk(const std::string& tag, const SheetCase& sheet, const std::string& script) const
+  Outcome Walk(const std::string& tag, const SheetCase& sheet, const std::string& script,
+               const std::vector<std::string>& more = {}) const
   {
-    const Outcome run = Sheets(tag, sheet.kind, script, SheetArgs(sheet));
+    std::vector<std::string> args = SheetArgs(sheet);
+    args.insert(args.end(), more.begin(), more.end());
+    const Outcome run = Sheets(tag, sheet.kind, script, args);
     EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
     size_t answered = 0;
     for (size_t at = script.find("answer "); at != std::string::npos; at = script.find("answer ", at + 1)) ++answered;
@@ -323,10 +322,11 @@ TEST_F(SampleWalk, EveryPageOfEverySheetShowsItsSettingsAndOkChangesNothing)
 {
   for (const SheetCase& sheet : kSheets) {
     SCOPED_TRACE(std::string(sheet.kind) + " sheet, " + sheet.interface + " build");
-    const int tabs = TabCount(sheet);
-    ASSERT_GE(tabs, 2);
-    const Outcome first = Walk("first", sheet, "ok\n");
+    const std::string pages = dir_ + "/" + sheet.kind + "-" + sheet.interface + "-pages";
+    const Outcome first = Walk("first", sheet, "ok\n", {"--snapshot", pages});
     EXPECT_NE(first.out.find("sheets: ok"), std::string::npos) << first.out;
+    const int tabs = TabCount(pages);
+    ASSERT_GE(tabs, 2);
     const auto stores = Stores();
     ASSERT_FALSE(stores.empty());
     std::string script;
@@ -340,26 +340,53 @@ TEST_F(SampleWalk, EveryPageOfEverySheetShowsItsSettingsAndOkChangesNothing)
   }
 }
 
+// The actions that open a sub-dialog or sub-sheet from its page, list what each of its pages shows and close it.
+std::string DialogScript(const DialogCase& dialog)
+{
+  std::string script = "tab " + std::to_string(dialog.tab) + "\nclick " + std::to_string(dialog.opener) + "\n";
+  if (dialog.answer != nullptr) script += std::string("answer ") + dialog.answer + "\n";
+  if (dialog.tabs == 0) script += std::string("controls \"") + dialog.name + "\"\n";
+  for (int i = 0; i < dialog.tabs; ++i) {
+    script += "tab " + std::to_string(i) + "\ncontrols \"" + dialog.name + "-" + std::to_string(i) + "\"\n";
+  }
+  return script + "click " + std::to_string(dialog.closer) + "\n";
+}
+
 // Every sub-dialog and sub-sheet, opened from its page and closed: the same checks on what it shows, and the
-// sheet's OK afterwards still changes nothing.
+// sheet's OK afterwards still changes nothing. A person goes through the dialogs of a sheet one after another in
+// one sitting, and so does the walk: one run a sheet (its findings are labelled by dialog). A dialog whose opener
+// asks a question first runs on its own, as the answer is a change the person made.
 TEST_F(SampleWalk, EverySubDialogShowsItsSettingsAndClosingItUnchangedChangesNothing)
 {
-  for (const DialogCase& dialog : kDialogs) {
-    SCOPED_TRACE(dialog.name);
-    // OK from the dialog's page as it opened: what the page itself sets up (the stamp store, say) is in place.
-    const Outcome first = Walk("first", dialog.sheet, "tab " + std::to_string(dialog.tab) + "\nok\n");
-    const auto stores = Stores();
-    std::string script = "tab " + std::to_string(dialog.tab) + "\nclick " + std::to_string(dialog.opener) + "\n";
-    if (dialog.answer != nullptr) script += std::string("answer ") + dialog.answer + "\n";
-    if (dialog.tabs == 0) script += std::string("controls \"") + dialog.name + "\"\n";
-    for (int i = 0; i < dialog.tabs; ++i) {
-      script += "tab " + std::to_string(i) + "\ncontrols \"" + dialog.name + "-" + std::to_string(i) + "\"\n";
+  for (const SheetCase& sheet : kSheets) {
+    const std::string name = std::string(sheet.kind) + "-" + sheet.interface;
+    SCOPED_TRACE(name + " sheet's dialogs");
+    std::set<int> tabs;
+    std::string script;
+    for (const DialogCase& dialog : kDialogs) {
+      if (std::string(dialog.sheet.kind) != sheet.kind || std::string(dialog.sheet.interface) != sheet.interface ||
+          dialog.answer != nullptr) {
+        continue;
+      }
+      tabs.insert(dialog.tab);
+      script += DialogScript(dialog);
     }
-    script += "click " + std::to_string(dialog.closer) + "\nok\n";
-    const Outcome walked = Walk(dialog.name, dialog.sheet, script);
+    if (script.empty()) continue;
+    // OK from the dialogs' pages as they opened: what the pages themselves set up (the stamp store, say) is in
+    // place.
+    std::string visit;
+    for (const int tab : tabs) visit += "tab " + std::to_string(tab) + "\n";
+    const Outcome first = Walk("first-" + name, sheet, visit + "ok\n");
+    const auto stores = Stores();
+    const Outcome walked = Walk(name + "-dialogs", sheet, script + "ok\n");
     EXPECT_NE(walked.out.find("sheets: ok"), std::string::npos) << walked.out;
-    // An answered question is a change the person made.
-    if (dialog.answer == nullptr) ExpectSameOutcome(dialog.sheet, "first", dialog.name, stores);
+    ExpectSameOutcome(sheet, "first-" + name, name + "-dialogs", stores);
+  }
+  for (const DialogCase& dialog : kDialogs) {
+    if (dialog.answer == nullptr) continue;
+    SCOPED_TRACE(dialog.name);
+    const Outcome walked = Walk(dialog.name, dialog.sheet, DialogScript(dialog) + "ok\n");
+    EXPECT_NE(walked.out.find("sheets: ok"), std::string::npos) << walked.out;
   }
 }
 
