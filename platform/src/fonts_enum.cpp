@@ -99,7 +99,19 @@ bool KnownToRules(const std::u16string& family)
   }
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (config == nullptr) return false;
-  const bool known = SubstitutedFamilies(config, name.c_str()) != SubstitutedFamilies(config, "mirel-no-such-face");
+  bool known = SubstitutedFamilies(config, name.c_str()) != SubstitutedFamilies(config, "mirel-no-such-face");
+  // A face the rules prefer for a generic family (the faces of a script, such as the Japanese system faces) is
+  // known too: the generic family leads to the installed face that stands for it.
+  for (const char* generic : {"sans-serif", "serif", "monospace"}) {
+    if (known) break;
+    for (const std::string& preferred : SubstitutedFamilies(config, generic)) {
+      if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(preferred.c_str()),
+                             reinterpret_cast<const FcChar8*>(name.c_str())) == 0) {
+        known = true;
+        break;
+      }
+    }
+  }
   FcConfigDestroy(config);
   return known;
 }

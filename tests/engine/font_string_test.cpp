@@ -256,7 +256,8 @@ TEST(EngineFont, FaceNamesTheRulesKnowAreOfferedAsInstalled)
     const char16_t* face;
     bool offered;
   };
-  const Case cases[] = {{u"MS UI Gothic", true}, {u"Arial", true}, {u"DejaVu Sans", true}, {u"Mirel No Such Face", false}};
+  const Case cases[] = {{u"MS UI Gothic", true}, {u"MS Gothic", true}, {u"MS Mincho", true}, {u"Arial", true},
+                        {u"DejaVu Sans", true}, {u"Mirel No Such Face", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)));
     int found = 0;
