@@ -169,7 +169,9 @@ TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
   ASSERT_EQ(view_ReadPng(folder + "/4100.png", width, height, rgb), "") << o.out;
   // The preview is the dialog's right-hand picture above the sample-print button: the page is the pure white
   // area there, and the texts are the dark pixels inside it.
-  const auto at = [&](int x, int y) { return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3]; };
+  const auto at = [&](int x, int y) {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  };
   int left = width, top = height, right = -1, bottom = -1;
   for (int y = 0; y < height * 3 / 4; ++y) {
     for (int x = width * 63 / 100; x < width; ++x) {
