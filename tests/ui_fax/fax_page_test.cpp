@@ -390,6 +390,50 @@ TEST_F(FaxPage, EachSheetOnItsThreadKeepsItsOwnDestinationRule)
   EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"03123456789012");
 }
 
+// An abbreviated code typed on the page in dial modes 0 and 1: after its leading digits only "*" may follow, so
+// "1*2" never reaches the destination setting (mode 0 warns that the code is no code; mode 1's characters are
+// digits only), while "1**" and a code in range pass.
+TEST_F(FaxPage, TypedAbbreviatedCodeTakesOnlyStarsAfterItsDigits)
+{
+  struct Case {
+    const char* name;
+    bool modelRules;  // capability bit 41: dial mode 1
+    const char16_t* code;
+    bool kept;
+    UINT warning;  // the warning a refusal shows; 0: not looked at
+  };
+  const Case cases[] = {{"mode 0, 1*2", false, u"1*2", false, FAX_IDS_CODE_INVALID},
+                        {"mode 1, 1*2", true, u"1*2", false, 0},
+                        {"mode 0, 1**", false, u"1**", true, 0},
+                        {"mode 1, 099", true, u"099", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD mask = 1u << (FAX_CAP_MODEL_DIAL_RULES % 32);
+    DWORD& word = state_->capabilities.words[FAX_CAP_MODEL_DIAL_RULES / 32];
+    word = c.modelRules ? (word | mask) : (word & ~mask);
+    SetNumber(FAX_SET_CARD_TYPE, 0);
+    SetNumber(FAX_SET_HIGHEST_CODE, 99);
+    SetNumber(FAX_SET_KIND, FAX_KIND_CODE);
+    OpenPage();
+    Type(FAX_IDC_DESTINATION, c.code);
+    SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(FAX_IDC_DESTINATION, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog_, FAX_IDC_DESTINATION)));
+    Pump();
+    if (c.kept) {
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(SettingText(FAX_SET_NUMBER), c.code);
+    } else {
+      EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"");
+      if (c.warning != 0) {
+        EXPECT_EQ(Boxes(), std::vector<U16>{String(c.warning)});
+        EXPECT_EQ(Text(FAX_IDC_DESTINATION), u"") << "the earlier text is put back";
+      }
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(FaxPage, TimeShowsTwoDigitsAndTheUpDownsWrap)
 {
   OpenPage();
