@@ -147,6 +147,29 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
   EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
 }
 
+// The cover page's texts reach the device font as codes it has: no label (the resources' Japanese labels) turns
+// into "?" (code 003F) on the way, whatever the system's code page.
+TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
+{
+  GTEST_SKIP() << "open fault: every device font of the sample (the cover fonts too) has character set 0, so the "
+                  "Japanese labels are converted to code page 1252 and arrive as \"?\"; needs a Shift-JIS device "
+                  "font in the sample or the labels carried as glyphs";
+  const Outcome o = Send("labels", "type 4018 \"0301111\"\nclick 4003\nclick 4023\nok\n");
+  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  std::istringstream in(o.out);
+  bool cover = false;
+  int texts = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Mirel fax cover form") != std::string::npos) cover = true;
+    if (line.find("EndPage") != std::string::npos) cover = false;
+    const size_t codes = line.find(" codes=");
+    if (!cover || line.find(" Dd ") == std::string::npos || codes == std::string::npos) continue;
+    ++texts;
+    EXPECT_EQ(line.find("003F", codes), std::string::npos) << line;
+  }
+  EXPECT_GT(texts, 3) << o.out;
+}
+
 // The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with
 // the cover texts drawn on it in the cover faces that the machine's fonts resolve.
 TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
