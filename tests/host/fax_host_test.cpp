@@ -2,6 +2,8 @@
 // the recipients are typed in it and the cover sheet switched on, and the job goes through the real document
 // events; the job read back names the recipients in order behind their cover pages, and the send list and every
 // other temporary file of the driver are gone afterwards.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "tools/jobdump/page_raster.h"
 
 namespace {
 
@@ -142,6 +145,75 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
   EXPECT_EQ(jobs[0].find("0302222"), std::string::npos);
   EXPECT_NE(jobs[0].find("Mirel fax cover form"), std::string::npos);
   EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
+}
+
+// The cover page's texts reach the device font as codes it has: no label (the resources' Japanese labels) turns
+// into "?" (code 003F) on the way, whatever the system's code page.
+TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
+{
+  GTEST_SKIP() << "open fault: every device font of the sample (the cover fonts too) has character set 0, so the "
+                  "Japanese labels are converted to code page 1252 and arrive as \"?\"; needs a Shift-JIS device "
+                  "font in the sample or the labels carried as glyphs";
+  const Outcome o = Send("labels", "type 4018 \"0301111\"\nclick 4003\nclick 4023\nok\n");
+  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  std::istringstream in(o.out);
+  bool cover = false;
+  int texts = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Mirel fax cover form") != std::string::npos) cover = true;
+    if (line.find("EndPage") != std::string::npos) cover = false;
+    const size_t codes = line.find(" codes=");
+    if (!cover || line.find(" Dd ") == std::string::npos || codes == std::string::npos) continue;
+    ++texts;
+    EXPECT_EQ(line.find("003F", codes), std::string::npos) << line;
+  }
+  EXPECT_GT(texts, 3) << o.out;
+}
+
+// The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with
+// the cover texts drawn on it in the cover faces that the machine's fonts resolve.
+TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
+{
+  const std::string folder = dir_ + "/cover-snaps";
+  const Outcome o = Sheets("preview", "document",
+                           "type 4018 \"0301111\"\n"
+                           "click 4003\n"
+                           "click 4023          # cover sheet\n"
+                           "click 4024          # its settings\n"
+                           "type 4107 \"QUARTERLY FIGURES\"\n"
+                           "snapshot\n"
+                           "click 1091\n"
+                           "cancel\n",
+                           {"--interface", "fax", "--snapshot", folder});
+  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  ASSERT_EQ(view_ReadPng(folder + "/4100.png", width, height, rgb), "") << o.out;
+  // The preview is the dialog's right-hand picture above the sample-print button: the page is the pure white
+  // area there, and the texts are the dark pixels inside it.
+  const auto at = [&](int x, int y) {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  };
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height * 3 / 4; ++y) {
+    for (int x = width * 63 / 100; x < width; ++x) {
+      const std::uint8_t* p = at(x, y);
+      if (p[0] == 255 && p[1] == 255 && p[2] == 255) {
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  }
+  ASSERT_GT(right - left, width / 4) << "the white page";
+  ASSERT_GT(bottom - top, height / 3) << "the white page";
+  size_t dark = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const std::uint8_t* p = at(x, y);
+      if (p[0] + p[1] + p[2] < 300) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 200u) << "the cover texts and rules on the page";
 }
 
 }  // namespace

@@ -245,15 +245,16 @@ TEST_F(CoverDialog, PreviewScaleDoesNotDependOnTheResolution)
 }
 
 // The preview's own painting: with the cover faces installed the control shows the page with dark text on it;
-// without them the procedure leaves the control to the static control's painting, and no page is drawn.
+// without them the procedure draws nothing, and the control keeps what was on the screen before (here a marker
+// colour put there first, since the dialog of this fixture has no painted background of its own).
 TEST_F(CoverDialog, PreviewPaintsThePageOnlyWithItsFaces)
 {
-  GTEST_SKIP() << "open fault: fails since the fontconfig face mapping and the model and renderer changes met; being mended";
   struct Case {
     const char* name;
     bool faces;
   };
   const Case cases[] = {{"faces installed", true}, {"faces missing", false}};
+  const COLORREF marker = RGB(0, 128, 255);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PLAT_FONT_FACE other[] = {{u"Courier New", u"Courier New", u"Regular", TRUETYPE_FONTTYPE}};
@@ -263,26 +264,35 @@ TEST_F(CoverDialog, PreviewPaintsThePageOnlyWithItsFaces)
     Type(FAX_IDC_COVER_TITLE, u"QUARTERLY FIGURES FOR THE BOARD");
     HWND preview = GetDlgItem(dialog_, FAX_IDC_PREVIEW);
     ASSERT_NE(preview, nullptr);
-    SendMessageW(preview, WM_PAINT, 0, 0);
     RECT client{};
     GetClientRect(preview, &client);
     HDC dc = GetDC(preview);
     ASSERT_NE(dc, nullptr);
-    size_t dark = 0, light = 0;
+    HBRUSH brush = CreateSolidBrush(marker);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    // A repaint as the screen asks for it: background erase first, then WM_PAINT.
+    InvalidateRect(preview, nullptr, TRUE);
+    UpdateWindow(preview);
+    size_t dark = 0, light = 0, kept = 0;
     for (int y = 0; y < client.bottom; ++y) {
       for (int x = 0; x < client.right; ++x) {
         const COLORREF p = GetPixel(dc, x, y);
         const int sum = GetRValue(p) + GetGValue(p) + GetBValue(p);
+        if (p == marker) ++kept;
         if (sum < 150) ++dark;
         if (sum > 700) ++light;
       }
     }
     ReleaseDC(preview, dc);
+    const size_t all = static_cast<size_t>(client.right) * static_cast<size_t>(client.bottom);
+    ASSERT_GT(all, 0u);
     if (c.faces) {
+      EXPECT_EQ(kept, 0u) << "the picture covers the whole control";
       EXPECT_GT(light, 0u) << "the white page";
       EXPECT_GT(dark, 20u) << "the texts";
     } else {
-      EXPECT_EQ(dark, 0u) << "no text and no page frame";
+      EXPECT_EQ(kept, all) << "nothing drawn: no page, no text, no erase";
     }
     TearDown();
     SetUp();

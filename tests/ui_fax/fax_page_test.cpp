@@ -3,12 +3,15 @@
 // changed, the two-digit time edits with their wrapping up-downs, and an apply that cannot keep the recipients.
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "joboutput/keyed_list.h"
 #include "settings/printer_data_store.h"
 #include "settings/settings_records.h"
 #include "tests/ui_fax/fax_dialog_fixture.h"
+#include "ui/core/ctl_classes.h"
 #include "ui/core/sheet_state.h"
 #include "ui/fax/fax_address_book.h"
 #include "ui/fax/fax_dial_rules.h"
@@ -36,6 +39,90 @@ U16 WindowText(HWND window)
   GetWindowTextW(window, text, 100);
   return text;
 }
+
+// The destination edit's typed-length limit.
+LRESULT DestinationLimit(HWND page)
+{
+  return SendMessageW(GetDlgItem(page, FAX_IDC_DESTINATION), EM_GETLIMITTEXT, 0, 0);
+}
+
+// The destination's record in the page's item table.
+const EditSpec* TableDestinationSpec()
+{
+  for (size_t i = 0; i < kPage00Items.itemCount; ++i) {
+    if (kPage00Items.items[i].controlId == FAX_IDC_DESTINATION) return ctl_GetItemEditSpec(&kPage00Items.items[i]);
+  }
+  return nullptr;
+}
+
+// A second fax page of the sample printer with a destination kind of its own, made, used and closed on the
+// calling thread (a sheet's windows belong to the thread that made them), with its own state and session.
+class OtherFaxPage {
+ public:
+  OtherFaxPage(HANDLE printer, LONG kind)
+  {
+    state_ = sheet_CreateSheetState();
+    if (state_ == nullptr) return;
+    state_->printer = printer;
+    state_->driver = mdb_OpenDriverContext(printer);
+    state_->mayEdit = 1;
+    state_->sheetFlags = SHEET_FLAGS_DOCUMENT;
+    uitest::SourceSnapshot source(state_->driver);
+    if (state_->driver == nullptr || !source.Ok()) return;
+    session_ = ui_CreateSheetSession(nullptr, state_, source.Get(), nullptr);
+    if (session_ == nullptr) return;
+    const std::pair<WORD, LONG> values[] = {{FAX_SET_FAX_KIT, 1}, {FAX_SET_SIP_FAX, 1}, {FAX_SET_KIND, kind}};
+    for (const auto& [id, value] : values) {
+      if (!ui_WriteSettingOwnType(session_->current.settings, session_->current.printerData, id, value)) return;
+    }
+    const PageDescriptor pages[] = {{FAX_PAGE_INDEX, &kPage00Items, nullptr}};
+    state_->registry = sheet_CreatePageRegistry(pages, 1);
+    frame_ = uitest::MakeWindow(u"other sheet", nullptr);
+    if (state_->registry == nullptr || frame_ == nullptr) return;
+    PROPSHEETPAGEW sheetPage{};
+    sheetPage.dwSize = sizeof sheetPage;
+    sheetPage.lParam = reinterpret_cast<LPARAM>(session_);
+    dialog_ = CreateDialogParamW(sys_GetResourceModule(), MAKEINTRESOURCEW(4000), frame_, fax_FaxPageDialogProc,
+                                 reinterpret_cast<LPARAM>(&sheetPage));
+    if (dialog_ == nullptr) return;
+    ShowWindow(dialog_, SW_SHOW);
+    Notify(PSN_SETACTIVE);
+    ready_ = true;
+  }
+  ~OtherFaxPage()
+  {
+    if (dialog_ != nullptr) {
+      Notify(PSN_RESET);
+      DestroyWindow(dialog_);
+    }
+    if (frame_ != nullptr) DestroyWindow(frame_);
+    if (session_ != nullptr) {
+      EXPECT_EQ(ui_FreeSheetSession(&session_), 1);
+    }
+    if (state_ != nullptr) {
+      EXPECT_EQ(sheet_FreeSheetState(&state_), 1);
+    }
+  }
+  OtherFaxPage(const OtherFaxPage&) = delete;
+  OtherFaxPage& operator=(const OtherFaxPage&) = delete;
+
+  bool Ready() const { return ready_; }
+  HWND Page() const { return dialog_; }
+
+ private:
+  void Notify(UINT code)
+  {
+    PSHNOTIFY notify{};
+    notify.hdr = {frame_, 0, code};
+    (void)SendMessageW(dialog_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+  }
+
+  SheetState* state_ = nullptr;
+  SheetSession* session_ = nullptr;
+  HWND frame_ = nullptr;
+  HWND dialog_ = nullptr;
+  bool ready_ = false;
+};
 
 class FaxPage : public faxtest::FaxDialog {
  protected:
@@ -263,6 +350,88 @@ TEST_F(FaxPage, FaxSendSheetSwitchesAKindZeroEntryToSipWhenTheKitIsGone)
   EXPECT_EQ(Number(FAX_SET_KIND), FAX_KIND_ADDRESS);
   EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"");
   EXPECT_EQ(Text(FAX_IDC_DESTINATION), u"");
+}
+
+// Two fax sheets on two threads, one for fax numbers and one for abbreviated codes: each destination edit takes
+// its own kind's length and checks, whichever sheet handled a message last, and the item table keeps its record.
+TEST_F(FaxPage, EachSheetOnItsThreadKeepsItsOwnDestinationRule)
+{
+  SetNumber(FAX_SET_KIND, FAX_KIND_NUMBER);
+  OpenPage();
+  ASSERT_EQ(DestinationLimit(dialog_), 128);
+  const EditSpec* table = TableDestinationSpec();
+  ASSERT_NE(table, nullptr);
+
+  struct {
+    bool ready = false;
+    LRESULT limit = 0;
+    DWORD tableChars = 0;  // the table's record while the code sheet is open
+  } code;
+  std::thread([&code, table, printer = driver_.Printer()] {
+    OtherFaxPage sheet(printer, FAX_KIND_CODE);
+    code.ready = sheet.Ready();
+    if (!code.ready) return;
+    code.limit = DestinationLimit(sheet.Page());
+    code.tableChars = table->maxChars;
+  }).join();
+  ASSERT_TRUE(code.ready) << "the code sheet opened on its thread";
+  EXPECT_EQ(code.limit, 3);
+  EXPECT_EQ(code.tableChars, 128u);
+
+  // The number sheet, after the code sheet chose its rule, still takes and accepts a long fax number.
+  (void)Send(PSN_SETACTIVE);
+  EXPECT_EQ(DestinationLimit(dialog_), 128);
+  EXPECT_EQ(table->maxChars, 128u);
+  TypeDestination(u"03123456789012");
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(FAX_IDC_DESTINATION, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog_, FAX_IDC_DESTINATION)));
+  Pump();
+  EXPECT_TRUE(Boxes().empty()) << "no warning for a number of its own kind";
+  EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"03123456789012");
+}
+
+// An abbreviated code typed on the page in dial modes 0 and 1: after its leading digits only "*" may follow, so
+// "1*2" never reaches the destination setting (mode 0 warns that the code is no code; mode 1's characters are
+// digits only), while "1**" and a code in range pass.
+TEST_F(FaxPage, TypedAbbreviatedCodeTakesOnlyStarsAfterItsDigits)
+{
+  struct Case {
+    const char* name;
+    bool modelRules;  // capability bit 41: dial mode 1
+    const char16_t* code;
+    bool kept;
+    UINT warning;  // the warning a refusal shows; 0: not looked at
+  };
+  const Case cases[] = {{"mode 0, 1*2", false, u"1*2", false, FAX_IDS_CODE_INVALID},
+                        {"mode 1, 1*2", true, u"1*2", false, 0},
+                        {"mode 0, 1**", false, u"1**", true, 0},
+                        {"mode 1, 099", true, u"099", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD mask = 1u << (FAX_CAP_MODEL_DIAL_RULES % 32);
+    DWORD& word = state_->capabilities.words[FAX_CAP_MODEL_DIAL_RULES / 32];
+    word = c.modelRules ? (word | mask) : (word & ~mask);
+    SetNumber(FAX_SET_CARD_TYPE, 0);
+    SetNumber(FAX_SET_HIGHEST_CODE, 99);
+    SetNumber(FAX_SET_KIND, FAX_KIND_CODE);
+    OpenPage();
+    Type(FAX_IDC_DESTINATION, c.code);
+    SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(FAX_IDC_DESTINATION, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog_, FAX_IDC_DESTINATION)));
+    Pump();
+    if (c.kept) {
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(SettingText(FAX_SET_NUMBER), c.code);
+    } else {
+      EXPECT_EQ(SettingText(FAX_SET_NUMBER), u"");
+      if (c.warning != 0) {
+        EXPECT_EQ(Boxes(), std::vector<U16>{String(c.warning)});
+        EXPECT_EQ(Text(FAX_IDC_DESTINATION), u"") << "the earlier text is put back";
+      }
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(FaxPage, TimeShowsTwoDigitsAndTheUpDownsWrap)
