@@ -182,7 +182,8 @@ BOOL job_TrayPrintsBothSides(RenderPdev* pdev, WORD trayValue)
   if (trayForbids) return FALSE;
   if (trayValue != kTrayFeedChoice) return TRUE;
   // The bypass asks the media type as well.
-  ModelRecord* media = QueryRecord(pdev, kQueryNamedEntry, static_cast<WORD>(jobfacts::Setting(pdev, kSettingMediaType)));
+  const WORD mediaType = static_cast<WORD>(jobfacts::Setting(pdev, kSettingMediaType));
+  ModelRecord* media = QueryRecord(pdev, kQueryNamedEntry, mediaType);
   BYTE mediaFlag = 1;
   const bool mediaForbids = mdb_GetType19Byte(media, &mediaFlag) == 0 && mediaFlag != 1;
   FreeRecord(media);
