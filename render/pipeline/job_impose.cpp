@@ -28,7 +28,7 @@ constexpr WORD kSettingJobPaper = 262;
 constexpr WORD kSettingPaperSource = 265;
 constexpr SHORT kPaperSourceTray7 = 7;
 constexpr WORD kSettingSignatureSheetsKind1 = 4364;
-constexpr SHORT kNoMarginPaper = 256;
+constexpr SHORT kCustomPaper = 256;
 constexpr DWORD kCapOutermostLast = 0x400;
 constexpr DWORD kMaxRanges = 4096;
 constexpr WORD kPosterTurned = 258;
@@ -76,8 +76,9 @@ void FillArea(const PaperGeometry& g, SHORT paperValue, BOOL borderless, const P
   area->paperValue = paperValue;
   area->paperWidth = width;
   area->paperLength = length;
-  if (borderless || paperValue == kNoMarginPaper) left = right = top = bottom = 0;
-  if (user != nullptr && paperValue != kNoMarginPaper && user->left + user->right < width &&
+  // The custom size keeps its own margins: neither the borderless rule nor the user's margins apply to it.
+  if (borderless && paperValue != kCustomPaper) left = right = top = bottom = 0;
+  if (user != nullptr && paperValue != kCustomPaper && user->left + user->right < width &&
       user->top + user->bottom < length) {
     left = user->left;
     right = user->right;
@@ -128,6 +129,9 @@ int OpenGroup(RenderPdev* pdev, LONG kinds, DWORD capacity)
 int OpenSideGroup(RenderPdev* pdev, const JobPlan& plan)
 {
   if (GroupOpen(pdev)) return 0;
+  // A form registration keeps each side as it is drawn, N-up cells, booklet and poster pages alike; its first
+  // group becomes the form.
+  if (plan.formRegistration) return OpenGroup(pdev, 0x06, JOB_STORE_CAPACITY_PAGES);
   if (plan.poster) return OpenGroup(pdev, 0x26, plan.storePages ? JOB_STORE_CAPACITY_PAGES : JOB_STORE_CAPACITY_ONE);
   if (plan.booklet) return OpenGroup(pdev, JOB_KEEP_KINDS, JOB_STORE_CAPACITY_PAGES);
   if (StoringPages(plan)) return OpenGroup(pdev, 0x06, JOB_STORE_CAPACITY_PAGES);
@@ -138,7 +142,7 @@ int OpenSideGroup(RenderPdev* pdev, const JobPlan& plan)
 // A stored or detection group opened ahead of a separator, so that the separator belongs to it.
 int OpenGroupForSeparator(RenderPdev* pdev, const JobPlan& plan)
 {
-  if (plan.poster || plan.booklet) return 0;
+  if ((plan.poster || plan.booklet) && !plan.formRegistration) return 0;
   return OpenSideGroup(pdev, plan);
 }
 
@@ -242,7 +246,8 @@ int ReplayBookletPage(RenderPdev* pdev, LONG page, DWORD filter, DWORD cell, DWO
     area = lay_BookletHalfSheet(&pdev->layout.placement);
     landscape = 0;
   }
-  if (lay_BookletCellMatrix(&pdev->layout.placement, &area, landscape, cell, &placement) != 0) return -1;
+  const DWORD index = static_cast<DWORD>(page);
+  if (lay_BookletCellMatrix(&pdev->layout.placement, &area, landscape, cell, index, &placement) != 0) return -1;
   return job_ReplayGroup(pdev, group, filter, &placement, partner, static_cast<LONG>(pdev->snapshot.colourMode),
                          tray);
 }
@@ -356,7 +361,9 @@ int job_ComputePaperArea(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
   const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingJobPaper));
-  FillArea(pdev->physicalPaper, paper, pdev->snapshot.borderless, UserMargins(pdev), &pdev->layout.placement.paper);
+  LayPrintableArea& record = pdev->layout.placement.paper;
+  FillArea(pdev->physicalPaper, paper, pdev->snapshot.borderless, UserMargins(pdev), &record);
+  record.valid = job_PaperPrintsBothSides(pdev, &record);
   return pdev->layout.placement.paper.printableWidth != 0 ? 0 : -1;
 }
 
@@ -425,10 +432,13 @@ LONG job_OrientationCode(RenderPdev* pdev)
 int job_NeedsBackSide(RenderPdev* pdev, int kind)
 {
   if (pdev == nullptr || !Duplex(pdev)) return 0;
-  const LayPrintableArea& paper = pdev->layout.placement.paper;
-  const bool bothSides = paper.valid != 0;
-  if (kind == 2) return bothSides ? 1 : 0;
-  if (pdev->job.sideOfSheet != 1 || !bothSides || pdev->snapshot.booklet != 0) return 0;
+  const bool paperBothSides = pdev->layout.placement.paper.valid != 0;
+  if (kind == 2) {
+    const WORD coverTray = static_cast<WORD>(pdev->snapshot.coverTray);
+    return paperBothSides && job_TrayPrintsBothSides(pdev, coverTray) ? 1 : 0;
+  }
+  if (pdev->job.sideOfSheet != 1 || !paperBothSides || pdev->snapshot.booklet != 0) return 0;
+  if (!job_TrayPrintsBothSides(pdev, static_cast<WORD>(pdev->job.currentTray))) return 0;
   if (pdev->snapshot.reverseOrder != 0) return 1;
   return kind == 1 && pdev->snapshot.jobCollation != 0 && !job_PdlAtLeast(pdev, kPdlGateBlankBack) ? 1 : 0;
 }
@@ -487,16 +497,20 @@ int job_SetCellTransform(RenderPdev* pdev)
   const LayLayoutState& l = pdev->layout.placement;
   const bool recorded = (pdev->job.pageStore & (JOB_GROUP_OPEN | JOB_KEEP_TRANSFORM)) ==
                         (JOB_GROUP_OPEN | JOB_KEEP_TRANSFORM);
-  const bool cell = !recorded || (plan.booklet && l.bookletNup != 0) || (plan.pluginMode && !plan.booklet && !plan.poster);
+  // A form registration draws its pages where they are: a booklet's N-up cells then lie on the sheet itself.
+  const bool bookletNup = plan.booklet && l.bookletNup != 0 && !plan.formRegistration;
+  const bool cell = !recorded || bookletNup || (plan.pluginMode && !plan.booklet && !plan.poster);
   LayMatrix m{1, 0, 0, 1, 0, 0};
-  if (cell && plan.booklet && l.bookletNup != 0) {
+  if (cell && bookletNup) {
     // A booklet with N-up records each page's cell in its half page; the replay places the half on the sheet.
     const LayJobView view = job_LayoutView(pdev);
     if (lay_BookletNupCell(&view, &l, pdev->job.cellsUsed % kLayMaxCells, &m) != 0) return -1;
   } else if (cell) {
     const LayJobView view = job_LayoutView(pdev);
     const DWORD side = pdev->job.sideOfSheet == 1 ? 1 : 0;
-    if (lay_CellTransform(&view, &m, &l, pdev->job.cellsUsed % kLayMaxCells, side) != 0) return -1;
+    LayLayoutState onSheet = l;
+    onSheet.bookletNup = 0;
+    if (lay_CellTransform(&view, &m, &onSheet, pdev->job.cellsUsed % kLayMaxCells, side) != 0) return -1;
   }
   const FLOAT values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   return job_SetPageTransform(pdev, values);
@@ -570,7 +584,10 @@ int job_DrawPosterMarks(RenderPdev* pdev)
   int result = job_SetPageTransform(pdev, values);
   pdev->job.pageStore &= ~JOB_TRANSFORM_FLAG_A;
   const DWORD cached = pdl_EnableStateCache(ctx, 0);
-  result |= job_EmitClipReset(pdev);
+  // The marks reach the sheet's edges whatever clip the page ended with: the reset goes out as an operator
+  // (a clip-reset record would be dropped by the tiles' replay) and the path layer forgets its clip.
+  result |= pdl_ResetClip(ctx);
+  pdev->clip.state = PATH_CLIP_NONE;
   const PosterMarkPen& pen = marks.pen;
   const LONG dash[2] = {static_cast<LONG>(pen.dash[0]), static_cast<LONG>(pen.dash[1])};
   result |= pdl_SetLineWidth(ctx, static_cast<FLOAT>(pen.lineWidth));
@@ -624,6 +641,7 @@ int job_EndSideGroup(RenderPdev* pdev)
   JobState& job = pdev->job;
   const JobPlan plan = job_ReadPlan(pdev);
   const DWORD group = job.sides;
+  if (plan.formRegistration) return job_EndPageGroup(pdev, group);
   if (plan.poster) {
     if (job_EndPageGroup(pdev, group) != 0) return -1;
     if (plan.storePages) return 0;

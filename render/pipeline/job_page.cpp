@@ -82,10 +82,7 @@ int job_BeginFirstPage(RenderPdev* pdev)
   }
 
   const JobPlan plan = job_ReadPlan(pdev);
-  if (job_IsPlaceable(plan) == 0) {
-    // A form registration laid out several pages a sheet: refused whole rather than printed wrong.
-    result = -1;
-  } else if (plan.booklet && job_SignatureSheets(pdev) == 0) {
+  if (plan.booklet && job_SignatureSheets(pdev) == 0) {
     // Signatures of no sheets cannot be planned: refused before anything is printed.
     result = -1;
   } else {
@@ -215,7 +212,7 @@ int job_EndPhysicalPage(RenderPdev* pdev)
   if ((job.state & JOB_LOGICAL_PAGE_OPEN) != 0) return -1;
   const JobPlan plan = job_ReadPlan(pdev);
   int result = 0;
-  if (plan.poster && pdev->snapshot.cutMarks != 0) result |= job_DrawPosterMarks(pdev);
+  if (plan.poster && !plan.formRegistration && pdev->snapshot.cutMarks != 0) result |= job_DrawPosterMarks(pdev);
   if (!plan.formRegistration) {
     result |= job_EmitPageOutput(pdev);
     result |= job_EmitEndPage(pdev);
@@ -239,7 +236,6 @@ int job_PreparePage(RenderPdev* pdev)
   if (pdev == nullptr) return -1;
   JobState& job = pdev->job;
   const JobPlan plan = job_ReadPlan(pdev);
-  if (job_IsPlaceable(plan) == 0) return -1;
   job.state |= JOB_SIDE_IN_PROGRESS;
   // An application's colour override decides the page's colour class instead of the settings.
   LONG colourClass = plan.colourMode == 1   ? JOB_COLOUR_MONO

@@ -16,6 +16,9 @@ namespace {
 // Model queries by setting value.
 constexpr WORD kQueryPaper = 0x8001;
 constexpr WORD kQueryTray = 0x8002;
+constexpr WORD kQueryNamedEntry = 0x800B;
+constexpr WORD kSettingMediaType = 388;
+constexpr SHORT kCustomPaper = 256;
 constexpr WORD kSettingJobPaper = 262;
 constexpr WORD kSettingDuplex = 16;
 constexpr SHORT kTrayAfterPaperChange = 7;
@@ -167,6 +170,44 @@ LONG job_TrayFeedEdge(RenderPdev* pdev, WORD trayValue, SHORT paperValue)
   if (rule != 3) return 0;
   if (trayValue == kTrayFeedChoice) return jobfacts::Setting(pdev, kSettingTrayFeedEdge) == 1 ? 2 : 1;
   return 2;
+}
+
+BOOL job_TrayPrintsBothSides(RenderPdev* pdev, WORD trayValue)
+{
+  if (pdev == nullptr) return FALSE;
+  ModelRecord* tray = QueryRecord(pdev, kQueryTray, trayValue);
+  BYTE flag = 1;
+  const bool trayForbids = mdb_GetTrayDuplexFlag(tray, &flag) == MDB_FIELD_OK && flag == 0;
+  FreeRecord(tray);
+  if (trayForbids) return FALSE;
+  if (trayValue != kTrayFeedChoice) return TRUE;
+  // The bypass asks the media type as well.
+  const WORD mediaType = static_cast<WORD>(jobfacts::Setting(pdev, kSettingMediaType));
+  ModelRecord* media = QueryRecord(pdev, kQueryNamedEntry, mediaType);
+  BYTE mediaFlag = 1;
+  const bool mediaForbids = mdb_GetType19Byte(media, &mediaFlag) == 0 && mediaFlag != 1;
+  FreeRecord(media);
+  return mediaForbids ? FALSE : TRUE;
+}
+
+WORD job_PaperPrintsBothSides(RenderPdev* pdev, const LayPrintableArea* paper)
+{
+  if (pdev == nullptr || paper == nullptr) return 0;
+  ModelRecord* record = QueryRecord(pdev, kQueryPaper, static_cast<WORD>(paper->paperValue));
+  WORD value = 1;
+  MdbSizePair low{}, high{};
+  const bool known = mdb_GetPaperDuplexRange(record, &value, &low, &high) == MDB_FIELD_OK;
+  FreeRecord(record);
+  if (!known) return 1;
+  if (value == 0) return 0;
+  // A size of the user's own prints on both sides only within the paper's two-sided range.
+  const bool ranged = high.width != 0 && high.length != 0;
+  if (paper->paperValue == kCustomPaper && ranged) {
+    const bool inside = paper->paperWidth >= low.width && paper->paperWidth <= high.width &&
+                        paper->paperLength >= low.length && paper->paperLength <= high.length;
+    return inside ? 1 : 0;
+  }
+  return 1;
 }
 
 int job_ApplicationColourByte(const RenderPdev* pdev, BYTE* colour)

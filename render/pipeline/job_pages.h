@@ -34,6 +34,12 @@ inline constexpr LONG JOB_PAGE_APPLICATION = 2;
 [[nodiscard]] int job_GetTrayByte(RenderPdev* pdev, WORD trayValue, BYTE* trayByte);
 // The edge a tray feeds a paper by, from the model's entry for the two: 1 or 2; 0 when the model gives none.
 LONG job_TrayFeedEdge(RenderPdev* pdev, WORD trayValue, SHORT paperValue);
+// Whether the model lets a tray feed two-sided: the tray's two-sided byte and, for the bypass (tray value 4),
+// the media type's byte (setting 388). A model that says nothing forbids nothing.
+[[nodiscard]] BOOL job_TrayPrintsBothSides(RenderPdev* pdev, WORD trayValue);
+// The valid word of a paper record: 1 when the model lets the paper be printed on both sides (its two-sided
+// byte and, for a size of the user's own, the size within the paper's two-sided size range), else 0.
+[[nodiscard]] WORD job_PaperPrintsBothSides(RenderPdev* pdev, const LayPrintableArea* paper);
 // The colour byte of an application page (job colour class, else the page's); -1 for a page class other
 // than 0, 1 or 2 under per-page detection.
 [[nodiscard]] int job_ApplicationColourByte(const RenderPdev* pdev, BYTE* colour);

@@ -57,9 +57,3 @@ JobPlan job_ReadPlan(RenderPdev* pdev)
   if (plan.faxBroadcast || plan.formRegistration) plan.storePages = TRUE;
   return plan;
 }
-
-int job_IsPlaceable(const JobPlan& plan)
-{
-  // A form registration places its first page alone.
-  return !plan.formRegistration || (!plan.booklet && !plan.poster && plan.nUp == 1) ? 1 : 0;
-}

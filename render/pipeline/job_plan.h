@@ -36,9 +36,6 @@ struct JobPlan {
 
 // The plan of the PDEV's job.
 JobPlan job_ReadPlan(RenderPdev* pdev);
-// 1 when the job pipeline can place the pages of the plan, else 0: such a job (a form registration laid out
-// several pages a sheet) is refused whole rather than printed wrong.
-int job_IsPlaceable(const JobPlan& plan);
 // The effective value of an integer setting of the PDEV (0 when it cannot be read).
 LONG job_Setting(RenderPdev* pdev, WORD id);
 

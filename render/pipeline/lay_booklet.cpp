@@ -10,10 +10,22 @@ constexpr FLOAT kPointsPerTenth = kLayPdlUnitsPerInch / static_cast<FLOAT>(kLayT
 
 FLOAT Points(LONG tenths) { return static_cast<FLOAT>(tenths) * kPointsPerTenth; }
 
+// Alignment factors by code 0-4 in the page's own frame: the share of the free space left of the page and
+// above it.
+constexpr WORD kAlignCentre = 4;
+constexpr FLOAT kAlignAcross[5] = {0, 1, 1, 0, 1};
+constexpr FLOAT kAlignDown[5] = {0, 0, 1, 1, 1};
+
+// The 180-degree choice (setting 437): 1 landscape pages, 2 portrait pages, 3 every page.
+bool Turns180(WORD choice, bool landscape)
+{
+  return (choice == 1 && landscape) || (choice == 2 && !landscape) || choice == 3;
+}
+
 }  // namespace
 
 int lay_BookletCellMatrix(const LayLayoutState* layout, const LayPrintableArea* page, DWORD pageLandscape,
-                          DWORD cellSide, LayMatrix* out)
+                          DWORD cellSide, DWORD pageIndex, LayMatrix* out)
 {
   if (layout == nullptr || page == nullptr || out == nullptr || cellSide > 1) return -1;
   const LayPrintableArea& sheet = layout->paper;
@@ -23,24 +35,54 @@ int lay_BookletCellMatrix(const LayLayoutState* layout, const LayPrintableArea* 
       page->printableLength == 0) {
     return -1;
   }
+  const bool nup = layout->bookletNup != 0;
   // The sheet's printable area, y up from the paper's lower edge, split at half its length.
   const FLOAT x0 = Points(sheet.leftOffset);
   const FLOAT x1 = x0 + Points(sheet.printableWidth);
   const FLOAT top = Points(static_cast<LONG>(sheet.paperLength) - sheet.topOffset);
   const FLOAT bottom = top - Points(sheet.printableLength);
   const FLOAT middle = (top + bottom) / 2;
-  const FLOAT y0 = cellSide == 1 ? middle : bottom;
-  const FLOAT y1 = cellSide == 1 ? top : middle;
-  // The page as drawn, in points: its width runs down the half, its height across it.
+  FLOAT y0 = cellSide == 1 ? middle : bottom;
+  FLOAT y1 = cellSide == 1 ? top : middle;
+  // Creep: the half gives up its outer edge, away from the fold.
+  if (layout->booklet1291 != 0 && layout->booklet1292 != 0 && layout->creep != 0) {
+    const FLOAT r = nup ? lay_HalfPageRatio(x1 - x0, top - bottom)
+                        : lay_HalfPageRatio(Points(sheet.printableWidth), Points(sheet.printableLength));
+    if (!(r > 0)) return -1;
+    const FLOAT cut = std::min(Points(layout->creep) / r, (y1 - y0) / 2);
+    (cellSide == 1 ? y1 : y0) += cellSide == 1 ? -cut : cut;
+  }
+  // The half as the page sees it: its width runs down the sheet, its height across it to the left.
+  const FLOAT halfWidth = y1 - y0;
+  const FLOAT halfHeight = x1 - x0;
+  // The page as drawn, in points.
   const FLOAT drawnWidth = Points(pageLandscape != 0 ? page->printableLength : page->printableWidth);
   const FLOAT drawnHeight = Points(pageLandscape != 0 ? page->printableWidth : page->printableLength);
-  const FLOAT s = std::min((y1 - y0) / drawnWidth, (x1 - x0) / drawnHeight);
-  const FLOAT xc = (x0 + x1) / 2;
-  const FLOAT yc = (y0 + y1) / 2;
+  const FLOAT s = std::min(halfWidth / drawnWidth, halfHeight / drawnHeight);
+  // Its place in the half, from the half's upper-left corner as the page sees it: aligned by the parity of the
+  // page (a booklet with N-up fills its half, and the code only tells the edge choice), then shifted.
+  const WORD alignment = nup ? (layout->edgeChoice == 1 ? 0 : 2) : layout->alignment;
+  const WORD code = lay_AlignmentCode(pageIndex, layout->orientation, alignment);
+  FLOAT across = kAlignAcross[code] * (halfWidth - drawnWidth * s);
+  FLOAT down = kAlignDown[code] * (halfHeight - drawnHeight * s);
+  if (code == kAlignCentre) {
+    across /= 2;
+    down /= 2;
+  }
+  if (!nup && layout->imageShift == 1) {
+    across += Points(layout->shiftX);
+    down -= Points(layout->shiftY);
+  }
   const FLOAT ux = kLayPdlUnitsPerInch / static_cast<FLOAT>(rx);
   const FLOAT uy = kLayPdlUnitsPerInch / static_cast<FLOAT>(ry);
   // Device x (to the page's right) runs down the sheet, device y (down the page) runs to the sheet's left.
-  LayMatrix m = lay_Make(0, -ux * s, -uy * s, 0, xc + drawnHeight * s / 2, yc + drawnWidth * s / 2);
+  LayMatrix m = lay_Make(0, -ux * s, -uy * s, 0, x1 - down, y1 - across);
+  if (!nup && Turns180(layout->rotate180, pageLandscape != 0)) {
+    // The page turns within its own place: its far corner comes to its origin.
+    LayMatrix turned = lay_Make(-1, 0, 0, -1, drawnWidth / ux, drawnHeight / uy);
+    lay_Append(&turned, m);
+    m = turned;
+  }
   if (layout->edgeChoice == 2) {
     lay_Append(&m, lay_Make(-1, 0, 0, -1, Points(sheet.paperWidth), Points(sheet.paperLength)));
   }

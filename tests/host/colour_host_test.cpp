@@ -10,21 +10,8 @@
 
 namespace {
 
+using hostfx::Operators;
 using hostfx::Outcome;
-
-// The listing's operator lines of the given name, without their offsets.
-std::vector<std::string> Operators(const std::string& listing, const std::string& name)
-{
-  std::vector<std::string> found;
-  std::istringstream lines(listing);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t op = line.find(' ');
-    if (op != std::string::npos && line.compare(op + 1, name.size() + 1, name + " ") == 0) {
-      found.push_back(line.substr(op + 1));
-    }
-  }
-  return found;
-}
 
 constexpr char kRedText[] =
     "font \"Sans\" 10\n"

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,20 @@ inline bool WriteSampleFirstPage(const std::string& sourceDir, const std::string
   for (std::string line; std::getline(in, line) && line.rfind("page", 0) != 0;) page += line + "\n";
   std::ofstream(path, std::ios::binary | std::ios::trunc) << page;
   return true;
+}
+
+// The job listing's operator lines of the given name, without their offsets.
+inline std::vector<std::string> Operators(const std::string& listing, const std::string& name)
+{
+  std::vector<std::string> found;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t op = line.find(' ');
+    if (op != std::string::npos && line.compare(op + 1, name.size() + 1, name + " ") == 0) {
+      found.push_back(line.substr(op + 1));
+    }
+  }
+  return found;
 }
 
 // Reads settings out of a DEVMODE file through the driver folder's data-access library.

@@ -1,0 +1,202 @@
+// Imposition as the printer gets it: the sample document printed through the host on the sample printer, and
+// the page begins (Ec), page transforms (Aa), trace comments and clip operators read from the job listing.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace {
+
+using hostfx::Operators;
+using hostfx::Outcome;
+
+// The six values of an Aa line; all zero when the line is no transform.
+std::array<float, 6> Matrix(const std::string& line)
+{
+  std::array<float, 6> m{};
+  if (std::sscanf(line.c_str(), "Aa matrix=[%f %f %f %f %f %f]", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6) {
+    m = {};
+  }
+  return m;
+}
+
+// The operator names of the listing in order.
+std::vector<std::string> OperatorNames(const std::string& listing)
+{
+  std::vector<std::string> names;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string offset, name;
+    if (line.rfind("  ", 0) != 0 && fields >> offset >> name) names.push_back(name);
+  }
+  return names;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+class ImposeHost : public hostfx::HostFixture {
+ protected:
+  // Prints the sample document with the settings; the listing, or "" with the failure reported.
+  std::string Print(const std::string& tag, const std::vector<std::string>& settings)
+  {
+    std::vector<std::string> args = {"--script", SampleScript()};
+    for (const std::string& s : settings) args.insert(args.end(), {"--set", s});
+    const Outcome run = Run(tag, Args(tag, args));
+    EXPECT_EQ(run.Exit(), 0) << run.err;
+    return run.Exit() == 0 ? run.out : std::string();
+  }
+};
+
+// The output paper "Custom size" keeps the margins the model gives it: the page lands where it lands on the
+// sample's standard paper, not moved onto the paper's corner as if the paper had no margins.
+TEST_F(ImposeHost, CustomSizePaperKeepsItsMargins)
+{
+  const std::string standard = Print("standard", {});
+  const std::string custom = Print("custom", {"262=256", "1863=2159", "1864=2794"});
+  const std::vector<std::string> expected = Operators(standard, "Aa");
+  const std::vector<std::string> placed = Operators(custom, "Aa");
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(placed.size(), expected.size());
+  EXPECT_EQ(placed[0], expected[0]);
+  EXPECT_EQ(Operators(custom, "Ec").size(), 3u);
+}
+
+// Reverse order on two sides skips the back of the odd last sheet with an empty page, but only where the
+// model lets the tray and the paper print on both sides: the bypass and envelopes are one-sided in the sample.
+TEST_F(ImposeHost, SkippedBackOnlyWhereTrayAndPaperPrintBothSides)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    size_t sides;  // page begins: three pages and the skipped back when there is one
+  };
+  const Case cases[] = {
+      {"tray 1, Letter", {"265=259"}, 4},
+      {"bypass, Letter", {"265=4"}, 3},
+      {"tray 1, envelope", {"265=259", "262=20"}, 3},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> settings = {"16=2", "1312=1"};
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    const std::string listing = Print("duplex" + std::to_string(n++), settings);
+    EXPECT_EQ(Operators(listing, "Ec").size(), c.sides);
+    EXPECT_EQ(Count(listing, "skip backface of duplex"), c.sides == 4 ? 1u : 0u);
+  }
+}
+
+// A booklet of the three-page sample on Letter: four booklet pages on two sides, the outermost sheet first with
+// the left edge bound. The first side carries page 1 alone (its partner, page 4, is empty) in half 1 of the
+// sheet, the half towards the larger y of the page-description space (away from the paper's lower edge); the
+// second side carries page 3 in half 1 and page 2 in half 0. Each page fills its half across, turned by 90
+// degrees; where it leaves room along, it is aligned by its parity, and the creep takes the half's outer edge.
+TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
+{
+  constexpr float kTop = 780.095f;     // the paper's printable top edge (points, y up)
+  constexpr float kMiddle = 396.0f;    // the fold
+  constexpr float kRight = 600.095f;   // the printable right edge
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    float page1[6];  // Aa of page 1, then of page 2
+    float page2[6];
+  };
+  const Case cases[] = {
+      // Alignment 0: each page at its half's top as it reads (the sheet's right edge); page 1 from the top.
+      {"plain", {}, {0, -0.0783614f, -0.0783614f, 0, kRight, kTop}, {0, -0.0783614f, -0.0783614f, 0, kRight, kMiddle}},
+      // 10 mm creep over the half-page ratio leaves the outer edge: page 1 starts lower and is smaller; page 2
+      // keeps the fold.
+      {"creep",
+       {"1291=1", "1292=1", "324=100"},
+       {0, -0.0695054f, -0.0695054f, 0, kRight, 736.686f},
+       {0, -0.0695054f, -0.0695054f, 0, kRight, kMiddle}},
+      // Landscape pages leave room along their half: page 1 (even) keeps code 0, page 2 (odd) takes code 3.
+      {"landscape parity", {"7=2"}, {0, -0.06f, -0.06f, 0, kRight, kTop}, {0, -0.06f, -0.06f, 0, 306, kMiddle}},
+      // Every page turned by 180 degrees, shifted 10 mm right and 5 mm up as it reads.
+      {"turned and shifted",
+       {"437=3", "459=1", "460=100", "461=50"},
+       {0, 0.0783614f, 0.0783614f, 0, 112.631f, 367.654f},
+       {0, 0.0783614f, 0.0783614f, 0, 112.631f, -16.4409f}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> settings = {"321=2", "16=2"};
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    const std::string listing = Print("booklet" + std::to_string(n++), settings);
+    const std::vector<std::string> transforms = Operators(listing, "Aa");
+    // Page 1 alone, then page 3 and page 2 on the second side.
+    ASSERT_EQ(transforms.size(), 3u) << listing.substr(0, 2000);
+    const std::array<float, 6> first = Matrix(transforms[0]);
+    const std::array<float, 6> second = Matrix(transforms[2]);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_NEAR(first[i], c.page1[i], 0.01f) << "page 1, value " << i << ": " << transforms[0];
+      EXPECT_NEAR(second[i], c.page2[i], 0.01f) << "page 2, value " << i << ": " << transforms[2];
+    }
+    EXPECT_EQ(Operators(listing, "Ec").size(), 2u);
+  }
+}
+
+// A form registration laid out several pages a sheet registers its first side as it is laid out: N-up cells
+// on the sheet, a booklet's or a poster's first page on its own.
+TEST_F(ImposeHost, FormRegistrationOfLaidOutPagesRegistersTheFirstSide)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    size_t transforms;
+  };
+  const Case cases[] = {
+      {"2-up", {"295=2"}, 2},
+      {"4-up", {"295=4"}, 3},  // the sample's three pages in three of the four cells
+      {"booklet", {"321=2", "16=2"}, 1},
+      {"poster with marks", {"321=1", "296=514", "1285=1"}, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> settings = {"336=1"};
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    const std::string listing = Print("form" + std::to_string(n++), settings);
+    EXPECT_EQ(Operators(listing, "EE").size(), 1u);
+    EXPECT_EQ(Operators(listing, "Ec").size(), 1u);
+    EXPECT_EQ(Operators(listing, "Aa").size(), c.transforms);
+    const std::vector<std::string> names = OperatorNames(listing);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "EF"), 1);
+  }
+}
+
+// Poster cut marks on each tile start from a clip reset sent as an operator, after the page's own drawing with
+// its clip: the marks reach the sheet's edges on every tile.
+TEST_F(ImposeHost, PosterMarksResetTheClipOnEveryTile)
+{
+  const std::string script = dir_ + "/clipped.script";
+  std::ofstream(script) << "clip 100 100 300 300\nbrush solid 0 0 0\npen none\nrect 50 50 400 400\n";
+  const Outcome run =
+      Run("poster", Args("poster", {"--script", script, "--set", "321=1", "--set", "296=514", "--set", "1285=1"}));
+  ASSERT_EQ(run.Exit(), 0) << run.err;
+  const std::vector<std::string> names = OperatorNames(run.out);
+  size_t tiles = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != "AH") continue;  // the marks' dashes
+    ++tiles;
+    // Back from the dash pattern to the marks' transform: a clip reset in between.
+    bool reset = false;
+    for (size_t j = i; j > 0 && names[j] != "Aa"; --j) reset = reset || names[j] == "AR";
+    EXPECT_TRUE(reset) << "tile " << tiles;
+  }
+  EXPECT_EQ(tiles, 4u);
+}
+
+}  // namespace
