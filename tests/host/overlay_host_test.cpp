@@ -85,7 +85,6 @@ class OverlayHost : public hostfx::HostFixture {
 // never in the sheet's top left corner. Over the page (1288 on) the job prints its sheets.
 TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
 {
-  GTEST_SKIP() << "open fault: fails since the fontconfig face mapping and the model and renderer changes met; being mended";
   struct Case {
     const char* name;
     std::vector<std::string> extra;
@@ -119,10 +118,12 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       // Nothing of the stamp lands in the sheet's top-left inch.
       EXPECT_FALSE(s.left < kDpi && s.top < kDpi) << s.left << "," << s.top;
       if (c.centred) {
-        EXPECT_NEAR((s.left + s.right) / 2, kSheetWidth / 2, 8);
-        EXPECT_NEAR((s.top + s.bottom) / 2, kSheetHeight / 2, 8);
-        // An ellipse of a few inches, not the page drawn at another scale.
-        EXPECT_LT(s.right - s.left, kSheetWidth / 2);
+        EXPECT_NEAR((s.left + s.right) / 2, kSheetWidth / 2, 3);
+        EXPECT_NEAR((s.top + s.bottom) / 2, kSheetHeight / 2, 3);
+        // The ellipse holds the whole text: three glyphs of 96 points make a baseline of 4 inches, turned by
+        // 45 degrees, so the frame is over 4 inches across and still not the page drawn at another scale.
+        EXPECT_GE(s.right - s.left, 4 * kDpi);
+        EXPECT_LT(s.right - s.left, 5 * kDpi);
       }
     }
   }
