@@ -20,19 +20,28 @@ using hostfx::Outcome;
 constexpr int kDpi = 50;
 constexpr int kSheetWidth = 425, kSheetHeight = 550;  // letter at 50 dpi
 
-// What the viewer draws of a stamp in built-in stamp 1's colour (FF3300): no other drawing of the sample has it.
+// Colours no other drawing of the sample has: built-in stamp 1's (FF3300) and the annotations' blue of the
+// sample's colour list (3366CC, set as 373's COLORREF).
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+constexpr Rgb kStampColour{255, 51, 0};
+constexpr Rgb kAnnotationColour{51, 102, 204};
+constexpr char kAnnotationBlue[] = "373=13395507";
+
+// What the viewer draws in one colour on a sheet: how many pixels and their bounding box.
 struct StampPixels {
   int count = 0;
   int left = kSheetWidth, top = kSheetHeight, right = -1, bottom = -1;
 };
 
-StampPixels FindStamp(int width, int height, const std::vector<std::uint8_t>& rgb)
+StampPixels FindColour(int width, int height, const std::vector<std::uint8_t>& rgb, Rgb colour)
 {
   StampPixels s;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
-      if (p[0] != 255 || p[1] != 51 || p[2] != 0) continue;
+      if (p[0] != colour.r || p[1] != colour.g || p[2] != colour.b) continue;
       ++s.count;
       s.left = std::min(s.left, x);
       s.top = std::min(s.top, y);
@@ -45,18 +54,24 @@ StampPixels FindStamp(int width, int height, const std::vector<std::uint8_t>& rg
 
 class OverlayHost : public hostfx::HostFixture {
  protected:
-  // Starts printing the sample document with built-in stamp 1 and the settings given to <dir>/<tag>.prn, on a
-  // spool root of its own so that jobs can print side by side.
-  [[nodiscard]] pid_t StartStamped(const std::string& tag, std::vector<std::string> extra) const
+  // Starts printing the sample document with the settings given to <dir>/<tag>.prn, on a spool root of its own
+  // so that jobs can print side by side.
+  [[nodiscard]] pid_t StartSample(const std::string& tag, const std::vector<std::string>& extra) const
   {
     std::vector<std::string> args = {"--root", dir_ + "/" + tag + "-var", "--driver", driver_, "--out",
-                                     dir_ + "/" + tag + ".prn", "--script", SampleScript(), "--stamp", "1"};
+                                     dir_ + "/" + tag + ".prn", "--script", SampleScript()};
     args.insert(args.end(), extra.begin(), extra.end());
     return Start(tag, args);
   }
+  // The same with built-in stamp 1.
+  [[nodiscard]] pid_t StartStamped(const std::string& tag, std::vector<std::string> extra) const
+  {
+    extra.insert(extra.begin(), {"--stamp", "1"});
+    return StartSample(tag, extra);
+  }
 
-  // The stamp of each sheet the viewer draws of the job <dir>/<tag>.prn.
-  std::vector<StampPixels> ReadStamps(const std::string& tag) const
+  // What of the colour is on each sheet the viewer draws of the job <dir>/<tag>.prn.
+  std::vector<StampPixels> ReadStamps(const std::string& tag, Rgb colour = kStampColour) const
   {
     std::vector<StampPixels> sheets;
     const std::string pages = dir_ + "/" + tag + "-pages";
@@ -74,7 +89,7 @@ class OverlayHost : public hostfx::HostFixture {
       EXPECT_EQ(view_ReadPng(pages + name, width, height, rgb), "") << name;
       EXPECT_EQ(width, kSheetWidth);
       EXPECT_EQ(height, kSheetHeight);
-      sheets.push_back(FindStamp(width, height, rgb));
+      sheets.push_back(FindColour(width, height, rgb, colour));
     }
     return sheets;
   }
@@ -124,6 +139,62 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
         // 45 degrees, so the frame is over 4 inches across and still not the page drawn at another scale.
         EXPECT_GE(s.right - s.left, 4 * kDpi);
         EXPECT_LT(s.right - s.left, 5 * kDpi);
+      }
+    }
+  }
+}
+
+// Annotations (user, page counter, date) print once, as one line, at their position (bottom right as shipped)
+// on every sheet, with or without a stamp; a stamp tiled over the page (1288 on) covers the whole sheet and
+// leaves the annotation where it would be without it.
+TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
+{
+  struct Case {
+    const char* name;
+    bool stamp;
+    std::vector<std::string> extra;
+    bool tiled;  // stamp tiles reach every corner of the sheet
+  };
+  const std::vector<std::string> annotations = {"--set", "1296=1", "--set", "1299=1", "--set", "1300=1",
+                                                "--set", kAnnotationBlue};
+  const Case cases[] = {
+      {"annotations alone", false, {}, false},
+      {"under a tiled stamp", true, {"--set", "1288=1"}, true},
+      {"with a stamp below the page", true, {}, false},
+  };
+  std::vector<pid_t> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<std::string> extra = annotations;
+    extra.insert(extra.end(), cases[i].extra.begin(), cases[i].extra.end());
+    const std::string tag = "note" + std::to_string(i);
+    runs.push_back(cases[i].stamp ? StartStamped(tag, extra) : StartSample(tag, extra));
+  }
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.name);
+    const std::string tag = "note" + std::to_string(n);
+    const Outcome print = Wait(tag, runs[n]);
+    ASSERT_EQ(print.Exit(), 0) << print.err;
+    const std::vector<StampPixels> notes = ReadStamps(tag, kAnnotationColour);
+    const std::vector<StampPixels> stamps = ReadStamps(tag);
+    ASSERT_EQ(notes.size(), 3u);
+    for (size_t i = 0; i < notes.size(); ++i) {
+      SCOPED_TRACE("sheet " + std::to_string(i + 1));
+      const StampPixels& a = notes[i];
+      ASSERT_GT(a.count, 0) << "no annotation on the sheet";
+      // One line in the bottom-right corner of the sheet: not tiled, not moved by the stamp's placement.
+      EXPECT_GT(a.left, kSheetWidth / 2);
+      EXPECT_GT(a.top, kSheetHeight * 9 / 10);
+      EXPECT_LE(a.right, kSheetWidth);
+      EXPECT_LT(a.bottom - a.top, kDpi / 4);
+      if (c.stamp) {
+        EXPECT_GT(stamps[i].count, 0) << "no stamp on the sheet";
+      }
+      if (c.tiled) {
+        EXPECT_LT(stamps[i].left, kDpi);
+        EXPECT_LT(stamps[i].top, kDpi);
+        EXPECT_GT(stamps[i].right, kSheetWidth - kDpi);
+        EXPECT_GT(stamps[i].bottom, kSheetHeight - kDpi);
       }
     }
   }
