@@ -52,6 +52,15 @@ StampPixels FindColour(int width, int height, const std::vector<std::uint8_t>& r
   return s;
 }
 
+// A stamp tiled over the sheet reaches within an inch of each of its edges.
+void ExpectTiled(const StampPixels& s)
+{
+  EXPECT_LT(s.left, kDpi);
+  EXPECT_LT(s.top, kDpi);
+  EXPECT_GT(s.right, kSheetWidth - kDpi);
+  EXPECT_GT(s.bottom, kSheetHeight - kDpi);
+}
+
 class OverlayHost : public hostfx::HostFixture {
  protected:
   // Starts printing the sample document with the settings given to <dir>/<tag>.prn, on a spool root of its own
@@ -97,22 +106,23 @@ class OverlayHost : public hostfx::HostFixture {
 
 // Built-in stamp 1 is its text, turned by its angle, in an ellipse at the page's centre. Below the page (the
 // default) it lies in the middle of each sheet at 1-up, and on every sheet of 2-up, 4-up and booklet layouts,
-// never in the sheet's top left corner. Over the page (1288 on) the job prints its sheets.
+// never in the sheet's top left corner. Over the page (1288 on) it is tiled over every sheet.
 TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
 {
+  enum Where { kCentred, kOnSheet, kTiled };
   struct Case {
     const char* name;
     std::vector<std::string> extra;
     size_t sheets;
-    bool drawn;    // stamp pixels on every sheet
-    bool centred;  // the stamp's box is centred on the sheet
+    Where where;
   };
   const Case cases[] = {
-      {"one-up", {}, 3, true, true},
-      {"on top", {"--set", "1288=1"}, 3, false, false},
-      {"two-up", {"--set", "295=2"}, 2, true, false},
-      {"four-up", {"--set", "295=4"}, 1, true, false},
-      {"booklet", {"--set", "321=2"}, 2, true, false},
+      {"one-up", {}, 3, kCentred},
+      {"on top", {"--set", "1288=1"}, 3, kTiled},
+      {"two-up", {"--set", "295=2"}, 2, kOnSheet},
+      {"four-up", {"--set", "295=4"}, 1, kOnSheet},
+      {"booklet", {"--set", "321=2"}, 2, kOnSheet},
+      {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
   };
   // The jobs print side by side; each is read when it has ended.
   std::vector<pid_t> runs;
@@ -128,11 +138,14 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
     for (size_t i = 0; i < sheets.size(); ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));
       const StampPixels& s = sheets[i];
-      if (!c.drawn) continue;
       ASSERT_GT(s.count, 0) << "no stamp on the sheet";
+      if (c.where == kTiled) {
+        ExpectTiled(s);
+        continue;
+      }
       // Nothing of the stamp lands in the sheet's top-left inch.
       EXPECT_FALSE(s.left < kDpi && s.top < kDpi) << s.left << "," << s.top;
-      if (c.centred) {
+      if (c.where == kCentred) {
         EXPECT_NEAR((s.left + s.right) / 2, kSheetWidth / 2, 3);
         EXPECT_NEAR((s.top + s.bottom) / 2, kSheetHeight / 2, 3);
         // The ellipse holds the whole text: three glyphs of 96 points make a baseline of 4 inches, turned by
@@ -190,12 +203,7 @@ TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
       if (c.stamp) {
         EXPECT_GT(stamps[i].count, 0) << "no stamp on the sheet";
       }
-      if (c.tiled) {
-        EXPECT_LT(stamps[i].left, kDpi);
-        EXPECT_LT(stamps[i].top, kDpi);
-        EXPECT_GT(stamps[i].right, kSheetWidth - kDpi);
-        EXPECT_GT(stamps[i].bottom, kSheetHeight - kDpi);
-      }
+      if (c.tiled) ExpectTiled(stamps[i]);
     }
   }
 }
