@@ -106,10 +106,11 @@ class OverlayHost : public hostfx::HostFixture {
 
 // Built-in stamp 1 is its text, turned by its angle, in an ellipse at the page's centre. Below the page (the
 // default) it lies in the middle of each sheet at 1-up, and on every sheet of 2-up, 4-up and booklet layouts,
-// never in the sheet's top left corner. Over the page (1288 on) it is tiled over every sheet.
+// never in the sheet's top left corner. Over the page (1288 on) it is tiled over every sheet, in a booklet over
+// each page's half.
 TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
 {
-  enum Where { kCentred, kOnSheet, kTiled };
+  enum Where { kCentred, kOnSheet, kTiled, kTiledOnHalf };
   struct Case {
     const char* name;
     std::vector<std::string> extra;
@@ -123,6 +124,7 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       {"four-up", {"--set", "295=4"}, 1, kOnSheet},
       {"booklet", {"--set", "321=2"}, 2, kOnSheet},
       {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
+      {"booklet on top", {"--set", "321=2", "--set", "1288=1"}, 2, kTiledOnHalf},
   };
   // The jobs print side by side; each is read when it has ended.
   std::vector<pid_t> runs;
@@ -141,6 +143,12 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       ASSERT_GT(s.count, 0) << "no stamp on the sheet";
       if (c.where == kTiled) {
         ExpectTiled(s);
+        continue;
+      }
+      if (c.where == kTiledOnHalf) {
+        // The tiles of a booklet page cover its half of the sheet at the page's scale, not a corner of it.
+        EXPECT_GT(s.right - s.left, kSheetWidth / 2);
+        EXPECT_GT(s.bottom - s.top, kSheetHeight / 3);
         continue;
       }
       // Nothing of the stamp lands in the sheet's top-left inch.
