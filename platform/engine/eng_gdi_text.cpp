@@ -70,7 +70,8 @@ BOOL Metrics(FrontDc* dc, const Measured& m, TEXTMETRICW& tm)
   return TRUE;
 }
 
-// The advance width of a text in logical units.
+// The advance width of a text in logical units: the length of its baseline, which a font turned by its
+// escapement runs aslant, so both components of the summed advances count.
 BOOL Width(const Measured& m, std::u16string_view text, LONG& width)
 {
   const auto count = static_cast<ULONG>(text.size());
@@ -80,9 +81,12 @@ BOOL Width(const Measured& m, std::u16string_view text, LONG& width)
                      !plat_GetGlyphAdvances(m.font, glyphs.data(), count, advances.data()))) {
     return FALSE;
   }
-  double along = 0;
-  for (const POINTFIX& a : advances) along += a.x;
-  width = static_cast<LONG>(std::lround(along / 16.0 * m.toLogicalX));
+  double ax = 0, ay = 0;
+  for (const POINTFIX& a : advances) {
+    ax += a.x;
+    ay += a.y;
+  }
+  width = static_cast<LONG>(std::lround(std::hypot(ax / 16.0 * m.toLogicalX, ay / 16.0 * m.toLogicalY)));
   return TRUE;
 }
 

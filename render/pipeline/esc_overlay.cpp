@@ -187,6 +187,18 @@ bool StoredIdentity(RenderPdev* pdev, WCHAR (&text)[kAnnotationIdentityChars])
 
 bool Present(const WCHAR* text) { return text[0] != 0; }
 
+// An overlay origin moves the page transform for the overlay's own drawing only: when a bracket closes, what is
+// drawn next (an annotation after a tiled stamp, the rest of the page) is placed by the page's transform again.
+// A transform the page store keeps for its replay is not known here; the replay sets the next one anyway.
+int RestorePageTransform(RenderPdev* pdev)
+{
+  if (pdev->overlayMoved == 0) return 0;
+  pdev->overlayMoved = 0;
+  const FLOAT* m = pdev->overlayPageTransform;
+  if (m[0] == 0 && m[1] == 0 && m[2] == 0 && m[3] == 0) return 0;
+  return job_SetPageTransform(pdev, m);
+}
+
 }  // namespace
 
 LONG esc_OverlayQuery(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outSize, BYTE* out)
@@ -240,6 +252,7 @@ LONG esc_StampBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outS
     if (value != kBracketBegin) {
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 0);
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 0);
+      if (RestorePageTransform(pdev) != 0) return ESC_REFUSED;
     } else {
       const PrintSettingsSnapshot& snap = pdev->snapshot;
       // Refused before anything changes: the transform, the clip and the brackets stay as they were.
@@ -280,6 +293,7 @@ LONG esc_AnnotationBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG
     } else {
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 0);
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 0);
+      if (RestorePageTransform(pdev) != 0) return ESC_REFUSED;
     }
   }
   WriteValue(outSize, out, static_cast<DWORD>(pdev->job.annotationBracket));
@@ -299,6 +313,10 @@ LONG esc_OverlayOrigin(RenderPdev* pdev, ULONG inSize, const BYTE* in)
   LayLayoutState layout{};
   const bool bookletNup = esc_ReadLayoutState(pdev, &layout) != 0 && layout.bookletNup != 0;
   const bool cell = bookletNup && snap.stampOnTop != 0 && pdev->job.stampBracket != 0;
+  if (pdev->overlayMoved == 0) {
+    pdl_GetCachedTransform(pdev->commands, pdev->overlayPageTransform);
+    pdev->overlayMoved = 1;
+  }
   if (cell) {
     pdev->job.stampPlacement = 1;
     result |= esc_PlaceStampCell(pdev);

@@ -34,10 +34,13 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
   if (lay_StampTransform(&view, &layout, x, y, FALSE, &m) != 0) return -1;
   // The placement is in device units; the printer takes its page transform in page-description units, from the
   // page's own printable corner, as every other page transform.
-  CellLayout page{};
-  const LayJobView pageView{view.duplex, 0, 0, 0, view.printedPages};
-  if (lay_BuildCellLayout(&pageView, &layout, &page) != 0) return -1;
-  lay_ToPdlSpace(&page, &m);
+  // A booklet's page is kept and replayed onto its half of the sheet, which places the transform then.
+  if (pdev->snapshot.booklet == 0) {
+    CellLayout page{};
+    const LayJobView pageView{view.duplex, 0, 0, 0, view.printedPages};
+    if (lay_BuildCellLayout(&pageView, &layout, &page) != 0) return -1;
+    lay_ToPdlSpace(&page, &m);
+  }
   const FLOAT transform[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   return job_SetPageTransform(pdev, transform);
 }

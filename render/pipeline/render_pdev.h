@@ -151,6 +151,8 @@ struct RenderPdev {
   PdevBlob furtherBlob;
   DWORD pipelineFields[8];            // job pipeline fields
   LONG stampTransform[6];             // saved transform of the stamp bracket
+  FLOAT overlayPageTransform[6];      // the page's transform before an overlay origin moved it
+  DWORD overlayMoved;                 // 1 while an overlay origin holds the page transform moved
   JobCaptureFile capture;             // added for the output stream's capture file
   DWORD customPaper;                  // 1 when the page begun last went out as a custom size ('Q')
   PdevPrintable printable;            // computed once for GDIINFO and the surface, so that both agree

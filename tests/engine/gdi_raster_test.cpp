@@ -631,10 +631,12 @@ class RasterText : public ::testing::Test {
  protected:
   void SetUp() override { font_ = Font(-20); }
   void TearDown() override { DeleteObject(font_); }
-  static HFONT Font(LONG height)
+  static HFONT Font(LONG height, LONG escapement = 0)
   {
     LOGFONTW lf{};
     lf.lfHeight = height;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = escapement;
     lf.lfWeight = 400;
     const char16_t name[] = u"DejaVu Sans";
     std::memcpy(lf.lfFaceName, name, sizeof name);
@@ -684,6 +686,17 @@ TEST_F(RasterText, MetricsFollowTheFace)
   SetMapMode(c.dc(), MM_ANISOTROPIC);
   SetViewportExtEx(c.dc(), 2, 2, nullptr);
   EXPECT_NEAR(Width(c.dc(), u"Hello"), plain, 1);
+  SetMapMode(c.dc(), MM_TEXT);
+  // A font turned by its escapement measures the length of its baseline, as an upright one does: a stamp frames
+  // its text by this width.
+  for (const LONG escapement : {450, 900, 1800, 3150}) {
+    SCOPED_TRACE(escapement);
+    HFONT turned = Font(-20, escapement);
+    SelectObject(c.dc(), turned);
+    EXPECT_NEAR(Width(c.dc(), u"Hello"), plain, 1);
+    SelectObject(c.dc(), font_);
+    DeleteObject(turned);
+  }
   SelectObject(c.dc(), GetStockObject(DEVICE_DEFAULT_FONT));
   DeleteObject(big);
 }
