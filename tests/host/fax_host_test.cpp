@@ -10,7 +10,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 using hostfx::Outcome;
@@ -144,4 +144,6 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
   EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

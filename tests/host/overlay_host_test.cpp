@@ -12,7 +12,7 @@
 #include "host_fixture.h"
 #include "tools/jobdump/page_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 using hostfx::Outcome;
@@ -128,4 +128,6 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
