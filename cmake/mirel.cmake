@@ -195,6 +195,17 @@ function(mirel_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
   target_link_libraries(${name} PRIVATE ${links} platform GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # Test sources are compiled a batch at a time: most of a test source's compile time goes to the same framework
+  # and layer headers. Each source keeps its file-local names in a namespace of its own (MIREL_UNITY_ID).
+  if(MIREL_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MIREL_UNITY_BATCH}
+                                             UNITY_BUILD_UNIQUE_ID MIREL_UNITY_ID)
+    # A source compiled through the batch file counts as a header to the compiler, which then warns of every
+    # class that derives from one in the source's own namespace: no fault in a source of its own.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_compile_definitions(${name} PRIVATE
     MIREL_TEST_DRIVER_DIR="${MIREL_DRIVER_DIR}"
     MIREL_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}"

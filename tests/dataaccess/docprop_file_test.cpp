@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 
@@ -444,9 +444,11 @@ TEST_F(DocPropTest, ReplaceReportsMalformedFile)
   EXPECT_LT(DMA_ReplaceDocProp(&context_, &parts), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Outside programs bind the exports by name: every entry and file export resolves and works through the library.
 TEST_F(DocPropTest, ExportsWorkThroughTheLibrary)
@@ -483,4 +485,6 @@ TEST_F(DocPropTest, ExportsWorkThroughTheLibrary)
   FreeLibrary(module);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -8,7 +8,7 @@
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct RunRow {
   WORD first;
@@ -151,4 +151,6 @@ TEST(ExternalIds, ReverseMapTakesTheFirstRangeThatNamesTheSetting)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

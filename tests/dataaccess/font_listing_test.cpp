@@ -8,7 +8,7 @@
 #include "dma_fixture.h"
 #include "win/text.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using dma_test::DmaTest;
 
@@ -385,4 +385,6 @@ TEST_F(DmaTest, RendererPairAnswersTheDictionaryResults)
   EXPECT_EQ(set(264, settings_.data(), printerData_.data(), DDM_USHORT, 1, slot), DDM_ERR_SIZE);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

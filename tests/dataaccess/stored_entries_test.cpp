@@ -20,7 +20,7 @@
 #include "win/layer.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 
@@ -596,4 +596,6 @@ TEST_F(NonDevTest, HostileBlobsAndStoresChangeNothing)
   EXPECT_EQ(DMA_CheckAndUpdateNonDev(printer_, nullptr, &blob_, &blobSize_), DMA_ERR_FAILED);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

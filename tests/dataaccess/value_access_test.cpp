@@ -6,7 +6,7 @@
 #include "dma_fixture.h"
 #include "settings/scramble_codec.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using dma_test::DmaTest;
 
@@ -411,4 +411,6 @@ TEST_F(DmaTest, ProtectedTextsEncodeOnlyTheCountedBytesAndMustFitTheirSlot)
   EXPECT_EQ(Reveal(WideAt(Field(1858), 58)), longest);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

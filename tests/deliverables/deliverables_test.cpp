@@ -26,7 +26,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // The deliverables of this build, in the driver folder.
 std::vector<std::string> DeliverableFiles()
@@ -298,4 +298,6 @@ TEST_F(DataAccessStartUp, FindsItsOwnFolderConfigurationAndResources)
 #endif
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -9,7 +9,7 @@
 #include "win/error.h"
 #include "win/module.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char16_t kRenderer[] = u"mirelrd.dll";
 
@@ -86,4 +86,6 @@ TEST(RendererModule, RefusesAnOlderEngine)
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -8,7 +8,7 @@
 #include "win/ddi.h"
 #include "win/ddi_services.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 RGBQUAD Quad(BYTE r, BYTE g, BYTE b)
 {
@@ -221,4 +221,6 @@ TEST(EngineServices, GlyphSetAndResources)
   EXPECT_EQ(size, 0u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

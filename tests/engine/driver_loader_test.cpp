@@ -12,7 +12,7 @@
 #include "win/error.h"
 #include "win/module.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using LogFn = const char* (*)();
 using ClearFn = void (*)();
@@ -330,4 +330,6 @@ TEST_F(StandinDriver, ColourTranslationFromEveryDepth)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "win/ddi_services.h"
 #include "win/fonts.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr double kUnitsPerEm = 2048;   // DejaVu Sans
 constexpr double kCapHeight = 1493;    // its 'H'
@@ -364,4 +364,6 @@ TEST(EngineString, LayoutFromTheAdvances)
   plat_DeleteString(placed);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -11,7 +11,7 @@
 #include "win/gdi.h"
 #include "win/gdi_print.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct DrawCase {
   const char* name;
@@ -169,9 +169,11 @@ TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Text calls with the same logical font hand the driver the same font (one iUniq), so that it keeps the
 // glyphs it stored; another font, or the same font after a change of the world transform, is another font.
@@ -222,4 +224,6 @@ TEST_F(DrawingTest, RefusedDriverCallFailsOnlyItsGdiCall)
   SelectObject(dc_, GetStockObject(BLACK_PEN));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

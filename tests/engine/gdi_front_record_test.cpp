@@ -9,7 +9,7 @@
 #include "gdi_test_printer.h"
 #include "win/gdi_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 class PrinterRecordTest : public GdiPageTest {};
 
@@ -37,4 +37,6 @@ TEST_F(PrinterRecordTest, RecordsCallsAndMapsThemToDevicePixels)
   EXPECT_NE(log.find(" pd f 4 48,48 112,48 112,96 48,96"), std::string::npos) << log;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

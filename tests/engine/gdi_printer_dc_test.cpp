@@ -17,7 +17,7 @@
 // to crash at exit after the tests passed, so this program runs without the exit-time leak check.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() { return "detect_leaks=0"; }
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct DocumentCase {
   const char* name;
@@ -204,4 +204,6 @@ TEST_F(PrinterDcTest, InformationContextTakesNoDocument)
   EXPECT_EQ(CreateDCW(nullptr, u"no such printer", nullptr, nullptr), nullptr);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -20,7 +20,7 @@
 #include "win/module.h"
 #include "win/resource.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -925,4 +925,6 @@ TEST(RasterPng, WritesTheBitmapAsRgb)
   plat_SetRoot(previous.c_str());
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

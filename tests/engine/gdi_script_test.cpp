@@ -11,7 +11,7 @@
 #include "gdi_test_printer.h"
 #include "host/script.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 class ScriptTest : public GdiPageTest {
  protected:
@@ -118,4 +118,6 @@ TEST_F(ScriptTest, SampleDocumentMatchesItsGoldenCalls)
                        }));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -6,7 +6,7 @@
 #include "win/gdi_print.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using NoteFn = void (*)(const char*);
 NoteFn g_note = nullptr;
@@ -31,6 +31,8 @@ DEVMODEW* HandOut()
   return copy;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // The sink of the notes, the answer of each event (0 for every event not set) and a DEVMODE to hand out.

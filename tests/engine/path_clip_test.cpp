@@ -8,7 +8,7 @@
 #include "win/ddi.h"
 #include "win/ddi_services.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct Record {
   FLONG flags;
@@ -230,4 +230,6 @@ TEST(EngineClip, ComplexClipAsPath)
   EngDeleteClip(clip);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "win/ddi_services.h"
 #include "win/error.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr ULONG kPdevTag = 0x56444E53;  // "SNDV"
 constexpr LONG kSurfaceWidth = 200;
@@ -122,6 +122,8 @@ StandinPdev* PdevOf(SURFOBJ* pso)
   return pso != nullptr ? reinterpret_cast<StandinPdev*>(pso->dhpdev) : nullptr;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 MIREL_EXPORT const char* standin_Log()
@@ -481,7 +483,7 @@ MIREL_EXPORT BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode
   return TRUE;
 }
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // The table in the renderer's order.
 #define STANDIN_FN(index, fn) DRVFN{index, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&fn))}
@@ -514,6 +516,8 @@ const DRVFN g_table[] = {
 };
 #undef STANDIN_FN
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 MIREL_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded)

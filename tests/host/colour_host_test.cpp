@@ -8,7 +8,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::Operators;
 using hostfx::Outcome;
@@ -55,4 +55,6 @@ TEST_F(ColourHost, TextColourDecidesThePageColourAndStaysInColour)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

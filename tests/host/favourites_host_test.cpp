@@ -8,7 +8,7 @@
 #include "host_fixture.h"
 #include "win/registry.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::Outcome;
 
@@ -198,4 +198,6 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
   EXPECT_EQ(after.names, before.names);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

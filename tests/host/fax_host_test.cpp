@@ -13,7 +13,7 @@
 #include "host_fixture.h"
 #include "tools/jobdump/page_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 using hostfx::Outcome;
@@ -216,4 +216,6 @@ TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
   EXPECT_GT(dark, 200u) << "the cover texts and rules on the page";
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

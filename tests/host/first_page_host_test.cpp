@@ -8,7 +8,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::Outcome;
 
@@ -131,4 +131,6 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomOutputSizeAndMarginsAndTheTipsName
   EXPECT_EQ(std::vector<LONG>(record, record + 5), (std::vector<LONG>{9, 100, 46, 205, 46}));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "tools/jobdump/job_reader.h"
 #include "tools/jobdump/view_lossless_decoder.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -417,6 +417,8 @@ TEST_F(HostTest, SampleDocumentFaxesEveryRecipientItsOwnJob)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // The image plug-in (setting 1343) on the sample: a driver folder of its own holds the built driver's files
@@ -587,7 +589,7 @@ TEST_F(PluginHostTest, WithoutThePluginOrItsModeOrWhenItFails)
   EXPECT_TRUE(Calls().empty());
 }
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Installing the printer tells its interface module, as the spooler does: the module marks the printer, gives it
 // its id and rewrites its stores.
@@ -886,4 +888,6 @@ TEST_F(SampleJobTest, PerCopyHeadersOfTheInterfaceArePrinted)
   EXPECT_EQ(JobHeaderPjl(ReadText(dir_ + "/copies.prn")), expected) << copies.out;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::Operators;
 using hostfx::Outcome;
@@ -199,4 +199,6 @@ TEST_F(ImposeHost, PosterMarksResetTheClipOnEveryTile)
   EXPECT_EQ(tiles, 4u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "host_fixture.h"
 #include "tools/jobdump/page_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 using hostfx::Outcome;
@@ -216,4 +216,6 @@ TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::Outcome;
 
@@ -116,4 +116,6 @@ TEST_F(PageControlsHost, DeviceSheetClosesWithUserInformationTicked)
   EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::Outcome;
 
@@ -50,4 +50,6 @@ TEST_F(PrintAuthHost, AJobThatAsksForAuthenticationPrintsWithItsOwnerLine)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::Outcome;
 
@@ -121,4 +121,6 @@ TEST_F(PrintSheetsHost, DeviceSheetWalked)
   ExpectCleanOk(Sheets("device", "device", Walk(tabs) + "ok\n"));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

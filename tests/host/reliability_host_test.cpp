@@ -5,7 +5,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -119,4 +119,6 @@ TEST_F(ReliabilityHostTest, BadValuesAreRefusedNamingThem)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "host_fixture.h"
 #include "tools/jobdump/page_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -197,4 +197,6 @@ TEST_F(SampleJob, PhotoCoversItsRectangle)
   EXPECT_EQ(p.Count(right - width / 4, top, right, top + height / 2, sun), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -14,7 +14,7 @@
 #include "win/registry.h"
 #include "win/spooler.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::Outcome;
 
@@ -390,4 +390,6 @@ TEST_F(SampleWalk, EverySubDialogShowsItsSettingsAndClosingItUnchangedChangesNot
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -18,7 +18,7 @@
 #include "win/ui_driver.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr int kNameEdit = 4001;
 constexpr int kDuplexBox = 4002;
@@ -297,4 +297,6 @@ TEST_F(SheetScript, ActionsThatFindNothingAreReported)
   EXPECT_NE(record_.resetAnswer, 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

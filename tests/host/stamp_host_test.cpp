@@ -9,7 +9,7 @@
 
 #include "host_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using hostfx::FieldText;
 using hostfx::Outcome;
@@ -97,9 +97,11 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Built-in stamp 1 is Japanese text ("社外秘"): printed over a page that holds no text of its own, the job's only
 // glyphs are the stamp's, and each of its three characters is a shape of its own. A machine that matched the
@@ -125,4 +127,6 @@ TEST_F(StampHost, BuiltInStampOnePrintsItsThreeJapaneseCharacters)
   for (const std::string& o : outlines) EXPECT_EQ(o.find("points=0"), std::string::npos) << o;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

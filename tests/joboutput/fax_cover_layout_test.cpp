@@ -14,7 +14,7 @@
 #include "win/module.h"
 #include "win/text.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 void SetText(WCHAR* field, size_t capacity, const std::u16string& text) {
   std::memset(field, 0, capacity * sizeof(WCHAR));
@@ -278,4 +278,6 @@ TEST_F(CoverLayout, RefusesMissingInputs) {
   GlobalFree(items);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

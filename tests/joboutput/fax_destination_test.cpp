@@ -15,7 +15,7 @@
 #include "settings/text_format.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 void SetText(WCHAR* field, size_t capacity, const std::u16string& text) {
   std::memset(field, 0, capacity * sizeof(WCHAR));
@@ -374,4 +374,6 @@ TEST_F(FaxDestinationLines, FailsAsAWholeOnABadRangeListOrEntry) {
   EXPECT_EQ(Write(0, 2, 0).rc, FJOB_ERR_DESTINATION);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -11,7 +11,7 @@
 #include "win/handles.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 void SetText(WCHAR* field, size_t capacity, const std::u16string& text) {
   std::memset(field, 0, capacity * sizeof(WCHAR));
@@ -283,4 +283,6 @@ TEST_F(FaxSendListFile, NeverCreatesAFileAndNeedsItsArguments) {
             0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

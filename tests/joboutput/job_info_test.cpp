@@ -7,7 +7,7 @@
 
 #include "joboutput/job_info.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct WriterDeleter {
   void operator()(JobInfoWriter* w) const { jinf_Destroy(w); }
@@ -175,4 +175,6 @@ TEST(JobInfoTest, PagedArraySeekAndGrowth)
   pga_Free(a);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

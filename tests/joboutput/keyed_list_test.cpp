@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // A list that is destroyed at the end of the test, with three entries A, B, C added in that order.
 class KeyedListTest : public ::testing::Test {
@@ -143,9 +143,11 @@ TEST_F(KeyedListTest, RemoveKeyTakesTheNewestMatchOnly) {
   EXPECT_EQ(lst_GetCount(list_), 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Insertion at an index: the new entry takes the index, later ones move up; an empty list takes index 0 only.
 TEST_F(KeyedListTest, InsertsAtAnIndexInInsertionOrder) {
@@ -177,4 +179,6 @@ TEST_F(KeyedListTest, InsertsAtAnIndexInInsertionOrder) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 #include "tests/joboutput/monitor_standins/standin_fixture.h"
 #include "win/module.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using montest::ClientLibrary;
 using montest::kBroken;
@@ -131,4 +131,6 @@ TEST_F(MonitorBinding, FailingInitialisationOrCloseGivesTheUseBack) {
   EXPECT_EQ(jmon_GetBindingUseCount(), 0u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

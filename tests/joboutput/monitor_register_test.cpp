@@ -21,7 +21,7 @@
 #include "win/spooler.h"
 #include "win/text.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using montest::Text;
 using montest::U32;
@@ -553,4 +553,6 @@ TEST_F(MonitorRegister, WithoutClientRegistrationAnswersZero) {
   EXPECT_EQ(Calls(), "");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

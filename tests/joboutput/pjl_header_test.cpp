@@ -11,7 +11,7 @@
 #include "settings/setting_dictionary.h"
 #include "tests/joboutput/pjl_standins/pjl_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using pjltest::Command;
 using pjltest::Cond;
@@ -94,9 +94,11 @@ TEST_F(PjlHeaderTest, ConditionConnectors)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kPagesPerSheet = 295;
 constexpr WORD kLayout = 321;
@@ -386,4 +388,6 @@ TEST_F(PjlHeaderTest, OneTimeTextIsWrittenOnce)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

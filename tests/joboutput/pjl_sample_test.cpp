@@ -16,7 +16,7 @@
 #include "settings/setting_dictionary.h"
 #include "tests/joboutput/pjl_standins/pjl_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using pjltest::kUel;
 
@@ -157,4 +157,6 @@ TEST_F(PjlSampleTest, FaxJobCarriesItsDestinationLines)
   EXPECT_EQ(SampleHeader(), "error -610");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -8,7 +8,7 @@
 #include "joboutput/pjl_trailer.h"
 #include "tests/joboutput/pjl_standins/pjl_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using pjltest::kNoStandins;
 using pjltest::kUel;
@@ -105,4 +105,6 @@ TEST_F(PjlTrailerTest, AllowanceCoversTheTicketAndBoundsTheHeader)
   EXPECT_EQ(header.rfind(ticket + kUel, 0), 0u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

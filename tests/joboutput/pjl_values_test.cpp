@@ -13,7 +13,7 @@
 #include "tests/joboutput/pjl_standins/pjl_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kPaperA = 410;
 constexpr WORD kFeedSource = 409;
@@ -231,4 +231,6 @@ TEST_F(PjlValuesTest, MonitorJobId)
   EXPECT_EQ(Value(PJL_ID_MONITOR_JOB), "P=" + std::string(PJL_MONITOR_ID_BYTES, 'A'));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

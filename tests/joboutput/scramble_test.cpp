@@ -9,7 +9,7 @@
 
 #include "settings/driver_config.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::vector<BYTE> Bytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
 std::string Text(const std::vector<BYTE>& b, DWORD n) { return std::string(b.begin(), b.begin() + n); }
@@ -206,4 +206,6 @@ TEST(Base64, RoundTripsEveryLength)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::string;
 
@@ -285,4 +285,6 @@ TEST_F(CodePage, AnsiCodePageSeamSteersAnsiCalls) {
   EXPECT_EQ(CharNextA(cut), cut + 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

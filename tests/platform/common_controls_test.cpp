@@ -16,7 +16,7 @@
 #include "win/gdi_raster.h"
 #include "win/layer.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using usrtest::UserTest;
 
@@ -935,4 +935,6 @@ TEST_F(Controls, DialogPictureShowsItsControlsStateInThePng) {
   EXPECT_FALSE(plat_WriteWindowPng(dialog, u"C:\\gone.png"));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -4,7 +4,7 @@
 #include "win/commdlg.h"
 #include "win/shell.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using usrtest::Faults;
 
@@ -174,4 +174,6 @@ TEST_F(CommonDialogs, ComObjectsComeFromRegisteredFactories) {
   EXPECT_EQ(CoCreateInstance(kService, nullptr, CLSCTX_ALL, kInterface, &out), CO_E_NOTINITIALIZED);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

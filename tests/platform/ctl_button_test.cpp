@@ -2,7 +2,7 @@
 // groups; owner drawing; and the picture a button paints of itself.
 #include "ctl_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using namespace ctltest;
 
@@ -141,4 +141,6 @@ TEST_F(Buttons, ButtonsPaintTheirFaceFrameAndCheck) {
   EXPECT_EQ(CountOf(box, GetSysColor(COLOR_WINDOWTEXT)), unchecked);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -6,7 +6,7 @@
 #include "ctl_fixture.h"
 #include "win/layer.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using namespace usrtest;
 
@@ -137,9 +137,11 @@ TEST_F(ControlDialog, ControlsTakeTheTemplateFontAndThePageIsWrittenAsPng) {
   DestroyWindow(dialog);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Painting = ctltest::ControlTest;
 
@@ -190,4 +192,6 @@ TEST_F(Painting, SystemColourBrushesFollowTheScheme) {
   EXPECT_EQ(GetSysColorBrush(COLOR_3DFACE), face);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "ctl_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using namespace ctltest;
 
@@ -313,4 +313,6 @@ TEST_F(Edits, PaintsTextSelectionAndPasswordCharacters) {
   EXPECT_EQ(PixelOf(shown, 100, 12), GetSysColor(COLOR_BTNFACE));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

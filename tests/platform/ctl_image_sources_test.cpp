@@ -8,7 +8,7 @@
 #include "win/gdi_print.h"
 #include "win/gdi_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST(ImageSources, ImageListTakesAResourceIconWithItsMask) {
   const HMODULE resources = LoadLibraryExW(usrtest::Wide(PLRES_SAMPLE_XRS).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -72,4 +72,6 @@ TEST(ImageSources, GetObjectDescribesAFont) {
   EXPECT_EQ(GetObjectW(font, sizeof read, &read), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -3,7 +3,7 @@
 // cycle and the edit field of combo boxes, and what the UI driver reads of them.
 #include "ctl_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using namespace ctltest;
 
@@ -399,4 +399,6 @@ TEST_F(Combos, SimpleComboShowsItsListAndOwnerDrawnComboDrawsItsField) {
   EXPECT_NE(log_.draws[0].itemState & ODS_COMBOBOXEDIT, 0u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -2,7 +2,7 @@
 // paints.
 #include "ctl_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using namespace ctltest;
 
@@ -121,4 +121,6 @@ TEST_F(Statics, OwnerDrawnStaticAsksItsParent) {
   EXPECT_EQ(log_.draws[0].rcItem.right, 40);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

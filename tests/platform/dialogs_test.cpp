@@ -2,7 +2,7 @@
 // dialog, keyboard navigation (Tab order, groups, default button) and dialog units.
 #include "user_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using usrtest::Click;
 using usrtest::Faults;
@@ -275,4 +275,6 @@ TEST_F(DialogKeys, DialogUnitsFollowTheTemplateFontAndTheDpi) {
   EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

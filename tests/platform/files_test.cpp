@@ -16,7 +16,7 @@
 #include "win/files.h"
 #include "win/layer.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // FILETIME of 2020-01-01 00:00:00 UTC.
 constexpr ULONGLONG kTime2020 = 132223104000000000ULL;
@@ -694,4 +694,6 @@ TEST_F(FilesTest, AnsiNamesGoThroughTheCodePage)
   EXPECT_TRUE(DeleteFileA("C:\\work\\caf\xe9.txt"));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 #include "win/error.h"
 #include "win/resource.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // A BITMAPINFO with a colour table, held in bytes.
 std::vector<BYTE> DibInfo(LONG width, LONG height, WORD bits, const std::vector<RGBQUAD>& table)
@@ -211,4 +211,6 @@ TEST(GdiObjects, ABitmapLivesInOneMemoryDcAtATime)
   EXPECT_FALSE(DeleteDC(first));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

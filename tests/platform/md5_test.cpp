@@ -7,7 +7,7 @@
 
 #include "win/md5.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::string Hex(const BYTE* d)
 {
@@ -72,4 +72,6 @@ TEST(Md5, IncrementalMatchesOneShotAtEverySplit)
   EXPECT_EQ(Hex(d56), "3b0c8ac703f828b04c6c197006d17218");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

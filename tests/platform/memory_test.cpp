@@ -7,7 +7,7 @@
 
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 bool AllZero(const void* p, size_t n)
 {
@@ -206,4 +206,6 @@ TEST(GlobalMemory, ThreadsShareOneTable)
   for (auto& th : threads) th.join();
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

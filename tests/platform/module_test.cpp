@@ -17,7 +17,7 @@
 #include "win/module.h"
 #include "win/resource.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::u16string Wide(const std::string& s)
 {
@@ -451,4 +451,6 @@ TEST(ModuleActivationContext, IsAcceptedAndIgnored)
   ReleaseActCtx(h);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -11,7 +11,7 @@
 #include "win/layer.h"
 #include "win/files.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr const char16_t* kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 
@@ -260,4 +260,6 @@ TEST_F(PathMapTest, FullPathNamesAndTheCurrentFolder)
   EXPECT_TRUE(SetCurrentDirectoryW(u"C:\\Windows\\System32"));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "win/layer.h"
 #include "win/profile.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr const char16_t* kIni = u"C:\\work\\test.ini";
 
@@ -312,4 +312,6 @@ TEST_F(ProfileTest, HostileFilesCutAtEveryLength)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 #include "win/commctrl.h"
 #include "win/compstui.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using usrtest::Click;
 using usrtest::Faults;
@@ -490,9 +490,11 @@ TEST_F(PropertySheets, PageOfARunningSheetIsWrittenAsAPicture) {
   EXPECT_EQ(tabFace, GetSysColor(COLOR_3DFACE)) << "the selected tab is drawn";
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // The frame grows to its page after the buttons were made: the buttons then sit along the grown frame's bottom
 // edge, OK, Cancel and Apply on one row ending at its right edge, below the page and inside the frame.
@@ -534,4 +536,6 @@ TEST_F(PropertySheets, ButtonsSitAlongTheBottomOfTheGrownFrame) {
   EXPECT_GE(buttons[2].right, client.right - 10) << "the row ends at the right edge";
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

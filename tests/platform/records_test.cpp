@@ -5,7 +5,7 @@
 
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST(Records, PointerSizedLayoutsFollowTheWordSize)
 {
@@ -25,4 +25,6 @@ TEST(Records, LastErrorIsPerThread)
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

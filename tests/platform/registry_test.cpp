@@ -20,7 +20,7 @@
 #include "win/windows.h"
 #include "win/layer.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -575,4 +575,6 @@ TEST_F(RegistryTest, ThreadsAndProcessesShareTheHive)
   EXPECT_EQ(RegQueryValueExA(key_, "process0-39", nullptr, nullptr, nullptr, &size), kOk);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "win/module.h"
 #include "win/resource.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::u16string Wide(const std::string& s)
 {
@@ -472,9 +472,11 @@ TEST(ResourceCompiler, RefusesBadSources)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 BOOL CollectNames(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
 {
@@ -510,4 +512,6 @@ TEST_F(ResourceTest, EnumResourceNamesListsEachNameOfTheType)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -17,7 +17,7 @@
 #include "win/windows.h"
 #include "win/layer.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -703,4 +703,6 @@ TEST_F(SpoolerTest, PlantedEntryInTheJobFolderIsRefused)
   ClosePrinter(h);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

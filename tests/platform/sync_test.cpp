@@ -7,7 +7,7 @@
 
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST(CriticalSection, RecursiveAndExclusive)
 {
@@ -110,4 +110,6 @@ TEST(ThreadIds, DifferPerThreadAndStayPerProcess)
   EXPECT_EQ(theirProcess, GetCurrentProcessId());
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -9,7 +9,7 @@
 #include "win/handles.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Every test leaves the seams as it found them: the defaults.
 class SystemTest : public ::testing::Test {
@@ -513,4 +513,6 @@ TEST_F(SystemTest, EnvironmentVariablesAndExpansion)
   EXPECT_FALSE(SetEnvironmentVariableW(u"A=B", u"x"));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

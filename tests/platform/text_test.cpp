@@ -8,7 +8,7 @@
 
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WCHAR kGuard = u'#';
 
@@ -221,4 +221,6 @@ TEST(Text, Searches) {
   EXPECT_EQ(wcsncmp(u"abcX", u"abcY", 3), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 class MessageBoxes : public ::testing::Test {
  protected:
@@ -182,4 +182,6 @@ TEST(SymbolCodePage, MapsIntoThePrivateAreaAndBack) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

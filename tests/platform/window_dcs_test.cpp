@@ -10,7 +10,7 @@
 #include "win/gdi_raster.h"
 #include "win/layer.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using namespace usrtest;
 
@@ -113,9 +113,11 @@ TEST_F(WindowDcs, ChildDrawsAtItsOffsetInsideItsRectangleAndResizeKeepsTheDrawin
   DestroyWindow(dialog);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // A hidden control shows nothing: hiding it has its parent repaint where it was, and a hidden control that is
 // told to redraw (its text changed) does not paint over its parent.
@@ -150,4 +152,6 @@ TEST_F(WindowDcs, HiddenControlLeavesItsParentsBackground) {
   DestroyWindow(dialog);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "user_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using usrtest::Text;
 
@@ -248,4 +248,6 @@ TEST_F(Windows, GeometryMapsBetweenWindowsAndNotifiesMoves) {
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

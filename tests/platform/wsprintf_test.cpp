@@ -7,7 +7,7 @@
 
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WCHAR kGuard = u'#';
 
@@ -130,4 +130,6 @@ TEST(Wsprintf, DoubleByteCharacterIsNeverSplitAtTheLimit) {
   ASSERT_TRUE(plat_SetACP(1252));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

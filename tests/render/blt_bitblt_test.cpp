@@ -11,7 +11,7 @@
 #include "tests/render/image_test_support.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using imagetest::PdevHarness;
 using imagetest::ReadImages;
@@ -228,4 +228,6 @@ TEST(BitBlt, OnlyDeepSourceCopiesWithReductionOnAreReduced)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

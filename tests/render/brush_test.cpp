@@ -13,7 +13,7 @@
 #include "tests/render/draw_pdev_fixture.h"
 #include "win/ddi_services.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using drawtest::Lines;
 
@@ -290,4 +290,6 @@ TEST_F(BrushTest, RealisedBrushesThatCannotBeSelected)
   plat_DeleteBrush(unrealised);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "render/draw/cmp_compress.h"
 #include "win/module.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -269,4 +269,6 @@ TEST(OutsideCoderCompression, RefusesWhatTheLibraryCouldOverrun)
   EXPECT_EQ(cmp_UnloadCompressionLibrary(b), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "render/memory_store.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -218,4 +218,6 @@ TEST(ImageCompression, AnswersTheCallerInThreeWays)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "render/jpeg_decoder.h"
 #include "render/memory_store.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 using jpeg_reference::DecodeJpeg;
@@ -233,4 +233,6 @@ TEST(JpegCompressor, RefusesBadArguments)
   EXPECT_EQ(kind, kColourGreyPalette);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

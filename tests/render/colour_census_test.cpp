@@ -6,7 +6,7 @@
 
 #include "render/draw/clr_census.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 
@@ -378,4 +378,6 @@ TEST_F(Census, MergeOfPageCensuses)
   EXPECT_EQ(census_.count, 2) << "a target that does not collect takes nothing";
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -16,7 +16,7 @@
 #include "render/draw/clr_object.h"
 #include "win/layer.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 
@@ -575,4 +575,6 @@ TEST(ColourGreyGain, BrightnessAndContrast)
   EXPECT_EQ(out, in);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -16,7 +16,7 @@
 #include "tests/render/image_test_support.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 using svc_test::TempRoot;
@@ -665,4 +665,6 @@ TEST_F(ColourProcessorTest, FreeEndsTheLibrary)
   EXPECT_EQ(Log(), "Delete(90);Free(90);");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "tests/render/command_test_support.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::CommandFixture;
 using rendertest::Lines;
@@ -273,4 +273,6 @@ TEST(CommandCache, ImagePalettes) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "tests/render/command_test_support.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::B;
 using rendertest::CommandFixture;
@@ -234,4 +234,6 @@ TEST(CommandDraw, GlyphMemoryOfTheContext) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "tests/render/sample_printer_record.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using svc_test::TempRoot;
 
@@ -318,4 +318,6 @@ TEST(RendererModule, LoadsByNameFromItsDriverFolder)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -5,13 +5,15 @@
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 uint16_t g_type = 6;
 int32_t g_size = 2;
 uint64_t g_offset = 0;
 uint16_t g_area = 0;
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 STANDIN_EXPORT void standin_SetAnswer(uint16_t type, int32_t size, uint64_t offset, uint16_t area)

@@ -16,7 +16,7 @@
 #include "settings/trace_log.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr ULONG kEngineVersion = 0x20000;
 constexpr ULONG kEnableDataSize = 16;
@@ -365,4 +365,6 @@ TEST_F(ExportTrace, PdevEnableReadsTheConfigurationAgain)
   EXPECT_NE(trace.find("OUT>>DrvEnablePDEV RetValue = 0x"), std::string::npos) << trace;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

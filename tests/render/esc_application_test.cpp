@@ -13,7 +13,7 @@
 #include "tests/render/esc_test_support.h"
 #include "tools/jobdump/job_reader.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using esctest::Bytes;
 using esctest::ImageChunk;
@@ -408,4 +408,6 @@ TEST_F(AppEscapes, ApplicationDataFillsTheApplicationBlob)
   EXPECT_EQ(In(ESC_APP_DATA, short3), -1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

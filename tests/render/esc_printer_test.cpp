@@ -22,7 +22,7 @@
 #include "win/layer.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using esctest::Bytes;
 
@@ -212,4 +212,6 @@ TEST_F(EscapePrinter, LayoutOverrideHoldsForTheDocumentOnly)
   EXPECT_EQ(transforms, 2);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "render/pipeline/job_header.h"
 #include "tests/render/esc_test_support.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using esctest::EscapePdevTest;
 using esctest::Bytes;
@@ -590,4 +590,6 @@ TEST_F(EscapePdevTest, AnnotationTextsRoundTripAndTakeTheStoredIdentity)
   EXPECT_EQ(std::u16string(out.date), u"2026-12-15");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -27,7 +27,7 @@
 #include "win/fonts.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::CommandFixture;
 using rendertest::Lines;
@@ -695,4 +695,6 @@ TEST(DeviceRuns, TrueTypeTextSplitsBetweenDeviceCodesAndGlyphs)
   plat_DeleteFont(font);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

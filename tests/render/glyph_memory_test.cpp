@@ -11,7 +11,7 @@
 
 #include "render/draw/glyph_memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr BYTE kOutline = 17;
 constexpr BYTE kBitmap = 33;
@@ -169,4 +169,6 @@ TEST(GlyphMemory, RandomRunKeepsTilingAndAgreement) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -17,7 +17,7 @@
 #include "win/ddi_services.h"
 #include "win/error.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::B;
 using rendertest::Bytes;
@@ -430,6 +430,8 @@ TEST(TextGlyphs, WriteFailureFailsTheString)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // ---- Entry bodies on a PDEV without device faces ------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include "render/lossless_decoder.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 using lossless_reference::Decode;
@@ -340,4 +340,6 @@ TEST(LosslessCoder, EncodeImageReportsFailures)
   EXPECT_EQ(plat_LiveGlobalBlocks(), live);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "tests/render/lossless_decoder.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using imagetest::Bytes;
 using imagetest::LiveBesideKeptBlock;
@@ -520,4 +520,6 @@ TEST(ImageQueue, StoreChoosesTheDocumentsCompressionAndFreesOnlyWhatItHas)
   EXPECT_EQ(queue, nullptr);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

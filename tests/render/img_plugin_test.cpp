@@ -20,7 +20,7 @@
 #include "win/layer.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 
@@ -313,4 +313,6 @@ TEST_F(PageDiversion, FilesGoAfterThePageAndAfterAFailure)
   EXPECT_EQ(img_RunPluginOnPage(h_.pdev), -1) << "no page to run on";
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

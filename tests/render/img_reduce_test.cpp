@@ -10,7 +10,7 @@
 #include "render/image_samples.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -218,4 +218,6 @@ TEST(ImageReducer, RefusesRowsBeyondTheSourceAndFreesEverything)
   EXPECT_EQ(plat_LiveGlobalBlocks(), live);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 #include "render/image_samples.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -100,4 +100,6 @@ TEST(ImageRotation, LeavesOtherImagesAlone)
   plat_FailAllocationsAfter(0, 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

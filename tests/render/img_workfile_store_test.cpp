@@ -18,7 +18,7 @@
 #include "win/memory.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -227,4 +227,6 @@ TEST_F(WorkFileStoreTest, AFileFailingMidImageEndsInACodeAndTheNextImageGetsANew
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -11,7 +11,7 @@
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/render_pdev.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr DWORD kPdl2013 = 0x0102000D;
 constexpr char kPrefix[] = "@PJL COMMENT QVJOBINFO ";
@@ -251,4 +251,6 @@ TEST(CollectorWithoutWriter, SettersDoNothingAndAppendFails)
   EXPECT_EQ(pdev->collector, nullptr);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

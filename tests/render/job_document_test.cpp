@@ -39,7 +39,7 @@
 #include "win/layer.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 
 std::string ReadFile(const std::string& path)
@@ -1609,4 +1609,6 @@ TEST_F(SamplePrinter, PrinterDcImagesOfEveryBitDepthReachTheJob)
   for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i] == 4, depths[i] > 8) << depths[i];
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

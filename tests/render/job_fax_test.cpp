@@ -27,9 +27,9 @@
 #include "win/layer.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
-std::string ReadFile(const std::string& path)
+std::string ReadHostFile(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -39,7 +39,7 @@ std::string JobBytes(DWORD job)
 {
   char path[4096] = {};
   if (!plat_GetJobFilePath(job, path, sizeof path)) return {};
-  return ReadFile(path);
+  return ReadHostFile(path);
 }
 
 // A send list of recipients with these numbers.
@@ -193,6 +193,8 @@ class FaxPrinter : public ::testing::Test {
   bool ended_ = false;  // EndDoc of the last document succeeded
 };
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // A fax to three recipients with a cover sheet each: three spool jobs, each with the destination line of its
@@ -245,7 +247,7 @@ TEST_F(FaxPrinter, FormRegistrationWritesItsSavedCopy)
   char host[4096] = {};
   const std::u16string copy = folder + u"\\INVOICE.prn";
   ASSERT_TRUE(plat_MapPath(copy.c_str(), host, sizeof host));
-  EXPECT_EQ(ReadFile(host), bytes);
+  EXPECT_EQ(ReadHostFile(host), bytes);
 
   // A folder out of a share or above its drive makes no folder and no copy: the registration fails.
   const std::vector<std::u16string> refusedFolders = {u"\\\\server\\share\\forms",

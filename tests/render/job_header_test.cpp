@@ -27,7 +27,7 @@
 #include "tools/jobdump/job_reader.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::Bytes;
 using rendertest::FirstDifference;
@@ -732,4 +732,6 @@ TEST_F(JobStreamTest, EpilogueWithTheCapabilityCarriesTheJobInformationBlock)
   EXPECT_EQ(kinds.back(), JobItem::kText);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

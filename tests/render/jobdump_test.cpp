@@ -9,7 +9,7 @@
 #include "tests/render/pdl_test_support.h"
 #include "tools/jobdump/job_reader.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::B;
 using rendertest::Bytes;
@@ -179,4 +179,6 @@ TEST(JobDump, AJobFileDumpsAsItIsReadTheSameAsInMemory) {
   std::fclose(out);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -23,7 +23,7 @@
 #include "tools/jobdump/page_raster.h"
 #include "tools/jobdump/view_lossless_decoder.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::Bytes;
 using rendertest::VectorSink;
@@ -430,9 +430,11 @@ TEST(ViewLosslessDecoder, ReadsWhatTheRenderersCoderWrites) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Every cut of a job of many features, and every byte of it flipped, is drawn without a fault (the sanitizers
 // watch the reads) and keeps the pages drawn before the damage.
@@ -476,4 +478,6 @@ TEST(JobViewNotes, CutOrDamagedJobsAreDrawnSafely) {
   EXPECT_TRUE(pages[0].unknown.empty()) << pages[0].unknown.front();
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST(CellOrder, EveryStateOnAThreeByTwoGrid)
 {
@@ -180,4 +180,6 @@ TEST(Booklet, SignatureCompleteness)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "render/layout_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using layout_test::Pdl;
 using layout_test::SheetLayout;
@@ -236,4 +236,6 @@ TEST(PosterMarks, CornersAndCentresAtTwelveHundredDpi)
   EXPECT_NEAR(y, Pdl(2920), kTol);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

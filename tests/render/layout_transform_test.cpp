@@ -11,7 +11,7 @@
 #include "render/pipeline/lay_booklet.h"
 #include "render/pipeline/lay_matrix.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using layout_test::Pdl;
 using layout_test::SheetLayout;
@@ -506,4 +506,6 @@ TEST(BookletGeometry, WholePageFitsItsHalfAtTheBookletScale)
   EXPECT_EQ(lay_BookletPageOnHalf(&job, &layout, &m, nullptr), -1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -16,7 +16,7 @@
 #include "tests/render/sample_printer_record.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using svc_test::TempRoot;
 
@@ -628,4 +628,6 @@ TEST_F(JobOutputTest, CaptureFileIsATemporaryFileDeletedOrLeftToTheNextJob) {
   EXPECT_FALSE(FileExists(held));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -16,7 +16,7 @@
 #include "tests/render/sample_printer_record.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using svc_test::TempRoot;
 
@@ -300,4 +300,6 @@ TEST_F(PageStoreTest, RefusesOutOfOrderGroupsAndDamagedRecords)
   ASSERT_EQ(job_EndPageStore(pdev_.get()), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

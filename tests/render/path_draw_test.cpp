@@ -14,7 +14,7 @@
 #include "tests/render/draw_pdev_fixture.h"
 #include "win/ddi_services.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using drawtest::Lines;
 
@@ -557,4 +557,6 @@ TEST_F(PathDrawTest, CallsThatCannotDraw)
   EXPECT_FALSE(Fill(rect.get(), nullptr)) << "no job open";
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -26,7 +26,7 @@
 #include "win/memory.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr const char16_t* kPrinter = u"Mirel Sample";
 constexpr const char16_t* kFolder = PLAT_SPOOL_DRIVER_FOLDER u"\\";
@@ -670,9 +670,11 @@ TEST_F(PdevPaperTest, UnitConversionsTruncate)
   EXPECT_EQ(pdev_TenthsToPixels(127, 1), 1);    // exactly a half: upward
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // ---- Through the engine's loader -------------------------------------------------------------------------------
 
@@ -744,4 +746,6 @@ TEST_F(PdevTest, LoadedRendererGivesTheDeviceAndFreesItAll)
   plat_UnloadGraphicsDriver(driver);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -9,7 +9,7 @@
 #include "render/draw/pdl_encoders.h"
 #include "tests/render/pdl_test_support.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::B;
 using rendertest::Bytes;
@@ -388,9 +388,11 @@ TEST(PdlEncoders, EveryOperatorFailsOnASinkThatRefusesPartOfIt) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Refuses only its n-th write and would take every other one.
 struct OneRefusal {
@@ -417,4 +419,6 @@ TEST(PdlEncoders, NothingIsWrittenAfterARefusedWrite) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 #include "render/draw/pdl_writer.h"
 #include "tests/render/pdl_test_support.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using rendertest::B;
 using rendertest::Bytes;
@@ -190,4 +190,6 @@ TEST(PdlForms, IntegerOrRealTests) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -19,7 +19,7 @@
 #include "win/text.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // The command layer as a recorder: every byte it is given, or a refusal after `limit` bytes.
 struct Recorder {
@@ -93,6 +93,8 @@ std::string Operators(const std::vector<BYTE>& b)
   return ops;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // The form reference names the form by the file name of its path: C:\Forms\Cover01.frm is "Cover01", and its

@@ -16,7 +16,7 @@
 #include "settings/setting_dictionary.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using svc_test::TempRoot;
 
@@ -222,4 +222,6 @@ TEST(RsetUnbound, AlwaysOnIdReadsWithoutTheLibraryAndEverythingElseFails)
   EXPECT_EQ(rset_SetSettingArgs(nullptr, nullptr, 12, DDM_SHORT, 2, 1), -1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

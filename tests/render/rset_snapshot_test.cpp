@@ -18,7 +18,7 @@
 #include "settings/system_utils.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr DWORD kPdl208 = 0x01020008;
 constexpr DWORD kPdl207 = 0x01020007;
@@ -616,4 +616,6 @@ TEST_F(SampleSnapshotTest, ChangedDefaultsReachTheirFields)
   EXPECT_EQ(l.cellRotation, 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

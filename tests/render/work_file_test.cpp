@@ -13,7 +13,7 @@
 #include "win/layer.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -544,4 +544,6 @@ TEST(GrowArray, GrowsBySteps_KeepsContents_AndChecksIndexes) {
   out_FreeArray(&array);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

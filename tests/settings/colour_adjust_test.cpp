@@ -12,7 +12,7 @@
 
 #include "win/layer.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::vector<BYTE> Apply(const ColorAdjustMatrix* m, std::vector<BYTE> pixels) {
   std::vector<BYTE> out(pixels.size(), 0xEE);
@@ -192,4 +192,6 @@ TEST_F(IccProfile, HeaderTagsDecide) {
   EXPECT_EQ(util_CheckIccProfileFile(nullptr), -1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

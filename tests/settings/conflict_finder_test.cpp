@@ -15,7 +15,7 @@
 #include "tests/settings/sample_printer_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 class ConflictFinder : public sampletest::SamplePrinterTest {
  protected:
@@ -112,4 +112,6 @@ TEST_F(ConflictFinder, AFullHistoryFailsOnAFurtherRepeat)
   EXPECT_EQ(ids, nullptr);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

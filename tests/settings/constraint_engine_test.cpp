@@ -16,7 +16,7 @@
 #include "tests/settings/services_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::vector<WORD> Ids(const WORD* entries, WORD count) { return std::vector<WORD>(entries, entries + count); }
 
@@ -513,4 +513,6 @@ TEST_F(Engine, ActionItemsWriteValuesAndResolveDefaultMarkers)
   cst_ReleaseIdList(kCstAppliedRoom, room, &applied, &count);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -21,7 +21,7 @@
 #include "tests/settings/services_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 class SamplePrinter : public sampletest::SamplePrinterTest {
  protected:
@@ -512,4 +512,6 @@ TEST_F(MonitorModel, AListWithoutItsCountIsAnError)
   cst_ResetChangeSet(&set);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

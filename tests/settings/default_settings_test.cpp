@@ -21,7 +21,7 @@
 #include "win/records.h"
 #include "win/system.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -359,4 +359,6 @@ TEST(PrinterDefaultPaper, CopiesTheFourPaperFieldsOfThePrinterDefault) {
   EXPECT_EQ(ReadText(records.settings, 19), u"A4");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

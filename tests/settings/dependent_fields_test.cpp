@@ -9,7 +9,7 @@
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "win/records.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using svc_test::Records;
 
@@ -194,4 +194,6 @@ TEST(DependentFields, MissingRecordsFailAndCollateNeedsAModel)
   EXPECT_EQ(ddm_SyncSourceSetting(r.settings.data(), pd, 15, 13, 2000), 0);  // 2000 is no setting
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

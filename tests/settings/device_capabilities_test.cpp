@@ -17,7 +17,7 @@
 #include "settings/settings_records.h"
 #include "tests/settings/data/config/ctx_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 using Bytes = std::vector<BYTE>;
@@ -321,8 +321,10 @@ TEST(DeviceCapabilitiesSmall, CustomSizeFollowsTheCallersDevmodeWithinLimits)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // With the forms database on, the paper answers come from the merged list: model papers with their form
 // numbers, then the spooler forms taken, the custom paper (code 256) only with setting 5200.
@@ -375,4 +377,6 @@ TEST_F(SampleCapabilitiesTest, EmulatedBinsAddTheWindowsValuesOfTheirSources)
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), emulated.begin()));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "tests/settings/data/config/ctx_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -284,4 +284,6 @@ TEST_F(DmeTest, MappingStaysInsideTheApplicationDevmode)
   dme_FreeMap(map);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -16,7 +16,7 @@
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "win/records.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 
@@ -350,9 +350,11 @@ TEST_F(DevmodeMergeTest, HostileDevmodesAreReadOnlyWithinTheirBytes)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // The emulation section of the configuration: it rewrites the requested fields, maps the colour and copies the
 // media type; only the logged merge applies it, and only to its working copy.
@@ -401,4 +403,6 @@ TEST(DevmodeMergeEmulation, LoggedMergeAppliesTheEmulationMap)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -11,7 +11,7 @@
 #include "settings/model_db.h"
 #include "tests/settings/data/config/ctx_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -292,4 +292,6 @@ TEST_F(SmallModelContext, OpenFailsWithoutAPrinterOrAReadableModel)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -15,7 +15,7 @@
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 
@@ -424,4 +424,6 @@ TEST_F(ExtensionBlocksTest, FileIsNeverCreatedNorLeftHalfWritten)
   EXPECT_EQ(files, 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -15,7 +15,7 @@
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char16_t kPrinter[] = u"Faxer";
 constexpr char16_t kKey[] = u"Software\\Mirel\\Test\\TempFile";
@@ -299,4 +299,6 @@ TEST_F(FaxTempFilesTest, RegistersOncePerFileAndTopLevelWindow)
   EXPECT_TRUE(Records(u"Software\\RootBTempFile").empty());
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

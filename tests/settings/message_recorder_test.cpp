@@ -26,7 +26,7 @@ Installed::Installed()
 
 Installed::~Installed() { cst_SetMessageServices(nullptr); }
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::vector<WORD> Involved(const ChangeSet* set)
 {
@@ -49,6 +49,8 @@ WCHAR* NewText(const std::u16string& text)
   return block;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 }  // namespace msgrec
 
@@ -126,7 +128,7 @@ int msg_WarnValueUnavailable(HWND, const ResolveContext*, const ChangeRequest* r
 
 }  // extern "C"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // The front end's mapping of outcome codes to messages and answers.
 TEST(MessageRecorder, PromptMapsOutcomesToMessagesAndAnswers)
@@ -169,4 +171,6 @@ TEST(MessageRecorder, PromptMapsOutcomesToMessagesAndAnswers)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

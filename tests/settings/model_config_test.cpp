@@ -8,7 +8,7 @@
 
 #include "tests/settings/data/config/ctx_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -229,4 +229,6 @@ TEST_F(ModelConfigTest, FixtureEnforcesHidesAndDimsAndSurvivesEveryCut)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -18,7 +18,7 @@ using mdbtest::Rec;
 using mdbtest::Source;
 using mdbtest::Text;
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::u16string U16(const std::string& s)
 {
@@ -557,4 +557,6 @@ TEST(ModelDbHostile, CorruptedCountsAndOffsets)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

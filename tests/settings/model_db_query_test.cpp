@@ -17,7 +17,7 @@ using mdbtest::Rec;
 using mdbtest::Source;
 using mdbtest::Text;
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct Value {
   MdbValueCopy* p = nullptr;
@@ -474,9 +474,11 @@ TEST_F(SampleModel, ReferencesResolve)
   EXPECT_TRUE(apps.count(u"WINWORD.EXE"));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // String sources: 2 and above name item 35's further libraries, loaded for one string; a main library that
 // cannot be loaded turns references off for good and the bytes are read as stored text.
@@ -501,4 +503,6 @@ TEST(ModelDbStrings, LibrariesBySource)
   EXPECT_NE(c.As<MdbTextPair>()->text2, u"Tray 1 (front)");  // references stay off for the pair
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -11,7 +11,7 @@ using mdbtest::Pair;
 using mdbtest::Rec;
 using mdbtest::Source;
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Size ranges 1 and 2 come first in every file, so the record under test is the last bytes of the file: a
 // reader that reads a field the file's version does not have runs past the end and fails.
@@ -428,4 +428,6 @@ TEST(ModelDbRecords, SharedValueTablesResolveByPositionInTheFile)
   EXPECT_EQ(v.elements[0], 5);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -15,7 +15,7 @@
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "win/gdi.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -435,4 +435,6 @@ TEST(OptionPresets, PresetColoursAndUserPaperSlots)
   EXPECT_EQ(ddm_FindUserPaperSlot(&slot5, DDM_WSTR, &width, &length, &nameId, nullptr, 0), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

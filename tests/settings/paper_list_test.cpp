@@ -11,7 +11,7 @@
 #include "settings/driver_context.h"
 #include "tests/settings/data/config/ctx_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -276,4 +276,6 @@ TEST_F(PaperListTest, SampleModelMergesOnceItsUserPapersAreForms)
   EXPECT_EQ(formNumber, 9);  // A4 is the ninth built-in form
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -15,7 +15,7 @@
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Quad = std::array<LONG, 4>;
 constexpr char16_t kPrinter[] = u"Margins";
@@ -267,4 +267,6 @@ TEST_F(PaperMarginsTest, MarginsToUseComeFromUserListOrDefaults)
   (void)store_FreePaperMargins(list);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

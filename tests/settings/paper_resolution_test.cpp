@@ -10,7 +10,7 @@
 #include "settings/driver_context.h"
 #include "tests/settings/data/config/ctx_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -257,4 +257,6 @@ TEST_F(PaperResolutionTest, FormCodesSkipTheCustomAndUserPaperCodes)
   ddm_FreePaperRecord(&result);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

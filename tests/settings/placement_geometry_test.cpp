@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr float kTolerance = 1e-3f;
 
@@ -200,4 +200,6 @@ TEST(FinishingPositions, NoTranslation) {
   EXPECT_EQ(out, 257);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

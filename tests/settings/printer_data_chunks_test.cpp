@@ -16,7 +16,7 @@
 #include "win/fonts.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char16_t kPrinter[] = u"Chunk printer";
 
@@ -419,4 +419,6 @@ TEST(InstalledFonts, ListsUniqueTrueTypeFacesOnly)
   util_FreeInstalledFontList(&list);  // a second free is a no-op
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

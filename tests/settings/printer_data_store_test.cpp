@@ -12,7 +12,7 @@
 #include "tests/settings/printer_access_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char16_t kPrinter[] = u"Store printer";
 
@@ -222,4 +222,6 @@ TEST_P(PrinterDataTest, FormsMapToModelPapers)
 INSTANTIATE_TEST_SUITE_P(Rights, PrinterDataTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Administrator" : "PlainUser"; });
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -18,7 +18,7 @@
 #include "win/sync.h"
 #include "win/system.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -378,4 +378,6 @@ TEST_F(ProcessServicesTest, MapsWholeFilesReadOnly)
   EXPECT_EQ(util_MapFileReadOnly(u"C:\\drv\\empty.ddd", &view, &again, nullptr), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

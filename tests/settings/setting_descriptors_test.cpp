@@ -20,7 +20,7 @@
 #include "win/module.h"
 #include "win/records.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -517,4 +517,6 @@ TEST(SettingLists, CopiesListTakesNameAndMaximumFromTheModelsCopiesFeature) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -11,7 +11,7 @@
 #include "settings/settings_records.h"
 #include "win/records.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct Got {
   WORD status = 0xFFFF;
@@ -859,4 +859,6 @@ TEST(DictionaryTable, IndexAgreesWithALinearWalk) {
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

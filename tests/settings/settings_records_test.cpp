@@ -14,7 +14,7 @@
 #include "win/error.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST(SettingsBuffers, SizesByKind) {
   struct Case {
@@ -208,4 +208,6 @@ TEST(DevmodeHeader, PrivatePartStartsAtDmSizeOrInsideAWholeDriverDevmode) {
   EXPECT_FALSE(dmx_GetPrivatePart(nullptr, &part, &bytes));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

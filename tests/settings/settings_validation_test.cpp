@@ -17,7 +17,7 @@
 #include "tests/settings/sample_printer_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST(OutputTray, ComputedFromDestinationAndFinisher)
 {
@@ -292,4 +292,6 @@ TEST(ValidationEnforced, AdministratorValuesWinEvenAfterAFailure)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "tests/settings/data/config/ctx_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char16_t kPrinter[] = u"Stamper";
 constexpr char16_t kMachineStamps[] = u"Software\\Mirel\\C4520\\Stamps";  // header item 30 + "Stamps"
@@ -265,4 +265,6 @@ TEST_F(StampsTest, ValuesThatAreNoStampsArePassedOver)
   EXPECT_EQ(Count(), 6u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -15,7 +15,7 @@
 #include "win/registry.h"
 #include "win/system.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -341,9 +341,11 @@ TEST(ProgramName, IsTheFileNameWithoutFolder)
   util_FreeBuffer(name);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST(ModelCapabilityWords, ReadFromTheHeaderByFormatVersion)
 {
@@ -385,4 +387,6 @@ TEST(ModelCapabilityWords, MaxCopiesNeedsBit62AndTheModelLimit)
   EXPECT_EQ(ddm_AdjustMaxCopies(r.settings.data(), r.printerData.data(), &with.model, &with.linked, nullptr), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

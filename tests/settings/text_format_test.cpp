@@ -11,7 +11,7 @@
 #include "settings/services_fixture.h"
 #include "win/text.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -266,4 +266,6 @@ TEST(Passcode, LongFormIsRevealedFirst)
   EXPECT_EQ(r.Check(1), 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

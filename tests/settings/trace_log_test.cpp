@@ -17,7 +17,7 @@
 #include "win/files.h"
 #include "win/module.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -372,4 +372,6 @@ TEST_F(TraceLogTest, ConcurrentWritersKeepLinesWhole)
   EXPECT_EQ(count, kThreads * kLines);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

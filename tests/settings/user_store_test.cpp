@@ -16,7 +16,7 @@
 #include "tests/settings/printer_access_fixture.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char16_t kPrinter[] = u"ABCD";
 constexpr char16_t kRoot[] = u"Software\\Mirel\\Printers\\C4520\\";
@@ -405,4 +405,6 @@ TEST_P(UserStoreTest, CopyAndDeleteTrees)
 INSTANTIATE_TEST_SUITE_P(Rights, UserStoreTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Administrator" : "PlainUser"; });
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -23,7 +23,7 @@
 #include "tests/settings/old_layouts.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<BYTE>;
 constexpr const WCHAR* kPrinter = u"Sample printer";
@@ -768,4 +768,6 @@ TEST(VersionConversionModelClass, RulesOfClass0x410)
   EXPECT_EQ(std::memcmp(output.data(), defaults.printerData.data(), kPrinterDataSize), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -2,7 +2,7 @@
 // the driver folder, the build and the sources just as one run by ctest does.
 #include <cstdlib>
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 const bool g_environmentSet = [] {
   // An existing value wins: a caller may point a test at another driver folder.
@@ -12,6 +12,8 @@ const bool g_environmentSet = [] {
   return true;
 }();
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // fontconfig keeps a few bytes of its parsed configuration out of reach for the life of the process (the

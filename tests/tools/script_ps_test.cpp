@@ -13,7 +13,7 @@
 #include "host/script.h"
 #include "tools/scriptps/script_ps.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::size_t Count(const std::string& text, const std::string& what)
 {
@@ -156,4 +156,6 @@ TEST(ScriptPs, ScriptsItCannotConvertNameTheLine)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -24,7 +24,7 @@
 #include "win/ui_driver.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr auto kPageProc = uitest::IndexedPageProc<PAGE_KIND_SUBDIALOG, ANNOTATION_PAGE>;
 
@@ -293,4 +293,6 @@ TEST_F(AnnotationDialog, FaceNameMatchesOnlyByItsWholeName)
   state_->stampFontCount = 0;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

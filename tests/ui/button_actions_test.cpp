@@ -19,7 +19,7 @@
 #include "win/shell.h"
 #include "win/ui_driver.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::IndexedPageProc;
 
@@ -289,11 +289,13 @@ TEST_F(ButtonActions, OnlyDocumentsInsideTheDriverFolderOpen)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // ---- Sub-dialogs and sub-sheets on the resource file with the test templates ----------------------------------------
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr LONG kButton = 1300;
 constexpr LONG kSubControl = 1001;
@@ -434,4 +436,6 @@ TEST_F(SubDialogs, SubSheetOpensAtItsStartPageAndMergesOnOk)
   (void)ui_FreeSheetSession(&sub);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -8,7 +8,7 @@
 #include "ui/core/chosen_edit_item.h"
 #include "ui/core/page_engine.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 EditSpec gShort = {0x302, 8, nullptr, nullptr, 0xFF, nullptr};
 EditSpec gLong = {0x302, 24, nullptr, nullptr, 0xFF, nullptr};
@@ -75,4 +75,6 @@ TEST(ChosenEditItem, ClassHandlerGetsTheCopy)
   EXPECT_EQ(ctl_RunEditWithSpec(handler, gLong, nullptr, WM_COMMAND, 0, 0, nullptr), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 #include "ui/pages/page_items.h"
 #include "win/gdi_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kCleared = SETTING_CLEARED_LABEL;
 
@@ -194,4 +194,6 @@ TEST_F(AdjustmentRows, PicturesAreStretchedOverTheirControls)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -16,7 +16,7 @@
 #include "ui/pages/page_items.h"
 #include "win/commdlg.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr LONG kProfileTemplate = 507;
 
@@ -267,4 +267,6 @@ TEST_F(ProfilePage, RestoreDefaultsSelectsTheFirstEntries)
   EXPECT_EQ(Stored(PROFILE_SETTING_SECOND_B), 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

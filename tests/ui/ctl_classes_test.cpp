@@ -20,7 +20,7 @@
 #include "win/text.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kCopies = 12;       // a range (shape 4)
 constexpr WORD kOrientation = 7;   // two options
@@ -833,4 +833,6 @@ TEST_F(SpinPage, ReadOnlyBuddyIgnoresClicks)
   EXPECT_EQ(Stored(kCopies), 4);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "ui/core/uiu_values.h"
 #include "ui/pages/page_items.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr LONG kWidthMinimum = 2104;  // 8.28 inches, which read back is 2103 (the inch test's range)
 constexpr LONG kWidthMaximum = 3048;
@@ -156,9 +156,10 @@ class OtherSheet {
   SheetState* State() const { return state_; }
   LONG CheckWidth(LONG width)
   {
-    return ::CheckWidth(&context_, ItemIn(kPage55Items.items, kPage55Items.itemCount, CUSTOM_CONTROL_WIDTH), width);
+    return MIREL_UNITY_ID::CheckWidth(&context_, ItemIn(kPage55Items.items, kPage55Items.itemCount, CUSTOM_CONTROL_WIDTH),
+                                      width);
   }
-  std::u16string Shown(LONG control) const { return ::Shown(dialog_, control); }
+  std::u16string Shown(LONG control) const { return MIREL_UNITY_ID::Shown(dialog_, control); }
 
  private:
   void Notify(UINT code)
@@ -199,7 +200,7 @@ class CustomSize : public uitest::HandlerPage {
     Notify(PSN_SETACTIVE);
   }
   const PageItemRecord* Item(LONG control) { return ItemIn(items_.data(), items_.size(), control); }
-  std::u16string Shown(LONG control) { return ::Shown(dialog_, control); }
+  std::u16string Shown(LONG control) { return MIREL_UNITY_ID::Shown(dialog_, control); }
   std::u16string BoxText(DWORD index)
   {
     WCHAR text[512] = {};
@@ -424,4 +425,6 @@ TEST_F(CustomSize, SheetsInMillimetresAndInchesKeepTheirOwnFormat)
   EXPECT_EQ(TableDigits(CUSTOM_CONTROL_LENGTH), 1u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

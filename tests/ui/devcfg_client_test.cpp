@@ -21,7 +21,7 @@
 #include "win/windows.h"
 
 namespace uitest {
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -917,5 +917,7 @@ TEST(DevcfgConditions, LinksOperatorsAndTypes)
   EXPECT_EQ(EvaluateTrayConditions(&text, &textFact, 1), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 }  // namespace uitest

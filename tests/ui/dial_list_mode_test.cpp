@@ -2,7 +2,7 @@
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/dial_list_mode.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using DialListMode = uitest::SheetOnSample;
 
@@ -27,4 +27,6 @@ TEST_F(DialListMode, FollowsCapabilityBits27And38)
   EXPECT_EQ(pui_GetDialListMode(state_, nullptr), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -17,7 +17,7 @@
 #include "win/gdi_raster.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr int kBoxSize = 13;       // a check box or radio circle, and the gap after it: as the button class draws
 constexpr int kBoxGap = 4;
@@ -235,4 +235,6 @@ TEST(DialogLayout, EveryTemplateIsLaidOutCleanly)
   FreeLibrary(module);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -27,7 +27,7 @@
 #include "win/spooler.h"
 #include "win/system.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SetSetting;
 
@@ -438,4 +438,6 @@ TEST_F(DocOverlays, NothingDueOrNoAnswerDrawsNothing)
   EXPECT_EQ(doc_DrawPageOverlays(printer_, nullptr, 0), -1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -28,7 +28,7 @@
 #include "win/resource.h"
 #include "win/user.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::At;
 using uitest::Narrow;
@@ -495,10 +495,12 @@ TEST_F(FaxJobFile, AHeaderPerRecipientWhenTheJobIsSentPerRecipient)
 }
 #endif
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 #if !defined(MIREL_BUILD_FAX)
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // ---- The real renderer -------------------------------------------------------------------------------------
 
@@ -573,5 +575,7 @@ TEST(DocPostRenderer, TheRendererTakesTheBatchAndPrintsTheHeaderOfTheTable)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 #endif

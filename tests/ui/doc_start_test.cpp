@@ -33,7 +33,7 @@
 #include "win/text.h"
 #include "win/user.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SetSetting;
 using uitest::SettingOf;
@@ -463,4 +463,6 @@ TEST_F(DocStart, AFaxJobWithoutItsJobFileComesBackToTheSendSheet)
 }
 #endif
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

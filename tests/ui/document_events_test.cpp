@@ -11,7 +11,7 @@
 #include "ui/core/document_events.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::At;
 using uitest::SettingOf;
@@ -324,4 +324,6 @@ TEST_F(DocumentEvents, FailedCreationLeavesNoState)
   EXPECT_EQ(doc_FindJobState(driver_.Printer()), nullptr);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

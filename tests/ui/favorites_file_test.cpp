@@ -14,7 +14,7 @@
 #include "win/profile.h"
 
 namespace uitest {
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kDuplex = 16;
 constexpr WORD kOwnMargins = 387;
@@ -336,5 +336,7 @@ TEST(FavoritesFileText, RemoveCharsWalksTheCodePage)
   EXPECT_EQ(std::u16string(foreign), u"\u4e2d/");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 }  // namespace uitest

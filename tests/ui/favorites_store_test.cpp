@@ -12,7 +12,7 @@
 #include "ui/core/sheet_state.h"
 
 namespace uitest {
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kDuplex = 16;
 constexpr WORD kLayout = 321;
@@ -278,5 +278,7 @@ TEST_F(FavoritesStore, TheLastAppliedSettingsGoToAKeyOfTheirOwn)
   EXPECT_EQ(SettingOf(read.data(), kDuplex), SettingOf(Current(), kDuplex));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 }  // namespace uitest

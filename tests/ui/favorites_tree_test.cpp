@@ -11,7 +11,7 @@
 #include "win/user.h"
 
 namespace uitest {
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr int kTreeId = 1759;
 constexpr WORD kJobType = 334;
@@ -151,5 +151,7 @@ TEST(FavoritesTreeNames, DisplayNames)
   EXPECT_EQ(std::u16string(folded), u"Twolines");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 }  // namespace uitest

@@ -29,7 +29,7 @@
 #include "win/registry.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr DWORD kMine = 5;
 constexpr WORD kCustomPaper = 256;
@@ -732,4 +732,6 @@ TEST_F(FavouriteDialog, AnImportTheDeviceAdjustsIsStoredAdjustedOnlyWhenTheUserA
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

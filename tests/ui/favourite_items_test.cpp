@@ -18,7 +18,7 @@
 #include "ui/print/favourite_items.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::FavoritesFixture;
 
@@ -232,9 +232,11 @@ TEST_F(FavouriteStore, MarginsOfAChosenFavouriteWaitForTheApplyAndStayPerUser)
   EXPECT_EQ(sheet_FreeSheetState(&state), 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Combo 1013 on a page of the sample printer's sheet, with the sheet's favourites started and a user favourite
 // "Mine" (number 5, landscape) at the end of the list.
@@ -488,4 +490,6 @@ TEST_F(FavouriteCombo, TheSessionTakesTheFavouritesSpInfoBlock)
   EXPECT_EQ(fav_SetSessionSpInfo(&none, block, 4), E_FAIL);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

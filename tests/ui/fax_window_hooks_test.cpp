@@ -3,7 +3,7 @@
 #include "settings/fax_temp_files.h"
 #include "tests/ui/sheet_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char16_t kKey[] = u"Software\\Mirel\\HookTest\\TempFile";
 constexpr ULONGLONG kTicksPerDay = 86400ULL * 10000000ULL;
@@ -61,4 +61,6 @@ TEST_F(FaxWindowHooks, AttachInstallsTheWindowQueriesOfTheFaxCleanUp)
   EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -28,7 +28,7 @@
 #include "win/ui_driver.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::IndexedPageProc;
 
@@ -457,6 +457,8 @@ TEST(VersionTexts, OnlyVersionTwoSevenShowsItsBuildAlone)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // ---- The whole document sheet ------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "ui/pages/page_items.h"
 #include "win/fonts.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // {face, device font} pairs as a stored table.
 std::u16string Table(std::initializer_list<const char16_t*> names)
@@ -240,4 +240,6 @@ TEST_F(FontSubDialog, OkAfterAFailedListBuildWritesNothing)
   EXPECT_FALSE(IsWindowVisible(dialog_));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

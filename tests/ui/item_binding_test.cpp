@@ -18,7 +18,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kOrientation = 7;  // an enumeration of two values
 constexpr WORD kSides = 13;       // a list of five values the configuration does not show or hide
@@ -441,4 +441,6 @@ TEST_F(BoundPage, FaxKindResetFollowsTheDirectAndAddressSettings)
 }
 #endif
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -17,7 +17,7 @@
 #include "ui/core/setting_io.h"
 #include "win/spooler.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 const std::string kUel = "\x1b%-12345X";
 const std::string kSwitch = kUel + "@PJL JOB\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
@@ -245,4 +245,6 @@ TEST_F(StoredJobPrint, RegisteredWithTheDocumentMonitorWhenAsked)
 }
 #endif
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -5,7 +5,7 @@
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/job_resubmit.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using namespace std::string_literals;
 
@@ -108,4 +108,6 @@ TEST_F(JobPayload, RefusesFilesWithoutAPayloadItCanBound)
   EXPECT_EQ(doc_FindJobPayload(INVALID_HANDLE_VALUE, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

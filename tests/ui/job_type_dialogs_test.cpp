@@ -13,7 +13,7 @@
 #include "ui/pages/job_type_dialogs.h"
 #include "ui/pages/page_items.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr DWORD kCapWordFieldsOptional = 1;           // 0xFFFF002E: bit 46
 constexpr DWORD kCapBitFieldsOptional = 1u << 14;
@@ -247,4 +247,6 @@ TEST_F(JobDialog, LowIntegrityDisablesEveryField)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -5,7 +5,7 @@
 #include "ui/core/document_events.h"
 #include "ui/core/printer_interface.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using pjltest::Command;
 using pjltest::Cond;
@@ -66,4 +66,6 @@ TEST(JobSettings, NormalisationTable)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

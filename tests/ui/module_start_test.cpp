@@ -9,7 +9,7 @@
 #include "tests/ui/sample_driver.h"
 #include "ui/core/document_events.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SampleDriver;
 
@@ -154,4 +154,6 @@ TEST_F(ModuleByName, AnswersTheHandoverAtDcCreation)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -21,7 +21,7 @@
 #include "ui/core/sheet_session.h"
 #include "ui/core/uiu_values.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kPaper = 8;
 constexpr WORD kCopies = 12;
@@ -679,4 +679,6 @@ TEST_F(OwnModel, ConflictLinesAndPrefix)
   cst_ResetChangeSet(&set);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "ui/core/button_actions.h"
 #include "ui/print/number_list.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Values = std::vector<WORD>;
 
@@ -219,4 +219,6 @@ TEST(NumberListText, SortOrdersAscending)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -17,7 +17,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct Call {
   LONG control;
@@ -559,4 +559,6 @@ TEST_F(PageEngine, ChangeThroughAControlResolvesAndRefreshesOnce)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -8,7 +8,7 @@
 #include "ui/core/page_handlers.h"
 #include "win/gdi_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Cell controls of the grid, row by row (as the colour-balance page lays them out).
 constexpr LONG kCells[COLOR_ROWS][COLOR_CELLS] = {
@@ -368,4 +368,6 @@ TEST_F(UnitPage, SampleFontsSetOnBothControls)
   EXPECT_EQ(state_->sampleFonts[0], nullptr);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

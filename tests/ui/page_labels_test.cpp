@@ -7,7 +7,7 @@
 #include "ui/core/page_labels.h"
 #include "ui/core/page_tables.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr LONG kKeyM = 9142;  // "(&M)"
 
@@ -98,4 +98,6 @@ TEST_F(MnemonicLabels, CutToTheBufferAtACharacterBoundary)
   EXPECT_EQ(std::u16string(out), std::u16string(253, u'n') + u":");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

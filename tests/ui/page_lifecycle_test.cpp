@@ -19,7 +19,7 @@
 #include "win/shell.h"
 #include "win/ui_driver.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::IndexedPageProc;
 
@@ -383,4 +383,6 @@ TEST_F(PageLifecycle, NoEditRuleKeepsOkCancelAndHelp)
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(a, kLabel)));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "ui/core/page_registry.h"
 #include "ui/core/sheet_accessors.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kOrientation = 7;  // an enumeration of two values in the sample model
 constexpr WORD kDuplex = 16;      // "duplex" in the model configuration
@@ -413,4 +413,6 @@ TEST_F(PageFramework, SheetStateTextsAndCaches)
   EXPECT_EQ(sheet_RemovePictureBuffer(state_, 1401), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "ui/print/print_device_pages.h"
 #endif
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct PageTemplate {
   const char* name;
@@ -107,4 +107,6 @@ TEST_F(PageTemplates, TheCheckNamesWhatATemplateLacks)
   DestroyWindow(dialog);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

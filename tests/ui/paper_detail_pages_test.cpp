@@ -31,7 +31,7 @@
 #include "win/commctrl.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SetSetting;
 using uitest::SettingOf;
@@ -453,4 +453,6 @@ TEST_F(MarginsTab, APaperTheListDoesNotOfferCommitsNothing)
   EXPECT_FALSE(ReadOnly(1666)) << "a listed paper is editable again";
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

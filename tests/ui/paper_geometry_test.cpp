@@ -11,7 +11,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kA3 = 8;
 constexpr WORD kA4 = 9;
@@ -234,4 +234,6 @@ TEST_F(PaperGeometry, LongPaperNameIsCutToTheLabel)
   EXPECT_EQ(text[PAPER_INFO_CHARS], u'#');
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -16,7 +16,7 @@
 #include "ui/pages/page_items.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kSource = SOURCE_SETTING_PAPER_SOURCE;
 constexpr LONG kTray1 = 259;
@@ -423,4 +423,6 @@ TEST_F(SourcePage, DeviceRecordsOfForeignIdsTypesOrValuesAreLeftOut)
   EXPECT_EQ(std::u16string(stored), std::u16string(name));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -23,7 +23,7 @@
 #include "win/commctrl.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Parts of the sample's tray records: manual feed (4), trays 261, 262 and 265.
 constexpr DWORD kSampleParts = 0x800 | 0x10 | 0x20 | 0x80;
@@ -232,4 +232,6 @@ TEST_F(TrayTooltips, JoinedTextsAreCutToTheSlot)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "win/gdi_raster.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SheetOnSample;
 
@@ -351,4 +351,6 @@ TEST_F(PictureClass, ABindingToTheClearedLabelSettingHidesThePicture)
   EXPECT_FALSE(IsWindowEnabled(control_));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

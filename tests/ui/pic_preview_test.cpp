@@ -15,7 +15,7 @@
 #include "ui/core/setting_io.h"
 #include "win/ui_driver.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct Layer {
   LONG id;
@@ -505,4 +505,6 @@ TEST_F(LayoutPreview, PreviewItemDrawsTheSampleSettings)
   EXPECT_EQ(pic_FreeSummaryTooltips(state_), 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -17,7 +17,7 @@
 #include "win/ui_driver.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SheetOnSample;
 
@@ -447,9 +447,11 @@ TEST_F(SettingPicturesOnSample, PageTwentyPreviewLoadsItsLayers)
   EXPECT_EQ(pic_BuildPage20Preview(nullptr, page_, PIC_CONTROL_PAGE20_PREVIEW, &layers, &palette), PIC_BAD_ARGUMENTS);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST_F(SettingPicturesOnSample, PicturesOfAPageFollowTheSettingsInItsPicture)
 {
@@ -472,9 +474,11 @@ TEST_F(SettingPicturesOnSample, PicturesOfAPageFollowTheSettingsInItsPicture)
   pic_ReleaseSettingIcon(icon);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 TEST_F(SettingPicturesOnSample, PictureItemHandlerKeepsTheBalanceSampleWhileThePageIsShown)
 {
@@ -499,4 +503,6 @@ TEST_F(SettingPicturesOnSample, PictureItemHandlerKeepsTheBalanceSampleWhileTheP
   EXPECT_EQ(pic_GetColorBalanceImage(page_), nullptr);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "win/commctrl.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::string Narrow(const WCHAR* text)
 {
@@ -225,4 +225,6 @@ TEST_F(SettingsSummary, OptionIconsByValueAndOrientation)
   EXPECT_EQ(ctl_IsIconListControl(PREVIEW_CONTROL), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -6,7 +6,7 @@
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/prefs_window.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char16_t kShellTitle[] = u"Ajustes de impresora";  // in no other source
 constexpr WORD kPreferencesFlags = 0x11;                       // document sheet with DM_USER_DEFAULT
@@ -175,9 +175,11 @@ TEST(PrefsTitleTable, KeepsItsFortyFiveEntriesInOrder)
   EXPECT_EQ(std::u16string(g_prefsTitleTable[44]), u"Voorkeursinstellingen voor afdrukken voor");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Before Windows XP the shell opened its preferences from its own module's window, whatever the sheet flags.
 TEST_F(PrefsWindow, BeforeXpTheTopWindowMustBeTheShells)
@@ -217,4 +219,6 @@ TEST_F(PrefsWindow, BeforeXpTheTopWindowMustBeTheShells)
   FreeLibrary(other);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

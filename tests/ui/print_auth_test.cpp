@@ -16,7 +16,7 @@
 #include "win/system.h"
 #include "win/ui_driver.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using namespace std::string_literals;
 
@@ -562,4 +562,6 @@ TEST_F(PrintAuthentication, HelpForTheDialogAndItsControls)
   EXPECT_EQ(plat_GetTrackedMenuCount(), 2u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

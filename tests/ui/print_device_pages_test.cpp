@@ -25,7 +25,7 @@
 #include "win/gdi_raster.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 class PrintDevicePage : public uitest::ColourPages {
  protected:
@@ -405,4 +405,6 @@ TEST(PrintFeatureList, ListsNeither1859Nor1860)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

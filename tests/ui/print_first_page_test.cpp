@@ -23,7 +23,7 @@
 #include "win/commctrl.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr DWORD kBit = 32;
 
@@ -321,4 +321,6 @@ TEST_F(PrintPages, PhoneBookClickChangesNothing)
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -16,7 +16,7 @@
 #include "win/files.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // A PrinterData record of an older driver and format version that the converter rewrites.
 constexpr WORD kOlderDriverVersion = 20900;
@@ -289,4 +289,6 @@ TEST_F(PrinterEvents, SaveFailuresAtTheStoreFilesFailTheUpgradeAndLeaveWholeStor
   EXPECT_GT(refused, 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

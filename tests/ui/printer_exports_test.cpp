@@ -8,7 +8,7 @@
 #include "tests/ui/sample_driver.h"
 #include "win/memory.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SettingOf;
 
@@ -345,4 +345,6 @@ TEST_F(PrinterExports, DocumentPropertyFileNames)
   EXPECT_FALSE(std::filesystem::exists(driver_.HostPath(u"C:\\qvfot.tmp")));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -24,7 +24,7 @@
 #include "win/ui_driver.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SettingOf;
 
@@ -375,11 +375,13 @@ TEST_F(PageLists, EveryTabOpensFromItsTemplate)
   DestroyWindow(frame);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 // ---- The callback driven step by step, with a host that records what it is given ---------------------------
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct RecordingHost {
   std::vector<HPROPSHEETPAGE> pages;
@@ -799,4 +801,6 @@ TEST_F(SheetSteps, FaxSendSheetOkFailsWhenTheRecipientsCannotBeWritten)
 }
 #endif
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "tests/ui/sheet_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using uitest::SettingOf;
 using uitest::SetSetting;
@@ -212,4 +212,6 @@ TEST_F(SessionSteps, AccessorsThroughTheWindowSlot)
   DestroyWindow(bare);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -19,7 +19,7 @@
 #include "ui/pages/page_items.h"
 #include "ui/print/source_dialogs.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
@@ -376,4 +376,6 @@ TEST_F(SourceDialog, Dialog20TemplateGetsItsPictureWhenItOpens)
   DestroyWindow(frame);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -28,7 +28,7 @@
 #include "win/ui_driver.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 std::u16string TextOf(HWND control)
 {
@@ -613,5 +613,7 @@ TEST_F(StampPage, TheSaveCopyGroupNeedsItsModelCapability)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 

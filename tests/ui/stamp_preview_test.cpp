@@ -21,7 +21,7 @@
 #include "win/gdi_raster.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr COLORREF kPaletteRelative = 0x02000000;
 constexpr WORD kCentre = 0x0202;
@@ -337,4 +337,6 @@ TEST_F(StampPreview, StampLargerThanThePageIsCutAtThePageArea)
   EXPECT_GT(inside, 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -9,7 +9,7 @@
 #include "ui/core/tray_list.h"
 #include "win/gdi_raster.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using Texts = std::vector<std::string>;
 
@@ -284,4 +284,6 @@ TEST(TrayLookups, SettingsAndNames)
   EXPECT_EQ(ctl_HasTraySettingId(nullptr), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

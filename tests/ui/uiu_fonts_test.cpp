@@ -11,7 +11,7 @@
 #include "ui/core/uiu_values.h"
 #include "win/fonts.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kFaceSetting = 305;
 
@@ -233,4 +233,6 @@ TEST_F(HelperFonts, ItemIconsAreAskedOnlyOnARefresh)
   EXPECT_EQ(g_query.controlId, 600);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 #include "ui/core/uiu_margin_checks.h"
 #include "ui/core/uiu_values.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kA4 = 9;
 constexpr WORD kUserPaper1 = 262;
@@ -258,4 +258,6 @@ TEST_F(MarginChecks, WarningPairWritesOnlyWhereTheSheetMayEdit)
   EXPECT_EQ(msg_FreeWarningPair(nullptr), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -7,7 +7,7 @@
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/uiu_text_rules.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Classes of the resource file.
 const LONG kDigits[] = {9219, 0};
@@ -277,4 +277,6 @@ TEST_F(TextRules, ByteLimitOfEditAndComboBoxes)
   g_control = nullptr;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -10,7 +10,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/core/uiu_values.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr UINT kCodePages[] = {1252, 932};
 constexpr LONG kMissingString = 39999;
@@ -455,4 +455,6 @@ TEST_F(HelperValues, FoldersRegistryDpiAndControlValues)
   EXPECT_EQ(uiu_LookupControlValue(nullptr, first), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

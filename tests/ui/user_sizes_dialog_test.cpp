@@ -16,7 +16,7 @@
 #include "win/text.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 class UserSizes : public uitest::HandlerPage {
  protected:
@@ -300,4 +300,6 @@ TEST_F(UserSizes, OkWithAFailingFormWarnsAndStaysOpen)
   EXPECT_EQ(Stored(static_cast<WORD>(USER_SIZE_SETTING_WIDTH + 3)), before);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -15,7 +15,7 @@
 #include "win/system.h"
 #include "win/text.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr DWORD kCapWordShortName = 1;  // 0xFFFF002F: bit 47
 constexpr DWORD kCapBitShortName = 1u << 15;
@@ -382,4 +382,6 @@ TEST_F(IdentityPage, AutomaticUserIdIsShownOnlyAndNeverHoldsThePage)
   EXPECT_EQ(std::u16string(shown), u"alice\\HOST1");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "ui/pages/page_items.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 class OptionsPage : public uitest::ColourPages {
  protected:
@@ -226,4 +226,6 @@ TEST_F(OptionsPage, AnswerReachesOnlyItsOwnSettingsWithValuesTheyOffer)
   EXPECT_EQ(Stored(6220), 9);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "ui/pages/document_first_page.h"
 #include "ui/pages/page_items.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr LONG kA4 = 9;
 constexpr LONG kA3 = 8;
@@ -148,9 +148,11 @@ TEST_F(ZoomPage, UserDefinedPaperAsksForTheCustomSizeButtonOnly)
   EXPECT_EQ(dlg_CheckUserSizeChosen(&context_, PAPER_CONTROL_PAPER), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // The paper list is refreshed where it is cached: the record other items hold keeps its address and references
 // and gets the model's options, so no holder is left with a freed list.
@@ -173,4 +175,6 @@ TEST_F(PaperLists, RefreshRebuildsTheCachedListInPlace)
   EXPECT_EQ(dlg_RefreshCachedOptionList(&context_, 36870), 1) << "a list nobody cached is left alone";
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

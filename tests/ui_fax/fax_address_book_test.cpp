@@ -22,7 +22,7 @@
 #include "win/shell.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using U16 = std::u16string;
 
@@ -515,4 +515,6 @@ TEST_F(AddressBook, RegisteredProgramStartsOnlyFromATerminatedText)
   EXPECT_EQ(Boxes(), std::vector<U16>{uitest::FillResourceString(FAX_IDS_LAUNCH_FAILED, {})});
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

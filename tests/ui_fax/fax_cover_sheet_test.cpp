@@ -18,7 +18,7 @@
 #include "ui/fax/fax_send_block.h"
 #include "ui/fax/fax_sender.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using faxtest::U16;
 
@@ -352,4 +352,6 @@ TEST_F(CoverDialog, FormDialogListsRecentFormsAndKeepsTheChosenOneFirst)
   EXPECT_EQ(U16(pointers[1]), older);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "ui/fax/fax_send_block.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 FaxRecipient Entry(WORD kind, const std::u16string& destination, const std::u16string& name = u"")
 {
@@ -452,4 +452,6 @@ TEST_F(DialRules, DialPrefixesWideAndAnsi)
   EXPECT_EQ(fax_GetDestinationRule(3, FAX_DIAL_MODE_PLAIN, 0, &rule), 0);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

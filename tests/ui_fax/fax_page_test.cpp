@@ -20,7 +20,7 @@
 #include "ui/fax/fax_send_block.h"
 #include "win/ui_driver.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using faxtest::U16;
 
@@ -492,4 +492,6 @@ TEST_F(FaxPage, ApplyWithoutTheRecipientListIsRefusedAndTheSheetStays)
   EXPECT_EQ(Number(FAX_SET_RECIPIENT_COUNT), 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -18,7 +18,7 @@
 #include "win/gdi_print.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr int kEditId = 4021;
 constexpr WCHAR kUserRoot[] = u"Software\\Mirel\\Printers\\C4520\\";
@@ -500,4 +500,6 @@ TEST_F(RecipientView, ListOfTheSamplePrinterCheckedShownAndKept)
   EXPECT_EQ(Widths(), (std::vector<int>{25, 140, 100, 75}));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -14,7 +14,7 @@
 #include "ui/fax/fax_registry_lists.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr WCHAR kKey[] = u"Software\\MirelTest\\Fendral\\Lists";
 constexpr WCHAR kSenderKey[] = u"Software\\MirelTest\\Fendral\\SenderInfo";
@@ -268,4 +268,6 @@ TEST_F(RegistryListTrace, SkippedWriteIsTraced)
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k), ERROR_SUCCESS);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -22,7 +22,7 @@
 #include "win/text.h"
 #include "win/ui_driver.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using faxtest::U16;
 
@@ -238,9 +238,11 @@ TEST_F(SamplePrint, UnsavedSenderShowsTheNoticeThenTheSenderDialog)
   plat_ClearUiSteps();
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // The sample printed through the driver: a printer of the sample model whose port is a file, so that the
 // spooler's output of the job can be read.
@@ -362,4 +364,6 @@ TEST_F(SamplePrintedJob, AFaxJobTakesItsRecipientAtTheStartAndNamesIt)
   EXPECT_NE(text.find("0311112222"), std::string::npos) << text.substr(0, 2000);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

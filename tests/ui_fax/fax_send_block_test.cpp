@@ -10,7 +10,7 @@
 #include "ui/core/sheet_accessors.h"
 #include "ui/fax/fax_send_block.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 FaxRecipient Recipient(char16_t tag)
 {
@@ -228,4 +228,6 @@ TEST_F(FaxBlock, SnapshotsCarryTheirBlocks)
   EXPECT_EQ(fax_FreeFaxBlock(three), 1);
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

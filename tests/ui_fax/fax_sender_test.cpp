@@ -8,7 +8,7 @@
 #include "ui/core/sheet_state.h"
 #include "ui/fax/fax_sender.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using faxtest::U16;
 
@@ -247,4 +247,6 @@ TEST_F(SenderDialog, DeclinedStaleSenderReopensTheDialogsInEditMode)
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, FAX_IDC_SENDER_1876));
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -12,7 +12,7 @@
 #include "ui/fax/fax_send_block.h"
 #include "ui/fax/recipient_dialogs.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 using faxtest::U16;
 
@@ -263,4 +263,6 @@ TEST_F(DetailsDialog, DialOptionDefaultsKeepTheSecondPrefixOnWhileThePrefixIsUse
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

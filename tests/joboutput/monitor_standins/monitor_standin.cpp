@@ -15,7 +15,7 @@
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 unsigned long g_nextSession = 0x5E55;
 
@@ -59,6 +59,8 @@ BOOL AnswerId(const char* variable, const char* fallback, char* buffer, DWORD ca
   return TRUE;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 STANDIN_EXPORT MonitorSession ZrmInitializeMarlet(DWORD mode) {

@@ -12,7 +12,7 @@
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 bool Fails(const char* name)
 {
@@ -36,6 +36,8 @@ struct Ticket {
 Ticket g_ticket;
 #endif
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 #if defined(PJL_STANDIN_TICKET)

@@ -12,7 +12,7 @@
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct Compressor {
   std::uint32_t mode = 0, width = 0, height = 0, rowBytes = 0;
@@ -35,6 +35,8 @@ void Log(const char* format, std::uint32_t a = 0, std::uint32_t b = 0, std::uint
   g_log += ';';
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 STANDIN_EXPORT const char* standin_CallLog() { return g_log.c_str(); }

@@ -10,7 +10,7 @@
 #include "render/pipeline/drv_bodies.h"
 #include "win/windows.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // What the blit stand-in received; rectangles and points are copied, since the bodies may pass locals.
 struct BlitCall {
@@ -55,6 +55,8 @@ bool Same(const std::optional<RECTL>& a, const RECTL& b)
 }
 bool Same(const std::optional<POINTL>& a, const POINTL& b) { return a && a->x == b.x && a->y == b.y; }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 BOOL blt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translate,
@@ -75,7 +77,7 @@ BOOL path_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tra
   return kBodyAnswer;
 }
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 // Stand-in objects: only their addresses travel.
 template <typename T>
@@ -346,4 +348,6 @@ TEST_F(DrawChecks, RefusedCallsReachNoBody)
   }
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -24,7 +24,7 @@
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr int kBandRows = 16;
 
@@ -137,6 +137,8 @@ bool RenderPage(const std::vector<unsigned char>& page, std::vector<unsigned cha
   return true;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 STANDIN_EXPORT int standin_Calls() { return g_calls; }

@@ -10,7 +10,7 @@
 #include "settings/system_utils.h"
 #include "tests/settings/data/config/ctx_fixture.h"
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr const char* kSampleFiles[] = {"MIRELSMP.DDD", "MIRELSMP.DDL", "MIRELSMP.XRS", "mirelres.xrs"};
 
@@ -20,6 +20,8 @@ int Fail(const char* what)
   return 1;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 int main(int argc, char** argv)

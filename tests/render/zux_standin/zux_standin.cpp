@@ -9,7 +9,7 @@
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr std::uint32_t kHandle = 0x5A;
 
@@ -27,6 +27,8 @@ void Log(const char* format, long a = 0, long b = 0, long c = 0)
   g_log += ';';
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 STANDIN_EXPORT const char* standin_CallLog() { return g_log.c_str(); }

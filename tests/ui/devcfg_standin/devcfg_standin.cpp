@@ -29,7 +29,7 @@
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 struct Value {
   std::string name;
@@ -177,6 +177,8 @@ __attribute__((destructor)) void OnUnload()
   Append(LogPath(), "unload");
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 STANDIN_EXPORT HANDLE QVWENR_OpenDevice(LPCSTR deviceFile, LPCSTR dataFile, DWORD reserved)
@@ -267,7 +269,7 @@ STANDIN_EXPORT DWORD QVWENR_GetNumberOfInputTrayInfo(HANDLE device, DWORD* count
 }
 
 #if !defined(DEVCFG_STANDIN_NO_TRAY_INFO)
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 void PutField(BYTE* buffer, size_t offset, size_t bytes, const std::string& text, char fill)
 {
@@ -278,6 +280,8 @@ void PutField(BYTE* buffer, size_t offset, size_t bytes, const std::string& text
   std::snprintf(reinterpret_cast<char*>(buffer + offset), bytes, "%s", text.c_str());
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 STANDIN_EXPORT DWORD QVWENR_GetInputTrayInfo(HANDLE device, WORD index, BYTE* buffer)

@@ -36,7 +36,7 @@
 #if defined(ADDRESS_BOOK_STANDIN_NO_EXPORT)
 STANDIN_EXPORT int32_t OtherExport() { return 0; }
 #else
-namespace {
+namespace { namespace MIREL_UNITY_ID {
 
 constexpr char kHeader[] = "MIRELAB 1";
 
@@ -107,6 +107,8 @@ bool SaveBook(const std::string& path, const std::vector<AddressBookRecipient>& 
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
 }  // namespace
 
 STANDIN_EXPORT int32_t FaxRecipShowDialog(void*, const AddressBookBlock* block, uint32_t flags, const void*,
