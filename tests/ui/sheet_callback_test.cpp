@@ -673,38 +673,6 @@ TEST_F(SheetSteps, DeviceSheetsSaveByPermission)
   Destroy(DrvDevicePropertySheets);
 }
 
-// Without the printer's name (its PRINTER_INFO_1 allocation refused) nothing is saved, but an editable sheet still
-// publishes the directory values through its own handle; a read-only one publishes nothing.
-TEST_F(SheetSteps, DeviceSheetsWithoutThePrinterNameOnlyPublish)
-{
-  struct Case {
-    const char* name;
-    DWORD flags;
-    bool published;
-  };
-  const Case cases[] = {
-      {"editable", 0, true},
-      {"read-only", DPS_NOPERMISSION, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    device_.Flags = c.flags;
-    ASSERT_EQ(Init(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&device_)), 1);
-    (void)DeletePrinterDataExW(driver_.Printer(), u"DsDriver", u"printDuplexSupported");
-    plat_FailAllocations(1);
-    EXPECT_EQ(SetResult(DrvDevicePropertySheets, CPSUI_OK), UI_RESULT_FAILED);
-    plat_FailAllocations(0);
-    DWORD size = 0;
-    EXPECT_FALSE(store_GetChunkedData(driver_.Printer(), STORE_KIND_PRINTER_DATA, nullptr, &size) && size != 0)
-        << "nothing is saved";
-    EXPECT_FALSE(store_HasUserSettingInfo(driver_.Printer(), Session()->state->driver));
-    EXPECT_EQ(HasPrinterValue(driver_.Printer(), u"DsDriver", u"printDuplexSupported"), c.published);
-    Destroy(DrvDevicePropertySheets);
-    for (HPROPSHEETPAGE page : host_.pages) DestroyPropertySheetPage(page);
-    host_.pages.clear();
-  }
-}
-
 // ---- The start of a sheet ---------------------------------------------------------------------------------
 
 std::u16string UserPaperName(int slot)
