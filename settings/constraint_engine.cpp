@@ -214,6 +214,7 @@ int cst_CopyChangeSet(ChangeSet* destination, const ChangeSet* source)
   cst_ResetChangeSet(destination);
   destination->detail = source->detail;
   destination->outcome = source->outcome;
+  destination->related = source->related;
   int status = cst_MergeIdList(kCstFired7Room, &destination->fired7.entries, &destination->fired7.count,
                                source->fired7.entries, source->fired7.count);
   if (status == CST_OK) {
@@ -837,6 +838,7 @@ int cst_EvalConstraintRecord(int mode, const ResolveContext* rc, const ChangeReq
     for (WORD id : ids) {
       if (cst_ListAdd(set->involved, id) != 0) return 2;
     }
+    set->related = static_cast<WORD>(set->related | reasons);
   }
   return r;
 }
@@ -1004,8 +1006,11 @@ int cst_ProcessConstraintRefs(int mode, int apply, const ResolveContext* rc, con
     } else {
       for (WORD i = 0; i < tv.count; ++i) tries.push_back(tv.elements + static_cast<size_t>(i) * tv.width);
     }
+    // Reason bits count only for a record that fires in the end (a paper-fit check may still veto it).
+    const WORD relatedBefore = target->related;
     bool fired = false;
     for (const BYTE* value : tries) {
+      target->related = relatedBefore;
       const int r = cst_EvalConstraintRecord(apply ? CST_MODE_APPLY : mode, rc, request, kind, record, value, tv.type, target);
       if (r != 3 && r != 1) continue;
       const int fit = FitKind(record->trigger.flags);
@@ -1025,10 +1030,12 @@ int cst_ProcessConstraintRefs(int mode, int apply, const ResolveContext* rc, con
           break;
         }
         if (c == 0) continue;
+        target->related = static_cast<WORD>(target->related | reasons);
       }
       fired = true;
       break;
     }
+    if (!fired) target->related = relatedBefore;
     if (result != CST_OK || !fired) continue;
     if (apply) {
       if (cst_ApplyActionItems(rc, record, applied, appliedCount) == CST_FAILED) result = CST_FAILED;

@@ -52,10 +52,12 @@ struct CstIdList {
 struct ChangeSet {
   DWORD detail;  // detail code the user interface shows with the outcome (0 none)
   SHORT outcome;
+  WORD related;  // related-settings mask: the reason bits of the fired records (paper 0x1 ... tray 333 0x800)
   CstIdList<kCstFired7Room> fired7;     // list 1
   CstIdList<kCstFired8Room> fired8;     // list 2
   CstIdList<kCstInvolvedRoom> involved; // list 3: companion ids
 };
+static_assert(offsetof(ChangeSet, outcome) == 4 && offsetof(ChangeSet, related) == 6, "ChangeSet header");
 
 // Results.
 constexpr int CST_OK = 0;

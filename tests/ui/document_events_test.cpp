@@ -234,6 +234,55 @@ TEST_F(DocumentEvents, HandoverMarginsComeFromTheStoredPaperMargins)
   EXPECT_EQ(At<SHORT>(b, 5860), 20);
 }
 
+// The paper-source rule: a printer whose defaults keep their output tray (setting 1359) and name one of trays 2-11
+// keeps it against an application's tray 1, 23 or 2-11, and its output-tray choice (331) goes back to 0.
+TEST_F(DocumentEvents, PrinterDefaultsKeepTheirOutputTray)
+{
+  constexpr WORD kIdKeepTray = 1359;
+  constexpr WORD kIdOutputTray = 266;
+  constexpr WORD kIdTrayChoice = 331;
+  struct Case {
+    const char* name;
+    LONG keep;
+    LONG defaultTray;
+    LONG appTray;
+    LONG tray;
+    LONG choice;
+  };
+  const Case cases[] = {
+      {"tray 23 asked, default 5 kept", 1, 5, 23, 5, 0},
+      {"tray 1 asked, default 11 kept", 1, 11, 1, 11, 0},
+      {"tray 3 asked, default 2 kept", 1, 2, 3, 2, 0},
+      {"tray 12 asked: not one of the rule's trays", 1, 5, 12, 12, 2},
+      {"default 12: not one of the rule's trays", 1, 12, 23, 23, 2},
+      {"the rule off", 0, 5, 23, 23, 2},
+  };
+  std::vector<BYTE> base(DOC_HANDOVER_BYTES, 0);
+  ASSERT_EQ(DrvDocumentProperties(nullptr, driver_.Printer(), nullptr, reinterpret_cast<DEVMODEW*>(base.data()),
+                                  nullptr, DM_COPY),
+            1);
+  DWORD needed = 0;
+  (void)GetPrinterW(driver_.Printer(), 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed, 0);
+  ASSERT_TRUE(GetPrinterW(driver_.Printer(), 2, info.data(), needed, &needed));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> defaults = base;
+    uitest::SetSetting(defaults.data(), kIdKeepTray, c.keep);
+    uitest::SetSetting(defaults.data(), kIdOutputTray, c.defaultTray);
+    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = reinterpret_cast<DEVMODEW*>(defaults.data());
+    ASSERT_TRUE(SetPrinterW(driver_.Printer(), 2, info.data(), 0));
+    std::vector<BYTE> application = base;
+    uitest::SetSetting(application.data(), kIdOutputTray, c.appTray);
+    uitest::SetSetting(application.data(), kIdTrayChoice, 2);
+    DEVMODEW* handover = CreateDc(reinterpret_cast<DEVMODEW*>(application.data()));
+    ASSERT_NE(handover, nullptr);
+    EXPECT_EQ(SettingOf(handover, kIdOutputTray), c.tray);
+    EXPECT_EQ(SettingOf(handover, kIdTrayChoice), c.choice);
+    EndDcs();
+  }
+}
+
 // From Windows 8 on an application's monochrome request turns ColorMode to 1; on Windows 7 it does not.
 TEST_F(DocumentEvents, MonochromeRequestFollowsTheWindowsVersion)
 {

@@ -102,8 +102,8 @@ class Resolution : public uitest::SheetOnSample {
     return current.type;
   }
 
-  // Evaluates the change with the constraint engine, as a page does, then runs the front end. The ids written go
-  // to changed_; `prepared` replaces the engine's set when given.
+  // Evaluates the change with the constraint engine, as a page does, then runs the front end (both on the model of
+  // rc_). The ids written go to changed_; `prepared` replaces the engine's set when given.
   int Resolve(WORD id, const LONG* value, int mode = MSG_RESOLVE_USER_CHANGE, const ChangeSet* prepared = nullptr)
   {
     const WORD type = TypeOf(id);
@@ -114,12 +114,12 @@ class Resolution : public uitest::SheetOnSample {
     if (prepared != nullptr) {
       EXPECT_EQ(cst_CopyChangeSet(&set, prepared), CST_OK);
     } else {
-      EXPECT_EQ(cst_ResolveChange(CST_MODE_ALL, driver_.Printer(), state_->driver, settings_, printerData_, nullptr, id,
+      EXPECT_EQ(cst_ResolveChange(CST_MODE_ALL, driver_.Printer(), rc_.context, settings_, printerData_, nullptr, id,
                                   type, value != nullptr ? slot : nullptr, &set, nullptr, 0),
                 CST_OK);
     }
     WORD* ids = nullptr;
-    const int answer = msg_ResolveSettingChange(page_, driver_.Printer(), mode, state_->driver, settings_, printerData_,
+    const int answer = msg_ResolveSettingChange(page_, driver_.Printer(), mode, rc_.context, settings_, printerData_,
                                                 id, type, value != nullptr ? slot : nullptr, &ids, &set);
     changed_.clear();
     for (const WORD* p = ids; p != nullptr && *p != 0; ++p) changed_.push_back(*p);
@@ -563,12 +563,13 @@ TEST_F(Resolution, CancelledConfirmationOfKindEightCancelsTheStep)
 }
 
 // A small model of its own for the texts the sample model gives no occasion for: staple on A5 moves the edge
-// position 267 (a dependent change, kind 5), punch sets duplex with a notice (kind 9), and the feature of setting
-// 344 is named with a leading "!", which leaves its line empty.
+// position 267 (a dependent change, kind 5), punch sets duplex with a notice (kind 9), the feature of setting
+// 344 is named with a leading "!", which leaves its line empty, and tray 2 (source 260) takes user and custom
+// papers only up to 100 x 150 mm (a conflict, kind 2, whose reason is the paper).
 constexpr const char* kMessageRecords = R"(
   {"type": 14, "id": 1, "name": "A4", "value": {"t": 2, "v": 9}},
   {"type": 14, "id": 2, "name": "A5", "value": {"t": 2, "v": 11}},
-  {"type": 4, "id": 8, "name": "Paper", "listShape": 2, "default": 1, "options": [1, 2]},
+  {"type": 4, "id": 8, "name": "Paper", "listShape": 2, "default": 1, "options": [1, 2, 12]},
   {"type": 14, "id": 3, "name": "No staple", "value": {"t": 8, "v": 0}},
   {"type": 14, "id": 4, "name": "Staple", "value": {"t": 8, "v": 1}, "constraints7": [1]},
   {"type": 4, "id": 320, "name": "Staple", "listShape": 2, "default": 1, "options": [3, 4]},
@@ -583,6 +584,14 @@ constexpr const char* kMessageRecords = R"(
   {"type": 7, "id": 1, "trigger": {"flags": 5, "mode": 0, "id": 320, "value": null},
    "conditions": [{"flags": 0, "mode": 1, "id": 8, "value": {"t": 2, "v": 11}, "op": 3}],
    "further": [{"flags": 0, "mode": 1, "id": 267, "value": {"t": 8, "v": 2}}]},
+  {"type": 14, "id": 12, "name": "Custom size", "value": {"t": 2, "v": 256}},
+  {"type": 17, "id": 1, "w1": 500, "l1": 500, "w2": 1000, "l2": 1500},
+  {"type": 14, "id": 10, "name": "Tray 1", "value": {"t": 3, "v": 259}},
+  {"type": 14, "id": 11, "name": "Tray 2", "linkedType": 17, "linkedId": 1, "value": {"t": 3, "v": 260},
+   "constraints7": [3]},
+  {"type": 4, "id": 265, "name": "Paper source", "listShape": 2, "default": 1, "options": [10, 11]},
+  {"type": 7, "id": 3, "trigger": {"flags": 2, "mode": 0, "id": 265, "value": null},
+   "conditions": [{"flags": 0, "mode": 13, "id": 265, "value": {"t": 3, "v": 260}, "op": 3}]},
   {"type": 7, "id": 2, "trigger": {"flags": 9, "mode": 0, "id": 341, "value": null},
    "further": [{"flags": 0, "mode": 1, "id": 16, "value": {"t": 2, "v": 2}},
                {"flags": 0, "mode": 1, "id": 344, "value": {"t": 8, "v": 1}}]}
@@ -677,6 +686,55 @@ TEST_F(OwnModel, ConflictLinesAndPrefix)
   EXPECT_EQ(msg_WarnConflict(page_, &rc_, &request, nullptr, &set), 0);
   EXPECT_EQ(Boxes().at(0).text, Fill(MSG_IDS_CONFLICT_VALUE, {u"Staple", u"Staple", u""}));
   cst_ResetChangeSet(&set);
+}
+
+// A conflict found by a paper-range condition names its reason: the engine marks the paper in the change set's
+// related-settings mask, and the box lists the paper with its size (the condition itself is never listed).
+TEST_F(OwnModel, ConflictListsTheRelatedPaper)
+{
+  constexpr WORD kSource = 265;
+  constexpr LONG kTray1 = 259;
+  constexpr LONG kTray2 = 260;
+  struct Case {
+    const char* name;
+    LONG width;  // tenths of a millimetre
+    LONG length;
+    int answer;
+    WORD related;
+  };
+  const Case cases[] = {
+      {"a custom size longer than the tray takes", 900, 2000, MSG_RESOLVE_UNCHANGED, 0x1},
+      {"a custom size the tray takes", 900, 1400, MSG_RESOLVE_ACCEPTED, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(kPaper, kDdmCustomPaper);
+    Set(1863, c.width);
+    Set(1864, c.length);
+    Set(kSource, kTray1);
+    BYTE slot[8] = {};
+    std::memcpy(slot, &kTray2, sizeof kTray2);
+    ChangeSet set;
+    cst_InitChangeSet(&set);
+    ASSERT_EQ(cst_ResolveChange(CST_MODE_ALL, driver_.Printer(), rc_.context, settings_, printerData_, nullptr,
+                                kSource, TypeOf(kSource), slot, &set, nullptr, 0),
+              CST_OK);
+    EXPECT_EQ(set.related, c.related);
+    cst_ResetChangeSet(&set);
+    plat_ResetMessageBoxes();
+    EXPECT_EQ(Resolve(kSource, kTray2), c.answer);
+    const std::vector<Box> boxes = Boxes();
+    if (c.related == 0) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_ICONWARNING | MB_OK));
+    const std::u16string paper = u"Paper : Custom size (" + Fill(703, {u"90", u"200"}) + u")";
+    EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_CONFLICT_VALUE, {u"Paper source", u"Tray 2", paper}))
+        << "the related paper is listed with its size";
+    EXPECT_EQ(Get(kSource), kTray1);
+  }
 }
 
 }  // namespace MIREL_UNITY_ID

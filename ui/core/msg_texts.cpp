@@ -466,7 +466,7 @@ bool ConflictText(const ResolveContext* rc, const ChangeRequest* change, const M
                   const ChangeSet* set, bool confirm, const UnitFlags* units, std::u16string* out)
 {
   const HMODULE resource = sys_GetResourceModule();
-  const DWORD mask = set->detail;
+  const WORD mask = set->related;
   Lines state;
   std::u16string conflicting;
   if (!ConditionLines(resource, rc, change, set, mask != 0 ? 1 : 0, units, &state, &conflicting)) return false;
@@ -813,8 +813,8 @@ int msg_WarnConflictingSettings(HWND owner, const ResolveContext* rc, const Chan
   Lines state;
   std::u16string lines, name, value, text;
   bool hasValue = false;
-  if (!ConditionLines(resource, rc, request, set, set->detail != 0 ? 1 : 0, &units, &state, &lines) ||
-      (set->detail != 0 && !RelatedLines(resource, rc, request, set->detail, &units, &state, &lines)) ||
+  if (!ConditionLines(resource, rc, request, set, set->related != 0 ? 1 : 0, &units, &state, &lines) ||
+      (set->related != 0 && !RelatedLines(resource, rc, request, set->related, &units, &state, &lines)) ||
       !ChangeTexts(resource, rc, request, nullptr, nullptr, &units, &name, &value, &hasValue) ||
       !Format(resource, MSG_IDS_CONFLICTING, {name.c_str(), lines.c_str()}, &text)) {
     return 1;

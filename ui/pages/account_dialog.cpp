@@ -177,16 +177,9 @@ void MaskPasscode(HWND page, LONG control) { SendDlgItemMessageW(page, control, 
 // ---- Table of the account dialog -----------------------------------------------------------------------------
 
 constexpr SettingBinding kPopup[] = {{ACCOUNT_SETTING_POPUP_0, kEvalAll}, {ACCOUNT_SETTING_POPUP_1, kEvalAll}};
-constexpr SettingBinding kKind[] = {{ACCOUNT_SETTING_KIND_0, kEvalAll}, {ACCOUNT_SETTING_KIND_1, kEvalAll}};
-constexpr SettingBinding kUserId[] = {{ACCOUNT_SETTING_AUTO_USER_ID, 0},
-                                      {ACCOUNT_SETTING_USER_ID_0, 0},
-                                      {ACCOUNT_SETTING_USER_ID_1, 0},
-                                      {ACCOUNT_SETTING_NOTHING, 0}};
-constexpr SettingBinding kPasscode[] = {{ACCOUNT_SETTING_PASSCODE_1, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_0, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_1_SCRAMBLED, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_0_SCRAMBLED, 0},
-                                        {ACCOUNT_SETTING_NOTHING, 0}};
+constexpr const SettingBinding* kKind = kAccountKindBindings;
+constexpr const SettingBinding* kUserId = kAccountUserIdBindings;
+constexpr const SettingBinding* kPasscode = kAccountPasscodeBindings;
 constexpr SettingBinding kText[] = {{5166, kEvalAll}, {5167, kEvalAll}};
 constexpr SettingBinding kName[] = {{ACCOUNT_SETTING_NAME_0, kEvalAll}, {ACCOUNT_SETTING_NAME_1, kEvalAll}};
 constexpr SettingBinding kCode[] = {{ACCOUNT_SETTING_CODE_0, kEvalAll}, {ACCOUNT_SETTING_CODE_1, kEvalAll}};

@@ -8,6 +8,7 @@
 #include "ui/core/edit_item.h"
 #include "ui/core/page_engine.h"
 #include "ui/core/page_handlers.h"
+#include "ui/core/page_tables.h"
 #include "win/types.h"
 
 struct SheetState;
@@ -64,6 +65,23 @@ constexpr UINT ACCOUNT_STRING_CAPTION = 265;
 constexpr int ACCOUNT_USER_NAME_CHARS = 264;
 constexpr int ACCOUNT_COMPUTER_NAME_CHARS = 260;
 constexpr int ACCOUNT_AUTO_ID_CHARS = ACCOUNT_USER_NAME_CHARS + ACCOUNT_COMPUTER_NAME_CHARS + 1;
+
+// The bindings of the identification items that dialog 47 and pages 5 and 46 of both builds share: the account
+// mode, the kind of identification of each mode, the user id and the passcode (in the order their choice tables
+// name them).
+inline constexpr WORD ACCOUNT_EVAL_ALL = BIND_EVAL_ALL_OPTIONS | BIND_EVAL_CURRENT;
+inline constexpr SettingBinding kAccountModeBindings[] = {{ACCOUNT_SETTING_MODE, ACCOUNT_EVAL_ALL}};
+inline constexpr SettingBinding kAccountKindBindings[] = {{ACCOUNT_SETTING_KIND_0, ACCOUNT_EVAL_ALL},
+                                                          {ACCOUNT_SETTING_KIND_1, ACCOUNT_EVAL_ALL}};
+inline constexpr SettingBinding kAccountUserIdBindings[] = {{ACCOUNT_SETTING_AUTO_USER_ID, 0},
+                                                            {ACCOUNT_SETTING_USER_ID_0, 0},
+                                                            {ACCOUNT_SETTING_USER_ID_1, 0},
+                                                            {ACCOUNT_SETTING_NOTHING, 0}};
+inline constexpr SettingBinding kAccountPasscodeBindings[] = {{ACCOUNT_SETTING_PASSCODE_1, 0},
+                                                              {ACCOUNT_SETTING_PASSCODE_0, 0},
+                                                              {ACCOUNT_SETTING_PASSCODE_1_SCRAMBLED, 0},
+                                                              {ACCOUNT_SETTING_PASSCODE_0_SCRAMBLED, 0},
+                                                              {ACCOUNT_SETTING_NOTHING, 0}};
 
 // A row of the binding choice of the user-id and passcode edits.
 struct IdentityChoice {

@@ -84,17 +84,10 @@ const PageItemTable kPrefix2Table = {kPrefix2Items, 2, 0, nullptr, nullptr, 0};
 
 // ---- Tables -------------------------------------------------------------------------------------------------
 
-constexpr SettingBinding kMode[] = {{ACCOUNT_SETTING_MODE, kEvalAll}};
-constexpr SettingBinding kKind[] = {{ACCOUNT_SETTING_KIND_0, kEvalAll}, {ACCOUNT_SETTING_KIND_1, kEvalAll}};
-constexpr SettingBinding kUserId[] = {{ACCOUNT_SETTING_AUTO_USER_ID, 0},
-                                      {ACCOUNT_SETTING_USER_ID_0, 0},
-                                      {ACCOUNT_SETTING_USER_ID_1, 0},
-                                      {ACCOUNT_SETTING_NOTHING, 0}};
-constexpr SettingBinding kPasscode[] = {{ACCOUNT_SETTING_PASSCODE_1, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_0, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_1_SCRAMBLED, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_0_SCRAMBLED, 0},
-                                        {ACCOUNT_SETTING_NOTHING, 0}};
+constexpr const SettingBinding* kMode = kAccountModeBindings;
+constexpr const SettingBinding* kKind = kAccountKindBindings;
+constexpr const SettingBinding* kUserId = kAccountUserIdBindings;
+constexpr const SettingBinding* kPasscode = kAccountPasscodeBindings;
 constexpr SettingBinding kFontsButton[] = {{36906, kEvalAll}};
 constexpr SettingBinding kDialButton[] = {{36901, kEvalAll}};
 constexpr SettingBinding k5138[] = {{5138, kEvalAll}};

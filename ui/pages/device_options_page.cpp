@@ -544,13 +544,18 @@ int dlg_DrawOptionLineText(ItemContext* context, const PageItemRecord*, DRAWITEM
   return 1;
 }
 
-LONG_PTR dlg_OptionValueProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                             const PageItemRecord* item, const void* classData)
+void dlg_FollowOptionRow(ItemContext* context, UINT message, LPARAM lParam, const PageItemRecord* item)
 {
   if (context != nullptr && item != nullptr && IsActivation(message, lParam) &&
       GetDlgItem(context->pageWindow, item->controlId) != nullptr) {
     (void)sheet_FollowItemBinding(context->pageWindow, context, item, context->pageIndex, OPTIONS_CONTROL_LIST);
   }
+}
+
+LONG_PTR dlg_OptionValueProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const PageItemRecord* item, const void* classData)
+{
+  dlg_FollowOptionRow(context, message, lParam, item);
   const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
   if (context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam)) {
     switch (FirstChangedId(context)) {
@@ -637,10 +642,15 @@ LONG_PTR dlg_GetInfoButtonProc(ItemContext* context, UINT message, WPARAM wParam
 
 int GetInformationFromPrinter(ItemContext* context, const PageItemRecord* item)
 {
+  return dlg_RetrieveAndApplyDeviceAnswer(context, item, dlg_ApplyDeviceAnswer);
+}
+
+int dlg_RetrieveAndApplyDeviceAnswer(ItemContext* context, const PageItemRecord* item, DeviceAnswerApply apply)
+{
   DeviceConfigResult* result = nullptr;
   const int answer = dlg_RetrieveDeviceAnswer(context, &result);
   if (result == nullptr) return answer;
-  (void)dlg_ApplyDeviceAnswer(context, item, result);
+  if (apply != nullptr) (void)apply(context, item, result);
   (void)adc_FreeRetrievalResult(result);
   return answer;
 }

@@ -80,6 +80,8 @@ LONG_PTR dlg_HideSettingProc(ItemContext* context, UINT message, WPARAM wParam, 
 // List 1046: the class with this sheet's own copy of its ListSpec, the tab stop taken from string 2014.
 LONG_PTR dlg_OptionListInitProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const PageItemRecord* item, const void* classData);
+// Combo 3742 of both builds: at the page's activation and refresh it follows the row of list 1046.
+void dlg_FollowOptionRow(ItemContext* context, UINT message, LPARAM lParam, const PageItemRecord* item);
 // Combo 3742: follows the row of list 1046; the follow-ups of changes of 4111 and 4125.
 LONG_PTR dlg_OptionValueProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              const PageItemRecord* item, const void* classData);
@@ -110,6 +112,10 @@ int dlg_GetItemActiveSetting(const ItemContext* context, LONG controlId, WORD* s
 // address shown in 1750 and every position-1 tray list rebuilt. The client's answer; 0 on any failure before the
 // call.
 int GetInformationFromPrinter(ItemContext* context, const PageItemRecord* item);
+// The retrieval command of both builds: asks the device (dlg_RetrieveDeviceAnswer) and hands a received answer to
+// `apply` for the item, then frees it. The client's answer.
+using DeviceAnswerApply = int (*)(ItemContext* context, const PageItemRecord* item, const DeviceConfigResult* answer);
+int dlg_RetrieveAndApplyDeviceAnswer(ItemContext* context, const PageItemRecord* item, DeviceAnswerApply apply);
 // Steps of the retrieval command before the answer is applied: 1750 emptied, the model and printer names and the
 // user paper sizes read, the client asked in mode 1. The client's answer; *answer the result to apply (the caller
 // frees it with adc_FreeRetrievalResult), null when there is none or the answer is 0.

@@ -128,7 +128,9 @@ void ZoomSlot(LONG percent, BYTE slot[kDdmValueSlotBytes])
   slot[1] = static_cast<BYTE>((value >> 8) & 0xFF);
 }
 
-// The poster check of the zoom edit: the warning with the zoom as it is stored now.
+// The poster check of the zoom edit: the warning with the zoom as it is stored now. The warning is only a message:
+// when the zoom cannot be read there is nothing to warn about, and the page is left as the user asked (holding the
+// user on the page here would refuse the leave without a word).
 void WarnPosterSize(ItemContext* context, const PageItemRecord* item)
 {
   HWND page = context->pageWindow;

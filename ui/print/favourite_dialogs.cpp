@@ -189,6 +189,48 @@ bool OkRefused(ItemContext* context)
                                 static_cast<LONG>(table->itemCount), 0) != 0;
 }
 
+// Leaving the dialog by Cancel: the focus goes to Cancel first, so that a name or comment edit losing it checks
+// nothing. True when the message was that leave (the caller answers 0).
+bool LeaveForCancel(ItemContext* context, UINT code)
+{
+  if (code != static_cast<UINT>(PSN_KILLACTIVE)) return false;
+  if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) {
+    SetFocus(GetDlgItem(context->pageWindow, FAV_DIALOG_CANCEL));
+  }
+  return true;
+}
+
+// A name that is not valid or is in use: at the dialog's OK the focus moves to the comment (`okFocus`) and the OK
+// is refused; else the message says why, the control gets `restore` back and keeps the focus. Answers 1.
+LONG_PTR RefuseName(HWND dialog, UINT message, HWND control, LONG okFocus, bool used, UINT labelId,
+                    const std::u16string& text, LPCWSTR restore)
+{
+  if (message == PAGE_MSG_SUBDIALOG_OK) {
+    SetFocus(GetDlgItem(dialog, okFocus));
+    return 1;
+  }
+  if (used) {
+    ShowNameInUse(dialog, labelId, text.c_str());
+  } else {
+    ShowLengthMessage(dialog, true);
+  }
+  SetWindowTextW(control, restore);
+  SetFocus(control);
+  return 1;
+}
+
+// The comment of the edit when it is valid; else the length message, the edit gets `restore` back and keeps the
+// focus, and false.
+bool TakeComment(HWND dialog, HWND edit, LONG controlId, LPCWSTR restore, std::u16string* text)
+{
+  *text = ControlText(dialog, controlId, kCommentChars);
+  if (ValidComment(text->c_str())) return true;
+  ShowLengthMessage(dialog, false);
+  SetWindowTextW(edit, restore);
+  SetFocus(edit);
+  return false;
+}
+
 }  // namespace
 
 // ---- The save dialog -----------------------------------------------------------------------------------------
@@ -286,28 +328,14 @@ LONG_PTR fav_SaveNameProc(ItemContext* context, UINT message, WPARAM wParam, LPA
     SendMessageW(combo, CB_LIMITTEXT, kNameBytes, 0);
     return 1;
   }
-  if (code == PSN_KILLACTIVE) {
-    if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) SetFocus(GetDlgItem(dialog, FAV_DIALOG_CANCEL));
-    return 0;
-  }
+  if (LeaveForCancel(context, code)) return 0;
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == CBN_KILLFOCUS;
   if (killFocus || message == PAGE_MSG_SUBDIALOG_OK) {
     if (FocusIsOn(dialog, FAV_DIALOG_CANCEL)) return 0;
     const std::u16string text = ControlText(dialog, item->controlId, kNameChars);
     const bool preset = IsPresetName(favorites, text.c_str());
     if (!ValidName(text.c_str()) || preset) {
-      if (message == PAGE_MSG_SUBDIALOG_OK) {
-        SetFocus(GetDlgItem(dialog, FAV_SAVE_COMMENT));
-        return 1;
-      }
-      if (preset) {
-        ShowNameInUse(dialog, kStringNameLabel, text.c_str());
-      } else {
-        ShowLengthMessage(dialog, true);
-      }
-      SetWindowTextW(combo, favorites->name);
-      SetFocus(combo);
-      return 1;
+      return RefuseName(dialog, message, combo, FAV_SAVE_COMMENT, preset, kStringNameLabel, text, favorites->name);
     }
     CopyText(favorites->name, FAV_CONTEXT_NAME_CHARS, text.c_str());
     return 0;
@@ -337,19 +365,12 @@ LONG_PTR fav_SaveCommentProc(ItemContext* context, UINT message, WPARAM wParam, 
     SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
     return 1;
   }
-  if (code == PSN_KILLACTIVE) {
-    if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) SetFocus(GetDlgItem(dialog, FAV_DIALOG_CANCEL));
-    return 0;
-  }
+  if (LeaveForCancel(context, code)) return 0;
   if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
     if (FocusIsOn(dialog, FAV_DIALOG_CANCEL)) return 0;
-    const std::u16string text = ControlText(dialog, item->controlId, kCommentChars);
-    if (ValidComment(text.c_str())) {
+    std::u16string text;
+    if (TakeComment(dialog, edit, item->controlId, favorites->comment, &text)) {
       CopyText(favorites->comment, FAV_CONTEXT_COMMENT_CHARS, text.c_str());
-    } else {
-      ShowLengthMessage(dialog, false);
-      SetWindowTextW(edit, favorites->comment);
-      SetFocus(edit);
     }
     return 0;
   }
@@ -404,6 +425,17 @@ LONG LineCount(HWND dialog)
 LONG SelectedLine(HWND dialog)
 {
   return static_cast<LONG>(SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_GETCURSEL, 0, 0));
+}
+
+// The selected line's favourite while its name and comment may be edited (a user's favourite, the focus not on
+// Cancel); null otherwise. `selected` (optional) receives the line.
+ManagedFavorite* EditableLine(HWND dialog, LONG* selected)
+{
+  const LONG line = SelectedLine(dialog);
+  if (selected != nullptr) *selected = line;
+  ManagedFavorite* managed = line >= 0 ? LineData(dialog, line) : nullptr;
+  if (FocusIsOn(dialog, FAV_DIALOG_CANCEL) || managed == nullptr || managed->flag != FAV_FLAG_USER) return nullptr;
+  return managed;
 }
 
 void FreeManaged(ManagedFavorite* managed)
@@ -768,30 +800,16 @@ LONG_PTR fav_ManageNameProc(ItemContext* context, UINT message, WPARAM wParam, L
     SendMessageW(edit, EM_LIMITTEXT, kNameBytes, 0);
     return 1;
   }
-  if (code == PSN_KILLACTIVE) {
-    if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) SetFocus(GetDlgItem(dialog, FAV_DIALOG_CANCEL));
-    return 0;
-  }
+  if (LeaveForCancel(context, code)) return 0;
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   if (killFocus || message == PAGE_MSG_SUBDIALOG_OK) {
-    const LONG selected = SelectedLine(dialog);
-    ManagedFavorite* managed = selected >= 0 ? LineData(dialog, selected) : nullptr;
-    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL) || managed == nullptr || managed->flag != FAV_FLAG_USER) return 0;
+    LONG selected = -1;
+    ManagedFavorite* managed = EditableLine(dialog, &selected);
+    if (managed == nullptr) return 0;
     const std::u16string text = ControlText(dialog, item->controlId, kNameChars);
     const bool used = NameUsedByOtherLine(dialog, text.c_str(), selected);
     if (!ValidName(text.c_str()) || used) {
-      if (message == PAGE_MSG_SUBDIALOG_OK) {
-        SetFocus(GetDlgItem(dialog, FAV_MANAGE_COMMENT));
-        return 1;
-      }
-      if (used) {
-        ShowNameInUse(dialog, kStringFavourite, text.c_str());
-      } else {
-        ShowLengthMessage(dialog, true);
-      }
-      SetWindowTextW(edit, managed->name);
-      SetFocus(edit);
-      return 1;
+      return RefuseName(dialog, message, edit, FAV_MANAGE_COMMENT, used, kStringFavourite, text, managed->name);
     }
     if (!Same(text.c_str(), managed->name)) {
       CopyText(managed->name, 36, text.c_str());
@@ -820,25 +838,17 @@ LONG_PTR fav_ManageCommentProc(ItemContext* context, UINT message, WPARAM wParam
     SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
     return 0;
   }
-  if (code == PSN_KILLACTIVE) {
-    if (sheet_GetContextAction(context) == BUTTON_ACTION_CANCEL) SetFocus(GetDlgItem(dialog, FAV_DIALOG_CANCEL));
-    return 0;
-  }
+  if (LeaveForCancel(context, code)) return 0;
   if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
-    const LONG selected = SelectedLine(dialog);
-    ManagedFavorite* managed = selected >= 0 ? LineData(dialog, selected) : nullptr;
-    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL) || managed == nullptr || managed->flag != FAV_FLAG_USER) return 0;
-    const std::u16string text = ControlText(dialog, item->controlId, kCommentChars);
-    if (ValidComment(text.c_str())) {
+    ManagedFavorite* managed = EditableLine(dialog, nullptr);
+    if (managed == nullptr) return 0;
+    std::u16string text;
+    if (TakeComment(dialog, edit, item->controlId, managed->comment != nullptr ? managed->comment : u"", &text)) {
       WCHAR* copy = NewCopy(text.c_str());
       if (copy != nullptr) {
         if (managed->comment != nullptr) GlobalFree(managed->comment);
         managed->comment = copy;
       }
-    } else {
-      ShowLengthMessage(dialog, false);
-      SetWindowTextW(edit, managed->comment != nullptr ? managed->comment : u"");
-      SetFocus(edit);
     }
     return 0;
   }

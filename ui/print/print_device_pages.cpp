@@ -147,17 +147,10 @@ const LONG kNoEdit06[] = {1050, 3740, 1748, PAGE_NONE};
 
 // ---- Pages 5 and 46 ------------------------------------------------------------------------------------------------
 
-constexpr SettingBinding kMode[] = {{ACCOUNT_SETTING_MODE, kEvalAll}};
-constexpr SettingBinding kKind[] = {{ACCOUNT_SETTING_KIND_0, kEvalAll}, {ACCOUNT_SETTING_KIND_1, kEvalAll}};
-constexpr SettingBinding kUserId[] = {{ACCOUNT_SETTING_AUTO_USER_ID, 0},
-                                      {ACCOUNT_SETTING_USER_ID_0, 0},
-                                      {ACCOUNT_SETTING_USER_ID_1, 0},
-                                      {ACCOUNT_SETTING_NOTHING, 0}};
-constexpr SettingBinding kPasscode[] = {{ACCOUNT_SETTING_PASSCODE_1, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_0, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_1_SCRAMBLED, 0},
-                                        {ACCOUNT_SETTING_PASSCODE_0_SCRAMBLED, 0},
-                                        {ACCOUNT_SETTING_NOTHING, 0}};
+constexpr const SettingBinding* kMode = kAccountModeBindings;
+constexpr const SettingBinding* kKind = kAccountKindBindings;
+constexpr const SettingBinding* kUserId = kAccountUserIdBindings;
+constexpr const SettingBinding* kPasscode = kAccountPasscodeBindings;
 constexpr SettingBinding kFontsButton[] = {{36906, kEvalAll}};
 constexpr SettingBinding k5138[] = {{5138, kEvalAll}};
 constexpr SettingBinding k5153[] = {{5153, kEvalAll}};
@@ -345,10 +338,7 @@ LONG_PTR dlg_TrayListProc(ItemContext* context, UINT message, WPARAM wParam, LPA
 LONG_PTR dlg_OptionValuePrintProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                   const PageItemRecord* item, const void* classData)
 {
-  if (context != nullptr && item != nullptr && IsActivation(message, lParam) &&
-      GetDlgItem(context->pageWindow, item->controlId) != nullptr) {
-    (void)sheet_FollowItemBinding(context->pageWindow, context, item, context->pageIndex, OPTIONS_CONTROL_LIST);
-  }
+  dlg_FollowOptionRow(context, message, lParam, item);
   return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
 }
 
@@ -402,13 +392,7 @@ int dlg_DropAutoRetrieval(ItemContext* context)
 
 int pui_GetInformationFromPrinter(ItemContext* context, const PageItemRecord* item)
 {
-  DeviceConfigResult* result = nullptr;
-  const int answer = dlg_RetrieveDeviceAnswer(context, &result);
-  if (result != nullptr) {
-    (void)pui_ApplyDeviceAnswer(context, item, result);
-    (void)adc_FreeRetrievalResult(result);
-  }
-  return answer;
+  return dlg_RetrieveAndApplyDeviceAnswer(context, item, pui_ApplyDeviceAnswer);
 }
 
 int pui_ApplyDeviceAnswer(ItemContext* context, const PageItemRecord* item, const DeviceConfigResult* answer)
