@@ -158,4 +158,21 @@ TEST_F(ReliabilityHostTest, PrivateValuesThePrinterDoesNotOfferAreRefusedByName)
   EXPECT_EQ(o.Exit(), 0) << o.err;
 }
 
+// A spool file that cannot be made stops the document with a message that names it, not a bare error code.
+TEST_F(ReliabilityHostTest, ADocumentThatCannotStartNamesTheFile)
+{
+  const std::string page = SampleFirstPage();
+  if (page.empty()) GTEST_SKIP() << "no source tree";
+  ASSERT_EQ(Run("install", Args("install")).Exit(), 0);
+  // The jobs folder replaced by a plain file: no spool file can be made in it.
+  const std::string jobs = root_ + "/spool/jobs";
+  fs::remove_all(jobs);
+  std::ofstream(jobs) << "not a folder";
+  const Outcome o = Run("nojobs", Args("nojobs", {"--script", page}));
+  EXPECT_NE(o.Exit(), 0);
+  EXPECT_NE(o.err.find("the script's document cannot be started: the store file " + jobs + "/"), std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find(".spl cannot be made"), std::string::npos) << o.err;
+}
+
 }  // namespace
