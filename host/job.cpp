@@ -17,6 +17,7 @@
 #include "host/install.h"
 #include "host/script.h"
 #include "host/store_fault.h"
+#include "joboutput/pjl_codes.h"
 #include "joboutput/pjl_header.h"
 #include "joboutput/pjl_trailer.h"
 #include "settings/default_settings.h"
@@ -455,7 +456,10 @@ bool host_RunMainJob(const HostOptions& options)
     std::vector<char> trailer(static_cast<size_t>(trailerSize));
     const LONG t = n < 0 ? 0 : pjl_WriteTrailer(context->model, context->linked, trailer.data(),
                                                 static_cast<DWORD>(trailer.size()));
-    if (n < 0) {
+    if (n == PJL_ERR_MODEL_TEXT) {
+      std::fprintf(stderr, "mirelhost: the model %s holds a damaged command text (%ld); install an undamaged copy\n",
+                   options.model.c_str(), static_cast<long>(n));
+    } else if (n < 0) {
       Fail("the PJL header", n);
     } else if (t < 0) {
       Fail("the PJL trailer", t);

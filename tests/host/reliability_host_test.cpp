@@ -175,4 +175,25 @@ TEST_F(ReliabilityHostTest, ADocumentThatCannotStartNamesTheFile)
   EXPECT_NE(o.err.find(".spl cannot be made"), std::string::npos) << o.err;
 }
 
+// A model whose command text was damaged (one byte of "@PJL SET RESOLUTION=" turned into DEL) fails the job
+// with a message naming the model; the damaged byte never reaches the job.
+TEST_F(ReliabilityHostTest, ADamagedModelCommandTextNeverReachesTheJob)
+{
+  ASSERT_TRUE(MirrorDriverFolder("damaged"));
+  const std::string file = driver_ + "/MIRELSMP.DDD";
+  std::string bytes = ReadText(file);
+  // Texts are stored with every bit inverted.
+  std::string stored = "@PJL SET RESOLUTION=";
+  for (char& c : stored) c = static_cast<char>(~c);
+  const size_t at = bytes.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 9] = static_cast<char>(~0x7F);
+  fs::remove(file);  // a link to the build's copy: write a file of its own
+  std::ofstream(file, std::ios::binary) << bytes;
+  const Outcome o = Run("damaged", Args("damaged"));
+  EXPECT_NE(o.Exit(), 0);
+  EXPECT_NE(o.err.find("the model MIRELSMP.DDD holds a damaged command text"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadText(dir_ + "/damaged.prn").find('\x7f'), std::string::npos);
+}
+
 }  // namespace
