@@ -17,9 +17,11 @@
 #include "host/install.h"
 #include "host/script.h"
 #include "host/store_fault.h"
+#include "joboutput/pjl_codes.h"
 #include "joboutput/pjl_header.h"
 #include "joboutput/pjl_trailer.h"
 #include "settings/default_settings.h"
+#include "settings/devmode_merge.h"
 #include "settings/driver_context.h"
 #include "settings/extension_blocks.h"
 #include "settings/printer_data_chunks.h"
@@ -312,6 +314,8 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
             ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str()) != 0 &&
             store_LoadPrinterData(printer, printerData.data(), context) != 0;
   if (!ok) host_ReportFailure("cannot build the printer's settings", GetLastError());
+  // The values the user changed are judged against these before the graphics module sees them.
+  std::vector<BYTE> defaults = settings;
   // The DEVMODE the sheets left replaces the defaults' DEVMODE part; the stamp goes over it.
   std::vector<BYTE> given;
   if (ok && !options.jobDevmode.empty()) {
@@ -345,6 +349,16 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
     if (ok && area == DDM_AREA_PRINTERDATA) deviceChanged = true;
   }
   if (ok && !faxJobFile.empty()) ok = SetFaxJobFile(settings, faxJobFile, extensionChanged);
+  // A value the printer cannot print with would pass the device's creation and fail at the first page: it is
+  // refused here, by name, before anything is stored.
+  WORD refusedId = 0;
+  LONG refusedValue = 0;
+  if (ok && ddm_FindRefusedPrivateValue(context, settings.data(), defaults.data(), printerData.data(), &refusedId,
+                                        &refusedValue)) {
+    std::fprintf(stderr, "mirelhost: setting %u cannot take the value %ld: the printer does not offer it\n",
+                 static_cast<unsigned>(refusedId), static_cast<long>(refusedValue));
+    ok = false;
+  }
   if (ok && deviceChanged &&
       store_PutChunkedData(printer, printerData.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA) != 1) {
     host_ReportFailure("cannot store the printer's device settings", GetLastError());
@@ -442,7 +456,10 @@ bool host_RunMainJob(const HostOptions& options)
     std::vector<char> trailer(static_cast<size_t>(trailerSize));
     const LONG t = n < 0 ? 0 : pjl_WriteTrailer(context->model, context->linked, trailer.data(),
                                                 static_cast<DWORD>(trailer.size()));
-    if (n < 0) {
+    if (n == PJL_ERR_MODEL_TEXT) {
+      std::fprintf(stderr, "mirelhost: the model %s holds a damaged command text (%ld); install an undamaged copy\n",
+                   options.model.c_str(), static_cast<long>(n));
+    } else if (n < 0) {
       Fail("the PJL header", n);
     } else if (t < 0) {
       Fail("the PJL trailer", t);

@@ -3,6 +3,7 @@
 #include "host/script.h"
 
 #include "host/script_reader.h"
+#include "host/store_fault.h"
 
 #include <algorithm>
 #include <cmath>
@@ -583,8 +584,7 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
   std::string error;
   unsigned refused = 0;
   if (!ok) {
-    std::fprintf(stderr, "mirelhost: the script's document cannot be started (error %u)\n",
-                 static_cast<unsigned>(GetLastError()));
+    (void)host_ReportFailure("the script's document cannot be started", GetLastError());
   } else if (!host_RunScript(dc, text, error, &refused)) {
     std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
     AbortDoc(dc);

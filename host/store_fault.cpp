@@ -25,6 +25,8 @@ constexpr FaultText kFaultTexts[] = {
      "cannot be written (the root may be read-only, or its disk full); printing needs a writable root: run with "
      "--root NEWDIR instead of"},
     {ERROR_CANTOPEN, "cannot be locked (its .lock file cannot be opened); check the permissions of the root"},
+    {ERROR_PATH_NOT_FOUND, "cannot be made: its folder is missing or is not a folder; check the root"},
+    {ERROR_ACCESS_DENIED, "cannot be made: its folder refuses it; check the permissions of the root"},
 };
 
 }  // namespace

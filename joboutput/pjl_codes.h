@@ -7,6 +7,7 @@
 enum : LONG {
   PJL_ERR_RECORD = -110,         // reading or freeing a command record failed
   PJL_ERR_NO_COMMAND = -120,     // command record without command text
+  PJL_ERR_MODEL_TEXT = -125,     // command or value text of the model holds a byte no PJL line may hold
   PJL_ERR_NO_VALUE = -130,       // command record with neither setting id nor fixed value text
   PJL_ERR_NO_SIZE = -140,        // model header item 2 not positive, or fax items 24/25 zero
   PJL_ERR_MATCH_MODE = -160,     // match mode not valid for a numeric comparison

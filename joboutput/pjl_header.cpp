@@ -72,6 +72,22 @@ F Bind(FARPROC proc)
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc));
 }
 
+// The model's own texts pass the check a user's text passes: a damaged byte (a control character, DEL) would
+// otherwise reach the printer inside a PJL line. Quotation marks are the model's to write.
+bool ModelTextsAreSafe(const MdbCommand* record, const PjlWriterState* state)
+{
+  const bool dbcs = (state->modelFlags & PJL_FLAG_DBCS_JOB_NAME) != 0;
+  for (const std::u16string* text : {&record->command, &record->valueText}) {
+    std::vector<char> ansi(text->size() * 2 + 1, 0);
+    size_t length = 0;
+    if (!pjl_WideToAnsi(text->c_str(), text->size(), ansi.data(), ansi.size(), &length) ||
+        !pjl_IsTextSafe(std::string(ansi.data(), length), dbcs, false)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool JobAttr(const PjlWriterState* s) { return (s->modelFlags & PJL_FLAG_JOBATTR) != 0; }
 
 int Number(const PjlHeaderContext* context, WORD id, LONG* value)
@@ -817,7 +833,9 @@ LONG pjl_WriteHeader(ModelDatabase* model, ModelDatabase* linked, PjlHeaderConte
       break;
     }
     const auto* command = static_cast<const MdbCommand*>(record);
-    if (!pjl_IsCommandSuppressed(command, &state, &suppress)) {
+    if (!ModelTextsAreSafe(command, &state)) {
+      result = PJL_ERR_MODEL_TEXT;
+    } else if (!pjl_IsCommandSuppressed(command, &state, &suppress)) {
       LONG n = pjl_CommandConditionsHold(model, linked, command, context);
       if (n > 0) {
         if (!command->command.empty() && command->command[0] == u'%') {

@@ -642,3 +642,8 @@ int pjl_ClearOneTimeText(PjlHeaderContext* context)
   }
   return 1;
 }
+
+bool pjl_IsTextSafe(const std::string& text, bool allowDbcs, bool jobAttr)
+{
+  return TextIsSafe(text, allowDbcs, jobAttr);
+}

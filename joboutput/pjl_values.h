@@ -1,6 +1,8 @@
 // PJL value forms: each setting's value in the form the device expects, after a command's prefix.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 
 #include "joboutput/pjl_header.h"
@@ -44,5 +46,8 @@ size_t pjl_CutToBytes(const char* text, size_t length, size_t maxBytes);
 // The filtered user name (at most maxBytes), or "UnknownUser" for a name with a byte outside the ranges, a
 // blank or empty name. Writes a terminated text into `out` (capacity > maxBytes).
 void pjl_FilterUserName(const char* name, size_t maxBytes, char* out, size_t capacity);
+// True when every byte of the ANSI text may stand in a PJL line: printable single bytes, and double-byte
+// characters only with `allowDbcs`; with `jobAttr` no quotation mark either (it would end a quoted value).
+[[nodiscard]] bool pjl_IsTextSafe(const std::string& text, bool allowDbcs, bool jobAttr);
 // The device name of a paper code; null when it has none (user paper slots map to 262).
 const char* pjl_PaperNameOf(int paperCode);

@@ -226,6 +226,56 @@ int MergeFrom(DriverContext* context, SettingsRecord* output, const void* input,
                    entry == Entry::Core ? emulation : 0);
 }
 
+// The first id of the private part; 1-25 are the public fields, which the merge judges itself.
+constexpr WORD kFirstPrivateId = 257;
+
+// Private settings the model does not describe but whose range the renderer fixes.
+struct FixedRange {
+  WORD id;
+  LONG lowest;
+  LONG highest;
+};
+constexpr FixedRange kFixedPrivateRanges[] = {
+    {437, 0, 3},  // 180-degree rotation: never, landscape pages, portrait pages, always
+};
+
+// Private settings the renderer takes only from the model's own list (its options are every value it can
+// print); other described settings also take values the model does not list, such as the fax job type.
+constexpr WORD kModelListedIds[] = {
+    265,  // paper source
+    295,  // pages per sheet
+};
+
+// The setting's value when it is a number (texts and fonts are not judged here).
+bool ReadNumber(WORD id, void* record, void* printerData, LONG* value) {
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  if (ddm_GetSettingById(id, record, printerData, &type, &size, slot) != DDM_OK) return false;
+  if (type == DDM_WSTR || type == DDM_LOGFONT) return false;
+  return ddm_ReadIntSetting(id, record, printerData, value) != 0;
+}
+
+// 1 when the model has a feature record for the setting (its options are then the values offered).
+bool ModelDescribes(DriverContext* context, WORD id) {
+  ModelRecord* record = nullptr;
+  if (!mdb_GetFeatureInfo(context, id, nullptr, nullptr, nullptr, &record, nullptr)) return false;
+  (void)mdb_ReleaseRecord(record);
+  return true;
+}
+
+// 1 when the value of a private setting can be printed.
+bool PrivateValuePasses(DriverContext* context, WORD id, void* settings, void* printerData, LONG value) {
+  for (const FixedRange& range : kFixedPrivateRanges) {
+    if (range.id == id) return value >= range.lowest && value <= range.highest;
+  }
+  if (std::find(std::begin(kModelListedIds), std::end(kModelListedIds), id) == std::end(kModelListedIds) ||
+      !ModelDescribes(context, id)) {
+    return true;
+  }
+  return ddm_ValidateSetting(context, id, settings, printerData, DDM_OP_VALIDATE) != 0;
+}
+
 }  // namespace
 
 size_t ddm_DeclaredDevmodeBytes(const DEVMODEW* input) {
@@ -329,5 +379,27 @@ int ddm_MergeDevmodeBytes(DriverContext* context, SettingsRecord* output, const 
                           void* printerData, HANDLE printer, WORD op, int logged) {
   return MergeFrom(context, output, input, bytes, printerData, printer, op, logged ? Entry::Logged : Entry::Plain,
                    0);
+}
+
+int ddm_FindRefusedPrivateValue(DriverContext* context, void* settings, void* defaults, void* printerData, WORD* id,
+                                LONG* value) {
+  if (context == nullptr || settings == nullptr || defaults == nullptr) return 0;
+  for (const SettingGroup* group = g_ddmGroups; group->descriptors != nullptr; ++group) {
+    if (group->area != DDM_AREA_DEVMODE) continue;
+    for (WORD i = 0; i < group->count; ++i) {
+      const WORD setting = group->descriptors[i].id;
+      LONG given = 0, standing = 0;
+      if (setting < kFirstPrivateId || !ReadNumber(setting, settings, printerData, &given) ||
+          !ReadNumber(setting, defaults, printerData, &standing) || given == standing) {
+        continue;
+      }
+      if (!PrivateValuePasses(context, setting, settings, printerData, given)) {
+        if (id != nullptr) *id = setting;
+        if (value != nullptr) *value = given;
+        return 1;
+      }
+    }
+  }
+  return 0;
 }
 #endif  // !MIREL_BUILD_RENDER

@@ -52,6 +52,12 @@ int ddm_MergeDevmodeCore(DriverContext* context, SettingsRecord* output, const D
 int ddm_MergeDevmodeBytes(DriverContext* context, SettingsRecord* output, const void* input, size_t bytes,
                           void* printerData, HANDLE printer, WORD op, int logged);
 
+// A private value the printer cannot print with: a paper source or pages-per-sheet value the model does not
+// offer, or a value outside the fixed range the renderer reads. Only values that differ from `defaults` are judged (a
+// default is the model's own choice). 1 with the first such setting's id and value, 0 when every value passes.
+int ddm_FindRefusedPrivateValue(DriverContext* context, void* settings, void* defaults, void* printerData, WORD* id,
+                                LONG* value);
+
 // The helpers below take the working copy made by ddm_ReadCallerDevmode.
 // 1 when ids 2, 4, 5, 257 and 259 all validate (op 2): this driver's DEVMODE for this model; 0 also for null.
 int ddm_IsOwnDevmode(DriverContext* context, SettingsRecord* copy, void* printerData);

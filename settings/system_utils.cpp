@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "settings/model_db.h"
 #include "settings/process_services.h"
@@ -394,6 +395,8 @@ namespace {
 
 constexpr WCHAR kUnknownUser[] = u"UnknownUser";
 constexpr WCHAR kSystemAccount[] = u"System";
+constexpr WCHAR kLogonKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\";
+constexpr WCHAR kLogonDefaultUser[] = u"DefaultUserName";
 constexpr WCHAR kIdeographicSpace = 0x3000;
 constexpr ULONGLONG kFileTimeTicksPerSecond = 10000000ull;
 
@@ -405,6 +408,26 @@ bool IsBlankName(LPCWSTR name)
   return true;
 }
 
+// DefaultUserName of the logon settings, taken only when its size in bytes is within the capacity in characters
+// (so that it always fits with its terminator); false leaves the buffer to the caller.
+bool ReadLogonDefaultUser(WCHAR* buffer, DWORD capacity)
+{
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLogonKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0;
+  DWORD bytes = 0;
+  bool ok = RegQueryValueExW(key, kLogonDefaultUser, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+            type == REG_SZ && bytes <= capacity;
+  if (ok) {
+    std::vector<WCHAR> name(capacity + 1, 0);
+    ok = RegQueryValueExW(key, kLogonDefaultUser, nullptr, &type, reinterpret_cast<BYTE*>(name.data()), &bytes) ==
+         ERROR_SUCCESS;
+    if (ok) lstrcpynW(buffer, name.data(), static_cast<int>(capacity));
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
 }  // namespace
 
 int util_GetUserName(WCHAR* buffer, DWORD capacity)
@@ -412,9 +435,11 @@ int util_GetUserName(WCHAR* buffer, DWORD capacity)
   if (buffer == nullptr || capacity == 0) return 0;
   DWORD size = capacity;
   const bool ok = GetUserNameW(buffer, &size) != FALSE;
-  if (!ok || IsBlankName(buffer) || lstrcmpiW(buffer, kSystemAccount) == 0) {
+  // The system account (a spooler's renderer) names nobody: the user logged on at the machine is the best guess.
+  if ((!ok || lstrcmpiW(buffer, kSystemAccount) == 0) && !ReadLogonDefaultUser(buffer, capacity)) {
     lstrcpynW(buffer, kUnknownUser, static_cast<int>(capacity));
   }
+  if (IsBlankName(buffer)) lstrcpynW(buffer, kUnknownUser, static_cast<int>(capacity));
   return 1;
 }
 

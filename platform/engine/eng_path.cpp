@@ -7,27 +7,23 @@
 
 namespace {
 
-bool AllIntegers(const std::vector<EngFigure>& figures)
-{
-  for (const EngFigure& f : figures) {
-    for (const POINTFIX& p : f.points) {
-      if ((p.x & 15) != 0 || (p.y & 15) != 0) return false;
-    }
-  }
-  return true;
-}
+bool Fractional(const POINTFIX& p) { return (p.x & 15) != 0 || (p.y & 15) != 0; }
 
+// The path's curve count and flags from its counters.
 void UpdateFlags(EngPath* path)
 {
-  ULONG lines = 0;
-  ULONG bezierPoints = 0;
-  for (const EngFigure& f : *path->figures) {
-    for (size_t i = 1; i < f.points.size(); ++i) (f.bezier[i] ? bezierPoints : lines) += 1;
-  }
-  const bool beziers = bezierPoints != 0;
-  path->obj.cCurves = lines + bezierPoints / 3;  // three points a curve
-  path->obj.fl = (path->obj.fl & PO_ELLIPSE) | (beziers ? PO_BEZIERS : 0) |
-                 (AllIntegers(*path->figures) ? PO_ALL_INTEGERS : 0);
+  path->obj.cCurves = path->linePoints + path->bezierPoints / 3;  // three points a curve
+  path->obj.fl = (path->obj.fl & PO_ELLIPSE) | (path->bezierPoints != 0 ? PO_BEZIERS : 0) |
+                 (path->fractionalPoints == 0 ? PO_ALL_INTEGERS : 0);
+}
+
+// Appends a point to the figure and counts it; the first point of a figure is no line of its own.
+void Append(EngPath* path, EngFigure& figure, const POINTFIX& point, bool bezier)
+{
+  if (!figure.points.empty()) (bezier ? path->bezierPoints : path->linePoints) += 1;
+  if (Fractional(point)) ++path->fractionalPoints;
+  figure.points.push_back(point);
+  figure.bezier.push_back(bezier);
 }
 
 bool AddPoints(PATHOBJ* ppo, const POINTFIX* points, ULONG count, bool bezier)
@@ -44,16 +40,12 @@ bool AddPoints(PATHOBJ* ppo, const POINTFIX* points, ULONG count, bool bezier)
   EngFigure& figure = path->figures->back();
   if (figure.closed) {
     // Points after a close start a new figure at the closed figure's start, as a drawing pen would.
-    EngFigure next;
-    next.points.push_back(figure.points.front());
-    next.bezier.push_back(false);
-    path->figures->push_back(std::move(next));
+    const POINTFIX start = figure.points.front();
+    path->figures->emplace_back();
+    Append(path, path->figures->back(), start, false);
   }
   EngFigure& current = path->figures->back();
-  for (ULONG i = 0; i < count; ++i) {
-    current.points.push_back(points[i]);
-    current.bezier.push_back(bezier);
-  }
+  for (ULONG i = 0; i < count; ++i) Append(path, current, points[i], bezier);
   UpdateFlags(path);
   return TRUE;
 }
@@ -92,12 +84,13 @@ WINBASEAPI BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx)
   }
   // A move right after a move replaces the lone point instead of leaving an empty figure behind.
   if (!path->figures->empty() && path->figures->back().points.size() == 1 && !path->figures->back().closed) {
-    path->figures->back().points[0] = ptfx;
+    POINTFIX& lone = path->figures->back().points[0];
+    if (Fractional(lone)) --path->fractionalPoints;
+    if (Fractional(ptfx)) ++path->fractionalPoints;
+    lone = ptfx;
   } else {
-    EngFigure f;
-    f.points.push_back(ptfx);
-    f.bezier.push_back(false);
-    path->figures->push_back(std::move(f));
+    path->figures->emplace_back();
+    Append(path, path->figures->back(), ptfx, false);
   }
   UpdateFlags(path);
   return TRUE;

@@ -31,6 +31,11 @@ struct EngPath {
   size_t enumFigure;
   size_t enumPoint;
   std::vector<POINTFIX>* enumBuffer;
+  // Kept as points are added, so that a path of any length costs the same per point: line points, Bezier
+  // points and points off the whole-pixel grid.
+  ULONG linePoints;
+  ULONG bezierPoints;
+  ULONG fractionalPoints;
 };
 EngPath* eng_Path(PATHOBJ* ppo);
 

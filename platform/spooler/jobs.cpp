@@ -322,6 +322,7 @@ WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
   if (fd < 0) {
     handle->jobId = id;
     (void)spool::FinishDocument(*handle, true);
+    regstore::NoteFileFault(file, static_cast<LONG>(openError));
     return Fail(openError);
   }
   handle->jobId = id;

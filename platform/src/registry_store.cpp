@@ -517,6 +517,12 @@ LONG LastFault(std::string& file)
   return t_faultCode;
 }
 
+void NoteFileFault(const std::string& file, LONG code)
+{
+  t_faultFile = file;
+  t_faultCode = code;
+}
+
 bool NameEquals(std::u16string_view a, std::u16string_view b)
 {
   if (a.size() != b.size()) return false;

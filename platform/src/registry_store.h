@@ -81,6 +81,9 @@ LONG TransactRead(Hive* hive, Fn&& fn)
 // The hive file and the code of this thread's last store failure (corrupt, unreadable, unwritable, unlockable);
 // empty and 0 when the last transaction went well.
 [[nodiscard]] LONG LastFault(std::string& file);
+// Notes a file of the root that could not be made (a spool file: ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED) as
+// this thread's last store failure, so that the message of whoever failed with it can name the file.
+void NoteFileFault(const std::string& file, LONG code);
 
 // Names: equal ignoring case (ASCII, Latin-1 and the basic Greek and Cyrillic letters).
 [[nodiscard]] bool NameEquals(std::u16string_view a, std::u16string_view b);

@@ -2,6 +2,7 @@
 // the absent optional services and the custom-paper test handed to the job header writer.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "joboutput/monitor_binding.h"
 #include "joboutput/pjl_codes.h"
@@ -9,6 +10,8 @@
 #include "settings/constraint_engine.h"
 #include "settings/driver_context.h"
 #include "settings/system_utils.h"
+#include "win/spooler.h"
+#include "win/text.h"
 
 namespace {
 
@@ -20,11 +23,33 @@ constexpr DWORD kFieldGateVersion = 512;  // trays' two-sided byte and papers' f
 constexpr DWORD kOwnerChars = RJOB_OWNER_CHARS - 1;
 constexpr DWORD kUserNameChars = 128;
 constexpr int kBookletLineBytes = 64;
+constexpr WCHAR kSystemAccount[] = u"System";
+constexpr WCHAR kIdeographicSpace = 0x3000;
 
 constexpr int kServiceBadArgument = -1;
 constexpr int kServiceModeOne = -7;
 constexpr int kServiceOtherMode = -9;
 constexpr int kServiceNoHandle = -10;
+
+// The user the spooler recorded for the job, when it names one (neither blank nor the system account).
+bool JobUserName(HANDLE printer, DWORD job, WCHAR* name)
+{
+  if (printer == nullptr || job == 0) return false;
+  DWORD needed = 0;
+  (void)GetJobW(printer, job, 1, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_1W)) return false;
+  std::vector<BYTE> buffer(needed);
+  if (!GetJobW(printer, job, 1, buffer.data(), needed, &needed)) return false;
+  JOB_INFO_1W info{};
+  std::memcpy(&info, buffer.data(), sizeof info);
+  const WCHAR* user = info.pUserName;
+  if (user == nullptr || lstrcmpiW(user, kSystemAccount) == 0) return false;
+  bool blank = true;
+  for (const WCHAR* c = user; *c != 0; ++c) blank = blank && (*c == u' ' || *c == kIdeographicSpace);
+  if (blank) return false;
+  lstrcpynW(name, user, static_cast<int>(kUserNameChars));
+  return true;
+}
 
 bool Gated() { return mdb_GetProcessFormatVersion() >= kFieldGateVersion; }
 
@@ -104,13 +129,12 @@ void rjob_InitMonitorRecord(RjobMonitorRecord* record, void* unused, DWORD jobId
   record->registration = nullptr;
 }
 
-int rjob_GetJobOwner(void* unused1, void* unused2, WCHAR* owner)
+int rjob_GetJobOwner(HANDLE printer, DWORD job, WCHAR* owner)
 {
-  (void)unused1;
-  (void)unused2;
   if (owner == nullptr) return 0;
   WCHAR name[kUserNameChars] = {};
-  (void)util_GetUserName(name, kUserNameChars);
+  // The spooler knows who sent the job; the renderer itself may run under the system account.
+  if (!JobUserName(printer, job, name)) (void)util_GetUserName(name, kUserNameChars);
   DWORD i = 0;
   for (; i < kOwnerChars && name[i] != 0; ++i) owner[i] = name[i];
   owner[i] = 0;

@@ -118,9 +118,10 @@ constexpr int RJMON_NO_HANDLE = 6;
 // Ends a registration: 1, 3 when the client fails or is not bound, 6 for no handle.
 int rjmon_EndRegistration(MonitorSession registration);
 void rjob_InitMonitorRecord(RjobMonitorRecord* record, void* unused, DWORD jobId);
-// The logged-on user (at most 64 characters and the terminator) into `owner`; 0.
+// The job's owner as the spooler recorded it, else the user this runs as (util_GetUserName), at most 64
+// characters and the terminator, into `owner`; 0.
 constexpr DWORD RJOB_OWNER_CHARS = 65;
-int rjob_GetJobOwner(void* unused1, void* unused2, WCHAR* owner);
+int rjob_GetJobOwner(HANDLE printer, DWORD job, WCHAR* owner);
 
 // ---- Built-in rules and optional services ---------------------------------------------------------------------
 

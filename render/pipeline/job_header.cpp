@@ -180,7 +180,7 @@ void RegisterWithMonitor(RenderPdev* pdev, PjlHeaderContext* context)
   if (Setting(pdev, kSettingMonitorAllowed) == 0 || Setting(pdev, kSettingMonitorJob) == 0) return;
   if (!jmon_IsMonitorAvailable()) return;
   WCHAR owner[RJOB_OWNER_CHARS] = {};
-  (void)rjob_GetJobOwner(nullptr, nullptr, owner);
+  (void)rjob_GetJobOwner(pdev->printer, pdev->jobId, owner);
   MonitorJobSource source{};
   source.resources = sys_GetResourceModule();
   source.context = pdev->context;

@@ -102,6 +102,33 @@ TEST(EnginePath, FiguresEnumerateAsDocumented)
   }
 }
 
+// The curve count and the flags follow every change, also a move that replaces a lone point and the start point
+// a closed figure lends the next one.
+TEST(EnginePath, CurveCountAndFlagsFollowEveryChange)
+{
+  PATHOBJ* path = EngCreatePath();
+  ASSERT_NE(path, nullptr);
+  const POINTFIX off{8, 0};   // half a pixel
+  const POINTFIX whole{16, 32};
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path, off));
+  EXPECT_EQ(path->fl & PO_ALL_INTEGERS, 0u);
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path, whole));  // replaces the lone point
+  EXPECT_NE(path->fl & PO_ALL_INTEGERS, 0u);
+  const POINTFIX line[2] = {{48, 48}, {64, 16}};
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path, line, 2));
+  EXPECT_EQ(path->cCurves, 2u);
+  const POINTFIX curve[3] = {{80, 80}, {96, 96}, {112, 120}};
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(path, curve, 3));
+  EXPECT_EQ(path->cCurves, 3u);
+  EXPECT_NE(path->fl & PO_BEZIERS, 0u);
+  EXPECT_EQ(path->fl & PO_ALL_INTEGERS, 0u);  // 120 is off the grid
+  ASSERT_TRUE(PATHOBJ_bCloseFigure(path));
+  // After the close a line starts a new figure at the closed one's start: one more line, no more.
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path, line, 1));
+  EXPECT_EQ(path->cCurves, 4u);
+  EngDeletePath(path);
+}
+
 TEST(EnginePath, BoundsAndRefusedInput)
 {
   PATHOBJ* path = EngCreatePath();

@@ -119,6 +119,83 @@ TEST_F(ReliabilityHostTest, BadValuesAreRefusedNamingThem)
   }
 }
 
+// Private values the printer does not offer, given by --set or in a DEVMODE file, are refused before the
+// device is made, naming the setting; before, they passed and the job failed at its first page.
+TEST_F(ReliabilityHostTest, PrivateValuesThePrinterDoesNotOfferAreRefusedByName)
+{
+  const std::string page = SampleFirstPage();
+  if (page.empty()) GTEST_SKIP() << "no source tree";
+  // Pages per sheet (295) is a byte at offset 379 of the DEVMODE.
+  ASSERT_EQ(Sheets("dm", "document", "ok\n").Exit(), 0);
+  std::string devmode = Devmode("dm");
+  ASSERT_EQ(devmode.size(), hostfx::kDevmodeBytes);
+  ASSERT_EQ(devmode[379], 1);
+  devmode[379] = 0;
+  const std::string file = dir_ + "/nup0.bin";
+  std::ofstream(file, std::ios::binary) << devmode;
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"pages per sheet 0", {"--set", "295=0"}, "setting 295 cannot take the value 0"},
+      {"rotation choice 127", {"--set", "437=127"}, "setting 437 cannot take the value 127"},
+      {"paper source 0", {"--set", "265=0"}, "setting 265 cannot take the value 0"},
+      {"pages per sheet 0 in a DEVMODE file", {"--job-devmode", file}, "setting 295 cannot take the value 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> extra = {"--script", page};
+    extra.insert(extra.end(), c.extra.begin(), c.extra.end());
+    const Outcome o = Run("refused", Args("refused", extra));
+    EXPECT_NE(o.Exit(), 0);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("did not print"), std::string::npos) << o.err;
+  }
+  // An offered value still prints.
+  const Outcome o = Run("nup4", Args("nup4", {"--script", page, "--set", "295=4"}));
+  EXPECT_EQ(o.Exit(), 0) << o.err;
+}
+
+// A spool file that cannot be made stops the document with a message that names it, not a bare error code.
+TEST_F(ReliabilityHostTest, ADocumentThatCannotStartNamesTheFile)
+{
+  const std::string page = SampleFirstPage();
+  if (page.empty()) GTEST_SKIP() << "no source tree";
+  ASSERT_EQ(Run("install", Args("install")).Exit(), 0);
+  // The jobs folder replaced by a plain file: no spool file can be made in it.
+  const std::string jobs = root_ + "/spool/jobs";
+  fs::remove_all(jobs);
+  std::ofstream(jobs) << "not a folder";
+  const Outcome o = Run("nojobs", Args("nojobs", {"--script", page}));
+  EXPECT_NE(o.Exit(), 0);
+  EXPECT_NE(o.err.find("the script's document cannot be started: the store file " + jobs + "/"), std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find(".spl cannot be made"), std::string::npos) << o.err;
+}
+
+// A model whose command text was damaged (one byte of "@PJL SET RESOLUTION=" turned into DEL) fails the job
+// with a message naming the model; the damaged byte never reaches the job.
+TEST_F(ReliabilityHostTest, ADamagedModelCommandTextNeverReachesTheJob)
+{
+  ASSERT_TRUE(MirrorDriverFolder("damaged"));
+  const std::string file = driver_ + "/MIRELSMP.DDD";
+  std::string bytes = ReadText(file);
+  // Texts are stored with every bit inverted.
+  std::string stored = "@PJL SET RESOLUTION=";
+  for (char& c : stored) c = static_cast<char>(~c);
+  const size_t at = bytes.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 9] = static_cast<char>(~0x7F);
+  fs::remove(file);  // a link to the build's copy: write a file of its own
+  std::ofstream(file, std::ios::binary) << bytes;
+  const Outcome o = Run("damaged", Args("damaged"));
+  EXPECT_NE(o.Exit(), 0);
+  EXPECT_NE(o.err.find("the model MIRELSMP.DDD holds a damaged command text"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadText(dir_ + "/damaged.prn").find('\x7f'), std::string::npos);
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace

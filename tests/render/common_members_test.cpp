@@ -267,11 +267,30 @@ TEST(JobOwner, KeepsTheFirst64CharactersOfTheUserName)
     plat_SetUserName(name.c_str());
     WCHAR owner[RJOB_OWNER_CHARS + 4];
     std::fill(std::begin(owner), std::end(owner), u'#');
-    EXPECT_EQ(rjob_GetJobOwner(nullptr, nullptr, owner), 0);
+    EXPECT_EQ(rjob_GetJobOwner(nullptr, 0, owner), 0);
     EXPECT_EQ(std::u16string(owner), name.substr(0, c.kept));
     EXPECT_EQ(owner[RJOB_OWNER_CHARS], u'#') << "nothing beyond the 65 characters";
   }
   plat_SetUserName(nullptr);
+}
+
+// The renderer runs under the system account in the spooler: the job's owner is the user the spooler recorded
+// when the application started the job, not the account the renderer runs as.
+TEST_F(SpoolTest, JobOwnerIsTheUserWhoSentTheJob)
+{
+  plat_SetUserName(u"alice");
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"owned"), nullptr, nullptr};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  plat_SetUserName(u"SYSTEM");
+  WCHAR owner[RJOB_OWNER_CHARS] = {};
+  EXPECT_EQ(rjob_GetJobOwner(printer_, job, owner), 0);
+  EXPECT_EQ(std::u16string(owner), u"alice");
+  // No job to ask: the account itself, and the system account names nobody.
+  EXPECT_EQ(rjob_GetJobOwner(printer_, 0, owner), 0);
+  EXPECT_EQ(std::u16string(owner), u"UnknownUser");
+  plat_SetUserName(nullptr);
+  (void)EndDocPrinter(printer_);
 }
 
 TEST(BoundedCopies, CopyZeroFillsTheRestAndStopsBeforeTheLastCharacter)

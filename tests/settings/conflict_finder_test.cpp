@@ -17,6 +17,9 @@
 
 namespace { namespace MIREL_UNITY_ID {
 
+// Far beyond the allocations of one pass.
+constexpr DWORD kFarSkip = 100000;
+
 class ConflictFinder : public sampletest::SamplePrinterTest {
  protected:
   void SetUp() override
@@ -95,6 +98,40 @@ TEST_F(ConflictFinder, AConflictThatNeverSettlesStillEnds)
   }
   EXPECT_EQ(r, DDM_CONFLICT_NONE);
   EXPECT_LT(passes, 100);
+}
+
+// A setting whose list cannot be built fails the pass rather than being passed over: with any one allocation
+// of the pass failing, the pass either fails or reports the setting an undisturbed pass reports, never another
+// or none.
+TEST_F(ConflictFinder, AListThatCannotBeBuiltFailsThePass)
+{
+  Put(4359, 0);
+  Put(321, 2);
+  // The allocations of one pass: a failure armed far off, then the successful allocations left before it.
+  plat_FailAllocationsAfter(kFarSkip, 1);
+  ASSERT_EQ(Pass(), DDM_CONFLICT_FOUND);
+  DWORD left = 0;
+  for (HGLOBAL probe; left < kFarSkip && (probe = GlobalAlloc(GMEM_FIXED, 1)) != nullptr; ++left) GlobalFree(probe);
+  plat_FailAllocationsAfter(0, 0);
+  ASSERT_LT(left, kFarSkip);
+  const DWORD allocations = kFarSkip - left;
+  const WORD expected = last_;
+  int failed = 0;
+  for (DWORD skip = 0; skip < allocations; ++skip) {
+    SCOPED_TRACE(skip);
+    last_ = 0;
+    for (int i = 0; i < DDM_CONFLICT_HISTORY_ENTRIES; ++i) history_[i] = ConflictHistoryEntry{};
+    plat_FailAllocationsAfter(skip, 1);
+    const int r = Pass();
+    plat_FailAllocationsAfter(0, 0);
+    if (r == DDM_CONFLICT_FAILED) {
+      ++failed;
+      continue;
+    }
+    ASSERT_EQ(r, DDM_CONFLICT_FOUND);
+    ASSERT_EQ(last_, expected);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(ConflictFinder, AFullHistoryFailsOnAFurtherRepeat)

@@ -162,10 +162,12 @@ TEST_F(SystemUtilsTest, UserNameFallsBackForBlankSystemAndFailure)
       {"leading blanks kept", u"  bob", nullptr, u"  bob"},
       {"blanks only", u"   ", nullptr, u"UnknownUser"},
       {"ideographic spaces only", u"\u3000\u3000\u3000", nullptr, u"UnknownUser"},
-      // The machine's logon default names whoever logged on last, not the owner of the job.
-      {"system account never takes the logon default", u"SYSTEM", u"carol", u"UnknownUser"},
+      // The system account names nobody: the user logged on at the machine stands in.
+      {"system account takes the logon default", u"SYSTEM", u"carol", u"carol"},
       {"system account without a default", u"System", nullptr, u"UnknownUser"},
-      {"failing call never takes the logon default", nullptr, u"dave", u"UnknownUser"},
+      {"failing call takes the logon default", nullptr, u"dave", u"dave"},
+      {"a blank logon default", u"System", u"  ", u"UnknownUser"},
+      {"a plain user never reads the logon default", u"erin", u"carol", u"erin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

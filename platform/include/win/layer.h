@@ -25,6 +25,7 @@ WINBASEAPI BOOL plat_UnmapPath(const char* hostPath, LPWSTR windowsPath, DWORD c
 
 // The store file (a registry or spooler hive, host path) whose failure ended this thread's last store call, and
 // the failure's code: ERROR_BADDB corrupt (the file is left as it is), ERROR_CANTREAD, ERROR_CANTWRITE (it or
-// its folder cannot be written, as in a read-only root), ERROR_CANTOPEN (its lock cannot be had). 0 with an
+// its folder cannot be written, as in a read-only root), ERROR_CANTOPEN (its lock cannot be had); a spool file
+// that cannot be made is named with ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED. 0 with an
 // empty path when that call went well. The path is cut to fit `capacity` bytes, the terminator included.
 WINBASEAPI DWORD plat_GetStoreFault(char* hostPath, DWORD capacity);
