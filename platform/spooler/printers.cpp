@@ -1,5 +1,6 @@
 // Printers: installation by the layer, handles with access rights, the printer and driver information levels
 // and enumeration.
+#include <atomic>
 #include <cstddef>
 
 #include "spooler_internal.h"
@@ -247,8 +248,15 @@ WINBASEAPI BOOL ClosePrinter(HANDLE hPrinter)
   return TRUE;
 }
 
+namespace {
+std::atomic<DWORD> gFailedInfoLevel{0};
+}  // namespace
+
+WINBASEAPI void plat_FailPrinterInfoLevel(DWORD level) { gFailedInfoLevel = level; }
+
 WINBASEAPI BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+  if (Level != 0 && Level == gFailedInfoLevel) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   PrinterHandle* handle = nullptr;
   PrinterRecord record;
   if (!LoadPrinter(hPrinter, handle, record)) return FALSE;

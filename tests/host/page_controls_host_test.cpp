@@ -1,7 +1,7 @@
 // The control classes of the pages as a person meets them on the sample printer's document sheet: letters typed
 // into a numeric edit and the page left, a list used on the page kept after that, the sheet's opening, which has
 // nothing to warn about, a custom size given in its dialog and printed, and the device sheet's OK with user
-// information ticked.
+// information ticked, with and without a user id and passcode to give.
 #include <string>
 #include <vector>
 
@@ -114,6 +114,35 @@ TEST_F(PageControlsHost, DeviceSheetClosesWithUserInformationTicked)
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
+}
+
+// With "User id and passcode" chosen and User information ticked, the user id and passcode are free texts the
+// model names nothing for: their labels come back from the template after the empty binding cleared them, and
+// an empty id or a passcode with letters is refused with the warning that names the field, never silently; once
+// both are right the sheet closes.
+TEST_F(PageControlsHost, DeviceSheetNamesTheUserIdAndPasscodeItRefuses)
+{
+  const Outcome run = Sheets("identity", "device",
+                             "tab 0\n"
+                             "select 1061 1        # User id and passcode\n"
+                             "click 3484           # User information\n"
+                             "controls \"chosen\"\n"
+                             "tab 1                # the empty user id refuses the leave\n"
+                             "answer ok\n"
+                             "type 1343 \"alice\"\n"
+                             "type 1347 \"12ab\"    # letters in the passcode\n"
+                             "tab 1\n"
+                             "answer ok\n"
+                             "type 1347 \"1234\"\n"
+                             "ok\n");
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("control chosen 1299 STATIC enabled text=\"User ID\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("control chosen 1300 STATIC enabled text=\"Password\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("message 1: \"警告\" (style 0x30) answered ok: User ID"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("message 2: \"警告\" (style 0x30) answered ok: Password"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("message 3"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("fault:"), std::string::npos) << run.out;
 }
 
 }  // namespace MIREL_UNITY_ID

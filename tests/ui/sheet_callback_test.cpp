@@ -675,6 +675,22 @@ TEST_F(SheetSteps, DeviceSheetsSaveByPermission)
   Destroy(DrvDevicePropertySheets);
 }
 
+// Without the printer's name (its level-1 record cannot be had) nothing is saved and OK fails, but an editable
+// sheet still publishes what the directory service shows, through its own handle.
+TEST_F(SheetSteps, DeviceSheetWithoutThePrintersNameStillPublishesTheDirectoryValues)
+{
+  device_.Flags = 0;
+  ASSERT_EQ(Init(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&device_)), 1);
+  ASSERT_FALSE(HasPrinterValue(driver_.Printer(), u"DsDriver", u"printDuplexSupported"));
+  plat_FailPrinterInfoLevel(1);
+  EXPECT_EQ(SetResult(DrvDevicePropertySheets, CPSUI_OK), UI_RESULT_FAILED);
+  plat_FailPrinterInfoLevel(0);
+  EXPECT_TRUE(HasPrinterValue(driver_.Printer(), u"DsDriver", u"printDuplexSupported"));
+  DWORD size = 0;
+  EXPECT_FALSE(store_GetChunkedData(driver_.Printer(), STORE_KIND_PRINTER_DATA, nullptr, &size) && size != 0);
+  Destroy(DrvDevicePropertySheets);
+}
+
 // ---- The start of a sheet ---------------------------------------------------------------------------------
 
 std::u16string UserPaperName(int slot)

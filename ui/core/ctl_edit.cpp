@@ -155,6 +155,27 @@ bool WarningRange(ItemContext* context, const PageItemRecord* item, LONG* minimu
   return true;
 }
 
+constexpr int kLabelNameChars = 128;
+
+// The text of the item's label without its access-key marks and closing colon ("User ID(&I):" is "User ID").
+const WCHAR* LabelName(HWND page, const PageItemRecord* item, WCHAR (&out)[kLabelNameChars])
+{
+  WCHAR raw[kLabelNameChars] = {};
+  if (item->labelControlId != PAGE_NONE) (void)GetDlgItemTextW(page, item->labelControlId, raw, kLabelNameChars);
+  int n = 0;
+  for (int i = 0; raw[i] != 0 && n < kLabelNameChars - 1; ++i) {
+    if (raw[i] == u'&' && raw[i + 1] != u'&') continue;
+    if (raw[i] == u'(' && raw[i + 1] == u'&' && raw[i + 2] != 0 && raw[i + 3] == u')') {
+      i += 3;
+      continue;
+    }
+    out[n++] = raw[i];
+  }
+  while (n > 0 && (out[n - 1] == u':' || out[n - 1] == u' ' || out[n - 1] == u'\uFF1A')) --n;
+  out[n] = 0;
+  return out;
+}
+
 // Shows the warning of an invalid text, one at a time. 1 when it was shown.
 int WarnInvalidText(ItemContext* context, const PageItemRecord* item, EditSpec* spec, EditTextRecord* record)
 {
@@ -164,9 +185,18 @@ int WarnInvalidText(ItemContext* context, const PageItemRecord* item, EditSpec* 
   LONG maximum = 0;
   const WCHAR* name = nullptr;
   const DWORD id = sheet_GetActiveSettingId(context->pageWindow, item);
-  if (!WarningRange(context, item, &minimum, &maximum) || !sheet_GetSettingLabel(context, static_cast<WORD>(id), &name) ||
-      name == nullptr) {
-    return 0;
+  // A free text the model describes nothing of (a user id, a passcode) has no range and no display name; its
+  // warning of a length is still shown, naming it by its label and giving the edit's own length, so that the
+  // text is never refused without a word. A warning without a length keeps to the rule: nothing is shown.
+  WCHAR labelText[kLabelNameChars] = {};
+  const bool lengthWarning = rule->warningId == kWarnFiveArgs || In(kWarnRange, rule->warningId);
+  if (!WarningRange(context, item, &minimum, &maximum)) {
+    if (!lengthWarning) return 0;
+    minimum = 1;
+    maximum = static_cast<LONG>(spec->maxChars);
+  }
+  if (!sheet_GetSettingLabel(context, static_cast<WORD>(id), &name) || name == nullptr) {
+    name = LabelName(context->pageWindow, item, labelText);
   }
   record->warningShown = 1;
   WCHAR* text = nullptr;

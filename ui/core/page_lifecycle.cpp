@@ -168,6 +168,38 @@ void NoEditOne(HWND page, const PageItemRecord& item)
   ShowAndEnable(control, ItemState(page, &item) != DISPLAY_HIDDEN, false);
 }
 
+
+// A label that the empty binding clears keeps the text its template gave it, so that it can be shown again when
+// the item binds a setting the model names nothing for (a free text such as a user id).
+constexpr WCHAR kTemplateTextProperty[] = u"MirelLabelTemplateText";
+
+void KeepTemplateText(HWND label)
+{
+  if (GetPropW(label, kTemplateTextProperty) != nullptr) return;
+  const int length = GetWindowTextLengthW(label);
+  if (length <= 0) return;
+  auto* copy = static_cast<WCHAR*>(GlobalAlloc(GPTR, (static_cast<SIZE_T>(length) + 1) * sizeof(WCHAR)));
+  if (copy == nullptr) return;
+  (void)GetWindowTextW(label, copy, length + 1);
+  if (!SetPropW(label, kTemplateTextProperty, copy)) GlobalFree(copy);
+}
+
+void RestoreTemplateText(HWND label)
+{
+  const auto* text = static_cast<const WCHAR*>(GetPropW(label, kTemplateTextProperty));
+  if (text != nullptr) SetWindowTextW(label, text);
+}
+
+void FreeTemplateText(HWND page, const PageItemRecord* items, LONG count)
+{
+  for (LONG i = 0; items != nullptr && i < count; ++i) {
+    if (items[i].labelControlId == PAGE_NONE) continue;
+    HWND label = GetDlgItem(page, items[i].labelControlId);
+    if (label == nullptr) continue;
+    if (HANDLE text = RemovePropW(label, kTemplateTextProperty); text != nullptr) GlobalFree(text);
+  }
+}
+
 }  // namespace
 
 // ---- Initialisation -------------------------------------------------------------------------------------------------
@@ -572,6 +604,7 @@ INT_PTR sheet_OnDestroy(HWND page, UINT message, WPARAM wParam, LPARAM lParam, L
     }
   }
   (void)sheet_BroadcastToItems(frame->context, message, wParam, lParam, frame->items, frame->count, 0);
+  FreeTemplateText(page, frame->items, frame->count);
   // A page that goes while still bound (never applied or reset) gives its records and list references back.
   for (LONG i = 0; frame->items != nullptr && i < frame->count; ++i) {
     if (sheet_GetSelectionRecord(page, &frame->items[i]) != nullptr) {
@@ -625,6 +658,7 @@ int sheet_UpdateLabels(ItemContext* context, const PageItemRecord* items, LONG c
         SetWindowTextW(label, text);
       }
     } else if (id == SETTING_CLEARED_LABEL) {
+      KeepTemplateText(label);
       SetWindowTextW(label, u"");
     } else {
       bool keepText = false;
@@ -639,9 +673,12 @@ int sheet_UpdateLabels(ItemContext* context, const PageItemRecord* items, LONG c
       } else if (item.controlClass == CTL_CLASS_CHECK_BOX) {
         suffix = PAGE_NONE;
       }
-      if (!keepText && id != 0 &&
-          sheet_BuildSettingCaption(page, text, LABEL_BUFFER_CHARS, id, item.accessKeyStringId, suffix, nullptr)) {
-        SetWindowTextW(label, text);
+      if (!keepText && id != 0) {
+        if (sheet_BuildSettingCaption(page, text, LABEL_BUFFER_CHARS, id, item.accessKeyStringId, suffix, nullptr)) {
+          SetWindowTextW(label, text);
+        } else {
+          RestoreTemplateText(label);
+        }
       }
     }
     sheet_ShowLabel(label, &item, context->editable, state);

@@ -208,3 +208,7 @@ WINBASEAPI DWORD plat_EndPrinterDataBatch(HANDLE hPrinter, BOOL commit);
 // plat_InjectFileWriteFault (win/files.h) describes for a data write; the fault fires once and
 // PLAT_WRITE_FAULT_NONE clears a pending one.
 WINBASEAPI void plat_SpoolerInjectWriteFault(DWORD kind, DWORD skipCalls, DWORD value);
+
+// Read faults for tests: while set, GetPrinterW at that level fails with ERROR_NOT_ENOUGH_MEMORY in this process,
+// as it does when the spooler cannot make the record; 0 clears it.
+WINBASEAPI void plat_FailPrinterInfoLevel(DWORD level);
