@@ -268,8 +268,11 @@ class PageDiversion : public ::testing::Test {
   }
   void TearDown() override
   {
-    stream_->plugin = nullptr;
-    (void)out_DestroyStream(stream_);
+    // A set-up that stopped early (no temporary name, no stream) leaves nothing of its own to undo.
+    if (stream_ != nullptr) {
+      stream_->plugin = nullptr;
+      (void)out_DestroyStream(stream_);
+    }
     h_.pdev->output = nullptr;
     GlobalFree(state_.pageFile);
     GlobalFree(state_.resultFile);
