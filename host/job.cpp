@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/document_sheet.h"
 #include "host/install.h"
 #include "host/script.h"
@@ -120,10 +122,26 @@ bool CopyJobFile(DWORD job, const std::string& output)
     std::fclose(in);
     return false;
   }
-  std::vector<char> piece(kCopyPieceBytes);
   std::uint64_t total = 0;
   bool written = true;
-  for (;;) {
+  // The kernel copies the file without bringing it through this process; where it cannot (another file
+  // system, an old kernel) the copy goes in pieces.
+  bool inKernel = true;
+  while (inKernel) {
+    const ssize_t n = copy_file_range(fileno(in), nullptr, fileno(out), nullptr, kCopyPieceBytes * 16, 0);
+    if (n > 0) {
+      total += static_cast<std::uint64_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (total == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      inKernel = false;
+    } else {
+      written = false;
+      break;
+    }
+  }
+  std::vector<char> piece(inKernel ? 0 : kCopyPieceBytes);
+  while (!inKernel && written) {
     const size_t n = std::fread(piece.data(), 1, piece.size(), in);
     if (n > 0 && std::fwrite(piece.data(), 1, n, out) != n) {
       written = false;
@@ -529,6 +547,7 @@ bool host_RunDocumentJob(const HostOptions& options)
   for (DWORD n = 0; n < jobs.size(); ++n) {
     const std::string output = n == 0 ? options.output : options.output + "." + std::to_string(n + 1);
     if (!CopyJobFile(jobs[n], output)) return false;
+    if (!options.listing) continue;
     if (n > 0) std::printf("-------- spool job %u --------\n", static_cast<unsigned>(jobs[n]));
     std::fflush(stdout);
     // The listing is read back from the copy by the job reader, which shares nothing with the writer.

@@ -84,6 +84,10 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
       options.settings.push_back(argv[++i]);
       continue;
     }
+    if (std::strcmp(argv[i], "--no-listing") == 0) {
+      options.listing = false;
+      continue;
+    }
     const OptionRow* row = nullptr;
     for (const auto& candidate : kOptions) {
       if (std::strcmp(argv[i], candidate.flag) == 0) row = &candidate;
@@ -103,7 +107,7 @@ void host_PrintUsage(std::FILE* out)
   std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
                "                 [--set ID=VALUE]... [--fax-list FILE] [--job-devmode FILE] [--stamp N]\n"
-               "                 [--interface print|fax] [--actions FILE]\n"
+               "                 [--interface print|fax] [--actions FILE] [--no-listing]\n"
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
                "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE] [--interface print|fax]\n"
                "       mirelhost templates --snapshot DIR [--root DIR] [--driver DIR]\n"
@@ -129,6 +133,8 @@ void host_PrintUsage(std::FILE* out)
                "                  print the script with the DEVMODE of the file (as `sheets document --devmode`\n"
                "                  writes it after OK); --set and --stamp change it further\n"
                "  --stamp N       print the script with built-in stamp N (1-6) chosen in its settings\n"
+               "  --no-listing    write the printed job to the --out file without listing it on standard output\n"
+               "                  (the listing of a long job costs more than some of its printing)\n"
                "  sheets document|device\n"
                "                  open the printer's document or device sheets as an application does, play the\n"
                "                  --actions script in them and print every message they showed\n"

@@ -23,6 +23,7 @@ struct HostOptions {
   std::string snapshot;  // folder that receives a picture of each page; none when empty
   std::string devmode = "devmode.bin";  // where the document sheets' DEVMODE goes after OK
   bool templates = false;  // the templates command: each dialog template drawn alone into --snapshot
+  bool listing = true;     // the printed job is listed on standard output (--no-listing: only its file)
 };
 
 // Fills `options` from argv; false on an unknown option or a missing value.

@@ -127,8 +127,10 @@ struct Script {
   unsigned refused = 0;
   std::vector<HGDIOBJ> owned;  // objects the script made, deleted at the end
   // The last photo's pixels, whose block the next photo reuses: a fresh block of megabytes costs more in first
-  // touches of its pages than making the pixels does.
+  // touches of its pages than making the pixels does. The same photo again (a document that repeats a picture)
+  // is drawn from them as they are, as an application holds a picture it shows on several pages.
   std::string photoBits;
+  int photoWidth = 0, photoHeight = 0, photoSeed = -1;
 
   void Check(BOOL ok)
   {
@@ -274,7 +276,12 @@ bool Script::Image(Reader& r)
       return false;
     }
     dib.bits.swap(photoBits);
-    host_MakePhoto(width, height, static_cast<unsigned>(seed), dib.bits);
+    if (width != photoWidth || height != photoHeight || seed != photoSeed) {
+      host_MakePhoto(width, height, static_cast<unsigned>(seed), dib.bits);
+      photoWidth = width;
+      photoHeight = height;
+      photoSeed = seed;
+    }
     dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   } else {
     return r.Fail("image L T R B ppm FILE | photo W H SEED");

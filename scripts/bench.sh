@@ -93,9 +93,10 @@ measure() {
   awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$out/time.txt"
 }
 
-# The host's and Ghostscript's command lines for document $1 in mode $2 (default or jpeg).
+# The host's and Ghostscript's command lines for document $1 in mode $2 (default or jpeg). The host writes the
+# job file without listing it: Ghostscript lists nothing either.
 host_cmd() {
-  echo "$bin/mirelhost" --root "$out/var-$2" --out "$out/$1-$2.prn" --script "$out/$1.script"
+  echo "$bin/mirelhost" --no-listing --root "$out/var-$2" --out "$out/$1-$2.prn" --script "$out/$1.script"
 }
 gs_cmd() {
   local extra=""

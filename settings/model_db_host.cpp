@@ -60,7 +60,9 @@ int LoadHostFile(const std::string& host, BYTE** data, DWORD* length)
   return status;
 }
 
-// A Windows path: opened for shared reading, mapped read-only, copied, unmapped and closed.
+// A Windows path: opened for shared reading and read whole into a block. (A read-only view copied out and
+// unmapped gives the same bytes, but the unmapping of a view costs the process a flush of its address
+// translations on every processor it ran on, and the document events load the model on every page.)
 int LoadMappedFile(LPCWSTR path, BYTE** data, DWORD* length)
 {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -73,21 +75,22 @@ int LoadMappedFile(LPCWSTR path, BYTE** data, DWORD* length)
     *length = 0;
     status = *data != nullptr ? 0 : 4;
   } else if (size != INVALID_FILE_SIZE && high == 0 && size <= kMaxFileBytes) {
-    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    const void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-    if (view != nullptr) {
-      BYTE* block = static_cast<BYTE*>(mdbh_Alloc(size));
-      if (block == nullptr) {
-        status = 4;
-      } else {
-        std::memcpy(block, view, size);
-        *data = block;
-        *length = size;
-        status = 0;
-      }
-      UnmapViewOfFile(view);
+    BYTE* block = static_cast<BYTE*>(mdbh_Alloc(size));
+    DWORD done = 0;
+    while (block != nullptr && done < size) {
+      DWORD n = 0;
+      if (!ReadFile(file, block + done, size - done, &n, nullptr) || n == 0) break;
+      done += n;
     }
-    if (mapping != nullptr) CloseHandle(mapping);
+    if (block == nullptr) {
+      status = 4;
+    } else if (done != size) {
+      mdbh_Free(block);  // the file changed under the reader: no model
+    } else {
+      *data = block;
+      *length = size;
+      status = 0;
+    }
   }
   CloseHandle(file);
   return status;

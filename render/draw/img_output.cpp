@@ -20,6 +20,11 @@ namespace {
 constexpr ULONG kWhite = 0xFFFFFF;
 constexpr ULONG kNoSolidColour = 0xFFFFFFFF;
 constexpr DWORD kMaxPaletteEntries = 256;
+// An image whose converted pixels would pass the first size goes out in bands of rows of at most the second,
+// each an image of its own placed under the one before: the converted block, the colour step and the coder
+// then hold one band, not the whole picture. Smaller images (the sample's photo of 5.76 MB among them) go whole.
+constexpr std::uint64_t kWholeImageBytes = std::uint64_t{8} << 20;
+constexpr std::uint64_t kImageBandBytes = std::uint64_t{4} << 20;
 
 // Releases a locked movable block (null is fine).
 void FreeLocked(HGLOBAL* handle)
@@ -477,23 +482,18 @@ bool ProcessColours(RenderPdev* pdev, ImageHeader* header, BYTE* pixels, ImagePa
   return true;
 }
 
-}  // namespace
-
-int img_WriteImage(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* size, const POINTL* origin,
-                   const POINTL* maskOrigin, const RECTL* target, XLATEOBJ* translate, const FLOAT transform[6],
-                   CLIPOBJ* clip, const ImageReduction* reduction)
+// The image writer of one image whose top edge lies at `top` in device units (the target's top, or a band's).
+int WriteImageAt(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* size, const POINTL* origin,
+                 const POINTL* maskOrigin, const RECTL* target, FLOAT top, XLATEOBJ* translate,
+                 const FLOAT transform[6], CLIPOBJ* clip, const ImageReduction* reduction)
 {
-  if (pdev == nullptr || pdev->commands == nullptr || size == nullptr || target == nullptr || transform == nullptr ||
-      reduction == nullptr) {
-    return 0;
-  }
   const std::uint64_t width = reduction->width;
   const std::uint64_t height = reduction->height;
   if (width == 0 || height == 0 || width > kImageMaxSide || height > kImageMaxSide) return 0;
 
   ImageHeader header{};
   header.x = static_cast<FLOAT>(target->left);
-  header.y = static_cast<FLOAT>(target->top);
+  header.y = top;
   std::memcpy(header.transform, transform, sizeof header.transform);
   header.width = static_cast<WORD>(width);
   header.height = static_cast<WORD>(height);
@@ -605,4 +605,53 @@ int img_WriteImage(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL
     header.dataBytes = dataBytes;
   }
   return img_EmitImage(pdev->commands, &header, maskRows, data) == 0 ? 1 : 0;
+}
+
+// Rows of a band when the image is banded, else 0. Only plain 24-bit images are banded: a mask, a palette, a
+// reduction, the enhancement queue (which sees a picture whole) and a turned page keep the image whole.
+std::uint64_t BandRows(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* size,
+                       const FLOAT transform[6], const ImageReduction* reduction)
+{
+  if (source == nullptr || mask != nullptr || reduction->active != 0 || img_FormatBits(source->iBitmapFormat) <= 8 ||
+      transform[3] == 0 || pdev->job.imageRotation != 0 || clr_GetImageMode(pdev->colour) == CLR_IMAGE_QUEUED) {
+    return 0;
+  }
+  if (size->cx <= 0 || size->cy <= 0 || reduction->width != static_cast<DWORD>(size->cx) ||
+      reduction->height != static_cast<DWORD>(size->cy)) {
+    return 0;
+  }
+  const std::uint64_t rowBytes = std::uint64_t{reduction->width} * 3;
+  if (rowBytes * reduction->height <= kWholeImageBytes) return 0;
+  return std::max<std::uint64_t>(1, kImageBandBytes / rowBytes);
+}
+
+}  // namespace
+
+int img_WriteImage(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* size, const POINTL* origin,
+                   const POINTL* maskOrigin, const RECTL* target, XLATEOBJ* translate, const FLOAT transform[6],
+                   CLIPOBJ* clip, const ImageReduction* reduction)
+{
+  if (pdev == nullptr || pdev->commands == nullptr || size == nullptr || target == nullptr || transform == nullptr ||
+      reduction == nullptr) {
+    return 0;
+  }
+  const std::uint64_t rows = BandRows(pdev, source, mask, size, transform, reduction);
+  if (rows == 0 || origin == nullptr) {
+    return WriteImageAt(pdev, source, mask, size, origin, maskOrigin, target, static_cast<FLOAT>(target->top),
+                        translate, transform, clip, reduction);
+  }
+  // Band k's first row r lies r / sy device units under the target's top (sy: image rows per device unit).
+  const std::uint64_t height = reduction->height;
+  for (std::uint64_t first = 0; first < height; first += rows) {
+    const LONG count = static_cast<LONG>(std::min(rows, height - first));
+    const SIZEL bandSize{size->cx, count};
+    const POINTL bandOrigin{origin->x, origin->y + static_cast<LONG>(first)};
+    const ImageReduction band{0, nullptr, reduction->width, static_cast<DWORD>(count)};
+    const FLOAT top = static_cast<FLOAT>(target->top + static_cast<double>(first) / transform[3]);
+    if (WriteImageAt(pdev, source, mask, &bandSize, &bandOrigin, maskOrigin, target, top, translate, transform, clip,
+                     &band) == 0) {
+      return 0;
+    }
+  }
+  return 1;
 }

@@ -5,6 +5,8 @@
 
 #include "render/draw/clr_census.h"
 #include "render/pipeline/file_primitives.h"
+#include "render/pipeline/job_store.h"
+#include "render/pipeline/out_page_store.h"
 #include "render/pipeline/out_stream.h"
 #include "render/pipeline/render_pdev.h"
 #include "render/pipeline/work_file.h"
@@ -42,6 +44,8 @@ int job_OpenOutput(RenderPdev* pdev) {
 
 int job_CloseOutput(RenderPdev* pdev) {
   if (pdev != nullptr && out_HasChannel(pdev->output)) (void)out_CloseChannel(pdev->output);
+  // The page stores' work file lives as long as the job; a failed delete leaves its entry for the next job.
+  if (pdev != nullptr && (pdev->job.pageStore & JOB_STORE_OPEN) == 0) (void)out_DeletePageStoreFile(pdev->output);
   return 0;
 }
 

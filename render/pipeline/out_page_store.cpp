@@ -14,6 +14,19 @@ void FreeArrays(OutputStream* stream)
 
 bool HasStore(const OutputStream* stream) { return stream != nullptr && stream->groupRecords.elements != nullptr; }
 
+bool HasFile(const OutputStream* stream)
+{
+  return stream->pageStore.handle != INVALID_HANDLE_VALUE || stream->pageStore.name[0] != 0;
+}
+
+// The empty file a closed store of the job kept, or a new one.
+bool TakeWorkFile(OutputStream* stream)
+{
+  WorkFile& file = stream->pageStore;
+  if (out_CheckWorkFile(&file) == 1 && file.size == 0 && out_SeekWorkFile(&file, 0) == 0) return true;
+  return out_CreateWorkFile(&file) == 0;
+}
+
 // Whether `number` names a slot of the arrays (recorded or not).
 bool InCapacity(const OutputStream* stream, DWORD number)
 {
@@ -32,7 +45,7 @@ int out_OpenPageStore(OutputStream* stream, DWORD firstNumber, DWORD elementSize
   out_CursorInit(&stream->cursor);
   if (out_CreateArray(&stream->groupRecords, elementSize, capacity) != 0 ||
       out_CreateArray(&stream->groupRanges, kGroupRangeBytes, capacity) != 0 ||
-      out_CreateWorkFile(&stream->pageStore) != 0) {
+      !TakeWorkFile(stream)) {
     FreeArrays(stream);
     return -1;
   }
@@ -46,13 +59,22 @@ int out_ClosePageStore(OutputStream* stream)
   stream->groupCount = 0;
   FreeArrays(stream);
   out_CursorInit(&stream->cursor);
-  if (stream->pageStore.handle == INVALID_HANDLE_VALUE && stream->pageStore.name[0] == 0) return 0;
+  if (!HasFile(stream)) return 0;
+  // Kept empty for the job's next store: a page stored for its colour would otherwise make, register, delete
+  // and unregister a file every page.
+  if (out_EmptyWorkFile(&stream->pageStore) == 0) return 0;
   return out_DeleteWorkFile(&stream->pageStore);
+}
+
+int out_DeletePageStoreFile(OutputStream* stream)
+{
+  if (stream == nullptr || HasStore(stream)) return -1;
+  return HasFile(stream) ? out_DeleteWorkFile(&stream->pageStore) : 0;
 }
 
 int out_IsPageStoreUsable(const OutputStream* stream)
 {
-  return stream != nullptr && out_CheckWorkFile(&stream->pageStore) == 1 ? 1 : 0;
+  return HasStore(stream) && out_CheckWorkFile(&stream->pageStore) == 1 ? 1 : 0;
 }
 
 int out_BeginGroup(OutputStream* stream, DWORD number)

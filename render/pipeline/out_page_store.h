@@ -11,11 +11,16 @@ using GroupRange = RecordRange;
 // Every function answers 0 on success and -1 on failure unless said otherwise.
 
 // Sets the first group number, no groups, both arrays with the capacity (records of elementSize bytes), the
-// cursor reset and a new work file; on failure the arrays are freed again.
+// cursor reset and a work file: the one an earlier store of the job left empty, else a new one; on failure the
+// arrays are freed again.
 int out_OpenPageStore(OutputStream* stream, DWORD firstNumber, DWORD elementSize, DWORD capacity);
-// First number and count 0, arrays freed, work file deleted.
+// First number and count 0, arrays freed; the work file is emptied and kept for the job's next store (deleted
+// when it cannot be emptied).
 int out_ClosePageStore(OutputStream* stream);
-// 1 when the work file is open and usable, else 0.
+// Deletes the work file a closed store kept; 0 when there is none. -1 while a store is open or when the
+// delete fails.
+int out_DeletePageStoreFile(OutputStream* stream);
+// 1 while a store is open and its work file is open and usable, else 0.
 int out_IsPageStoreUsable(const OutputStream* stream);
 // Opens group `number`, which must be the next one (first + count): flushes, grows the arrays when full, clears
 // the group record, starts the range at the work file's size and the stream in mode 2.

@@ -159,6 +159,8 @@ int out_OpenEngineChannel(OutputStream* stream, HANDLE printer) {
   if (stream == nullptr) return -1;
   // Another channel still held would be lost: an own one would leave its spool job open.
   if (stream->channel != nullptr) (void)out_CloseChannel(stream);
+  // A page-store file an earlier job kept would lose its handle to the reset below.
+  if (stream->pageStore.handle != INVALID_HANDLE_VALUE) (void)out_DeleteWorkFile(&stream->pageStore);
   (void)out_InitWorkFile(&stream->pageStore, 1, stream->resourceModule);
   return TakeChannel(stream, util_UseEngineChannel(printer), OUT_CHANNEL_ENGINE);
 }

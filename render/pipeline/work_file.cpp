@@ -94,6 +94,14 @@ int out_DeleteWorkFile(WorkFile* file) {
   return result;
 }
 
+int out_EmptyWorkFile(WorkFile* file) {
+  if (!IsReady(file)) return -1;
+  if (util_SeekFile(file->handle, 0) != 0 || !SetEndOfFile(file->handle)) return -1;
+  file->size = 0;
+  file->position = 0;
+  return 0;
+}
+
 int out_CheckWorkFile(const WorkFile* file) { return IsReady(file) ? 1 : -1; }
 
 int out_WriteWorkFile(WorkFile* file, const void* bytes, DWORD length) {

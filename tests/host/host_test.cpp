@@ -175,6 +175,19 @@ TEST_F(HostTest, DocumentIsPrintedThroughTheDriverAndListed)
   EXPECT_NE(o.out.find("PJL \"%QVMLQ-"), std::string::npos) << o.out;
 }
 
+// With --no-listing the job goes to its file as it is and nothing is listed.
+TEST_F(HostTest, NoListingWritesTheJobFileAlone)
+{
+  ASSERT_FALSE(source_.empty());
+  const Outcome o = Run("quiet", Args("quiet", {"--script", SampleScript(), "--no-listing"}));
+  ASSERT_EQ(o.Exit(), 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  const std::string job = ReadText(dir_ + "/quiet.prn");
+  EXPECT_EQ(job.compare(0, 9, "\x1b%-12345X"), 0) << "the job starts with its UEL";
+  EXPECT_GT(job.rfind("\x1b%-12345X"), 0u) << "and ends with another";
+  EXPECT_NE(o.err.find("written to"), std::string::npos) << o.err;
+}
+
 // The sides of a listing: "Ec", "FB", "ED" and, for each "StartPage" comment, the page it began ("p2" for the
 // document's second page: pages are told apart by the time their drawing started).
 std::string ListedSides(const std::string& listing)

@@ -193,6 +193,53 @@ TEST(ImageOutput, LosslessImagesDecodeBackToTheirPixels)
   EXPECT_EQ(rendertest::FirstDifference(decoded.pixels, written), "");
 }
 
+// A 24-bit picture of more than 8 MiB goes out in bands of at most 4 MiB of rows (932 rows of 4500 bytes), each
+// placed where its first row falls in the target as passed: here scaled by 2 and mirrored upwards, so band k
+// starts (rows before it) / -2 device units from the top. On a turned page the picture stays whole.
+TEST(ImageOutput, LargePicturesGoInBandsPlacedRowByRow)
+{
+  constexpr LONG kWidth = 1500, kHeight = 2000;
+  struct Case {
+    const char* name;
+    LONG rotation;
+    std::vector<LONG> rows;
+  };
+  const Case cases[] = {{"upright page: bands", 0, {932, 932, 136}}, {"turned page: whole", 1, {kWidth}}};
+  Surface source(BMF_24BPP, kWidth, kHeight);
+  Fill(source, 24);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdevHarness h;
+    h.pdev->job.imageRotation = c.rotation;
+    auto xlate = imagetest::MakeXlate(BMF_24BPP);
+    const RECTL target{100, 3000, 850, 2000};
+    const FLOAT scale[6] = {2, 0, 0, -2, 0, 0};
+    ImageReduction reduction{0, nullptr, static_cast<DWORD>(kWidth), static_cast<DWORD>(kHeight)};
+    const SIZEL size{kWidth, kHeight};
+    const POINTL origin{0, 0};
+    ASSERT_EQ(img_WriteImage(h.pdev, source.so, nullptr, &size, &origin, &origin, &target, xlate.get(), scale,
+                             nullptr, &reduction),
+              1);
+    const auto images = ReadImages(h.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), c.rows.size());
+    if (c.rotation != 0) {
+      EXPECT_EQ(images[0].Op("width"), kHeight);
+      continue;
+    }
+    LONG first = 0;
+    for (size_t k = 0; k < images.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(images[k].Op("width"), kWidth);
+      EXPECT_EQ(images[k].Op("height"), c.rows[k]);
+      EXPECT_EQ(images[k].Op("x"), 100);
+      EXPECT_EQ(images[k].Op("y"), 3000 - first / 2.0);
+      EXPECT_EQ(images[k].ops.at("matrix"), (std::vector<double>{2, 0, 0, -2, 0, 0}));
+      EXPECT_TRUE(images[k].data == Expected(24, xlate.get(), POINTL{0, first}, SIZEL{kWidth, c.rows[k]}, false));
+      first += c.rows[k];
+    }
+  }
+}
+
 TEST(ImageOutput, RotatedPagesTurnImagesAboveSixtyFourPixelsASide)
 {
   struct Case {

@@ -179,6 +179,51 @@ TEST_F(PageStoreTest, GroupsReadBackRawSpansAndRecordsInOrder)
   EXPECT_EQ(out_BeginGroup(stream_, 0), -1);
 }
 
+// The stores of one job (a page stored for its colour opens and closes one per page) share one work file: a
+// later store reads only its own bytes, not the longer page before it, and the job's end deletes the file.
+TEST_F(PageStoreTest, TheJobsStoresShareOneWorkFileThatTheJobsEndDeletes)
+{
+  auto storeOnePage = [this](const std::string& bytes) {
+    ASSERT_EQ(out_OpenPageStore(stream_, 0, sizeof(PageGroupRecord), 1), 0);
+    ASSERT_EQ(out_BeginGroup(stream_, 0), 0);
+    Raw(bytes);
+    ASSERT_EQ(out_WritePageRecord(stream_, 2, 0, nullptr), 0);
+    ASSERT_EQ(out_EndGroup(stream_), 0);
+  };
+  auto readBack = [this]() {
+    std::string read;
+    char buffer[1024];
+    EXPECT_EQ(out_OpenGroupForReplay(stream_, 0), 0);
+    for (int n = 1; n > 0;) {
+      n = out_ReadReplayBytes(stream_, sizeof buffer, buffer);
+      if (n > 0) read.append(buffer, static_cast<size_t>(n));
+    }
+    ChainRecordHeader header{};
+    EXPECT_EQ(out_ReadRecordHeader(stream_, &header), 0);
+    EXPECT_EQ(header.kind, 2);
+    EXPECT_EQ(out_ReadRecordHeader(stream_, &header), OUT_CHAIN_END);
+    return read;
+  };
+  storeOnePage(Pattern(5000));
+  EXPECT_EQ(readBack(), Pattern(5000));
+  const std::u16string name = stream_->pageStore.name;
+  ASSERT_EQ(out_ClosePageStore(stream_), 0);
+  EXPECT_EQ(out_IsPageStoreUsable(stream_), 0) << "no store is open";
+  EXPECT_NE(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES) << "kept for the next store";
+
+  storeOnePage("second page");
+  EXPECT_EQ(std::u16string(stream_->pageStore.name), name);
+  EXPECT_EQ(readBack(), "second page");
+  EXPECT_EQ(out_GetWorkFileSize(&stream_->pageStore), 11 + 8) << "the raw bytes and the record alone";
+  EXPECT_EQ(out_DeletePageStoreFile(stream_), -1) << "a store is open";
+  ASSERT_EQ(out_ClosePageStore(stream_), 0);
+
+  ASSERT_EQ(job_CloseOutput(pdev_.get()), 0);
+  EXPECT_EQ(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(stream_->pageStore.handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(out_DeletePageStoreFile(stream_), 0) << "nothing left to delete";
+}
+
 // The replay writes the recorded begin with the group's colour and the raw bytes as they were; the filter
 // decides which records turn back into operators, and a raw FB stays whatever the filter.
 TEST_F(PageStoreTest, ReplayTurnsRecordsBackByTheFilter)
