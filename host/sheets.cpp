@@ -48,7 +48,7 @@ constexpr CommandRow kCommands[] = {
     {"select", SheetActionKind::Select}, {"answer", SheetActionKind::Answer}, {"apply", SheetActionKind::Apply},
     {"ok", SheetActionKind::Ok},         {"cancel", SheetActionKind::Cancel}, {"choose", SheetActionKind::Choose},
     {"tips", SheetActionKind::Tips},     {"snapshot", SheetActionKind::Snapshot},
-    {"controls", SheetActionKind::Controls},
+    {"controls", SheetActionKind::Controls}, {"layout", SheetActionKind::Layout},
 };
 
 bool IsWholeNumber(const std::string& word)
@@ -71,7 +71,8 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
   }
   if (command == nullptr) {
     return in.Fail(script_Shown(word) +
-                   " is no action (tab, click, type, select, answer, choose, tips, controls, snapshot, apply, ok, cancel)");
+                   " is no action (tab, click, type, select, answer, choose, tips, controls, snapshot, layout, apply, ok,"
+                   " cancel)");
   }
   action.kind = command->kind;
   switch (action.kind) {
@@ -97,7 +98,8 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       if (!in.Word(action.text) || action.text.empty()) return in.Fail("the file to choose is missing");
       break;
     case SheetActionKind::Snapshot:
-      if (in.More() && (!in.Word(action.text) || action.text != "pages")) return in.Fail("snapshot takes only \"pages\"");
+    case SheetActionKind::Layout:
+      if (in.More() && (!in.Word(action.text) || action.text != "pages")) return in.Fail(word + " takes only \"pages\"");
       break;
     case SheetActionKind::Controls:
       if (!in.Word(action.text) || action.text.empty()) return in.Fail("the label of the controls is missing");
@@ -286,6 +288,7 @@ std::string DescribeControl(const std::string& label, HWND control)
   if (count >= 0) line += " items=" + std::to_string(count) + " selected=" + std::to_string(plat_GetSelectedItem(control));
   const int check = plat_GetCheck(control);
   if (check >= 0) line += " check=" + std::to_string(check);
+  if (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) line += " sunken";
   WCHAR text[kTipChars] = {};
   GetWindowTextW(control, text, kTipChars);
   return line + " text=\"" + host_Narrow(text) + "\"";
@@ -392,6 +395,58 @@ void WriteNamedSnapshots(void* context, HWND window)
   if (index >= 0) SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+struct LayoutWalk {
+  std::string name;
+  std::vector<std::string>* lines;
+};
+
+void AddLayoutLine(void* context, const PLAT_LAYOUT_FINDING* finding)
+{
+  auto* walk = static_cast<LayoutWalk*>(context);
+  WCHAR text[kMessageChars] = {};
+  (void)plat_FormatLayoutFinding(finding, text, kMessageChars);
+  walk->lines->push_back("layout " + walk->name + " " + host_Narrow(text));
+}
+
+// The layout check of one dialog or page, under its template's name (a sheet's frame is "sheet").
+void CheckWindowLayout(HWND window, SheetRunLog* log)
+{
+  WCHAR name[kTitleChars] = {};
+  std::string shown = "sheet";
+  if (plat_GetDialogTemplateName(window, name, kTitleChars) > 0 && SendMessageW(window, PSM_GETTABCONTROL, 0, 0) == 0) {
+    shown = host_Narrow(name);
+    if (shown.starts_with("#")) shown.erase(0, 1);
+  }
+  LayoutWalk walk{shown, &log->layout};
+  (void)plat_CheckLayout(window, 0, AddLayoutLine, &walk);
+}
+
+// "layout": the window in front, for a sheet its frame and its page in front; "layout pages": every page in turn,
+// then the page that was in front again.
+void CheckLayouts(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  if (window == nullptr) {
+    request->log->problems.push_back("line " + std::to_string(request->action->line) + ": no window in front");
+    return;
+  }
+  CheckWindowLayout(window, request->log);
+  if (SendMessageW(window, PSM_GETTABCONTROL, 0, 0) == 0) return;
+  const HWND current = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+  if (request->action->text.empty()) {
+    if (current != nullptr) CheckWindowLayout(current, request->log);
+    return;
+  }
+  const int count = TabCount(window);
+  for (int i = 0; i < count; ++i) {
+    if (!SendMessageW(window, PSM_SETCURSEL, static_cast<WPARAM>(i), 0)) continue;
+    const auto page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+    if (page != nullptr) CheckWindowLayout(page, request->log);
+  }
+  const LRESULT index = SendMessageW(window, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(current), 0);
+  if (index >= 0) SendMessageW(window, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
 void QueueCall(PLAT_UI_CALLBACK callback, void* context)
 {
   PLAT_UI_STEP step{};
@@ -474,6 +529,9 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
       case SheetActionKind::Controls:
         QueueCall(ReadControls, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         break;
+      case SheetActionKind::Layout:
+        QueueCall(CheckLayouts, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
       case SheetActionKind::Choose:
         // Choosers take their scripted answers in order, whenever the driver shows them.
         plat_ScriptFileChooser(host_Widen(action.text, CP_UTF8).c_str());
@@ -517,6 +575,7 @@ unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log)
   }
   for (const std::string& tip : log.tips) std::fprintf(out, "%s\n", tip.c_str());
   for (const std::string& control : log.controls) std::fprintf(out, "%s\n", control.c_str());
+  for (const std::string& finding : log.layout) std::fprintf(out, "%s\n", finding.c_str());
   unsigned problems = 0;
   const DWORD faults = plat_GetUiFaultCount();
   for (DWORD i = 0; i < faults; ++i) {

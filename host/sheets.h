@@ -12,14 +12,14 @@
 
 struct HostOptions;
 
-enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot, Controls };
+enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot, Controls, Layout };
 
 struct SheetAction {
   SheetActionKind kind = SheetActionKind::Click;
   int line = 0;         // line of the script, for the messages
   int control = 0;      // click, type, select, tips: the control id; answer: the button id
   int index = -1;       // tab by position (0 first), select: the item
-  std::string text;     // type: the text; tab by title: the title; choose: the file; snapshot: "pages" or empty
+  std::string text;     // type: the text; tab by title: the title; choose: the file; snapshot, layout: "pages" or empty
 };
 
 // Reads the script: one action a line, "#" starts a comment, texts in double quotes.
@@ -34,7 +34,11 @@ struct SheetAction {
 //                           "TEMPLATE.png" in the snapshot folder, named by the template of that dialog or page;
 //                           with "pages" every page of the sheet in turn
 //   controls "label"        notes every visible control of the page or dialog in front under the label: its id,
-//                           class, whether it is enabled, its selection and item count, check state and text
+//                           class, whether it is enabled, its selection and item count, check state, "sunken"
+//                           when it has a client edge, and text
+//   layout [pages]          notes what the layout check finds on the window in front as a person sees it now (a
+//                           dialog; a sheet's frame and its page in front; with "pages" every page in turn):
+//                           "layout TEMPLATE KIND IDS: what was seen", the frame as template "sheet"
 //   apply | ok | cancel     the sheet's buttons
 // Only answers may follow ok or cancel. False with "line N: why" in `error`.
 [[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,
@@ -59,6 +63,7 @@ struct SheetRunLog {
   std::vector<std::string> snapshots;  // host paths of the pictures written
   std::vector<std::string> tips;       // "tip CONTROL TOOL: text", one per tool a tips action found
   std::vector<std::string> controls;   // "control LABEL ID CLASS ...", one per visible control a controls action found
+  std::vector<std::string> layout;     // "layout TEMPLATE KIND IDS: ...", one per finding of a layout action
   std::vector<std::string> problems;
   std::deque<SheetStepContext> contexts;
 };
@@ -72,7 +77,7 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
                             const std::string& hostFolder, SheetRunLog* log);
 
 // Prints every message box recorded since the last reset (caption, text and the answer given), the tooltips
-// and controls read, every fault of the UI driver and the run's own problems; the number of faults and problems.
+// and controls read, the layout findings, every fault of the UI driver and the run's own problems; the number of faults and problems.
 unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log);
 
 // The command: opens the document or device sheets of the installed printer through the printer's interface

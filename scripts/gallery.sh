@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Draws the sample printer's dialogs for a person to look at, one PNG each, named by template, under out/gallery/:
 #   out/gallery/<build>/<sheets>/TEMPLATE.png  every page of the document and device sheets of the print and fax
-#                                               builds, as the driver shows it (current values selected), and the
-#                                               sub-dialogs a script scripts/gallery/<build>-<sheets>.actions opens
-#                                               with "click ID" and "snapshot" lines, when there is one
+#                                               builds, as the driver shows it (current values selected), and every
+#                                               sub-dialog, which scripts/gallery/<build>-<sheets>.actions opens from
+#                                               its page, draws with its values and closes
 #   out/gallery/templates/TEMPLATE.png         every dialog template of the resource file laid out alone (the
 #                                               sub-dialogs among them, without values)
-# The sheets' messages and faults go to out/gallery/<build>-<sheets>.txt.
+# The sheets' messages, faults and layout findings (overlaps and cut texts as shown) go to
+# out/gallery/<build>-<sheets>.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,14 +18,14 @@ root=out/gallery/var
 rm -rf out/gallery
 mkdir -p out/gallery
 
-# Every page, then what the sheet's own script in scripts/gallery/ (if any) opens and draws, then cancel.
+# Every page drawn and checked, then the sub-dialogs of scripts/gallery/, then cancel.
 for build in print fax; do
   for sheets in document device; do
     folder=out/gallery/$build/$sheets
     actions=out/gallery/$build-$sheets.actions
     {
-      if [ "$sheets" = document ]; then echo "answer ok  # the start-up warning, when the sample shows one"; fi
       echo "snapshot pages"
+      echo "layout pages"
       if [ -f "scripts/gallery/$build-$sheets.actions" ]; then cat "scripts/gallery/$build-$sheets.actions"; fi
       echo "cancel"
     } >"$actions"
@@ -39,4 +40,6 @@ echo "gallery: $count pictures under out/gallery/ (sheets by build, every templa
 for log in out/gallery/*.txt; do
   faults=$(grep -c '^fault' "$log" || true)
   if [ "$faults" -gt 0 ]; then echo "  $log: $faults fault line(s)"; fi
+  findings=$(grep -c '^layout' "$log" || true)
+  if [ "$findings" -gt 0 ]; then echo "  $log: $findings layout finding(s)"; fi
 done

@@ -120,23 +120,68 @@ std::u16string ExpandTabs(std::u16string_view text)
   return out;
 }
 
-// Breaks a paragraph into lines no wider than `limit`, at spaces; a word wider than the limit keeps its own line.
+// Japanese text has no spaces between words: a line may break between any two of its characters, but not before
+// a closing mark (a comma, a full stop, a closing bracket), which stays with the character before it.
+bool IsWideCharacter(char16_t c)
+{
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool IsClosingMark(char16_t c)
+{
+  return std::u16string_view(u"\u3001\u3002\uFF0C\uFF0E\uFF09\u300D\u300F\u3011\u3015\uFF01\uFF1F\u30FC").find(c) !=
+         std::u16string_view::npos;
+}
+
+// The pieces a paragraph may break between: words (runs without spaces), and each wide character with the
+// closing marks after it; `spaces` counts the spaces before the piece.
+struct BreakPiece {
+  std::u16string text;
+  size_t spaces;
+};
+
+std::vector<BreakPiece> BreakPieces(std::u16string_view paragraph)
+{
+  std::vector<BreakPiece> pieces;
+  size_t spaces = 0;
+  bool open = false;  // the last piece may still grow
+  for (size_t i = 0; i < paragraph.size(); ++i) {
+    const char16_t c = paragraph[i];
+    if (c == u' ') {
+      ++spaces;
+      open = false;
+      continue;
+    }
+    const bool wide = IsWideCharacter(c) && !IsClosingMark(c);
+    const bool joins = open && !pieces.empty() && !wide && (IsClosingMark(c) || !IsWideCharacter(pieces.back().text.back()));
+    if (joins) {
+      pieces.back().text += c;
+    } else {
+      pieces.push_back(BreakPiece{std::u16string(1, c), spaces});
+    }
+    spaces = 0;
+    open = true;
+  }
+  if (pieces.empty() || spaces > 0) pieces.push_back(BreakPiece{u"", spaces});
+  return pieces;
+}
+
+// Breaks a paragraph into lines no wider than `limit`, at spaces and between Japanese characters; a word wider
+// than the limit keeps its own line.
 template <typename Width>
 void WrapParagraph(std::u16string_view paragraph, LONG limit, Width width, std::vector<std::u16string>& lines)
 {
   std::u16string line;
-  size_t i = 0;
-  while (i <= paragraph.size()) {
-    const size_t end = std::min(paragraph.find(u' ', i), paragraph.size());
-    const std::u16string_view word = paragraph.substr(i, end - i);
-    const std::u16string candidate = line.empty() ? std::u16string(word) : line + u' ' + std::u16string(word);
-    if (!line.empty() && width(candidate) > limit) {
+  bool first = true;
+  for (const BreakPiece& piece : BreakPieces(paragraph)) {
+    const std::u16string candidate = (first ? u"" : line) + std::u16string(piece.spaces, u' ') + piece.text;
+    if (!first && !line.empty() && width(candidate) > limit) {
       lines.push_back(line);
-      line = std::u16string(word);
+      line = piece.text;
     } else {
       line = candidate;
     }
-    i = end + 1;
+    first = false;
   }
   lines.push_back(line);
 }

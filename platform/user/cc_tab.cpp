@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "cc_internal.h"
+#include "ctl_common.h"
 
 namespace {
 
 constexpr int kTabHeight = 20;
-constexpr int kCharWidth = 6;  // the layout's estimate of a character (the picture draws the real text)
 constexpr int kTabPadding = 16;
+constexpr int kImageGap = 3;  // between a tab's image and its text
 
 struct Tab {
   std::u16string text;
@@ -23,20 +24,27 @@ struct TabState : ControlState {
   int selected = -1;
   int focus = -1;
   HIMAGELIST images = nullptr;
+  HFONT font = nullptr;
 };
 
-RECT TabRect(const TabState& s, int index) {
-  int x = 2;
-  for (int i = 0; i < index; ++i) {
-    x += static_cast<int>(s.tabs[static_cast<std::size_t>(i)].text.size()) * kCharWidth + kTabPadding;
-  }
-  const int width = static_cast<int>(s.tabs[static_cast<std::size_t>(index)].text.size()) * kCharWidth + kTabPadding;
-  return RECT{x, 0, x + width, kTabHeight};
+// A tab is as wide as its text in the control's font (measured as it is drawn), its image and the padding.
+int TabWidth(HWND window, const TabState& s, const Tab& tab) {
+  int width = ctl_TextWidth(window, tab.text) + kTabPadding;
+  int cx = 0;
+  int cy = 0;
+  if (s.images != nullptr && tab.image >= 0 && ImageList_GetIconSize(s.images, &cx, &cy)) width += cx + kImageGap;
+  return width;
 }
 
-int HitTest(const TabState& s, POINT p) {
+RECT TabRect(HWND window, const TabState& s, int index) {
+  int x = 2;
+  for (int i = 0; i < index; ++i) x += TabWidth(window, s, s.tabs[static_cast<std::size_t>(i)]);
+  return RECT{x, 0, x + TabWidth(window, s, s.tabs[static_cast<std::size_t>(index)]), kTabHeight};
+}
+
+int HitTest(HWND window, const TabState& s, POINT p) {
   for (int i = 0; i < static_cast<int>(s.tabs.size()); ++i) {
-    const RECT r = TabRect(s, i);
+    const RECT r = TabRect(window, s, i);
     if (PtInRect(&r, p)) return i;
   }
   return -1;
@@ -69,7 +77,7 @@ void DrawTabs(const PaintKit& kit, void* context) {
   body.top = kTabHeight;
   cc_Edge(kit.dc, body, true);
   for (int i = 0; i < static_cast<int>(s->tabs.size()); ++i) {
-    RECT r = TabRect(*s, i);
+    RECT r = TabRect(kit.window, *s, i);
     const bool selected = i == s->selected;
     if (!selected) r.top += 2;
     else r.bottom += 1;
@@ -77,9 +85,12 @@ void DrawTabs(const PaintKit& kit, void* context) {
     cc_Edge(kit.dc, r, true);
     RECT text = r;
     text.left += kTabPadding / 2;
-    if (s->images != nullptr && s->tabs[static_cast<std::size_t>(i)].image >= 0) {
-      ImageList_Draw(s->images, s->tabs[static_cast<std::size_t>(i)].image, kit.dc, text.left, r.top + 2,
-                     ILD_TRANSPARENT);
+    int cx = 0;
+    int cy = 0;
+    const int image = s->tabs[static_cast<std::size_t>(i)].image;
+    if (s->images != nullptr && image >= 0 && ImageList_GetIconSize(s->images, &cx, &cy)) {
+      ImageList_Draw(s->images, image, kit.dc, text.left, r.top + 2, ILD_TRANSPARENT);
+      text.left += cx + kImageGap;
     }
     cc_Text(kit.dc, s->tabs[static_cast<std::size_t>(i)].text, text, DT_SINGLELINE | DT_VCENTER,
             GetSysColor(COLOR_BTNTEXT));
@@ -158,13 +169,13 @@ LRESULT cc_TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case TCM_GETITEMRECT: {
       auto* out = reinterpret_cast<RECT*>(lParam);
       if (out == nullptr || !Valid(*s, wParam)) return FALSE;
-      *out = TabRect(*s, static_cast<int>(wParam));
+      *out = TabRect(window, *s, static_cast<int>(wParam));
       return TRUE;
     }
     case TCM_HITTEST: {
       auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
       if (info == nullptr) return -1;
-      const int at = HitTest(*s, info->pt);
+      const int at = HitTest(window, *s, info->pt);
       info->flags = at < 0 ? TCHT_NOWHERE : TCHT_ONITEMLABEL;
       return at;
     }
@@ -186,6 +197,12 @@ LRESULT cc_TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case TCM_GETIMAGELIST:
       return reinterpret_cast<LRESULT>(s->images);
+    case WM_SETFONT:
+      s->font = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam) != 0) InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(s->font);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
     case WM_KEYDOWN: {
@@ -201,7 +218,7 @@ LRESULT cc_TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDOWN:
-      Choose(window, *s, HitTest(*s, POINT{cc_X(lParam), cc_Y(lParam)}));
+      Choose(window, *s, HitTest(window, *s, POINT{cc_X(lParam), cc_Y(lParam)}));
       return 0;
     case WM_PAINT:
       cc_Paint(window, DrawTabs, s);

@@ -983,6 +983,14 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       return ComboCreate(combo, *s, style);
+    case WM_SIZE:
+      // As at creation, a height given later is the dropped list's: the window stays the selection field.
+      if (Kind(style) != CBS_SIMPLE && s->fieldHeight > 0 && HIWORD(static_cast<DWORD>(lParam)) != s->fieldHeight) {
+        s->droppedHeight = HIWORD(static_cast<DWORD>(lParam));
+        SetWindowPos(combo, nullptr, 0, 0, LOWORD(static_cast<DWORD>(lParam)), s->fieldHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS | (editable ? DLGC_HASSETSEL : 0);
       const auto* msg = reinterpret_cast<const MSG*>(lParam);

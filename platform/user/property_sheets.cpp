@@ -14,6 +14,7 @@ namespace {
 // Layout of the frame in pixels: pages sit below the tabs, the buttons along the bottom.
 constexpr int kMargin = 7;
 constexpr int kTabHeight = 23;
+constexpr int kTabEnd = 2;  // room after the last tab for its edge
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kFrameWidth = 400;
@@ -123,6 +124,19 @@ std::u16string PageTitle(SheetPage& page) {
   return info.caption;
 }
 
+// The frame's font: its first page's (the tab titles and buttons are then measured and drawn as the pages' texts
+// are); null when that template names none.
+HFONT SheetFont(Sheet& sheet) {
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  PLAT_DIALOG_INFO info{};
+  if (sheet.pages.empty() || !PageTemplate(*sheet.pages.front().page, &data, &size) ||
+      !plat_ReadDialogTemplate(data, size, &info) || !(info.style & DS_SETFONT) || info.fontPointSize == 0) {
+    return nullptr;
+  }
+  return usr_DialogFont(info.fontName, info.fontPointSize);
+}
+
 // The tab across the frame's top and the visible buttons packed from the right along its bottom edge, against
 // the frame's current client area (it grows with its largest page).
 void LayoutFrame(Sheet& sheet) {
@@ -163,7 +177,14 @@ bool CreatePage(Sheet& sheet, PageEntry& entry) {
   GetClientRect(sheet.frame, &frameClient);
   const int borderX = (frameRect.right - frameRect.left) - frameClient.right;
   const int borderY = (frameRect.bottom - frameRect.top) - frameClient.bottom;
-  const int width = std::max<int>(frameRect.right - frameRect.left, pageRect.right + 2 * kMargin + borderX);
+  // It is also as wide as its row of tabs, so that every title shows whole.
+  RECT lastTab{};
+  const auto tabs = static_cast<int>(SendMessageW(sheet.tab, TCM_GETITEMCOUNT, 0, 0));
+  if (tabs <= 0 || !SendMessageW(sheet.tab, TCM_GETITEMRECT, static_cast<WPARAM>(tabs - 1), reinterpret_cast<LPARAM>(&lastTab))) {
+    lastTab = RECT{};
+  }
+  const int width = std::max<int>({frameRect.right - frameRect.left, pageRect.right + 2 * kMargin + borderX,
+                                   static_cast<int>(lastTab.right) + kTabEnd + 2 * kMargin + borderX});
   const int height = std::max<int>(frameRect.bottom - frameRect.top,
                                    pageRect.bottom + kTabHeight + kButtonHeight + 3 * kMargin + borderY);
   MoveWindow(entry.window, kMargin, kMargin + kTabHeight, pageRect.right, pageRect.bottom, FALSE);
@@ -491,6 +512,11 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   if (header->dwFlags & PSH_NOAPPLYNOW) ShowWindow(apply, SW_HIDE);
   HWND help = MakeButton(sheet.frame, IDHELP, u"Help", BS_PUSHBUTTON, 1);
   if (!(header->dwFlags & PSH_HASHELP)) ShowWindow(help, SW_HIDE);
+  if (const HFONT font = SheetFont(sheet); font != nullptr) {
+    for (HWND child : {sheet.tab, GetDlgItem(sheet.frame, IDOK), GetDlgItem(sheet.frame, IDCANCEL), apply, help}) {
+      SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+  }
   LayoutFrame(sheet);
   HICON icon = nullptr;
   if (header->dwFlags & PSH_USEHICON) icon = header->hIcon;

@@ -1,6 +1,7 @@
 // Pictures of windows for people: a dialog or a sheet page painted with all its controls and written as PNG.
 #include <vector>
 
+#include "ctl_common.h"
 #include "user_internal.h"
 #include "win/error.h"
 #include "win/gdi.h"
@@ -16,10 +17,25 @@ WINBASEAPI BOOL plat_WriteWindowPng(HWND, LPCWSTR) {
 #else
 namespace {
 
+// A static with a client edge (a picture made over its placeholder) shows it sunken, whoever paints its inside.
+void DrawClientEdge(HWND window) {
+  if (!(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return;
+  WCHAR name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (usr_Upper(name) != u"STATIC") return;
+  RECT r{};
+  GetClientRect(window, &r);
+  if (const HDC dc = GetDC(window); dc != nullptr) {
+    ctl_Edge(dc, r, true);
+    ReleaseDC(window, dc);
+  }
+}
+
 // Paints a window, then its visible children in Z order, each over what its parent drew.
 void PaintTree(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
+  DrawClientEdge(window);
   std::vector<HWND> children;
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     children.push_back(child);

@@ -7,6 +7,7 @@
 #include "tests/ui/page_dialog.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/core/page_tables.h"
+#include "ui/core/pic_preview.h"
 #include "ui/pages/page_items.h"
 #if !defined(MIREL_BUILD_FAX)
 #include "ui/print/print_device_pages.h"
@@ -58,13 +59,15 @@ const std::vector<PageTemplate> kPages = {
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
-// The controls the table names that the dialog lacks: item controls and label controls ("label 1234").
+// The controls the table names that the dialog lacks: item controls and label controls ("label 1234"). The layout
+// preview is made when the page opens over placeholder 3620, which the template holds in its place.
 std::vector<std::string> MissingControls(HWND dialog, const PageItemTable& table)
 {
   std::vector<std::string> missing;
   for (DWORD i = 0; i < table.itemCount; ++i) {
     const PageItemRecord& item = table.items[i];
-    if (item.controlId != PAGE_NONE && GetDlgItem(dialog, item.controlId) == nullptr) {
+    const LONG control = item.handler == pic_LayoutPreviewItemProc ? PREVIEW_PLACEHOLDER : item.controlId;
+    if (control != PAGE_NONE && GetDlgItem(dialog, control) == nullptr) {
       missing.push_back(std::to_string(item.controlId));
     }
     if (item.labelControlId != PAGE_NONE && GetDlgItem(dialog, item.labelControlId) == nullptr) {

@@ -13,6 +13,7 @@
 #include "settings/setting_dictionary.h"
 #include "tests/ui/colour_pages.h"
 #include "ui/core/button_actions.h"
+#include "ui/core/pic_preview.h"
 #include "ui/pages/page_items.h"
 #include "win/windows.h"
 
@@ -267,13 +268,14 @@ TEST_F(SourcePage, Button1004OpensTheDialogOfTheDialListMode)
   }
 }
 
-// Every control of the page's table is on its template.
+// Every control of the page's table is on its template (the layout preview as its placeholder, over which the page
+// makes it when it opens).
 TEST_F(SourcePage, TemplateHoldsEveryControlOfTheTable)
 {
   for (DWORD i = 0; i < kPage02Items.itemCount; ++i) {
     const PageItemRecord& item = kPage02Items.items[i];
     SCOPED_TRACE(item.controlId);
-    EXPECT_NE(Control(item.controlId), nullptr);
+    EXPECT_NE(Control(item.handler == pic_LayoutPreviewItemProc ? PREVIEW_PLACEHOLDER : item.controlId), nullptr);
     if (item.labelControlId != PAGE_NONE) {
       EXPECT_NE(Control(item.labelControlId), nullptr);
     }

@@ -109,3 +109,31 @@ WINBASEAPI HWND plat_ShowTooltipAt(POINT screen, LPWSTR text, int capacity);
 // client area, clipped by its ancestors as shown) as an 8-bit RGB PNG. FALSE when the window is gone or the
 // file cannot be written; always FALSE where the layer has no drawing engine.
 WINBASEAPI BOOL plat_WriteWindowPng(HWND window, LPCWSTR path);
+
+// ---- Layout --------------------------------------------------------------------------------------------------
+
+// What a person would see as broken among a window's own controls as they stand (child dialogs such as the pages
+// of a sheet are checked for themselves).
+constexpr DWORD PLAT_LAYOUT_OVERLAP = 1;  // two visible controls on each other (a group box may hold others)
+constexpr DWORD PLAT_LAYOUT_COMBO = 2;    // the same, one of them a combo box (its entries make it taller)
+constexpr DWORD PLAT_LAYOUT_CAPTION = 3;  // a caption that does not fit its control in the control's font
+constexpr DWORD PLAT_LAYOUT_OUTSIDE = 4;  // a control beyond the window's client area
+constexpr DWORD PLAT_LAYOUT_TAB = 5;      // a tab title cut by its tab, or a tab beyond its control
+// Flag: hidden controls' captions and places are checked too (a template before any code shows or hides).
+constexpr DWORD PLAT_LAYOUT_HIDDEN_TOO = 1;
+constexpr int PLAT_LAYOUT_TEXT_CHARS = 128;
+struct PLAT_LAYOUT_FINDING {
+  DWORD kind;
+  int first;               // the control's id
+  int second;              // the other control's id (overlaps), else 0
+  int tab;                 // the tab's index (PLAT_LAYOUT_TAB), else -1
+  RECT firstRect;          // in the window's client area
+  RECT secondRect;
+  WCHAR text[PLAT_LAYOUT_TEXT_CHARS];  // the caption or title found cut, cut to fit here
+};
+using PLAT_LAYOUT_CALLBACK = void (*)(void* context, const PLAT_LAYOUT_FINDING* finding);
+// Calls back once per finding; their number. Always 0 where the layer has no drawing engine (no text to measure).
+WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK callback, void* context);
+// The finding as "<kind> <ids>: <what was seen>" ("caption 4032: \"Sending hour:\" does not fit (..)-(..)"), cut
+// to the buffer and terminated; its length.
+WINBASEAPI int plat_FormatLayoutFinding(const PLAT_LAYOUT_FINDING* finding, LPWSTR buffer, int capacity);
