@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "win/layer.h"
@@ -25,6 +26,11 @@ inline const std::string& Root()
     char pattern[] = "/tmp/mirel-fuzz-root-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr || !plat_SetRoot(made)) std::abort();
+    // The root goes with the process; a finding's input is kept by libFuzzer, not here.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(plat_GetRoot(), ignored);
+    });
     const std::string drive = std::string(plat_GetRoot()) + "/c";
     const std::string files = drive + "/fuzz";
     if ((mkdir(drive.c_str(), 0700) != 0 && errno != EEXIST) || mkdir(files.c_str(), 0700) != 0) std::abort();
