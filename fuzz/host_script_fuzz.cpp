@@ -1,13 +1,12 @@
 // Fuzz target: arbitrary bytes as the host's drawing script, run on a memory DC over a small bitmap through the
-// layer's drawing calls. The script may name images: only files of the target's own folder are reachable (an
-// input naming a path is passed over, so that no device file is read), and a small PPM "a.ppm" lies there.
+// layer's drawing calls. The script may name images: an input naming a path is passed over, so that no device
+// file is read, and the name "a.ppm" stands for a small PPM in the target's own folder.
 // Scripts that ask for large work by design (photos over 256 x 256 pixels, repeats over 64 cells) are passed
 // over too: their cost is the benchmarks' business, not a fault.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@ namespace {
 constexpr int kBitmapSide = 160;
 constexpr double kMaxPhotoPixels = 256.0 * 256.0;
 constexpr double kMaxRepeatCells = 64;
+constexpr char kImageName[] = "a.ppm";
 
 double NumberAt(const std::vector<std::string>& words, std::size_t i)
 {
@@ -51,15 +51,18 @@ bool Bounded(const std::string& text)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   static const std::uint8_t kImage[] = "P6 2 2 255\n\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF";
-  (void)fuzzroot::WriteFile("a.ppm", kImage, sizeof kImage - 1);
-  if (chdir(fuzzroot::Root().c_str()) != 0) std::abort();
+  if (fuzzroot::WriteFile(kImageName, kImage, sizeof kImage - 1).empty()) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string text(reinterpret_cast<const char*>(data), size);
   if (!Bounded(text)) return 0;
+  const std::string image = fuzzroot::Root() + "/" + kImageName;
+  for (size_t at = text.find(kImageName); at != std::string::npos; at = text.find(kImageName, at + image.size())) {
+    text.replace(at, std::strlen(kImageName), image);
+  }
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) return 0;
   BITMAPINFO info{};
