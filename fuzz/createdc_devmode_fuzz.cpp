@@ -50,7 +50,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   if (size < DDM_MERGE_HEADER_BYTES) return 0;
-  const size_t declared = ddm_DeclaredDevmodeBytes(reinterpret_cast<const DEVMODEW*>(data));
+  // The layer copies dmSize + dmDriverExtra bytes, as Windows does; the driver reads its private part from
+  // its own offset, which for a dmSize past the public part lies before that end.
+  WORD sizes[2] = {};
+  std::memcpy(sizes, data + offsetof(DEVMODEW, dmSize), sizeof sizes);
+  const size_t declared = std::max<size_t>(ddm_DeclaredDevmodeBytes(reinterpret_cast<const DEVMODEW*>(data)),
+                                           size_t{sizes[0]} + sizes[1]);
   std::vector<BYTE> devmode(std::max({size, declared, size_t{kPublicDevmodeSize}}), 0);
   if (devmode.size() > kMaxDeclaredBytes) return 0;
   std::memcpy(devmode.data(), data, size);
