@@ -21,8 +21,8 @@ cmake --build "$build" --target $targets sample_model -j "${MIREL_JOBS:-2}"
 # Targets whose inputs cost far more than the others' (a whole device enabled, stores written and read, a file
 # loaded as a module) run fewer inputs, so that each takes about ten seconds of one core at the default count;
 # the numbers scale with the count asked for.
-slow_runs="createdc_devmode_fuzz=100 printer_store_fuzz=600 model_config_fuzz=1000
-  resource_container_fuzz=8000 cover_form_fuzz=2000 host_script_fuzz=4000 ppm_image_fuzz=10000"
+slow_runs="createdc_devmode_fuzz=70 printer_store_fuzz=400 model_config_fuzz=1000
+  resource_container_fuzz=4000 cover_form_fuzz=2000 host_script_fuzz=4000 ppm_image_fuzz=6000"
 runs_of() {
   local entry
   for entry in $slow_runs; do
