@@ -167,7 +167,9 @@ function(mirel_deliverable name)
   # pool): a library that a process frees and loads again would lose them each time, so once loaded it stays.
   target_link_options(${name} PRIVATE "LINKER:--version-script=${script}"
     -static-libstdc++ -static-libgcc "LINKER:--exclude-libs,ALL" "LINKER:-z,nodelete")
-  if(NOT ARG_NO_DEFS)
+  # Clang links its sanitizer run-times into the executable only, so a sanitized module's calls into them stay
+  # open until it is loaded there (the fuzz build loads the modules into its targets).
+  if(NOT ARG_NO_DEFS AND NOT (MIREL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
     target_link_options(${name} PRIVATE "LINKER:-z,defs")
   endif()
   if(ARG_ENTRY)

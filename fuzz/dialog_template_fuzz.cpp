@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fontconfig_leak_fuzz.h"
 #include "win/windows.h"
 
 namespace {
@@ -12,13 +13,6 @@ namespace {
 INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
 
 }  // namespace
-
-// fontconfig keeps a few bytes of its parsed configuration out of reach for the life of the process (dialog fonts
-// are matched through it); the leak checker is told so, and still watches every other library.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-  return "leak:libfontconfig.so\n";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -13,6 +13,8 @@
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/settings_records.h"
+#include "win/layer.h"
+#include "win/spooler.h"
 
 namespace fuzzsample {
 
@@ -63,6 +65,20 @@ inline Sample* Load(LPCWSTR printerName)
   (void)ddm_BuildDefaultSettings(&sample->context, sample->defaults.data(), sample->printerData.data(),
                                  printerName);
   return sample;
+}
+
+// The driver folder mounted at its Windows path and a printer of the sample model installed in the layer's root
+// (which must be set); the process stops when it cannot be, as nothing could be tested.
+inline void AddPrinter(LPCWSTR printerName)
+{
+  if (!plat_Mount(PLAT_SPOOL_DRIVER_FOLDER, DriverFolder().c_str())) std::abort();
+  PLAT_PRINTER_SETUP setup{};
+  setup.pPrinterName = printerName;
+  setup.pDriverName = u"fuzz driver";
+  setup.pDriverPath = u"mirelrd.dll";
+  setup.pDataFile = u"MIRELSMP.DDD";
+  setup.pConfigFile = u"mirelpu.dll";
+  if (!plat_AddPrinter(&setup)) std::abort();
 }
 
 }  // namespace fuzzsample

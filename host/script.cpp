@@ -67,13 +67,9 @@ std::u16string Widen(const std::string& text)
   return out;
 }
 
-// A 24-bit DIB and its header.
-struct Dib {
-  BITMAPINFO info{};
-  std::string bits;
-};
+}  // namespace
 
-bool ReadPpm(const std::string& path, Dib& dib, std::string& error)
+bool host_ReadPpm(const std::string& path, HostDib& dib, std::string& error)
 {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -121,6 +117,8 @@ bool ReadPpm(const std::string& path, Dib& dib, std::string& error)
                                         1, 24, BI_RGB, 0, 0, 0, 0, 0};
   return true;
 }
+
+namespace {
 
 struct Script {
   HDC dc;
@@ -264,12 +262,12 @@ bool Script::Image(Reader& r)
   int left = 0, top = 0, right = 0, bottom = 0;
   std::string kind;
   if (!r.Units(left) || !r.Units(top) || !r.Units(right) || !r.Units(bottom) || !r.Word(kind)) return false;
-  Dib dib;
+  HostDib dib;
   if (kind == "ppm") {
     std::string path;
     if (!r.Word(path)) return false;
     std::string why;
-    if (!ReadPpm(path, dib, why)) return r.Fail(why);
+    if (!host_ReadPpm(path, dib, why)) return r.Fail(why);
   } else if (kind == "photo") {
     int width = 0, height = 0, seed = 0;
     if (!r.Integer(width, 1, kMaxImageSide) || !r.Integer(height, 1, kMaxImageSide) || !r.Integer(seed, 0, 1 << 30)) {

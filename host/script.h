@@ -29,6 +29,16 @@ struct HostDocumentData {
                                     DWORD* job = nullptr, const DEVMODEW* devmode = nullptr,
                                     const HostDocumentData* data = nullptr);
 
+// A 24-bit DIB and its header.
+struct HostDib {
+  BITMAPINFO info{};
+  std::string bits;
+};
+
+// Reads a binary 8-bit PPM (P6, maximum 255) of at most 16384 pixels a side as a bottom-up 24-bit DIB. False
+// with the reason, naming the file, in `error`; nothing is allocated for pixels the file does not hold.
+[[nodiscard]] bool host_ReadPpm(const std::string& path, HostDib& dib, std::string& error);
+
 // The seeded photo-like image of the script's "photo" images: rows of blue, green, red, bottom-up, each padded
 // to 4 bytes, as a 24-bit DIB stores them.
 void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits);

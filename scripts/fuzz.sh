@@ -18,22 +18,39 @@ targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 # The seeds are built by the data tools of the same build (the sample model pair).
 cmake --build "$build" --target $targets sample_model -j "${MIREL_JOBS:-2}"
 
+# Targets whose inputs cost far more than the others' (a whole device enabled, stores written and read, a file
+# loaded as a module) run fewer inputs, so that each takes about ten seconds of one core at the default count;
+# the numbers scale with the count asked for.
+slow_runs="createdc_devmode_fuzz=70 printer_store_fuzz=400 model_config_fuzz=1000
+  resource_container_fuzz=4000 cover_form_fuzz=2000 host_script_fuzz=4000 ppm_image_fuzz=6000"
+runs_of() {
+  local entry
+  for entry in $slow_runs; do
+    if [ "${entry%%=*}" = "$1" ]; then
+      echo $(( (${entry#*=} * runs + 19999) / 20000 ))
+      return
+    fi
+  done
+  echo "$runs"
+}
+
 # Runs one target in build/fuzz/fuzz-work/<target>; its log is log.txt there, "failed" marks a finding.
 fuzz_one() {
-  local t="$1" work="$build/fuzz-work/$1"
+  local t="$1" work="$build/fuzz-work/$1" count
+  count=$(runs_of "$t")
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
   if [ -d "fuzz/corpus/$t" ]; then cp -r "fuzz/corpus/$t/." "$work/corpus/"; fi
   if [ -x "fuzz/seeds_$t.sh" ]; then bash "fuzz/seeds_$t.sh" "$build" "$work/corpus"; fi
-  echo "fuzzing $t for $runs runs"
-  if ! "$build/bin/$t" -runs="$runs" -max_total_time="${MIREL_FUZZ_MAX_SECONDS:-20}" -timeout=10 \
+  echo "fuzzing $t for $count runs"
+  if ! "$build/bin/$t" -runs="$count" -max_total_time="${MIREL_FUZZ_MAX_SECONDS:-20}" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
       >"$work/log.txt" 2>&1; then
     touch "$work/failed"
   fi
 }
-export build runs
-export -f fuzz_one
+export build runs slow_runs
+export -f fuzz_one runs_of
 printf '%s\n' $targets | xargs -P "${MIREL_FUZZ_JOBS:-2}" -I{} bash -c 'set -euo pipefail; fuzz_one "$1"' _ {} || true
 
 status=0

@@ -2,6 +2,7 @@
 // string fields with the string pool, typed values, lists and the type directory.
 #include "settings/model_db.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -87,6 +88,7 @@ void CloseReader(ModelDatabase* r)
   if (r == nullptr) return;
   mdbh_Free(r->data);
   if (r->parent == nullptr) FreePool(r->pool);
+  delete r->rows;
   *r = ModelDatabase{};
 }
 
@@ -124,6 +126,7 @@ int OpenReader(ModelDatabase* r, BYTE* data, DWORD length, WORD selector, ModelD
   }
   r->packedVersion = mdb_PackVersion(header.major, header.minor, header.value);
   r->formatVersion = header.formatVersion;
+  r->rows = new (std::nothrow) mdbi::RowIndex;
   return MDB_OK;
 }
 
@@ -637,6 +640,20 @@ int ReadRow(ModelDatabase* dir, IndexRow* row)
   return status;
 }
 
+// Every readable row of the type, ordered by id, and the status the walk over them ended with.
+void ReadTypeRows(ModelDatabase* dir, WORD type, RowIndex::Type* t)
+{
+  WORD count = 0;
+  t->status = SeekIndex(dir, type, &count);
+  for (WORD i = 0; t->status == MDB_OK && i < count; ++i) {
+    IndexRow row;
+    t->status = ReadRow(dir, &row);
+    if (t->status == MDB_OK) t->rows.push_back(row);
+  }
+  std::stable_sort(t->rows.begin(), t->rows.end(), [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
+  t->read = true;
+}
+
 }  // namespace
 
 int RowCount(ModelDatabase* dir, WORD type, WORD* count)
@@ -646,6 +663,18 @@ int RowCount(ModelDatabase* dir, WORD type, WORD* count)
 
 int FindRowById(ModelDatabase* dir, WORD type, WORD id, IndexRow* row)
 {
+  const int position = mdbfmt::TypePosition(type);
+  if (dir != nullptr && dir->open != nullptr && dir->rows != nullptr && position >= 0) {
+    RowIndex::Type& t = dir->rows->types[position];
+    if (!t.read) ReadTypeRows(dir, type, &t);
+    const auto found = std::lower_bound(t.rows.begin(), t.rows.end(), id,
+                                        [](const IndexRow& r, WORD wanted) { return r.id < wanted; });
+    if (found != t.rows.end() && found->id == id) {
+      *row = *found;
+      return MDB_OK;
+    }
+    return t.status != MDB_OK ? t.status : MDB_NOT_FOUND;
+  }
   WORD count = 0;
   int status = SeekIndex(dir, type, &count);
   for (WORD i = 0; status == MDB_OK && i < count; ++i) {

@@ -28,6 +28,9 @@ constexpr int MDB_TYPE_OWN = -1;         // mdb_FreeRecord: release by the recor
 
 struct StringPool;
 struct ModelDatabase;
+namespace mdbi {
+struct RowIndex;
+}
 
 // A typed value as held in memory. Strings (type 6) are decoded into text and report
 // size = characters x 2 + 2; BOOL and long (1, 10) are widened to 4 bytes; others keep their raw bytes.
@@ -296,6 +299,7 @@ struct ModelDatabase {
   ModelDatabase* linked = nullptr;  // the linked reader, for the model reader while the pair is open
   StringPool* pool = nullptr;
   WCHAR directory[MDB_MAX_PATH] = {};  // folder of the model file with its trailing separator
+  mdbi::RowIndex* rows = nullptr;      // the directory's rows by type and id, filled as looked up (null: walk)
 };
 static_assert(std::is_trivially_copyable_v<ModelDatabase>, "readers live in zero-filled context blocks");
 

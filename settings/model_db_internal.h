@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/model_db.h"
+#include "settings/model_db_format.h"
 
 namespace mdbi {
 
@@ -42,6 +43,17 @@ struct IndexRow {
   DWORD offset = 0;
 };
 [[nodiscard]] int FindRowById(ModelDatabase* dir, WORD type, WORD id, IndexRow* row);
+// The rows of a reader's directory by type and id, each type read once at its first lookup: a lookup by id would
+// otherwise walk the type's rows through the checked cursor, and building the default settings looks up hundreds
+// of ids. A type keeps the status its walk ended with, so that a damaged directory answers as the walk did.
+struct RowIndex {
+  struct Type {
+    bool read = false;
+    int status = 0;              // of the walk after the readable rows (MDB_OK when all were read)
+    std::vector<IndexRow> rows;  // readable rows by id; of equal ids the first row in the file comes first
+  };
+  Type types[mdbfmt::kTypeCount];
+};
 [[nodiscard]] int FindRowAt(ModelDatabase* dir, WORD type, WORD position, IndexRow* row);
 [[nodiscard]] int RowCount(ModelDatabase* dir, WORD type, WORD* count);
 // The reader that holds a row's record, seen from the directory of `dir`.

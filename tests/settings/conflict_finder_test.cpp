@@ -8,6 +8,7 @@
 
 #include "settings/constraint_engine.h"
 #include "settings/default_settings.h"
+#include "settings/option_lists.h"
 #include "settings/driver_context.h"
 #include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
@@ -132,6 +133,24 @@ TEST_F(ConflictFinder, AListThatCannotBeBuiltFailsThePass)
     ASSERT_EQ(last_, expected);
   }
   EXPECT_GT(failed, 0);
+}
+
+// The pass reads only the head of each list (its shape and count): a list whose items cannot be made, here the
+// stamp list, whose first item's text comes from the resource module the finder is not given, does not fail it.
+TEST_F(ConflictFinder, OnlyTheHeadsOfTheListsAreRead)
+{
+  constexpr WORD kStamp = 298;
+  OptionList* head = nullptr;
+  ASSERT_EQ(ddm_BuildOptionListHead(printer_, context_.p, kStamp, nullptr, records_.settings.data(),
+                                    records_.printerData.data(), &head),
+            OPT_HEAD_BUILT);
+  EXPECT_GT(ddm_OptionListCount(head), 0);
+  ddm_FreeOptionList(head);
+  OptionList* full = ddm_BuildOptionList(printer_, context_.p, kStamp, nullptr, 0, nullptr, records_.settings.data(),
+                                         records_.printerData.data(), nullptr);
+  EXPECT_EQ(full, nullptr);
+  if (full != nullptr) ddm_FreeOptionList(full);
+  EXPECT_EQ(Pass(), DDM_CONFLICT_NONE);
 }
 
 TEST_F(ConflictFinder, AFullHistoryFailsOnAFurtherRepeat)

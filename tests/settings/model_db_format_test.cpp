@@ -203,6 +203,44 @@ TEST(ModelDbDirectory, LookupByIdAndPosition)
   EXPECT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 1, 5, 0, &missing.p), MDB_NOT_FOUND);
 }
 
+// Lookups by id answer as a walk over the type's rows does, however many lookups came before: an index whose
+// count runs past the file's end still finds the rows before the end (the first of equal ids), and an id it
+// does not hold fails as the walk failed, not as "not found".
+TEST(ModelDbDirectory, LookupByIdInAnIndexThatRunsPastTheEnd)
+{
+  mdbw::Pair built = mdbw::BuildFromText(Source(kThreeRanges));
+  std::vector<BYTE>& b = built.model;
+  const DWORD areaLength = b[224] | (b[225] << 8);
+  const DWORD row = mdbfmt::kItemsStart + areaLength + mdbfmt::kDirectoryHead +
+                    static_cast<DWORD>(mdbfmt::TypePosition(17)) * mdbfmt::kDirectoryRow + mdbfmt::kDirectoryRowOffsetAt;
+  const DWORD index = b[row] | (b[row + 1] << 8) | (b[row + 2] << 16) | (static_cast<DWORD>(b[row + 3]) << 24);
+  b[index + mdbfmt::kIndexHead] = 0xFF;
+  b[index + mdbfmt::kIndexHead + 1] = 0xFF;
+  Pair p(std::move(built));
+  ASSERT_EQ(p.status, MDB_OK);
+  struct Case {
+    const char* name;
+    WORD id;
+    int status;
+    WORD width;
+  };
+  const Case cases[] = {
+      {"first of two equal ids", 5, MDB_OK, 1},
+      {"a later row", 6, MDB_OK, 2},
+      {"an id past the readable rows", 0xFEDC, MDB_FAIL, 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (round == 0 ? ", first lookup" : ", again"));
+      Rec r;
+      ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 17, c.id, 0, &r.p), c.status);
+      if (c.status == MDB_OK) {
+        EXPECT_EQ(r.As<MdbSizeRange>()->first.width, c.width);
+      }
+    }
+  }
+}
+
 TEST(ModelDbDirectory, RowNamingTheLinkedFileWithoutOne)
 {
   Pair p(Source("{\"type\": 17, \"id\": 1, \"selector\": 1}, {\"type\": 17, \"id\": 2}"));

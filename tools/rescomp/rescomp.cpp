@@ -831,7 +831,8 @@ std::vector<std::uint8_t> Compiler::Container()
   std::vector<Resource> all = resources_;
   for (const auto& [language, table] : strings_) {
     std::map<std::uint32_t, Writer> blocks;
-    for (std::uint32_t block : [&] {
+    // The table is captured by name: clang before 16 cannot capture a structured binding.
+    for (std::uint32_t block : [&table = table] {
            std::set<std::uint32_t> ids;
            for (const auto& s : table) ids.insert(s.first / kStringsPerBlock);
            return ids;

@@ -1,0 +1,5 @@
+target_link_libraries(${n} PRIVATE settings_ui)
+target_compile_definitions(${n} PRIVATE MIREL_DEFAULT_DRIVER_DIR="${MIREL_DRIVER_DIR}")
+if(TARGET sample_model)
+  add_dependencies(${n} sample_model)
+endif()
