@@ -187,6 +187,15 @@ bool StoredIdentity(RenderPdev* pdev, WCHAR (&text)[kAnnotationIdentityChars])
 
 bool Present(const WCHAR* text) { return text[0] != 0; }
 
+// A stamp over a page that is kept for a booklet side stays on the page, clipped to it from the stamp bracket on:
+// the page is replayed onto its half of the sheet, and tiles beyond the page would land on the other half. The
+// annotation-in-booklet flag asks for this only with annotations on and the model's capability; a booklet page
+// needs it always (a booklet with N-up clips each page to its cell instead).
+bool StampKeepsPageClip(const PrintSettingsSnapshot& snap)
+{
+  return snap.stampOnTop != 0 && (snap.annotationInBooklet != 0 || (snap.booklet != 0 && snap.nup == 1));
+}
+
 // An overlay origin moves the page transform for the overlay's own drawing only: when a bracket closes, what is
 // drawn next (an annotation after a tiled stamp, the rest of the page) is placed by the page's transform again.
 // A transform the page store keeps for its replay is not known here; the replay sets the next one anyway.
@@ -257,7 +266,7 @@ LONG esc_StampBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outS
       const PrintSettingsSnapshot& snap = pdev->snapshot;
       // Refused before anything changes: the transform, the clip and the brackets stay as they were.
       if (snap.stampOnTop == 0 && snap.stampBelow == 0 && snap.annotation == 0) return ESC_REFUSED;
-      const bool wholeSheet = (snap.annotationInBooklet != 0 && snap.stampOnTop != 0) ||
+      const bool wholeSheet = StampKeepsPageClip(snap) ||
                               (snap.booklet != 0 && snap.stampBelow != 0) || (snap.nup > 1 && snap.stampBelow != 0);
       if (wholeSheet) {
         LayLayoutState layout{};
@@ -325,7 +334,7 @@ LONG esc_OverlayOrigin(RenderPdev* pdev, ULONG inSize, const BYTE* in)
   pdev->job.stampPlacement = 0;
   if (cell) {
     result |= job_EmitClipReset(pdev);
-  } else if (!(snap.annotationInBooklet != 0 && snap.stampOnTop != 0)) {
+  } else if (!StampKeepsPageClip(snap)) {
     result |= pdl_ResetClip(pdev->commands);
     path_ResetClipState(pdev);
   }
