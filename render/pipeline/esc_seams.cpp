@@ -24,10 +24,10 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
   LayLayoutState layout{};
   // The direct path draws each logical page in the sheet's own device space: the origin needs no transform.
   if (esc_ReadLayoutState(pdev, &layout) == 0) return 0;
-  // On a booklet N-up page a stamp over the side and an annotation go onto the page's half, where the group's
+  // On a booklet N-up page a stamp over the side and an annotation go onto the side's half, where the group's
   // replay puts the whole half on the sheet.
   if (layout.bookletNup != 0 && (pdev->job.stampPlacement != 0 || pdev->job.annotationBracket != 0)) {
-    return job_PlaceOverlayOnHalf(pdev, x, y);
+    return job_PlaceOnBookletHalf(pdev, x, y, FALSE);
   }
   const LayJobView view{static_cast<WORD>(pdev->snapshot.sides), 1, 0, 0, pdev->job.printedPages};
   LayMatrix m{};
@@ -47,7 +47,9 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
   return job_SetPageTransform(pdev, transform);
 }
 
-int esc_PlaceStampCell(RenderPdev* pdev) { return job_PlaceStampCell(pdev); }
+int esc_PlaceStampCell(RenderPdev* pdev) { return job_PlaceOnBookletHalf(pdev, 0, 0, TRUE); }
+
+int esc_PlaceAnnotationOnHalf(RenderPdev* pdev) { return job_PlaceOnBookletHalf(pdev, 0, 0, FALSE); }
 
 // The job pipeline re-reads its fax settings and takes the send list.
 int esc_LoadFaxSendList(RenderPdev* pdev, const BYTE* bytes, DWORD length)

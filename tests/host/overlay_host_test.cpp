@@ -181,11 +181,15 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
   }
 }
 
-// A booklet page is its page reduced onto a half of the sheet, and a stamp over the page (1288 on) goes with it:
-// its tiles fill the page's printable area where the page lands on its half, moved and reduced by the creep as
-// the page is, and nothing of them crosses onto the other half or the sheet's margin. The sample's three pages
-// make two sides: page 1 on the upper half of sheet 1 (its partner, page 4, is empty), pages 3 and 2 on sheet 2.
-TEST_F(OverlayHost, TiledStampsOfABookletFillEachPageOnItsHalf)
+// A booklet page is its page reduced onto a half of the sheet, and what is drawn over it goes with it, moved and
+// reduced by the creep as the page is. A stamp over the page (1288 on) fills the page's printable area where the
+// page lands, and with N-up the whole half its pages share; nothing of it crosses onto the other half or the
+// sheet's margin. The annotation (bottom right as shipped) sits in the same area's corner as the page reads it:
+// the page turns onto the half with its bottom towards the sheet's left edge and its right towards the half's
+// far edge along the sheet. The sample's three pages: as a booklet, page 1 on the upper half of sheet 1 (its
+// partner, page 4, is empty), pages 3 and 2 on sheet 2; at 2-up, pages 1 and 2 on the upper half of sheet 1 and
+// page 3 on the lower half of sheet 2.
+TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
 {
   struct Rect {
     int left, top, right, bottom;
@@ -193,18 +197,29 @@ TEST_F(OverlayHost, TiledStampsOfABookletFillEachPageOnItsHalf)
   struct Case {
     const char* name;
     std::vector<std::string> extra;
-    Rect upper, lower;  // the page's printable area on each half, sheet pixels
+    Rect upper, lower;         // the area the stamp fills on each half, sheet pixels
+    bool halves[2][2];         // [sheet][upper, lower]: the half carries a page
   };
-  // The page's printable area (8.17 x 10.67 in) turned onto the half's printable part at 0.653: from 1.37 in to
-  // the printable right edge across, the half's printable height along. A creep of 10 mm takes 0.6 in off the
-  // half's outer edge (10 mm over the half-page ratio) and the page shrinks to fit it (0.579).
+  // A page's printable area (8.17 x 10.67 in) turned onto the half's printable part at 0.653: from 1.37 in to the
+  // printable right edge across, the half's printable height along. At 2-up the half's printable part itself. A
+  // creep of 10 mm takes 0.6 in off the half's outer edge (10 mm over the half-page ratio) and what the half
+  // holds shrinks to fit it.
+  const std::vector<std::string> creep = {"--set", "1291=1", "--set", "1292=1", "--set", "324=100"};
+  const std::vector<std::string> twoUp = {"--set", "295=2"};
+  std::vector<std::string> twoUpCreep = twoUp;
+  twoUpCreep.insert(twoUpCreep.end(), creep.begin(), creep.end());
   const Case cases[] = {
-      {"plain", {}, {68, 8, 416, 274}, {68, 275, 416, 541}},
-      {"creep", {"--set", "1291=1", "--set", "1292=1", "--set", "324=100"}, {108, 39, 416, 274}, {108, 275, 416, 511}},
+      {"booklet", {}, {68, 8, 416, 274}, {68, 275, 416, 541}, {{true, false}, {true, true}}},
+      {"booklet, creep", creep, {108, 39, 416, 274}, {108, 275, 416, 511}, {{true, false}, {true, true}}},
+      {"2-up booklet", twoUp, {8, 8, 416, 274}, {8, 275, 416, 541}, {{true, false}, {false, true}}},
+      {"2-up booklet, creep", twoUpCreep, {54, 38, 416, 274}, {54, 275, 416, 511}, {{true, false}, {false, true}}},
   };
+  const std::vector<std::string> annotations = {"--set", "1296=1", "--set", "1299=1", "--set", "1300=1",
+                                                "--set", kAnnotationBlue};
   std::vector<std::vector<std::string>> jobs;
   for (const Case& c : cases) {
     jobs.push_back(Stamped({"--set", "321=2", "--set", "1288=1"}));
+    jobs.back().insert(jobs.back().end(), annotations.begin(), annotations.end());
     jobs.back().insert(jobs.back().end(), c.extra.begin(), c.extra.end());
   }
   const std::vector<Outcome> printed = PrintSideBySide("booklet", jobs);
@@ -219,20 +234,28 @@ TEST_F(OverlayHost, TiledStampsOfABookletFillEachPageOnItsHalf)
       const struct {
         const char* name;
         int from, to;
-        const Rect* page;  // none: the half is empty
-      } halves[] = {{"upper half", 0, p.height / 2, &c.upper}, {"lower half", p.height / 2, p.height, i == 0 ? nullptr : &c.lower}};
-      for (const auto& half : halves) {
-        SCOPED_TRACE("sheet " + std::to_string(i + 1) + ", " + half.name);
-        const StampPixels s = FindColourInRows(p.width, p.rgb, kStampColour, half.from, half.to);
-        if (half.page == nullptr) {
-          EXPECT_EQ(s.count, 0) << "a stamp on a half without a page";
+        const Rect& area;
+      } halves[] = {{"upper half", 0, p.height / 2, c.upper}, {"lower half", p.height / 2, p.height, c.lower}};
+      for (int h = 0; h < 2; ++h) {
+        SCOPED_TRACE("sheet " + std::to_string(i + 1) + ", " + halves[h].name);
+        const StampPixels s = FindColourInRows(p.width, p.rgb, kStampColour, halves[h].from, halves[h].to);
+        const StampPixels a = FindColourInRows(p.width, p.rgb, kAnnotationColour, halves[h].from, halves[h].to);
+        if (!c.halves[i][h]) {
+          EXPECT_EQ(s.count + a.count, 0) << "an overlay on a half without a page";
           continue;
         }
-        ASSERT_GT(s.count, 0) << "no stamp on the page";
-        EXPECT_NEAR(s.left, half.page->left, 2);
-        EXPECT_NEAR(s.top, half.page->top, 2);
-        EXPECT_NEAR(s.right, half.page->right, 2);
-        EXPECT_NEAR(s.bottom, half.page->bottom, 2);
+        ASSERT_GT(s.count, 0) << "no stamp on the half";
+        ASSERT_GT(a.count, 0) << "no annotation on the half";
+        const Rect& r = halves[h].area;
+        EXPECT_NEAR(s.left, r.left, 2);
+        EXPECT_NEAR(s.top, r.top, 2);
+        EXPECT_NEAR(s.right, r.right, 2);
+        EXPECT_NEAR(s.bottom, r.bottom, 2);
+        // One line, turned with the page, in the area's corner.
+        EXPECT_NEAR(a.left, r.left, 3);
+        EXPECT_NEAR(a.bottom, r.bottom, 3);
+        EXPECT_LT(a.right - a.left, kDpi / 4);
+        EXPECT_GT(a.bottom - a.top, kDpi / 2);
       }
     }
   }
