@@ -307,11 +307,15 @@ LONG esc_AnnotationBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG
         std::memcpy(saved, pdev->stampTransform, sizeof saved);
         if (job_SetPageTransform(pdev, saved) != 0) return ESC_REFUSED;
       }
-      // A booklet N-up side's annotations go over its half, not into the cell of its last page.
+      // A side's annotations belong to the side, not to the cell of its last page: a booklet N-up side's go over
+      // its half, an N-up sheet's over the sheet as a page of its own.
       LayLayoutState layout{};
       if (esc_ReadLayoutState(pdev, &layout) != 0 && layout.bookletNup != 0) {
         RememberPageTransform(pdev);
         if (esc_PlaceAnnotationOnHalf(pdev) != 0) return ESC_REFUSED;
+      } else if (layout.resolutionX != 0 && pdev->snapshot.nup > 1 && pdev->snapshot.booklet == 0) {
+        RememberPageTransform(pdev);
+        if (esc_PlaceOverlayOrigin(pdev, 0, 0) != 0) return ESC_REFUSED;
       }
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 1);
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 0);

@@ -263,7 +263,8 @@ TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
 
 // Annotations (user, page counter, date) print once, as one line, at their position (bottom right as shipped)
 // on every sheet, with or without a stamp; a stamp tiled over the page (1288 on) covers the whole sheet and
-// leaves the annotation where it would be without it.
+// leaves the annotation where it would be without it. With several pages a sheet they belong to the sheet, at
+// the same place and size, not to the cell of its last page.
 TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
 {
   struct Case {
@@ -271,13 +272,16 @@ TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
     bool stamp;
     std::vector<std::string> extra;
     bool tiled;  // stamp tiles reach every corner of the sheet
+    size_t sheets;
   };
   const std::vector<std::string> annotations = {"--set", "1296=1", "--set", "1299=1", "--set", "1300=1",
                                                 "--set", kAnnotationBlue};
   const Case cases[] = {
-      {"annotations alone", false, {}, false},
-      {"under a tiled stamp", true, {"--set", "1288=1"}, true},
-      {"with a stamp below the page", true, {}, false},
+      {"annotations alone", false, {}, false, 3},
+      {"under a tiled stamp", true, {"--set", "1288=1"}, true, 3},
+      {"with a stamp below the page", true, {}, false, 3},
+      {"2-up", false, {"--set", "295=2"}, false, 2},
+      {"4-up under a tiled stamp", true, {"--set", "295=4", "--set", "1288=1"}, true, 1},
   };
   std::vector<std::vector<std::string>> jobs;
   for (const Case& c : cases) {
@@ -293,7 +297,7 @@ TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
     ASSERT_EQ(printed[n].Exit(), 0) << printed[n].err;
     const std::vector<StampPixels> notes = ReadStamps(tag, kAnnotationColour);
     const std::vector<StampPixels> stamps = ReadStamps(tag);
-    ASSERT_EQ(notes.size(), 3u);
+    ASSERT_EQ(notes.size(), c.sheets);
     for (size_t i = 0; i < notes.size(); ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));
       const StampPixels& a = notes[i];
@@ -303,6 +307,7 @@ TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
       EXPECT_GT(a.top, kSheetHeight * 9 / 10);
       EXPECT_LE(a.right, kSheetWidth);
       EXPECT_LT(a.bottom - a.top, kDpi / 4);
+      EXPECT_GT(a.right - a.left, kDpi) << "not at the size of a page of its own";
       if (c.stamp) {
         EXPECT_GT(stamps[i].count, 0) << "no stamp on the sheet";
       }
