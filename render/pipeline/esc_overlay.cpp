@@ -13,6 +13,7 @@
 #include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_pages.h"
 #include "render/pipeline/job_plan.h"
+#include "render/pipeline/lay_booklet.h"
 #include "render/pipeline/lay_transform.h"
 #include "render/pipeline/pdev_paper.h"
 #include "render/pipeline/render_pdev.h"
@@ -80,21 +81,23 @@ FLOAT Pixels(LONG pageUnits, LONG resolution)
 
 LONG InsetUnits(LONG tenths) { return pdev_MicronsToPageUnits(tenths * kMicronsPerTenthMm); }
 
-// A booklet N-up page under an open annotation bracket sees the half sheet its cell takes: each axis is scaled
-// by the booklet scale over its own edges, the vertical one over the half height, less the booklet value
-// (setting 324) when the booklet option is on.
-void ScaleForBookletHalf(RenderPdev* pdev, LONG resolution, OverlayQuery* q)
+// A booklet N-up side's annotations and tiled stamp are drawn over its whole half of the sheet, in page units
+// that the booklet scale d takes onto the half (their brackets place them so): the area is the half as its
+// pages read it, its width along the sheet's length and its height across the sheet, over d. No creep is taken
+// off here: the half is reduced for the creep with everything drawn on it when it is placed on the sheet.
+void ScaleForBookletHalf(RenderPdev* pdev, OverlayQuery* q)
 {
   LayLayoutState layout{};
   FLOAT d = 0;
-  if (pdev->job.annotationBracket == 0 || esc_ReadLayoutState(pdev, &layout) == 0 || layout.bookletNup == 0 ||
+  const bool overSide = pdev->job.annotationBracket != 0 || pdev->snapshot.stampOnTop != 0;
+  if (!overSide || esc_ReadLayoutState(pdev, &layout) == 0 || layout.bookletNup == 0 ||
       esc_BookletScale(pdev, &d) == 0 || !(d > 0)) {
     return;
   }
+  const LayPrintableArea half = lay_BookletHalfSheet(&layout);
   FLOAT* p = q->physical;
-  p[2] = p[0] + (p[2] - p[0]) / d;
-  p[3] = p[1] + ((p[1] + p[3]) / 2 - p[1]) / d;
-  if (layout.booklet1291 != 0) p[3] -= lay_TenthMmToDevice(layout.creep, resolution) / d;
+  p[2] = p[0] + lay_TenthMmToDevice(half.paperWidth, layout.resolutionX) / d;
+  p[3] = p[1] + lay_TenthMmToDevice(half.paperLength, layout.resolutionY) / d;
 }
 
 void FillPositions(RenderPdev* pdev, bool inset, OverlayQuery* q)
@@ -111,7 +114,7 @@ void FillPositions(RenderPdev* pdev, bool inset, OverlayQuery* q)
   q->physical[1] = Pixels(physical.top, r);
   q->physical[2] = Pixels(physical.right, r);
   q->physical[3] = Pixels(physical.bottom, r);
-  ScaleForBookletHalf(pdev, r, q);
+  ScaleForBookletHalf(pdev, q);
   if (pdev->job.paperRotated != 0) {
     std::swap(q->physical[0], q->physical[1]);
     std::swap(q->physical[2], q->physical[3]);
@@ -187,9 +190,25 @@ bool StoredIdentity(RenderPdev* pdev, WCHAR (&text)[kAnnotationIdentityChars])
 
 bool Present(const WCHAR* text) { return text[0] != 0; }
 
+// A stamp over a page that is kept for a booklet side stays on the page, clipped to it from the stamp bracket on:
+// the page is replayed onto its half of the sheet, and tiles beyond the page would land on the other half. The
+// annotation-in-booklet flag asks for this only with annotations on and the model's capability; a booklet page
+// needs it always (a booklet with N-up clips each page to its cell instead).
+bool StampKeepsPageClip(const PrintSettingsSnapshot& snap)
+{
+  return snap.stampOnTop != 0 && (snap.annotationInBooklet != 0 || (snap.booklet != 0 && snap.nup == 1));
+}
+
+// Keeps the page's transform before an overlay moves it, once per bracket.
+void RememberPageTransform(RenderPdev* pdev)
+{
+  if (pdev->overlayMoved != 0) return;
+  std::memcpy(pdev->overlayPageTransform, pdev->pageTransform, sizeof pdev->overlayPageTransform);
+  pdev->overlayMoved = 1;
+}
+
 // An overlay origin moves the page transform for the overlay's own drawing only: when a bracket closes, what is
 // drawn next (an annotation after a tiled stamp, the rest of the page) is placed by the page's transform again.
-// A transform the page store keeps for its replay is not known here; the replay sets the next one anyway.
 int RestorePageTransform(RenderPdev* pdev)
 {
   if (pdev->overlayMoved == 0) return 0;
@@ -257,13 +276,13 @@ LONG esc_StampBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outS
       const PrintSettingsSnapshot& snap = pdev->snapshot;
       // Refused before anything changes: the transform, the clip and the brackets stay as they were.
       if (snap.stampOnTop == 0 && snap.stampBelow == 0 && snap.annotation == 0) return ESC_REFUSED;
-      const bool wholeSheet = (snap.annotationInBooklet != 0 && snap.stampOnTop != 0) ||
+      const bool wholeSheet = StampKeepsPageClip(snap) ||
                               (snap.booklet != 0 && snap.stampBelow != 0) || (snap.nup > 1 && snap.stampBelow != 0);
       if (wholeSheet) {
         LayLayoutState layout{};
         if (esc_ReadLayoutState(pdev, &layout) == 0) return ESC_REFUSED;
         FLOAT saved[6] = {};
-        pdl_GetCachedTransform(pdev->commands, saved);
+        std::memcpy(saved, pdev->pageTransform, sizeof saved);
         if (pdl_ResetClip(pdev->commands) != 0) return ESC_REFUSED;
         path_ResetClipState(pdev);
         if (job_ClipToPage(pdev) != 0) return ESC_REFUSED;
@@ -287,6 +306,16 @@ LONG esc_AnnotationBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG
         FLOAT saved[6] = {};
         std::memcpy(saved, pdev->stampTransform, sizeof saved);
         if (job_SetPageTransform(pdev, saved) != 0) return ESC_REFUSED;
+      }
+      // A side's annotations belong to the side, not to the cell of its last page: a booklet N-up side's go over
+      // its half, an N-up sheet's over the sheet as a page of its own.
+      LayLayoutState layout{};
+      if (esc_ReadLayoutState(pdev, &layout) != 0 && layout.bookletNup != 0) {
+        RememberPageTransform(pdev);
+        if (esc_PlaceAnnotationOnHalf(pdev) != 0) return ESC_REFUSED;
+      } else if (layout.resolutionX != 0 && pdev->snapshot.nup > 1 && pdev->snapshot.booklet == 0) {
+        RememberPageTransform(pdev);
+        if (esc_PlaceOverlayOrigin(pdev, 0, 0) != 0) return ESC_REFUSED;
       }
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 1);
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 0);
@@ -313,19 +342,15 @@ LONG esc_OverlayOrigin(RenderPdev* pdev, ULONG inSize, const BYTE* in)
   LayLayoutState layout{};
   const bool bookletNup = esc_ReadLayoutState(pdev, &layout) != 0 && layout.bookletNup != 0;
   const bool cell = bookletNup && snap.stampOnTop != 0 && pdev->job.stampBracket != 0;
-  if (pdev->overlayMoved == 0) {
-    pdl_GetCachedTransform(pdev->commands, pdev->overlayPageTransform);
-    pdev->overlayMoved = 1;
-  }
+  RememberPageTransform(pdev);
   if (cell) {
     pdev->job.stampPlacement = 1;
     result |= esc_PlaceStampCell(pdev);
   }
   result |= esc_PlaceOverlayOrigin(pdev, origin[0], origin[1]);
   pdev->job.stampPlacement = 0;
-  if (cell) {
-    result |= job_EmitClipReset(pdev);
-  } else if (!(snap.annotationInBooklet != 0 && snap.stampOnTop != 0)) {
+  // The half's clip set with the cell stays for the stamp's drawing.
+  if (!cell && !StampKeepsPageClip(snap)) {
     result |= pdl_ResetClip(pdev->commands);
     path_ResetClipState(pdev);
   }

@@ -24,28 +24,32 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
   LayLayoutState layout{};
   // The direct path draws each logical page in the sheet's own device space: the origin needs no transform.
   if (esc_ReadLayoutState(pdev, &layout) == 0) return 0;
-  // On a booklet N-up page a stamp over the side and an annotation go onto the page's half, where the group's
+  // On a booklet N-up page a stamp over the side and an annotation go onto the side's half, where the group's
   // replay puts the whole half on the sheet.
   if (layout.bookletNup != 0 && (pdev->job.stampPlacement != 0 || pdev->job.annotationBracket != 0)) {
-    return job_PlaceOverlayOnHalf(pdev, x, y);
+    return job_PlaceOnBookletHalf(pdev, x, y, FALSE);
   }
   const LayJobView view{static_cast<WORD>(pdev->snapshot.sides), 1, 0, 0, pdev->job.printedPages};
   LayMatrix m{};
   if (lay_StampTransform(&view, &layout, x, y, FALSE, &m) != 0) return -1;
-  // The placement is in device units; the printer takes its page transform in page-description units, from the
-  // page's own printable corner, as every other page transform.
-  // A booklet's page is kept and replayed onto its half of the sheet, which places the transform then.
+  // The placement is in device units, y up from the paper's lower edge. The printer takes its page transform in
+  // page-description units, from the page's own printable corner, as every other page transform. A booklet's
+  // page is kept in the page's own drawing space and replayed onto its half of the sheet as its drawing is.
+  CellLayout page{};
+  const LayJobView pageView{view.duplex, 0, 0, 0, view.printedPages};
+  if (lay_BuildCellLayout(&pageView, &layout, &page) != 0) return -1;
   if (pdev->snapshot.booklet == 0) {
-    CellLayout page{};
-    const LayJobView pageView{view.duplex, 0, 0, 0, view.printedPages};
-    if (lay_BuildCellLayout(&pageView, &layout, &page) != 0) return -1;
     lay_ToPdlSpace(&page, &m);
+  } else {
+    lay_ToPageSpace(&page, &m);
   }
   const FLOAT transform[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   return job_SetPageTransform(pdev, transform);
 }
 
-int esc_PlaceStampCell(RenderPdev* pdev) { return job_PlaceStampCell(pdev); }
+int esc_PlaceStampCell(RenderPdev* pdev) { return job_PlaceOnBookletHalf(pdev, 0, 0, TRUE); }
+
+int esc_PlaceAnnotationOnHalf(RenderPdev* pdev) { return job_PlaceOnBookletHalf(pdev, 0, 0, FALSE); }
 
 // The job pipeline re-reads its fax settings and takes the send list.
 int esc_LoadFaxSendList(RenderPdev* pdev, const BYTE* bytes, DWORD length)

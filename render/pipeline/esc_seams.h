@@ -12,9 +12,11 @@ struct LayLayoutState;
 int esc_ReadLayoutState(const RenderPdev* pdev, LayLayoutState* layout);
 // Sends the transform that puts an overlay at (x, y) device pixels of the current cell. 0, or -1.
 int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y);
-// Booklet N-up with an open stamp bracket: the transform of the page onto its half page and the clip of the
-// page under it. 0, or -1.
+// Booklet N-up with an open stamp bracket: the transform that takes page units onto the side's half page at the
+// booklet scale, from the half's corner, and the clip of the whole half under it. 0, or -1.
 int esc_PlaceStampCell(RenderPdev* pdev);
+// Booklet N-up with an open annotation bracket: the same transform, the clip left as it is. 0, or -1.
+int esc_PlaceAnnotationOnHalf(RenderPdev* pdev);
 // Fax models: the pipeline re-reads its fax settings and takes the send list (header and recipients). 0, or -1.
 int esc_LoadFaxSendList(RenderPdev* pdev, const BYTE* bytes, DWORD length);
 // The booklet scale of a booklet N-up page's half sheet: 1 with *scale (above 0) while such a page is placed,

@@ -550,23 +550,28 @@ int job_BookletHalfCell(const RenderPdev* pdev, LayMatrix* out, FLOAT* scale)
   return lay_BookletPageOnHalf(&view, &pdev->layout.placement, out, scale);
 }
 
-int job_PlaceStampCell(RenderPdev* pdev)
-{
-  LayMatrix m{};
-  if (job_BookletHalfCell(pdev, &m, nullptr) != 0) return -1;
-  const FLOAT values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-  if (job_SetPageTransform(pdev, values) != 0) return -1;
-  return job_ClipToPage(pdev);
-}
-
-int job_PlaceOverlayOnHalf(RenderPdev* pdev, LONG x, LONG y)
+int job_PlaceOnBookletHalf(RenderPdev* pdev, LONG x, LONG y, BOOL clip)
 {
   LayMatrix cell{};
-  if (job_BookletHalfCell(pdev, &cell, nullptr) != 0) return -1;
-  // The overlay is drawn from its origin: the origin moves onto the page first, then the page onto its half.
-  LayMatrix m = lay_Make(1, 0, 0, 1, static_cast<FLOAT>(x), static_cast<FLOAT>(y));
-  lay_Append(&m, cell);
-  const FLOAT values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  FLOAT d = 0;
+  if (job_BookletHalfCell(pdev, &cell, &d) != 0 || !(d > 0) || pdev->commands == nullptr) return -1;
+  // Page units onto the half at the booklet scale, from the half's corner: what is drawn over a side covers the
+  // half its pages share, and goes with them when the half is placed on the sheet.
+  if (clip) {
+    const LayLayoutState& l = pdev->layout.placement;
+    const LayPrintableArea half = lay_BookletHalfSheet(&l);
+    const FLOAT scale[6] = {d, 0, 0, d, 0, 0};
+    const RECTL area{0, 0, static_cast<LONG>(lay_TenthMmToDevice(half.paperWidth, l.resolutionX) / d),
+                     static_cast<LONG>(lay_TenthMmToDevice(half.paperLength, l.resolutionY) / d)};
+    // The reset goes first: a kept reset after the clip would end it on a side the replay gives a reset.
+    if (job_SetPageTransform(pdev, scale) != 0 || job_EmitClipReset(pdev) != 0 ||
+        pdl_SetClipRect(pdev->commands, area.left, area.top, area.right, area.bottom) != 0) {
+      return -1;
+    }
+    pdev->clip.state = PATH_CLIP_RECT;
+    pdev->clip.rect = area;
+  }
+  const FLOAT values[6] = {d, 0, 0, d, static_cast<FLOAT>(x) * d, static_cast<FLOAT>(y) * d};
   return job_SetPageTransform(pdev, values);
 }
 

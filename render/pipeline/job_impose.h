@@ -62,10 +62,10 @@ int job_ClipToPage(RenderPdev* pdev);
 // recorded with the group and placed on the sheet by the replay) and the booklet scale. -1 when the job is no
 // booklet with N-up or the layout places nothing.
 int job_BookletHalfCell(const RenderPdev* pdev, LayMatrix* out, FLOAT* scale);
-// A stamp over a booklet N-up side: the half-page transform sent and the clip set to the page under it.
-int job_PlaceStampCell(RenderPdev* pdev);
-// An overlay whose origin is (x, y) device pixels of the page, placed on the page's booklet half page.
-int job_PlaceOverlayOnHalf(RenderPdev* pdev, LONG x, LONG y);
+// An overlay over a booklet N-up side whose origin is (x, y) in page units: sends the transform that takes page
+// units onto the side's half page at the booklet scale, from the half's corner; with `clip`, the clip is first
+// set to the whole half under it. 0, or -1 when the job is no booklet with N-up or a command fails.
+int job_PlaceOnBookletHalf(RenderPdev* pdev, LONG x, LONG y, BOOL clip);
 // Poster marks of the sheet, before its page output.
 int job_DrawPosterMarks(RenderPdev* pdev);
 // The poster group replayed once per tile (last first in reverse order).

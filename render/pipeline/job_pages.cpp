@@ -1,6 +1,8 @@
 // Page and sheet begins, page output and end, blank pages and backs, page values and duplex switching.
 #include "render/pipeline/job_pages.h"
 
+#include <cstring>
+
 #include "render/draw/cmd_context.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/img_plugin.h"
@@ -303,6 +305,8 @@ int job_SetPageTransform(RenderPdev* pdev, const FLOAT m[6])
   if (ctx == nullptr || m == nullptr) return -1;
   constexpr LONG kNeeded = JOB_OPEN | JOB_PAGES_STARTED | JOB_SIDE_IN_PROGRESS;
   if ((pdev->job.state & kNeeded) != kNeeded) return 0;
+  // Known here even when the printer's is not: an overlay that moves the transform puts this one back.
+  std::memcpy(pdev->pageTransform, m, sizeof pdev->pageTransform);
   const LONG word = pdev->job.pageStore;
   TransformRecord record{};
   record.matrix = LayMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};

@@ -409,6 +409,15 @@ void lay_ToPdlSpace(const CellLayout* cell, LayMatrix* m)
   *m = r;
 }
 
+void lay_ToPageSpace(const CellLayout* cell, LayMatrix* m)
+{
+  // Into the paper's y-up space as lay_ToPdlSpace goes, then back out of it by the same flip and corner.
+  LayMatrix r = lay_Make(1, 0, 0, -1, cell->printLeft, cell->paperLength - cell->printTopOffset);
+  lay_Append(&r, *m);
+  lay_Append(&r, lay_Make(1, 0, 0, -1, -cell->printLeft, cell->paperLength - cell->printTopOffset));
+  *m = r;
+}
+
 void lay_OffsetTransform(LayMatrix* m, FLOAT x, FLOAT y, BOOL tenthMm, LONG resolutionX, LONG resolutionY)
 {
   if (tenthMm) {

@@ -160,6 +160,9 @@ struct LaySize {
 
 // Converts a device-unit cell matrix into page-description units: T x F x M x S.
 void lay_ToPdlSpace(const CellLayout* cell, LayMatrix* m);
+// Converts a device-unit cell matrix (y up from the paper's lower edge) into the page's own drawing space (device
+// units, y down from its printable corner): T x F x M x F x T^-1. A page kept for a replay is drawn in that space.
+void lay_ToPageSpace(const CellLayout* cell, LayMatrix* m);
 // m = m x translate(x, y); in 0.1 mm when tenthMm is set, else device units.
 void lay_OffsetTransform(LayMatrix* m, FLOAT x, FLOAT y, BOOL tenthMm, LONG resolutionX, LONG resolutionY);
 // Page-description matrix into the plug-in's device space (y down from the paper's top); paperLength in 0.1 mm.

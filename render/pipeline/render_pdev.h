@@ -152,6 +152,7 @@ struct RenderPdev {
   DWORD pipelineFields[8];            // job pipeline fields
   LONG stampTransform[6];             // saved transform of the stamp bracket
   FLOAT overlayPageTransform[6];      // the page's transform before an overlay origin moved it
+  FLOAT pageTransform[6];             // the page transform set last, sent or kept for a replay
   DWORD overlayMoved;                 // 1 while an overlay origin holds the page transform moved
   JobCaptureFile capture;             // added for the output stream's capture file
   DWORD customPaper;                  // 1 when the page begun last went out as a custom size ('Q')

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
+#include "tools/jobdump/page_raster.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -145,6 +147,55 @@ TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
       EXPECT_NEAR(second[i], c.page2[i], 0.01f) << "page 2, value " << i << ": " << transforms[2];
     }
     EXPECT_EQ(Operators(listing, "Ec").size(), 2u);
+  }
+}
+
+// Two pages a sheet on portrait Letter: the sheet goes out portrait (its Ec names Letter, and the sample's
+// page-description version sends no page orientation), the pages stacked on it, each turned by 90 degrees into
+// its half; the viewer draws the sheet as it is fed. Page 1's text lines then run across the upper half's
+// columns, where on a page of its own they run across the rows.
+TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    bool turned;
+  };
+  const Case cases[] = {{"1-up", {}, false}, {"2-up", {"295=2"}, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = "turn" + std::to_string(n++);
+    const std::string listing = Print(tag, c.settings);
+    ASSERT_FALSE(listing.empty());
+    EXPECT_NE(Operators(listing, "Ec")[0].find("paper=81 width=215.9 height=279.4"), std::string::npos);
+    const std::string pages = dir_ + "/" + tag + "-pages";
+    std::filesystem::create_directories(pages);
+    const Outcome view = hostfx::RunProgram(MIREL_JOBDUMP, {"--png", pages, "--dpi", "100", dir_ + "/" + tag + ".prn"},
+                                            dir_ + "/" + tag + ".view", dir_ + "/" + tag + ".viewerr");
+    ASSERT_EQ(view.Exit(), 0) << view.err;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    ASSERT_EQ(view_ReadPng(pages + "/page-001.png", width, height, rgb), "");
+    EXPECT_LT(width, height);
+    // Runs of columns and of rows of the upper half that hold dark (text) pixels.
+    std::vector<bool> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height / 2));
+    for (int y = 0; y < height / 2; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+        if (p[0] + p[1] + p[2] >= 300) continue;
+        columns[static_cast<size_t>(x)] = true;
+        rows[static_cast<size_t>(y)] = true;
+      }
+    }
+    const auto runs = [](const std::vector<bool>& v) {
+      int count = 0;
+      for (size_t i = 0; i < v.size(); ++i) count += v[i] && (i == 0 || !v[i - 1]) ? 1 : 0;
+      return count;
+    };
+    const int lines = 30;  // of the page's seventy, what shows in the upper half at the least
+    EXPECT_EQ(runs(columns) > lines, c.turned) << runs(columns);
+    EXPECT_EQ(runs(rows) > lines, !c.turned) << runs(rows);
   }
 }
 

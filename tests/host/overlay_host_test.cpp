@@ -35,10 +35,11 @@ struct StampPixels {
   int left = kSheetWidth, top = kSheetHeight, right = -1, bottom = -1;
 };
 
-StampPixels FindColour(int width, int height, const std::vector<std::uint8_t>& rgb, Rgb colour)
+// The pixels of the colour in rows [fromRow, toRow) of a picture.
+StampPixels FindColourInRows(int width, const std::vector<std::uint8_t>& rgb, Rgb colour, int fromRow, int toRow)
 {
   StampPixels s;
-  for (int y = 0; y < height; ++y) {
+  for (int y = fromRow; y < toRow; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
       if (p[0] != colour.r || p[1] != colour.g || p[2] != colour.b) continue;
@@ -50,6 +51,11 @@ StampPixels FindColour(int width, int height, const std::vector<std::uint8_t>& r
     }
   }
   return s;
+}
+
+StampPixels FindColour(int width, int height, const std::vector<std::uint8_t>& rgb, Rgb colour)
+{
+  return FindColourInRows(width, rgb, colour, 0, height);
 }
 
 // A stamp tiled over the sheet reaches within an inch of each of its edges.
@@ -72,17 +78,31 @@ class OverlayHost : public hostfx::HostFixture {
     args.insert(args.end(), extra.begin(), extra.end());
     return Start(tag, args);
   }
-  // The same with built-in stamp 1.
-  [[nodiscard]] pid_t StartStamped(const std::string& tag, std::vector<std::string> extra) const
+  // Prints the sample document once per list of settings, the jobs side by side, as <prefix>0, <prefix>1 ...;
+  // what each run ended with, in order.
+  std::vector<Outcome> PrintSideBySide(const std::string& prefix, const std::vector<std::vector<std::string>>& jobs) const
+  {
+    std::vector<pid_t> runs;
+    for (size_t i = 0; i < jobs.size(); ++i) runs.push_back(StartSample(prefix + std::to_string(i), jobs[i]));
+    std::vector<Outcome> ended;
+    for (size_t i = 0; i < jobs.size(); ++i) ended.push_back(Wait(prefix + std::to_string(i), runs[i]));
+    return ended;
+  }
+  // Settings with built-in stamp 1 chosen.
+  static std::vector<std::string> Stamped(std::vector<std::string> extra)
   {
     extra.insert(extra.begin(), {"--stamp", "1"});
-    return StartSample(tag, extra);
+    return extra;
   }
 
-  // What of the colour is on each sheet the viewer draws of the job <dir>/<tag>.prn.
-  std::vector<StampPixels> ReadStamps(const std::string& tag, Rgb colour = kStampColour) const
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+  };
+  // The sheets the viewer draws of the job <dir>/<tag>.prn.
+  std::vector<Picture> ReadSheets(const std::string& tag) const
   {
-    std::vector<StampPixels> sheets;
+    std::vector<Picture> sheets;
     const std::string pages = dir_ + "/" + tag + "-pages";
     fs::create_directories(pages);
     const Outcome view = hostfx::RunProgram(MIREL_JOBDUMP,
@@ -93,24 +113,29 @@ class OverlayHost : public hostfx::HostFixture {
       char name[32];
       std::snprintf(name, sizeof name, "/page-%03d.png", i);
       if (!fs::exists(pages + name)) break;
-      int width = 0, height = 0;
-      std::vector<std::uint8_t> rgb;
-      EXPECT_EQ(view_ReadPng(pages + name, width, height, rgb), "") << name;
-      EXPECT_EQ(width, kSheetWidth);
-      EXPECT_EQ(height, kSheetHeight);
-      sheets.push_back(FindColour(width, height, rgb, colour));
+      Picture p;
+      EXPECT_EQ(view_ReadPng(pages + name, p.width, p.height, p.rgb), "") << name;
+      EXPECT_EQ(p.width, kSheetWidth);
+      EXPECT_EQ(p.height, kSheetHeight);
+      sheets.push_back(std::move(p));
     }
     return sheets;
+  }
+  // What of the colour is on each sheet.
+  std::vector<StampPixels> ReadStamps(const std::string& tag, Rgb colour = kStampColour) const
+  {
+    std::vector<StampPixels> found;
+    for (const Picture& p : ReadSheets(tag)) found.push_back(FindColour(p.width, p.height, p.rgb, colour));
+    return found;
   }
 };
 
 // Built-in stamp 1 is its text, turned by its angle, in an ellipse at the page's centre. Below the page (the
 // default) it lies in the middle of each sheet at 1-up, and on every sheet of 2-up, 4-up and booklet layouts,
-// never in the sheet's top left corner. Over the page (1288 on) it is tiled over every sheet, in a booklet over
-// each page's half.
+// never in the sheet's top left corner. Over the page (1288 on) it is tiled over every sheet.
 TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
 {
-  enum Where { kCentred, kOnSheet, kTiled, kTiledOnHalf };
+  enum Where { kCentred, kOnSheet, kTiled };
   struct Case {
     const char* name;
     std::vector<std::string> extra;
@@ -124,18 +149,15 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       {"four-up", {"--set", "295=4"}, 1, kOnSheet},
       {"booklet", {"--set", "321=2"}, 2, kOnSheet},
       {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
-      {"booklet on top", {"--set", "321=2", "--set", "1288=1"}, 2, kTiledOnHalf},
   };
-  // The jobs print side by side; each is read when it has ended.
-  std::vector<pid_t> runs;
-  for (size_t i = 0; i < std::size(cases); ++i) runs.push_back(StartStamped("stamp" + std::to_string(i), cases[i].extra));
+  std::vector<std::vector<std::string>> jobs;
+  for (const Case& c : cases) jobs.push_back(Stamped(c.extra));
+  const std::vector<Outcome> printed = PrintSideBySide("stamp", jobs);
   for (size_t n = 0; n < std::size(cases); ++n) {
     const Case& c = cases[n];
     SCOPED_TRACE(c.name);
-    const std::string tag = "stamp" + std::to_string(n);
-    const Outcome print = Wait(tag, runs[n]);
-    ASSERT_EQ(print.Exit(), 0) << print.err;
-    const std::vector<StampPixels> sheets = ReadStamps(tag);
+    ASSERT_EQ(printed[n].Exit(), 0) << printed[n].err;
+    const std::vector<StampPixels> sheets = ReadStamps("stamp" + std::to_string(n));
     ASSERT_EQ(sheets.size(), c.sheets);
     for (size_t i = 0; i < sheets.size(); ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));
@@ -143,12 +165,6 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       ASSERT_GT(s.count, 0) << "no stamp on the sheet";
       if (c.where == kTiled) {
         ExpectTiled(s);
-        continue;
-      }
-      if (c.where == kTiledOnHalf) {
-        // The tiles of a booklet page cover its half of the sheet at the page's scale, not a corner of it.
-        EXPECT_GT(s.right - s.left, kSheetWidth / 2);
-        EXPECT_GT(s.bottom - s.top, kSheetHeight / 3);
         continue;
       }
       // Nothing of the stamp lands in the sheet's top-left inch.
@@ -165,9 +181,90 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
   }
 }
 
+// A booklet page is its page reduced onto a half of the sheet, and what is drawn over it goes with it, moved and
+// reduced by the creep as the page is. A stamp over the page (1288 on) fills the page's printable area where the
+// page lands, and with N-up the whole half its pages share; nothing of it crosses onto the other half or the
+// sheet's margin. The annotation (bottom right as shipped) sits in the same area's corner as the page reads it:
+// the page turns onto the half with its bottom towards the sheet's left edge and its right towards the half's
+// far edge along the sheet. The sample's three pages: as a booklet, page 1 on the upper half of sheet 1 (its
+// partner, page 4, is empty), pages 3 and 2 on sheet 2; at 2-up, pages 1 and 2 on the upper half of sheet 1 and
+// page 3 on the lower half of sheet 2.
+TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
+{
+  struct Rect {
+    int left, top, right, bottom;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    Rect upper, lower;         // the area the stamp fills on each half, sheet pixels
+    bool halves[2][2];         // [sheet][upper, lower]: the half carries a page
+  };
+  // A page's printable area (8.17 x 10.67 in) turned onto the half's printable part at 0.653: from 1.37 in to the
+  // printable right edge across, the half's printable height along. At 2-up the half's printable part itself. A
+  // creep of 10 mm takes 0.6 in off the half's outer edge (10 mm over the half-page ratio) and what the half
+  // holds shrinks to fit it.
+  const std::vector<std::string> creep = {"--set", "1291=1", "--set", "1292=1", "--set", "324=100"};
+  const std::vector<std::string> twoUp = {"--set", "295=2"};
+  std::vector<std::string> twoUpCreep = twoUp;
+  twoUpCreep.insert(twoUpCreep.end(), creep.begin(), creep.end());
+  const Case cases[] = {
+      {"booklet", {}, {68, 8, 416, 274}, {68, 275, 416, 541}, {{true, false}, {true, true}}},
+      {"booklet, creep", creep, {108, 39, 416, 274}, {108, 275, 416, 511}, {{true, false}, {true, true}}},
+      {"2-up booklet", twoUp, {8, 8, 416, 274}, {8, 275, 416, 541}, {{true, false}, {false, true}}},
+      {"2-up booklet, creep", twoUpCreep, {54, 38, 416, 274}, {54, 275, 416, 511}, {{true, false}, {false, true}}},
+  };
+  const std::vector<std::string> annotations = {"--set", "1296=1", "--set", "1299=1", "--set", "1300=1",
+                                                "--set", kAnnotationBlue};
+  std::vector<std::vector<std::string>> jobs;
+  for (const Case& c : cases) {
+    jobs.push_back(Stamped({"--set", "321=2", "--set", "1288=1"}));
+    jobs.back().insert(jobs.back().end(), annotations.begin(), annotations.end());
+    jobs.back().insert(jobs.back().end(), c.extra.begin(), c.extra.end());
+  }
+  const std::vector<Outcome> printed = PrintSideBySide("booklet", jobs);
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(printed[n].Exit(), 0) << printed[n].err;
+    const std::vector<Picture> sheets = ReadSheets("booklet" + std::to_string(n));
+    ASSERT_EQ(sheets.size(), 2u);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      const Picture& p = sheets[i];
+      const struct {
+        const char* name;
+        int from, to;
+        const Rect& area;
+      } halves[] = {{"upper half", 0, p.height / 2, c.upper}, {"lower half", p.height / 2, p.height, c.lower}};
+      for (int h = 0; h < 2; ++h) {
+        SCOPED_TRACE("sheet " + std::to_string(i + 1) + ", " + halves[h].name);
+        const StampPixels s = FindColourInRows(p.width, p.rgb, kStampColour, halves[h].from, halves[h].to);
+        const StampPixels a = FindColourInRows(p.width, p.rgb, kAnnotationColour, halves[h].from, halves[h].to);
+        if (!c.halves[i][h]) {
+          EXPECT_EQ(s.count + a.count, 0) << "an overlay on a half without a page";
+          continue;
+        }
+        ASSERT_GT(s.count, 0) << "no stamp on the half";
+        ASSERT_GT(a.count, 0) << "no annotation on the half";
+        const Rect& r = halves[h].area;
+        EXPECT_NEAR(s.left, r.left, 2);
+        EXPECT_NEAR(s.top, r.top, 2);
+        EXPECT_NEAR(s.right, r.right, 2);
+        EXPECT_NEAR(s.bottom, r.bottom, 2);
+        // One line, turned with the page, in the area's corner.
+        EXPECT_NEAR(a.left, r.left, 3);
+        EXPECT_NEAR(a.bottom, r.bottom, 3);
+        EXPECT_LT(a.right - a.left, kDpi / 4);
+        EXPECT_GT(a.bottom - a.top, kDpi / 2);
+      }
+    }
+  }
+}
+
 // Annotations (user, page counter, date) print once, as one line, at their position (bottom right as shipped)
 // on every sheet, with or without a stamp; a stamp tiled over the page (1288 on) covers the whole sheet and
-// leaves the annotation where it would be without it.
+// leaves the annotation where it would be without it. With several pages a sheet they belong to the sheet, at
+// the same place and size, not to the cell of its last page.
 TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
 {
   struct Case {
@@ -175,30 +272,32 @@ TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
     bool stamp;
     std::vector<std::string> extra;
     bool tiled;  // stamp tiles reach every corner of the sheet
+    size_t sheets;
   };
   const std::vector<std::string> annotations = {"--set", "1296=1", "--set", "1299=1", "--set", "1300=1",
                                                 "--set", kAnnotationBlue};
   const Case cases[] = {
-      {"annotations alone", false, {}, false},
-      {"under a tiled stamp", true, {"--set", "1288=1"}, true},
-      {"with a stamp below the page", true, {}, false},
+      {"annotations alone", false, {}, false, 3},
+      {"under a tiled stamp", true, {"--set", "1288=1"}, true, 3},
+      {"with a stamp below the page", true, {}, false, 3},
+      {"2-up", false, {"--set", "295=2"}, false, 2},
+      {"4-up under a tiled stamp", true, {"--set", "295=4", "--set", "1288=1"}, true, 1},
   };
-  std::vector<pid_t> runs;
-  for (size_t i = 0; i < std::size(cases); ++i) {
+  std::vector<std::vector<std::string>> jobs;
+  for (const Case& c : cases) {
     std::vector<std::string> extra = annotations;
-    extra.insert(extra.end(), cases[i].extra.begin(), cases[i].extra.end());
-    const std::string tag = "note" + std::to_string(i);
-    runs.push_back(cases[i].stamp ? StartStamped(tag, extra) : StartSample(tag, extra));
+    extra.insert(extra.end(), c.extra.begin(), c.extra.end());
+    jobs.push_back(c.stamp ? Stamped(extra) : extra);
   }
+  const std::vector<Outcome> printed = PrintSideBySide("note", jobs);
   for (size_t n = 0; n < std::size(cases); ++n) {
     const Case& c = cases[n];
     SCOPED_TRACE(c.name);
     const std::string tag = "note" + std::to_string(n);
-    const Outcome print = Wait(tag, runs[n]);
-    ASSERT_EQ(print.Exit(), 0) << print.err;
+    ASSERT_EQ(printed[n].Exit(), 0) << printed[n].err;
     const std::vector<StampPixels> notes = ReadStamps(tag, kAnnotationColour);
     const std::vector<StampPixels> stamps = ReadStamps(tag);
-    ASSERT_EQ(notes.size(), 3u);
+    ASSERT_EQ(notes.size(), c.sheets);
     for (size_t i = 0; i < notes.size(); ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));
       const StampPixels& a = notes[i];
@@ -208,6 +307,7 @@ TEST_F(OverlayHost, AnnotationsPrintOnceAtTheirPositionBesideAStamp)
       EXPECT_GT(a.top, kSheetHeight * 9 / 10);
       EXPECT_LE(a.right, kSheetWidth);
       EXPECT_LT(a.bottom - a.top, kDpi / 4);
+      EXPECT_GT(a.right - a.left, kDpi) << "not at the size of a page of its own";
       if (c.stamp) {
         EXPECT_GT(stamps[i].count, 0) << "no stamp on the sheet";
       }

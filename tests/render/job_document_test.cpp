@@ -846,8 +846,9 @@ TEST_P(BookletPairOrder, BookletWithTwoUpPlacesEachPairInItsHalf)
 INSTANTIATE_TEST_SUITE_P(JobInProcess, BookletPairOrder, ::testing::Values(0, 1));
 
 // A stamp over each side of a booklet with two pages a half: the stamp goes onto the half its pages share. The
-// stamp's cell is the whole page fitted on the half at the booklet scale; the overlay origin moves the stamp
-// within it; both are placed on the sheet with the half at the replay.
+// stamp's cell takes page units onto the half at the booklet scale from the half's corner, and the overlay query
+// gives the whole half in those units; the overlay origin moves the stamp within it; both are placed on the
+// sheet with the half at the replay.
 TEST_F(JobInProcess, StampOverBookletTwoUpCoversTheHalfOfItsPages)
 {
   SetPdevSetting(321, 2);
@@ -873,17 +874,20 @@ TEST_F(JobInProcess, StampOverBookletTwoUpCoversTheHalfOfItsPages)
       ASSERT_EQ(pdl_WriteComment(pdev_->commands, 0, ("stamp " + std::to_string(page / 2)).c_str()), 0);
       ASSERT_EQ(esc_Escape(surface_, DRVESC_STAMP_BRACKET, sizeof off, &off, sizeof state, &state), 1u);
       ASSERT_EQ(esc_BookletScale(pdev_, &scale), 1);
-      // An annotation's query sees the half of the sheet in the page's units: the sheet's extents over the
-      // booklet scale, the length halved.
+      // The stamp's and an annotation's query see the half of the sheet's printable area in the page's units,
+      // as the half's pages read it: its width along the sheet's length, over the booklet scale.
       DWORD pageEnd = 0;
-      OverlayQuery sheet{}, half{};
-      ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_QUERY, sizeof pageEnd, &pageEnd, sizeof sheet, &sheet), 1u);
+      OverlayQuery side{}, half{};
+      ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_QUERY, sizeof pageEnd, &pageEnd, sizeof side, &side), 1u);
       ASSERT_EQ(esc_Escape(surface_, DRVESC_ANNOTATION_BRACKET, sizeof on, &on, sizeof state, &state), 1u);
       ASSERT_EQ(esc_Escape(surface_, DRVESC_OVERLAY_QUERY, sizeof pageEnd, &pageEnd, sizeof half, &half), 1u);
       ASSERT_EQ(esc_Escape(surface_, DRVESC_ANNOTATION_BRACKET, sizeof off, &off, sizeof state, &state), 1u);
-      const FLOAT* p = sheet.physical;
-      EXPECT_NEAR(half.physical[2], p[0] + (p[2] - p[0]) / scale, 0.5f);
-      EXPECT_NEAR(half.physical[3], p[1] + ((p[1] + p[3]) / 2 - p[1]) / scale, 0.5f);
+      const LayPrintableArea& sheet = pdev_->layout.placement.paper;
+      const LONG r = pdev_->layout.placement.resolutionX;
+      for (const OverlayQuery& q : {side, half}) {
+        EXPECT_NEAR(q.physical[2] - q.physical[0], sheet.printableLength / 2 * r / 254.0 / scale, 0.5);
+        EXPECT_NEAR(q.physical[3] - q.physical[1], sheet.printableWidth * r / 254.0 / scale, 0.5);
+      }
     }
     ASSERT_TRUE(Call('S', job));
   }
@@ -892,32 +896,48 @@ TEST_F(JobInProcess, StampOverBookletTwoUpCoversTheHalfOfItsPages)
   ASSERT_TRUE(EndDocPrinter(printer_));
   const SideSummary s = SummariseSides(JobBytes(job));
   EXPECT_EQ(s.sides, "Ec p7 p8 s4 p1 p2 s1 FB ED Ec p5 p6 s3 p3 p4 s2 FB ED");
-  ASSERT_EQ(s.transforms.size(), 16u);  // per half: two pages, the stamp's cell and its origin
+  // The half in page units, and on the sheet in points.
+  const double halfWidth = layout.paper.printableLength / 2 * layout.resolutionX / 254.0;
+  const double halfLength = layout.paper.printableWidth * layout.resolutionY / 254.0;
   const double width = layout.printable.printableWidth * layout.resolutionX / 254.0;
   const double height = layout.printable.printableLength * layout.resolutionY / 254.0;
   const double toPoints = 72.0 / layout.resolutionX;
-  for (size_t half = 0; half < 4; ++half) {
+  // The pages' cells stand upright on the sheet; the half's own frame, where the overlays are drawn, is turned.
+  // A stamp's cell is the overlay transform that the next one moves by the origin; the other transforms put a
+  // page's (or the overlays') placement back.
+  std::vector<Box> pages;
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> stamps;
+  for (size_t i = 0; i < s.transforms.size(); ++i) {
+    const std::vector<double>& m = s.transforms[i];
+    if (std::abs(m[1]) < 1e-6) {
+      const Box b = PlacedBox(m, width, height);
+      const bool known = std::any_of(pages.begin(), pages.end(), [&](const Box& p) {
+        return std::abs(p.left - b.left) < 0.01 && std::abs(p.bottom - b.bottom) < 0.01;
+      });
+      if (!known) pages.push_back(b);
+      continue;
+    }
+    if (i + 1 < s.transforms.size()) {
+      const std::vector<double>& next = s.transforms[i + 1];
+      const bool moved = std::equal(m.begin(), m.begin() + 4, next.begin()) && std::abs(next[4] - m[4]) > 0.01;
+      if (moved) stamps.emplace_back(m, next);
+    }
+  }
+  EXPECT_EQ(pages.size(), 4u);  // two cells on each half, the same on both sides
+  ASSERT_EQ(stamps.size(), 4u);  // one a half
+  for (size_t half = 0; half < stamps.size(); ++half) {
     SCOPED_TRACE(half);
-    const std::vector<double>* t = &s.transforms[half * 4];
-    const Box a = PlacedBox(t[0], width, height);
-    const Box b = PlacedBox(t[1], width, height);
-    const Box pages{std::min(a.left, b.left), std::min(a.bottom, b.bottom), std::max(a.right, b.right),
-                    std::max(a.top, b.top)};
-    const Box stamp = PlacedBox(t[2], width, height);
-    EXPECT_GE(stamp.left, pages.left - 0.5);
-    EXPECT_GE(stamp.bottom, pages.bottom - 0.5);
-    EXPECT_LE(stamp.right, pages.right + 0.5);
-    EXPECT_LE(stamp.top, pages.top + 0.5);
-    // The page fills the half across or along at the booklet scale; its height runs along the half.
-    const double across = stamp.right - stamp.left, along = stamp.top - stamp.bottom;
-    EXPECT_TRUE(std::abs(across - (pages.right - pages.left)) < 0.5 ||
-                std::abs(along - (pages.top - pages.bottom)) < 0.5);
-    EXPECT_NEAR(std::max(across, along), height * toPoints * scale, 0.5);
-    EXPECT_NEAR(std::min(across, along), width * toPoints * scale, 0.5);
+    const auto& [cell, moved] = stamps[half];
+    // The whole half holds two pages; its width runs along the sheet's length.
+    const Box stamp = PlacedBox(cell, halfWidth / scale, halfLength / scale);
+    EXPECT_NEAR(stamp.top - stamp.bottom, halfWidth * toPoints, 0.5);
+    EXPECT_NEAR(stamp.right - stamp.left, halfLength * toPoints, 0.5);
+    const auto inside = [&stamp](const Box& p) {
+      return p.left >= stamp.left - 0.5 && p.bottom >= stamp.bottom - 0.5 && p.right <= stamp.right + 0.5 &&
+             p.top <= stamp.top + 0.5;
+    };
+    EXPECT_EQ(std::count_if(pages.begin(), pages.end(), inside), 2);
     // The origin's transform is the cell's, moved by the origin.
-    const std::vector<double>& cell = t[2];
-    const std::vector<double>& moved = t[3];
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(moved[i], cell[i], 1e-5) << i;
     EXPECT_NEAR(moved[4], origin[0] * cell[0] + origin[1] * cell[2] + cell[4], 0.01);
     EXPECT_NEAR(moved[5], origin[0] * cell[1] + origin[1] * cell[3] + cell[5], 0.01);
   }
