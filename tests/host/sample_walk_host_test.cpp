@@ -211,8 +211,7 @@ const DialogCase kDialogs[] = {
     {"colour-balance", {"document", "print"}, 2, 1091, 3, kSheetOk},
     {"colour-profiles", {"document", "print"}, 2, 1088, 3, kSheetOk},
     {"new-stamp", {"document", "print"}, 3, 1358, 0, kDialogCancel},
-    // Closed with Cancel: opening resolves the annotation face to an installed font, which OK would store.
-    {"annotations", {"document", "print"}, 3, 1091, 0, kDialogCancel},
+    {"annotations", {"document", "print"}, 3, 1091, 0, kDialogOk},
     {"fonts", {"document", "print"}, 4, 3311, 0, kDialogOk},
     {"version", {"document", "print"}, 4, 3312, 0, kDialogOk},
     {"units", {"document", "print"}, 4, 3313, 0, kDialogOk},
@@ -221,7 +220,7 @@ const DialogCase kDialogs[] = {
     {"fax-notice", {"document", "fax"}, 0, 4044, 0, kDialogOk},
     {"fax-page-setup", {"document", "fax"}, 1, 1354, 4, kSheetOk},
     {"fax-new-stamp", {"document", "fax"}, 3, 1358, 0, kDialogCancel},
-    {"fax-annotations", {"document", "fax"}, 3, 1091, 0, kDialogCancel},
+    {"fax-annotations", {"document", "fax"}, 3, 1091, 0, kDialogOk},
     {"font-substitution", {"device", "print"}, 0, 1064, 0, kSubstitutionOk},
     // Closed with Cancel: OK on the untouched dialog rewrites the printer's data (chunk 3) differently, which
     // the dialog's code has yet to avoid.
