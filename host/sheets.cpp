@@ -289,6 +289,8 @@ std::string DescribeControl(const std::string& label, HWND control)
   const int check = plat_GetCheck(control);
   if (check >= 0) line += " check=" + std::to_string(check);
   if (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) line += " sunken";
+  // The first control of a group (the radio buttons of one choice run from one to the next).
+  if ((static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & WS_GROUP) != 0) line += " group";
   WCHAR text[kTipChars] = {};
   GetWindowTextW(control, text, kTipChars);
   return line + " text=\"" + host_Narrow(text) + "\"";

@@ -24,7 +24,34 @@ struct Face {
 std::mutex g_facesLock;
 std::optional<std::vector<Face>> g_setFaces;  // the list a test set; none: the machine's
 
+bool SameName(const std::u16string& a, LPCWSTR b)
+{
+  size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == 0) return false;
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+    if (x != y) return false;
+  }
+  return b[i] == 0;
+}
+
 #if defined(MIREL_HAVE_FONTCONFIG)
+// The face names of the system the driver is written for that its resources and model data name, each with the
+// language of the script it is made for. One the machine lacks is listed as a family when fontconfig's rules know
+// the name and an installed face covers that script, as that system lists its own faces: a face list then shows
+// the face a stored setting names (a stamp's "MS Gothic"), and a font made by that name draws with the face the
+// rules lead to.
+struct SystemFace {
+  const char* name;
+  const char* language;
+};
+constexpr SystemFace kSystemFaces[] = {
+    {"Arial", "en"},     {"Courier New", "en"}, {"Times New Roman", "en"},
+    {"MS Gothic", "ja"}, {"MS Mincho", "ja"},   {"MS UI Gothic", "ja"},
+};
+
 std::u16string FromUtf8(const char* text)
 {
   if (text == nullptr) return {};
@@ -90,30 +117,76 @@ std::vector<std::string> SubstitutedFamilies(FcConfig* config, const char* name)
 // A face name the machine lacks but fontconfig's rules know (a metric alias, a face of a known script or class),
 // so that a font asked for by it is drawn with the installed face those rules lead to, as a substitute would be
 // on the system the name comes from. A name no rule mentions gets only the defaults every name gets.
-bool KnownToRules(const std::u16string& family)
+bool KnownToRules(FcConfig* config, const std::u16string& family)
 {
   std::string name;
   for (char16_t c : family) {
     if (c == 0 || c > 0x7F) return false;  // the rules name faces in ASCII
     name.push_back(static_cast<char>(c));
   }
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) return false;
-  bool known = SubstitutedFamilies(config, name.c_str()) != SubstitutedFamilies(config, "mirel-no-such-face");
+  if (SubstitutedFamilies(config, name.c_str()) != SubstitutedFamilies(config, "mirel-no-such-face")) return true;
   // A face the rules prefer for a generic family (the faces of a script, such as the Japanese system faces) is
   // known too: the generic family leads to the installed face that stands for it.
   for (const char* generic : {"sans-serif", "serif", "monospace"}) {
-    if (known) break;
     for (const std::string& preferred : SubstitutedFamilies(config, generic)) {
       if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(preferred.c_str()),
                              reinterpret_cast<const FcChar8*>(name.c_str())) == 0) {
-        known = true;
-        break;
+        return true;
       }
     }
   }
+  return false;
+}
+
+bool KnownToRules(const std::u16string& family)
+{
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return false;
+  const bool known = KnownToRules(config, family);
   FcConfigDestroy(config);
   return known;
+}
+
+// Whether an installed scalable face covers the language.
+bool LanguageCovered(FcConfig* config, const char* language)
+{
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = nullptr;
+  if (pattern != nullptr && objects != nullptr) {
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    set = FcFontList(config, pattern, objects);
+  }
+  const bool covered = set != nullptr && set->nfont > 0;
+  if (set != nullptr) FcFontSetDestroy(set);
+  if (objects != nullptr) FcObjectSetDestroy(objects);
+  if (pattern != nullptr) FcPatternDestroy(pattern);
+  return covered;
+}
+
+// The system faces the machine lacks that the layer lists as families: those the rules know and whose script an
+// installed face covers. Worked out once: the rules and the installed faces stay for the process's life.
+std::vector<Face> StandInFaces(const std::vector<Face>& installed)
+{
+  static std::once_flag once;
+  static std::vector<std::u16string> names;
+  std::call_once(once, [] {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return;
+    for (const SystemFace& face : kSystemFaces) {
+      const std::u16string name(face.name, face.name + std::char_traits<char>::length(face.name));
+      if (KnownToRules(config, name) && LanguageCovered(config, face.language)) names.push_back(name);
+    }
+    FcConfigDestroy(config);
+  });
+  std::vector<Face> faces;
+  for (const std::u16string& name : names) {
+    bool present = false;
+    for (const Face& f : installed) present = present || SameName(f.family, name.c_str());
+    if (!present) faces.push_back(Face{name, name, u"Regular", TRUETYPE_FONTTYPE});
+  }
+  return faces;
 }
 #else
 // Builds without fontconfig (the 32-bit one) know only the faces a test sets.
@@ -126,20 +199,12 @@ bool KnownToRules(const std::u16string&)
 {
   return false;
 }
-#endif
 
-bool SameName(const std::u16string& a, LPCWSTR b)
+std::vector<Face> StandInFaces(const std::vector<Face>&)
 {
-  size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == 0) return false;
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return b[i] == 0;
+  return {};
 }
+#endif
 
 void CopyTruncated(WCHAR* out, size_t capacity, const std::u16string& text)
 {
@@ -186,7 +251,9 @@ WINBASEAPI int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LP
     }
     if (useMachine) {
       faces = MachineFaces();
-      if (family != nullptr && *family != 0) {
+      if (family == nullptr || *family == 0) {
+        for (Face& f : StandInFaces(faces)) faces.push_back(std::move(f));
+      } else {
         bool installed = false;
         for (const Face& f : faces) installed = installed || SameName(f.family, family);
         const std::u16string name(family);

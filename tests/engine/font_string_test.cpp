@@ -2,6 +2,7 @@
 // advances of a layout and the string object built from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -249,15 +250,27 @@ TEST(EngineFont, FacesTheMachineLacksDrawJapaneseWithAFaceThatCoversIt)
 }
 
 // A face name fontconfig's rules know (the fax cover sheet's faces among them) is offered as installed, so the
-// driver finds a font for it; a name no rule knows is not.
+// driver finds a font for it; a name no rule knows is not. The system faces among them are listed as families
+// too, once each, so that a face list shows the face a setting names (a stamp's "MS Gothic"); a name the rules
+// know only as a metric alias ("Helvetica") is offered when asked for but not listed.
 TEST(EngineFont, FaceNamesTheRulesKnowAreOfferedAsInstalled)
 {
   struct Case {
     const char16_t* face;
     bool offered;
+    bool listed;
   };
-  const Case cases[] = {{u"MS UI Gothic", true}, {u"MS Gothic", true}, {u"MS Mincho", true}, {u"Arial", true},
-                        {u"DejaVu Sans", true}, {u"Mirel No Such Face", false}};
+  const Case cases[] = {{u"MS UI Gothic", true, true}, {u"MS Gothic", true, true},   {u"MS Mincho", true, true},
+                        {u"Arial", true, true},        {u"DejaVu Sans", true, true}, {u"Helvetica", true, false},
+                        {u"Mirel No Such Face", false, false}};
+  std::vector<std::u16string> families;
+  EnumFontFamiliesW(
+      nullptr, nullptr,
+      [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+        reinterpret_cast<std::vector<std::u16string>*>(data)->emplace_back(lf->lfFaceName);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&families));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)));
     int found = 0;
@@ -269,6 +282,7 @@ TEST(EngineFont, FaceNamesTheRulesKnowAreOfferedAsInstalled)
         },
         reinterpret_cast<LPARAM>(&found));
     EXPECT_EQ(found > 0, c.offered);
+    EXPECT_EQ(std::count(families.begin(), families.end(), std::u16string(c.face)), c.listed ? 1 : 0);
   }
 }
 

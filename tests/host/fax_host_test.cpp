@@ -170,6 +170,27 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
   EXPECT_GT(texts, 3) << o.out;
 }
 
+// The recipient details a person sets in the details dialog reach the recipient's destination line: the dialog
+// opens with "none" chosen among the box modes; the code list (mode 2) with its items 1 and 23 becomes
+// "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}".
+TEST_F(FaxHost, TheDetailsDialogsBoxModeAndSendOptionReachTheDestinationLine)
+{
+  const Outcome o = Send("details",
+                         "type 4018 \"0301111\"\n"
+                         "click 4022          # details\n"
+                         "controls \"details\"\n"
+                         "click 4406          # code list\n"
+                         "type 4409 \"1,23\"\n"
+                         "select 4401 1       # send option 1\n"
+                         "click 1092\n"
+                         "click 4003          # add\n"
+                         "ok\n");
+  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("control details 4402 RADIO enabled check=1"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"@FANU=0301111{10000000010023}{20}{32}\""), std::string::npos) << o.out;
+}
+
 // The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with
 // the cover texts drawn on it in the cover faces that the machine's fonts resolve.
 TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)

@@ -27,6 +27,7 @@ struct Control {
   int items = -1;
   int selected = -1;
   int check = -1;
+  bool group = false;  // starts a group of controls
   std::string text;
 };
 
@@ -45,6 +46,7 @@ std::vector<Control> ReadControls(const std::string& out)
       if (word.rfind("items=", 0) == 0) c.items = std::stoi(word.substr(6));
       if (word.rfind("selected=", 0) == 0) c.selected = std::stoi(word.substr(9));
       if (word.rfind("check=", 0) == 0) c.check = std::stoi(word.substr(6));
+      if (word == "group") c.group = true;
       if (word.rfind("text=", 0) == 0) {
         const size_t at = line.find(" text=\"");
         c.text = line.substr(at + 7, line.size() - at - 8);
@@ -64,11 +66,39 @@ struct Known {
   const char* reason;
 };
 
-// What the walk finds wrong with the controls of one run: lists with entries but no selection, and number fields
-// (an edit with its up-down control) left empty.
+// Lists whose entries come from the model and which a person needs to set a fax destination and its cover sheet
+// up: each shows entries. A list the model gives no feature stays empty (and disabled), which the other checks pass
+// over.
+struct Filled {
+  const char* where;
+  int control;
+};
+constexpr Filled kFilled[] = {
+    {"document-fax-0", 4016},  // destination kind
+    {"document-fax-0", 4013},  // day of a delayed send
+    {"fax-details", 4422},     // dial prefix
+    {"fax-details", 4401},     // send option
+    {"fax-details", 4408},     // code-list method
+    {"cover-sheet", 4103},     // cover kind
+    {"cover-sheet", 4111},     // honorific after the name
+    {"cover-sheet", 4112},     // honorific after the company
+};
+
+// What the walk finds wrong with the controls of one run: lists with entries but no selection, lists the model
+// should fill that are empty or missing, and number fields (an edit with its up-down control) left empty.
 std::vector<std::string> Findings(const std::vector<Control>& controls, const std::vector<Known>& known)
 {
   std::vector<std::string> found;
+  for (const Filled& f : kFilled) {
+    bool walked = false, filled = false;
+    for (const Control& c : controls) {
+      walked = walked || c.label == f.where;
+      filled = filled || (c.label == f.where && c.id == f.control && c.items > 0);
+    }
+    if (walked && !filled) {
+      found.push_back(std::string(f.where) + ": list " + std::to_string(f.control) + " has no entries");
+    }
+  }
   auto isKnown = [&](const Control& c) {
     for (const Known& k : known) {
       if (k.where == c.label && k.control == c.id) return true;
@@ -87,19 +117,24 @@ std::vector<std::string> Findings(const std::vector<Control>& controls, const st
                              controls[i + 1].kind == "msctls_updown32" && controls[i + 1].label == c.label;
     if (numberField && c.text.empty()) found.push_back(c.label + ": number field " + std::to_string(c.id) + " is empty");
   }
-  // A run of radio buttons is one group: one of them is checked.
+  // The radio buttons of one group (from a control that starts a group to the next such control, the other
+  // controls between them included) show one choice.
   for (size_t i = 0; i < controls.size();) {
-    size_t end = i;
-    bool checked = false, usable = false;
-    while (end < controls.size() && controls[end].kind == "RADIO" && controls[end].label == controls[i].label) {
-      checked = checked || controls[end].check == 1;
-      usable = usable || (controls[end].enabled && !isKnown(controls[end]));
-      ++end;
+    size_t end = i + 1;
+    while (end < controls.size() && !controls[end].group && controls[end].label == controls[i].label) ++end;
+    bool radios = false, checked = false, usable = false;
+    int first = 0;
+    for (size_t k = i; k < end; ++k) {
+      if (controls[k].kind != "RADIO") continue;
+      if (!radios) first = controls[k].id;
+      radios = true;
+      checked = checked || controls[k].check == 1;
+      usable = usable || (controls[k].enabled && !isKnown(controls[k]));
     }
-    if (end > i && usable && !checked) {
-      found.push_back(controls[i].label + ": radio group from " + std::to_string(controls[i].id) + " shows no choice");
+    if (radios && usable && !checked) {
+      found.push_back(controls[i].label + ": radio group from " + std::to_string(first) + " shows no choice");
     }
-    i = end > i ? end : i + 1;
+    i = end;
   }
   return found;
 }
@@ -176,8 +211,7 @@ const DialogCase kDialogs[] = {
     {"colour-balance", {"document", "print"}, 2, 1091, 3, kSheetOk},
     {"colour-profiles", {"document", "print"}, 2, 1088, 3, kSheetOk},
     {"new-stamp", {"document", "print"}, 3, 1358, 0, kDialogCancel},
-    // Closed with Cancel: opening resolves the annotation face to an installed font, which OK would store.
-    {"annotations", {"document", "print"}, 3, 1091, 0, kDialogCancel},
+    {"annotations", {"document", "print"}, 3, 1091, 0, kDialogOk},
     {"fonts", {"document", "print"}, 4, 3311, 0, kDialogOk},
     {"version", {"document", "print"}, 4, 3312, 0, kDialogOk},
     {"units", {"document", "print"}, 4, 3313, 0, kDialogOk},
@@ -186,7 +220,7 @@ const DialogCase kDialogs[] = {
     {"fax-notice", {"document", "fax"}, 0, 4044, 0, kDialogOk},
     {"fax-page-setup", {"document", "fax"}, 1, 1354, 4, kSheetOk},
     {"fax-new-stamp", {"document", "fax"}, 3, 1358, 0, kDialogCancel},
-    {"fax-annotations", {"document", "fax"}, 3, 1091, 0, kDialogCancel},
+    {"fax-annotations", {"document", "fax"}, 3, 1091, 0, kDialogOk},
     {"font-substitution", {"device", "print"}, 0, 1064, 0, kSubstitutionOk},
     // Closed with Cancel: OK on the untouched dialog rewrites the printer's data (chunk 3) differently, which
     // the dialog's code has yet to avoid.
@@ -197,13 +231,7 @@ const DialogCase kDialogs[] = {
 };
 
 // Findings that belong to code another change owns; each shows what is still open.
-const std::vector<Known> kKnown = {
-    {"new-stamp", 1371, "the stamp face names a font the font mapping does not yet resolve to an installed face"},
-    {"fax-new-stamp", 1371, "the stamp face names a font the font mapping does not yet resolve to an installed face"},
-    {"fax-details", 4402, "the fax details dialog's radio groups show no choice (fax dialog code)"},
-    {"fax-details", 4403, "the fax details dialog's radio groups show no choice (fax dialog code)"},
-    {"fax-details", 4406, "the fax details dialog's radio groups show no choice (fax dialog code)"},
-};
+const std::vector<Known> kKnown = {};
 
 class SampleWalk : public hostfx::HostFixture {
  protected:

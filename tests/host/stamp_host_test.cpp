@@ -97,6 +97,36 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
   }
 }
 
+// Each stamp dialog opens with its stamp's face chosen in the face list, though the machine has no font of that
+// name: the layer lists the system faces its font rules stand in for. The new stamp takes the default font's face;
+// built-in stamp 1 is in "MS Gothic", stamp 5 in "MS Mincho".
+TEST_F(StampHost, EachStampDialogShowsItsStampsFaceChosen)
+{
+  struct Case {
+    const char* label;
+    const char* opener;
+    const char* face;
+  };
+  const Case cases[] = {
+      {"new", "click 1358            # a new stamp\n", "MS Gothic"},
+      {"built-in-1", "select 1361 1\nclick 1359            # edit\n", "MS Gothic"},
+      {"built-in-5", "select 1361 5\nclick 1359\n", "MS Mincho"},
+  };
+  std::string script = "tab 3\n";
+  for (const Case& c : cases) script += std::string(c.opener) + "controls \"" + c.label + "\"\nclick 1091\n";
+  const Outcome sheets = Sheets("faces", "document", script + "ok\n");
+  ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string prefix = std::string("control ") + c.label + " 1371 COMBOBOX enabled ";
+    const size_t at = sheets.out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << sheets.out;
+    const std::string line = sheets.out.substr(at, sheets.out.find('\n', at) - at);
+    EXPECT_EQ(line.find("selected=-1"), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string("text=\"") + c.face + "\""), std::string::npos) << line;
+  }
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -45,8 +45,9 @@ static_assert(sizeof(ENUMLOGFONTW) == 284 && offsetof(ENUMLOGFONTW, elfFullName)
 using FONTENUMPROCW = int(CALLBACK*)(const LOGFONTW* logFont, const TEXTMETRICW* textMetric, DWORD fontType,
                                      LPARAM lParam);
 
-// Null family: the callback runs once per family (logFont points to an ENUMLOGFONTW of one of its faces). A
-// family name: once per face of that family (ignoring case). The answer is the callback's last answer; an
+// Null family: the callback runs once per family (logFont points to an ENUMLOGFONTW of one of its faces); the
+// machine's families are followed by the system faces the layer stands in for (those its font rules know and an
+// installed face can draw). A family name: once per face of that family (ignoring case). The answer is the callback's last answer; an
 // answer of 0 stops the enumeration. 1 when there is nothing to enumerate. The device context is not read.
 WINBASEAPI int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW callback, LPARAM lParam);
 
