@@ -220,6 +220,24 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
   }
 }
 
+// A cover comment the system's code page cannot carry is refused with the fax texts' own warning, which
+// speaks of the typed text (it named a password, a field the fax dialogs do not have).
+TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfAsTypedText)
+{
+  const Outcome o = Sheets("refused", "document",
+                           "click 4023          # cover sheet\n"
+                           "click 4024          # its settings\n"
+                           "type 4108 \"よろしく\"\n"
+                           "click 1092\n"
+                           "answer ok\n",
+                           {"--interface", "fax"});
+  const size_t first = o.out.find("message 1: ");
+  ASSERT_NE(first, std::string::npos) << o.out;
+  const std::string message = o.out.substr(first, o.out.find('\n', first) - first);
+  EXPECT_NE(message.find("入力した文字列に使用できない文字が含まれています。"), std::string::npos) << message;
+  EXPECT_EQ(message.find("パスワード"), std::string::npos) << message;
+}
+
 // The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with
 // the cover texts drawn on it in the cover faces that the machine's fonts resolve.
 TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
