@@ -220,17 +220,22 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
   }
 }
 
-// A cover comment the system's code page cannot carry is refused with the fax texts' own warning, which
-// speaks of the typed text (it named a password, a field the fax dialogs do not have).
-TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfAsTypedText)
+// A cover comment the system's code page cannot carry is refused once, as the person leaves it, with the fax
+// texts' own warning, which speaks of the typed text (it named a password, a field the fax dialogs do not
+// have); the dialog goes on (the warning repeated itself while the refused text stayed in the edit).
+TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
 {
   const Outcome o = Sheets("refused", "document",
                            "click 4023          # cover sheet\n"
                            "click 4024          # its settings\n"
                            "type 4108 \"よろしく\"\n"
-                           "click 1092\n"
-                           "answer ok\n",
+                           "click 4107          # on to the title\n"
+                           "answer ok\n"
+                           "click 1091\n"
+                           "cancel\n",
                            {"--interface", "fax"});
+  EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("message 2: "), std::string::npos) << o.out;
   const size_t first = o.out.find("message 1: ");
   ASSERT_NE(first, std::string::npos) << o.out;
   const std::string message = o.out.substr(first, o.out.find('\n', first) - first);
