@@ -265,46 +265,57 @@ std::u16string RowText(int group, const CoverRow& row, const Inputs& in) {
   }
 }
 
-std::string ToAnsi(const std::u16string& text) {
-  char* ansi = util_WideToCodePageAlloc(CP_ACP, text.c_str());
-  if (!ansi) return {};
-  std::string out(ansi);
-  util_FreeBuffer(ansi);
-  return out;
+// A line of a row: its text and its length in bytes as the system's code page counts it.
+struct Line {
+  std::u16string text;
+  size_t bytes = 0;
+};
+
+// The bytes a character takes in the system's code page. A character that code page cannot hold counts as a
+// double-byte character: it reaches the device through a double-byte code page (the cover's Japanese device
+// font), and a round trip through the system's code page would have turned it into "?".
+size_t AnsiBytes(const char16_t* c, int units) {
+  char bytes[8];
+  BOOL usedDefault = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, 0, c, units, bytes, static_cast<int>(sizeof bytes), nullptr, &usedDefault);
+  return n <= 0 || usedDefault ? 2 : static_cast<size_t>(n);
 }
 
-std::u16string FromAnsi(const std::string& text) {
-  int count = 0;
-  WCHAR* wide = util_CodePageToWideAlloc(CP_ACP, text.c_str(), &count);
-  if (!wide) return {};
-  std::u16string out(wide, count > 0 ? static_cast<size_t>(count) : 0);
-  util_FreeBuffer(wide);
-  return out;
+size_t AnsiLength(const std::u16string& text) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < text.size();) {
+    const int units = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
+    bytes += AnsiBytes(&text[i], units);
+    i += static_cast<size_t>(units);
+  }
+  return bytes;
 }
 
-// Splits the ANSI form: CR LF ends a line, a line ends before a character that would take it past `width`
-// bytes, and a double-byte character is never split. At most maxLines lines.
-std::vector<std::string> SplitLines(const std::string& ansi, size_t width, size_t maxLines) {
-  std::vector<std::string> lines;
-  std::string line;
+// Splits the text as its ANSI form would be split: CR LF ends a line, a line ends before a character that
+// would take it past `width` bytes, and a double-byte character is never split. At most maxLines lines.
+std::vector<Line> SplitLines(const std::u16string& text, size_t width, size_t maxLines) {
+  std::vector<Line> lines;
+  Line line;
   size_t i = 0;
-  while (i < ansi.size() && lines.size() < maxLines) {
-    if (ansi[i] == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n') {
+  while (i < text.size() && lines.size() < maxLines) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
       lines.push_back(line);
-      line.clear();
+      line = Line{};
       i += 2;
       continue;
     }
-    const size_t n = (IsDBCSLeadByte(static_cast<BYTE>(ansi[i])) && i + 1 < ansi.size()) ? 2 : 1;
-    if (width > 0 && !line.empty() && line.size() + n > width) {
+    const int units = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
+    const size_t n = AnsiBytes(&text[i], units);
+    if (width > 0 && !line.text.empty() && line.bytes + n > width) {
       lines.push_back(line);
-      line.clear();
+      line = Line{};
       continue;
     }
-    line.append(ansi, i, n);
-    i += n;
+    line.text.append(text, i, static_cast<size_t>(units));
+    line.bytes += n;
+    i += static_cast<size_t>(units);
   }
-  if (!line.empty() && lines.size() < maxLines) lines.push_back(line);
+  if (!line.text.empty() && lines.size() < maxLines) lines.push_back(line);
   return lines;
 }
 
@@ -325,28 +336,27 @@ void SetItemText(CoverLayoutItem* item, const std::u16string& text) {
 }
 
 void PlaceRow(const CoverRow& row, const std::u16string& text, CoverLayoutItem* items, DWORD* count) {
-  std::vector<std::string> lines;
-  std::u16string single = text;
+  std::vector<Line> lines;
   if (row.maxLines < 2) {
-    lines.push_back(ToAnsi(text));
+    lines.push_back(Line{text, AnsiLength(text)});
   } else {
-    lines = SplitLines(ToAnsi(text), row.lineWidth, row.maxLines);
+    lines = SplitLines(text, row.lineWidth, row.maxLines);
   }
   for (size_t k = 0; k < lines.size() && *count < COVER_MAX_ITEMS; ++k) {
-    const std::string& line = lines[k];
-    if (line.empty()) continue;
-    const double n = static_cast<double>(line.size());
+    const Line& line = lines[k];
+    if (line.text.empty()) continue;
+    const double n = static_cast<double>(line.bytes);
     const double em = row.fontSize / 10.0 * kMmPerPoint * 10.0;  // one em in 0.1 mm
 
-    std::u16string out = row.maxLines < 2 ? single : FromAnsi(line);
+    std::u16string out = line.text;
     double size = row.fontSize;
     if (row.source == kSrcNumber) {
       const bool narrow = row.lineWidth <= kNarrowNumberWidth;
-      if (narrow && line.size() > kNumberCutBytes) {
+      if (narrow && line.bytes > kNumberCutBytes) {
         out = out.substr(0, kNumberCutBytes) + u"...";
       }
-      if (line.size() >= (narrow ? 51u : 52u)) size = 107.0 / n * 2.0 / kMmPerPoint * 10.0;
-    } else if (row.source == kSrcSenderE && line.size() >= 66) {
+      if (line.bytes >= (narrow ? 51u : 52u)) size = 107.0 / n * 2.0 / kMmPerPoint * 10.0;
+    } else if (row.source == kSrcSenderE && line.bytes >= 66) {
       size = 137.0 / n * 2.0 / kMmPerPoint * 10.0;
     }
 

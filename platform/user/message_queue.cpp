@@ -69,14 +69,18 @@ void ProcessSent(ThreadQueue& q) {
   }
 }
 
-// A hidden window and everything below it get no WM_PAINT: what they would draw is not on the screen. Their
-// update area waits until they are shown.
-HWND FindDirty(const std::vector<HWND>& windows, HWND filter) {
+// A hidden window and the child windows below it get no WM_PAINT: what they would draw is not on the screen.
+// Their update area waits until they are shown. An owned popup is kept among the children of the window it was
+// created on, yet it is a top-level window: it is on the screen while it is shown, whatever its owner.
+HWND FindDirty(const std::vector<HWND>& windows, HWND filter, bool shown = true) {
   for (HWND h : windows) {
     auto w = usr_Get(h);
-    if (!w || !(w->style & WS_VISIBLE)) continue;
-    if (w->dirty && Matches(filter, h)) return h;
-    if (HWND child = FindDirty(w->children, filter)) return child;
+    if (!w) continue;
+    const bool visible = (w->style & WS_VISIBLE) != 0 && (shown || !(w->style & WS_CHILD));
+    if (visible && w->dirty && Matches(filter, h)) return h;
+    const std::vector<HWND> children = w->children;
+    w.reset();
+    if (HWND child = FindDirty(children, filter, visible)) return child;
   }
   return nullptr;
 }

@@ -63,6 +63,15 @@ class FaxHost : public hostfx::HostFixture {
   }
 };
 
+// The text of an operand of a listing line ("name=value"), up to the next space.
+std::string Operand(const std::string& line, const std::string& name)
+{
+  const size_t at = line.find(" " + name + "=");
+  if (at == std::string::npos) return "";
+  const size_t from = at + name.size() + 2;
+  return line.substr(from, line.find(' ', from) - from);
+}
+
 constexpr char kThreeRecipientsWithCover[] =
     "type 4018 \"0301111\"\n"
     "click 4003          # add\n"
@@ -147,27 +156,91 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
   EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
 }
 
-// The cover page's texts reach the device font as codes it has: no label (the resources' Japanese labels) turns
-// into "?" (code 003F) on the way, whatever the system's code page.
+// The cover page's texts reach the cover's device font (the sample's Shift-JIS face) as codes it has: no label
+// (the resources' Japanese labels) turns into "?" on the way, whatever the system's code page, and the viewer
+// draws each Japanese label as glyphs where the job places it.
 TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
 {
-  GTEST_SKIP() << "open fault: every device font of the sample (the cover fonts too) has character set 0, so the "
-                  "Japanese labels are converted to code page 1252 and arrive as \"?\"; needs a Shift-JIS device "
-                  "font in the sample or the labels carried as glyphs";
   const Outcome o = Send("labels", "type 4018 \"0301111\"\nclick 4003\nclick 4023\nok\n");
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  struct Run {
+    double x, y, width, em;
+  };
+  std::vector<Run> japanese;
+  std::string codes;
   std::istringstream in(o.out);
   bool cover = false;
-  int texts = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.find("Mirel fax cover form") != std::string::npos) cover = true;
     if (line.find("EndPage") != std::string::npos) cover = false;
-    const size_t codes = line.find(" codes=");
-    if (!cover || line.find(" Dd ") == std::string::npos || codes == std::string::npos) continue;
-    ++texts;
-    EXPECT_EQ(line.find("003F", codes), std::string::npos) << line;
+    if (!cover || line.find(" Dd ") == std::string::npos) continue;
+    const std::string run = Operand(line, "codes");
+    EXPECT_EQ(run.find("003F"), std::string::npos) << line;
+    codes += run + ";";
+    // A label with double-byte codes: its box is its advances wide and a full-width advance (one em) high.
+    bool doubleByte = false;
+    std::istringstream each(run);
+    for (std::string code; std::getline(each, code, ',');) doubleByte = doubleByte || std::stoul(code, nullptr, 16) > 0xFF;
+    if (doubleByte) {
+      Run r{std::stod(Operand(line, "x")), std::stod(Operand(line, "y")), 0, 0};
+      std::istringstream advances(Operand(line, "advances"));
+      for (std::string a; std::getline(advances, a, ',');) {
+        r.width += std::stod(a);
+        r.em = std::max(r.em, std::stod(a));
+      }
+      japanese.push_back(r);
+    }
   }
-  EXPECT_GT(texts, 3) << o.out;
+  // "宛先:" and "コメント:" as Shift-JIS codes.
+  EXPECT_NE(codes.find("88B6,90E6,003A;"), std::string::npos) << codes;
+  EXPECT_NE(codes.find("8352,8381,8393,8367,003A;"), std::string::npos) << codes;
+  ASSERT_GT(japanese.size(), 3u) << o.out;
+
+  // The viewer at 100 dots per inch: the job's 600 dpi positions are six times smaller.
+  const std::string pages = dir_ + "/labels-pages";
+  fs::create_directories(pages);
+  const Outcome view = hostfx::RunProgram(MIREL_JOBDUMP, {"--png", pages, "--dpi", "100", dir_ + "/labels.prn"},
+                                          dir_ + "/labels.view", dir_ + "/labels.viewerr");
+  ASSERT_EQ(view.Exit(), 0) << view.err;
+  EXPECT_EQ(view.err.find("page 1: not drawn"), std::string::npos) << view.err;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  ASSERT_EQ(view_ReadPng(pages + "/page-001.png", width, height, rgb), "");
+  for (const Run& r : japanese) {
+    SCOPED_TRACE("label at " + std::to_string(r.x) + "," + std::to_string(r.y));
+    int dark = 0;
+    for (int y = static_cast<int>((r.y - r.em) / 6); y <= static_cast<int>(r.y / 6); ++y) {
+      for (int x = static_cast<int>(r.x / 6); x <= static_cast<int>((r.x + r.width) / 6); ++x) {
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        const std::uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+        if (p[0] + p[1] + p[2] < 300) ++dark;
+      }
+    }
+    EXPECT_GT(dark, 20);
+  }
+}
+
+// A cover comment the system's code page cannot carry is refused once, as the person leaves it, with the fax
+// texts' own warning, which speaks of the typed text (it named a password, a field the fax dialogs do not
+// have); the dialog goes on (the warning repeated itself while the refused text stayed in the edit).
+TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
+{
+  const Outcome o = Sheets("refused", "document",
+                           "click 4023          # cover sheet\n"
+                           "click 4024          # its settings\n"
+                           "type 4108 \"よろしく\"\n"
+                           "click 4107          # on to the title\n"
+                           "answer ok\n"
+                           "click 1091\n"
+                           "cancel\n",
+                           {"--interface", "fax"});
+  EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("message 2: "), std::string::npos) << o.out;
+  const size_t first = o.out.find("message 1: ");
+  ASSERT_NE(first, std::string::npos) << o.out;
+  const std::string message = o.out.substr(first, o.out.find('\n', first) - first);
+  EXPECT_NE(message.find("入力した文字列に使用できない文字が含まれています。"), std::string::npos) << message;
+  EXPECT_EQ(message.find("パスワード"), std::string::npos) << message;
 }
 
 // The recipient details a person sets in the details dialog reach the recipient's destination line: the dialog

@@ -252,6 +252,21 @@ TEST_F(CoverLayout, SplitsLinesWithoutSplittingADoubleByteCharacter) {
   EXPECT_EQ(lines.back(), (Item{680, 1744 + 15 * 49, 110, u"lp"}));
 }
 
+// On a system whose code page has no Japanese, the Japanese texts still reach the cover whole: lines split and
+// right-aligned texts placed as a Japanese system's code page counts them (two bytes a character), never
+// through "?". The layout is the one code page 932 gives.
+TEST_F(CoverLayout, JapaneseTextsKeepTheirCharactersAndWidthsUnderCodePage1252) {
+  SetText(recipient_.recipient.company, FAX_COMPANY_CHARS, std::u16string(19, u'株') + u"X" + u"\r\n第二行");
+  SetText(recipient_.comment, FAX_COMMENT_CHARS, u"至急ご確認ください\r\nよろしくお願いします");
+  const std::vector<Item> japanese = Layout();
+  ASSERT_TRUE(plat_SetACP(1252));
+  const std::vector<Item> western = Layout();
+  EXPECT_EQ(western, japanese);
+  EXPECT_NE(Find(western, u"よろしくお願いします"), nullptr);
+  EXPECT_NE(Find(western, std::u16string(19, u'株') + u"X"), nullptr) << "38 bytes and the 39th on one line";
+  EXPECT_NE(Find(western, u"第二行"), nullptr);
+}
+
 TEST_F(CoverLayout, StopsAtFortyItems) {
   SetText(fields_.senderB, COVER_SENDER_B_CHARS, u"b1\r\nb2\r\nb3\r\nb4\r\nb5");
   SetText(recipient_.recipient.company, FAX_COMPANY_CHARS, u"k1\r\nk2");

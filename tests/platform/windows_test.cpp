@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include <gmock/gmock.h>
+
 #include "user_fixture.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -210,6 +212,27 @@ TEST_F(Windows, PaintCycleDeliversTheUpdateAreaOnce) {
   UpdateWindow(child_);  // the window, then its children
   EXPECT_EQ(MessagesOf(WM_PAINT), (std::vector<HWND>{child_, grandchild_, child_, grandchild_}));
   EXPECT_FALSE(GetUpdateRect(child_, &update, FALSE));
+}
+
+// An owned popup is a top-level window of its own: it is painted while shown, whatever its owner (hidden here,
+// as a dialog's hidden owner is) and whatever the owner's child it was created on; the owner's hidden child
+// beside it still gets nothing.
+TEST_F(Windows, AShownPopupIsPaintedUnderAHiddenOwner) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  ShowWindow(top_, SW_HIDE);
+  const HWND onTop = CreateWindowExW(0, u"Tracing", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 40, top_, nullptr,
+                                     nullptr, nullptr);
+  const HWND onChild = CreateWindowExW(0, u"Tracing", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 40, grandchild_,
+                                       nullptr, nullptr, nullptr);
+  ASSERT_NE(onChild, nullptr);
+  trace_.messages.clear();
+  for (HWND w : {onTop, onChild, child_}) InvalidateRect(w, nullptr, TRUE);
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_THAT(MessagesOf(WM_PAINT), ::testing::UnorderedElementsAre(onTop, onChild));
+  EXPECT_TRUE(GetUpdateRect(child_, nullptr, FALSE)) << "the hidden child's area waits until it is shown";
+  DestroyWindow(onChild);
+  DestroyWindow(onTop);
 }
 
 TEST_F(Windows, FocusNotifiesBothSidesAndLeavesADisabledWindow) {

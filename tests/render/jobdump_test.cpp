@@ -88,6 +88,11 @@ TEST(JobDump, HostileStreamsStopWithTheOffsetAndAReason) {
       {"text without a line end", B({'@', 'P', 'J', 'L'}), "00000000 error: text line without a line end"},
       {"odd glyph code bytes", B({0x44, 0x43, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0}),
        "0000000B error: glyph code byte count 3 is odd"},
+      // A cover text of three characters whose Shift-JIS bytes hold two.
+      {"text bytes against its characters",
+       B({0x44, 0x64, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0x88, 0xB6, 0x90,
+          0xE6}),
+       "0000001F error: 4 text bytes hold 2 characters, not 3"},
       {"DE matching neither form", B({0x44, 0x45, 0, 0, 0, 0, 2, 0, 0, 0, 1}),
        "00000002 error: DE operands match neither of its forms"},
       // An outline of 4 points and 6 operations in i16 is 28 bytes, not 32.
@@ -109,6 +114,30 @@ TEST(JobDump, HostileStreamsStopWithTheOffsetAndAReason) {
     ASSERT_FALSE(out.empty());
     const size_t start = out.rfind('\n', out.size() - 2);
     EXPECT_EQ(out.substr(start == std::string::npos ? 0 : start + 1), c.lastLine + "\n");
+  }
+}
+
+// A cover text run (one advance a character) in a Shift-JIS device font: a lead byte and its trail byte are one
+// code, other bytes one each; one byte a character when the counts agree.
+TEST(JobDump, CoverTextRunsReadAsTheirCharacterCodes) {
+  struct Case {
+    const char* name;
+    Bytes input;
+    std::string codes;
+  };
+  const Case cases[] = {
+      {"Shift-JIS", B({0x44, 0x64, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0x88,
+                       0xB6, 0x90, 0xE6, ':'}),
+       "codes=88B6,90E6,003A\n"},
+      {"one byte a character", B({0x44, 0x64, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0x88, 'A'}),
+       "codes=0088,0041\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = -1;
+    const std::string out = ReadInProcess(c.input, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.substr(out.find("codes=")), c.codes);
   }
 }
 

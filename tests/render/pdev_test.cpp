@@ -314,7 +314,7 @@ TEST_F(PdevTest, DeviceAnswersFollowResolutionAndColour)
     EXPECT_EQ(pdev->printable.width, static_cast<LONG>(gdi.ulHorzRes)) << "the surface gets the same size";
     EXPECT_EQ(dev.flGraphicsCaps & 0x11Fu, 0x11Fu);
     EXPECT_EQ(dev.iDitherFormat, BMF_24BPP);
-    EXPECT_EQ(dev.cFonts, 3u) << "the sample's three resident faces";
+    EXPECT_EQ(dev.cFonts, 4u) << "the sample's four resident faces";
     EXPECT_NE(dev.hpalDefault, nullptr);
     EXPECT_EQ(dev.hpalDefault, pdev->palette);
     EXPECT_EQ(dev.lfDefaultFont.lfHeight, 0) << "setting 384 names no face: the default font stays empty";

@@ -123,7 +123,7 @@ TEST_F(FontSubDialog, FacesOnceWithTheStoredDeviceFontsAndForeignSubstitutesKept
   ASSERT_TRUE(OpenDialog());
   const std::u16string none = NoneText();
   EXPECT_FALSE(none.empty());
-  EXPECT_EQ(SendDlgItemMessageW(dialog_, FONTSUB_CONTROL_COMBO, CB_GETCOUNT, 0, 0), 4) << "none and three fonts";
+  EXPECT_EQ(SendDlgItemMessageW(dialog_, FONTSUB_CONTROL_COMBO, CB_GETCOUNT, 0, 0), 5) << "none and four fonts";
   EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Arial\tMirel Mono", u"Arial Bold\t" + none,
                                                  u"Times New Roman\t" + none}));
   EXPECT_EQ(SendDlgItemMessageW(dialog_, FONTSUB_CONTROL_COMBO, CB_GETCURSEL, 0, 0), 3) << "row 0's font";
@@ -147,6 +147,7 @@ TEST_F(FontSubDialog, DoubleClicksCycleThroughTheDeviceFontsOnlyWithEditPermissi
     std::u16string table;
   };
   const Step steps[] = {
+      {u"Arial\tMirel Gothic", Table({u"Arial", u"Mirel Gothic"})},
       {u"Arial\t" + none, Table({})},
       {u"Arial\tMirel Sans", Table({u"Arial", u"Mirel Sans"})},
       {u"Arial\tMirel Serif", Table({u"Arial", u"Mirel Serif"})},

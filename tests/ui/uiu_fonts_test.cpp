@@ -72,10 +72,11 @@ TEST_F(HelperFonts, ListJoinsTrueTypeFamiliesAndDeviceFonts)
     EXPECT_EQ(node->logFont->lfWidth, 0);
   }
   EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha", u"Gamma"}));
-  ASSERT_EQ(list->deviceCount, 3);
+  ASSERT_EQ(list->deviceCount, 4);
   EXPECT_EQ(std::u16string(list->deviceNames[0]), u"Mirel Sans");
   EXPECT_EQ(std::u16string(list->deviceNames[1]), u"Mirel Serif");
   EXPECT_EQ(std::u16string(list->deviceNames[2]), u"Mirel Mono");
+  EXPECT_EQ(std::u16string(list->deviceNames[3]), u"Mirel Gothic");
   uiu_FreeFontList(list);
   EXPECT_EQ(uiu_BuildFontList(nullptr), nullptr);
 }

@@ -268,15 +268,35 @@ void Operands(Cursor& c, Dump& d, std::string_view layout) {
       value = Quoted(c.Bytes(static_cast<std::size_t>(field("count")), what));
     } else if (type == "codes") {
       const std::int64_t n = field("count");
-      // A run with one advance for every byte carries one-byte codes (the fax cover sheet's texts); every
-      // other run carries two-byte codes.
-      const bool narrow = d.fields.count("n") != 0 && n != 0 && n == field("n");
-      if (!narrow && n % 2 != 0) throw Malformed{c.Pos(), "glyph code byte count " + std::to_string(n) + " is odd"};
-      const unsigned width = narrow ? 1 : 2;
-      for (std::int64_t i = 0; i < n / width; ++i) {
-        const std::uint32_t code = c.Uint(width, what);
-        keep(code);
-        value += (i ? "," : "") + Hex(code, 4);
+      // A glyph run has one advance fewer than codes, two bytes each. A run with one advance for every
+      // character is a text in the device font's code page (the fax cover sheet's texts): one byte a
+      // character, or, when it has more bytes than characters, Shift-JIS, where a lead byte and its trail
+      // byte form one code.
+      const bool text = d.fields.count("n") != 0 && n != 0 && n != 2 * (field("n") + 1);
+      if (text && n != field("n")) {
+        const std::int64_t end = static_cast<std::int64_t>(c.Pos()) + n;
+        std::int64_t codes = 0;
+        while (static_cast<std::int64_t>(c.Pos()) < end) {
+          std::uint32_t code = c.Uint(1, what);
+          if (((code >= 0x81 && code <= 0x9F) || (code >= 0xE0 && code <= 0xFC)) &&
+              static_cast<std::int64_t>(c.Pos()) < end) {
+            code = code << 8 | c.Uint(1, what);
+          }
+          keep(code);
+          value += (codes++ ? "," : "") + Hex(code, 4);
+        }
+        if (codes != field("n")) {
+          throw Malformed{c.Pos(), std::to_string(n) + " text bytes hold " + std::to_string(codes) + " characters, not " +
+                                       std::to_string(field("n"))};
+        }
+      } else {
+        if (!text && n % 2 != 0) throw Malformed{c.Pos(), "glyph code byte count " + std::to_string(n) + " is odd"};
+        const unsigned width = text ? 1 : 2;
+        for (std::int64_t i = 0; i < n / width; ++i) {
+          const std::uint32_t code = c.Uint(width, what);
+          keep(code);
+          value += (i ? "," : "") + Hex(code, 4);
+        }
       }
     } else {
       throw Malformed{c.Pos(), "dump table names an unknown operand type"};

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 
+#include <iconv.h>
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -93,6 +95,21 @@ char32_t FromAnsi(std::uint32_t code) {
   return code;
 }
 
+// A Shift-JIS code (one byte, or a lead byte and its trail byte) as Unicode; 0 when it names no character.
+char32_t FromShiftJis(std::uint32_t code) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+  char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
+  char* in = code > 0xFF ? bytes : bytes + 1;
+  std::size_t inLeft = code > 0xFF ? 2 : 1;
+  unsigned char wide[4] = {};
+  char* out = reinterpret_cast<char*>(wide);
+  std::size_t outLeft = sizeof wide;
+  const bool ok = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 0;
+  iconv_close(cd);
+  return ok ? static_cast<char32_t>(wide[0] | wide[1] << 8 | wide[2] << 16 | wide[3] << 24) : 0;
+}
+
 struct JpegError {
   jpeg_error_mgr base;
   std::jmp_buf jump;
@@ -144,6 +161,7 @@ std::string DecodeJpeg(const std::uint8_t* data, std::size_t size, int width, in
 
 class Fonts {
  public:
+  static constexpr int kJapanese = 4;
   ~Fonts() {
     for (auto& [style, face] : faces_) {
       if (face != nullptr) FT_Done_Face(face);
@@ -152,7 +170,8 @@ class Fonts {
     // Hands back fontconfig's configuration and caches; a later lookup loads them again.
     if (searched_) FcFini();
   }
-  // A free sans face in the style (bit 0 bold, bit 1 italic); null when none is found.
+  // A free sans face in the style (bit 0 bold, bit 1 italic, bit 2 one with Japanese glyphs); null when none is
+  // found.
   FT_Face Face(int style) {
     if (const auto it = faces_.find(style); it != faces_.end()) return it->second;
     FT_Face face = nullptr;
@@ -168,7 +187,11 @@ class Fonts {
   std::string Find(int style) {
     searched_ = true;
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    if ((style & kJapanese) != 0) {
+      FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    } else {
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    }
     FcPatternAddInteger(pattern, FC_WEIGHT, (style & 1) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, (style & 2) != 0 ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -670,7 +693,10 @@ class Viewer {
     // Bit 3 of the font id marks italic; bold sets bits 4 and 5 (or all of 4-7).
     const int id = fontId_;
     const int style = (((id >> 4) & 3) == 3 ? 1 : 0) | ((id & 8) != 0 ? 2 : 0);
-    FT_Face face = fonts_.Face(style);
+    const auto& codes = Values("codes");
+    // A run holding double-byte codes is a Shift-JIS text (a Japanese device font), drawn with a Japanese face.
+    const bool shiftJis = std::any_of(codes.begin(), codes.end(), [](double c) { return c > 0xFF; });
+    FT_Face face = fonts_.Face(style | (shiftJis ? Fonts::kJapanese : 0));
     if (face == nullptr) return Note("device font (no free face found)");
     double em = std::hypot(fontMatrix_[2], fontMatrix_[3]);
     if (em <= 0) em = std::hypot(fontMatrix_[0], fontMatrix_[1]);
@@ -679,7 +705,6 @@ class Viewer {
     const double pixels = em * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
     if (!(pixels <= kMaxTextPixels)) return Note("device-font run larger than the viewer draws");
     if (pixels < 1 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(pixels))) != 0) return;
-    const auto& codes = Values("codes");
     const auto& advances = Values("advances");
     ViewPoint pen{V("x"), V("y")};
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -687,8 +712,12 @@ class Viewer {
         pen.x += oneAdvance ? V("advance") : (i - 1 < advances.size() ? advances[i - 1] : 0);
       }
       const auto code = static_cast<std::uint32_t>(codes[i]);
-      if (code > 0xFF) Note("double-byte device-font codes");
-      if (FT_Load_Char(face, FromAnsi(code), FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) continue;
+      const char32_t character = shiftJis ? FromShiftJis(code) : FromAnsi(code);
+      if (shiftJis && character == 0) {
+        Note("device-font code " + std::to_string(code) + " names no character");
+        continue;
+      }
+      if (FT_Load_Char(face, character, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) continue;
       const FT_Bitmap& bm = face->glyph->bitmap;
       if (bm.pixel_mode != FT_PIXEL_MODE_MONO) continue;
       const ViewPoint origin = t.Map(pen);

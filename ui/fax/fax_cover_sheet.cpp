@@ -531,8 +531,10 @@ LONG_PTR fax_CoverTitleEditProc(ItemContext* context, UINT message, WPARAM wPara
   if (subDialogOk) {
     (void)SetFocus(GetDlgItem(dialog, FAX_IDC_PREVIEW));
   } else {
-    Warn(dialog, kTextWarning);
+    // The kept text goes back before the warning: the box takes the focus and gives it back, and an edit that
+    // still held the refused text would warn again on every such move.
     (void)SetDlgItemTextW(dialog, FAX_IDC_COVER_TITLE, fax_FieldText(block->title, FAX_TITLE_CHARS).c_str());
+    Warn(dialog, kTextWarning);
     (void)SetFocus(GetDlgItem(dialog, FAX_IDC_COVER_TITLE));
   }
   return 1;
@@ -566,8 +568,9 @@ LONG_PTR fax_CoverCommentEditProc(ItemContext* context, UINT message, WPARAM wPa
   if (!subDialogOk && !(message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS)) return 0;
   if (CommitBlockText(dialog, FAX_IDC_COVER_COMMENT, kCommentSingleClasses, block->comment, FAX_COMMENT_CHARS))
     return 0;
-  Warn(dialog, kTextWarning);
+  // Put back before the warning, as the title is.
   (void)SetWindowTextW(edit, fax_FieldText(block->comment, FAX_COMMENT_CHARS).c_str());
+  Warn(dialog, kTextWarning);
   (void)fax_InvalidateControl(dialog, FAX_IDC_PREVIEW);
   (void)SetFocus(edit);
   return 1;
