@@ -265,6 +265,12 @@ WCHAR* cfg_FormNameAtIndex(HANDLE printer, DWORD index)
 
 int cfg_PaperIdFromFormIndex(HANDLE printer, void* settings, void* printerData, DWORD index, WORD* paperId)
 {
+  return cfg_PaperIdFromFormIndexIn(nullptr, printer, settings, printerData, index, paperId);
+}
+
+int cfg_PaperIdFromFormIndexIn(DriverContext* openContext, HANDLE printer, void* settings, void* printerData,
+                               DWORD index, WORD* paperId)
+{
   if (paperId == nullptr) return CFG_PAPER_NO_FORM;
   if (index == CFG_CUSTOM_FORM_INDEX && settings != nullptr) {
     DEVMODEW devmode;
@@ -277,7 +283,7 @@ int cfg_PaperIdFromFormIndex(HANDLE printer, void* settings, void* printerData, 
   }
   WCHAR* name = cfg_FormNameAtIndex(printer, index);
   if (name == nullptr) return CFG_PAPER_NO_FORM;
-  DriverContext* context = mdb_OpenDriverContext(printer);
+  DriverContext* context = openContext != nullptr ? openContext : mdb_OpenDriverContext(printer);
   if (context == nullptr) {
     GlobalFree(name);
     return CFG_PAPER_NO_FORM;
@@ -312,7 +318,7 @@ int cfg_PaperIdFromFormIndex(HANDLE printer, void* settings, void* printerData, 
       mdb_ReleaseRecordRef(&record);
     }
   }
-  (void)mdb_CloseDriverContext(context);
+  if (context != openContext) (void)mdb_CloseDriverContext(context);
   GlobalFree(name);
   return result;
 }

@@ -58,3 +58,8 @@ WCHAR* cfg_FormNameAtIndex(HANDLE printer, DWORD index);
 // name (the printer's driver context is opened for the call). 1 found, 2 not found, 10 no form name or no
 // driver context.
 int cfg_PaperIdFromFormIndex(HANDLE printer, void* settings, void* printerData, DWORD index, WORD* paperId);
+// The same through a context the caller holds open on the printer's model (null: one is opened for the call), so
+// that a caller asking at every page does not open and read the model each time. The form's name is still asked
+// of the spooler at every call, so a form added or changed meanwhile is seen.
+int cfg_PaperIdFromFormIndexIn(DriverContext* context, HANDLE printer, void* settings, void* printerData,
+                               DWORD index, WORD* paperId);

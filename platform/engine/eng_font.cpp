@@ -12,6 +12,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -835,12 +836,16 @@ WINBASEAPI BOOL plat_GetGlyphAdvances(FONTOBJ* pfo, const HGLYPH* phg, ULONG cou
     FT_UInt glyph = 0;
     double scale = 1.0;
     FT_Face face = GlyphFace(f, phg[i], glyph, scale);
-    if (face == nullptr || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
+    // The advance alone, read from the face's metrics without loading the outline: the unscaled advance an
+    // outline load gives, at a fraction of its cost (text measures every glyph it draws).
+    FT_Fixed advance = 0;
+    if (face == nullptr ||
+        FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING, &advance) != 0) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
     double ax = 0, ay = 0;
-    ToDevice(f, static_cast<double>(face->glyph->advance.x) * scale, 0, ax, ay);
+    ToDevice(f, static_cast<double>(advance) * scale, 0, ax, ay);
     advances[i] = {Fix(ax), Fix(ay)};
   }
   return TRUE;

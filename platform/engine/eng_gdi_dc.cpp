@@ -445,6 +445,14 @@ RasterDc* front_FindRasterDc(HDC dc)
   return it == g_rasterDcs.end() ? nullptr : it->second.get();
 }
 
+bool front_Recording(HDC handle)
+{
+  Guard guard(g_frontLock);
+  FrontDc* dc = front_FindDc(handle);
+  if (dc == nullptr) dc = front_FindRasterDc(handle);
+  return dc != nullptr && dc->recorder != nullptr;
+}
+
 void front_Record(HDC handle, const char* format, ...)
 {
   Guard guard(g_frontLock);

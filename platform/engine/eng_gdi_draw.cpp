@@ -94,9 +94,10 @@ std::string RecordedText(LPCWSTR text, int count)
 // Records a drawing call on the DC's recorder and makes sure a raster DC has its record.
 void Record(HDC handle, const char* name, std::initializer_list<LONG> args)
 {
+  (void)front_FindAnyDc(handle);
+  if (!front_Recording(handle)) return;
   std::string line = name;
   for (LONG a : args) line += " " + std::to_string(a);
-  (void)front_FindAnyDc(handle);
   front_Record(handle, "%s", line.c_str());
 }
 

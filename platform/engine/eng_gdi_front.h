@@ -124,6 +124,9 @@ FrontDc* front_FindAnyDc(HDC dc);
 RasterDc* front_FindRasterDc(HDC dc);
 // Hands a line to the recorder attached to the DC, if any: printf-style arguments.
 void front_Record(HDC dc, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether a recorder is attached to the DC: callers that build their line first ask, as drawing without one is
+// the common case.
+bool front_Recording(HDC dc);
 // The front's lock: one for every printer DC and object; driver calls are made while it is held, as the
 // engine serialises calls on a device.
 std::recursive_mutex& front_Lock();

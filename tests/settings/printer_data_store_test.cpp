@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "settings/driver_context.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/user_store.h"
 #include "tests/settings/data/config/ctx_fixture.h"
@@ -202,6 +203,18 @@ TEST_P(PrinterDataTest, FormsMapToModelPapers)
   EXPECT_EQ(cfg_PaperIdFromFormIndex(printer_, settings.data(), printerData.data(), 9, &paper), CFG_PAPER_FOUND);
   EXPECT_EQ(paper, 9);
   EXPECT_EQ(cfg_PaperIdFromFormIndex(printer_, settings.data(), printerData.data(), 5000, &paper), CFG_PAPER_NO_FORM);
+  // Through a context the caller holds: the same answers, and the context stays the caller's to close.
+  DriverContext* held = mdb_OpenDriverContext(printer_);
+  ASSERT_NE(held, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    paper = 0;
+    EXPECT_EQ(cfg_PaperIdFromFormIndexIn(held, printer_, settings.data(), printerData.data(), 9, &paper),
+              CFG_PAPER_FOUND);
+    EXPECT_EQ(paper, 9);
+    EXPECT_EQ(cfg_PaperIdFromFormIndexIn(held, printer_, settings.data(), printerData.data(), 5000, &paper),
+              CFG_PAPER_NO_FORM);
+  }
+  EXPECT_EQ(mdb_CloseDriverContext(held), 1);
 
   // The custom index maps to 256 only with both dimension flags and the custom size allowed.
   BYTE on[8] = {1};

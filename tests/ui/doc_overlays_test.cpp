@@ -137,7 +137,12 @@ TEST_F(DocOverlays, EveryPageStartSendsThePaperAndItsMargins)
     LONG paperSize;  // setting 8; 0: as the defaults have it
     bool custom;
   };
-  const Case cases[] = {{"the default paper (no stored margins)", 0, false}, {"a custom size", 256, true}};
+  // The pages are one job: the paper changed between pages is the one the next page start sends.
+  const Case cases[] = {{"the default paper (no stored margins)", 0, false},
+                        {"A4 on the next page", 9, false},
+                        {"Letter on the next page", 1, false},
+                        {"a custom size", 256, true}};
+  WORD previousId = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.paperSize != 0) SetSetting(settings_.data(), DOC_SETTING_PAPER_SIZE, c.paperSize);
@@ -147,7 +152,9 @@ TEST_F(DocOverlays, EveryPageStartSendsThePaperAndItsMargins)
       ASSERT_TRUE(ui_ReadSetting(settings_.data(), nullptr, DOC_SETTING_PAPER_SIZE, &paper));
       ASSERT_EQ(cfg_PaperIdFromFormIndex(printer_, settings_.data(), nullptr, static_cast<DWORD>(paper), &expectedId), 1);
       ASSERT_NE(expectedId, DOC_DEFAULT_PAPER_ID);
+      ASSERT_NE(expectedId, previousId);
     }
+    previousId = expectedId;
     Rescript();
     ASSERT_GT(StartPage(dc_), 0);
     const std::vector<BYTE> sent = Sent(DRVESC_SET_PAGE_MARGINS);

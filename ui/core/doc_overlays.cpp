@@ -237,8 +237,8 @@ int doc_SendPageMargins(HANDLE printer, HDC dc)
   LONG paperSize = 0;
   WORD paperId = 0;
   if (ui_ReadSetting(settings.data(), printerData.data(), DOC_SETTING_PAPER_SIZE, &paperSize) &&
-      cfg_PaperIdFromFormIndex(printer, settings.data(), printerData.data(), static_cast<DWORD>(paperSize),
-                               &paperId) == 1) {
+      cfg_PaperIdFromFormIndexIn(state->context, printer, settings.data(), printerData.data(),
+                                 static_cast<DWORD>(paperSize), &paperId) == 1) {
     const LONG perUser = Setting(settings.data(), printerData.data(), DOC_SETTING_MARGINS_PER_USER);
     SHORT margins[4] = {};
     if (doc_GetPaperMargins(printer, paperId, perUser != 0 ? 1 : 0, margins) == 0) {
