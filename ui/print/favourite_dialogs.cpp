@@ -170,6 +170,20 @@ bool IsPresetName(const FavoritesContext* favorites, LPCWSTR name)
   return false;
 }
 
+// Takes entry k off the sheet's list, and its number off the index list of `length` places (later numbers move
+// up, the last place becomes 0).
+void RemoveEntry(FavoritesContext* favorites, LONG k, FavoriteEntry* entry, WORD* list, size_t length)
+{
+  if (list != nullptr) {
+    size_t at = 0;
+    while (at < length && list[at] != entry->number) ++at;
+    for (; at < length; ++at) list[at] = at + 1 < length ? list[at + 1] : 0;
+  }
+  (void)lst_RemoveAt(favorites->favorites, k);
+  if (entry->comment != nullptr) GlobalFree(entry->comment);
+  GlobalFree(entry);
+}
+
 bool WriteSelection(ItemContext* context, LONG position)
 {
   return ui_WriteSettingOwnType(context->settings, context->printerData, FAV_ID_SELECTION, position);
@@ -231,6 +245,49 @@ bool TakeComment(HWND dialog, HWND edit, LONG controlId, LPCWSTR restore, std::u
   return false;
 }
 
+
+// What tells the four name and comment items of the two dialogs apart; one handler serves them all.
+struct TextItemRule {
+  bool combo;               // the save dialog's name: a combo box of the user's favourites, which answers its edit
+                            // change with 0 only when the byte limit put the text back
+  WORD bytes;
+  LONG_PTR activeAnswer;    // the answer to the page's activation
+  bool checkAtOk;           // a name is checked again at the dialog's OK, a comment only when it loses the focus
+  LONG_PTR (*show)(HWND control, const FavoritesContext* favorites);    // at WM_INITDIALOG; null: nothing
+  // The check and taking of the text; the focus is not on Cancel. Answers the message.
+  LONG_PTR (*take)(ItemContext* context, FavoritesContext* favorites, UINT message, HWND control, LONG id);
+  LPCWSTR (*kept)(const FavoritesContext* favorites);                 // what the byte limit restores; null: none
+};
+
+LONG_PTR TextItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam, const PageItemRecord* item,
+                      const TextItemRule& rule)
+{
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr || item == nullptr) return 0;
+  HWND dialog = context->pageWindow;
+  HWND control = GetDlgItem(dialog, item->controlId);
+  const UINT code = ctl_NotifyCode(message, lParam);
+  if (message == WM_INITDIALOG) return rule.show != nullptr ? rule.show(control, favorites) : 0;
+  if (code == PSN_SETACTIVE) {
+    SendMessageW(control, rule.combo ? CB_LIMITTEXT : EM_LIMITTEXT, rule.bytes, 0);
+    return rule.activeAnswer;
+  }
+  if (LeaveForCancel(context, code)) return 0;
+  const WORD event = message == WM_COMMAND ? HIWORD(wParam) : 0;
+  const bool killFocus = message == WM_COMMAND && event == (rule.combo ? CBN_KILLFOCUS : EN_KILLFOCUS);
+  if (killFocus || (rule.checkAtOk && message == PAGE_MSG_SUBDIALOG_OK)) {
+    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL)) return 0;
+    return rule.take(context, favorites, message, control, item->controlId);
+  }
+  if (message == WM_COMMAND && event == (rule.combo ? CBN_EDITCHANGE : EN_CHANGE)) {
+    const int limited = uiu_LimitTextBytes(dialog, item->controlId, rule.bytes,
+                                           rule.kept != nullptr ? rule.kept(favorites) : nullptr, nullptr,
+                                           rule.combo ? UIU_CONTROL_COMBO : UIU_CONTROL_EDIT);
+    if (rule.combo) return limited == UIU_LIMIT_RESTORED ? 0 : 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // ---- The save dialog -----------------------------------------------------------------------------------------
@@ -242,14 +299,7 @@ int fav_RemoveUserFavoriteByName(FavoritesContext* favorites, LONG count, LPCWST
     FavoriteEntry* entry = EntryAt(favorites, k);
     if (entry == nullptr || !Same(entry->name, name)) continue;
     if (entry->flag == FAV_FLAG_PRESET) return 0;
-    if (list != nullptr) {
-      LONG at = 0;
-      while (at < favorites->capacity && list[at] != entry->number) ++at;
-      for (; at < favorites->capacity; ++at) list[at] = at + 1 < favorites->capacity ? list[at + 1] : 0;
-    }
-    (void)lst_RemoveAt(favorites->favorites, k);
-    if (entry->comment != nullptr) GlobalFree(entry->comment);
-    GlobalFree(entry);
+    RemoveEntry(favorites, k, entry, list, favorites->capacity > 0 ? static_cast<size_t>(favorites->capacity) : 0);
     return 1;
   }
   return 1;
@@ -304,80 +354,67 @@ int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesConte
   return WriteSelection(context, 0) ? 1 : 0;
 }
 
+namespace {
+
+LONG_PTR ShowSavedNames(HWND combo, const FavoritesContext* favorites)
+{
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  const LONG count = EntryCount(favorites);
+  for (LONG k = 0; k < count; ++k) {
+    const FavoriteEntry* entry = EntryAt(favorites, k);
+    if (entry != nullptr && entry->flag == FAV_FLAG_USER) {
+      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry->name));
+    }
+  }
+  SetWindowTextW(combo, favorites->name);
+  return 1;
+}
+
+LONG_PTR TakeSaveName(ItemContext* context, FavoritesContext* favorites, UINT message, HWND combo, LONG id)
+{
+  HWND dialog = context->pageWindow;
+  const std::u16string text = ControlText(dialog, id, kNameChars);
+  const bool preset = IsPresetName(favorites, text.c_str());
+  if (!ValidName(text.c_str()) || preset) {
+    return RefuseName(dialog, message, combo, FAV_SAVE_COMMENT, preset, kStringNameLabel, text, favorites->name);
+  }
+  CopyText(favorites->name, FAV_CONTEXT_NAME_CHARS, text.c_str());
+  return 0;
+}
+
+LONG_PTR ShowSaveComment(HWND edit, const FavoritesContext* favorites)
+{
+  SetWindowTextW(edit, favorites->comment);
+  return 1;
+}
+
+LONG_PTR TakeSaveComment(ItemContext* context, FavoritesContext* favorites, UINT, HWND edit, LONG id)
+{
+  std::u16string text;
+  if (TakeComment(context->pageWindow, edit, id, favorites->comment, &text)) {
+    CopyText(favorites->comment, FAV_CONTEXT_COMMENT_CHARS, text.c_str());
+  }
+  return 0;
+}
+
+constexpr TextItemRule kSaveName = {true, kNameBytes, 1, true, ShowSavedNames, TakeSaveName,
+                                    [](const FavoritesContext* favorites) -> LPCWSTR { return favorites->name; }};
+constexpr TextItemRule kSaveComment = {
+    false, kCommentBytes, 1, false, ShowSaveComment, TakeSaveComment,
+    [](const FavoritesContext* favorites) -> LPCWSTR { return favorites->comment; }};
+
+}  // namespace
+
 LONG_PTR fav_SaveNameProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           const PageItemRecord* item, const void*)
 {
-  FavoritesContext* favorites = Favourites(context);
-  if (favorites == nullptr || item == nullptr) return 0;
-  HWND dialog = context->pageWindow;
-  HWND combo = GetDlgItem(dialog, item->controlId);
-  const UINT code = ctl_NotifyCode(message, lParam);
-  if (message == WM_INITDIALOG) {
-    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-    const LONG count = EntryCount(favorites);
-    for (LONG k = 0; k < count; ++k) {
-      const FavoriteEntry* entry = EntryAt(favorites, k);
-      if (entry != nullptr && entry->flag == FAV_FLAG_USER) {
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry->name));
-      }
-    }
-    SetWindowTextW(combo, favorites->name);
-    return 1;
-  }
-  if (code == PSN_SETACTIVE) {
-    SendMessageW(combo, CB_LIMITTEXT, kNameBytes, 0);
-    return 1;
-  }
-  if (LeaveForCancel(context, code)) return 0;
-  const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == CBN_KILLFOCUS;
-  if (killFocus || message == PAGE_MSG_SUBDIALOG_OK) {
-    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL)) return 0;
-    const std::u16string text = ControlText(dialog, item->controlId, kNameChars);
-    const bool preset = IsPresetName(favorites, text.c_str());
-    if (!ValidName(text.c_str()) || preset) {
-      return RefuseName(dialog, message, combo, FAV_SAVE_COMMENT, preset, kStringNameLabel, text, favorites->name);
-    }
-    CopyText(favorites->name, FAV_CONTEXT_NAME_CHARS, text.c_str());
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == CBN_EDITCHANGE) {
-    return uiu_LimitTextBytes(dialog, item->controlId, kNameBytes, favorites->name, nullptr, UIU_CONTROL_COMBO) ==
-                   UIU_LIMIT_RESTORED
-               ? 0
-               : 1;
-  }
-  return 0;
+  return TextItemProc(context, message, wParam, lParam, item, kSaveName);
 }
 
 LONG_PTR fav_SaveCommentProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              const PageItemRecord* item, const void*)
 {
-  FavoritesContext* favorites = Favourites(context);
-  if (favorites == nullptr || item == nullptr) return 0;
-  HWND dialog = context->pageWindow;
-  HWND edit = GetDlgItem(dialog, item->controlId);
-  const UINT code = ctl_NotifyCode(message, lParam);
-  if (message == WM_INITDIALOG) {
-    SetWindowTextW(edit, favorites->comment);
-    return 1;
-  }
-  if (code == PSN_SETACTIVE) {
-    SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
-    return 1;
-  }
-  if (LeaveForCancel(context, code)) return 0;
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
-    if (FocusIsOn(dialog, FAV_DIALOG_CANCEL)) return 0;
-    std::u16string text;
-    if (TakeComment(dialog, edit, item->controlId, favorites->comment, &text)) {
-      CopyText(favorites->comment, FAV_CONTEXT_COMMENT_CHARS, text.c_str());
-    }
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    (void)uiu_LimitTextBytes(dialog, item->controlId, kCommentBytes, favorites->comment, nullptr, UIU_CONTROL_EDIT);
-  }
-  return 0;
+  return TextItemProc(context, message, wParam, lParam, item, kSaveComment);
 }
 
 LONG_PTR fav_SaveOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -427,15 +464,14 @@ LONG SelectedLine(HWND dialog)
   return static_cast<LONG>(SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_GETCURSEL, 0, 0));
 }
 
-// The selected line's favourite while its name and comment may be edited (a user's favourite, the focus not on
-// Cancel); null otherwise. `selected` (optional) receives the line.
+// The selected line's favourite while its name and comment may be edited (a user's favourite); null otherwise.
+// `selected` (optional) receives the line.
 ManagedFavorite* EditableLine(HWND dialog, LONG* selected)
 {
   const LONG line = SelectedLine(dialog);
   if (selected != nullptr) *selected = line;
   ManagedFavorite* managed = line >= 0 ? LineData(dialog, line) : nullptr;
-  if (FocusIsOn(dialog, FAV_DIALOG_CANCEL) || managed == nullptr || managed->flag != FAV_FLAG_USER) return nullptr;
-  return managed;
+  return managed != nullptr && managed->flag == FAV_FLAG_USER ? managed : nullptr;
 }
 
 void FreeManaged(ManagedFavorite* managed)
@@ -453,6 +489,18 @@ LONG PutLine(HWND dialog, ManagedFavorite* managed, LONG position)
                                                  reinterpret_cast<LPARAM>(managed->name)));
   if (at >= 0) SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(managed));
   return at;
+}
+
+// Fills `managed` and adds it as the list's last line; false (the caller frees it) when that failed.
+bool AddLine(HWND dialog, ManagedFavorite* managed, LPCWSTR name, LPCWSTR comment, DWORD flag, DWORD number,
+             WORD pictureOption)
+{
+  CopyText(managed->name, static_cast<DWORD>(std::size(managed->name)), name);
+  managed->comment = NewCopy(comment);
+  managed->flag = flag;
+  managed->number = number;
+  managed->pictureOption = pictureOption;
+  return managed->comment != nullptr && PutLine(dialog, managed, -1) >= 0;
 }
 
 std::vector<ManagedFavorite*> Lines(HWND dialog)
@@ -557,6 +605,14 @@ void MoveLine(HWND dialog, LONG step)
   }
 }
 
+// The up and down buttons: the line moves by `step` once its name passes.
+LONG_PTR MoveSelectedLine(ItemContext* context, UINT message, LONG step)
+{
+  if (context == nullptr || message != WM_COMMAND) return 0;
+  if (CheckManagedName(context)) MoveLine(context->pageWindow, step);
+  return 1;
+}
+
 LONG FirstLineWithNumber(HWND dialog, DWORD number)
 {
   const LONG count = LineCount(dialog);
@@ -573,6 +629,16 @@ bool WasDeleted(const FavoritesContext* favorites, LONG position)
     if (static_cast<LONG>(favorites->deletedPositions[i]) == position) return true;
   }
   return false;
+}
+
+// How many of the positions deleted in the dialog lie before `position`.
+LONG DeletedBefore(const FavoritesContext* favorites, LONG position)
+{
+  LONG before = 0;
+  for (DWORD i = 0; favorites->deletedPositions != nullptr && i < favorites->deletedCount; ++i) {
+    if (static_cast<LONG>(favorites->deletedPositions[i]) < position) ++before;
+  }
+  return before;
 }
 
 // The path the export's chooser accepted; kept here only between the chooser and the export.
@@ -623,11 +689,7 @@ int fav_ManageOkSelection(const FavoritesContext* favorites, LONG selected, Mana
   DWORD wanted = FAV_NUMBER_FALLBACK;
   if (!WasDeleted(favorites, selected)) {
     // The favourite that was selected, by its number in the list as it stood at the start less the deletions.
-    LONG before = 0;
-    for (DWORD i = 0; favorites->deletedPositions != nullptr && i < favorites->deletedCount; ++i) {
-      if (static_cast<LONG>(favorites->deletedPositions[i]) < selected) ++before;
-    }
-    const FavoriteEntry* entry = EntryAt(favorites, selected - before);
+    const FavoriteEntry* entry = EntryAt(favorites, selected - DeletedBefore(favorites, selected));
     if (entry == nullptr) return 1;
     wanted = entry->number;
   }
@@ -657,10 +719,7 @@ int fav_ManageCancelSelection(const FavoritesContext* favorites, LONG selected, 
     *changed = 1;
     return 1;
   }
-  LONG before = 0;
-  for (DWORD i = 0; favorites->deletedPositions != nullptr && i < favorites->deletedCount; ++i) {
-    if (static_cast<LONG>(favorites->deletedPositions[i]) < selected) ++before;
-  }
+  const LONG before = DeletedBefore(favorites, selected);
   *position = selected - before;
   *changed = before != 0 ? 1 : 0;
   return 1;
@@ -683,12 +742,8 @@ LONG_PTR fav_ManageListProc(ItemContext* context, UINT message, WPARAM wParam, L
         if (managed != nullptr) GlobalFree(managed);
         return 0;
       }
-      CopyText(managed->name, 36, entry->name);
-      managed->comment = NewCopy(entry->comment);
-      managed->flag = entry->flag;
-      managed->number = entry->number;
-      managed->pictureOption = entry->pictureOption;
-      if (managed->comment == nullptr || PutLine(dialog, managed, -1) < 0) {
+      if (!AddLine(dialog, managed, entry->name, entry->comment, entry->flag, entry->number,
+                   entry->pictureOption)) {
         FreeManaged(managed);
         return 0;
       }
@@ -719,16 +774,12 @@ LONG_PTR fav_ManageListProc(ItemContext* context, UINT message, WPARAM wParam, L
 
 LONG_PTR fav_MoveUpProc(ItemContext* context, UINT message, WPARAM, LPARAM, const PageItemRecord*, const void*)
 {
-  if (context == nullptr || message != WM_COMMAND) return 0;
-  if (CheckManagedName(context)) MoveLine(context->pageWindow, -1);
-  return 1;
+  return MoveSelectedLine(context, message, -1);
 }
 
 LONG_PTR fav_MoveDownProc(ItemContext* context, UINT message, WPARAM, LPARAM, const PageItemRecord*, const void*)
 {
-  if (context == nullptr || message != WM_COMMAND) return 0;
-  if (CheckManagedName(context)) MoveLine(context->pageWindow, 1);
-  return 1;
+  return MoveSelectedLine(context, message, 1);
 }
 
 LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, const PageItemRecord* item,
@@ -756,12 +807,7 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
   for (LONG k = 0; k < count; ++k) {
     FavoriteEntry* entry = EntryAt(favorites, k);
     if (entry == nullptr || entry->number != managed->number) continue;
-    size_t at = 0;
-    while (at < list.size() && list[at] != entry->number) ++at;
-    for (; at < list.size(); ++at) list[at] = at + 1 < list.size() ? list[at + 1] : 0;
-    (void)lst_RemoveAt(favorites->favorites, k);
-    if (entry->comment != nullptr) GlobalFree(entry->comment);
-    GlobalFree(entry);
+    RemoveEntry(favorites, k, entry, list.data(), list.size());
     // The position in the list as it stood when the dialog opened.
     std::vector<DWORD> earlier;
     if (favorites->deletedPositions != nullptr) {
@@ -788,74 +834,59 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
   return 1;
 }
 
+namespace {
+
+LONG_PTR TakeManagedName(ItemContext* context, FavoritesContext*, UINT message, HWND edit, LONG id)
+{
+  HWND dialog = context->pageWindow;
+  LONG selected = -1;
+  ManagedFavorite* managed = EditableLine(dialog, &selected);
+  if (managed == nullptr) return 0;
+  const std::u16string text = ControlText(dialog, id, kNameChars);
+  const bool used = NameUsedByOtherLine(dialog, text.c_str(), selected);
+  if (!ValidName(text.c_str()) || used) {
+    return RefuseName(dialog, message, edit, FAV_MANAGE_COMMENT, used, kStringFavourite, text, managed->name);
+  }
+  if (!Same(text.c_str(), managed->name)) {
+    CopyText(managed->name, 36, text.c_str());
+    HWND list = GetDlgItem(dialog, FAV_MANAGE_LIST);
+    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
+    (void)PutLine(dialog, managed, selected);
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  }
+  return 0;
+}
+
+LONG_PTR TakeManagedComment(ItemContext* context, FavoritesContext*, UINT, HWND edit, LONG id)
+{
+  ManagedFavorite* managed = EditableLine(context->pageWindow, nullptr);
+  if (managed == nullptr) return 0;
+  std::u16string text;
+  if (TakeComment(context->pageWindow, edit, id, managed->comment != nullptr ? managed->comment : u"", &text)) {
+    WCHAR* copy = NewCopy(text.c_str());
+    if (copy != nullptr) {
+      if (managed->comment != nullptr) GlobalFree(managed->comment);
+      managed->comment = copy;
+    }
+  }
+  return 0;
+}
+
+constexpr TextItemRule kManagedName = {false, kNameBytes, 1, true, nullptr, TakeManagedName, nullptr};
+constexpr TextItemRule kManagedComment = {false, kCommentBytes, 0, false, nullptr, TakeManagedComment, nullptr};
+
+}  // namespace
+
 LONG_PTR fav_ManageNameProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const PageItemRecord* item, const void*)
 {
-  FavoritesContext* favorites = Favourites(context);
-  if (favorites == nullptr || item == nullptr) return 0;
-  HWND dialog = context->pageWindow;
-  HWND edit = GetDlgItem(dialog, item->controlId);
-  const UINT code = ctl_NotifyCode(message, lParam);
-  if (code == PSN_SETACTIVE) {
-    SendMessageW(edit, EM_LIMITTEXT, kNameBytes, 0);
-    return 1;
-  }
-  if (LeaveForCancel(context, code)) return 0;
-  const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
-  if (killFocus || message == PAGE_MSG_SUBDIALOG_OK) {
-    LONG selected = -1;
-    ManagedFavorite* managed = EditableLine(dialog, &selected);
-    if (managed == nullptr) return 0;
-    const std::u16string text = ControlText(dialog, item->controlId, kNameChars);
-    const bool used = NameUsedByOtherLine(dialog, text.c_str(), selected);
-    if (!ValidName(text.c_str()) || used) {
-      return RefuseName(dialog, message, edit, FAV_MANAGE_COMMENT, used, kStringFavourite, text, managed->name);
-    }
-    if (!Same(text.c_str(), managed->name)) {
-      CopyText(managed->name, 36, text.c_str());
-      HWND list = GetDlgItem(dialog, FAV_MANAGE_LIST);
-      SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
-      (void)PutLine(dialog, managed, selected);
-      SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-    }
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    (void)uiu_LimitTextBytes(dialog, item->controlId, kNameBytes, nullptr, nullptr, UIU_CONTROL_EDIT);
-  }
-  return 0;
+  return TextItemProc(context, message, wParam, lParam, item, kManagedName);
 }
 
 LONG_PTR fav_ManageCommentProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                const PageItemRecord* item, const void*)
 {
-  FavoritesContext* favorites = Favourites(context);
-  if (favorites == nullptr || item == nullptr) return 0;
-  HWND dialog = context->pageWindow;
-  HWND edit = GetDlgItem(dialog, item->controlId);
-  const UINT code = ctl_NotifyCode(message, lParam);
-  if (code == PSN_SETACTIVE) {
-    SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
-    return 0;
-  }
-  if (LeaveForCancel(context, code)) return 0;
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
-    ManagedFavorite* managed = EditableLine(dialog, nullptr);
-    if (managed == nullptr) return 0;
-    std::u16string text;
-    if (TakeComment(dialog, edit, item->controlId, managed->comment != nullptr ? managed->comment : u"", &text)) {
-      WCHAR* copy = NewCopy(text.c_str());
-      if (copy != nullptr) {
-        if (managed->comment != nullptr) GlobalFree(managed->comment);
-        managed->comment = copy;
-      }
-    }
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    (void)uiu_LimitTextBytes(dialog, item->controlId, kCommentBytes, nullptr, nullptr, UIU_CONTROL_EDIT);
-  }
-  return 0;
+  return TextItemProc(context, message, wParam, lParam, item, kManagedComment);
 }
 
 namespace {
@@ -911,14 +942,7 @@ int fav_ImportFileCallback(ItemContext* context, LPCWSTR path, WORD, WORD)
                         fav_GetCapacity(context->driver, &options) != 0;
   if (imported) CheckImportedSettings(context, state, number, name, settings);
   if (settings != nullptr) GlobalFree(settings);
-  if (imported) {
-    CopyText(managed->name, 36, name);
-    managed->comment = NewCopy(comment);
-    managed->flag = FAV_FLAG_USER;
-    managed->number = number;
-    managed->pictureOption = options;
-    if (managed->comment != nullptr && PutLine(dialog, managed, -1) >= 0) return 1;
-  }
+  if (imported && AddLine(dialog, managed, name, comment, FAV_FLAG_USER, number, options)) return 1;
   FreeManaged(managed);
   Warn(dialog, IDS_FAV_IMPORT_FAILED, {path});
   return 0;
