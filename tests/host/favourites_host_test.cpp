@@ -198,6 +198,27 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
   EXPECT_EQ(after.names, before.names);
 }
 
+// The manage dialog's comment edit: a comment changed there (taken when the edit loses the focus) is stored at
+// the dialog's OK with the name unchanged.
+TEST_F(FavouritesHost, TheManageDialogStoresACommentChangedThere)
+{
+  (void)Play("managed",
+             "tab 0\n"
+             "click 1355         # save as a favourite\n"
+             "type 1698 \"Mine\"\n"
+             "type 1700 \"first words\"\n"
+             "click 1092\n"
+             "click 1356         # manage: \"Mine\" stands first\n"
+             "select 1707 0\n"
+             "type 1702 \"second words\"\n"
+             "click 1092\n"
+             "ok\n");
+  const Stored stored = ReadStore();
+  ASSERT_EQ(stored.names.size(), 3u);
+  EXPECT_EQ(stored.names[0], u"Mine");
+  EXPECT_EQ(stored.comments[0], u"second words");
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace
