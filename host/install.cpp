@@ -1,6 +1,7 @@
 // Installing the host's printer: the driver folder, the driver's files and the printer record.
 #include "host/install.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "host/store_fault.h"
 #include "host/wide_text.h"
 #include "settings/model_db.h"
+#include "settings/setting_dictionary.h"
 #include "win/layer.h"
 #include "win/windows.h"
 
@@ -88,6 +90,11 @@ bool InstalledFiles(const std::u16string& printer, const char* printerName, std:
 // The record types of a model database pair.
 constexpr WORD kFirstRecordType = 3;
 constexpr WORD kLastRecordType = 25;
+// Features (device and document) and the option records whose values they offer.
+constexpr WORD kFeatureTypeDevice = 3;
+constexpr WORD kFeatureTypeDocument = 4;
+constexpr WORD kOptionTypeDevice = 13;
+constexpr WORD kOptionTypeDocument = 14;
 
 // The linked file's name as the pair names it: the model file's with "DDL" for "DDD".
 std::string LinkedFileName(const std::string& model)
@@ -98,6 +105,60 @@ std::string LinkedFileName(const std::string& model)
   else
     name = "linked to " + name;
   return name;
+}
+
+// Options whose value is of a type the setting does not take (a byte for a 16-bit setting, a number for a text):
+// each is named with its file. Only told, the model is still used: where such an option is the model's default
+// the driver takes its number in the setting's type when it fits, else leaves the setting cleared.
+void TellMisfitOptions(ModelDatabase* reader, ModelDatabase* linked, const HostOptions& options)
+{
+  std::vector<WORD> checked;
+  for (const WORD featureType : {kFeatureTypeDevice, kFeatureTypeDocument}) {
+    for (ModelDatabase* file : {reader, linked}) {
+      if (file->open == nullptr) continue;
+      const WORD count = mdb_GetRecordCount(file, featureType);
+      for (WORD position = 1; position <= count; ++position) {
+        ModelRecord* record = nullptr;
+        if (mdb_GetRecordAt(MDB_FULL, file, nullptr, featureType, position, &record) != MDB_OK || record == nullptr) {
+          continue;
+        }
+        const WORD settingId = record->id;
+        const auto optionCount = static_cast<WORD>(static_cast<MdbFeature*>(record)->optionIds.size());
+        (void)mdb_FreeRecord(&record, MDB_TYPE_OWN);
+        // The linked file may list a feature the model file lists too: each setting is told once.
+        if (std::find(checked.begin(), checked.end(), settingId) != checked.end()) continue;
+        checked.push_back(settingId);
+        WORD slotType = 0;
+        WORD exchange = 0;
+        (void)ddm_LookupSetting(settingId, &slotType, &exchange, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr);
+        if (slotType == 0) continue;  // a setting the dictionary does not store: its values go nowhere
+        for (WORD index = 1; index <= optionCount; ++index) {
+          WORD optionType = 0;
+          ModelRecord* option = nullptr;
+          if (mdb_QueryByIndex(MDB_FULL, reader, linked, settingId, index, &optionType, &option) != MDB_OK ||
+              option == nullptr) {
+            continue;
+          }
+          const bool valued = optionType == kOptionTypeDevice || optionType == kOptionTypeDocument;
+          const WORD valueType = valued ? static_cast<MdbOption*>(option)->value.type : 0;
+          const bool fits = !valued || valueType == slotType || (exchange != 0 && valueType == exchange);
+          if (!fits) {
+            const std::string name = option->reader == reader ? options.model : LinkedFileName(options.model);
+            std::fprintf(stderr,
+                         "mirelhost: the model file %s in %s has an option of the wrong shape: record %u of type %u "
+                         "(option %u of setting %u) holds a value of type %u where the setting takes type %u; put an "
+                         "undamaged copy in its place\n",
+                         name.c_str(), options.driverDir.c_str(), static_cast<unsigned>(option->id),
+                         static_cast<unsigned>(optionType), static_cast<unsigned>(index),
+                         static_cast<unsigned>(settingId), static_cast<unsigned>(valueType),
+                         static_cast<unsigned>(slotType));
+          }
+          (void)mdb_FreeRecord(&option, MDB_TYPE_OWN);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -152,6 +213,7 @@ bool host_CheckModel(const HostOptions& options)
       }
     }
   }
+  if (whole) TellMisfitOptions(&reader, &linked, options);
   (void)mdb_ClosePair(&reader, &linked);
   return whole;
 }

@@ -3,6 +3,7 @@
 
 #include "settings/default_settings.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "settings/driver_context.h"
@@ -12,6 +13,7 @@
 #include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
+#include "settings/trace_log.h"
 #include "win/memory.h"
 #include "win/records.h"
 #include "win/spooler.h"
@@ -74,6 +76,66 @@ bool IsStoredId(WORD id) {
   return entry.row >= 0 && entry.slot != kDdmNoSlot;
 }
 
+// True when the descriptor's default is the model database's own value (no default of the program's).
+bool DefaultFromModel(const SettingDescriptor* descriptor) {
+  return descriptor->behaviour == nullptr || (descriptor->behaviour->mask & DDM_OP_DEFAULT) == 0;
+}
+
+bool IsNumberType(WORD type) {
+  switch (type) {
+    case DDM_BOOL:
+    case DDM_SHORT:
+    case DDM_USHORT:
+    case DDM_LONG:
+    case DDM_ULONG:
+    case DDM_BYTE: return true;
+    default: return false;
+  }
+}
+
+// The number a value of a number type stands for, by its type's sign and width.
+int64_t NumberOf(WORD type, const void* value) {
+  const bool signedType = type == DDM_SHORT || type == DDM_LONG || type == DDM_BOOL;
+  return signedType ? int64_t{ddm_TypedValueAsInt(type, value)} : int64_t{ddm_TypedValueAsUInt(type, value)};
+}
+
+bool NumberFits(int64_t number, WORD type) {
+  switch (type) {
+    case DDM_SHORT: return number >= INT16_MIN && number <= INT16_MAX;
+    case DDM_USHORT: return number >= 0 && number <= UINT16_MAX;
+    case DDM_BYTE: return number >= 0 && number <= UINT8_MAX;
+    case DDM_ULONG: return number >= 0 && number <= UINT32_MAX;
+    default: return number >= INT32_MIN && number <= INT32_MAX;
+  }
+}
+
+// A model default the setting refused because of its shape: a type that is neither the setting's own nor its
+// exchange type, or a text longer than its field. A number of another width is written in the setting's own type
+// when it fits there (the model's number is plain, only its width is wrong); anything else is skipped and the
+// setting keeps its cleared value. 0 when it was no question of shape or the converted write failed.
+BOOL WriteMisfitDefault(WORD id, WORD type, LONG size, const void* value, void* settings, void* printerData) {
+  WORD slotType = 0;
+  WORD exchange = 0;
+  LONG maxBytes = 0;
+  BYTE* field = nullptr;
+  (void)ddm_LookupSetting(id, &slotType, &exchange, nullptr, &maxBytes, settings, printerData, &field, nullptr,
+                          nullptr);
+  const bool typeFits = type == slotType || (exchange != 0 && type == exchange);
+  if (slotType == 0 || (typeFits && !(type == DDM_WSTR && size > maxBytes))) return 0;
+  const bool convert =
+      !typeFits && IsNumberType(type) && IsNumberType(slotType) && NumberFits(NumberOf(type, value), slotType);
+  LPCWSTR outcome = convert ? u"its number is taken in the setting's type" : u"skipped";
+  (void)trc_Printf(u"defaults: the model's default of setting %u (value type %u, %d bytes) does not fit the setting "
+                   u"(type %u); %s",
+                   static_cast<unsigned>(id), static_cast<unsigned>(type), static_cast<int>(size),
+                   static_cast<unsigned>(slotType), outcome);
+  if (!convert) return 1;
+  const auto number = static_cast<LONG>(NumberOf(type, value));
+  BYTE slot[kDdmValueSlotBytes] = {};
+  (void)ddm_StoreSettingValue(slotType, slot, &number);
+  return ddm_SetSettingTyped(id, settings, printerData, -1, slotType, slot);
+}
+
 // Builds one group's defaults; false when a setting's default could not be produced or written.
 bool BuildGroup(DriverContext* context, const SettingDescriptor* descriptors, WORD count, void* settings,
                 void* printerData, LPCWSTR printerName) {
@@ -89,7 +151,12 @@ bool BuildGroup(DriverContext* context, const SettingDescriptor* descriptors, WO
     }
     // A described id the dictionary does not store has nowhere to go; its model default is dropped.
     const bool stored = IsStoredId(descriptor->id);
-    const BOOL written = stored ? ddm_SetSettingTyped(descriptor->id, settings, printerData, size, type, slot) : TRUE;
+    BOOL written = stored ? ddm_SetSettingTyped(descriptor->id, settings, printerData, size, type, slot) : TRUE;
+    // A model record of the wrong shape (a byte for a 16-bit setting, a number for a text) does not refuse the
+    // whole model: the rest is built.
+    if (!written && DefaultFromModel(descriptor)) {
+      written = WriteMisfitDefault(descriptor->id, type, size, slot, settings, printerData);
+    }
     const int released = ddm_FreeDescriptorDefault(descriptor, slot, type);
     if (!written || !released) return false;
   }

@@ -14,6 +14,8 @@ constexpr WORD DDM_FIELDS_NEED_ICM = 4;  // row counts only when the model suppo
 // Clears the given records (either may be null) and writes the default of every described setting, groups
 // 0 to 12. 1 when every group was built; 0 when any group failed (the records keep what was written).
 // A setting the model does not define, or a model default for an id the dictionary does not store, is skipped.
+// A model default the setting does not take (another type, a text too long) fails nothing: a number of another
+// width is written in the setting's type when it fits there, anything else leaves the setting cleared.
 extern "C" int ddm_BuildDefaultSettings(DriverContext* context, void* settings, void* printerData,
                                         LPCWSTR printerName);
 // 1 with the dmFields mask for the purpose on this system; 0 with mask 0 for an unknown system class.

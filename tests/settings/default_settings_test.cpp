@@ -170,11 +170,11 @@ TEST(DefaultSettings, EveryFailedGroupShowsAndUnstoredIdsAreSkipped) {
   EXPECT_EQ(Read(settings, printerData, 4098), 1);
   EXPECT_EQ(Read(settings, printerData, 2491), 0);  // the neighbouring bit is untouched
 
-  // A text model default for duplex fails group 4, although group 12 comes last and builds.
-  ModelContext wrongType(Model(0, R"(,
-    {"type": 14, "id": 3, "name": "Text", "value": {"t": 6, "s": "sideways"}},
-    {"type": 4, "id": 16, "name": "Duplex", "listShape": 2, "default": 1, "options": [3]})"));
-  EXPECT_EQ(ddm_BuildDefaultSettings(wrongType.get(), settings.data(), printerData.data(), u"P"), 0);
+  // A model default that cannot be read fails group 4, although group 12 comes last and builds.
+  ModelContext unreadable(Model(0, R"(,
+    {"type": 14, "id": 3, "name": "Simplex", "value": {"t": 3, "v": 1}},
+    {"type": 4, "id": 16, "name": "Duplex", "listShape": 2, "default": 2, "options": [3]})"));
+  EXPECT_EQ(ddm_BuildDefaultSettings(unreadable.get(), settings.data(), printerData.data(), u"P"), 0);
   EXPECT_EQ(Read(settings, printerData, 1793), 21016);  // the other groups were still built
   EXPECT_EQ(Read(settings, printerData, 8202), 5440);
 
@@ -183,6 +183,41 @@ TEST(DefaultSettings, EveryFailedGroupShowsAndUnstoredIdsAreSkipped) {
   EXPECT_EQ(ddm_BuildDefaultSettings(empty.get(), settings.data(), printerData.data(), u"P"), 1);
   EXPECT_EQ(Read(settings, printerData, 8), 0);
   EXPECT_EQ(Read(settings, printerData, 4), 220);
+}
+
+// A model record of the wrong shape refuses neither the defaults nor the rest of its group: a number of another
+// width is taken in the setting's own type when it fits there (the records equal those of the fitting record),
+// anything else leaves the setting cleared (the records equal those of a model without the feature).
+TEST(DefaultSettings, AModelDefaultOfTheWrongShapeIsTakenAsItsNumberOrSkipped) {
+  struct Case {
+    const char* name;
+    WORD id;
+    const char* value;    // the model default's typed value
+    const char* fitting;  // the value whose records it must give; null: those of no such feature
+  } const cases[] = {
+      {"a byte for the 16-bit duplex", 16, R"({"t": 8, "v": 2})", R"({"t": 2, "v": 2})"},
+      {"a flag for the 16-bit duplex", 16, R"({"t": 1, "v": 1})", R"({"t": 2, "v": 1})"},
+      {"a negative number for the byte of 320", 320, R"({"t": 2, "v": -1})", nullptr},
+      {"a number too wide for the byte of 320", 320, R"({"t": 5, "v": 300})", nullptr},
+      {"a text for the duplex", 16, R"({"t": 6, "s": "sideways"})", nullptr},
+      {"a number for the text of 338", 338, R"({"t": 2, "v": 1})", nullptr},
+  };
+  const auto feature = [](WORD id, const char* value) {
+    return std::string(R"(,
+      {"type": 14, "id": 3, "name": "Odd", "value": )") + value + R"(},
+      {"type": 4, "id": )" + std::to_string(id) + R"(, "name": "Odd", "listShape": 2, "default": 1, "options": [3]})";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelContext odd(Model(0, feature(c.id, c.value)));
+    ModelContext fitting(Model(0, c.fitting != nullptr ? feature(c.id, c.fitting) : std::string()));
+    std::vector<BYTE> settings(kSettingsRecordSize), printerData(kPrinterDataSize);
+    std::vector<BYTE> expectedSettings(kSettingsRecordSize), expectedPrinterData(kPrinterDataSize);
+    EXPECT_EQ(ddm_BuildDefaultSettings(odd.get(), settings.data(), printerData.data(), u"P"), 1);
+    ASSERT_EQ(ddm_BuildDefaultSettings(fitting.get(), expectedSettings.data(), expectedPrinterData.data(), u"P"), 1);
+    EXPECT_EQ(settings, expectedSettings);
+    EXPECT_EQ(printerData, expectedPrinterData);
+  }
 }
 
 // The application record names the test program itself ("*" matches a part of the upper-cased name).
