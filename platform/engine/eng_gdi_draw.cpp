@@ -849,7 +849,8 @@ struct SourceImage {
 BOOL ImageBlt(PrinterDc* dc, SourceImage& image, RECTL target, RECTL source, DWORD rop)
 {
   ClipHolder clip(dc->state);
-  if (!clip.visible || target.left >= target.right || target.top >= target.bottom) return TRUE;
+  if (!clip.visible || target.left == target.right || target.top == target.bottom) return TRUE;
+  // A target with right < left or bottom < top mirrors the image: the driver gets it as it is, stretched.
   const bool sameSize = target.right - target.left == source.right - source.left &&
                         target.bottom - target.top == source.bottom - source.top;
   BrushHolder brush(dc, UsesPattern(rop) ? dc->state.brush : nullptr, dc->state.bkColour);
@@ -1053,7 +1054,8 @@ WINBASEAPI int StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, in
   // A bottom-up DIB counts its source rows from the bottom.
   const LONG top = info->bmiHeader.biHeight > 0 ? height - ySrc - srcHeight : ySrc;
   const RECTL source{xSrc, top, xSrc + srcWidth, top + srcHeight};
-  const RECTL target = front_RectToDevice(dc->state, xDest, yDest, xDest + destWidth, yDest + destHeight);
+  // The corners keep their order: a negative width or height mirrors the picture.
+  const RECTL target = CornersToDevice(dc->state, xDest, yDest, destWidth, destHeight);
   return ImageBlt(dc, image, target, source, rop) ? srcHeight : 0;
 }
 
