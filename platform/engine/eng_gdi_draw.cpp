@@ -738,15 +738,18 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   FrontObject back{};
   back.kind = FrontKind::Brush;
   back.colour = s.bkColour;
+  // The opaque rectangle: the one the call gives, else, in the opaque background mode, the text's background box.
+  const bool opaqueRect = (options & ETO_OPAQUE) != 0 && rect != nullptr;
+  const bool opaqueBox = !opaqueRect && s.bkMode == OPAQUE && str != nullptr && count > 0;
+  if (opaqueBox) opaque = str->rclBkGround;
   BrushHolder foreBrush(dc, &fore, s.bkColour);
-  BrushHolder backBrush(dc, (options & ETO_OPAQUE) != 0 ? &back : nullptr, s.bkColour);
+  BrushHolder backBrush(dc, (options & ETO_OPAQUE) != 0 || opaqueBox ? &back : nullptr, s.bkColour);
   POINTL brushOrigin{0, 0};
   if (str != nullptr) {
     auto fn = Driver<PFN_DrvTextOut>(dc, INDEX_DrvTextOut);
     plat_EnterDevice(dc->hdev);
-    ok = fn != nullptr && fn(dc->surface, str, font, clip.clip, nullptr,
-                             (options & ETO_OPAQUE) != 0 && rect != nullptr ? &opaque : nullptr, foreBrush.brush,
-                             backBrush.brush, &brushOrigin, R2_COPYPEN | (R2_COPYPEN << 8));
+    ok = fn != nullptr && fn(dc->surface, str, font, clip.clip, nullptr, opaqueRect || opaqueBox ? &opaque : nullptr,
+                             foreBrush.brush, backBrush.brush, &brushOrigin, R2_COPYPEN | (R2_COPYPEN << 8));
     plat_LeaveDevice(dc->hdev);
     plat_DeleteString(str);
   } else {

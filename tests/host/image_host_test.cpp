@@ -3,13 +3,11 @@
 // colours of each picture are read from it.
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
-#include "tools/jobdump/page_raster.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -55,17 +53,10 @@ TEST_F(ImageHost, APictureDrawnWithANegativeExtentIsMirrored)
   const Outcome run = Run("mirror", Args("mirror", {"--script", path}));
   ASSERT_EQ(run.Exit(), 0) << run.err;
 
-  const std::string pages = dir_ + "/pages";
-  std::filesystem::create_directories(pages);
-  const Outcome view = hostfx::RunProgram(MIREL_JOBDUMP, {"--png", pages, "--dpi", std::to_string(kDpi),
-                                                          dir_ + "/mirror.prn"},
-                                          dir_ + "/view.out", dir_ + "/view.err");
-  ASSERT_EQ(view.Exit(), 0) << view.err;
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  ASSERT_EQ(view_ReadPng(pages + "/page-001.png", width, height, rgb), "");
+  const Picture page = ViewPage("mirror", kDpi);
+  ASSERT_FALSE(page.rgb.empty());
   const auto at = [&](int x, int y) {
-    const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+    const std::uint8_t* p = page.At(x, y);
     return Rgb{p[0], p[1], p[2]};
   };
   for (const Case& c : cases) {

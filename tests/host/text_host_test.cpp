@@ -1,5 +1,8 @@
-// Text in the printer's resident faces as the printer is told it: a bold or italic face the application asks
-// for is selected by its styled id (DA), the printer drawing the style.
+// Text as the printer is told it and as the page shows it: a bold or italic resident face the application asks
+// for is selected by its styled id (DA), the printer drawing the style; text in the opaque background mode
+// stands on a box of the background colour.
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,9 +14,9 @@ namespace { namespace MIREL_UNITY_ID {
 using hostfx::Operators;
 using hostfx::Outcome;
 
-using DeviceTextHost = hostfx::HostFixture;
+using TextHost = hostfx::HostFixture;
 
-TEST_F(DeviceTextHost, BoldAndItalicResidentFacesAreSelectedByTheirStyledIds)
+TEST_F(TextHost, BoldAndItalicResidentFacesAreSelectedByTheirStyledIds)
 {
   // The sample's faces: "Mirel Serif" id 200, "Mirel Mono" id 300 (hexadecimal). Italic sets bit 3, bold adds
   // 48, and DA carries the id with bit 0 set.
@@ -39,6 +42,43 @@ TEST_F(DeviceTextHost, BoldAndItalicResidentFacesAreSelectedByTheirStyledIds)
   for (size_t i = 0; i < selected.size(); ++i) {
     SCOPED_TRACE(cases[i].line);
     EXPECT_EQ(selected[i], cases[i].selected);
+  }
+}
+
+// White text on a navy background box: in a downloaded face and in a resident one. The box is the text's
+// background (its advance run, ascent to descent), filled before the glyphs; transparent text has none.
+TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
+{
+  struct Case {
+    const char* mode;
+    bool box;
+  };
+  const Case cases[] = {{"opaque", true}, {"transparent", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string tag = std::string("bk-") + c.mode;
+    const std::string path = dir_ + "/" + tag + ".script";
+    std::ofstream(path) << "textcolor 255 255 255\nbkcolor 0 0 128\nbkmode " << c.mode
+                        << "\nalign left baseline\nfont \"Sans\" 12\ntext 72 100 \"White on navy\"\n"
+                           "font \"Mirel Sans\" 12\ntext 72 200 \"White on navy\"\n";
+    const Outcome run = Run(tag, Args(tag, {"--script", path}));
+    ASSERT_EQ(run.Exit(), 0) << run.err;
+    const std::vector<std::string> fills = Operators(run.out, "AM");
+    EXPECT_EQ(std::count(fills.begin(), fills.end(), "AM target=2 kind=4 colour=000080"), c.box ? 2 : 0) << run.out;
+
+    const Picture page = ViewPage(tag, 72);
+    ASSERT_FALSE(page.rgb.empty());
+    // Navy pixels in the band of each line, from its baseline up to the ascent of 12 points.
+    for (const int baseline : {100, 200}) {
+      int navy = 0;
+      for (int y = baseline - 10; y < baseline; ++y) {
+        for (int x = 72; x < 150; ++x) {
+          const std::uint8_t* p = page.At(x, y);
+          navy += p[0] == 0 && p[1] == 0 && p[2] == 128 ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(navy > 300, c.box) << "line at " << baseline << ": " << navy << " navy pixels";
+    }
   }
 }
 
