@@ -1,6 +1,6 @@
 // Text as the printer is told it and as the page shows it: a bold or italic resident face the application asks
 // for is selected by its styled id (DA), the printer drawing the style; text in the opaque background mode
-// stands on a box of the background colour.
+// stands on a box of the background colour; underlined and struck-out text carries its bars across the spaces.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -79,6 +79,40 @@ TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
       }
       EXPECT_EQ(navy > 300, c.box) << "line at " << baseline << ": " << navy << " navy pixels";
     }
+  }
+}
+
+// Underline and strikeout go to the printer as filled bars along the line; between two words (three spaces,
+// no ink of their own) the page shows the underline below the baseline and the strikeout above it.
+TEST_F(TextHost, UnderlineAndStrikeoutBarsRunAcrossTheLine)
+{
+  constexpr int kDpi = 300;
+  struct Case {
+    const char* flag;
+    bool below, above;
+  };
+  const Case cases[] = {{"", false, false}, {"underline", true, false}, {"strikeout", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    const std::string tag = std::string("bar-") + c.flag;
+    const std::string path = dir_ + "/" + tag + ".script";
+    std::ofstream(path) << "bkmode transparent\nalign left baseline\nfont \"Sans\" 12 " << c.flag
+                        << "\ntext 72 100 \"A   B\"\n";
+    const Outcome run = Run(tag, Args(tag, {"--script", path}));
+    ASSERT_EQ(run.Exit(), 0) << run.err;
+    EXPECT_EQ(Operators(run.out, "CG").size(), c.below || c.above ? 1u : 0u) << run.out;
+    const Picture page = ViewPage(tag, kDpi);
+    ASSERT_FALSE(page.rgb.empty());
+    // Dark pixels in the gap (83 to 87 points across) within 3 points below and 5 points above the baseline.
+    const auto dark = [&](int fromPoint, int toPoint) {
+      int n = 0;
+      for (int y = fromPoint * kDpi / 72; y < toPoint * kDpi / 72; ++y) {
+        for (int x = 83 * kDpi / 72; x < 87 * kDpi / 72; ++x) n += page.At(x, y)[0] < 128 ? 1 : 0;
+      }
+      return n;
+    };
+    EXPECT_EQ(dark(100, 103) > 0, c.below);
+    EXPECT_EQ(dark(95, 100) > 0, c.above);
   }
 }
 
