@@ -229,7 +229,7 @@ bool Script::Font(Reader& r)
 {
   std::string face;
   double size = 0;
-  if (!r.Word(face) || !r.Number(size) || size <= 0 || size > 1000) return r.Fail("font FACE SIZE [bold] [italic]");
+  if (!r.Word(face) || !r.Number(size) || size <= 0 || size > 1000) return r.Fail("font FACE SIZE [bold] [italic] [underline] [strikeout]");
   LOGFONTW lf{};
   lf.lfHeight = -static_cast<LONG>(std::lround(size * kUnitsPerPoint));
   lf.lfWeight = 400;
@@ -238,6 +238,8 @@ bool Script::Font(Reader& r)
     (void)r.Word(flag);
     if (flag == "bold") lf.lfWeight = 700;
     else if (flag == "italic") lf.lfItalic = 1;
+    else if (flag == "underline") lf.lfUnderline = 1;
+    else if (flag == "strikeout") lf.lfStrikeOut = 1;
     else return r.Fail(script_Shown(flag) + " is not a font flag");
   }
   const std::u16string wide = Widen(face);

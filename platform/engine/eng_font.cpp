@@ -786,6 +786,21 @@ BOOL DeviceAdvances(EngFont* font, const HGLYPH* phg, ULONG count, POINTFIX* adv
   return TRUE;
 }
 
+// The simulations a device face is realised with: bold for a heavy weight and italic for a slant the face does
+// not have itself, each only when the driver offers that simulation in the face's IFIMETRICS (the printer then
+// draws it; the font transform stays upright).
+FLONG DeviceSimulations(const LOGFONTW& lf, const IFIMETRICS& ifi)
+{
+  if (ifi.dpFontSim <= 0 || static_cast<ULONG>(ifi.dpFontSim) + sizeof(FONTSIM) > ifi.cjThis) return 0;
+  FONTSIM sim;
+  std::memcpy(&sim, reinterpret_cast<const BYTE*>(&ifi) + ifi.dpFontSim, sizeof sim);
+  const bool bold = lf.lfWeight >= kBoldWeight && (ifi.fsSelection & FM_SEL_BOLD) == 0;
+  const bool italic = lf.lfItalic != 0 && (ifi.fsSelection & FM_SEL_ITALIC) == 0;
+  const PTRDIFF offered = bold && italic ? sim.dpBoldItalic : bold ? sim.dpBold : italic ? sim.dpItalic : 0;
+  if (offered == 0) return 0;
+  return (bold ? FO_SIM_BOLD : 0) | (italic ? FO_SIM_ITALIC : 0);
+}
+
 }  // namespace
 
 WINBASEAPI FONTOBJ* plat_CreateDeviceFont(HDEV hdev, ULONG iFace, const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
@@ -814,11 +829,12 @@ WINBASEAPI FONTOBJ* plat_CreateDeviceFont(HDEV hdev, ULONG iFace, const LOGFONTW
   double m[4] = {};
   const double em = FontMatrix(*plf, upem, double(ifi->fwdWinAscender) + double(ifi->fwdWinDescender),
                                ifi->fwdAveCharWidth, dpiY, false, pxfWorld, m);
+  const FLONG simulations = DeviceSimulations(*plf, *ifi);
   EngFont* font = NewFont(data, m, em, dpiX, dpiY, ifi->fwdMaxCharInc);
   if (font == nullptr) return nullptr;
   FONTOBJ& o = font->obj;
   o.iFace = iFace;
-  o.flFontType = FO_TYPE_DEVICE;
+  o.flFontType = FO_TYPE_DEVICE | simulations;
   return &font->obj;
 }
 

@@ -649,6 +649,29 @@ FONTOBJ* front_RealizeFont(FrontDc* any)
 
 namespace {
 
+// The underline and strikeout bars of a string in a font that asks for them: along the string's advance run,
+// where the face puts them and as thick (at least a pixel), for the driver as extra rectangles ending with an
+// all-zero one. Only text along the x axis has bars that are rectangles.
+std::vector<RECTL> TextBars(const LOGFONTW& lf, FONTOBJ* font, const STROBJ& str, POINTL baseline)
+{
+  std::vector<RECTL> bars;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+  XFORML fx{};
+  if ((lf.lfUnderline == 0 && lf.lfStrikeOut == 0) || ifi == nullptr || str.cGlyphs == 0) return bars;
+  (void)XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &fx);
+  if (fx.eM22 == 0 || fx.eM12 != 0 || fx.eM21 != 0) return bars;
+  const auto bar = [&](FWORD position, FWORD size) {
+    // Font units, y up, to device pixels, y down: the bar's top lies `position` above the baseline.
+    const LONG top = baseline.y + static_cast<LONG>(std::lround(position * fx.eM22));
+    const LONG thickness = std::max<LONG>(1, static_cast<LONG>(std::lround(std::fabs(size * fx.eM22))));
+    bars.push_back(RECTL{str.rclBkGround.left, top, str.rclBkGround.right, top + thickness});
+  };
+  if (lf.lfUnderline != 0) bar(ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
+  if (lf.lfStrikeOut != 0) bar(ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
+  bars.push_back(RECTL{0, 0, 0, 0});
+  return bars;
+}
+
 BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx)
 {
   constexpr UINT kMaxGlyphs = 0x10000;
@@ -738,15 +761,21 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   FrontObject back{};
   back.kind = FrontKind::Brush;
   back.colour = s.bkColour;
+  // The opaque rectangle: the one the call gives, else, in the opaque background mode, the text's background box.
+  const bool opaqueRect = (options & ETO_OPAQUE) != 0 && rect != nullptr;
+  const bool opaqueBox = !opaqueRect && s.bkMode == OPAQUE && str != nullptr && count > 0;
+  if (opaqueBox) opaque = str->rclBkGround;
+  const std::vector<RECTL> extra = str != nullptr && s.font != nullptr ? TextBars(s.font->font, font, *str, origin)
+                                                                      : std::vector<RECTL>{};
   BrushHolder foreBrush(dc, &fore, s.bkColour);
-  BrushHolder backBrush(dc, (options & ETO_OPAQUE) != 0 ? &back : nullptr, s.bkColour);
+  BrushHolder backBrush(dc, (options & ETO_OPAQUE) != 0 || opaqueBox ? &back : nullptr, s.bkColour);
   POINTL brushOrigin{0, 0};
   if (str != nullptr) {
     auto fn = Driver<PFN_DrvTextOut>(dc, INDEX_DrvTextOut);
     plat_EnterDevice(dc->hdev);
-    ok = fn != nullptr && fn(dc->surface, str, font, clip.clip, nullptr,
-                             (options & ETO_OPAQUE) != 0 && rect != nullptr ? &opaque : nullptr, foreBrush.brush,
-                             backBrush.brush, &brushOrigin, R2_COPYPEN | (R2_COPYPEN << 8));
+    ok = fn != nullptr && fn(dc->surface, str, font, clip.clip, extra.empty() ? nullptr : const_cast<RECTL*>(extra.data()),
+                             opaqueRect || opaqueBox ? &opaque : nullptr,
+                             foreBrush.brush, backBrush.brush, &brushOrigin, R2_COPYPEN | (R2_COPYPEN << 8));
     plat_LeaveDevice(dc->hdev);
     plat_DeleteString(str);
   } else {
@@ -849,7 +878,8 @@ struct SourceImage {
 BOOL ImageBlt(PrinterDc* dc, SourceImage& image, RECTL target, RECTL source, DWORD rop)
 {
   ClipHolder clip(dc->state);
-  if (!clip.visible || target.left >= target.right || target.top >= target.bottom) return TRUE;
+  if (!clip.visible || target.left == target.right || target.top == target.bottom) return TRUE;
+  // A target with right < left or bottom < top mirrors the image: the driver gets it as it is, stretched.
   const bool sameSize = target.right - target.left == source.right - source.left &&
                         target.bottom - target.top == source.bottom - source.top;
   BrushHolder brush(dc, UsesPattern(rop) ? dc->state.brush : nullptr, dc->state.bkColour);
@@ -1053,7 +1083,8 @@ WINBASEAPI int StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, in
   // A bottom-up DIB counts its source rows from the bottom.
   const LONG top = info->bmiHeader.biHeight > 0 ? height - ySrc - srcHeight : ySrc;
   const RECTL source{xSrc, top, xSrc + srcWidth, top + srcHeight};
-  const RECTL target = front_RectToDevice(dc->state, xDest, yDest, xDest + destWidth, yDest + destHeight);
+  // The corners keep their order: a negative width or height mirrors the picture.
+  const RECTL target = CornersToDevice(dc->state, xDest, yDest, destWidth, destHeight);
   return ImageBlt(dc, image, target, source, rop) ? srcHeight : 0;
 }
 

@@ -152,10 +152,11 @@ DWORD NameBytes(const WCHAR* name) { return ((WideLength(name) + 1) * sizeof(WCH
 
 constexpr DWORD kSimulationBytes = sizeof(FONTSIM) + 3 * sizeof(FONTDIFF);
 
+// The fixed part, the two names (each padded to 4 bytes) and the simulations right after them: FONTSIM and
+// FONTDIFF hold nothing wider than 4 bytes.
 DWORD IfiBytes(const FaceValues& v)
 {
-  const DWORD names = sizeof(IFIMETRICS) + NameBytes(v.face) + NameBytes(v.family);
-  return static_cast<DWORD>(AlignUp(names)) + kSimulationBytes;
+  return sizeof(IFIMETRICS) + NameBytes(v.face) + NameBytes(v.family) + kSimulationBytes;
 }
 
 WCHAR WideOf(BYTE code)
@@ -171,7 +172,7 @@ void BuildIfi(const FaceValues& v, const FontMetricsReader& reader, const WORD* 
   const bool fixed = (v.pitchAndFamily & 0x0F) == 0;
   const DWORD faceAt = sizeof(IFIMETRICS);
   const DWORD familyAt = faceAt + NameBytes(v.face);
-  const DWORD simAt = static_cast<DWORD>(AlignUp(familyAt + NameBytes(v.family)));
+  const DWORD simAt = familyAt + NameBytes(v.family);
   ifi.cjThis = simAt + kSimulationBytes;
   ifi.dpwszFaceName = faceAt;
   ifi.dpwszFamilyName = familyAt;
@@ -268,6 +269,7 @@ void BuildIfi(const FaceValues& v, const FontMetricsReader& reader, const WORD* 
   plain.fwdMaxCharInc = ifi.fwdMaxCharInc;
   plain.ptlCaret = ifi.ptlCaret;
   FONTDIFF bold = plain;
+  // Weights stop at 1000: a face of 800 or more is simply as heavy as a weight goes when made bold.
   bold.usWinWeight = static_cast<USHORT>(std::min<LONG>(ifi.usWinWeight + kBoldExtraWeight, kWeightMax));
   bold.bWeight = static_cast<BYTE>(bold.usWinWeight / 100 + 1);
   bold.fsSelection |= FM_SEL_BOLD;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "render/draw/cmp_binding.h"
@@ -25,6 +27,7 @@ constexpr ULONG kSmallCxMaxHighRes = 333;
 // Header item 26's bit that asks for outlines always is read by the caller; a unit of the page transform is
 // 72 per inch give or take 0.0108, compared in 1/10000.
 constexpr LONG kScaleTolerance = 108;
+constexpr LONG kScaleUnits = 10000;
 constexpr LONG kPointsPerInch = 72;
 constexpr MIX kHintMix = 13;
 
@@ -275,9 +278,11 @@ int txt_IsScaledPage(const FLOAT m[6], LONG xResolution, LONG yResolution)
 {
   const double a = std::fabs(static_cast<double>(m[0]) * xResolution + static_cast<double>(m[2]) * yResolution);
   const double b = std::fabs(static_cast<double>(m[1]) * xResolution + static_cast<double>(m[3]) * yResolution);
+  // The unit is truncated to 1/10000 before it is compared, not the difference: 71.98915 is 719891, 109 off.
   const auto off = [](double v) {
-    const double d = std::fabs(v - kPointsPerInch) * 10000.0;
-    return d >= 2147483647.0 || static_cast<LONG>(d) > kScaleTolerance;
+    const double scaled = v * kScaleUnits;
+    if (scaled >= 2147483647.0) return true;
+    return std::llabs(static_cast<std::int64_t>(scaled) - std::int64_t{kPointsPerInch} * kScaleUnits) > kScaleTolerance;
   };
   return off(a) || off(b) ? 1 : 0;
 }

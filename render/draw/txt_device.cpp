@@ -24,9 +24,8 @@ constexpr WCHAR kYen = 0x00A5;
 constexpr WCHAR kNoBreakSpace = 0x00A0;
 constexpr WORD kBackslashCode = 0x5C;
 constexpr WORD kSpaceCode = 0x20;
-constexpr WCHAR kSymbolLow = 0xF000;
-constexpr WCHAR kSymbolHigh = 0xF0FF;
-constexpr WORD kSymbolMask = 0x0FFF;
+constexpr WCHAR kPrivateLast = 0xEFFF;  // characters above it are cut to their low 12 bits
+constexpr WORD kPrivateMask = 0x0FFF;
 
 void SetMatrix(FONTOBJ* font, DeviceTextPlan* plan)
 {
@@ -75,7 +74,7 @@ WORD txt_DeviceCode(BYTE charset, WCHAR wc)
     if (wc == kNoBreakSpace) return kSpaceCode;
     return wc;
   }
-  if (charset == kCharsetSymbol && wc >= kSymbolLow && wc <= kSymbolHigh) return wc & kSymbolMask;
+  if (wc > kPrivateLast) return wc & kPrivateMask;
   return wc;
 }
 

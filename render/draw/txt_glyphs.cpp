@@ -88,6 +88,8 @@ bool OffsetExpressible(const CommandContext* ctx, std::int64_t offset)
 int DrawGlyphsCached(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
 {
   CommandContext* ctx = call.job.ctx;
+  // A stored glyph is known by its glyph handle and the font's whole identifier: a character can have several
+  // glyphs (and glyph-index text none), and two fonts may share the low 16 bits of their identifiers.
   const DWORD fontKey = call.job.font->iUniq;
   const BYTE wanted = call.outlines ? txt_OutlineKind(call.job.in, call.job.textColour) : kGlyphKindBitmap;
   std::vector<BYTE> record;

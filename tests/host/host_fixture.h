@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/jobdump/page_raster.h"
 #include "win/layer.h"
 #include "win/windows.h"
 
@@ -279,6 +281,26 @@ class HostFixture : public ::testing::Test {
     }
     ClosePrinter(h);
     return file;
+  }
+
+  // A page of the job <dir>/<tag>.prn as the job viewer draws it at `dpi` (page 1 is the first).
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;  // rows of red, green, blue
+    [[nodiscard]] const std::uint8_t* At(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+  };
+  [[nodiscard]] Picture ViewPage(const std::string& tag, int dpi, int page = 1) const
+  {
+    const std::string pages = dir_ + "/" + tag + "-view";
+    std::filesystem::create_directories(pages);
+    const Outcome view = RunProgram(MIREL_JOBDUMP, {"--png", pages, "--dpi", std::to_string(dpi), dir_ + "/" + tag + ".prn"},
+                                    dir_ + "/" + tag + ".view", dir_ + "/" + tag + ".viewerr");
+    EXPECT_EQ(view.Exit(), 0) << view.err;
+    char name[32];
+    std::snprintf(name, sizeof name, "/page-%03d.png", page);
+    Picture p;
+    EXPECT_EQ(view_ReadPng(pages + name, p.width, p.height, p.rgb), "") << name;
+    return p;
   }
 
   std::string dir_;

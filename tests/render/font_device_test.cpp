@@ -231,7 +231,8 @@ TEST_F(DeviceFonts, RecordsCarryIfiMetricsWidthsAndKerning)
   EXPECT_EQ(IfiName(ifi, ifi->dpwszFamilyName), u"Sans");
   EXPECT_EQ(IfiName(ifi, ifi->dpwszStyleName), u"");
   EXPECT_EQ(ifi->dpwszFamilyName, 192 + 16);  // "Sans A" and its terminator: 14 bytes, padded to 16
-  EXPECT_EQ(ifi->cjThis, static_cast<ULONG>(ifi->dpFontSim) + sizeof(FONTSIM) + 3 * sizeof(FONTDIFF));
+  EXPECT_EQ(ifi->dpFontSim, 192 + 16 + 12);  // right after "Sans" and its terminator, padded to 12
+  EXPECT_EQ(ifi->cjThis, static_cast<ULONG>(ifi->dpFontSim) + 72);  // FONTSIM and three FONTDIFF
   EXPECT_EQ(ifi->flInfo, FM_INFO_RIGHT_HANDED | FM_INFO_NOT_CONTIGUOUS | FM_INFO_ARB_XFORMS);
   EXPECT_EQ(ifi->jWinPitchAndFamily, kFamilySwiss | kPitchVariable);
   EXPECT_EQ(ifi->usWinWeight, 400);  // 0 in the record
@@ -600,8 +601,11 @@ TEST(DeviceRuns, CodesByCharset)
       {"no-break space in a SHIFTJIS face", kCharsetShiftJis, 0x00A0, 0x20},
       {"yen elsewhere", kCharsetAnsi, 0x00A5, 0xA5},
       {"a private symbol in a SYMBOL face", kCharsetSymbol, 0xF041, 0x041},
-      {"a private character in another face", kCharsetAnsi, 0xF041, 0xF041},
-      {"past the symbols", kCharsetSymbol, 0xF141, 0xF141},
+      {"a private character in another face", kCharsetAnsi, 0xF041, 0x041},
+      {"past the symbols", kCharsetSymbol, 0xF141, 0x141},
+      {"the last character kept", kCharsetAnsi, 0xEFFF, 0xEFFF},
+      {"a full-width form outside SHIFTJIS", kCharsetGb2312, 0xFF21, 0xF21},
+      {"a full-width form in a SHIFTJIS face", kCharsetShiftJis, 0xFF21, 0xFF21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

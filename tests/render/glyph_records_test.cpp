@@ -273,6 +273,29 @@ TEST(GlyphDecisions, OutlinesOrBitmaps)
   EXPECT_EQ(txt_OutlineKind(in, 0x0000FF), kGlyphKindOutline);
 }
 
+TEST(GlyphDecisions, ScaledPageComparesTheTruncatedUnit)
+{
+  // A pixel at 600 dpi is 72 / 600 units; the unit along x is truncated to 1/10000 and then compared with 72.
+  struct Case {
+    const char* name;
+    double unit;  // m11 x 600
+    int scaled;
+  };
+  const Case cases[] = {
+      {"exactly 72", 72.0, 0},
+      {"0.0108 above, truncated", 72.01085, 0},
+      {"0.0109 above", 72.01095, 1},
+      {"below: 719892 is 108 off", 71.98925, 0},
+      {"below: 719891 is 109 off, though the difference is 0.01085", 71.98915, 1},
+      {"half size (4-up)", 36.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FLOAT page[6] = {static_cast<FLOAT>(c.unit / 600), 0, 0, -0.12f, 0, 0};
+    EXPECT_EQ(txt_IsScaledPage(page, 600, 600), c.scaled);
+  }
+}
+
 TEST(GlyphDecisions, OutlineHintNeedsEveryCondition)
 {
   EngineFont small(-80);  // 80 pixels through the font, 9.6 through the page

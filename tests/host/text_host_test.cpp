@@ -1,0 +1,121 @@
+// Text as the printer is told it and as the page shows it: a bold or italic resident face the application asks
+// for is selected by its styled id (DA), the printer drawing the style; text in the opaque background mode
+// stands on a box of the background colour; underlined and struck-out text carries its bars across the spaces.
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace { namespace MIREL_UNITY_ID {
+
+using hostfx::Operators;
+using hostfx::Outcome;
+
+using TextHost = hostfx::HostFixture;
+
+TEST_F(TextHost, BoldAndItalicResidentFacesAreSelectedByTheirStyledIds)
+{
+  // The sample's faces: "Mirel Serif" id 200, "Mirel Mono" id 300 (hexadecimal). Italic sets bit 3, bold adds
+  // 48, and DA carries the id with bit 0 set.
+  struct Case {
+    const char* line;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"font \"Mirel Serif\" 12", "DA font=513"},              // 0x201
+      {"font \"Mirel Serif\" 12 bold", "DA font=561"},         // 0x231
+      {"font \"Mirel Mono\" 12 italic", "DA font=777"},        // 0x309
+      {"font \"Mirel Mono\" 12 bold italic", "DA font=825"},  // 0x339
+  };
+  std::string script = "align left baseline\nbkmode transparent\n";
+  int y = 100;
+  for (const Case& c : cases) script += std::string(c.line) + "\ntext 72 " + std::to_string(y += 30) + " \"Styled\"\n";
+  const std::string path = dir_ + "/styles.script";
+  std::ofstream(path) << script;
+  const Outcome run = Run("styles", Args("styles", {"--script", path}));
+  ASSERT_EQ(run.Exit(), 0) << run.err;
+  const std::vector<std::string> selected = Operators(run.out, "DA");
+  ASSERT_EQ(selected.size(), std::size(cases)) << run.out;
+  for (size_t i = 0; i < selected.size(); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    EXPECT_EQ(selected[i], cases[i].selected);
+  }
+}
+
+// White text on a navy background box: in a downloaded face and in a resident one. The box is the text's
+// background (its advance run, ascent to descent), filled before the glyphs; transparent text has none.
+TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
+{
+  struct Case {
+    const char* mode;
+    bool box;
+  };
+  const Case cases[] = {{"opaque", true}, {"transparent", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string tag = std::string("bk-") + c.mode;
+    const std::string path = dir_ + "/" + tag + ".script";
+    std::ofstream(path) << "textcolor 255 255 255\nbkcolor 0 0 128\nbkmode " << c.mode
+                        << "\nalign left baseline\nfont \"Sans\" 12\ntext 72 100 \"White on navy\"\n"
+                           "font \"Mirel Sans\" 12\ntext 72 200 \"White on navy\"\n";
+    const Outcome run = Run(tag, Args(tag, {"--script", path}));
+    ASSERT_EQ(run.Exit(), 0) << run.err;
+    const std::vector<std::string> fills = Operators(run.out, "AM");
+    EXPECT_EQ(std::count(fills.begin(), fills.end(), "AM target=2 kind=4 colour=000080"), c.box ? 2 : 0) << run.out;
+
+    const Picture page = ViewPage(tag, 72);
+    ASSERT_FALSE(page.rgb.empty());
+    // Navy pixels in the band of each line, from its baseline up to the ascent of 12 points.
+    for (const int baseline : {100, 200}) {
+      int navy = 0;
+      for (int y = baseline - 10; y < baseline; ++y) {
+        for (int x = 72; x < 150; ++x) {
+          const std::uint8_t* p = page.At(x, y);
+          navy += p[0] == 0 && p[1] == 0 && p[2] == 128 ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(navy > 300, c.box) << "line at " << baseline << ": " << navy << " navy pixels";
+    }
+  }
+}
+
+// Underline and strikeout go to the printer as filled bars along the line; between two words (three spaces,
+// no ink of their own) the page shows the underline below the baseline and the strikeout above it.
+TEST_F(TextHost, UnderlineAndStrikeoutBarsRunAcrossTheLine)
+{
+  constexpr int kDpi = 300;
+  struct Case {
+    const char* flag;
+    bool below, above;
+  };
+  const Case cases[] = {{"", false, false}, {"underline", true, false}, {"strikeout", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    const std::string tag = std::string("bar-") + c.flag;
+    const std::string path = dir_ + "/" + tag + ".script";
+    std::ofstream(path) << "bkmode transparent\nalign left baseline\nfont \"Sans\" 12 " << c.flag
+                        << "\ntext 72 100 \"A   B\"\n";
+    const Outcome run = Run(tag, Args(tag, {"--script", path}));
+    ASSERT_EQ(run.Exit(), 0) << run.err;
+    EXPECT_EQ(Operators(run.out, "CG").size(), c.below || c.above ? 1u : 0u) << run.out;
+    const Picture page = ViewPage(tag, kDpi);
+    ASSERT_FALSE(page.rgb.empty());
+    // Dark pixels in the gap (83 to 87 points across) within 3 points below and 5 points above the baseline.
+    const auto dark = [&](int fromPoint, int toPoint) {
+      int n = 0;
+      for (int y = fromPoint * kDpi / 72; y < toPoint * kDpi / 72; ++y) {
+        for (int x = 83 * kDpi / 72; x < 87 * kDpi / 72; ++x) n += page.At(x, y)[0] < 128 ? 1 : 0;
+      }
+      return n;
+    };
+    EXPECT_EQ(dark(100, 103) > 0, c.below);
+    EXPECT_EQ(dark(95, 100) > 0, c.above);
+  }
+}
+
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
+}  // namespace
