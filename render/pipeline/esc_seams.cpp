@@ -6,6 +6,7 @@
 #include "render/pipeline/job_fax.h"
 #include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_pages.h"
+#include "render/pipeline/job_store.h"
 #include "render/pipeline/lay_transform.h"
 #include "render/pipeline/render_pdev.h"
 
@@ -33,15 +34,17 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
   LayMatrix m{};
   if (lay_StampTransform(&view, &layout, x, y, FALSE, &m) != 0) return -1;
   // The placement is in device units, y up from the paper's lower edge. The printer takes its page transform in
-  // page-description units, from the page's own printable corner, as every other page transform. A booklet's
-  // page is kept in the page's own drawing space and replayed onto its half of the sheet as its drawing is.
+  // page-description units, from the page's own printable corner, as every other page transform. A page whose
+  // transforms are kept for a replay (a booklet's page, a poster's tiles) stays in its own drawing space: the
+  // replay takes it onto the sheet, and into page-description units, as it does the page's drawing.
   CellLayout page{};
   const LayJobView pageView{view.duplex, 0, 0, 0, view.printedPages};
   if (lay_BuildCellLayout(&pageView, &layout, &page) != 0) return -1;
-  if (pdev->snapshot.booklet == 0) {
-    lay_ToPdlSpace(&page, &m);
-  } else {
+  const LONG kept = JOB_GROUP_OPEN | JOB_KEEP_TRANSFORM;
+  if ((pdev->job.pageStore & kept) == kept) {
     lay_ToPageSpace(&page, &m);
+  } else {
+    lay_ToPdlSpace(&page, &m);
   }
   const FLOAT transform[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   return job_SetPageTransform(pdev, transform);
