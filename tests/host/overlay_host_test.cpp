@@ -152,6 +152,8 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
       // A 2 x 2 poster: the page and the tiles over it enlarged together onto four sheets a page.
       {"poster on top", {"--set", "321=1", "--set", "296=514", "--set", "1288=1"}, 12, kTiled},
+      // A form registered from a booklet is its first page as drawn, the stamp with it.
+      {"form of a booklet, on top", {"--set", "336=1", "--set", "321=2", "--set", "1288=1"}, 1, kTiled},
   };
   std::vector<std::vector<std::string>> jobs;
   for (const Case& c : cases) jobs.push_back(Stamped(c.extra));
