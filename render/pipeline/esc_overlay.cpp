@@ -274,7 +274,8 @@ LONG esc_StampBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outS
       if (RestorePageTransform(pdev) != 0) return ESC_REFUSED;
     } else {
       const PrintSettingsSnapshot& snap = pdev->snapshot;
-      // Refused before anything changes: the transform, the clip and the brackets stay as they were.
+      // Refused before anything changes: the transform, the clip and the brackets stay as they were, so the
+      // page's own drawing after a refused bracket is not taken for overlay drawing.
       if (snap.stampOnTop == 0 && snap.stampBelow == 0 && snap.annotation == 0) return ESC_REFUSED;
       const bool wholeSheet = StampKeepsPageClip(snap) ||
                               (snap.booklet != 0 && snap.stampBelow != 0) || (snap.nup > 1 && snap.stampBelow != 0);

@@ -6,6 +6,8 @@
 #include "render/pipeline/job_fax.h"
 #include "render/pipeline/job_impose.h"
 #include "render/pipeline/job_pages.h"
+#include "render/pipeline/job_plan.h"
+#include "render/pipeline/job_store.h"
 #include "render/pipeline/lay_transform.h"
 #include "render/pipeline/render_pdev.h"
 
@@ -34,14 +36,18 @@ int esc_PlaceOverlayOrigin(RenderPdev* pdev, LONG x, LONG y)
   if (lay_StampTransform(&view, &layout, x, y, FALSE, &m) != 0) return -1;
   // The placement is in device units, y up from the paper's lower edge. The printer takes its page transform in
   // page-description units, from the page's own printable corner, as every other page transform. A booklet's
-  // page is kept in the page's own drawing space and replayed onto its half of the sheet as its drawing is.
+  // page or a poster's page whose transforms are kept for the replay stays in its own drawing space: the replay
+  // takes it onto its half or its tiles, and into page-description units, as it does the page's drawing. (Other
+  // kept transforms, the plug-in's, are replayed as they were recorded.)
   CellLayout page{};
   const LayJobView pageView{view.duplex, 0, 0, 0, view.printedPages};
   if (lay_BuildCellLayout(&pageView, &layout, &page) != 0) return -1;
-  if (pdev->snapshot.booklet == 0) {
-    lay_ToPdlSpace(&page, &m);
-  } else {
+  const LONG kept = JOB_GROUP_OPEN | JOB_KEEP_TRANSFORM;
+  const JobPlan plan = job_ReadPlan(pdev);
+  if ((pdev->job.pageStore & kept) == kept && (plan.booklet || plan.poster)) {
     lay_ToPageSpace(&page, &m);
+  } else {
+    lay_ToPdlSpace(&page, &m);
   }
   const FLOAT transform[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   return job_SetPageTransform(pdev, transform);

@@ -56,8 +56,8 @@ void FreeBlob(RenderPdev* pdev, BYTE** bytes)
 }
 
 // The insert sheet that ends the job: an empty page from its tray, on a sheet of its own (a printed front on
-// that tray keeps its back blank first). Whether the tray prints both sides is the imposition's question (not
-// built): below PDL 1.9.3 no blank back page is added.
+// that tray keeps its back blank first: a sheet break, or below PDL 1.9.3 an empty page when the cover tray and
+// the paper print both sides, the rule of every inserted sheet's back).
 int EmitInsertSheet(RenderPdev* pdev, const JobPlan& plan)
 {
   int result = job_ResetCommandState(pdev, 1);

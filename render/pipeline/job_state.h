@@ -14,7 +14,9 @@ constexpr LONG JOB_GEOMETRY_RESET = 0x0040;
 constexpr LONG JOB_PAGE_DRAWN = 0x0080;
 constexpr LONG JOB_ABORTED = 0x8000;
 
-// Zero-filled when a job is initialised; every counter is 32-bit.
+// Zero-filled when a job is initialised. Every counter is 32-bit, so that a job of more than 65535 sides or pages
+// keeps counting instead of wrapping (the sides and page-number escapes answer the whole count; the annotation
+// record's 16-bit page number takes its low half).
 struct JobState {
   LONG state;             // the bits above
   LONG pageStore;         // 0x8000 store open, 0x0001 group open, 0x02-0x20 kept records, 0x40/0x80/0x100 flags

@@ -132,7 +132,8 @@ class OverlayHost : public hostfx::HostFixture {
 
 // Built-in stamp 1 is its text, turned by its angle, in an ellipse at the page's centre. Below the page (the
 // default) it lies in the middle of each sheet at 1-up, and on every sheet of 2-up, 4-up and booklet layouts,
-// never in the sheet's top left corner. Over the page (1288 on) it is tiled over every sheet.
+// never in the sheet's top left corner. Over the page (1288 on) it is tiled over every sheet, a poster's
+// tiles included.
 TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
 {
   enum Where { kCentred, kOnSheet, kTiled };
@@ -149,6 +150,10 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       {"four-up", {"--set", "295=4"}, 1, kOnSheet},
       {"booklet", {"--set", "321=2"}, 2, kOnSheet},
       {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
+      // A 2 x 2 poster: the page and the tiles over it enlarged together onto four sheets a page.
+      {"poster on top", {"--set", "321=1", "--set", "296=514", "--set", "1288=1"}, 12, kTiled},
+      // A form registered from a booklet is its first page as drawn, the stamp with it.
+      {"form of a booklet, on top", {"--set", "336=1", "--set", "321=2", "--set", "1288=1"}, 1, kTiled},
   };
   std::vector<std::vector<std::string>> jobs;
   for (const Case& c : cases) jobs.push_back(Stamped(c.extra));

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -252,11 +254,16 @@ TEST(PluginMode, PagesAreRecordedAtMostAtVersion191)
 }
 
 // The page's file takes the output between the diversion and its end, and goes afterwards: after the plug-in
-// ran (here it cannot: no driver folder in this process) and when the page is given up half written.
+// ran (here it cannot: no driver folder in this process) and when the page is given up half written. A machine
+// root of its own: an earlier test's root may be gone, and with it the temporary folder.
 class PageDiversion : public ::testing::Test {
  protected:
   void SetUp() override
   {
+    char pattern[] = "/tmp/mirel-diversion-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ASSERT_TRUE(plat_SetRoot(root_.c_str()));
     ASSERT_TRUE(util_MakeTempFileName(base_));
     stream_ = out_CreateStream(nullptr);
     ASSERT_NE(stream_, nullptr);
@@ -277,9 +284,12 @@ class PageDiversion : public ::testing::Test {
     GlobalFree(state_.pageFile);
     GlobalFree(state_.resultFile);
     (void)DeleteFileW(base_);
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
   }
   static bool Exists(const std::u16string& name) { return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+  std::string root_;
   imagetest::PdevHarness h_;
   WCHAR base_[UTIL_TEMP_PATH_CHARS] = {};
   OutputStream* stream_ = nullptr;
