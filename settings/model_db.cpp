@@ -349,7 +349,6 @@ int DecodeString(ModelDatabase* r, const BYTE* bytes, WORD n, std::u16string* ou
   int status = AcquireSlot(r->pool, n, &slot);
   if (status != MDB_OK) return status;
   BYTE* scratch = r->pool->slots[slot].buffer;
-  std::memcpy(scratch, bytes, n);
   bool done = false;
   if (r->pool->resourceStrings && n >= mdbfmt::kResourceRefMinLength && bytes[n - 1] == 0) {
     WORD source = static_cast<WORD>(bytes[n - 5] | (bytes[n - 4] << 8));
@@ -650,7 +649,9 @@ void ReadTypeRows(ModelDatabase* dir, WORD type, RowIndex::Type* t)
     t->status = ReadRow(dir, &row);
     if (t->status == MDB_OK) t->rows.push_back(row);
   }
-  std::stable_sort(t->rows.begin(), t->rows.end(), [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
+  // Directories are written in id order; only another order needs the sort.
+  const auto byId = [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; };
+  if (!std::is_sorted(t->rows.begin(), t->rows.end(), byId)) std::stable_sort(t->rows.begin(), t->rows.end(), byId);
   t->read = true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/model_db.h"
@@ -53,6 +54,13 @@ struct RowIndex {
     std::vector<IndexRow> rows;  // readable rows by id; of equal ids the first row in the file comes first
   };
   Type types[mdbfmt::kTypeCount];
+  // The model reader's answers of mdb_ReadFeatureDefault by feature (type << 16 | id), before the adjustments to
+  // the region and language; see there for what is kept.
+  struct FeatureDefault {
+    int status = 0;
+    MdbValue value;
+  };
+  std::unordered_map<DWORD, FeatureDefault> featureDefaults;
 };
 [[nodiscard]] int FindRowAt(ModelDatabase* dir, WORD type, WORD position, IndexRow* row);
 [[nodiscard]] int RowCount(ModelDatabase* dir, WORD type, WORD* count);
