@@ -559,20 +559,20 @@ int SkipList(ModelDatabase* r)
 
 // ---- Header items -------------------------------------------------------------------------------------------
 
-int SeekItem(ModelDatabase* r, WORD item, WORD* count)
+namespace {
+
+// Walks the header items from the first, recording where each one's entries start, up to the wanted item (or
+// through the last one); answers the walk's status.
+int WalkItems(ModelDatabase* r, WORD last, std::vector<RowIndex::ItemStart>* items)
 {
-  if (r == nullptr || r->open == nullptr) return MDB_FAIL;
-  if (item > mdbfmt::kLastHeaderItem) return MDB_NOT_FOUND;
   int status = Seek(r, mdbfmt::kItemAreaOffset);
-  for (WORD i = 0; status == MDB_OK; ++i) {
+  for (WORD i = 0; status == MDB_OK && i <= last; ++i) {
     const mdbfmt::HeaderItemShape& shape = mdbfmt::kHeaderItems[i];
     WORD n = shape.count;
     if (n == mdbfmt::kInFile) status = Read16(r, &n);
     if (status != MDB_OK) break;
-    if (i == item) {
-      *count = n;
-      return MDB_OK;
-    }
+    items->push_back({r->cursor, n});
+    if (i == last) break;
     for (WORD e = 0; status == MDB_OK && e < n; ++e) {
       WORD w = shape.width;
       if (w == mdbfmt::kInFile) status = Read16(r, &w);
@@ -580,6 +580,30 @@ int SeekItem(ModelDatabase* r, WORD item, WORD* count)
     }
   }
   return status;
+}
+
+}  // namespace
+
+int SeekItem(ModelDatabase* r, WORD item, WORD* count)
+{
+  if (r == nullptr || r->open == nullptr) return MDB_FAIL;
+  if (item > mdbfmt::kLastHeaderItem) return MDB_NOT_FOUND;
+  if (r->rows == nullptr) {
+    std::vector<RowIndex::ItemStart> items;
+    const int status = WalkItems(r, item, &items);
+    if (status != MDB_OK) return status;
+    *count = items.back().count;
+    return MDB_OK;
+  }
+  RowIndex& known = *r->rows;
+  if (!known.itemsRead) {
+    known.itemsStatus = WalkItems(r, mdbfmt::kLastHeaderItem, &known.items);
+    known.itemsRead = true;
+  }
+  if (item >= known.items.size()) return known.itemsStatus;
+  r->cursor = known.items[item].cursor;
+  *count = known.items[item].count;
+  return MDB_OK;
 }
 
 int ReadItemString(ModelDatabase* r, WORD item, WORD index, bool resolveReferences, std::u16string* out)

@@ -61,6 +61,16 @@ struct RowIndex {
     MdbValue value;
   };
   std::unordered_map<DWORD, FeatureDefault> featureDefaults;
+  // Where each header item's entries start, read once at the first header lookup: a lookup would otherwise walk
+  // every item before it, and capabilities and file names are asked for all the time. The walk's status stands
+  // for the items after the last readable one.
+  struct ItemStart {
+    DWORD cursor = 0;  // after the item's count
+    WORD count = 0;
+  };
+  bool itemsRead = false;
+  int itemsStatus = 0;
+  std::vector<ItemStart> items;
 };
 [[nodiscard]] int FindRowAt(ModelDatabase* dir, WORD type, WORD position, IndexRow* row);
 [[nodiscard]] int RowCount(ModelDatabase* dir, WORD type, WORD* count);
