@@ -668,6 +668,8 @@ void ReadTypeRows(ModelDatabase* dir, WORD type, RowIndex::Type* t)
 {
   WORD count = 0;
   t->status = SeekIndex(dir, type, &count);
+  // Room for the rows the file can hold, not for what a damaged count claims.
+  if (t->status == MDB_OK) t->rows.reserve(std::min<DWORD>(count, (dir->length - dir->cursor) / mdbfmt::kIndexRow));
   for (WORD i = 0; t->status == MDB_OK && i < count; ++i) {
     IndexRow row;
     t->status = ReadRow(dir, &row);
