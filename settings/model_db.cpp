@@ -663,6 +663,20 @@ int ReadRow(ModelDatabase* dir, IndexRow* row)
   return status;
 }
 
+// Orders rows by id, equal ids in their order in the file: by the low byte, then (stable) by the high byte, which
+// takes two passes over the rows where a comparison sort takes many.
+void SortById(std::vector<IndexRow>* rows)
+{
+  std::vector<IndexRow> sorted(rows->size());
+  for (const int shift : {0, 8}) {
+    size_t start[257] = {};
+    for (const IndexRow& r : *rows) ++start[((r.id >> shift) & 0xFF) + 1];
+    for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
+    for (const IndexRow& r : *rows) sorted[start[(r.id >> shift) & 0xFF]++] = r;
+    rows->swap(sorted);
+  }
+}
+
 // Every readable row of the type, ordered by id, and the status the walk over them ended with.
 void ReadTypeRows(ModelDatabase* dir, WORD type, RowIndex::Type* t)
 {
@@ -677,7 +691,7 @@ void ReadTypeRows(ModelDatabase* dir, WORD type, RowIndex::Type* t)
   }
   // Directories are written in id order; only another order needs the sort.
   const auto byId = [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; };
-  if (!std::is_sorted(t->rows.begin(), t->rows.end(), byId)) std::stable_sort(t->rows.begin(), t->rows.end(), byId);
+  if (!std::is_sorted(t->rows.begin(), t->rows.end(), byId)) SortById(&t->rows);
   t->read = true;
 }
 

@@ -285,6 +285,30 @@ TEST(ModelDbDirectory, LookupByIdInAnIndexThatRunsPastTheEnd)
   }
 }
 
+// Rows out of id order, with ids that differ in either byte and two rows of one id: each id finds its first row.
+TEST(ModelDbDirectory, LookupByIdInRowsOutOfOrder)
+{
+  Pair p(Source("{\"type\": 17, \"id\": 513, \"w1\": 1}, {\"type\": 17, \"id\": 261, \"w1\": 2},"
+                "{\"type\": 17, \"id\": 513, \"w1\": 3}, {\"type\": 17, \"id\": 260, \"w1\": 4},"
+                "{\"type\": 17, \"id\": 768, \"w1\": 5}, {\"type\": 17, \"id\": 5, \"w1\": 6}"));
+  ASSERT_EQ(p.status, MDB_OK);
+  struct Case {
+    WORD id;
+    int status;
+    WORD width;
+  };
+  const Case cases[] = {{513, MDB_OK, 1}, {261, MDB_OK, 2}, {260, MDB_OK, 4}, {768, MDB_OK, 5},
+                        {5, MDB_OK, 6},   {512, MDB_NOT_FOUND, 0}, {262, MDB_NOT_FOUND, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Rec r;
+    ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 17, c.id, 0, &r.p), c.status);
+    if (c.status == MDB_OK) {
+      EXPECT_EQ(r.As<MdbSizeRange>()->first.width, c.width);
+    }
+  }
+}
+
 TEST(ModelDbDirectory, RowNamingTheLinkedFileWithoutOne)
 {
   Pair p(Source("{\"type\": 17, \"id\": 1, \"selector\": 1}, {\"type\": 17, \"id\": 2}"));
