@@ -8,12 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dataaccess/docprop_file.h"
 #include "dataaccess/stored_entries.h"
+#include "fuzz/layer_root_fuzz.h"
+#include "fuzz/sample_defaults_fuzz.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
@@ -28,31 +29,14 @@ constexpr WORD kOldBlockVersion = 20484;
 constexpr WORD kCurrentBlockVersion = 21016;
 
 HANDLE g_printer = nullptr;
-std::string g_root;
-
-void RemoveMachine()
-{
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
-}
 
 // A machine root of its own with one printer whose stored N_Dev value is current, so that the widening path
 // reaches its copies.
 bool SetUpMachine()
 {
-  char pattern[] = "/tmp/mirel-docprop-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return false;
-  g_root = pattern;
-  atexit(RemoveMachine);
-  if (!plat_SetRoot(pattern)) return false;
+  (void)fuzzroot::Root();
   plat_SetAdministrator(TRUE);
-  PLAT_PRINTER_SETUP setup{};
-  setup.pPrinterName = kPrinterName;
-  setup.pDriverName = u"mirel sample driver";
-  setup.pDriverPath = u"mirelrd.dll";
-  setup.pDataFile = u"MIRELSMP.DDD";
-  setup.pConfigFile = u"mirelpu.dll";
-  if (!plat_AddPrinter(&setup)) return false;
+  if (!fuzzsample::InstallPrinter(kPrinterName)) return false;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(kPrinterName, &g_printer, &all)) return false;
 

@@ -67,18 +67,23 @@ inline Sample* Load(LPCWSTR printerName)
   return sample;
 }
 
-// The driver folder mounted at its Windows path and a printer of the sample model installed in the layer's root
-// (which must be set); the process stops when it cannot be, as nothing could be tested.
-inline void AddPrinter(LPCWSTR printerName)
+// A printer of the sample model installed in the layer's root (which must be set); false when it cannot be.
+inline bool InstallPrinter(LPCWSTR printerName)
 {
-  if (!plat_Mount(PLAT_SPOOL_DRIVER_FOLDER, DriverFolder().c_str())) std::abort();
   PLAT_PRINTER_SETUP setup{};
   setup.pPrinterName = printerName;
   setup.pDriverName = u"fuzz driver";
   setup.pDriverPath = u"mirelrd.dll";
   setup.pDataFile = u"MIRELSMP.DDD";
   setup.pConfigFile = u"mirelpu.dll";
-  if (!plat_AddPrinter(&setup)) std::abort();
+  return plat_AddPrinter(&setup) != FALSE;
+}
+
+// The driver folder mounted at its Windows path and a printer of the sample model installed; the process stops
+// when it cannot be, as nothing could be tested.
+inline void AddPrinter(LPCWSTR printerName)
+{
+  if (!plat_Mount(PLAT_SPOOL_DRIVER_FOLDER, DriverFolder().c_str()) || !InstallPrinter(printerName)) std::abort();
 }
 
 }  // namespace fuzzsample

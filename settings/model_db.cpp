@@ -349,7 +349,6 @@ int DecodeString(ModelDatabase* r, const BYTE* bytes, WORD n, std::u16string* ou
   int status = AcquireSlot(r->pool, n, &slot);
   if (status != MDB_OK) return status;
   BYTE* scratch = r->pool->slots[slot].buffer;
-  std::memcpy(scratch, bytes, n);
   bool done = false;
   if (r->pool->resourceStrings && n >= mdbfmt::kResourceRefMinLength && bytes[n - 1] == 0) {
     WORD source = static_cast<WORD>(bytes[n - 5] | (bytes[n - 4] << 8));
@@ -560,20 +559,20 @@ int SkipList(ModelDatabase* r)
 
 // ---- Header items -------------------------------------------------------------------------------------------
 
-int SeekItem(ModelDatabase* r, WORD item, WORD* count)
+namespace {
+
+// Walks the header items from the first, recording where each one's entries start, up to the wanted item (or
+// through the last one); answers the walk's status.
+int WalkItems(ModelDatabase* r, WORD last, std::vector<RowIndex::ItemStart>* items)
 {
-  if (r == nullptr || r->open == nullptr) return MDB_FAIL;
-  if (item > mdbfmt::kLastHeaderItem) return MDB_NOT_FOUND;
   int status = Seek(r, mdbfmt::kItemAreaOffset);
-  for (WORD i = 0; status == MDB_OK; ++i) {
+  for (WORD i = 0; status == MDB_OK && i <= last; ++i) {
     const mdbfmt::HeaderItemShape& shape = mdbfmt::kHeaderItems[i];
     WORD n = shape.count;
     if (n == mdbfmt::kInFile) status = Read16(r, &n);
     if (status != MDB_OK) break;
-    if (i == item) {
-      *count = n;
-      return MDB_OK;
-    }
+    items->push_back({r->cursor, n});
+    if (i == last) break;
     for (WORD e = 0; status == MDB_OK && e < n; ++e) {
       WORD w = shape.width;
       if (w == mdbfmt::kInFile) status = Read16(r, &w);
@@ -581,6 +580,30 @@ int SeekItem(ModelDatabase* r, WORD item, WORD* count)
     }
   }
   return status;
+}
+
+}  // namespace
+
+int SeekItem(ModelDatabase* r, WORD item, WORD* count)
+{
+  if (r == nullptr || r->open == nullptr) return MDB_FAIL;
+  if (item > mdbfmt::kLastHeaderItem) return MDB_NOT_FOUND;
+  if (r->rows == nullptr) {
+    std::vector<RowIndex::ItemStart> items;
+    const int status = WalkItems(r, item, &items);
+    if (status != MDB_OK) return status;
+    *count = items.back().count;
+    return MDB_OK;
+  }
+  RowIndex& known = *r->rows;
+  if (!known.itemsRead) {
+    known.itemsStatus = WalkItems(r, mdbfmt::kLastHeaderItem, &known.items);
+    known.itemsRead = true;
+  }
+  if (item >= known.items.size()) return known.itemsStatus;
+  r->cursor = known.items[item].cursor;
+  *count = known.items[item].count;
+  return MDB_OK;
 }
 
 int ReadItemString(ModelDatabase* r, WORD item, WORD index, bool resolveReferences, std::u16string* out)
@@ -640,17 +663,35 @@ int ReadRow(ModelDatabase* dir, IndexRow* row)
   return status;
 }
 
+// Orders rows by id, equal ids in their order in the file: by the low byte, then (stable) by the high byte, which
+// takes two passes over the rows where a comparison sort takes many.
+void SortById(std::vector<IndexRow>* rows)
+{
+  std::vector<IndexRow> sorted(rows->size());
+  for (const int shift : {0, 8}) {
+    size_t start[257] = {};
+    for (const IndexRow& r : *rows) ++start[((r.id >> shift) & 0xFF) + 1];
+    for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
+    for (const IndexRow& r : *rows) sorted[start[(r.id >> shift) & 0xFF]++] = r;
+    rows->swap(sorted);
+  }
+}
+
 // Every readable row of the type, ordered by id, and the status the walk over them ended with.
 void ReadTypeRows(ModelDatabase* dir, WORD type, RowIndex::Type* t)
 {
   WORD count = 0;
   t->status = SeekIndex(dir, type, &count);
+  // Room for the rows the file can hold, not for what a damaged count claims.
+  if (t->status == MDB_OK) t->rows.reserve(std::min<DWORD>(count, (dir->length - dir->cursor) / mdbfmt::kIndexRow));
   for (WORD i = 0; t->status == MDB_OK && i < count; ++i) {
     IndexRow row;
     t->status = ReadRow(dir, &row);
     if (t->status == MDB_OK) t->rows.push_back(row);
   }
-  std::stable_sort(t->rows.begin(), t->rows.end(), [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
+  // Directories are written in id order; only another order needs the sort.
+  const auto byId = [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; };
+  if (!std::is_sorted(t->rows.begin(), t->rows.end(), byId)) SortById(&t->rows);
   t->read = true;
 }
 

@@ -131,10 +131,16 @@ std::u16string mdbh_AnsiToWide(const BYTE* text, SIZE_T length)
   while (n < length && text[n] != 0) ++n;
   if (n == 0) return std::u16string();
   const auto* source = reinterpret_cast<LPCSTR>(text);
-  int chars = MultiByteToWideChar(CP_ACP, 0, source, static_cast<int>(n), nullptr, 0);
-  if (chars <= 0) return std::u16string();
-  std::u16string out(static_cast<size_t>(chars), u'\0');
-  chars = MultiByteToWideChar(CP_ACP, 0, source, static_cast<int>(n), out.data(), chars);
+  // No code page makes more characters than bytes, so one pass into room for n characters does; the measuring
+  // pass stays for a conversion that asks for more all the same.
+  std::u16string out(n, u'\0');
+  int chars = MultiByteToWideChar(CP_ACP, 0, source, static_cast<int>(n), out.data(), static_cast<int>(n));
+  if (chars <= 0) {
+    chars = MultiByteToWideChar(CP_ACP, 0, source, static_cast<int>(n), nullptr, 0);
+    if (chars <= 0) return std::u16string();
+    out.assign(static_cast<size_t>(chars), u'\0');
+    chars = MultiByteToWideChar(CP_ACP, 0, source, static_cast<int>(n), out.data(), chars);
+  }
   out.resize(chars > 0 ? static_cast<size_t>(chars) : 0);
   return out;
 }

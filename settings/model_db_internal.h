@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/model_db.h"
@@ -53,6 +54,23 @@ struct RowIndex {
     std::vector<IndexRow> rows;  // readable rows by id; of equal ids the first row in the file comes first
   };
   Type types[mdbfmt::kTypeCount];
+  // The model reader's answers of mdb_ReadFeatureDefault by feature (type << 16 | id), before the adjustments to
+  // the region and language; see there for what is kept.
+  struct FeatureDefault {
+    int status = 0;
+    MdbValue value;
+  };
+  std::unordered_map<DWORD, FeatureDefault> featureDefaults;
+  // Where each header item's entries start, read once at the first header lookup: a lookup would otherwise walk
+  // every item before it, and capabilities and file names are asked for all the time. The walk's status stands
+  // for the items after the last readable one.
+  struct ItemStart {
+    DWORD cursor = 0;  // after the item's count
+    WORD count = 0;
+  };
+  bool itemsRead = false;
+  int itemsStatus = 0;
+  std::vector<ItemStart> items;
 };
 [[nodiscard]] int FindRowAt(ModelDatabase* dir, WORD type, WORD position, IndexRow* row);
 [[nodiscard]] int RowCount(ModelDatabase* dir, WORD type, WORD* count);

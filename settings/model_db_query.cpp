@@ -364,16 +364,11 @@ int mdb_GetLinkedRecord(int full, ModelDatabase* model, ModelDatabase* linked, c
   return status;
 }
 
-int mdb_ReadFeatureDefault(ModelDatabase* model, ModelDatabase* linked, WORD settingId, MdbValueCopy** value,
-                           WORD* valueType)
+namespace {
+
+// The default option's value of a feature record, read from the pair.
+int ReadFeatureDefaultAt(ModelDatabase* model, ModelDatabase* linked, WORD type, WORD id, MdbValue* value)
 {
-  if (value == nullptr || valueType == nullptr) return MDB_FAIL;
-  *value = nullptr;
-  *valueType = 0;
-  if (!IsOpen(model)) return MDB_FAIL;
-  WORD type = 0, id = 0;
-  mdb_MapSettingToRecord(settingId, nullptr, &type, &id);
-  if (type != 3 && type != 4) return MDB_FAIL;
   ModelRecord* feature = nullptr;
   int status = mdb_GetRecordById(MDB_HEAD_ONLY, model, linked, type, id, 0, &feature);
   if (status != MDB_OK) return status;
@@ -387,14 +382,44 @@ int mdb_ReadFeatureDefault(ModelDatabase* model, ModelDatabase* linked, WORD set
   }
   mdb_FreeRecord(&feature, MDB_TYPE_OWN);
   if (status != MDB_OK) return status;
-  const MdbValue& v = static_cast<const MdbOption*>(option)->value;
-  if (!v.Present()) {
-    status = MDB_FAIL;
-  } else {
-    status = NewValueCopy(v, value);
-    if (status == MDB_OK) *valueType = v.type;
-  }
+  *value = static_cast<const MdbOption*>(option)->value;
   mdb_FreeRecord(&option, MDB_TYPE_OWN);
+  return value->Present() ? MDB_OK : MDB_FAIL;
+}
+
+}  // namespace
+
+int mdb_ReadFeatureDefault(ModelDatabase* model, ModelDatabase* linked, WORD settingId, MdbValueCopy** value,
+                           WORD* valueType)
+{
+  if (value == nullptr || valueType == nullptr) return MDB_FAIL;
+  *value = nullptr;
+  *valueType = 0;
+  if (!IsOpen(model)) return MDB_FAIL;
+  WORD type = 0, id = 0;
+  mdb_MapSettingToRecord(settingId, nullptr, &type, &id);
+  if (type != 3 && type != 4) return MDB_FAIL;
+  Bind(model, linked);
+  // Building the default settings asks for hundreds of defaults, again for every DEVMODE brought up to date, so
+  // each feature's answer is kept with the open pair, whose bytes do not change. Texts are read each time (a
+  // text may come from a string library), and so is a failure that may not last (memory).
+  RowIndex::FeatureDefault fresh;
+  const RowIndex::FeatureDefault* known = nullptr;
+  const DWORD key = static_cast<DWORD>(type) << 16 | id;
+  if (model->rows != nullptr) {
+    const auto found = model->rows->featureDefaults.find(key);
+    if (found != model->rows->featureDefaults.end()) known = &found->second;
+  }
+  if (known == nullptr) {
+    fresh.status = ReadFeatureDefaultAt(model, linked, type, id, &fresh.value);
+    known = &fresh;
+    if (model->rows != nullptr && fresh.status != MDB_NO_MEMORY && fresh.value.type != mdbfmt::kValueWString) {
+      known = &model->rows->featureDefaults.emplace(key, std::move(fresh)).first->second;
+    }
+  }
+  if (known->status != MDB_OK) return known->status;
+  const int status = NewValueCopy(known->value, value);
+  if (status == MDB_OK) *valueType = known->value.type;
   return status;
 }
 

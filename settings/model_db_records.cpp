@@ -327,16 +327,33 @@ int ParseByType(int full, ModelDatabase* r, WORD type, ModelRecord** out)
   }
 }
 
+// Positions the file of a row at the record's fields and reads its id.
+int EnterRecord(ModelDatabase* dir, const IndexRow& row, ModelDatabase** file, WORD* id)
+{
+  *file = RowFile(dir, row);
+  if (*file == nullptr) return MDB_FAIL;
+  int status = Seek(*file, row.offset);
+  if (status == MDB_OK) status = Skip(*file, mdbfmt::kRecordLead);
+  if (status == MDB_OK) status = Read16(*file, id);
+  return status;
+}
+
+// A size range read in place: it has no field that needs a record of its own, and papers read three or four.
 int FetchRange(ModelDatabase* model, WORD id, MdbSizePair* first, MdbSizePair* second)
 {
-  ModelRecord* rec = nullptr;
-  int status = mdb_GetRecordById(MDB_FULL, model, model->linked, 17, id, 0, &rec);
+  if (model == nullptr || model->open == nullptr) return MDB_FAIL;
+  IndexRow row;
+  int status = FindRowById(model, 17, id, &row);
+  ModelDatabase* file = nullptr;
+  WORD ownId = 0;
+  if (status == MDB_OK) status = EnterRecord(model, row, &file, &ownId);
+  MdbSizePair a, b;
+  if (status == MDB_OK) status = ReadPair(file, &a);
+  if (status == MDB_OK) status = ReadPair(file, &b);
   if (status == MDB_OK) {
-    auto* range = static_cast<MdbSizeRange*>(rec);
-    *first = range->first;
-    *second = range->second;
+    *first = a;
+    *second = b;
   }
-  mdb_FreeRecord(&rec, MDB_TYPE_OWN);
   return status;
 }
 
@@ -355,17 +372,6 @@ int CompleteRanges(ModelDatabase* model, ModelRecord* rec)
   if (status == MDB_OK && p->fourthRangeId != 0) {
     status = FetchRange(model, p->fourthRangeId, &p->fourth1, &p->fourth2);
   }
-  return status;
-}
-
-// Positions the file of a row at the record's fields and reads its id.
-int EnterRecord(ModelDatabase* dir, const IndexRow& row, ModelDatabase** file, WORD* id)
-{
-  *file = RowFile(dir, row);
-  if (*file == nullptr) return MDB_FAIL;
-  int status = Seek(*file, row.offset);
-  if (status == MDB_OK) status = Skip(*file, mdbfmt::kRecordLead);
-  if (status == MDB_OK) status = Read16(*file, id);
   return status;
 }
 

@@ -140,6 +140,50 @@ TEST(ModelDbHeader, ItemsOfEveryShape)
   EXPECT_EQ(mdb_GetUserRegistryPath(&p.model, 2, &other.p), MDB_FAIL);
 }
 
+// What one header item answers, as a string for the comparison below.
+std::string ItemAnswer(ModelDatabase* model, WORD item)
+{
+  std::string answer = std::to_string(mdb_GetHeaderItemCount(model, item));
+  const WORD width = mdbfmt::kHeaderItems[item].width;
+  if (width == mdbfmt::kInFile) {
+    Text t;
+    answer += " " + std::to_string(mdb_ReadHeaderString(model, item, 0, &t.p));
+    for (char16_t c : t.Str()) answer += static_cast<char>(c);
+  } else if (width <= 4) {
+    answer += " " + std::to_string(mdb_GetHeaderItem(model, item, width, 0));
+  }
+  return answer;
+}
+
+// The items are found once per open file and then looked up: in an item area cut anywhere, every item answers the
+// same after all the others were asked last to first as it answers as the first question to a freshly opened file.
+TEST(ModelDbHeader, ItemsOfACutAreaAnswerTheSameInAnyOrder)
+{
+  mdbw::Pair built = mdbw::BuildFromText(
+      Source("", 8656, "\"items\": {\"1\": 7, \"3\": [10, 11, 12], \"13\": \"colour.icm\", \"36\": [\"s6\", \"s7\"], \"41\": 64}"));
+  const DWORD areaEnd = mdbfmt::kItemsStart + (built.model[224] | (built.model[225] << 8));
+  ASSERT_LE(areaEnd, built.model.size());
+  for (DWORD cut = mdbfmt::kItemsStart; cut <= areaEnd; ++cut) {
+    SCOPED_TRACE(cut);
+    const std::vector<BYTE> head(built.model.begin(), built.model.begin() + cut);
+    const auto open = [&](ModelDatabase* model, ModelDatabase* linked) {
+      return mdb_OpenPairFromImages(head.data(), cut, nullptr, 0, model, linked);
+    };
+    ModelDatabase model, linked;
+    ASSERT_EQ(open(&model, &linked), MDB_OK);
+    std::vector<std::string> asked(mdbfmt::kLastHeaderItem + 1);
+    for (int item = mdbfmt::kLastHeaderItem; item >= 0; --item) asked[item] = ItemAnswer(&model, WORD(item));
+    (void)mdb_ClosePair(&model, &linked);
+    for (WORD item = 0; item <= mdbfmt::kLastHeaderItem; ++item) {
+      SCOPED_TRACE(item);
+      ModelDatabase fresh, freshLinked;
+      ASSERT_EQ(open(&fresh, &freshLinked), MDB_OK);
+      EXPECT_EQ(ItemAnswer(&fresh, item), asked[item]);
+      (void)mdb_ClosePair(&fresh, &freshLinked);
+    }
+  }
+}
+
 TEST(ModelDbHeader, CapabilityWordsOneAndTwoNeedFormat5632)
 {
   const std::string items = "\"items\": {\"26\": 4194304, \"39\": [3, 1]}";
@@ -237,6 +281,30 @@ TEST(ModelDbDirectory, LookupByIdInAnIndexThatRunsPastTheEnd)
       if (c.status == MDB_OK) {
         EXPECT_EQ(r.As<MdbSizeRange>()->first.width, c.width);
       }
+    }
+  }
+}
+
+// Rows out of id order, with ids that differ in either byte and two rows of one id: each id finds its first row.
+TEST(ModelDbDirectory, LookupByIdInRowsOutOfOrder)
+{
+  Pair p(Source("{\"type\": 17, \"id\": 513, \"w1\": 1}, {\"type\": 17, \"id\": 261, \"w1\": 2},"
+                "{\"type\": 17, \"id\": 513, \"w1\": 3}, {\"type\": 17, \"id\": 260, \"w1\": 4},"
+                "{\"type\": 17, \"id\": 768, \"w1\": 5}, {\"type\": 17, \"id\": 5, \"w1\": 6}"));
+  ASSERT_EQ(p.status, MDB_OK);
+  struct Case {
+    WORD id;
+    int status;
+    WORD width;
+  };
+  const Case cases[] = {{513, MDB_OK, 1}, {261, MDB_OK, 2}, {260, MDB_OK, 4}, {768, MDB_OK, 5},
+                        {5, MDB_OK, 6},   {512, MDB_NOT_FOUND, 0}, {262, MDB_NOT_FOUND, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Rec r;
+    ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 17, c.id, 0, &r.p), c.status);
+    if (c.status == MDB_OK) {
+      EXPECT_EQ(r.As<MdbSizeRange>()->first.width, c.width);
     }
   }
 }

@@ -250,6 +250,55 @@ TEST(ModelDbQuery, PaperDefaultFollowsTheRegionWhenTheModelAsks)
   EXPECT_EQ(b.Number(), 9);
 }
 
+// A default asked again (as every DEVMODE's defaults ask it) still follows the region of the moment and the pair
+// open at the moment, and the region's answer does not become the model's.
+TEST(ModelDbQuery, DefaultsAskedAgainFollowTheRegionAndThePairNowOpen)
+{
+  const auto paper = [](int defaultPosition) {
+    return Source("{\"type\": 4, \"id\": 8, \"name\": \"Paper\", \"default\": " + std::to_string(defaultPosition) +
+                      ", \"options\": [1, 2]},"
+                      "{\"type\": 14, \"id\": 1, \"name\": \"Letter\", \"value\": {\"t\": 2, \"v\": 1}},"
+                      "{\"type\": 14, \"id\": 2, \"name\": \"A4\", \"value\": {\"t\": 2, \"v\": 9}}",
+                  8656, "\"items\": {\"26\": 4194304}");
+  };
+  Pair p(paper(2));
+  ASSERT_EQ(p.status, MDB_OK);
+  struct Case {
+    const char* name;
+    int region;
+    bool adjusted;  // mdb_ReadDefaultValue rather than the model's own default
+    long number;
+  };
+  const Case cases[] = {
+      {"letter region", PAPER_REGION_LETTER, true, 1},
+      {"the model's own default meanwhile", PAPER_REGION_LETTER, false, 9},
+      {"metric region", PAPER_REGION_METRIC, true, 9},
+      {"letter region again", PAPER_REGION_LETTER, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sys_SetCountryClass(c.region), 1);
+    Value v;
+    WORD type = 0;
+    ASSERT_EQ(c.adjusted ? mdb_ReadDefaultValue(&p.model, &p.linked, 8, &v.p, &type)
+                         : mdb_ReadFeatureDefault(&p.model, &p.linked, 8, &v.p, &type),
+              MDB_OK);
+    EXPECT_EQ(v.Number(), c.number);
+  }
+  sys_ResetLocaleCachesForTest();
+
+  // Another pair opened into the same readers answers its own default.
+  mdbw::Pair other = mdbw::BuildFromText(paper(1));
+  ASSERT_EQ(mdb_OpenPairFromImages(other.model.data(), static_cast<DWORD>(other.model.size()),
+                                   other.linked.empty() ? nullptr : other.linked.data(),
+                                   static_cast<DWORD>(other.linked.size()), &p.model, &p.linked),
+            MDB_OK);
+  Value v;
+  WORD type = 0;
+  ASSERT_EQ(mdb_ReadFeatureDefault(&p.model, &p.linked, 8, &v.p, &type), MDB_OK);
+  EXPECT_EQ(v.Number(), 1);
+}
+
 TEST(ModelDbQuery, OptionValuesAndPictures)
 {
   Pair p(Source(std::string(kTypedFeatures) +
