@@ -250,6 +250,46 @@ TEST_F(ImposeHost, PosterMarksResetTheClipOnEveryTile)
   EXPECT_EQ(tiles, 4u);
 }
 
+// A booklet of twelve pages on two-sided sheets with its first sheet from the cover tray (banner sheet 1). The
+// cover sheet is the one carrying page 1: its front, which feeds it, names the cover tray, and so does its back
+// when that tray prints both sides; a tray that cannot makes page 1 a single first sheet, and the job still
+// prints. Signatures printed one by one take the cover for the first only.
+TEST_F(ImposeHost, BookletTakesItsCoverSheetFromTheCoverTray)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    std::vector<std::string> trays;  // of each side in order
+  };
+  const std::string both = "tray=3", one = "tray=4", plain = "tray=2";
+  const Case cases[] = {
+      {"cover tray prints both sides", {"333=259"}, {both, both, plain, plain, plain, plain}},
+      {"one-sided cover tray", {"333=4"}, {one, plain, plain, plain, plain, plain, plain}},
+      {"signatures of one sheet", {"333=259", "446=2", "323=1"}, {both, both, plain, plain, plain, plain}},
+  };
+  const std::string script = dir_ + "/twelve.script";
+  {
+    std::ofstream out(script);
+    for (int page = 1; page <= 12; ++page) out << (page > 1 ? "page\n" : "") << "text 100 100 \"" << page << "\"\n";
+  }
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = "cover" + std::to_string(n++);
+    std::vector<std::string> args = {"--script", script};
+    for (const char* setting : {"321=2", "16=2", "332=1"}) args.insert(args.end(), {"--set", setting});
+    for (const std::string& setting : c.settings) args.insert(args.end(), {"--set", setting});
+    const Outcome run = Run(tag, Args(tag, args));
+    ASSERT_EQ(run.Exit(), 0) << run.err;
+    std::vector<std::string> trays;
+    for (const std::string& begin : Operators(run.out, "Ec")) {
+      const size_t at = begin.find("tray=");
+      trays.push_back(at == std::string::npos ? begin : begin.substr(at, begin.find(' ', at) - at));
+    }
+    EXPECT_EQ(trays, c.trays);
+  }
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace
