@@ -4,6 +4,7 @@
 #include "render/pipeline/job_impose.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "render/draw/cmd_context.h"
@@ -163,8 +164,11 @@ SHORT TrayForSide(RenderPdev* pdev, const JobPlan& plan)
     WORD coverSides = 1;
     if (Duplex(pdev) && job_NeedsBackSide(pdev, 2) != 0) coverSides = 2;
     if (Duplex(pdev) && coverSides == 1) layout.firstSingle = 1;
+    // A poster page is a sheet or more of its own: the cover sheet holds tiles of the first page only.
+    if (plan.poster) coverSides = 1;
     if (layout.coverSides < coverSides) {
       layout.coverSides += 1;
+      layout.coverRegularTray = tray;
       return static_cast<SHORT>(pdev->snapshot.coverTray);
     }
     layout.coverActive = 0;
@@ -626,6 +630,21 @@ int job_DrawPosterMarks(RenderPdev* pdev)
   return result != 0 ? -1 : 0;
 }
 
+namespace {
+
+// The tray of a poster tile: the job's first page, fed from the cover tray, is recorded with it, but only its
+// tiles on the cover sheet (one side, or both when the cover tray prints both) are the cover; its other tiles
+// take the tray the page would have had.
+LONG PosterTileTray(RenderPdev* pdev, DWORD group, DWORD tile)
+{
+  const LayoutState& layout = pdev->layout;
+  if (group != 0 || layout.coverSides == 0) return JOB_NO_TRAY_OVERRIDE;
+  const DWORD coverSheetSides = Duplex(pdev) && job_NeedsBackSide(pdev, 2) != 0 ? 2 : 1;
+  return tile < coverSheetSides ? JOB_NO_TRAY_OVERRIDE : layout.coverRegularTray;
+}
+
+}  // namespace
+
 int job_ReplayPosterTiles(RenderPdev* pdev, DWORD group)
 {
   if (pdev == nullptr) return -1;
@@ -643,7 +662,7 @@ int job_ReplayPosterTiles(RenderPdev* pdev, DWORD group)
     LayMatrix tile{};
     if (poster_TileTransform(&grid, n, &tile) != 0) return -1;
     result |= job_ReplayGroup(pdev, group, JOB_REPLAY_BEGIN_PAGE | JOB_REPLAY_TRANSFORM, &tile, JOB_NO_PARTNER,
-                              static_cast<LONG>(pdev->snapshot.colourMode), JOB_NO_TRAY_OVERRIDE);
+                              static_cast<LONG>(pdev->snapshot.colourMode), PosterTileTray(pdev, group, n));
   }
   return result | pdl_EndPageState(pdev->commands);
 }
