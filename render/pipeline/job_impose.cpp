@@ -4,7 +4,6 @@
 #include "render/pipeline/job_impose.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 #include "render/draw/cmd_context.h"
