@@ -163,8 +163,11 @@ SHORT TrayForSide(RenderPdev* pdev, const JobPlan& plan)
     WORD coverSides = 1;
     if (Duplex(pdev) && job_NeedsBackSide(pdev, 2) != 0) coverSides = 2;
     if (Duplex(pdev) && coverSides == 1) layout.firstSingle = 1;
+    // A poster page is a sheet or more of its own: the cover sheet holds tiles of the first page only.
+    if (plan.poster) coverSides = 1;
     if (layout.coverSides < coverSides) {
       layout.coverSides += 1;
+      layout.coverRegularTray = tray;
       return static_cast<SHORT>(pdev->snapshot.coverTray);
     }
     layout.coverActive = 0;
@@ -256,7 +259,10 @@ int ReplayBookletPage(RenderPdev* pdev, LONG page, DWORD filter, DWORD cell, DWO
 int ReplayBookletRange(RenderPdev* pdev, const LayBookletRange& range)
 {
   const LayoutState& layout = pdev->layout;
-  const BOOL firstSingle = layout.firstSingle;
+  // Page 0 of a range is the job's first page unless earlier signatures went out from a store of their own:
+  // the single first sheet and the cover belong to the job's first range only.
+  const bool jobStart = range.first == 0 && layout.signatureFirst == 0;
+  const BOOL firstSingle = jobStart && layout.firstSingle != 0 ? TRUE : FALSE;
   const BOOL outermost = (layout.outermostFirst != 0) != (pdev->snapshot.reverseOrder != 0);
   const WORD edge = layout.placement.edgeChoice != 0 ? layout.placement.edgeChoice : 1;
   const DWORD sides = lay_BookletSideCount(range.first, range.last, firstSingle);
@@ -264,8 +270,10 @@ int ReplayBookletRange(RenderPdev* pdev, const LayBookletRange& range)
   for (DWORD i = 0; i < sides && result == 0; ++i) {
     const LONG p0 = lay_BookletPageAt(&range, i, 0, firstSingle, edge, outermost);
     const LONG p1 = lay_BookletPageAt(&range, i, 1, firstSingle, edge, outermost);
-    const LONG coverPage = firstSingle ? 0 : 1;
-    const bool cover = pdev->snapshot.coverMode == 1 && (p0 == coverPage || p1 == coverPage);
+    // The cover sheet carries page 0 and, when it prints both sides, page 1 on its back: both sides name the
+    // cover tray, the front first of all, since the sheet is fed by it.
+    const auto holds = [&](LONG page) { return p0 == page || p1 == page; };
+    const bool cover = pdev->snapshot.coverMode == 1 && jobStart && (holds(0) || (!firstSingle && holds(1)));
     const LONG tray = cover ? static_cast<LONG>(pdev->snapshot.coverTray) : JOB_NO_TRAY_OVERRIDE;
     if (p0 != kLayEmptyPage && p1 != kLayEmptyPage) {
       // The higher page opens the side, the lower one closes it; each names the other for the colour.
@@ -449,6 +457,10 @@ int job_SkipBackface(RenderPdev* pdev, BOOL force)
   JobState& job = pdev->job;
   if (job.sideOfSheet != 1) return 0;
   const JobPlan plan = job_ReadPlan(pdev);
+  // A booklet's pages are stored one group a page and laid out on sheets at its replay: a tray change while
+  // they are drawn (after a cover page) has no sheet to finish, and a skipped side would break the numbering
+  // of its groups.
+  if (plan.booklet) return 0;
   int result = 0;
   const bool grouped = StoringPages(plan) && StoreOpen(pdev) && !GroupOpen(pdev);
   if (grouped) result |= OpenGroup(pdev, 0x06, JOB_STORE_CAPACITY_PAGES);
@@ -617,6 +629,21 @@ int job_DrawPosterMarks(RenderPdev* pdev)
   return result != 0 ? -1 : 0;
 }
 
+namespace {
+
+// The tray of a poster tile: the job's first page, fed from the cover tray, is recorded with it, but only its
+// tiles on the cover sheet (one side, or both when the cover tray prints both) are the cover; its other tiles
+// take the tray the page would have had.
+LONG PosterTileTray(RenderPdev* pdev, DWORD group, DWORD tile)
+{
+  const LayoutState& layout = pdev->layout;
+  if (group != 0 || layout.coverSides == 0) return JOB_NO_TRAY_OVERRIDE;
+  const DWORD coverSheetSides = Duplex(pdev) && job_NeedsBackSide(pdev, 2) != 0 ? 2 : 1;
+  return tile < coverSheetSides ? JOB_NO_TRAY_OVERRIDE : layout.coverRegularTray;
+}
+
+}  // namespace
+
 int job_ReplayPosterTiles(RenderPdev* pdev, DWORD group)
 {
   if (pdev == nullptr) return -1;
@@ -634,7 +661,7 @@ int job_ReplayPosterTiles(RenderPdev* pdev, DWORD group)
     LayMatrix tile{};
     if (poster_TileTransform(&grid, n, &tile) != 0) return -1;
     result |= job_ReplayGroup(pdev, group, JOB_REPLAY_BEGIN_PAGE | JOB_REPLAY_TRANSFORM, &tile, JOB_NO_PARTNER,
-                              static_cast<LONG>(pdev->snapshot.colourMode), JOB_NO_TRAY_OVERRIDE);
+                              static_cast<LONG>(pdev->snapshot.colourMode), PosterTileTray(pdev, group, n));
   }
   return result | pdl_EndPageState(pdev->commands);
 }

@@ -24,6 +24,7 @@ struct LayoutState {
   LONG replayDuplex;         // duplex value of the last replayed page begin
   WORD ready;                // 1 once set up at the job's first page
   WORD coverEnded;            // cover kind 1 was ended by taking the default source (setting 13)
-  BYTE reserved[kLayoutStateSize - sizeof(LayLayoutState) - 36];
+  SHORT coverRegularTray;    // the tray a side fed from the cover tray would have taken without it
+  BYTE reserved[kLayoutStateSize - sizeof(LayLayoutState) - 38];
 };
 static_assert(sizeof(LayoutState) == kLayoutStateSize);

@@ -250,6 +250,51 @@ TEST_F(ImposeHost, PosterMarksResetTheClipOnEveryTile)
   EXPECT_EQ(tiles, 4u);
 }
 
+// Twelve pages on two-sided sheets with the first sheet from the cover tray (banner sheet 1), laid out as a
+// booklet or a poster. The cover sheet's front, which feeds it, names the cover tray, and so does its back when
+// that tray prints both sides; a booklet with a tray that cannot makes page 1 a single first sheet, and the job
+// still prints. Booklet signatures printed one by one take the cover for the first only; a poster's cover sheet
+// holds the first page's first tiles, its other tiles and pages come from the page's own tray.
+TEST_F(ImposeHost, LaidOutPagesTakeOneCoverSheetFromTheCoverTray)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    size_t sides;
+    std::vector<std::string> cover;  // trays of the first sides; the later ones come from the plain tray
+  };
+  const std::string both = "tray=3", one = "tray=4", plain = "tray=2";
+  const Case cases[] = {
+      {"booklet, cover tray prints both sides", {"321=2", "333=259"}, 6, {both, both}},
+      {"booklet, one-sided cover tray", {"321=2", "333=4"}, 7, {one}},
+      {"booklet signatures of one sheet", {"321=2", "333=259", "446=2", "323=1"}, 6, {both, both}},
+      {"poster of four tiles", {"321=1", "296=514", "333=259"}, 48, {both, both}},
+  };
+  const std::string script = dir_ + "/twelve.script";
+  {
+    std::ofstream out(script);
+    for (int page = 1; page <= 12; ++page) out << (page > 1 ? "page\n" : "") << "text 100 100 \"" << page << "\"\n";
+  }
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = "cover" + std::to_string(n++);
+    std::vector<std::string> args = {"--script", script};
+    for (const char* setting : {"16=2", "332=1"}) args.insert(args.end(), {"--set", setting});
+    for (const std::string& setting : c.settings) args.insert(args.end(), {"--set", setting});
+    const Outcome run = Run(tag, Args(tag, args));
+    EXPECT_EQ(run.Exit(), 0) << run.err;
+    std::vector<std::string> trays;
+    for (const std::string& begin : Operators(run.out, "Ec")) {
+      const size_t at = begin.find("tray=");
+      trays.push_back(at == std::string::npos ? begin : begin.substr(at, begin.find(' ', at) - at));
+    }
+    std::vector<std::string> expected(c.sides, plain);
+    std::copy(c.cover.begin(), c.cover.end(), expected.begin());
+    EXPECT_EQ(trays, expected);
+  }
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace
