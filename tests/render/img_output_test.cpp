@@ -15,6 +15,7 @@
 #include "tests/render/image_test_support.h"
 #include "tests/render/lossless_decoder.h"
 #include "tests/render/memory_store.h"
+#include "tests/render/sample_renderer.h"
 #include "win/memory.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -483,6 +484,11 @@ TEST(ImageOutput, JpegPicturesAreCodedFromTheSurfaceRowsAsFromTheWholePicture)
       {"16 bits translated", BMF_16BPP, 16, masks565, {50, 40}, {41, 33}, {1, 3}, 0xCC},
       {"painted over: lossless", BMF_24BPP, 24, nullptr, {50, 40}, {41, 33}, {1, 3}, 0x88},
   };
+  // The coder writes through the document's temp file: a layer root of the test's own holds its folder.
+  const svc_test::TempRoot root;
+  std::u16string temp;
+  std::string host;
+  rendertest::MakeTemporaryFolder(&temp, &host);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PdevHarness h(2);
@@ -517,6 +523,10 @@ TEST(ImageOutput, JpegPicturesAreCodedFromTheSurfaceRowsAsFromTheWholePicture)
 // Coded from the surface rows, a failed allocation either fails the picture cleanly or leaves it whole.
 TEST(ImageOutput, JpegPicturesFromTheSurfaceRowsSurviveFailedAllocations)
 {
+  const svc_test::TempRoot root;
+  std::u16string temp;
+  std::string host;
+  rendertest::MakeTemporaryFolder(&temp, &host);
   Surface source(BMF_24BPP, 60, 40);
   FillSmooth(source, 24);
   auto xlate = imagetest::MakeXlate(BMF_24BPP);
