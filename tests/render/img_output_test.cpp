@@ -477,13 +477,18 @@ TEST(ImageOutput, JpegPicturesAreCodedFromTheSurfaceRowsAsFromTheWholePicture)
     SIZEL size;
     POINTL origin;
     DWORD rop;
+    bool masked;
   };
   const Case cases[] = {
-      {"24 bits as they are, three bands of rows", BMF_24BPP, 24, nullptr, {130, 2010}, {120, 2000}, {3, 5}, 0xCC},
-      {"32 bits swapped", BMF_32BPP, 32, swapped, {50, 40}, {41, 33}, {2, 1}, 0xCC},
-      {"16 bits translated", BMF_16BPP, 16, masks565, {50, 40}, {41, 33}, {1, 3}, 0xCC},
-      {"painted over: lossless", BMF_24BPP, 24, nullptr, {50, 40}, {41, 33}, {1, 3}, 0x88},
+      {"24 bits as they are, three bands of rows", BMF_24BPP, 24, nullptr, {130, 2010}, {120, 2000}, {3, 5}, 0xCC,
+       false},
+      {"32 bits swapped", BMF_32BPP, 32, swapped, {50, 40}, {41, 33}, {2, 1}, 0xCC, false},
+      {"16 bits translated", BMF_16BPP, 16, masks565, {50, 40}, {41, 33}, {1, 3}, 0xCC, false},
+      {"with a mask", BMF_24BPP, 24, nullptr, {50, 40}, {41, 33}, {1, 3}, 0xCC, true},
+      {"painted over: lossless", BMF_24BPP, 24, nullptr, {50, 40}, {41, 33}, {1, 3}, 0x88, false},
   };
+  Surface mask(BMF_1BPP, 50, 40);
+  for (LONG y = 0; y < 40; ++y) std::memset(mask.Row(y), y % 2 == 0 ? 0xA5 : 0x3C, 7);
   // The coder writes through the document's temp file: a layer root of the test's own holds its folder.
   const svc_test::TempRoot root;
   std::u16string temp;
@@ -496,10 +501,22 @@ TEST(ImageOutput, JpegPicturesAreCodedFromTheSurfaceRowsAsFromTheWholePicture)
     Surface source(c.format, c.surface.cx, c.surface.cy);
     FillSmooth(source, c.bits);
     auto xlate = imagetest::MakeXlate(c.format, {}, c.masks);
-    ASSERT_EQ(WriteWhole(h, source.so, xlate.get(), c.size, c.origin, RECTL{0, 0, c.size.cx, c.size.cy}), 1);
+    const RECTL target{0, 0, c.size.cx, c.size.cy};
+    SURFOBJ* maskSurface = c.masked ? mask.so : nullptr;
+    ASSERT_EQ(WriteWhole(h, source.so, xlate.get(), c.size, c.origin, target, maskSurface, POINTL{2, 1}), 1);
     const auto images = ReadImages(h.cmd.sink.bytes);
     ASSERT_EQ(images.size(), 1u);
     const Bytes pixels = DeviceColours(source, c.bits, xlate.get(), c.origin, c.size);
+    if (c.masked) {
+      // The mask goes as it goes with an uncompressed picture.
+      PdevHarness plain;
+      ASSERT_EQ(WriteWhole(plain, source.so, xlate.get(), c.size, c.origin, target, maskSurface, POINTL{2, 1}), 1);
+      const auto uncompressed = ReadImages(plain.cmd.sink.bytes);
+      ASSERT_EQ(uncompressed.size(), 1u);
+      EXPECT_EQ(images[0].Op("mask"), 2);
+      EXPECT_EQ(images[0].mask, uncompressed[0].mask);
+      EXPECT_FALSE(images[0].mask.empty());
+    }
     if (c.rop != kRop3SourceCopy) {
       EXPECT_EQ(images[0].Op("compression"), kCompressionLossless);
       const auto decoded = lossless_reference::Decode(images[0].data, c.size.cx, c.size.cy, 3);
