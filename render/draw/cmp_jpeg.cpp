@@ -35,7 +35,8 @@ struct JpegJob {
   BYTE colourKind;
   DWORD width;
   DWORD height;
-  const BYTE* data;
+  JpegRowFn rowAt;
+  void* rows;  // the row function's context
 };
 
 [[noreturn]] void ExitToCaller(j_common_ptr info)
@@ -92,10 +93,13 @@ void TermDestination(j_compress_ptr info)
 
 void WriteRows(JpegJob* job)
 {
-  const DWORD components = static_cast<DWORD>(job->info.input_components);
   for (DWORD row = 0; row < job->height; ++row) {
+    const BYTE* bytes = job->rowAt(job->rows, row);
+    if (bytes == nullptr) {
+      ERREXIT(&job->info, JERR_INPUT_EMPTY);
+    }
     // The library reads the row only; its interface is not const.
-    JSAMPROW line = const_cast<JSAMPROW>(job->data + static_cast<std::size_t>(row) * job->width * components);
+    JSAMPROW line = const_cast<JSAMPROW>(bytes);
     jpeg_write_scanlines(&job->info, &line, 1);
   }
 }
@@ -132,6 +136,18 @@ int RunCompression(JpegJob* job)
 
 DWORD ComponentsOf(BYTE colourKind) { return colourKind == kColourRgb ? 3 : 1; }
 
+// Rows of one block in memory, one after the other.
+struct WholeRows {
+  const BYTE* data;
+  std::size_t stride;
+};
+
+const BYTE* WholeRowAt(void* context, DWORD row)
+{
+  const auto* whole = static_cast<const WholeRows*>(context);
+  return whole->data + whole->stride * row;
+}
+
 void Complement(BYTE* data, DWORD length)
 {
   for (DWORD i = 0; i < length; ++i) {
@@ -141,10 +157,10 @@ void Complement(BYTE* data, DWORD length)
 
 }  // namespace
 
-int cmp_JpegEncode(BYTE colourKind, DWORD width, DWORD height, const BYTE* data, const ImageSink& sink,
-                   DWORD* streamLength)
+int cmp_JpegEncodeRows(BYTE colourKind, DWORD width, DWORD height, JpegRowFn rowAt, void* rows,
+                       const ImageSink& sink, DWORD* streamLength)
 {
-  if (data == nullptr || sink.write == nullptr || streamLength == nullptr || width == 0 || height == 0) {
+  if (rowAt == nullptr || sink.write == nullptr || streamLength == nullptr || width == 0 || height == 0) {
     return kCmpBadArguments;
   }
   *streamLength = 0;
@@ -154,12 +170,23 @@ int cmp_JpegEncode(BYTE colourKind, DWORD width, DWORD height, const BYTE* data,
   job.colourKind = colourKind;
   job.width = width;
   job.height = height;
-  job.data = data;
+  job.rowAt = rowAt;
+  job.rows = rows;
   const int result = RunCompression(&job);
   if (result == kCmpCompressed) {
     *streamLength = job.destination.total;
   }
   return result;
+}
+
+int cmp_JpegEncode(BYTE colourKind, DWORD width, DWORD height, const BYTE* data, const ImageSink& sink,
+                   DWORD* streamLength)
+{
+  if (data == nullptr) {
+    return kCmpBadArguments;
+  }
+  WholeRows whole{data, static_cast<std::size_t>(width) * ComponentsOf(colourKind)};
+  return cmp_JpegEncodeRows(colourKind, width, height, WholeRowAt, &whole, sink, streamLength);
 }
 
 int cmp_CompressJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, WORD width, WORD height,

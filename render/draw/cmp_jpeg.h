@@ -16,6 +16,15 @@ constexpr DWORD kJpegPieceBytes = 4096;
 [[nodiscard]] int cmp_JpegEncode(BYTE colourKind, DWORD width, DWORD height, const BYTE* data,
                                  const ImageSink& sink, DWORD* streamLength);
 
+// The bytes of row `row` (0 first) of an image being coded, or null when they cannot be had (the coding then
+// fails as a library failure). Rows are asked for in order, each once; a row's bytes need to last only until
+// the next row is asked for.
+using JpegRowFn = const BYTE* (*)(void* context, DWORD row);
+
+// cmp_JpegEncode with the rows asked of `rowAt` one at a time instead of read from one block.
+[[nodiscard]] int cmp_JpegEncodeRows(BYTE colourKind, DWORD width, DWORD height, JpegRowFn rowAt, void* rows,
+                                     const ImageSink& sink, DWORD* streamLength);
+
 // Replaces `data` (`*length` raw bytes) by its JPEG stream, coded through the temp store: 0 with the length,
 // colour kind 5 and compression byte 4 set; 3 when the stream is not smaller than the raw data; 2 or 5 as
 // cmp_JpegEncode (also 5 when the store cannot be prepared); 0x1005 when the stream cannot be read back;

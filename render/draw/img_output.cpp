@@ -7,6 +7,7 @@
 #include "render/draw/clr_census.h"
 #include "render/draw/cmd_context.h"
 #include "render/draw/cmp_compress.h"
+#include "render/draw/cmp_jpeg.h"
 #include "render/draw/clr_page.h"
 #include "render/draw/clr_process.h"
 #include "render/draw/img_reduce.h"
@@ -33,6 +34,22 @@ void FreeLocked(HGLOBAL* handle)
   GlobalUnlock(*handle);
   GlobalFree(*handle);
   *handle = nullptr;
+}
+
+// A movable block of at least `bytes`, not zero-filled: the PDEV's kept block when it is large enough, else a
+// new one (a kept block too small is freed; a larger one takes its place when the image is done).
+HGLOBAL TakeBlock(HGLOBAL* keep, std::uint64_t bytes)
+{
+  if (keep != nullptr && *keep != nullptr && GlobalSize(*keep) >= bytes) {
+    HGLOBAL block = *keep;
+    *keep = nullptr;
+    return block;
+  }
+  if (keep != nullptr && *keep != nullptr) {
+    GlobalFree(*keep);
+    *keep = nullptr;
+  }
+  return GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(bytes));
 }
 
 // Where the extent lies in the surface: the origin and extent must stay within the bitmap.
@@ -242,15 +259,8 @@ BYTE* img_ConvertSourceInto(SURFOBJ* source, const SIZEL* size, const POINTL* or
   }
 
   // Every row below is written whole (the one-bit rows are cleared before their bits are set), so the block
-  // needs no zero fill: a kept block is reused as it is, a new one is made without.
-  HGLOBAL block = nullptr;
-  if (keep != nullptr && *keep != nullptr && GlobalSize(*keep) >= total) {
-    block = *keep;
-    *keep = nullptr;
-  } else {
-    img_FreeImageBlock(keep);  // too small: a larger one takes its place when this image is done
-    block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(total));
-  }
+  // needs no zero fill.
+  HGLOBAL block = TakeBlock(keep, total);
   if (block == nullptr) return nullptr;
   auto* out = static_cast<BYTE*>(GlobalLock(block));
   if (out != nullptr && expand) out[total - 1] = 0;  // the spare byte after the expanded rows
@@ -482,6 +492,125 @@ bool ProcessColours(RenderPdev* pdev, ImageHeader* header, BYTE* pixels, ImagePa
   return true;
 }
 
+// Rows of 24-bit colour for the JPEG coder, made from the engine's surface a band at a time as the coder asks
+// for them: converted, tested for the page's colour and colour-processed as the whole picture would be, so that
+// no converted copy of the whole picture is made (the coder keeps its own coefficients of it).
+constexpr std::uint64_t kSourceBandBytes = std::uint64_t{256} << 10;
+
+struct SourceRows {
+  RenderPdev* pdev;
+  SURFOBJ* source;
+  POINTL origin;
+  LONG width;
+  LONG height;
+  int bits;
+  ImageTranslation translation;
+  XLATEOBJ* translate;
+  BYTE* band;
+  LONG bandRows;
+  LONG first;  // the picture's row at the band's start, -1 before the first band
+  enum class Outcome { Rows, Failed, Grey } outcome;
+};
+
+size_t SourceRowBytes(const SourceRows& s) { return static_cast<size_t>(s.width) * 3; }
+
+bool FillBand(SourceRows* s, LONG first)
+{
+  const LONG count = std::min(s->bandRows, s->height - first);
+  for (LONG y = 0; y < count; ++y) {
+    ConvertRow24(RowAt(s->source, s->origin.y + first + y), s->origin.x, s->width, s->bits, s->translation,
+                 s->translate, s->band + SourceRowBytes(*s) * static_cast<size_t>(y));
+  }
+  const DWORD width = static_cast<DWORD>(s->width);
+  if (clr_DetectPdevColour(s->pdev, s->band, width, static_cast<DWORD>(count), nullptr, 0, kColourRgb, 24) != 0) {
+    s->outcome = SourceRows::Outcome::Failed;
+    return false;
+  }
+  const int result = clr_ProcessImage(s->pdev->colour, s->band, s->band, width, static_cast<DWORD>(count), nullptr,
+                                      nullptr, 0, kColourRgb, 24, 0);
+  if (result != CLR_RESULT_COLOUR) {
+    // Grey results are one byte a pixel and coded as densities: such pictures go the whole way.
+    s->outcome = result == CLR_RESULT_GREY ? SourceRows::Outcome::Grey : SourceRows::Outcome::Failed;
+    return false;
+  }
+  s->first = first;
+  return true;
+}
+
+const BYTE* SourceRowAt(void* context, DWORD row)
+{
+  auto* s = static_cast<SourceRows*>(context);
+  const LONG y = static_cast<LONG>(row);
+  if ((s->first < 0 || y < s->first || y >= s->first + s->bandRows) && !FillBand(s, y)) return nullptr;
+  return s->band + SourceRowBytes(*s) * static_cast<size_t>(y - s->first);
+}
+
+// Whether the picture would be coded as JPEG colour as it stands: 24-bit colour at full size, written directly
+// (not queued, not turned), replacing what lies under it, large enough to be compressed, with JPEG preferred.
+bool JpegFromSource(RenderPdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* origin,
+                    const ImageReduction* reduction, BYTE preferred)
+{
+  if (source == nullptr || origin == nullptr || preferred != kCompressionJpeg || pdev->imageTemp == nullptr ||
+      img_FormatBits(source->iBitmapFormat) <= 8 || reduction->active != 0 || pdev->job.imageRotation != 0 ||
+      clr_GetImageMode(pdev->colour) == CLR_IMAGE_QUEUED || !ExtentInside(source, *size, *origin) ||
+      reduction->width != static_cast<DWORD>(size->cx) || reduction->height != static_cast<DWORD>(size->cy)) {
+    return false;
+  }
+  const std::uint64_t raw = std::uint64_t{reduction->width} * 3 * reduction->height;
+  if (raw < kCompressMinBytes || raw > kImageMaxBytes) return false;
+  SHORT opKind = 0;
+  DWORD opCode = 0;
+  pdl_GetCachedRasterOp(pdev->commands, &opKind, &opCode);
+  return opKind == kRasterOpKindRop3 && opCode == kRop3SourceCopy;
+}
+
+// Codes the picture as JPEG from its source rows and writes it: 1 written, 0 failed, -1 when it is to go the
+// whole way instead (a grey colour step, a stream not smaller than the pixels, a coder or store failure that the
+// whole way answers by sending the pixels as they are).
+int WriteJpegFromSource(RenderPdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* origin,
+                        XLATEOBJ* translate, ImageHeader* header, const BYTE* maskRows)
+{
+  header->colourKind = kColourRgb;
+  header->bitsPerComponent = 8;
+  header->dataBytes = static_cast<DWORD>(size->cx) * 3 * static_cast<DWORD>(size->cy);
+  const int bits = img_FormatBits(source->iBitmapFormat);
+  SourceRows rows{pdev, source, *origin, size->cx, size->cy, bits, img_TranslationClass(translate, bits), translate,
+                  nullptr, 0, -1, SourceRows::Outcome::Rows};
+  rows.bandRows = static_cast<LONG>(
+      std::clamp<std::uint64_t>(kSourceBandBytes / SourceRowBytes(rows), 1, static_cast<std::uint64_t>(size->cy)));
+  rows.band = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, SourceRowBytes(rows) * static_cast<size_t>(rows.bandRows)));
+  if (rows.band == nullptr) return -1;
+  const ImageTempStore store = img_TempStore(pdev->imageTemp);
+  DWORD length = 0;
+  int result = -1;
+  // The first band comes before the coder starts: a grey step is known before anything is coded.
+  if (FillBand(&rows, 0) && store.prepare(store.context) == 0 &&
+      cmp_JpegEncodeRows(kColourRgb, static_cast<DWORD>(size->cx), static_cast<DWORD>(size->cy), SourceRowAt, &rows,
+                         ImageSink{store.write, store.context}, &length) == kCmpCompressed &&
+      length < header->dataBytes) {
+    result = 0;
+  }
+  GlobalFree(rows.band);
+  if (rows.outcome == SourceRows::Outcome::Failed) return 0;
+  if (result != 0) return -1;
+
+  // The stream comes back from the store into a block of its own size, then goes out after the header.
+  HGLOBAL block = TakeBlock(&pdev->imageBlock, length);
+  auto* data = block != nullptr ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
+  if (data == nullptr) {
+    if (block != nullptr) GlobalFree(block);
+    return 0;
+  }
+  if (store.read(store.context, 0, data, length) == static_cast<LONG>(length)) {
+    header->compression = kCompressionJpeg;
+    header->colourKind = kColourJpeg;
+    header->dataBytes = length;
+    result = img_EmitImage(pdev->commands, header, maskRows, data) == 0 ? 1 : 0;
+  }
+  img_ReturnImageBlock(&block, &pdev->imageBlock);
+  return result == 1 ? 1 : 0;
+}
+
 // The image writer of one image whose top edge lies at `top` in device units (the target's top, or a band's).
 int WriteImageAt(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* size, const POINTL* origin,
                  const POINTL* maskOrigin, const RECTL* target, FLOAT top, XLATEOBJ* translate,
@@ -513,6 +642,10 @@ int WriteImageAt(RenderPdev* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* 
   }
 
   BYTE preferred = PreferredCompression(pdev);
+  if (JpegFromSource(pdev, source, size, origin, reduction, preferred)) {
+    const int written = WriteJpegFromSource(pdev, source, size, origin, translate, &header, maskRows);
+    if (written >= 0) return written;
+  }
   int bits = 0;
   BYTE* pixels = nullptr;
   int blackAndWhite = 0;

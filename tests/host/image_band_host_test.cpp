@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "tools/jobdump/job_view.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -23,6 +24,37 @@ void Pixel(int x, int y, unsigned char bgr[3])
   bgr[0] = static_cast<unsigned char>((x ^ y) & 255);
   bgr[1] = static_cast<unsigned char>((7 * x + y) % 253);
   bgr[2] = static_cast<unsigned char>((x + 3 * y) % 251);
+}
+
+// Smooth ramps, as a photograph has, which JPEG keeps close.
+void SmoothPixel(int x, int y, unsigned char bgr[3])
+{
+  bgr[0] = static_cast<unsigned char>(x / 8);
+  bgr[1] = static_cast<unsigned char>(y / 8);
+  bgr[2] = static_cast<unsigned char>((x + y) / 16);
+}
+
+// The picture as a binary PPM file (red, green, blue) and a script that prints it one pixel to a device pixel:
+// 240 x 216 points at 600 dpi are 2000 x 1800 device pixels.
+std::string WritePicture(const std::string& dir, const std::string& tag, void (*pixel)(int, int, unsigned char*))
+{
+  const std::string ppm = dir + "/" + tag + ".ppm";
+  std::ofstream out(ppm, std::ios::binary);
+  out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+  std::string row(static_cast<size_t>(kWidth) * 3, '\0');
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      unsigned char bgr[3];
+      pixel(x, y, bgr);
+      row[3 * static_cast<size_t>(x)] = static_cast<char>(bgr[2]);
+      row[3 * static_cast<size_t>(x) + 1] = static_cast<char>(bgr[1]);
+      row[3 * static_cast<size_t>(x) + 2] = static_cast<char>(bgr[0]);
+    }
+    out << row;
+  }
+  const std::string script = dir + "/" + tag + ".script";
+  std::ofstream(script) << "image 72 72 312 288 ppm " << ppm << "\n";
+  return script;
 }
 
 struct ListedImage {
@@ -70,25 +102,7 @@ class ImageBandHost : public hostfx::HostFixture {};
 
 TEST_F(ImageBandHost, ALargePictureGoesInBandsThatJoinIntoIt)
 {
-  const std::string ppm = dir_ + "/large.ppm";
-  {
-    std::ofstream out(ppm, std::ios::binary);
-    out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-    std::string row(static_cast<size_t>(kWidth) * 3, '\0');
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        unsigned char bgr[3];
-        Pixel(x, y, bgr);
-        row[3 * static_cast<size_t>(x)] = static_cast<char>(bgr[2]);
-        row[3 * static_cast<size_t>(x) + 1] = static_cast<char>(bgr[1]);
-        row[3 * static_cast<size_t>(x) + 2] = static_cast<char>(bgr[0]);
-      }
-      out << row;
-    }
-  }
-  // 240 x 216 points at 600 dpi: 2000 x 1800 device pixels.
-  const std::string script = dir_ + "/large.script";
-  std::ofstream(script) << "image 72 72 312 288 ppm " << ppm << "\n";
+  const std::string script = WritePicture(dir_, "large", Pixel);
   const Outcome o = Run("large", Args("large", {"--script", script}));
   ASSERT_EQ(o.Exit(), 0) << o.err;
 
@@ -123,6 +137,47 @@ TEST_F(ImageBandHost, ALargePictureGoesInBandsThatJoinIntoIt)
     row += band.height;
   }
   EXPECT_EQ(row, kHeight);
+}
+
+// With JPEG chosen the driver codes each band of the large picture from the application's pixels as it goes; the
+// viewer shows the JPEG page as it shows the page printed without compression, within JPEG's loss.
+TEST_F(ImageBandHost, AJpegPictureLooksInTheViewerAsThePictureItself)
+{
+  const std::string script = WritePicture(dir_, "smooth", SmoothPixel);
+  std::vector<JobViewPage> pages[2];
+  const char* tags[2] = {"plain", "jpeg"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(tags[k]);
+    std::vector<std::string> extra{"--script", script};
+    if (k == 1) extra.insert(extra.end(), {"--set", "330=2"});
+    const Outcome o = Run(tags[k], Args(tags[k], extra));
+    ASSERT_EQ(o.Exit(), 0) << o.err;
+    const std::vector<ListedImage> images = Images(o.out);
+    ASSERT_EQ(images.size(), 3u);
+    for (const ListedImage& band : images) EXPECT_EQ(band.compression, k == 1 ? 4 : 1);
+    const std::string job = hostfx::ReadText(dir_ + "/" + tags[k] + ".prn");
+    std::string error;
+    ASSERT_EQ(jobview_DrawJob(std::vector<unsigned char>(job.begin(), job.end()), JobViewOptions{}, pages[k], &error),
+              0)
+        << error;
+    ASSERT_EQ(pages[k].size(), 1u);
+  }
+  const PageRaster& plain = pages[0][0].raster;
+  const PageRaster& jpeg = pages[1][0].raster;
+  ASSERT_EQ(plain.Rgb().size(), jpeg.Rgb().size());
+  long picture = 0, far = 0;
+  double error = 0;
+  for (size_t i = 0; i < plain.Rgb().size(); ++i) {
+    if (plain.Rgb()[i] == 255 && jpeg.Rgb()[i] == 255) continue;  // the paper around the picture
+    const int d = std::abs(plain.Rgb()[i] - jpeg.Rgb()[i]);
+    ++picture;
+    error += d;
+    if (d > 12) ++far;
+  }
+  // 2000 x 1800 device pixels are about 333 x 300 at the viewer's 100 dpi.
+  EXPECT_GT(picture, 3L * 300 * 280);
+  EXPECT_LT(error / static_cast<double>(picture), 2.0);
+  EXPECT_EQ(far, 0);
 }
 
 }  // namespace MIREL_UNITY_ID

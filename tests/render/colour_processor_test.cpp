@@ -10,10 +10,15 @@
 
 #include "render/draw/clr_census.h"
 #include "render/draw/clr_processor.h"
+#include "render/draw/cmd_context.h"
+#include "render/draw/cmp_compress.h"
+#include "render/draw/cmp_jpeg.h"
 #include "render/draw/img_output.h"
 #include "render/draw/img_queue.h"
 #include "settings/services_fixture.h"
 #include "tests/render/image_test_support.h"
+#include "tests/render/memory_store.h"
+#include "tests/render/sample_renderer.h"
 #include "win/windows.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -651,6 +656,72 @@ TEST_F(EnhancementTest, WriterProcessesDirectImagesAsTheProcessorAnswers)
     if (c.result == 2) expected.resize(expected.size() / 3);
     EXPECT_EQ(rgb ? images[0].data : images[0].palette, expected);
     EXPECT_NE(expected, Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(expected.size())));
+  }
+}
+
+// With JPEG chosen, a colour picture coded from the surface's rows goes through the colour steps band by band and
+// codes to the stream of the processed picture; a step that makes densities sends the picture the whole way, as
+// inverted grey.
+TEST_F(EnhancementTest, JpegPicturesAreCodedAfterTheColourSteps)
+{
+  ClrSettings s = Plain();
+  s.toneKind = 1;
+  s.gamma = 3;
+  ASSERT_EQ(Create(s), 0);
+  std::u16string temp;
+  std::string host;
+  rendertest::MakeTemporaryFolder(&temp, &host);  // where the document's temp file goes
+  const FLOAT identity[6] = {1, 0, 0, 1, 0, 0};
+  const POINTL origin{0, 0};
+  const LONG w = 64, h = 48;
+  const SIZEL size{w, h};
+  const RECTL target{0, 0, w, h};
+  imagetest::Surface source(BMF_24BPP, w, h);
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < 3 * w; ++x) source.Row(y)[x] = static_cast<BYTE>(x + 2 * y + 30);
+  }
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  struct Case {
+    const char* name;
+    LONG monochrome;
+    int result;
+  };
+  for (const Case& c : {Case{"colour", 0, CLR_RESULT_COLOUR}, Case{"densities", 1, CLR_RESULT_GREY}}) {
+    SCOPED_TRACE(c.name);
+    const auto write = [&](imagetest::PdevHarness& harness, ColourProcessor* processor) {
+      harness.pdev->colour = processor;
+      ASSERT_EQ(clr_PrepareImageWith(processor, nullptr, harness.pdev, c.monochrome, 0, 0, w, h, 24, 2, 0xCC, 1), 0);
+      ASSERT_EQ(pdl_SetRasterOp(harness.cmd.get(), kRasterOpRop3, kRop3SourceCopy), 0);
+      ImageReduction reduction{0, nullptr, static_cast<DWORD>(w), static_cast<DWORD>(h)};
+      ASSERT_EQ(img_WriteImage(harness.pdev, source.so, nullptr, &size, &origin, &origin, &target, xlate.get(),
+                               identity, nullptr, &reduction),
+                1);
+      harness.pdev->colour = nullptr;
+    };
+    imagetest::PdevHarness plain;
+    write(plain, nullptr);
+    const auto uncompressed = imagetest::ReadImages(plain.cmd.sink.bytes);
+    ASSERT_EQ(uncompressed.size(), 1u);
+    imagetest::PdevHarness jpeg(2);
+    write(jpeg, processor_);  // prepares the processor for the case, as the expected answer below needs
+    const auto images = imagetest::ReadImages(jpeg.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 1u);
+    Bytes expected(uncompressed[0].data.size());
+    ASSERT_EQ(clr_ProcessImage(processor_, uncompressed[0].data.data(), expected.data(), w, h, nullptr, nullptr, 0,
+                               kColourKindRgb, 24, 0),
+              c.result);
+    const bool grey = c.result == CLR_RESULT_GREY;
+    if (grey) {
+      expected.resize(expected.size() / 3);
+      for (BYTE& b : expected) b = static_cast<BYTE>(~b);  // densities go as luminance
+    }
+    MemoryStore stream;
+    DWORD length = 0;
+    ASSERT_EQ(cmp_JpegEncode(grey ? kColourGrey : kColourRgb, w, h, expected.data(), stream.Sink(), &length),
+              kCmpCompressed);
+
+    EXPECT_EQ(images[0].Op("compression"), kCompressionJpeg);
+    EXPECT_EQ(images[0].data, stream.bytes);
   }
 }
 

@@ -6,11 +6,16 @@
 #include <cstring>
 
 #include "render/draw/blt_bitblt.h"
+#include "render/draw/cmd_context.h"
 #include "render/draw/cmp_codes.h"
+#include "render/draw/cmp_compress.h"
+#include "render/draw/cmp_jpeg.h"
 #include "render/draw/img_output.h"
 #include "render/draw/img_queue.h"
 #include "tests/render/image_test_support.h"
 #include "tests/render/lossless_decoder.h"
+#include "tests/render/memory_store.h"
+#include "tests/render/sample_renderer.h"
 #include "win/memory.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -426,6 +431,137 @@ TEST(ImageOutput, AnImageInTheKeptBlockCarriesNothingOfTheImageBefore)
     EXPECT_EQ(images[1].Op("compression"), kCompressionNone);
     const Bytes expected = Expected(c.bits, xlate.get(), c.origin, c.size, c.compression == 1 && c.bits == 4);
     EXPECT_EQ(rendertest::FirstDifference(images[1].data, expected), "");
+  }
+}
+
+// A smooth colour picture (JPEG codes it small) of the format, every pixel distinct in each channel's place.
+void FillSmooth(Surface& s, int bits)
+{
+  for (LONG y = 0; y < s.so->sizlBitmap.cy; ++y) {
+    for (LONG x = 0; x < s.so->sizlBitmap.cx; ++x) {
+      PutRaw(s.Row(y), x, bits, static_cast<ULONG>((x * 2 % 256) | (y / 8 % 256) << 8 | ((x + y) % 256) << 16));
+    }
+  }
+}
+
+// The engine's translation of the region as blue, green, red bytes, read back from the surface.
+Bytes DeviceColours(Surface& s, int bits, XLATEOBJ* xlate, POINTL origin, SIZEL size)
+{
+  Bytes out;
+  for (LONG y = 0; y < size.cy; ++y) {
+    const BYTE* row = s.Row(origin.y + y);
+    for (LONG x = 0; x < size.cx; ++x) {
+      ULONG raw = 0;
+      for (int b = 0; b < bits / 8; ++b) raw |= static_cast<ULONG>(row[(origin.x + x) * (bits / 8) + b]) << (8 * b);
+      const ULONG c = XLATEOBJ_iXlate(xlate, raw);
+      out.insert(out.end(), {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16)});
+    }
+  }
+  return out;
+}
+
+// With JPEG chosen, a colour picture is coded from the engine's surface rows (converted as the coder asks for
+// them) into the very stream the whole converted picture gives, over several bands of rows and in every
+// translation class, and the PDEV keeps no block of the picture's size afterwards. A raster operation other
+// than a copy still gets the lossless coder.
+TEST(ImageOutput, JpegPicturesAreCodedFromTheSurfaceRowsAsFromTheWholePicture)
+{
+  const DWORD masks565[3] = {0xF800, 0x07E0, 0x001F};
+  const DWORD swapped[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  struct Case {
+    const char* name;
+    ULONG format;
+    int bits;
+    const DWORD* masks;
+    SIZEL surface;
+    SIZEL size;
+    POINTL origin;
+    DWORD rop;
+    bool masked;
+  };
+  const Case cases[] = {
+      {"24 bits as they are, three bands of rows", BMF_24BPP, 24, nullptr, {130, 2010}, {120, 2000}, {3, 5}, 0xCC,
+       false},
+      {"32 bits swapped", BMF_32BPP, 32, swapped, {50, 40}, {41, 33}, {2, 1}, 0xCC, false},
+      {"16 bits translated", BMF_16BPP, 16, masks565, {50, 40}, {41, 33}, {1, 3}, 0xCC, false},
+      {"with a mask", BMF_24BPP, 24, nullptr, {50, 40}, {41, 33}, {1, 3}, 0xCC, true},
+      {"painted over: lossless", BMF_24BPP, 24, nullptr, {50, 40}, {41, 33}, {1, 3}, 0x88, false},
+  };
+  Surface mask(BMF_1BPP, 50, 40);
+  for (LONG y = 0; y < 40; ++y) std::memset(mask.Row(y), y % 2 == 0 ? 0xA5 : 0x3C, 7);
+  // The coder writes through the document's temp file: a layer root of the test's own holds its folder.
+  const svc_test::TempRoot root;
+  std::u16string temp;
+  std::string host;
+  rendertest::MakeTemporaryFolder(&temp, &host);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdevHarness h(2);
+    ASSERT_EQ(pdl_SetRasterOp(h.cmd.get(), kRasterOpRop3, c.rop), 0);
+    Surface source(c.format, c.surface.cx, c.surface.cy);
+    FillSmooth(source, c.bits);
+    auto xlate = imagetest::MakeXlate(c.format, {}, c.masks);
+    const RECTL target{0, 0, c.size.cx, c.size.cy};
+    SURFOBJ* maskSurface = c.masked ? mask.so : nullptr;
+    ASSERT_EQ(WriteWhole(h, source.so, xlate.get(), c.size, c.origin, target, maskSurface, POINTL{2, 1}), 1);
+    const auto images = ReadImages(h.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 1u);
+    const Bytes pixels = DeviceColours(source, c.bits, xlate.get(), c.origin, c.size);
+    if (c.masked) {
+      // The mask goes as it goes with an uncompressed picture.
+      PdevHarness plain;
+      ASSERT_EQ(WriteWhole(plain, source.so, xlate.get(), c.size, c.origin, target, maskSurface, POINTL{2, 1}), 1);
+      const auto uncompressed = ReadImages(plain.cmd.sink.bytes);
+      ASSERT_EQ(uncompressed.size(), 1u);
+      EXPECT_EQ(images[0].Op("mask"), 2);
+      EXPECT_EQ(images[0].mask, uncompressed[0].mask);
+      EXPECT_FALSE(images[0].mask.empty());
+    }
+    if (c.rop != kRop3SourceCopy) {
+      EXPECT_EQ(images[0].Op("compression"), kCompressionLossless);
+      const auto decoded = lossless_reference::Decode(images[0].data, c.size.cx, c.size.cy, 3);
+      ASSERT_TRUE(decoded.ok) << decoded.error;
+      EXPECT_EQ(rendertest::FirstDifference(decoded.pixels, pixels), "");
+      continue;
+    }
+    MemoryStore whole;
+    DWORD length = 0;
+    ASSERT_EQ(cmp_JpegEncode(kColourRgb, static_cast<DWORD>(c.size.cx), static_cast<DWORD>(c.size.cy),
+                             pixels.data(), whole.Sink(), &length),
+              kCmpCompressed);
+    EXPECT_EQ(images[0].Op("compression"), kCompressionJpeg);
+    EXPECT_EQ(images[0].Op("kind"), kColourJpeg);
+    EXPECT_EQ(rendertest::FirstDifference(images[0].data, whole.bytes), "");
+    ASSERT_NE(h.pdev->imageBlock, nullptr);
+    EXPECT_LT(GlobalSize(h.pdev->imageBlock), pixels.size());
+  }
+}
+
+// Coded from the surface rows, a failed allocation either fails the picture cleanly or leaves it whole.
+TEST(ImageOutput, JpegPicturesFromTheSurfaceRowsSurviveFailedAllocations)
+{
+  const svc_test::TempRoot root;
+  std::u16string temp;
+  std::string host;
+  rendertest::MakeTemporaryFolder(&temp, &host);
+  Surface source(BMF_24BPP, 60, 40);
+  FillSmooth(source, 24);
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  const Bytes pixels = DeviceColours(source, 24, xlate.get(), POINTL{0, 0}, SIZEL{60, 40});
+  for (DWORD skip = 0; skip < 6; ++skip) {
+    SCOPED_TRACE(skip);
+    PdevHarness h(2);
+    ASSERT_EQ(pdl_SetRasterOp(h.cmd.get(), kRasterOpRop3, kRop3SourceCopy), 0);
+    const SIZE_T live = plat_LiveGlobalBlocks();
+    plat_FailAllocationsAfter(skip, 1);
+    const int written = WriteWhole(h, source.so, xlate.get(), SIZEL{60, 40}, POINTL{0, 0}, RECTL{0, 0, 60, 40});
+    plat_FailAllocations(0);
+    EXPECT_EQ(LiveBesideKeptBlock(h), live);
+    const auto images = ReadImages(h.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), written == 1 ? 1u : 0u);
+    if (written == 1 && images[0].Op("compression") == kCompressionNone) {
+      EXPECT_EQ(images[0].data, pixels);
+    }
   }
 }
 
