@@ -34,7 +34,9 @@ template <typename... Args>
 void TraceOut(LPCWSTR format, Args... args)
 {
   const DWORD error = GetLastError();
-  (void)trc_TraceOut(format, args...);
+  // Drawing calls come by the thousand a page with tracing off: the exit text is formatted only for a trace
+  // that writes it.
+  if (trc_IsEnabled() != 0 && (trc_GetMask() & TRC_INOUT) != 0) (void)trc_TraceOut(format, args...);
   SetLastError(error);
 }
 
