@@ -60,6 +60,10 @@ class TempRoot {
  public:
   TempRoot()
   {
+    // The root before this one comes back at the end: a later test of the same run that makes no root of its
+    // own would otherwise make its files under a folder removed here.
+    const char* before = plat_GetRoot();
+    if (before != nullptr) before_ = before;
     char tmpl[] = "/tmp/mirel_services_XXXXXX";
     if (::mkdtemp(tmpl) != nullptr) path_ = tmpl;
     plat_SetRoot(path_.c_str());
@@ -69,6 +73,7 @@ class TempRoot {
     plat_UnmountAll();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    if (!before_.empty() && before_ != path_) plat_SetRoot(before_.c_str());
   }
   const std::string& Path() const { return path_; }
   // The host path of a Windows path.
@@ -80,6 +85,7 @@ class TempRoot {
 
  private:
   std::string path_;
+  std::string before_;
 };
 
 // Bytes of a resource container holding only a string table.
