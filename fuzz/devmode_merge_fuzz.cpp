@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,9 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // The entries without a byte count rely on the DEVMODE's own sizes, as Windows callers guarantee them.
   if (size >= DDM_MERGE_HEADER_BYTES) {
     const size_t declared = ddm_DeclaredDevmodeBytes(reinterpret_cast<const DEVMODEW*>(input.data()));
-    std::vector<BYTE> padded(std::max({size, declared, size_t{kPublicDevmodeSize}}), 0);
-    if (padded.size() <= kMaxDeclaredBytes) {
-      std::memcpy(padded.data(), data, size);
+    const size_t paddedSize = std::max({size, declared, size_t{kPublicDevmodeSize}});
+    if (paddedSize <= kMaxDeclaredBytes) {
+      // Only the part past the input is zeroed: a declared size can ask for up to 128 KB.
+      std::vector<BYTE> padded;
+      padded.reserve(paddedSize);
+      padded.assign(data, data + size);
+      padded.resize(paddedSize);
       const auto* devmode = reinterpret_cast<const DEVMODEW*>(padded.data());
       output = s.defaults;
       (void)ddm_MergeDevmodeLogged(&s.context, reinterpret_cast<SettingsRecord*>(output.data()), devmode,

@@ -299,6 +299,42 @@ TEST(ModelDbQuery, DefaultsAskedAgainFollowTheRegionAndThePairNowOpen)
   EXPECT_EQ(v.Number(), 1);
 }
 
+// A paper's size asked again (the user paper slots ask it for every DEVMODE's defaults) answers as the record
+// does, a missing paper stays missing, and another pair opened into the same readers answers its own size.
+TEST(ModelDbQuery, PaperSizeAskedAgainFollowsThePairNowOpen)
+{
+  const auto paper = [](int width) {
+    return Source("{\"type\": 10, \"id\": 9, \"name\": \"A4\", \"sizeRange\": 1, \"printRange\": 1, "
+                  "\"marginRange\": 1},"
+                  "{\"type\": 17, \"id\": 1, \"w1\": " + std::to_string(width) + ", \"l1\": 2970}");
+  };
+  Pair p(paper(2100));
+  ASSERT_EQ(p.status, MDB_OK);
+  Rec record;
+  ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 10, 9, 0, &record.p), MDB_OK);
+  MdbSizePair expected;
+  ASSERT_EQ(mdb_GetPaperSize(record.p, &expected), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    MdbSizePair size{};
+    ASSERT_EQ(mdb_ReadPaperSize(&p.model, &p.linked, 9, &size), MDB_OK);
+    EXPECT_EQ(size.width, expected.width);
+    EXPECT_EQ(size.length, expected.length);
+    EXPECT_EQ(mdb_ReadPaperSize(&p.model, &p.linked, 10, &size), MDB_NOT_FOUND);
+  }
+  EXPECT_EQ(expected.width, 2100);
+
+  mdbw::Pair other = mdbw::BuildFromText(paper(1480));
+  ASSERT_EQ(mdb_OpenPairFromImages(other.model.data(), static_cast<DWORD>(other.model.size()),
+                                   other.linked.empty() ? nullptr : other.linked.data(),
+                                   static_cast<DWORD>(other.linked.size()), &p.model, &p.linked),
+            MDB_OK);
+  MdbSizePair size{};
+  ASSERT_EQ(mdb_ReadPaperSize(&p.model, &p.linked, 9, &size), MDB_OK);
+  EXPECT_EQ(size.width, 1480);
+  EXPECT_EQ(mdb_ReadPaperSize(nullptr, nullptr, 9, &size), MDB_FAIL);
+}
+
 TEST(ModelDbQuery, OptionValuesAndPictures)
 {
   Pair p(Source(std::string(kTypedFeatures) +
