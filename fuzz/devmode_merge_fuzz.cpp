@@ -3,12 +3,14 @@
 //
 // Input: the whole input is the DEVMODE. The merge is told the real byte count; the conversion, which like
 // Windows trusts the DEVMODE's own sizes, gets a zero-padded buffer that holds what the DEVMODE declares.
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +30,19 @@ constexpr size_t kMaxDeclaredBytes = 0x20000;  // two 16-bit sizes add up to les
 using fuzzsample::Sample;
 
 Sample* g_sample = nullptr;
+
+// The input zero-padded to `paddedSize` at the start of a buffer kept between inputs, with the rest of the buffer
+// poisoned so that a read past the padded size is caught as with an exact-size block: a fresh block of up to
+// 128 KB for each input, zeroed and faulted in, cost more than the code under test.
+const BYTE* PaddedCopy(const uint8_t* data, size_t size, size_t paddedSize)
+{
+  static std::vector<BYTE> buffer(kMaxDeclaredBytes);
+  ASAN_UNPOISON_MEMORY_REGION(buffer.data(), buffer.size());
+  std::memcpy(buffer.data(), data, size);
+  std::memset(buffer.data() + size, 0, paddedSize - size);
+  ASAN_POISON_MEMORY_REGION(buffer.data() + paddedSize, buffer.size() - paddedSize);
+  return buffer.data();
+}
 
 }  // namespace
 
@@ -56,12 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t declared = ddm_DeclaredDevmodeBytes(reinterpret_cast<const DEVMODEW*>(input.data()));
     const size_t paddedSize = std::max({size, declared, size_t{kPublicDevmodeSize}});
     if (paddedSize <= kMaxDeclaredBytes) {
-      // Only the part past the input is zeroed: a declared size can ask for up to 128 KB.
-      std::vector<BYTE> padded;
-      padded.reserve(paddedSize);
-      padded.assign(data, data + size);
-      padded.resize(paddedSize);
-      const auto* devmode = reinterpret_cast<const DEVMODEW*>(padded.data());
+      const auto* devmode = reinterpret_cast<const DEVMODEW*>(PaddedCopy(data, size, paddedSize));
       output = s.defaults;
       (void)ddm_MergeDevmodeLogged(&s.context, reinterpret_cast<SettingsRecord*>(output.data()), devmode,
                                    printerData.data(), nullptr, DDM_MERGE_OP_STRICT);
