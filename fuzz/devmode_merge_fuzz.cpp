@@ -57,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   Sample& s = *g_sample;
   // An exact-size copy, so that any read past the input is caught.
   std::vector<BYTE> input(data, data + size);
-  std::vector<BYTE> output(kSettingsRecordSize);
-  std::vector<BYTE> printerData = s.printerData;
+  // Exact-size blocks kept between inputs (their contents are set again below), so that an input costs no
+  // allocations of its own beyond the code under test's.
+  static std::vector<BYTE> output(kSettingsRecordSize);
+  static std::vector<BYTE> printerData(kPrinterDataSize);
+  static std::vector<BYTE> converted(kDriverDevmodeSize);
+  printerData = s.printerData;
   for (WORD op : {DDM_MERGE_OP_VALIDATE, DDM_MERGE_OP_STRICT}) {
     for (int logged = 0; logged < 2; ++logged) {
       output = s.defaults;
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       output = s.defaults;
       (void)ddm_MergeDevmodeLogged(&s.context, reinterpret_cast<SettingsRecord*>(output.data()), devmode,
                                    printerData.data(), nullptr, DDM_MERGE_OP_STRICT);
-      std::vector<BYTE> converted(kDriverDevmodeSize);
+      std::fill(converted.begin(), converted.end(), BYTE{0});
       LONG convertedSize = kDriverDevmodeSize;
       (void)dmx_ConvertDevmode(u"Fuzz", &s.context, devmode, reinterpret_cast<DEVMODEW*>(converted.data()),
                                &convertedSize, kConvertModeConvert);
