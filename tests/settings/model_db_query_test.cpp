@@ -7,10 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "data/mdb/mdb_fixture.h"
 #include "settings/model_db_format.h"
+#include "settings/model_db_host.h"
 #include "settings/process_services.h"
+#include "win/text.h"
 
 using mdbtest::Pair;
 using mdbtest::Rec;
@@ -333,6 +336,42 @@ TEST(ModelDbQuery, PaperSizeAskedAgainFollowsThePairNowOpen)
   ASSERT_EQ(mdb_ReadPaperSize(&p.model, &p.linked, 9, &size), MDB_OK);
   EXPECT_EQ(size.width, 1480);
   EXPECT_EQ(mdb_ReadPaperSize(nullptr, nullptr, 9, &size), MDB_FAIL);
+}
+
+// Stored names widen as the process's code page reads them, whether they are plain ASCII or not, and end at a
+// terminator.
+TEST(ModelDbQuery, StoredTextWidensAsTheCodePageReadsIt)
+{
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"printable ASCII", "A4 Plain (210 x 297)~"},
+      {"a control character", "Tray\x01 1"},
+      {"a high byte", "Caf\xe9"},
+      {"a double-byte pair", "\x83\x41 B"},
+      {"a terminator inside", std::string("ab\0cd", 5)},
+      {"empty", ""},
+  };
+  const UINT before = GetACP();
+  for (UINT codePage : {1252u, 932u, 65001u}) {
+    ASSERT_TRUE(plat_SetACP(codePage));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(codePage));
+      const auto* bytes = reinterpret_cast<const BYTE*>(c.bytes.data());
+      const size_t end = std::min(c.bytes.size(), c.bytes.find('\0'));
+      std::u16string expected(end, u'\0');
+      if (end > 0) {
+        const int n = MultiByteToWideChar(CP_ACP, 0, c.bytes.data(), static_cast<int>(end), expected.data(),
+                                          static_cast<int>(end));
+        ASSERT_GT(n, 0);
+        expected.resize(static_cast<size_t>(n));
+      }
+      EXPECT_EQ(mdbh_AnsiToWide(bytes, c.bytes.size()), expected);
+    }
+  }
+  ASSERT_TRUE(plat_SetACP(before));
 }
 
 TEST(ModelDbQuery, OptionValuesAndPictures)
