@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <iterator>
 
 #include "settings/default_settings.h"
 #include "settings/dependent_fields.h"
@@ -45,13 +45,6 @@ constexpr LONG kColorModeColor = 2;
 constexpr LONG kColorModeAuto = 0;
 constexpr int kEmulationColorModeSwap = 2;
 constexpr DWORD kResolutionFields = DM_PRINTQUALITY | DM_YRESOLUTION;
-
-struct RecordDeleter {
-  void operator()(SettingsRecord* r) const { dmx_FreeSettingsBuffer(r); }
-};
-using RecordPtr = std::unique_ptr<SettingsRecord, RecordDeleter>;
-
-RecordPtr NewRecord() { return RecordPtr(static_cast<SettingsRecord*>(dmx_AllocSettingsBuffer(kBufferKindRecord))); }
 
 // Copies one setting from `from` to `to` in the type and size it was read with.
 bool CopySetting(WORD id, void* from, void* to, void* printerData) {
@@ -216,14 +209,13 @@ int MergeFrom(DriverContext* context, SettingsRecord* output, const void* input,
               void* printerData, HANDLE printer, WORD op, Entry entry, int emulation) {
   if (output == nullptr || printerData == nullptr) return 0;
   if (input == nullptr) return 1;
-  RecordPtr copy = NewRecord();
-  if (!copy) return 0;
-  const bool headerRead = ddm_ReadCallerDevmode(input, readable, &output->extension, copy.get()) != 0;
+  // The working copy lives only for this merge: a zeroed record on the stack rather than a global block.
+  SettingsRecord copy{};
+  const bool headerRead = ddm_ReadCallerDevmode(input, readable, &output->extension, &copy) != 0;
   if (entry == Entry::Logged) {
-    return MergeLoggedCopy(context, output, copy.get(), headerRead, printerData, printer, op);
+    return MergeLoggedCopy(context, output, &copy, headerRead, printerData, printer, op);
   }
-  return MergeCopy(context, output, copy.get(), headerRead, printerData, printer, op,
-                   entry == Entry::Core ? emulation : 0);
+  return MergeCopy(context, output, &copy, headerRead, printerData, printer, op, entry == Entry::Core ? emulation : 0);
 }
 
 // The first id of the private part; 1-25 are the public fields, which the merge judges itself.

@@ -404,6 +404,8 @@ int mdb_GetTrayMaxSize(const ModelRecord* record, MdbSizePair* size);
 int mdb_GetTrayPaperEntry(const ModelRecord* record, WORD index, WORD* paperId);
 int mdb_GetTrayPaperRule(const ModelRecord* record, WORD index, WORD* rule);
 int mdb_GetPaperSize(const ModelRecord* record, MdbSizePair* size);
+// The least size of the paper record of the id (what mdb_GetPaperSize gives of it); the status of its lookup.
+[[nodiscard]] int mdb_ReadPaperSize(ModelDatabase* model, ModelDatabase* linked, WORD paperId, MdbSizePair* size);
 int mdb_GetPaperMaxSize(const ModelRecord* record, MdbSizePair* size);
 int mdb_GetPaperMargins(const ModelRecord* record, MdbSizePair* first, MdbSizePair* second);
 int mdb_GetPaperMinPrintSize(const ModelRecord* record, MdbSizePair* size);

@@ -2,6 +2,7 @@
 // lock 0 and the locale answers. Each function is the one place to change when its service moves.
 #include "settings/model_db_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -130,6 +131,9 @@ std::u16string mdbh_AnsiToWide(const BYTE* text, SIZE_T length)
   SIZE_T n = 0;
   while (n < length && text[n] != 0) ++n;
   if (n == 0) return std::u16string();
+  // Printable ASCII reads the same in every code page, and most names are nothing else: they are widened here
+  // rather than through the code page's tables.
+  if (std::all_of(text, text + n, [](BYTE b) { return b >= 0x20 && b < 0x7F; })) return std::u16string(text, text + n);
   const auto* source = reinterpret_cast<LPCSTR>(text);
   // No code page makes more characters than bytes, so one pass into room for n characters does; the measuring
   // pass stays for a conversion that asks for more all the same.

@@ -61,6 +61,13 @@ struct RowIndex {
     MdbValue value;
   };
   std::unordered_map<DWORD, FeatureDefault> featureDefaults;
+  // mdb_ReadPaperSize's answers by paper id, with the process-wide format version the paper's parse depends on.
+  struct PaperSize {
+    int status = 0;
+    DWORD processVersion = 0;
+    MdbSizePair size{};
+  };
+  std::unordered_map<WORD, PaperSize> paperSizes;
   // Where each header item's entries start, read once at the first header lookup: a lookup would otherwise walk
   // every item before it, and capabilities and file names are asked for all the time. The walk's status stands
   // for the items after the last readable one.

@@ -738,6 +738,34 @@ int mdb_GetPaperSize(const ModelRecord* record, MdbSizePair* size)
   return 0;
 }
 
+int mdb_ReadPaperSize(ModelDatabase* model, ModelDatabase* linked, WORD paperId, MdbSizePair* size)
+{
+  if (size == nullptr || !IsOpen(model)) return MDB_FAIL;
+  Bind(model, linked);
+  // The default settings ask for one paper's size for every user paper slot, again for every DEVMODE brought up
+  // to date; the answer is kept with the open pair, whose bytes do not change. A failure that may not last
+  // (memory) is not kept.
+  const DWORD processVersion = mdb_GetProcessFormatVersion();
+  if (model->rows != nullptr) {
+    const auto found = model->rows->paperSizes.find(paperId);
+    if (found != model->rows->paperSizes.end() && found->second.processVersion == processVersion) {
+      if (found->second.status == MDB_OK) *size = found->second.size;
+      return found->second.status;
+    }
+  }
+  RowIndex::PaperSize fresh;
+  fresh.processVersion = processVersion;
+  ModelRecord* paper = nullptr;
+  fresh.status = mdb_GetRecordById(MDB_FULL, model, linked, 10, paperId, 0, &paper);
+  if (fresh.status == MDB_OK) {
+    if (mdb_GetPaperSize(paper, &fresh.size) != 0) fresh.status = MDB_FAIL;
+    mdb_FreeRecord(&paper, MDB_TYPE_OWN);
+  }
+  if (model->rows != nullptr && fresh.status != MDB_NO_MEMORY) model->rows->paperSizes[paperId] = fresh;
+  if (fresh.status == MDB_OK) *size = fresh.size;
+  return fresh.status;
+}
+
 int mdb_GetPaperMaxSize(const ModelRecord* record, MdbSizePair* size)
 {
   const auto* p = As<MdbPaper>(record, 10);

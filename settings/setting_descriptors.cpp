@@ -43,7 +43,6 @@ constexpr WORD kUserPaperLengthFirst = 5909;
 constexpr WORD kUserPaperNameFirst = 5929;
 constexpr WORD kUserPaperSlots = 20;
 constexpr WORD kUserPaperModelPaper = 9;    // the model paper whose size seeds the user paper slots
-constexpr WORD kPaperRecordType = 10;
 
 // Public DEVMODE field values.
 constexpr LONG kOrientPortrait = 1, kOrientLandscape = 2;
@@ -566,17 +565,12 @@ int HandleSecondFaceName(DriverContext*, WORD op, WORD, void* args) {
 
 int HandleUserPaperSize(DriverContext* context, WORD op, WORD id, void* args) {
   if (op != DDM_OP_DEFAULT || context == nullptr) return 0;
-  ModelRecord* paper = nullptr;
-  const int found = mdb_GetRecordById(MDB_FULL, context->model, context->linked, kPaperRecordType,
-                                      kUserPaperModelPaper, 0, &paper);
+  MdbSizePair size;
+  const int found = mdb_ReadPaperSize(context->model, context->linked, kUserPaperModelPaper, &size);
   if (found != MDB_OK) {
     NoteAbsent(static_cast<DdmDefaultArgs*>(args), mdb_ErrorFromStatus(found));
     return 0;
   }
-  MdbSizePair size;
-  const bool ok = mdb_GetPaperSize(paper, &size) == MDB_OK;
-  mdb_FreeRecord(&paper, MDB_TYPE_OWN);
-  if (!ok) return 0;
   const WORD value = id < kUserPaperLengthFirst ? size.width : size.length;
   return GiveNumber(static_cast<DdmDefaultArgs*>(args), DDM_USHORT, value);
 }

@@ -393,8 +393,9 @@ struct DevmodeIdentity {
   WCHAR model[kModelNameChars];
 };
 
-// The identity of the caller's DEVMODE and a copy of its dmSize + dmDriverExtra bytes; false when it has none.
-bool ReadInputIdentity(const DEVMODEW* input, Bytes* image, DevmodeIdentity* identity)
+// The identity of the caller's DEVMODE and its dmSize + dmDriverExtra bytes, read where they are (the caller
+// guarantees them, and the output is written only after they are read); false when it has none.
+bool ReadInputIdentity(const DEVMODEW* input, OldBytes* image, DevmodeIdentity* identity)
 {
   constexpr size_t kHeaderBytes = offsetof(DEVMODEW, dmFields);
   DEVMODEW header;
@@ -402,8 +403,8 @@ bool ReadInputIdentity(const DEVMODEW* input, Bytes* image, DevmodeIdentity* ide
   if (header.dmSize < kHeaderBytes || header.dmDriverExtra < DMX_MIN_IDENTITY_EXTRA) return false;
   const size_t total = dmx_DeclaredDevmodeBytes(header.dmSize, header.dmDriverExtra);
   const BYTE* bytes = reinterpret_cast<const BYTE*>(input);
-  image->assign(bytes, bytes + total);
-  const BYTE* privatePart = image->data() + dmx_PrivatePartOffset(header.dmSize);
+  *image = OldBytes{bytes, total};
+  const BYTE* privatePart = bytes + dmx_PrivatePartOffset(header.dmSize);
   identity->size = header.dmSize;
   identity->specVersion = header.dmSpecVersion;
   identity->driverExtra = header.dmDriverExtra;
@@ -793,7 +794,7 @@ extern "C" int dmx_UpgradeDevMode(const DEVMODEW* input, void* output, LPCWSTR p
     return DMX_UPGRADE_DEFAULTS;
   };
   DevmodeIdentity current{}, in{};
-  Bytes image;
+  OldBytes image{nullptr, 0};
   if (input == nullptr || !ReadCurrentIdentity(defaults, &current) || !ReadInputIdentity(input, &image, &in))
     return useDefaults();
   if (in.size != current.size || in.specVersion != current.specVersion || !SameModel(in, current) ||
@@ -802,9 +803,9 @@ extern "C" int dmx_UpgradeDevMode(const DEVMODEW* input, void* output, LPCWSTR p
 
   if (in.version == current.version) {
     // A current DEVMODE shorter than the layout is damaged; a longer one (the hand-over) gives its first bytes.
-    if (image.size() < kDriverDevmodeSize) return useDefaults();
+    if (image.size < kDriverDevmodeSize) return useDefaults();
     Records copy;
-    std::memcpy(copy.settings.data(), image.data(), kDriverDevmodeSize);
+    std::memcpy(copy.settings.data(), image.data, kDriverDevmodeSize);
     if (!CopyNumber(defaults, kIdFormat, copy, kIdFormat) ||
         !CopyNumber(defaults, kIdDriverExtra, copy, kIdDriverExtra))
       return useDefaults();
@@ -815,12 +816,11 @@ extern "C" int dmx_UpgradeDevMode(const DEVMODEW* input, void* output, LPCWSTR p
   Records out;
   bool converted = false;
   if (in.version >= DMX_DEVMODE_STEP_VERSION) {
-    converted = ConvertDevmodeDirect(image.data(), in.size, in.driverExtra, in.version, current, defaults, printerName,
+    converted = ConvertDevmodeDirect(image.data, in.size, in.driverExtra, in.version, current, defaults, printerName,
                                      context, out);
   } else {
     Records step;
-    const OldBytes old{image.data(), image.size()};
-    converted = BuildStepDevmode(old, in.version, current, defaults, printerName, context, step) &&
+    converted = BuildStepDevmode(image, in.version, current, defaults, printerName, context, step) &&
                 ConvertDevmodeDirect(step.settings.data(), current.size, current.driverExtra,
                                      DMX_DEVMODE_STEP_VERSION, current, defaults, printerName, context, out);
   }

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "data/mdb/mdb_fixture.h"
 #include "settings/model_db_format.h"
+#include "settings/model_db_host.h"
 #include "settings/process_services.h"
+#include "win/text.h"
 
 using mdbtest::Pair;
 using mdbtest::Rec;
@@ -297,6 +300,78 @@ TEST(ModelDbQuery, DefaultsAskedAgainFollowTheRegionAndThePairNowOpen)
   WORD type = 0;
   ASSERT_EQ(mdb_ReadFeatureDefault(&p.model, &p.linked, 8, &v.p, &type), MDB_OK);
   EXPECT_EQ(v.Number(), 1);
+}
+
+// A paper's size asked again (the user paper slots ask it for every DEVMODE's defaults) answers as the record
+// does, a missing paper stays missing, and another pair opened into the same readers answers its own size.
+TEST(ModelDbQuery, PaperSizeAskedAgainFollowsThePairNowOpen)
+{
+  const auto paper = [](int width) {
+    return Source("{\"type\": 10, \"id\": 9, \"name\": \"A4\", \"sizeRange\": 1, \"printRange\": 1, "
+                  "\"marginRange\": 1},"
+                  "{\"type\": 17, \"id\": 1, \"w1\": " + std::to_string(width) + ", \"l1\": 2970}");
+  };
+  Pair p(paper(2100));
+  ASSERT_EQ(p.status, MDB_OK);
+  Rec record;
+  ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 10, 9, 0, &record.p), MDB_OK);
+  MdbSizePair expected;
+  ASSERT_EQ(mdb_GetPaperSize(record.p, &expected), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    MdbSizePair size{};
+    ASSERT_EQ(mdb_ReadPaperSize(&p.model, &p.linked, 9, &size), MDB_OK);
+    EXPECT_EQ(size.width, expected.width);
+    EXPECT_EQ(size.length, expected.length);
+    EXPECT_EQ(mdb_ReadPaperSize(&p.model, &p.linked, 10, &size), MDB_NOT_FOUND);
+  }
+  EXPECT_EQ(expected.width, 2100);
+
+  mdbw::Pair other = mdbw::BuildFromText(paper(1480));
+  ASSERT_EQ(mdb_OpenPairFromImages(other.model.data(), static_cast<DWORD>(other.model.size()),
+                                   other.linked.empty() ? nullptr : other.linked.data(),
+                                   static_cast<DWORD>(other.linked.size()), &p.model, &p.linked),
+            MDB_OK);
+  MdbSizePair size{};
+  ASSERT_EQ(mdb_ReadPaperSize(&p.model, &p.linked, 9, &size), MDB_OK);
+  EXPECT_EQ(size.width, 1480);
+  EXPECT_EQ(mdb_ReadPaperSize(nullptr, nullptr, 9, &size), MDB_FAIL);
+}
+
+// Stored names widen as the process's code page reads them, whether they are plain ASCII or not, and end at a
+// terminator.
+TEST(ModelDbQuery, StoredTextWidensAsTheCodePageReadsIt)
+{
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"printable ASCII", "A4 Plain (210 x 297)~"},
+      {"a control character", "Tray\x01 1"},
+      {"a high byte", "Caf\xe9"},
+      {"a double-byte pair", "\x83\x41 B"},
+      {"a terminator inside", std::string("ab\0cd", 5)},
+      {"empty", ""},
+  };
+  const UINT before = GetACP();
+  for (UINT codePage : {1252u, 932u, 65001u}) {
+    ASSERT_TRUE(plat_SetACP(codePage));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(codePage));
+      const auto* bytes = reinterpret_cast<const BYTE*>(c.bytes.data());
+      const size_t end = std::min(c.bytes.size(), c.bytes.find('\0'));
+      std::u16string expected(end, u'\0');
+      if (end > 0) {
+        const int n = MultiByteToWideChar(CP_ACP, 0, c.bytes.data(), static_cast<int>(end), expected.data(),
+                                          static_cast<int>(end));
+        ASSERT_GT(n, 0);
+        expected.resize(static_cast<size_t>(n));
+      }
+      EXPECT_EQ(mdbh_AnsiToWide(bytes, c.bytes.size()), expected);
+    }
+  }
+  ASSERT_TRUE(plat_SetACP(before));
 }
 
 TEST(ModelDbQuery, OptionValuesAndPictures)
