@@ -26,11 +26,11 @@ struct EngFigure {
 
 struct EngPath {
   PATHOBJ obj;  // first: the driver's pointer
-  std::vector<EngFigure>* figures;
+  std::vector<EngFigure> figures;
   // Enumeration state: figure, next point and the points handed out last.
   size_t enumFigure;
   size_t enumPoint;
-  std::vector<POINTFIX>* enumBuffer;
+  std::vector<POINTFIX> enumBuffer;
   // Kept as points are added, so that a path of any length costs the same per point: line points, Bezier
   // points and points off the whole-pixel grid.
   ULONG linePoints;
