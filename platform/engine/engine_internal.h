@@ -80,8 +80,8 @@ EngDevice* eng_Device(HDEV hdev);
 
 struct EngClip {
   CLIPOBJ obj;
-  std::vector<RECTL>* region;  // bands top to bottom, each left to right
-  std::vector<RECTL>* order;   // the enumeration order
+  std::vector<RECTL> region;  // bands top to bottom, each left to right
+  std::vector<RECTL> order;   // the enumeration order
   size_t next;
 };
 
