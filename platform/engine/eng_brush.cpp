@@ -22,7 +22,7 @@ struct EngBrush {
   SURFOBJ* pattern;  // the caller's, for a pattern brush
   XLATEOBJ* xlate;   // the caller's, for a pattern brush
   SURFOBJ* target;
-  std::vector<BYTE*>* allocations;
+  std::vector<BYTE*> allocations;  // the driver's realisations, freed with the brush
 };
 
 EngBrush* BrushOf(BRUSHOBJ* pbo)
@@ -35,7 +35,6 @@ EngBrush* NewBrush(BrushKind kind)
   auto* b = new (std::nothrow) EngBrush{};
   if (b == nullptr) return nullptr;
   b->kind = kind;
-  b->allocations = new std::vector<BYTE*>();
   b->obj.iSolidColor = kNoSolidColour;
   return b;
 }
@@ -99,8 +98,7 @@ WINBASEAPI void plat_DeleteBrush(BRUSHOBJ* pbo)
 {
   EngBrush* b = BrushOf(pbo);
   if (b == nullptr) return;
-  for (BYTE* p : *b->allocations) delete[] p;
-  delete b->allocations;
+  for (BYTE* p : b->allocations) delete[] p;
   delete b;
 }
 
@@ -116,7 +114,7 @@ WINBASEAPI PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj)
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  b->allocations->push_back(p);
+  b->allocations.push_back(p);
   return p;
 }
 
@@ -148,12 +146,12 @@ WINBASEAPI PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
     const RGBQUAD colours[2] = {quad(b->background), quad(b->foreground)};
     xlate = plat_CreateXlate(BMF_1BPP, colours, 2, nullptr);
   }
-  const size_t before = b->allocations->size();
+  const size_t before = b->allocations.size();
   plat_EnterDevice(b->target->hdev);
   const BOOL ok = realize(pbo, b->target, pattern, nullptr, xlate, b->hatch);
   plat_LeaveDevice(b->target->hdev);
   // The driver may set the pointer itself; otherwise its last allocation is the realisation.
-  if (ok && b->obj.pvRbrush == nullptr && b->allocations->size() > before) b->obj.pvRbrush = b->allocations->back();
+  if (ok && b->obj.pvRbrush == nullptr && b->allocations.size() > before) b->obj.pvRbrush = b->allocations.back();
   if (b->kind == BrushKind::Hatch) {
     plat_DeleteXlate(xlate);
     EngDeleteSurface(hatchSurface);

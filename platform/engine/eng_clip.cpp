@@ -73,8 +73,6 @@ WINBASEAPI CLIPOBJ* EngCreateClip()
 {
   auto* clip = new (std::nothrow) EngClip{};
   if (clip == nullptr) return nullptr;
-  clip->region = new std::vector<RECTL>();
-  clip->order = new std::vector<RECTL>();
   clip->obj.iUniq = ++g_clipUniq;
   clip->obj.iDComplexity = DC_TRIVIAL;
   clip->obj.iFComplexity = FC_RECT;
@@ -86,8 +84,6 @@ WINBASEAPI void EngDeleteClip(CLIPOBJ* pco)
 {
   EngClip* clip = ClipOf(pco);
   if (clip == nullptr) return;
-  delete clip->region;
-  delete clip->order;
   delete clip;
 }
 
@@ -103,8 +99,8 @@ WINBASEAPI BOOL plat_SetClipRegion(CLIPOBJ* pco, const RECTL* prcl, ULONG count)
     const RECTL r = Normalised(prcl[i]);
     if (r.left < r.right && r.top < r.bottom) rects.push_back(r);
   }
-  *clip->region = MakeBands(rects);
-  clip->order->clear();
+  clip->region = MakeBands(rects);
+  clip->order.clear();
   clip->next = 0;
   CLIPOBJ& o = clip->obj;
   o.iUniq = ++g_clipUniq;
@@ -114,9 +110,9 @@ WINBASEAPI BOOL plat_SetClipRegion(CLIPOBJ* pco, const RECTL* prcl, ULONG count)
     o.iFComplexity = FC_RECT;
     return TRUE;
   }
-  if (!clip->region->empty()) {
-    RECTL b = clip->region->front();
-    for (const RECTL& r : *clip->region) {
+  if (!clip->region.empty()) {
+    RECTL b = clip->region.front();
+    for (const RECTL& r : clip->region) {
       b.left = std::min(b.left, r.left);
       b.top = std::min(b.top, r.top);
       b.right = std::max(b.right, r.right);
@@ -125,7 +121,7 @@ WINBASEAPI BOOL plat_SetClipRegion(CLIPOBJ* pco, const RECTL* prcl, ULONG count)
     o.rclBounds = b;
   }
   // An empty region clips everything away: a rectangle clip of empty bounds says so.
-  const size_t n = clip->region->size();
+  const size_t n = clip->region.size();
   o.iDComplexity = n <= 1 ? DC_RECT : DC_COMPLEX;
   o.iFComplexity = n <= 1 ? FC_RECT : (n <= 4 ? FC_RECT4 : FC_COMPLEX);
   return TRUE;
@@ -135,8 +131,8 @@ WINBASEAPI ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG 
 {
   EngClip* clip = ClipOf(pco);
   if (clip == nullptr) return 0;
-  std::vector<RECTL>& order = *clip->order;
-  order = *clip->region;
+  std::vector<RECTL>& order = clip->order;
+  order = clip->region;
   if (pco->iDComplexity == DC_TRIVIAL) order.clear();
   const bool upwards = iDirection == CD_RIGHTUP || iDirection == CD_LEFTUP;
   const bool leftwards = iDirection == CD_LEFTDOWN || iDirection == CD_LEFTUP;
@@ -153,7 +149,7 @@ WINBASEAPI BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul)
 {
   EngClip* clip = ClipOf(pco);
   if (clip == nullptr || pul == nullptr || cj < sizeof(ULONG)) return FALSE;
-  const std::vector<RECTL>& order = *clip->order;
+  const std::vector<RECTL>& order = clip->order;
   const size_t room = (cj - sizeof(ULONG)) / sizeof(RECTL);
   const size_t take = std::min(room, order.size() - std::min(order.size(), clip->next));
   auto* bytes = reinterpret_cast<BYTE*>(pul);
@@ -173,7 +169,7 @@ WINBASEAPI PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco)
   }
   PATHOBJ* path = EngCreatePath();
   if (path == nullptr) return nullptr;
-  for (const RECTL& r : *clip->region) {
+  for (const RECTL& r : clip->region) {
     // Clockwise in device space from the top-left corner, a horizontal edge first.
     const POINTFIX corners[3] = {{r.right * 16, r.top * 16}, {r.right * 16, r.bottom * 16}, {r.left * 16, r.bottom * 16}};
     if (!PATHOBJ_bMoveTo(path, POINTFIX{r.left * 16, r.top * 16}) || !PATHOBJ_bPolyLineTo(path, corners, 3) ||

@@ -292,12 +292,16 @@ PATHOBJ* FigurePath(const DcState& s, const POINT* points, size_t count, bool be
 {
   PATHOBJ* path = EngCreatePath();
   if (path == nullptr) return nullptr;
-  std::vector<POINTFIX> device(count);
+  // A rectangle's or a line's points stay on the stack.
+  constexpr size_t kInlinePoints = 8;
+  POINTFIX inlinePoints[kInlinePoints];
+  std::vector<POINTFIX> heapPoints(count > kInlinePoints ? count : 0);
+  POINTFIX* device = count > kInlinePoints ? heapPoints.data() : inlinePoints;
   for (size_t i = 0; i < count; ++i) device[i] = front_ToDevice(s, points[i].x, points[i].y);
   bool ok = PATHOBJ_bMoveTo(path, device[0]);
   if (count > 1) {
-    ok = ok && (bezier ? PATHOBJ_bPolyBezierTo(path, device.data() + 1, static_cast<ULONG>(count - 1))
-                       : PATHOBJ_bPolyLineTo(path, device.data() + 1, static_cast<ULONG>(count - 1)));
+    ok = ok && (bezier ? PATHOBJ_bPolyBezierTo(path, device + 1, static_cast<ULONG>(count - 1))
+                       : PATHOBJ_bPolyLineTo(path, device + 1, static_cast<ULONG>(count - 1)));
   }
   if (ok && close) ok = PATHOBJ_bCloseFigure(path);
   if (!ok) {

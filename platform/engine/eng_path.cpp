@@ -17,6 +17,19 @@ void UpdateFlags(EngPath* path)
                  (path->fractionalPoints == 0 ? PO_ALL_INTEGERS : 0);
 }
 
+// Makes room for `more` points in the figure at once, growing at least twofold so that adding points one call
+// at a time stays linear: a figure of a few points (a rectangle, a line) costs one block instead of one for each
+// doubling.
+void Reserve(EngFigure& figure, size_t more)
+{
+  constexpr size_t kFirstPoints = 8;
+  const size_t needed = figure.points.size() + more;
+  if (figure.points.capacity() >= needed) return;
+  const size_t capacity = std::max({needed, 2 * figure.points.capacity(), kFirstPoints});
+  figure.points.reserve(capacity);
+  figure.bezier.reserve(capacity);
+}
+
 // Appends a point to the figure and counts it; the first point of a figure is no line of its own.
 void Append(EngPath* path, EngFigure& figure, const POINTFIX& point, bool bezier)
 {
@@ -29,7 +42,7 @@ void Append(EngPath* path, EngFigure& figure, const POINTFIX& point, bool bezier
 bool AddPoints(PATHOBJ* ppo, const POINTFIX* points, ULONG count, bool bezier)
 {
   EngPath* path = eng_Path(ppo);
-  if (path == nullptr || (points == nullptr && count != 0) || path->figures->empty()) {
+  if (path == nullptr || (points == nullptr && count != 0) || path->figures.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -37,14 +50,15 @@ bool AddPoints(PATHOBJ* ppo, const POINTFIX* points, ULONG count, bool bezier)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  EngFigure& figure = path->figures->back();
+  EngFigure& figure = path->figures.back();
   if (figure.closed) {
     // Points after a close start a new figure at the closed figure's start, as a drawing pen would.
     const POINTFIX start = figure.points.front();
-    path->figures->emplace_back();
-    Append(path, path->figures->back(), start, false);
+    path->figures.emplace_back();
+    Append(path, path->figures.back(), start, false);
   }
-  EngFigure& current = path->figures->back();
+  EngFigure& current = path->figures.back();
+  Reserve(current, count);
   for (ULONG i = 0; i < count; ++i) Append(path, current, points[i], bezier);
   UpdateFlags(path);
   return TRUE;
@@ -61,17 +75,12 @@ WINBASEAPI PATHOBJ* EngCreatePath()
 {
   auto* path = new (std::nothrow) EngPath{};
   if (path == nullptr) return nullptr;
-  path->figures = new std::vector<EngFigure>();
-  path->enumBuffer = new std::vector<POINTFIX>();
   return &path->obj;
 }
 
 WINBASEAPI void EngDeletePath(PATHOBJ* ppo)
 {
   EngPath* path = eng_Path(ppo);
-  if (path == nullptr) return;
-  delete path->figures;
-  delete path->enumBuffer;
   delete path;
 }
 
@@ -83,14 +92,15 @@ WINBASEAPI BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx)
     return FALSE;
   }
   // A move right after a move replaces the lone point instead of leaving an empty figure behind.
-  if (!path->figures->empty() && path->figures->back().points.size() == 1 && !path->figures->back().closed) {
-    POINTFIX& lone = path->figures->back().points[0];
+  if (!path->figures.empty() && path->figures.back().points.size() == 1 && !path->figures.back().closed) {
+    POINTFIX& lone = path->figures.back().points[0];
     if (Fractional(lone)) --path->fractionalPoints;
     if (Fractional(ptfx)) ++path->fractionalPoints;
     lone = ptfx;
   } else {
-    path->figures->emplace_back();
-    Append(path, path->figures->back(), ptfx, false);
+    path->figures.emplace_back();
+    Reserve(path->figures.back(), 1);
+    Append(path, path->figures.back(), ptfx, false);
   }
   UpdateFlags(path);
   return TRUE;
@@ -109,11 +119,11 @@ WINBASEAPI BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG
 WINBASEAPI BOOL PATHOBJ_bCloseFigure(PATHOBJ* ppo)
 {
   EngPath* path = eng_Path(ppo);
-  if (path == nullptr || path->figures->empty()) {
+  if (path == nullptr || path->figures.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  path->figures->back().closed = true;
+  path->figures.back().closed = true;
   return TRUE;
 }
 
@@ -134,13 +144,14 @@ WINBASEAPI BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd)
 {
   EngPath* path = eng_Path(ppo);
   if (path == nullptr || ppd == nullptr) return FALSE;
-  const std::vector<EngFigure>& figures = *path->figures;
+  const std::vector<EngFigure>& figures = path->figures;
   *ppd = PATHDATA{};
   if (path->enumFigure >= figures.size()) return FALSE;
 
   const EngFigure& figure = figures[path->enumFigure];
-  std::vector<POINTFIX>& out = *path->enumBuffer;
+  std::vector<POINTFIX>& out = path->enumBuffer;
   out.clear();
+  out.reserve(figure.points.size());
   size_t i = path->enumPoint;
   FLONG flags = 0;
   if (i == 0) {
@@ -174,7 +185,7 @@ WINBASEAPI void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx)
   if (path == nullptr || prectfx == nullptr) return;
   bool any = false;
   RECTFX r{};
-  for (const EngFigure& f : *path->figures) {
+  for (const EngFigure& f : path->figures) {
     for (const POINTFIX& p : f.points) {
       if (!any) {
         r = {p.x, p.y, p.x, p.y};

@@ -26,11 +26,11 @@ struct EngFigure {
 
 struct EngPath {
   PATHOBJ obj;  // first: the driver's pointer
-  std::vector<EngFigure>* figures;
+  std::vector<EngFigure> figures;
   // Enumeration state: figure, next point and the points handed out last.
   size_t enumFigure;
   size_t enumPoint;
-  std::vector<POINTFIX>* enumBuffer;
+  std::vector<POINTFIX> enumBuffer;
   // Kept as points are added, so that a path of any length costs the same per point: line points, Bezier
   // points and points off the whole-pixel grid.
   ULONG linePoints;
@@ -80,8 +80,8 @@ EngDevice* eng_Device(HDEV hdev);
 
 struct EngClip {
   CLIPOBJ obj;
-  std::vector<RECTL>* region;  // bands top to bottom, each left to right
-  std::vector<RECTL>* order;   // the enumeration order
+  std::vector<RECTL> region;  // bands top to bottom, each left to right
+  std::vector<RECTL> order;   // the enumeration order
   size_t next;
 };
 

@@ -39,22 +39,25 @@ void SetCurrent(CommandContext* ctx, LONG x, LONG y) {
   ctx->currentY = y;
 }
 
-// The 28.4 values as whole pixels or as float pixels; null when out of memory.
-std::unique_ptr<LONG[]> Pixels(const LONG* xy, DWORD values) {
-  std::unique_ptr<LONG[]> out(new (std::nothrow) LONG[values]);
-  if (out) {
-    for (DWORD i = 0; i < values; ++i) out[i] = xy[i] >> kFixShift;
-  }
-  return out;
-}
+// Room for converted path values: a few points (a rectangle's, a line's) fit in the object itself, more take
+// a block; null when that block cannot be had.
+template <typename T>
+class PathValues {
+ public:
+  explicit PathValues(DWORD count)
+      : heap_(count > kInline ? new (std::nothrow) T[count] : nullptr), data_(count > kInline ? heap_.get() : inline_) {}
+  PathValues(const PathValues&) = delete;
+  PathValues& operator=(const PathValues&) = delete;
+  explicit operator bool() const { return data_ != nullptr; }
+  T* get() { return data_; }
+  T& operator[](DWORD i) { return data_[i]; }
 
-std::unique_ptr<FLOAT[]> Floats(const LONG* xy, DWORD values) {
-  std::unique_ptr<FLOAT[]> out(new (std::nothrow) FLOAT[values]);
-  if (out) {
-    for (DWORD i = 0; i < values; ++i) out[i] = static_cast<FLOAT>(xy[i]) * kFixScale;
-  }
-  return out;
-}
+ private:
+  static constexpr DWORD kInline = 16;
+  T inline_[kInline];
+  std::unique_ptr<T[]> heap_;
+  T* data_;
+};
 
 // The name in the ANSI code page without its terminator, at most `chars` characters (0 when the name is
 // shorter). False when it cannot be converted or is too long for the u16 length operand.
@@ -136,12 +139,14 @@ int PathPoints(CommandContext* ctx, DWORD count, DWORD perOperand, const LONG* x
   const DWORD values = 2 * perOperand * count;
   if (!AllWholeFix(xy, values)) {
     Forget(ctx);
-    const std::unique_ptr<FLOAT[]> f = Floats(xy, values);
+    PathValues<FLOAT> f(values);
     if (!f) return -1;
+    for (DWORD i = 0; i < values; ++i) f[i] = static_cast<FLOAT>(xy[i]) * kFixScale;
     return Ok(real(&ctx->stream, f.get(), static_cast<WORD>(count)));
   }
-  const std::unique_ptr<LONG[]> p = Pixels(xy, values);
+  PathValues<LONG> p(values);
   if (!p) return -1;
+  for (DWORD i = 0; i < values; ++i) p[i] = xy[i] >> kFixShift;
   const int rc = whole(p.get(), static_cast<WORD>(count));
   SetCurrent(ctx, p[values - 2], p[values - 1]);
   return Ok(rc);

@@ -230,8 +230,15 @@ int doc_SendPageMargins(HANDLE printer, HDC dc)
   if (!ReadRendererSettings(dc, &settings)) return -1;
   DocumentJobState* state = doc_FindJobState(printer);
   if (state == nullptr || state->context == nullptr) return -1;
-  std::vector<BYTE> printerData(kPrinterDataSize, 0);
-  if (store_LoadPrinterData(printer, printerData.data(), state->context) == 0) return -1;
+  // The job's printer data, read when the document started, serves every page: reading it again went through
+  // the printer's store (and the user's) at each page, and the renderer keeps its own for the whole job anyway.
+  std::vector<BYTE> printerData;
+  if (state->printerDataLoaded != 0) {
+    printerData.assign(state->printerData, state->printerData + kPrinterDataSize);
+  } else {
+    printerData.assign(kPrinterDataSize, 0);
+    if (store_LoadPrinterData(printer, printerData.data(), state->context) == 0) return -1;
+  }
   PageMarginRecord record{DOC_DEFAULT_PAPER_ID, DOC_DEFAULT_MARGIN, DOC_DEFAULT_MARGIN, DOC_DEFAULT_MARGIN,
                           DOC_DEFAULT_MARGIN};
   LONG paperSize = 0;

@@ -286,6 +286,7 @@ int doc_StartDocPre(HANDLE printer, HDC dc, ULONG inputSize, void* input)
   // In the browser's protected mode nothing this process writes for the user reaches the user's own store, so
   // the user's fax keys and settings are left as they are.
   if (!store_LoadPrinterData(printer, state->printerData, context)) return kResult_Stop;
+  state->printerDataLoaded = 1;
   (void)util_GetUserName(state->userName, DOC_USER_CHARS);
   if (!doc_SendEscape(dc, DRVESC_GET_APP_ESC_STATE, nullptr, 0, state->appEscapeState, sizeof state->appEscapeState)) {
     return kResult_Stop;

@@ -176,6 +176,7 @@ int doc_ResetJobState(DocumentJobState* state)
 {
   if (state == nullptr) return 1;
   state->documentStarted = 0;
+  state->printerDataLoaded = 0;
   state->faxJob = 0;
   state->rendererJobState = 0;
   state->warningAsked = 0;

@@ -30,6 +30,7 @@ struct DocumentJobState {
   DWORD warningAsked;
   BYTE settings[kSettingsRecordSize];
   BYTE printerData[kPrinterDataSize];
+  DWORD printerDataLoaded;       // printerData holds the job's printer data, read when the document started
   DriverContext* context;        // owned; opened on first use
   WCHAR documentName[DOC_NAME_CHARS];
   WCHAR userName[DOC_USER_CHARS];
