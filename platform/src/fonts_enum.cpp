@@ -70,10 +70,20 @@ std::u16string PatternText(FcPattern* pattern, const char* object)
   return FromUtf8(reinterpret_cast<const char*>(value));
 }
 
+// One configuration for the process: loading the rules and scanning the installed faces is the costliest step
+// of a listing, and every job lists the faces more than once. Kept reachable for the process's life.
+FcConfig* SharedConfig()
+{
+  static std::once_flag once;
+  static FcConfig* config = nullptr;
+  std::call_once(once, [] { config = FcInitLoadConfigAndFonts(); });
+  return config;
+}
+
 std::vector<Face> MachineFaces()
 {
   std::vector<Face> faces;
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcConfig* config = SharedConfig();
   if (config == nullptr) return faces;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_FONTFORMAT, nullptr);
@@ -94,7 +104,6 @@ std::vector<Face> MachineFaces()
   }
   if (objects != nullptr) FcObjectSetDestroy(objects);
   if (pattern != nullptr) FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
   return faces;
 }
 
@@ -140,11 +149,8 @@ bool KnownToRules(FcConfig* config, const std::u16string& family)
 
 bool KnownToRules(const std::u16string& family)
 {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) return false;
-  const bool known = KnownToRules(config, family);
-  FcConfigDestroy(config);
-  return known;
+  FcConfig* config = SharedConfig();
+  return config != nullptr && KnownToRules(config, family);
 }
 
 // Whether an installed scalable face covers the language.
@@ -172,13 +178,12 @@ std::vector<Face> StandInFaces(const std::vector<Face>& installed)
   static std::once_flag once;
   static std::vector<std::u16string> names;
   std::call_once(once, [] {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = SharedConfig();
     if (config == nullptr) return;
     for (const SystemFace& face : kSystemFaces) {
       const std::u16string name(face.name, face.name + std::char_traits<char>::length(face.name));
       if (KnownToRules(config, name) && LanguageCovered(config, face.language)) names.push_back(name);
     }
-    FcConfigDestroy(config);
   });
   std::vector<Face> faces;
   for (const std::u16string& name : names) {
