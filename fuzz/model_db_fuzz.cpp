@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a model database pair, opened and walked through every query.
 //
-// Input: byte 0 selects the form. Even: the whole rest is the model file. Odd: a u16 split point follows,
-// and the bytes after it are the linked file that the model may name.
+// Input: byte 0 selects the form. Bit 0 clear: the whole rest is the model file. Bit 0 set: a u16 split point
+// follows, and the bytes after it are the linked file that the model may name. Bit 1 set: the records are fetched
+// in their short form (head only) rather than whole; each input walks one form, so that an input costs one walk.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,17 +93,15 @@ void WalkRecord(ModelDatabase* model, ModelDatabase* linked, ModelRecord* r)
   }
 }
 
-void Walk(ModelDatabase* model, ModelDatabase* linked)
+void Walk(ModelDatabase* model, ModelDatabase* linked, int full)
 {
   for (WORD type : mdbfmt::kTypeOrder) {
     WORD count = mdb_GetRecordCount(model, type);
     for (WORD pos = 1; pos <= count + 1 && pos <= kMaxPositions; ++pos) {
-      for (int full : {MDB_HEAD_ONLY, MDB_FULL}) {
-        ModelRecord* r = nullptr;
-        if (mdb_GetRecordAt(full, model, linked, type, pos, &r) == MDB_OK) {
-          WalkRecord(model, linked, r);
-          Free(r);
-        }
+      ModelRecord* r = nullptr;
+      if (mdb_GetRecordAt(full, model, linked, type, pos, &r) == MDB_OK) {
+        WalkRecord(model, linked, r);
+        Free(r);
       }
     }
   }
@@ -136,6 +135,16 @@ void Walk(ModelDatabase* model, ModelDatabase* linked)
 
 }  // namespace
 
+// Use-after-free is caught while the freed block waits in the quarantine. One input frees well under a megabyte,
+// so a quarantine of 32 MB holds every block freed during the input that freed it, as the default 256 MB does;
+// the default only spreads the allocations over eight times the memory, and the page faults and cache misses
+// that cost took about a third of this target's time. Out-of-bounds detection does not depend on it. An
+// ASAN_OPTIONS setting still overrides this.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+  return "quarantine_size_mb=32";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size < 1) return 0;
@@ -156,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   ModelDatabase m, l;
   if (mdb_OpenPairFromImages(model, static_cast<DWORD>(modelSize), linked, static_cast<DWORD>(linkedSize), &m, &l) ==
       MDB_OK) {
-    Walk(&m, &l);
+    Walk(&m, &l, (data[0] & 2) != 0 ? MDB_HEAD_ONLY : MDB_FULL);
   }
   (void)mdb_ClosePair(&m, &l);
   return 0;
