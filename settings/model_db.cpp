@@ -21,6 +21,18 @@ DWORD g_processFormatVersion = 0;  // under lock 0
 
 const char kOpenMarker = 0;
 
+// Little-endian fields at `p`.
+WORD Le16(const BYTE* p)
+{
+  return static_cast<WORD>(p[0] | (p[1] << 8));
+}
+
+DWORD Le32(const BYTE* p)
+{
+  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+         (static_cast<DWORD>(p[3]) << 24);
+}
+
 bool IsDigit(char c)
 {
   return c >= '0' && c <= '9';
@@ -313,7 +325,7 @@ int Read16(ModelDatabase* r, WORD* v)
 {
   const BYTE* p = Take(r, 2);
   if (p == nullptr) return MDB_FAIL;
-  *v = static_cast<WORD>(p[0] | (p[1] << 8));
+  *v = Le16(p);
   return MDB_OK;
 }
 
@@ -321,8 +333,7 @@ int Read32(ModelDatabase* r, DWORD* v)
 {
   const BYTE* p = Take(r, 4);
   if (p == nullptr) return MDB_FAIL;
-  *v = static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-       (static_cast<DWORD>(p[3]) << 24);
+  *v = Le32(p);
   return MDB_OK;
 }
 
@@ -491,12 +502,16 @@ int ReadIdList(ModelDatabase* r, std::vector<WORD>* out)
   WORD count = 0;
   int status = ReadListHead(r, &count);
   if (status == MDB_OK) status = ReserveFor(r, count, 2, out);
-  for (WORD i = 0; status == MDB_OK && i < count; ++i) {
-    WORD v = 0;
-    status = Read16(r, &v);
-    out->push_back(v);
+  if (status != MDB_OK) return status;
+  // ReserveFor saw room for every id: they are decoded in one pass over their bytes.
+  const BYTE* p = Take(r, static_cast<DWORD>(count) * 2);
+  if (p == nullptr) return MDB_FAIL;
+  out->resize(count);
+  for (WORD& v : *out) {
+    v = Le16(p);
+    p += 2;
   }
-  return status;
+  return MDB_OK;
 }
 
 int ReadConditionList(ModelDatabase* r, WORD kind, std::vector<MdbCondition>* out)
@@ -682,12 +697,25 @@ void ReadTypeRows(ModelDatabase* dir, WORD type, RowIndex::Type* t)
 {
   WORD count = 0;
   t->status = SeekIndex(dir, type, &count);
-  // Room for the rows the file can hold, not for what a damaged count claims.
-  if (t->status == MDB_OK) t->rows.reserve(std::min<DWORD>(count, (dir->length - dir->cursor) / mdbfmt::kIndexRow));
-  for (WORD i = 0; t->status == MDB_OK && i < count; ++i) {
-    IndexRow row;
-    t->status = ReadRow(dir, &row);
-    if (t->status == MDB_OK) t->rows.push_back(row);
+  if (t->status == MDB_OK) {
+    // The rows the file holds are decoded in one pass over their bytes; a count that runs past the end fails
+    // on the first row it cannot hold, and leaves the cursor where reading that row field by field stops.
+    const DWORD left = dir->length - dir->cursor;
+    const DWORD whole = std::min<DWORD>(count, left / mdbfmt::kIndexRow);
+    const BYTE* p = Take(dir, whole * mdbfmt::kIndexRow);
+    if (p == nullptr) {
+      t->status = MDB_FAIL;  // not reached: the rows were measured against the file
+    } else {
+      t->rows.resize(whole);
+      for (IndexRow& row : t->rows) {
+        row.selector = p[0];
+        row.id = Le16(p + 1);
+        row.offset = Le32(p + 3);
+        p += mdbfmt::kIndexRow;
+      }
+      IndexRow partial;
+      if (whole < count) t->status = ReadRow(dir, &partial);
+    }
   }
   // Directories are written in id order; only another order needs the sort.
   const auto byId = [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; };
