@@ -304,8 +304,9 @@ int cmp_CompressJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, W
     return kCmpStreamFailed;
   }
   DWORD streamLength = 0;
-  const int result = cmp_JpegEncode(*colourKind, width, height, data, ImageSink{store->write, store->context},
-                                    &streamLength);
+  WholeRows whole{data, static_cast<std::size_t>(width) * ComponentsOf(*colourKind)};
+  const int result = cmp_JpegEncodeRows(*colourKind, width, height, WholeRowAt, &whole,
+                                        ImageSink{store->write, store->context}, &streamLength, store->jpegMemory);
   if (result != kCmpCompressed) {
     return result;
   }

@@ -41,7 +41,7 @@ void cmp_FreeJpegMemory(JpegMemory* memory);
 // colour kind 5 and compression byte 4 set; 3 when the stream is not smaller than the raw data; 2 or 5 as
 // cmp_JpegEncode (also 5 when the store cannot be prepared); 0x1005 when the stream cannot be read back;
 // 16 for bad arguments. On any result but 0 the data, kind and length are unchanged (a failed read-back
-// may have overwritten part of the data).
+// may have overwritten part of the data). The coefficients go into the store's kept block when it has one.
 [[nodiscard]] int cmp_CompressJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, WORD width, WORD height,
                                    BYTE* compression, DWORD* length, BYTE* data);
 

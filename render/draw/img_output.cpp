@@ -637,7 +637,7 @@ int WriteJpegFromSource(RenderPdev* pdev, SURFOBJ* source, const SIZEL* size, co
   // The first band comes before the coder starts: a grey step is known before anything is coded.
   if (FillBand(&rows, 0) && store.prepare(store.context) == 0 &&
       cmp_JpegEncodeRows(kColourRgb, static_cast<DWORD>(size->cx), static_cast<DWORD>(size->cy), SourceRowAt, &rows,
-                         ImageSink{store.write, store.context}, &length, &temp->jpegMemory) == kCmpCompressed &&
+                         ImageSink{store.write, store.context}, &length, store.jpegMemory) == kCmpCompressed &&
       length < header->dataBytes) {
     result = 0;
   }

@@ -112,7 +112,9 @@ int img_FreeImageStore(ImageTempStream** stream, ImageQueue** queue)
 
 ImageTempStore img_TempStore(ImageTempStream* stream)
 {
-  return img_WorkFileStore(&stream->file);
+  ImageTempStore store = img_WorkFileStore(&stream->file);
+  store.jpegMemory = &stream->jpegMemory;
+  return store;
 }
 
 // ---- Queue primitives -------------------------------------------------------------------------------------------

@@ -262,6 +262,25 @@ TEST(JpegCompressor, AKeptCoefficientBlockCodesEveryPictureAsItsOwnBlocksWould)
     EXPECT_EQ(memory.block == before, c.sameBlock);
   }
 
+  // Compressing a picture held whole through a store that keeps a block uses that block.
+  {
+    const Bytes input = image_samples::Make(image_samples::Kind::Photo, 120, 80, 3);
+    MemoryStore own;
+    DWORD ownLength = 0;
+    ASSERT_EQ(cmp_JpegEncode(kColourRgb, 120, 80, input.data(), own.Sink(), &ownLength), kCmpCompressed);
+    Bytes data = input;
+    MemoryStore temp;
+    ImageTempStore store = temp.Store();
+    store.jpegMemory = &memory;
+    const BYTE* before = memory.block;
+    std::memset(memory.block, 0xA5, memory.bytes);
+    BYTE kind = kColourRgb, compression = kCompressionNone;
+    DWORD length = static_cast<DWORD>(data.size());
+    ASSERT_EQ(cmp_CompressJpeg(&store, &kind, 24, 120, 80, &compression, &length, data.data()), kCmpCompressed);
+    EXPECT_EQ(memory.block, before);
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + length), own.bytes);
+  }
+
   // A library error (wider than the format allows) and a refused block end in a coder failure; the block that
   // was there stays, and the next picture is coded as usual.
   const BYTE* block = memory.block;
