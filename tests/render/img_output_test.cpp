@@ -593,6 +593,39 @@ TEST(ImageOutput, JpegPicturesOfOneDocumentShareTheCodersBlocks)
   }
 }
 
+// A page's colour census counts colours in the order the picture's rows meet it, top row first, also when a
+// bottom-up surface's rows would be coded as they lie.
+TEST(ImageOutput, JpegPicturesOfABottomUpSurfaceMeetTheColourCensusTopRowFirst)
+{
+  const svc_test::TempRoot root;
+  std::u16string temp;
+  std::string host;
+  rendertest::MakeTemporaryFolder(&temp, &host);
+  const LONG w = 64, h = 48;
+  Surface source(BMF_24BPP, w, h, false);
+  ASSERT_LT(source.so->lDelta, 0);
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) PutRaw(source.Row(y), x, 24, static_cast<ULONG>(0x102030 + 0x0B0503 * (y % 12)));
+  }
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  const auto census = [&](LONG compression) {
+    PdevHarness harness(compression);
+    EXPECT_EQ(pdl_SetRasterOp(harness.cmd.get(), kRasterOpRop3, kRop3SourceCopy), 0);
+    EXPECT_EQ(clr_ResetColourCensus(&harness.pdev->job.census, 1, kCensusMaxLimit, 0), 0);
+    EXPECT_EQ(WriteWhole(harness, source.so, xlate.get(), SIZEL{w, h}, POINTL{0, 0}, RECTL{0, 0, w, h}), 1);
+    const auto images = ReadImages(harness.cmd.sink.bytes);
+    EXPECT_EQ(images.size(), 1u);
+    if (!images.empty()) {
+      EXPECT_EQ(images[0].Op("compression"), compression == 2 ? kCompressionJpeg : kCompressionNone);
+    }
+    const ColourCensus& c = harness.pdev->job.census;
+    return std::vector<DWORD>(c.slots, c.slots + c.count);
+  };
+  const std::vector<DWORD> whole = census(0);
+  EXPECT_EQ(whole.size(), 12u);
+  EXPECT_EQ(census(2), whole);
+}
+
 // Coded from the surface rows, a failed allocation either fails the picture cleanly or leaves it whole.
 TEST(ImageOutput, JpegPicturesFromTheSurfaceRowsSurviveFailedAllocations)
 {
