@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "win/error.h"
 #include "win/gdi.h"
 #include "win/text.h"
@@ -448,7 +450,18 @@ void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits)
   // A sky over hills with a sun and grain: smooth gradients and edges, as a photograph has, and the same
   // pixels for the same seed.
   const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-  dibBits.resize(row * static_cast<size_t>(height));
+  const size_t bytes = row * static_cast<size_t>(height);
+  if (dibBits.capacity() < bytes) {
+    // A photo's pixels are megabytes touched once: on huge pages where the system lets a process ask for them,
+    // the first touch costs a few page faults instead of one for every 4 KB.
+    dibBits.reserve(bytes);
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(dibBits.data());
+    const std::uintptr_t first = (start + kHuge - 1) / kHuge * kHuge;
+    const std::uintptr_t end = (start + dibBits.capacity()) / kHuge * kHuge;
+    if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+  dibBits.resize(bytes);
   std::uint32_t state = seed * 2654435761u + 1;
   const double phase = (seed % 628) / 100.0;
   const double sunX = 0.25 + (seed % 50) / 100.0;

@@ -1,12 +1,16 @@
 // Baseline JPEG through libjpeg with a destination manager of our own and an error exit that returns.
 #include "render/draw/cmp_jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include <jpeglib.h>
 #include <jerror.h>
+
+#include "win/windows.h"
 
 namespace {
 
@@ -26,6 +30,16 @@ struct JpegDestination {
   bool writeFailed;
 };
 
+// One whole-picture coefficient array laid in a kept JpegMemory block: what the library's handle of a virtual
+// block array points at when the arrays are ours.
+struct CoefficientArray {
+  JBLOCKARRAY rows;  // null until the arrays are realised
+  JDIMENSION blocksPerRow;
+  JDIMENSION rowCount;
+  bool zero;  // the library asked for the blocks to start out zero
+  CoefficientArray* next;
+};
+
 // Everything one compression needs, kept in the caller's frame so that nothing the long jump skips over
 // lives in registers.
 struct JpegJob {
@@ -37,6 +51,9 @@ struct JpegJob {
   DWORD height;
   JpegRowFn rowAt;
   void* rows;  // the row function's context
+  JpegMemory* memory;  // where the coefficient arrays go, or null for the library's own blocks
+  CoefficientArray* arrays;
+  void (*realizeOthers)(j_common_ptr);  // the library's own realisation, for any array that is not ours
 };
 
 [[noreturn]] void ExitToCaller(j_common_ptr info)
@@ -91,6 +108,79 @@ void TermDestination(j_compress_ptr info)
   }
 }
 
+// ---- Coefficient arrays in a kept block ------------------------------------------------------------------------
+// The library asks for its whole-picture arrays, then realises them all at once, then reaches them a band of
+// block rows at a time. Laid in the caller's kept block they cost no fresh pages after the first picture; the
+// library writes every block before it reads it, and zeroes those it asked to be zero.
+
+// Each array starts on a boundary the library's vector code is content with.
+constexpr std::size_t kArrayAlign = 64;
+
+JpegJob* JobOf(j_common_ptr info) { return static_cast<JpegJob*>(info->client_data); }
+
+std::uint64_t ArrayBytes(const CoefficientArray& a)
+{
+  const std::uint64_t bytes = std::uint64_t{a.blocksPerRow} * sizeof(JBLOCK) * a.rowCount;
+  return (bytes + kArrayAlign - 1) / kArrayAlign * kArrayAlign;
+}
+
+jvirt_barray_ptr RequestKeptArray(j_common_ptr info, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                  JDIMENSION rowCount, JDIMENSION)
+{
+  if (pool != JPOOL_IMAGE) ERREXIT1(info, JERR_BAD_POOL_ID, pool);
+  JpegJob* job = JobOf(info);
+  auto* a = static_cast<CoefficientArray*>(info->mem->alloc_small(info, JPOOL_IMAGE, sizeof(CoefficientArray)));
+  *a = CoefficientArray{nullptr, blocksPerRow, rowCount, preZero != FALSE, job->arrays};
+  job->arrays = a;
+  return reinterpret_cast<jvirt_barray_ptr>(a);
+}
+
+void RealizeKeptArrays(j_common_ptr info)
+{
+  JpegJob* job = JobOf(info);
+  job->realizeOthers(info);
+  std::uint64_t need = kArrayAlign;  // room to align the block's start
+  for (const CoefficientArray* a = job->arrays; a != nullptr; a = a->next) need += ArrayBytes(*a);
+  if (need > SIZE_MAX) ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
+  JpegMemory* memory = job->memory;
+  if (memory->bytes < need) {
+    cmp_FreeJpegMemory(memory);
+    memory->block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(need)));
+    if (memory->block == nullptr) ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
+    memory->bytes = static_cast<std::size_t>(need);
+  }
+  const auto start = reinterpret_cast<std::uintptr_t>(memory->block);
+  BYTE* at = memory->block + ((kArrayAlign - start % kArrayAlign) % kArrayAlign);
+  for (CoefficientArray* a = job->arrays; a != nullptr; a = a->next) {
+    a->rows = static_cast<JBLOCKARRAY>(
+        info->mem->alloc_small(info, JPOOL_IMAGE, sizeof(JBLOCKROW) * std::max<JDIMENSION>(a->rowCount, 1)));
+    const std::size_t rowBytes = std::size_t{a->blocksPerRow} * sizeof(JBLOCK);
+    for (JDIMENSION r = 0; r < a->rowCount; ++r) a->rows[r] = reinterpret_cast<JBLOCKROW>(at + rowBytes * r);
+    if (a->zero) std::memset(at, 0, rowBytes * a->rowCount);
+    at += static_cast<std::size_t>(ArrayBytes(*a));
+  }
+}
+
+JBLOCKARRAY AccessKeptArray(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION first, JDIMENSION count, boolean)
+{
+  const auto* a = reinterpret_cast<const CoefficientArray*>(handle);
+  if (a->rows == nullptr || first > a->rowCount || count > a->rowCount - first) {
+    ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+  }
+  return a->rows + first;
+}
+
+// Points the compressor's whole-picture arrays at the job's kept block.
+void UseKeptArrays(JpegJob* job)
+{
+  job->info.client_data = job;
+  jpeg_memory_mgr* mem = job->info.mem;
+  job->realizeOthers = mem->realize_virt_arrays;
+  mem->request_virt_barray = RequestKeptArray;
+  mem->realize_virt_arrays = RealizeKeptArrays;
+  mem->access_virt_barray = AccessKeptArray;
+}
+
 void WriteRows(JpegJob* job)
 {
   for (DWORD row = 0; row < job->height; ++row) {
@@ -115,6 +205,7 @@ int RunCompression(JpegJob* job)
     return job->destination.writeFailed ? kCmpStreamFailed : kCmpCoderFailed;
   }
   jpeg_create_compress(&job->info);
+  if (job->memory != nullptr) UseKeptArrays(job);
   job->destination.base.init_destination = InitDestination;
   job->destination.base.empty_output_buffer = EmptyOutputBuffer;
   job->destination.base.term_destination = TermDestination;
@@ -157,8 +248,16 @@ void Complement(BYTE* data, DWORD length)
 
 }  // namespace
 
+void cmp_FreeJpegMemory(JpegMemory* memory)
+{
+  if (memory == nullptr || memory->block == nullptr) return;
+  GlobalFree(memory->block);
+  memory->block = nullptr;
+  memory->bytes = 0;
+}
+
 int cmp_JpegEncodeRows(BYTE colourKind, DWORD width, DWORD height, JpegRowFn rowAt, void* rows,
-                       const ImageSink& sink, DWORD* streamLength)
+                       const ImageSink& sink, DWORD* streamLength, JpegMemory* memory)
 {
   if (rowAt == nullptr || sink.write == nullptr || streamLength == nullptr || width == 0 || height == 0) {
     return kCmpBadArguments;
@@ -172,6 +271,7 @@ int cmp_JpegEncodeRows(BYTE colourKind, DWORD width, DWORD height, JpegRowFn row
   job.height = height;
   job.rowAt = rowAt;
   job.rows = rows;
+  job.memory = memory;
   const int result = RunCompression(&job);
   if (result == kCmpCompressed) {
     *streamLength = job.destination.total;
@@ -204,8 +304,9 @@ int cmp_CompressJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, W
     return kCmpStreamFailed;
   }
   DWORD streamLength = 0;
-  const int result = cmp_JpegEncode(*colourKind, width, height, data, ImageSink{store->write, store->context},
-                                    &streamLength);
+  WholeRows whole{data, static_cast<std::size_t>(width) * ComponentsOf(*colourKind)};
+  const int result = cmp_JpegEncodeRows(*colourKind, width, height, WholeRowAt, &whole,
+                                        ImageSink{store->write, store->context}, &streamLength, store->jpegMemory);
   if (result != kCmpCompressed) {
     return result;
   }

@@ -1,6 +1,8 @@
 // Baseline JPEG of RGB and grey images through libjpeg, written in 4096-byte pieces to a writer.
 #pragma once
 
+#include <cstddef>
+
 #include "render/draw/cmp_codes.h"
 #include "render/draw/img_sink.h"
 #include "win/types.h"
@@ -21,15 +23,25 @@ constexpr DWORD kJpegPieceBytes = 4096;
 // the next row is asked for.
 using JpegRowFn = const BYTE* (*)(void* context, DWORD row);
 
-// cmp_JpegEncode with the rows asked of `rowAt` one at a time instead of read from one block.
+// The coder's whole-picture coefficient store (optimised tables need every block before the first is written),
+// kept between pictures by its owner so that a second picture of the same size or smaller takes no fresh memory.
+// All zero before the first use; cmp_FreeJpegMemory gives it back.
+struct JpegMemory {
+  BYTE* block;
+  std::size_t bytes;
+};
+void cmp_FreeJpegMemory(JpegMemory* memory);
+
+// cmp_JpegEncode with the rows asked of `rowAt` one at a time instead of read from one block. With `memory` the
+// coefficients live in its block (grown when too small) instead of blocks of their own for this picture.
 [[nodiscard]] int cmp_JpegEncodeRows(BYTE colourKind, DWORD width, DWORD height, JpegRowFn rowAt, void* rows,
-                                     const ImageSink& sink, DWORD* streamLength);
+                                     const ImageSink& sink, DWORD* streamLength, JpegMemory* memory = nullptr);
 
 // Replaces `data` (`*length` raw bytes) by its JPEG stream, coded through the temp store: 0 with the length,
 // colour kind 5 and compression byte 4 set; 3 when the stream is not smaller than the raw data; 2 or 5 as
 // cmp_JpegEncode (also 5 when the store cannot be prepared); 0x1005 when the stream cannot be read back;
 // 16 for bad arguments. On any result but 0 the data, kind and length are unchanged (a failed read-back
-// may have overwritten part of the data).
+// may have overwritten part of the data). The coefficients go into the store's kept block when it has one.
 [[nodiscard]] int cmp_CompressJpeg(const ImageTempStore* store, BYTE* colourKind, BYTE bits, WORD width, WORD height,
                                    BYTE* compression, DWORD* length, BYTE* data);
 

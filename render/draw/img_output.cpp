@@ -10,6 +10,7 @@
 #include "render/draw/cmp_jpeg.h"
 #include "render/draw/clr_page.h"
 #include "render/draw/clr_process.h"
+#include "render/draw/clr_processor.h"
 #include "render/draw/img_reduce.h"
 #include "render/draw/img_rotate.h"
 #include "render/pipeline/job_control.h"
@@ -506,7 +507,7 @@ struct SourceRows {
   int bits;
   ImageTranslation translation;
   XLATEOBJ* translate;
-  BYTE* band;
+  BYTE* band;  // null when the coder reads the surface's rows themselves
   LONG bandRows;
   LONG first;  // the picture's row at the band's start, -1 before the first band
   enum class Outcome { Rows, Failed, Grey } outcome;
@@ -514,14 +515,52 @@ struct SourceRows {
 
 size_t SourceRowBytes(const SourceRows& s) { return static_cast<size_t>(s.width) * 3; }
 
+// Whether the colour step of a directly written colour picture leaves every pixel as it is: no processor, or
+// none of the steps that change pixels (tone, profiles, matrix, densities) chosen for it.
+bool ColourStepKeepsPixels(const ColourProcessor* processor)
+{
+  constexpr WORD kChanging =
+      kClrImageTone | kClrImageProfileBefore | kClrImageProfileAfter | kClrImageMatrix | kClrImageDensity;
+  return processor == nullptr || (processor->imageSteps & kChanging) == 0;
+}
+
+// Whether the surface's rows are already the coder's rows: device colours as stored, one row right after the
+// other from the picture's left edge, and a colour step that changes nothing. Then nothing is copied. A band of
+// such rows is one run of pixels for the page's colour test; in a bottom-up surface the run holds the band's
+// rows last first, which the test answers alike (any pixel not grey makes the page colour) as long as no colour
+// census, which counts colours in the order met, is being taken.
+bool SurfaceRowsAreCoderRows(const SourceRows& s)
+{
+  const LONG rowBytes = static_cast<LONG>(SourceRowBytes(s));
+  const bool topDown = s.source->lDelta == rowBytes;
+  const bool bottomUp = s.source->lDelta == -rowBytes && s.pdev->job.census.collect == 0;
+  return s.bits == 24 && s.translation == ImageTranslation::None && s.origin.x == 0 && (topDown || bottomUp) &&
+         ColourStepKeepsPixels(s.pdev->colour);
+}
+
+// The lowest address of rows first .. first + count - 1 of the picture in the surface.
+const BYTE* LowestRow(const SourceRows& s, LONG first, LONG count)
+{
+  return RowAt(s.source, s.origin.y + (s.source->lDelta < 0 ? first + count - 1 : first));
+}
+
 bool FillBand(SourceRows* s, LONG first)
 {
   const LONG count = std::min(s->bandRows, s->height - first);
+  const DWORD width = static_cast<DWORD>(s->width);
+  if (s->band == nullptr) {
+    if (clr_DetectPdevColour(s->pdev, LowestRow(*s, first, count), width, static_cast<DWORD>(count), nullptr, 0,
+                             kColourRgb, 24) != 0) {
+      s->outcome = SourceRows::Outcome::Failed;
+      return false;
+    }
+    s->first = first;
+    return true;
+  }
   for (LONG y = 0; y < count; ++y) {
     ConvertRow24(RowAt(s->source, s->origin.y + first + y), s->origin.x, s->width, s->bits, s->translation,
                  s->translate, s->band + SourceRowBytes(*s) * static_cast<size_t>(y));
   }
-  const DWORD width = static_cast<DWORD>(s->width);
   if (clr_DetectPdevColour(s->pdev, s->band, width, static_cast<DWORD>(count), nullptr, 0, kColourRgb, 24) != 0) {
     s->outcome = SourceRows::Outcome::Failed;
     return false;
@@ -542,6 +581,7 @@ const BYTE* SourceRowAt(void* context, DWORD row)
   auto* s = static_cast<SourceRows*>(context);
   const LONG y = static_cast<LONG>(row);
   if ((s->first < 0 || y < s->first || y >= s->first + s->bandRows) && !FillBand(s, y)) return nullptr;
+  if (s->band == nullptr) return RowAt(s->source, s->origin.y + y);
   return s->band + SourceRowBytes(*s) * static_cast<size_t>(y - s->first);
 }
 
@@ -578,19 +618,29 @@ int WriteJpegFromSource(RenderPdev* pdev, SURFOBJ* source, const SIZEL* size, co
                   nullptr, 0, -1, SourceRows::Outcome::Rows};
   rows.bandRows = static_cast<LONG>(
       std::clamp<std::uint64_t>(kSourceBandBytes / SourceRowBytes(rows), 1, static_cast<std::uint64_t>(size->cy)));
-  rows.band = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, SourceRowBytes(rows) * static_cast<size_t>(rows.bandRows)));
-  if (rows.band == nullptr) return -1;
-  const ImageTempStore store = img_TempStore(pdev->imageTemp);
+  ImageTempStream* temp = pdev->imageTemp;
+  if (!SurfaceRowsAreCoderRows(rows)) {
+    // The band is the document's, kept for its next picture.
+    const size_t bandBytes = SourceRowBytes(rows) * static_cast<size_t>(rows.bandRows);
+    if (temp->sourceBandBytes < bandBytes) {
+      if (temp->sourceBand != nullptr) GlobalFree(temp->sourceBand);
+      temp->sourceBandBytes = 0;
+      temp->sourceBand = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bandBytes));
+      if (temp->sourceBand == nullptr) return -1;
+      temp->sourceBandBytes = bandBytes;
+    }
+    rows.band = temp->sourceBand;
+  }
+  const ImageTempStore store = img_TempStore(temp);
   DWORD length = 0;
   int result = -1;
   // The first band comes before the coder starts: a grey step is known before anything is coded.
   if (FillBand(&rows, 0) && store.prepare(store.context) == 0 &&
       cmp_JpegEncodeRows(kColourRgb, static_cast<DWORD>(size->cx), static_cast<DWORD>(size->cy), SourceRowAt, &rows,
-                         ImageSink{store.write, store.context}, &length) == kCmpCompressed &&
+                         ImageSink{store.write, store.context}, &length, store.jpegMemory) == kCmpCompressed &&
       length < header->dataBytes) {
     result = 0;
   }
-  GlobalFree(rows.band);
   if (rows.outcome == SourceRows::Outcome::Failed) return 0;
   if (result != 0) return -1;
 

@@ -101,6 +101,8 @@ int img_FreeImageStore(ImageTempStream** stream, ImageQueue** queue)
   int result = kImgOk;
   if (*stream != nullptr) {
     if ((*stream)->file.name[0] != 0 && out_DeleteWorkFile(&(*stream)->file) != 0) result = kImgFailed;
+    cmp_FreeJpegMemory(&(*stream)->jpegMemory);
+    if ((*stream)->sourceBand != nullptr) GlobalFree((*stream)->sourceBand);
     GlobalFree(*stream);
     *stream = nullptr;
   }
@@ -110,7 +112,9 @@ int img_FreeImageStore(ImageTempStream** stream, ImageQueue** queue)
 
 ImageTempStore img_TempStore(ImageTempStream* stream)
 {
-  return img_WorkFileStore(&stream->file);
+  ImageTempStore store = img_WorkFileStore(&stream->file);
+  store.jpegMemory = &stream->jpegMemory;
+  return store;
 }
 
 // ---- Queue primitives -------------------------------------------------------------------------------------------

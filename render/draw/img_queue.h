@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "render/draw/cmp_jpeg.h"
 #include "render/draw/img_sink.h"
 #include "render/draw/path_clip.h"
 #include "render/pipeline/work_file.h"
@@ -19,6 +20,9 @@ struct RenderPdev;
 struct ImageTempStream {
   WorkFile file;
   BYTE preferredCompression;
+  JpegMemory jpegMemory;  // the JPEG coder's coefficients, kept for the document's next picture
+  BYTE* sourceBand;       // rows converted for the JPEG coder, kept for the document's next picture
+  std::size_t sourceBandBytes;
 };
 
 // The enhancement grouping's state, read and written whole by the colour unit.

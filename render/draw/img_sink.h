@@ -16,12 +16,15 @@ struct ImageSink {
   void* context;
 };
 
+struct JpegMemory;
+
 // Overflow storage of the compressors: the document's temporary file, reused from offset 0 by every image.
 struct ImageTempStore {
   void* context;
   ImagePrepareFn prepare;
   ImageWriteFn write;
   ImageReadFn read;
+  JpegMemory* jpegMemory;  // where the JPEG coder keeps its coefficients between pictures, or null
 };
 
 // One caller buffer as a sink: a write that would pass the capacity takes nothing and fails.

@@ -40,5 +40,5 @@ LONG img_WorkFileRead(void* workFile, DWORD offset, BYTE* bytes, DWORD length)
 
 ImageTempStore img_WorkFileStore(WorkFile* file)
 {
-  return ImageTempStore{file, img_WorkFilePrepare, img_WorkFileWrite, img_WorkFileRead};
+  return ImageTempStore{file, img_WorkFilePrepare, img_WorkFileWrite, img_WorkFileRead, nullptr};
 }

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "render/image_samples.h"
 #include "render/jpeg_decoder.h"
 #include "render/memory_store.h"
+#include "win/memory.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -209,6 +211,103 @@ TEST(JpegCompressor, LibraryErrorsComeBackAsCoderFailure)
   EXPECT_EQ(cmp_JpegEncode(kColourGrey, 64, 64, small.data(), memory.Sink(), &length),
             kCmpCompressed);
   EXPECT_GT(length, 0u);
+}
+
+// Pictures coded one after the other with one kept coefficient block give the streams each gives with blocks of
+// its own, whatever the block held before (it is filled with other bytes before each picture); a picture that
+// fits takes no new block, and a failed allocation or a library error leaves the block usable.
+TEST(JpegCompressor, AKeptCoefficientBlockCodesEveryPictureAsItsOwnBlocksWould)
+{
+  struct Case {
+    const char* name;
+    BYTE kind;
+    image_samples::Kind image;
+    DWORD width, height;
+    bool sameBlock;  // the picture fits in the block the one before left
+  };
+  const Case cases[] = {
+      {"first RGB photo", kColourRgb, image_samples::Kind::Photo, 160, 90, false},
+      {"smaller grey, edges off the block grid", kColourGrey, image_samples::Kind::Noise, 33, 17, true},
+      {"larger RGB noise: the block grows", kColourRgb, image_samples::Kind::Noise, 301, 203, false},
+      {"one pixel", kColourRgb, image_samples::Kind::Flat, 1, 1, true},
+      {"RGB gradient of the same size as before the pixel", kColourRgb, image_samples::Kind::Gradient, 301, 203,
+       true},
+  };
+  JpegMemory memory{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int components = c.kind == kColourRgb ? 3 : 1;
+    const Bytes input = image_samples::Make(c.image, static_cast<int>(c.width), static_cast<int>(c.height), components);
+    MemoryStore own;
+    DWORD ownLength = 0;
+    ASSERT_EQ(cmp_JpegEncode(c.kind, c.width, c.height, input.data(), own.Sink(), &ownLength), kCmpCompressed);
+    const BYTE* before = memory.block;
+    if (memory.block != nullptr) std::memset(memory.block, 0xA5, memory.bytes);
+    MemoryStore kept;
+    DWORD keptLength = 0;
+    const std::size_t stride = static_cast<std::size_t>(c.width) * components;
+    struct Rows {
+      const Bytes* data;
+      std::size_t stride;
+    } rows{&input, stride};
+    const JpegRowFn rowAt = [](void* context, DWORD row) -> const BYTE* {
+      const auto* r = static_cast<const Rows*>(context);
+      return r->data->data() + r->stride * row;
+    };
+    ASSERT_EQ(cmp_JpegEncodeRows(c.kind, c.width, c.height, rowAt, &rows, kept.Sink(), &keptLength, &memory),
+              kCmpCompressed);
+    EXPECT_EQ(keptLength, ownLength);
+    EXPECT_EQ(kept.bytes, own.bytes);
+    ASSERT_NE(memory.block, nullptr);
+    EXPECT_EQ(memory.block == before, c.sameBlock);
+  }
+
+  // Compressing a picture held whole through a store that keeps a block uses that block.
+  {
+    const Bytes input = image_samples::Make(image_samples::Kind::Photo, 120, 80, 3);
+    MemoryStore own;
+    DWORD ownLength = 0;
+    ASSERT_EQ(cmp_JpegEncode(kColourRgb, 120, 80, input.data(), own.Sink(), &ownLength), kCmpCompressed);
+    Bytes data = input;
+    MemoryStore temp;
+    ImageTempStore store = temp.Store();
+    store.jpegMemory = &memory;
+    const BYTE* before = memory.block;
+    std::memset(memory.block, 0xA5, memory.bytes);
+    BYTE kind = kColourRgb, compression = kCompressionNone;
+    DWORD length = static_cast<DWORD>(data.size());
+    ASSERT_EQ(cmp_CompressJpeg(&store, &kind, 24, 120, 80, &compression, &length, data.data()), kCmpCompressed);
+    EXPECT_EQ(memory.block, before);
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + length), own.bytes);
+  }
+
+  // A library error (wider than the format allows) and a refused block end in a coder failure; the block that
+  // was there stays, and the next picture is coded as usual.
+  const BYTE* block = memory.block;
+  const Bytes wide(65501, 0x80);
+  const JpegRowFn sameRow = [](void* context, DWORD) -> const BYTE* { return static_cast<const BYTE*>(context); };
+  MemoryStore failed;
+  DWORD length = 99;
+  EXPECT_EQ(cmp_JpegEncodeRows(kColourGrey, 65501, 1, sameRow, const_cast<BYTE*>(wide.data()), failed.Sink(),
+                               &length, &memory),
+            kCmpCoderFailed);
+  EXPECT_EQ(memory.block, block);
+  cmp_FreeJpegMemory(&memory);
+  EXPECT_EQ(memory.block, nullptr);
+  EXPECT_EQ(memory.bytes, 0u);
+  const SIZE_T live = plat_LiveGlobalBlocks();
+  const Bytes small = image_samples::Make(image_samples::Kind::Gradient, 64, 64, 1);
+  plat_FailAllocationsAfter(0, 1);
+  EXPECT_EQ(cmp_JpegEncodeRows(kColourGrey, 64, 64, sameRow, const_cast<BYTE*>(small.data()), failed.Sink(), &length,
+                               &memory),
+            kCmpCoderFailed);
+  plat_FailAllocations(0);
+  EXPECT_EQ(memory.block, nullptr);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+  EXPECT_EQ(cmp_JpegEncodeRows(kColourGrey, 64, 64, sameRow, const_cast<BYTE*>(small.data()), failed.Sink(), &length,
+                               &memory),
+            kCmpCompressed);
+  cmp_FreeJpegMemory(&memory);
 }
 
 TEST(JpegCompressor, RefusesBadArguments)

@@ -50,17 +50,23 @@ struct PdevHarness {
   PdevHarness& operator=(const PdevHarness&) = delete;
 };
 
-// Live global blocks leaving out the block the PDEV keeps for its next image (a queued image may take it).
+// Live global blocks leaving out the blocks the PDEV keeps for its next image (a queued image may take the
+// first; the JPEG coder's band and coefficients stay with the document).
 inline SIZE_T LiveBesideKeptBlock(const PdevHarness& h) {
-  return plat_LiveGlobalBlocks() - (h.pdev->imageBlock != nullptr ? 1 : 0);
+  const ImageTempStream* temp = h.pdev->imageTemp;
+  return plat_LiveGlobalBlocks() - (h.pdev->imageBlock != nullptr ? 1 : 0) -
+         (temp != nullptr && temp->sourceBand != nullptr ? 1 : 0) -
+         (temp != nullptr && temp->jpegMemory.block != nullptr ? 1 : 0);
 }
 
-// A top-down engine bitmap, locked while the object lives; rows are written through Row().
+// An engine bitmap (top-down unless asked otherwise), locked while the object lives; rows are written through
+// Row().
 struct Surface {
   HSURF handle = nullptr;
   SURFOBJ* so = nullptr;
-  Surface(ULONG format, LONG width, LONG height) {
-    handle = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr));
+  Surface(ULONG format, LONG width, LONG height, bool topDown = true) {
+    handle = reinterpret_cast<HSURF>(
+        EngCreateBitmap(SIZEL{width, height}, 0, format, topDown ? BMF_TOPDOWN : 0, nullptr));
     so = EngLockSurface(handle);
   }
   ~Surface() {

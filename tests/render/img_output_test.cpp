@@ -482,6 +482,10 @@ TEST(ImageOutput, JpegPicturesAreCodedFromTheSurfaceRowsAsFromTheWholePicture)
   const Case cases[] = {
       {"24 bits as they are, three bands of rows", BMF_24BPP, 24, nullptr, {130, 2010}, {120, 2000}, {3, 5}, 0xCC,
        false},
+      {"24 bits, the surface's own rows from the left edge, three bands", BMF_24BPP, 24, nullptr, {120, 2010},
+       {120, 2000}, {0, 7}, 0xCC, false},
+      {"24 bits from the left edge, rows padded to four bytes", BMF_24BPP, 24, nullptr, {41, 40}, {41, 33}, {0, 3},
+       0xCC, false},
       {"32 bits swapped", BMF_32BPP, 32, swapped, {50, 40}, {41, 33}, {2, 1}, 0xCC, false},
       {"16 bits translated", BMF_16BPP, 16, masks565, {50, 40}, {41, 33}, {1, 3}, 0xCC, false},
       {"with a mask", BMF_24BPP, 24, nullptr, {50, 40}, {41, 33}, {1, 3}, 0xCC, true},
@@ -535,6 +539,91 @@ TEST(ImageOutput, JpegPicturesAreCodedFromTheSurfaceRowsAsFromTheWholePicture)
     ASSERT_NE(h.pdev->imageBlock, nullptr);
     EXPECT_LT(GlobalSize(h.pdev->imageBlock), pixels.size());
   }
+}
+
+// The pictures of one document share the coder's band and coefficient blocks: each is coded as it would be
+// alone, whether its rows are copied or read from the surface, larger or smaller than the one before, whatever
+// the kept blocks hold (other bytes are written over them before each picture).
+TEST(ImageOutput, JpegPicturesOfOneDocumentShareTheCodersBlocks)
+{
+  struct Case {
+    const char* name;
+    SIZEL surface;
+    SIZEL size;
+    POINTL origin;
+    bool topDown;
+  };
+  const Case cases[] = {
+      {"rows copied into the band", {130, 900}, {120, 880}, {3, 5}, true},
+      {"the surface's rows, smaller", {64, 48}, {64, 40}, {0, 8}, true},
+      {"rows copied, larger than both", {400, 700}, {397, 690}, {1, 2}, true},
+      {"the surface's rows, larger again", {512, 1100}, {512, 1100}, {0, 0}, true},
+      {"a bottom-up surface's rows, three bands", {400, 1500}, {400, 1490}, {0, 4}, false},
+      {"rows of a bottom-up surface copied", {130, 300}, {120, 290}, {3, 5}, false},
+      {"rows copied, one band", {33, 21}, {30, 20}, {2, 1}, true},
+  };
+  const svc_test::TempRoot root;
+  std::u16string temp;
+  std::string host;
+  rendertest::MakeTemporaryFolder(&temp, &host);
+  PdevHarness h(2);
+  ASSERT_EQ(pdl_SetRasterOp(h.cmd.get(), kRasterOpRop3, kRop3SourceCopy), 0);
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  ImageTempStream* kept = h.pdev->imageTemp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (kept->sourceBand != nullptr) std::memset(kept->sourceBand, 0x5A, kept->sourceBandBytes);
+    if (kept->jpegMemory.block != nullptr) std::memset(kept->jpegMemory.block, 0xA5, kept->jpegMemory.bytes);
+    Surface source(BMF_24BPP, c.surface.cx, c.surface.cy, c.topDown);
+    ASSERT_EQ(source.so->lDelta < 0, !c.topDown);
+    FillSmooth(source, 24);
+    h.cmd.sink.bytes.clear();
+    ASSERT_EQ(WriteWhole(h, source.so, xlate.get(), c.size, c.origin, RECTL{0, 0, c.size.cx, c.size.cy}), 1);
+    const auto images = ReadImages(h.cmd.sink.bytes);
+    ASSERT_EQ(images.size(), 1u);
+    const Bytes pixels = DeviceColours(source, 24, xlate.get(), c.origin, c.size);
+    MemoryStore whole;
+    DWORD length = 0;
+    ASSERT_EQ(cmp_JpegEncode(kColourRgb, static_cast<DWORD>(c.size.cx), static_cast<DWORD>(c.size.cy),
+                             pixels.data(), whole.Sink(), &length),
+              kCmpCompressed);
+    EXPECT_EQ(images[0].Op("compression"), kCompressionJpeg);
+    EXPECT_EQ(rendertest::FirstDifference(images[0].data, whole.bytes), "");
+    EXPECT_NE(kept->jpegMemory.block, nullptr);
+  }
+}
+
+// A page's colour census counts colours in the order the picture's rows meet it, top row first, also when a
+// bottom-up surface's rows would be coded as they lie.
+TEST(ImageOutput, JpegPicturesOfABottomUpSurfaceMeetTheColourCensusTopRowFirst)
+{
+  const svc_test::TempRoot root;
+  std::u16string temp;
+  std::string host;
+  rendertest::MakeTemporaryFolder(&temp, &host);
+  const LONG w = 64, h = 48;
+  Surface source(BMF_24BPP, w, h, false);
+  ASSERT_LT(source.so->lDelta, 0);
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) PutRaw(source.Row(y), x, 24, static_cast<ULONG>(0x102030 + 0x0B0503 * (y % 12)));
+  }
+  auto xlate = imagetest::MakeXlate(BMF_24BPP);
+  const auto census = [&](LONG compression) {
+    PdevHarness harness(compression);
+    EXPECT_EQ(pdl_SetRasterOp(harness.cmd.get(), kRasterOpRop3, kRop3SourceCopy), 0);
+    EXPECT_EQ(clr_ResetColourCensus(&harness.pdev->job.census, 1, kCensusMaxLimit, 0), 0);
+    EXPECT_EQ(WriteWhole(harness, source.so, xlate.get(), SIZEL{w, h}, POINTL{0, 0}, RECTL{0, 0, w, h}), 1);
+    const auto images = ReadImages(harness.cmd.sink.bytes);
+    EXPECT_EQ(images.size(), 1u);
+    if (!images.empty()) {
+      EXPECT_EQ(images[0].Op("compression"), compression == 2 ? kCompressionJpeg : kCompressionNone);
+    }
+    const ColourCensus& c = harness.pdev->job.census;
+    return std::vector<DWORD>(c.slots, c.slots + c.count);
+  };
+  const std::vector<DWORD> whole = census(0);
+  EXPECT_EQ(whole.size(), 12u);
+  EXPECT_EQ(census(2), whole);
 }
 
 // Coded from the surface rows, a failed allocation either fails the picture cleanly or leaves it whole.

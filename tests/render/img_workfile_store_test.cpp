@@ -177,7 +177,7 @@ struct BreakingStore {
     return img_WorkFileRead(s->file, offset, b, n);
   }
   static LONG Prepare(void* c) { return img_WorkFilePrepare(static_cast<BreakingStore*>(c)->file); }
-  ImageTempStore Store() { return ImageTempStore{this, Prepare, Write, Read}; }
+  ImageTempStore Store() { return ImageTempStore{this, Prepare, Write, Read, nullptr}; }
 };
 
 TEST_F(WorkFileStoreTest, AFileFailingMidImageEndsInACodeAndTheNextImageGetsANewFile)

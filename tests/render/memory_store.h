@@ -35,6 +35,6 @@ struct MemoryStore {
     std::copy(s->bytes.begin() + offset, s->bytes.begin() + offset + n, b);
     return static_cast<LONG>(n);
   }
-  ImageTempStore Store() { return ImageTempStore{this, Prepare, Write, Read}; }
+  ImageTempStore Store() { return ImageTempStore{this, Prepare, Write, Read, nullptr}; }
   ImageSink Sink() { return ImageSink{Write, this}; }
 };
