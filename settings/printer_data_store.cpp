@@ -5,6 +5,7 @@
 #include "settings/default_settings.h"
 #include "settings/version_conversion.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -210,22 +211,50 @@ MIREL_EXPORT BOOL GetUpgradedPrinterData(HANDLE printer, LPBYTE buffer, LPDWORD 
 
 // ---- Forms -----------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The size the form list took the last time, so that the next listing (the page start asks at every page) is
+// read in one call of the spooler rather than a size query and the read; a list grown meanwhile costs the
+// query again. Shared by every printer and thread: it only ever sizes a first attempt.
+std::atomic<DWORD> g_formListBytes{0};
+
+}  // namespace
+
 int cfg_EnumFormsAlloc(HANDLE printer, FORM_INFO_1W** forms, DWORD* needed, DWORD* count)
 {
   if (forms == nullptr || needed == nullptr || count == nullptr) return CFG_FORMS_BAD;
   *forms = nullptr;
   *needed = 0;
   *count = 0;
+  FORM_INFO_1W* buffer = nullptr;
+  if (const DWORD guess = g_formListBytes.load(std::memory_order_relaxed); guess != 0) {
+    buffer = static_cast<FORM_INFO_1W*>(GlobalAlloc(GPTR, guess));
+    if (buffer == nullptr) return CFG_FORMS_BAD;
+    if (EnumFormsW(printer, 1, reinterpret_cast<BYTE*>(buffer), guess, needed, count)) {
+      if (*count == 0) {
+        GlobalFree(buffer);
+        return CFG_FORMS_SPOOLER;
+      }
+      *forms = buffer;
+      return CFG_FORMS_OK;
+    }
+    GlobalFree(buffer);
+    buffer = nullptr;
+    *needed = 0;
+    *count = 0;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return CFG_FORMS_SPOOLER;
+  }
   if (EnumFormsW(printer, 1, nullptr, 0, needed, count) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
       *needed == 0)
     return CFG_FORMS_SPOOLER;
-  auto* buffer = static_cast<FORM_INFO_1W*>(GlobalAlloc(GPTR, *needed));
+  buffer = static_cast<FORM_INFO_1W*>(GlobalAlloc(GPTR, *needed));
   if (buffer == nullptr) return CFG_FORMS_BAD;
   if (!EnumFormsW(printer, 1, reinterpret_cast<BYTE*>(buffer), *needed, needed, count) || *count == 0) {
     GlobalFree(buffer);
     *count = 0;
     return CFG_FORMS_SPOOLER;
   }
+  g_formListBytes.store(*needed, std::memory_order_relaxed);
   *forms = buffer;
   return CFG_FORMS_OK;
 }

@@ -8,6 +8,7 @@
 #include "render/draw/cmp_codes.h"
 #include "render/pipeline/common_members.h"
 #include "render/pipeline/job_control.h"
+#include "render/pipeline/render_pdev.h"
 #include "render/pipeline/rset_access.h"
 #include "settings/setting_dictionary.h"
 #include "win/files.h"
@@ -72,6 +73,27 @@ LONG ReadInt(const RsetPdevSettings* s, WORD id)
   if (rset_GetSettingById(id, s->settings, s->printerData, &type, &size, slot) != DDM_OK) return 0;
   if (type == DDM_WSTR || type == DDM_LOGFONT) return 0;
   return ddm_TypedValueAsInt(type, slot);
+}
+
+// Settings 270, 454 and 455 for a solid colour. A brush or text colour comes with nearly every drawing call,
+// so the PDEV keeps them, read again only once a settings write moved the write count or the records differ.
+void ReadSolidSettings(RenderPdev* pdev, const RsetPdevSettings* s, LONG (&values)[RSET_KEPT_INTS])
+{
+  static constexpr WORD kIds[RSET_KEPT_INTS] = {kSetMonochrome, kSetForceBlack, kSetDetectNeutral};
+  RsetKeptInts* kept = pdev != nullptr && s != nullptr ? &pdev->solidColourSettings : nullptr;
+  // Taken before the reads: a write while they run leaves the kept values stale, not wrong.
+  const DWORD generation = rset_SettingsGeneration();
+  if (kept != nullptr && kept->generation == generation && kept->settings == s->settings &&
+      kept->printerData == s->printerData) {
+    std::memcpy(values, kept->values, sizeof values);
+    return;
+  }
+  for (int i = 0; i < RSET_KEPT_INTS; ++i) values[i] = ReadInt(s, kIds[i]);
+  if (kept == nullptr) return;
+  kept->generation = generation;
+  kept->settings = s->settings;
+  kept->printerData = s->printerData;
+  std::memcpy(kept->values, values, sizeof values);
 }
 
 // A text setting copied into `out`, at most its own size and kClrPathChars - 1 characters: a value that is
@@ -384,9 +406,10 @@ int clr_ProcessSolidColour(ColourProcessor* processor, LONG* detectState, Render
 {
   (void)unused;
   const int overlay = pdev != nullptr ? job_IsOverlayDrawing(pdev) : 0;
-  return clr_ProcessSolidColourWith(processor, detectState, ReadInt(settings, kSetMonochrome),
-                                    ReadInt(settings, kSetForceBlack), ReadInt(settings, kSetDetectNeutral), overlay,
-                                    pixels, out, width, height, objectClass, trustColour);
+  LONG values[RSET_KEPT_INTS] = {};
+  ReadSolidSettings(pdev, settings, values);
+  return clr_ProcessSolidColourWith(processor, detectState, values[0], values[1], values[2], overlay, pixels, out,
+                                    width, height, objectClass, trustColour);
 }
 
 int clr_ProcessSolidColourWith(ColourProcessor* p, LONG* detectState, LONG monochrome, LONG forceBlack,

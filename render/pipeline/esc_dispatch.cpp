@@ -90,6 +90,7 @@ LONG SetSettings(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG, BYTE*)
   if (ours) {
     record->devmode.dmPublic.dmDriverExtra = kPrivateDevmodeSize;
     pdev->settings = *record;
+    rset_NoteSettingsReplaced();
     ApplyEnforced(pdev);
     pdev->savedSettings = pdev->settings;
   }
@@ -121,6 +122,7 @@ LONG SetPrinterData(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG, BYTE*
   const bool ours = IsOurPrinterData(pdev, record);
   if (ours) {
     std::memcpy(pdev->printerData, record, kPrinterDataSize);
+    rset_NoteSettingsReplaced();
     ApplyEnforced(pdev);
   }
   HeapFree(pdev->heap, 0, record);

@@ -263,12 +263,14 @@ bool CarryJob(RenderPdev* to, RenderPdev* from)
     if (job_NoteResetPdev(to, from) != 0) {
       std::memcpy(to, before, kPdevBlockSize);
       std::memcpy(from, before + kPdevBlockSize, kPdevBlockSize);
+      rset_NoteSettingsReplaced();
       FreeBlobCopies(to->heap, &blobs);
       ok = false;
     }
   }
   if (ok) {
     to->settings = *next;
+    rset_NoteSettingsReplaced();
     if (pagesStarted && from->job.storeRequest == 0 && from->snapshot.samePaper == 0) {
       // The sheet of the running job goes on; the old PDEV gives up its record.
       pdev_FreePaper(&to->physicalPaper);
@@ -453,6 +455,7 @@ int pdev_InitPdev(RenderPdev* pdev, const SettingsRecord* working)
   }
   // Only the DEVMODE part: the extension part arrives with the whole record by escape.
   std::memcpy(&pdev->settings, working, kDriverDevmodeSize);
+  rset_NoteSettingsReplaced();
   // The handover is no proof of its values: the administrator's enforced values win over it.
   if (pdev->context->config != nullptr) {
     (void)cfg_ApplyAdminSettings(pdev->context->config, &pdev->settings, pdev->printerData, CFG_APPLY_ENFORCED);

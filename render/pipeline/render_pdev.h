@@ -160,6 +160,7 @@ struct RenderPdev {
   PageMarginRecord pageMargins;       // added for escape 0x5010: the page's paper id and margins (0.1 mm)
   FaxJobSettings faxJob;              // added for fax jobs: their fax settings and the broadcast's paper
   PdevClipState clip;
+  RsetKeptInts solidColourSettings;   // settings 270, 454 and 455 as the solid colours last read them
 };
 static_assert(sizeof(RenderPdev) + sizeof(DWORD) <= kPdevBlockSize, "the PDEV must fit its block with the tag");
 

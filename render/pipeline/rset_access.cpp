@@ -1,6 +1,7 @@
 // The renderer's settings access: one process-wide binding of the data-access library and get/set by id over it.
 #include "render/pipeline/rset_access.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
@@ -20,6 +21,14 @@ HMODULE g_library;
 RsetGetValueFn g_getValue;
 RsetSetValueFn g_setValue;
 
+// The settings' write count; starts at 1 so that a zero-filled holder of kept values reads as stale.
+std::atomic<DWORD> g_generation{1};
+
+void MoveGeneration()
+{
+  if (g_generation.fetch_add(1, std::memory_order_relaxed) + 1 == 0) g_generation.fetch_add(1, std::memory_order_relaxed);
+}
+
 struct BindingLock {
   BindingLock() { sys_LockGlobal(SYS_LOCK_DMA_BINDING); }
   ~BindingLock() { sys_UnlockGlobal(SYS_LOCK_DMA_BINDING); }
@@ -29,6 +38,7 @@ struct BindingLock {
 
 void ForgetLibrary()
 {
+  MoveGeneration();
   if (g_library != nullptr) FreeLibrary(g_library);
   g_library = nullptr;
   g_getValue = nullptr;
@@ -116,7 +126,10 @@ int rset_BindDataAccess(HMODULE module)
     if (g_library != nullptr) {
       g_getValue = reinterpret_cast<RsetGetValueFn>(reinterpret_cast<void (*)()>(GetProcAddress(g_library, kGetValueExport)));
       g_setValue = reinterpret_cast<RsetSetValueFn>(reinterpret_cast<void (*)()>(GetProcAddress(g_library, kSetValueExport)));
-      if (g_getValue != nullptr && g_setValue != nullptr) return 1;
+      if (g_getValue != nullptr && g_setValue != nullptr) {
+        MoveGeneration();
+        return 1;
+      }
     }
   }
   // Both entries or nothing, and no use kept: the next enable tries again.
@@ -131,6 +144,10 @@ void rset_ReleaseDataAccess()
   if (g_useCount <= 0) return;
   if (--g_useCount == 0) ForgetLibrary();
 }
+
+DWORD rset_SettingsGeneration() { return g_generation.load(std::memory_order_relaxed); }
+
+void rset_NoteSettingsReplaced() { MoveGeneration(); }
 
 SHORT rset_GetDataAccessUseCount()
 {
@@ -172,7 +189,10 @@ WORD rset_SetSettingById(WORD id, void* settings, void* printerData, WORD type, 
 {
   const RsetSetValueFn set = g_setValue;
   if (set == nullptr) return DDM_ERR_FAILED;
-  return set(id, settings, printerData, type, size, value);
+  // Moved even when the write fails: the library may have written part of the value.
+  const WORD status = set(id, settings, printerData, type, size, value);
+  MoveGeneration();
+  return status;
 }
 
 ULONGLONG rset_GetSettingValue(void* settings, void* printerData, WORD id, WORD expectedType)

@@ -53,6 +53,23 @@ int rset_SetSettingArgs(void* settings, void* printerData, WORD id, WORD type, L
 // status, 2 for a type without a fixed size.
 WORD rset_SetSettingByType(void* settings, void* printerData, WORD id, WORD type, ...);
 
+// The settings' write count. Every write through the binding, a change of the binding, and every writer that
+// replaces a settings record or printer data by copying moves it on (never to 0), so a value read while the
+// count had some value is still the stored one as long as the count has not moved.
+DWORD rset_SettingsGeneration();
+// For the writers that copy a whole SettingsRecord or PrinterData block over the one a PDEV reads.
+void rset_NoteSettingsReplaced();
+
+// Integer settings kept with the write count and the records they were read at; generation 0 keeps nothing
+// (a zero-filled PDEV starts so).
+constexpr int RSET_KEPT_INTS = 3;
+struct RsetKeptInts {
+  DWORD generation;
+  const void* settings;
+  const void* printerData;
+  LONG values[RSET_KEPT_INTS];
+};
+
 // On a PDEV's settings. Failures read as 0 (or null).
 LONG rset_GetIntSetting(const RsetPdevSettings* pdev, WORD id);
 SHORT rset_GetShortSetting(const RsetPdevSettings* pdev, WORD id);

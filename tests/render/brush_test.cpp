@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "render/draw/brush.h"
+#include "render/draw/clr_processor.h"
+#include "render/pipeline/esc_escape.h"
 #include "render/pipeline/job_control.h"
 #include "render/pipeline/drv_bodies.h"
 #include "tests/render/draw_pdev_fixture.h"
@@ -288,6 +290,65 @@ TEST_F(BrushTest, RealisedBrushesThatCannotBeSelected)
   BRUSHOBJ* unrealised = plat_CreatePatternBrush(oneColour.bits, oneColour.xlate);
   EXPECT_EQ(Select(unrealised), 0);
   plat_DeleteBrush(unrealised);
+}
+
+// A solid colour follows settings 270 (monochrome), 454 (force black) and 455 (detect neutral) as they change
+// between two brushes of one job: written through the settings access, and in a whole record the settings escape
+// puts in place of the PDEV's. Each step changes what the brush writes, so a value kept too long shows.
+TEST_F(BrushTest, SolidColoursFollowTheColourSettingsBetweenBrushes)
+{
+  ColourProcessor processor{};
+  pdev_->colour = &processor;
+  BRUSHOBJ* grey = plat_CreateSolidBrush(0x00808080);
+  const std::string asColour = "AM target=2 kind=4 colour=808080";
+  const std::string asGrey = "AM target=2 kind=3 colour=7F";
+  const std::string asBlack = "AM target=2 kind=4 colour=000000";
+
+  // The record the escape delivers later: as the settings are now, with neutral colours detected.
+  SettingsRecord delivered = pdev_->settings;
+  delivered.devmode.dmPublic.dmSize = kPublicDevmodeSize;
+  delivered.devmode.dmPublic.dmDriverExtra = kPrivateDevmodeSize;
+  delivered.devmode.dmPrivate.driverVersion = kDriverVersion;
+  delivered.devmode.dmPrivate.formatVersion = kFormatVersion;
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[8] = {};
+  ASSERT_EQ(ddm_GetSettingById(455, &delivered, pdev_->printerData, &type, &size, slot), DDM_OK);
+  const LONG detectBoth = 3;
+  std::memset(slot, 0, sizeof slot);
+  ASSERT_TRUE(ddm_StoreSettingValue(type, slot, &detectBoth));
+  ASSERT_EQ(ddm_SetSettingById(455, &delivered, pdev_->printerData, type, size, slot), DDM_OK);
+
+  ASSERT_EQ(Select(grey), 1);
+  EXPECT_EQ(Take(), (Lines{asColour}));
+  struct Step {
+    const char* name;
+    WORD id;
+    LONG value;
+    std::string line;
+  };
+  const Step steps[] = {
+      {"neutral graphics detected", 455, 2, asGrey},
+      {"monochrome turns detection off", 270, 1, asColour},
+      {"colour again", 270, 0, asGrey},
+      {"detection off", 455, 0, asColour},
+      {"black forced for graphics", 454, 2, asBlack},
+      {"black forced for text only", 454, 1, asColour},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    Set(s.id, s.value);
+    ASSERT_EQ(Select(grey), 1);
+    EXPECT_EQ(Take(), (Lines{s.line}));
+  }
+  ASSERT_EQ(esc_PrivateEscape(pdev_, DRVESC_SET_SETTINGS, sizeof delivered, reinterpret_cast<const BYTE*>(&delivered),
+                              0, nullptr),
+            ESC_DONE);
+  ASSERT_EQ(Select(grey), 1);
+  EXPECT_EQ(Take(), (Lines{asGrey})) << "the delivered record detects neutral colours";
+
+  plat_DeleteBrush(grey);
+  pdev_->colour = nullptr;
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "settings/driver_context.h"
@@ -230,6 +231,34 @@ TEST_P(PrinterDataTest, FormsMapToModelPapers)
   std::memcpy(settings.data(), &dm, sizeof dm);
   EXPECT_EQ(cfg_PaperIdFromFormIndex(printer_, settings.data(), printerData.data(), 256, &paper), CFG_PAPER_FOUND);
   EXPECT_EQ(paper, 256);
+}
+
+// Each listing reads the spooler's forms afresh although it first tries the size the last listing took: a form
+// added meanwhile (a list that outgrew that size) and one taken away again are both seen at the next listing.
+TEST_P(PrinterDataTest, FormListFollowsFormsAddedAndDeleted)
+{
+  const auto names = [&] {
+    std::vector<std::u16string> out;
+    FORM_INFO_1W* forms = nullptr;
+    DWORD needed = 0;
+    DWORD count = 0;
+    EXPECT_EQ(cfg_EnumFormsAlloc(printer_, &forms, &needed, &count), CFG_FORMS_OK);
+    for (DWORD i = 0; forms != nullptr && i < count; ++i) out.emplace_back(forms[i].pName);
+    if (forms != nullptr) GlobalFree(forms);
+    return out;
+  };
+  const std::vector<std::u16string> before = names();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(names(), before);
+
+  std::u16string name = u"Listing test form with a name long enough to outgrow the list";
+  FORM_INFO_1W added{FORM_USER, name.data(), SIZEL{100000, 150000}, RECTL{0, 0, 100000, 150000}};
+  ASSERT_TRUE(AddFormW(admin_, 1, reinterpret_cast<BYTE*>(&added)));
+  std::vector<std::u16string> grown = before;
+  grown.push_back(name);
+  EXPECT_EQ(names(), grown);
+  ASSERT_TRUE(DeleteFormW(admin_, name.c_str()));
+  EXPECT_EQ(names(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rights, PrinterDataTest, ::testing::Values(true, false),
