@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,68 @@ TEST(JpegCompressor, LibraryErrorsComeBackAsCoderFailure)
 // Pictures coded one after the other with one kept coefficient block give the streams each gives with blocks of
 // its own, whatever the block held before (it is filled with other bytes before each picture); a picture that
 // fits takes no new block, and a failed allocation or a library error leaves the block usable.
+// The compressor counts the symbols of its optimised tables itself; its streams must be the library's own, byte
+// for byte, for pictures whose blocks reach every kind of symbol: long zero runs (a run of sixteen), a last
+// coefficient that is not zero (no end of block), the largest coefficients and DC steps, edge blocks, grey and
+// colour.
+TEST(JpegCompressor, StreamsAreTheLibrarysOwnToTheByte)
+{
+  // Cosines: each 8 x 8 block one frequency of the transform, block k of a row the k-th in natural order, so
+  // that a block's one coefficient follows a run of every length.
+  enum class Pattern { Sample, PixelChecks, ColumnStripes, BlockChecks, Cosines };
+  struct Case {
+    const char* name;
+    Pattern pattern;
+    image_samples::Kind kind;
+    int width, height, components;
+  };
+  const Case cases[] = {
+      {"RGB photo", Pattern::Sample, image_samples::Kind::Photo, 160, 90, 3},
+      {"RGB noise, edges off the block grid", Pattern::Sample, image_samples::Kind::Noise, 33, 17, 3},
+      {"grey noise", Pattern::Sample, image_samples::Kind::Noise, 40, 24, 1},
+      {"grey gradient", Pattern::Sample, image_samples::Kind::Gradient, 301, 203, 1},
+      {"flat RGB pixel", Pattern::Sample, image_samples::Kind::Flat, 1, 1, 3},
+      {"pixel checks: the last coefficient and the largest", Pattern::PixelChecks, {}, 64, 40, 1},
+      {"RGB pixel checks", Pattern::PixelChecks, {}, 50, 34, 3},
+      {"column stripes: runs of more than fifteen zeros", Pattern::ColumnStripes, {}, 48, 40, 3},
+      {"black and white blocks: the largest DC steps", Pattern::BlockChecks, {}, 136, 24, 1},
+      {"RGB black and white blocks", Pattern::BlockChecks, {}, 72, 40, 3},
+      {"one frequency a block: runs of every length", Pattern::Cosines, {}, 512, 16, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes input = c.pattern == Pattern::Sample ? image_samples::Make(c.kind, c.width, c.height, c.components)
+                                               : Bytes(static_cast<size_t>(c.width) * c.height * c.components);
+    for (int y = 0; c.pattern != Pattern::Sample && y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        bool white = false;
+        if (c.pattern == Pattern::PixelChecks) white = ((x + y) & 1) != 0;
+        if (c.pattern == Pattern::ColumnStripes) white = (x & 1) != 0;
+        if (c.pattern == Pattern::BlockChecks) white = (((x / 8) + (y / 8)) & 1) != 0;
+        int value = white ? 255 : 0;
+        if (c.pattern == Pattern::Cosines) {
+          const int k = (x / 8) % 64;
+          const double pi = 3.14159265358979323846;
+          value = static_cast<int>(128 + 100 * std::cos((2 * (x % 8) + 1) * (k % 8) * pi / 16) *
+                                             std::cos((2 * (y % 8) + 1) * (k / 8) * pi / 16));
+        }
+        for (int k = 0; k < c.components; ++k) {
+          input[(static_cast<size_t>(y) * c.width + x) * c.components + k] = static_cast<std::uint8_t>(value);
+        }
+      }
+    }
+    const BYTE kind = c.components == 3 ? kColourRgb : kColourGrey;
+    MemoryStore ours;
+    DWORD length = 0;
+    ASSERT_EQ(cmp_JpegEncode(kind, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height), input.data(),
+                             ours.Sink(), &length),
+              kCmpCompressed);
+    const Bytes library = jpeg_reference::EncodeJpeg(input.data(), c.width, c.height, c.components, kJpegQuality);
+    EXPECT_EQ(length, library.size());
+    EXPECT_TRUE(ours.bytes == library) << "the stream differs from the library's own";
+  }
+}
+
 TEST(JpegCompressor, AKeptCoefficientBlockCodesEveryPictureAsItsOwnBlocksWould)
 {
   struct Case {
