@@ -205,8 +205,8 @@ void UseKeptArrays(JpegJob* job)
 // occurs, the tables are built from the counts, and the second pass writes the stream with them. Its counting
 // walks the 63 AC coefficients of every block one by one and finds each one's size a bit at a time, and was a
 // quarter of a photo page's whole cost. The pass's counting and table building are replaced here by the same
-// counts found faster: the block in zigzag order, its non-zero coefficients as a bit mask walked from one to
-// the next, sizes from the highest set bit. The counts are the library's to the symbol, so the tables and the
+// counts found faster: a block's non-zero coefficients as a bit mask in zigzag order, walked from one to the
+// next, sizes from the highest set bit. The counts are the library's to the symbol, so the tables and the
 // stream are byte for byte those of the library's own pass. Only a plain sequential Huffman scan without
 // restart markers takes this way; anything else keeps the library's pass.
 
@@ -218,41 +218,68 @@ int BitsOf(int value)
   return magnitude == 0 ? 0 : 32 - __builtin_clz(magnitude);
 }
 
-// The non-zero coefficients of a block in zigzag order, bit k for position k.
-std::uint64_t NonZeroMask(const JCOEF* zigzag)
+// Bit k of a block's mask stands for its coefficient at zigzag position k. The block lies in natural order, so
+// its non-zero coefficients are found in natural order and their bits moved to zigzag order a byte at a time.
+struct ZigzagMasks {
+  std::uint64_t ofByte[8][256];  // the zigzag bits of natural positions 8b..8b+7 for each byte value
+  ZigzagMasks()
+  {
+    int zigzagOf[DCTSIZE2] = {};
+    for (int k = 0; k < DCTSIZE2; ++k) zigzagOf[jpeg_natural_order[k]] = k;
+    for (int b = 0; b < 8; ++b) {
+      for (int v = 0; v < 256; ++v) {
+        std::uint64_t bits = 0;
+        for (int j = 0; j < 8; ++j) {
+          if ((v >> j) & 1) bits |= std::uint64_t{1} << zigzagOf[8 * b + j];
+        }
+        ofByte[b][v] = bits;
+      }
+    }
+  }
+};
+
+const ZigzagMasks& Masks()
+{
+  static const ZigzagMasks masks;
+  return masks;
+}
+
+// The non-zero coefficients of a block in natural order, bit n for position n.
+std::uint64_t NaturalMask(const JCOEF* block)
 {
 #if defined(__SSE2__)
   std::uint64_t mask = 0;
   const __m128i zero = _mm_setzero_si128();
   for (int i = 0; i < DCTSIZE2; i += 16) {
-    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zigzag + i)), zero);
-    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zigzag + i + 8)), zero);
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8)), zero);
     const auto zeros = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
     mask |= static_cast<std::uint64_t>(~zeros & 0xFFFFu) << i;
   }
   return mask;
 #else
   std::uint64_t mask = 0;
-  for (int k = 0; k < DCTSIZE2; ++k) mask |= static_cast<std::uint64_t>(zigzag[k] != 0) << k;
+  for (int n = 0; n < DCTSIZE2; ++n) mask |= static_cast<std::uint64_t>(block[n] != 0) << n;
   return mask;
 #endif
 }
 
-void CountBlock(j_compress_ptr info, const JCOEF* block, int lastDc, long* dc, long* ac)
+void CountBlock(j_compress_ptr info, const ZigzagMasks& masks, const JCOEF* block, int lastDc, long* dc, long* ac)
 {
   const int dcBits = BitsOf(block[0] - lastDc);
   if (dcBits > kMaxCoefficientBits + 1) ERREXIT(info, JERR_BAD_DCT_COEF);
   ++dc[dcBits];
-  alignas(16) JCOEF zigzag[DCTSIZE2];
-  for (int k = 0; k < DCTSIZE2; ++k) zigzag[k] = block[jpeg_natural_order[k]];
-  std::uint64_t mask = NonZeroMask(zigzag) & ~std::uint64_t{1};
+  const std::uint64_t natural = NaturalMask(block);
+  std::uint64_t mask = 0;
+  for (int b = 0; b < 8; ++b) mask |= masks.ofByte[b][(natural >> (8 * b)) & 0xFF];
+  mask &= ~std::uint64_t{1};
   int last = 0;  // position of the last coefficient coded, the DC to begin with
   while (mask != 0) {
     const int k = __builtin_ctzll(mask);
     mask &= mask - 1;
     int run = k - last - 1;
     for (; run > 15; run -= 16) ++ac[0xF0];
-    const int bits = BitsOf(zigzag[k]);
+    const int bits = BitsOf(block[jpeg_natural_order[k]]);
     if (bits > kMaxCoefficientBits) ERREXIT(info, JERR_BAD_DCT_COEF);
     ++ac[(run << 4) + bits];
     last = k;
@@ -263,11 +290,12 @@ void CountBlock(j_compress_ptr info, const JCOEF* block, int lastDc, long* dc, l
 boolean CountMcu(j_compress_ptr info, JBLOCKROW* blocks)
 {
   JpegStatistics& s = JobOf(reinterpret_cast<j_common_ptr>(info))->statistics;
+  const ZigzagMasks& masks = Masks();
   for (int b = 0; b < info->blocks_in_MCU; ++b) {
     const int c = info->MCU_membership[b];
     const jpeg_component_info* component = info->cur_comp_info[c];
     const JCOEF* block = blocks[b][0];
-    CountBlock(info, block, s.lastDc[c], s.dc[component->dc_tbl_no], s.ac[component->ac_tbl_no]);
+    CountBlock(info, masks, block, s.lastDc[c], s.dc[component->dc_tbl_no], s.ac[component->ac_tbl_no]);
     s.lastDc[c] = block[0];
   }
   return TRUE;
