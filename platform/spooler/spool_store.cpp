@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "../src/layer_root.h"
 #include "spooler_internal.h"
 #include "win/layer.h"
 #include "win/registry.h"
@@ -27,12 +28,32 @@ std::set<PrinterHandle*>& Handles()
   return *handles;
 }
 
-std::string SpoolFolder()
+std::string SpoolFolderPath()
 {
   const char* root = plat_GetRoot();
-  std::string folder = std::string(root != nullptr ? root : ".") + "/spool";
-  mkdir(folder.c_str(), 0700);
+  return std::string(root != nullptr ? root : ".") + "/spool";
+}
+
+// The spool folder is made once for each root set: every spooler call asks for the store, and the folder made
+// by the first stays. A job start makes it again (JobFolder), so a folder removed between two jobs is back
+// before the next job's store transaction.
+std::string SpoolFolder()
+{
+  static std::mutex lock;
+  static std::uint64_t madeFor = 0;  // generation 0 is before any root
+  std::string folder = SpoolFolderPath();
+  const std::uint64_t generation = root_Generation();
+  std::lock_guard<std::mutex> guard(lock);
+  if (generation != madeFor) {
+    mkdir(folder.c_str(), 0700);
+    madeFor = generation;
+  }
   return folder;
+}
+
+std::string JobFolderPath()
+{
+  return SpoolFolderPath() + "/jobs";
 }
 
 }  // namespace
@@ -44,7 +65,8 @@ regstore::Hive* Store()
 
 std::string JobFolder()
 {
-  std::string folder = SpoolFolder() + "/jobs";
+  mkdir(SpoolFolderPath().c_str(), 0700);
+  std::string folder = JobFolderPath();
   mkdir(folder.c_str(), 0700);
   return folder;
 }
@@ -233,7 +255,7 @@ void PutJobFile(regstore::View& view, regstore::Key& job, const std::string& hos
 
 void RemoveSpoolFile(const std::string& hostPath)
 {
-  const std::string folder = JobFolder() + "/";
+  const std::string folder = JobFolderPath() + "/";
   if (hostPath.size() > folder.size() && hostPath.compare(0, folder.size(), folder) == 0 &&
       hostPath.find("/..", folder.size() - 1) == std::string::npos) {
     unlink(hostPath.c_str());

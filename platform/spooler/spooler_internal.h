@@ -59,9 +59,9 @@ struct PrinterRecord {
   std::uint64_t serial = 0;
 };
 
-// The store's hive for the current root (folders made on the way).
+// The store's hive for the current root (its folder made at the first call for the root).
 [[nodiscard]] regstore::Hive* Store();
-// <root>/spool/jobs, created when missing.
+// <root>/spool/jobs, created with <root>/spool when missing (asked once per job start).
 [[nodiscard]] std::string JobFolder();
 
 // The key name of a printer name.

@@ -503,12 +503,14 @@ WINBASEAPI BOOL SetEndOfFile(HANDLE file)
   if (!f) return FALSE;
   if ((f->access & kAccessWrite) == 0) return Fail(ERROR_ACCESS_DENIED);
   std::lock_guard<std::mutex> guard(f->lock);
-  std::uint64_t size = 0;
-  if (!FileSize(f->fd, size)) return Fail(fs_ErrorFromErrno(errno));
-  if (f->position < size) {
-    // A view beyond the new end would fault on its next read.
+  {
+    // A view beyond the new end would fault on its next read. Only a mapped file needs its size asked.
     auto open = fs_LockOpenFiles();
-    if (fs_IsMapped(f->key)) return Fail(kErrorUserMappedFile);
+    if (fs_IsMapped(f->key)) {
+      std::uint64_t size = 0;
+      if (!FileSize(f->fd, size)) return Fail(fs_ErrorFromErrno(errno));
+      if (f->position < size) return Fail(kErrorUserMappedFile);
+    }
   }
   if (::ftruncate(f->fd, static_cast<off_t>(f->position)) != 0) {
     return Fail(errno == EFBIG || errno == ENOSPC ? ERROR_DISK_FULL : fs_ErrorFromErrno(errno));

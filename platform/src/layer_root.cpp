@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "layer_root.h"
 #include "win/error.h"
 #include "win/layer.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex g_rootLock;
 std::string g_root;
+std::uint64_t g_generation = 0;
 
 std::string DefaultRoot()
 {
@@ -42,6 +44,7 @@ BOOL MakeRoot(const std::string& folder)
   }
   g_root = p.lexically_normal().string();
   while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+  ++g_generation;
   return TRUE;
 }
 
@@ -62,4 +65,10 @@ WINBASEAPI const char* plat_GetRoot()
   std::lock_guard<std::mutex> guard(g_rootLock);
   if (g_root.empty() && !MakeRoot(DefaultRoot())) return nullptr;
   return g_root.c_str();
+}
+
+std::uint64_t root_Generation()
+{
+  std::lock_guard<std::mutex> guard(g_rootLock);
+  return g_generation;
 }

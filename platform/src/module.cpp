@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -217,6 +218,32 @@ std::string Canonical(const std::string& path)
   std::error_code ec;
   std::filesystem::path p = std::filesystem::canonical(path, ec);
   return ec ? path : p.string();
+}
+
+// The canonical path of a module file named again. A driver loads its resource file by the same path over and
+// over: the path's canonical form is kept with the identity of the file it led to, and a later call that finds
+// the same file there (one stat) takes it instead of walking every folder of the path again. A path that now
+// leads elsewhere (a link changed, the file replaced) is resolved afresh.
+std::string CanonicalModulePath(const std::string& file)
+{
+  struct Known {
+    std::string canonical;
+    dev_t dev;
+    ino_t ino;
+  };
+  static std::mutex lock;
+  static auto* known = new std::map<std::string, Known>();
+  struct stat st {};
+  if (file.empty() || ::stat(file.c_str(), &st) != 0) return Canonical(file);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known->find(file);
+    if (it != known->end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino) return it->second.canonical;
+  }
+  std::string canonical = Canonical(file);
+  std::lock_guard<std::mutex> guard(lock);
+  (*known)[file] = Known{canonical, st.st_dev, st.st_ino};
+  return canonical;
 }
 
 // Reads parts of a file with every offset checked against its size.
@@ -591,7 +618,7 @@ WINBASEAPI HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags)
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  const std::string hostPath = Canonical(file);
+  const std::string hostPath = CanonicalModulePath(file);
   std::lock_guard<std::recursive_mutex> guard(g_loaderLock);
   // A resource container never runs, whatever the flags say.
   if ((flags & kDataFlags) != 0 || IsContainer(ReadHead(hostPath, sizeof(XRS_MAGIC)))) {
@@ -714,7 +741,8 @@ WINBASEAPI HMODULE GetModuleHandleW(LPCWSTR name)
   if (name == nullptr) return ToHandle(ProgramModule());
   // A bare name matches a loaded module's file name (".dll" standing for ".so"); a path matches its file.
   const std::u16string wanted(name);
-  const std::string resolved = IsBareName(wanted) ? std::string() : Canonical(ResolveModuleFile(wanted, true));
+  const std::string resolved =
+      IsBareName(wanted) ? std::string() : CanonicalModulePath(ResolveModuleFile(wanted, true));
   const std::string wantedName =
       FileNameLower(ToUtf8(name) + (IsBareName(wanted) && wanted.find(u'.') == std::u16string::npos ? ".dll" : ""));
   for (auto& m : g_modules) {

@@ -19,6 +19,9 @@ bool IsOpenMode(SHORT mode) { return mode >= OUT_MODE_CHANNEL && mode <= OUT_MOD
 bool IsKnownMode(SHORT mode) { return mode >= OUT_MODE_CLOSED && mode <= OUT_MODE_DIVERTED; }
 bool ToChannel(SHORT mode) { return mode == OUT_MODE_CHANNEL || mode == OUT_MODE_CHANNEL_AND_FILE; }
 bool ToFile(SHORT mode) { return mode >= OUT_MODE_FILE && mode <= OUT_MODE_DIVERTED; }
+// Modes whose delivery treats a flush and a direct write alike, so that the two may go as one: the page store
+// and the channel alone (a file asks the failure box differently for each).
+bool Gathers(SHORT mode) { return mode == OUT_MODE_PAGE_STORE || mode == OUT_MODE_CHANNEL; }
 
 void ResetPageStorePart(OutputStream* stream) {
   stream->firstGroup = 0;
@@ -203,6 +206,16 @@ int out_Write(OutputStream* stream, DWORD length, const BYTE* bytes) {
     std::memcpy(stream->buffer + stream->buffered, bytes, length);
     stream->buffered += length;
     return static_cast<int>(length);
+  }
+  if (length <= OUT_BUFFER_BYTES && Gathers(stream->mode)) {
+    // The buffer and a short write that no longer fits go out in one delivery: the same bytes in the same
+    // order and within this call, one write to the spooler or the page store instead of two.
+    BYTE joined[2 * OUT_BUFFER_BYTES];
+    const DWORD held = stream->buffered > OUT_BUFFER_BYTES ? OUT_BUFFER_BYTES : stream->buffered;
+    std::memcpy(joined, stream->buffer, held);
+    std::memcpy(joined + held, bytes, length);
+    stream->buffered = 0;
+    return Deliver(stream, joined, held + length, true) == 0 ? static_cast<int>(length) : -1;
   }
   int result = out_Flush(stream);
   result |= Deliver(stream, bytes, length, true);

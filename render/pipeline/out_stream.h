@@ -81,7 +81,8 @@ int out_CloseChannel(OutputStream* stream);
 int out_CloseOwnChannel(OutputStream* stream);
 
 // Takes the length bytes whole: copied behind the buffered ones when they fit, else after one flush delivered
-// directly by mode (never split between buffer and delivery). Answers the length, 0 for length 0 (bytes may
+// directly by mode (never split between buffer and delivery; to the channel or the page store a write of at
+// most a buffer's size goes in the same delivery as the flush). Answers the length, 0 for length 0 (bytes may
 // then be null), -1 on failure. Its shape is that of a page-description byte sink (PdlWriteFn).
 int out_Write(OutputStream* stream, DWORD length, const BYTE* bytes);
 // out_Write behind an untyped stream pointer: the write function of a PdlWriter on this stream.

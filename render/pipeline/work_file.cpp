@@ -107,6 +107,8 @@ int out_CheckWorkFile(const WorkFile* file) { return IsReady(file) ? 1 : -1; }
 int out_WriteWorkFile(WorkFile* file, const void* bytes, DWORD length) {
   if (!IsReady(file) || (bytes == nullptr && length != 0) || length > INT_MAX) return -1;
   if (length == 0) return 0;
+  // Offsets and the size are 32-bit: a write that would end beyond them is refused before any byte goes.
+  if (static_cast<ULONGLONG>(file->position) + length > UINT32_MAX) return -1;
   const BYTE* p = static_cast<const BYTE*>(bytes);
   DWORD done = 0;
   while (true) {
@@ -144,9 +146,11 @@ LONGLONG out_SeekWorkFile(WorkFile* file, LONGLONG offset) {
 
 LONGLONG out_SeekWorkFileEnd(WorkFile* file) {
   if (!IsReady(file)) return -1;
-  const LONGLONG position = util_SeekFileEnd(file->handle);
-  if (position < 0 || position > static_cast<LONGLONG>(UINT32_MAX)) return -1;
-  file->position = static_cast<DWORD>(position);
+  // The file was made under a fresh name and opened without sharing, and every write to it comes through
+  // out_WriteWorkFile: its end is the size written, so the page store's appends need not ask the system for it.
+  const LONGLONG position = util_SeekFile(file->handle, file->size);
+  if (position != static_cast<LONGLONG>(file->size)) return -1;
+  file->position = file->size;
   return position;
 }
 

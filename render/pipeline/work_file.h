@@ -33,12 +33,12 @@ int out_DeleteWorkFile(WorkFile* file);
 int out_EmptyWorkFile(WorkFile* file);
 // 1 when open and usable, else -1.
 int out_CheckWorkFile(const WorkFile* file);
-// Writes at the current position; a failed write asks the retry box: OK writes the rest again, Cancel marks
-// the file unusable. The bytes written, or -1.
+// Writes at the current position (-1 at once for a write ending beyond 4 GiB); a failed write asks the retry
+// box: OK writes the rest again, Cancel marks the file unusable. The bytes written, or -1.
 int out_WriteWorkFile(WorkFile* file, const void* bytes, DWORD length);
 // Reads at the current position, only within the written size. The bytes read, or -1.
 int out_ReadWorkFile(WorkFile* file, void* buffer, DWORD length);
-// Moves to offset (0..size) / to the end. The new position, or -1 (position unchanged).
+// Moves to offset (0..size) / to the end (the size written). The new position, or -1 (position unchanged).
 LONGLONG out_SeekWorkFile(WorkFile* file, LONGLONG offset);
 LONGLONG out_SeekWorkFileEnd(WorkFile* file);
 // The written size, or -1 when the file is not open and usable.

@@ -361,6 +361,46 @@ TEST_F(ModuleTest, GetModuleFileNameCutsAndTerminates)
 
 // A damaged module file read as data: the section reader either finds the intact resources or none, and
 // never reads outside the file.
+TEST_F(ModuleTest, APathLeadingToAnotherFileLoadsThatFile)
+{
+  namespace fs = std::filesystem;
+  const fs::path base = fs::path(testing::TempDir()) / "plres_relinked";
+  std::error_code ec;
+  fs::remove_all(base, ec);
+  for (const char* folder : {"first", "second"}) {
+    fs::create_directories(base / folder);
+    fs::copy_file(kModulePath, base / folder / "m.so");
+  }
+  const std::u16string path = Wide((base / "now" / "m.so").string());
+  auto fileOf = [](HMODULE m) -> const char* {
+    WCHAR name[1024] = {};
+    EXPECT_GT(GetModuleFileNameW(m, name, 1024), 0u);
+    const std::u16string text(name);
+    if (text.find(u"second") != std::u16string::npos) return "second";
+    return text.find(u"first") != std::u16string::npos ? "first" : "?";
+  };
+
+  fs::create_directory_symlink(base / "first", base / "now");
+  HMODULE first = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), first) << "the same file again";
+  EXPECT_STREQ(fileOf(first), "first");
+
+  // The folder link now leads elsewhere: the same path is a new file, however often it was met before.
+  fs::remove(base / "now");
+  fs::create_directory_symlink(base / "second", base / "now");
+  HMODULE second = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_STREQ(fileOf(second), "second");
+  EXPECT_EQ(GetModuleHandleW(path.c_str()), second);
+
+  EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_TRUE(FreeLibrary(first));
+  fs::remove_all(base, ec);
+}
+
 TEST_F(ModuleTest, DamagedModuleFileGivesNoResources)
 {
   std::ifstream in(kModulePath, std::ios::binary);

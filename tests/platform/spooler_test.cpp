@@ -55,16 +55,7 @@ class SpoolerTest : public ::testing::Test {
     plat_SetAdministrator(TRUE);
     plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
     devMode_ = MakeDevMode(9);
-    PLAT_PRINTER_SETUP setup{};
-    setup.pPrinterName = kPrinter;
-    setup.pDriverName = u"mirel sample driver";
-    setup.pDriverPath = u"mirelrd.dll";
-    setup.pDataFile = u"MIRELSMP.DDD";
-    setup.pConfigFile = u"mirelpu.dll";
-    setup.pHelpFile = u"mirel.hlp";
-    setup.pDependentFiles = u"mireldm.dll\0mirel.cfg\0";
-    setup.pComment = u"comment";
-    setup.pDevMode = &devMode_.dm;
+    const PLAT_PRINTER_SETUP setup = LocalPrinter();
     ASSERT_TRUE(plat_AddPrinter(&setup));
     PLAT_PRINTER_SETUP connection = setup;
     connection.pPrinterName = kConnection;
@@ -80,6 +71,20 @@ class SpoolerTest : public ::testing::Test {
     plat_SetAdministrator(TRUE);
     std::error_code ec;
     fs::remove_all(root_, ec);
+  }
+  PLAT_PRINTER_SETUP LocalPrinter()
+  {
+    PLAT_PRINTER_SETUP setup{};
+    setup.pPrinterName = kPrinter;
+    setup.pDriverName = u"mirel sample driver";
+    setup.pDriverPath = u"mirelrd.dll";
+    setup.pDataFile = u"MIRELSMP.DDD";
+    setup.pConfigFile = u"mirelpu.dll";
+    setup.pHelpFile = u"mirel.hlp";
+    setup.pDependentFiles = u"mireldm.dll\0mirel.cfg\0";
+    setup.pComment = u"comment";
+    setup.pDevMode = &devMode_.dm;
+    return setup;
   }
   HANDLE OpenForUse()
   {
@@ -432,6 +437,43 @@ TEST_F(SpoolerTest, JobBytesReachTheSpoolFile)
   EXPECT_FALSE(EndDocPrinter(h));
   EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
   ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, SpoolFoldersRemovedBetweenJobsAreMadeAgain)
+{
+  // One job's bytes through a handle opened for use; its spool file's contents.
+  auto printOne = [&](const char* text) -> std::vector<BYTE> {
+    HANDLE h = OpenForUse();
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"Document"), nullptr, nullptr};
+    const DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+    EXPECT_NE(job, 0u) << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(h, const_cast<char*>(text), static_cast<DWORD>(std::strlen(text)), &written));
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+    return ReadJobFile(job);
+  };
+  auto bytes = [](const char* text) { return std::vector<BYTE>(text, text + std::strlen(text)); };
+  EXPECT_EQ(printOne("first"), bytes("first"));
+  const std::string jobs = root_ + "/spool/jobs";
+  std::error_code ec;
+  fs::remove_all(jobs, ec);
+  ASSERT_FALSE(fs::exists(jobs));
+  EXPECT_EQ(printOne("again"), bytes("again")) << "the next job makes the job folder again";
+  struct stat st {};
+  ASSERT_EQ(::stat(jobs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // The whole root removed and set again at the same path: the store's folder is made again for it.
+  ClosePrinter(admin_);
+  admin_ = nullptr;
+  fs::remove_all(root_, ec);
+  ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+  const PLAT_PRINTER_SETUP setup = LocalPrinter();
+  ASSERT_TRUE(plat_AddPrinter(&setup)) << GetLastError();
+  ASSERT_EQ(::stat((root_ + "/spool").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(printOne("new root"), bytes("new root"));
 }
 
 TEST_F(SpoolerTest, InjectedWriteFaults)

@@ -229,6 +229,8 @@ TEST_F(OutStreamTest, ARefusingSpoolerFailsTheWriteAndEmptiesTheBuffer) {
       {"flush before the direct write cut", 10, 3000, PLAT_WRITE_FAULT_SHORT, 0, 5, -1},
       {"flush fine, direct write cut", 10, 3000, PLAT_WRITE_FAULT_SHORT, 1, 2000, -1},
       {"cut beyond what is written", 10, 3000, PLAT_WRITE_FAULT_SHORT, 1, 3000, 3000},
+      {"buffer and a short write refused together", 2000, 100, PLAT_WRITE_FAULT_FAIL, 0, ERROR_DISK_FULL, -1},
+      {"buffer and a short write cut", 2000, 100, PLAT_WRITE_FAULT_SHORT, 0, 2050, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -499,13 +501,23 @@ TEST_F(OutStreamTest, PageStoreTakesTheBytesOfMode2AndGoesWithTheStream) {
   ASSERT_EQ(out_Write(stream_, 5, Bytes("group")), 5);
   const std::string large = Pattern(3000, 'G');
   ASSERT_EQ(out_Write(stream_, Len(large), Bytes(large)), 3000);
+  // A read moves the file's position; the next delivery still goes at the end, the buffer first.
+  const std::string fill = Pattern(2040, 'f');
+  const std::string tail = Pattern(20, 't');
+  ASSERT_EQ(out_Write(stream_, Len(fill), Bytes(fill)), 2040);
+  char head[5] = {};
+  ASSERT_EQ(out_SeekWorkFile(&stream_->pageStore, 0), 0);
+  ASSERT_EQ(out_ReadWorkFile(&stream_->pageStore, head, 5), 5);
+  ASSERT_EQ(out_Write(stream_, Len(tail), Bytes(tail)), 20);
+  EXPECT_EQ(stream_->buffered, 0u) << "the buffer went out with the write that did not fit";
   ASSERT_EQ(out_Write(stream_, 3, Bytes("end")), 3);
   ASSERT_EQ(out_SetMode(stream_, OUT_MODE_CHANNEL), 0);
-  EXPECT_EQ(out_GetWorkFileSize(&stream_->pageStore), 3008);
-  std::string stored(3008, '\0');
+  const std::string expected = "group" + large + fill + tail + "end";
+  EXPECT_EQ(out_GetWorkFileSize(&stream_->pageStore), static_cast<LONGLONG>(expected.size()));
+  std::string stored(expected.size(), '\0');
   ASSERT_EQ(out_SeekWorkFile(&stream_->pageStore, 0), 0);
-  ASSERT_EQ(out_ReadWorkFile(&stream_->pageStore, stored.data(), 3008), 3008);
-  EXPECT_EQ(stored, "group" + large + "end");
+  ASSERT_EQ(out_ReadWorkFile(&stream_->pageStore, stored.data(), Len(stored)), static_cast<int>(stored.size()));
+  EXPECT_EQ(stored, expected);
   EXPECT_EQ(JobBytes(engineJob_), "job");
 
   // Destroying the stream of an aborted job takes the open page store with it.

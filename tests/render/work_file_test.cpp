@@ -126,6 +126,35 @@ TEST_F(WorkFileTest, CreateWriteReadSeekAndDeleteWithItsRegistryEntry) {
   EXPECT_EQ(file_.name[0], u'\0');
 }
 
+TEST_F(WorkFileTest, EndIsTheWrittenSizeWhereverTheHandleStands) {
+  ASSERT_EQ(out_CreateWorkFile(&file_), 0);
+  ASSERT_EQ(out_WriteWorkFile(&file_, "0123456789", 10), 10);
+  ASSERT_EQ(out_SeekWorkFile(&file_, 4), 4);
+  ASSERT_EQ(out_WriteWorkFile(&file_, "ab", 2), 2);
+  ASSERT_EQ(out_SeekWorkFileEnd(&file_), 10);
+  ASSERT_EQ(out_WriteWorkFile(&file_, "XY", 2), 2);
+  EXPECT_EQ(Contents(), "0123ab6789XY");
+
+  // A handle opened again stands at offset 0 while the record says 12: the end still takes the next write.
+  ASSERT_TRUE(CloseHandle(file_.handle));
+  file_.handle = CreateFileW(file_.name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file_.handle, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(out_SeekWorkFileEnd(&file_), 12);
+  ASSERT_EQ(out_WriteWorkFile(&file_, "Z", 1), 1);
+  EXPECT_EQ(Contents(), "0123ab6789XYZ");
+  EXPECT_EQ(out_GetWorkFileSize(&file_), 13);
+
+  // Offsets are 32-bit: a write that would end beyond them is refused before a byte or a box.
+  file_.size = 0xFFFFFFFEu;
+  file_.position = 0xFFFFFFFEu;
+  EXPECT_EQ(out_WriteWorkFile(&file_, "toolong", 7), -1);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+  EXPECT_EQ(file_.position, 0xFFFFFFFEu);
+  EXPECT_EQ(out_CheckWorkFile(&file_), 1) << "nothing was tried, so nothing was given up";
+  EXPECT_EQ(Contents(), "0123ab6789XYZ");
+}
+
 TEST_F(WorkFileTest, RetryBoxOkWritesTheRestAgainAndCancelMakesTheFileUnusable) {
   ASSERT_EQ(out_CreateWorkFile(&file_), 0);
   ASSERT_EQ(out_WriteWorkFile(&file_, "head", 4), 4);
