@@ -14,6 +14,7 @@
 #include "render/image_samples.h"
 #include "render/jpeg_decoder.h"
 #include "render/memory_store.h"
+#include "render/plain_jpeg.h"
 #include "win/memory.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -273,7 +274,9 @@ TEST(JpegCompressor, StreamsAreTheLibrarysOwnToTheByte)
     ASSERT_EQ(cmp_JpegEncode(kind, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height), input.data(),
                              ours.Sink(), &length),
               kCmpCompressed);
-    const Bytes library = jpeg_reference::EncodeJpeg(input.data(), c.width, c.height, c.components, kJpegQuality);
+    const std::size_t stride = static_cast<std::size_t>(c.width) * c.components;
+    const Bytes library = plain_jpeg::Compress(
+        c.width, c.height, kJpegQuality, true, [&](int y) { return input.data() + stride * y; }, c.components);
     EXPECT_EQ(length, library.size());
     EXPECT_TRUE(ours.bytes == library) << "the stream differs from the library's own";
   }

@@ -11,9 +11,11 @@
 
 namespace plain_jpeg {
 
-// Baseline JPEG of `height` packed rows of `width` RGB pixels, into memory; `row(y)` gives row y.
+// Baseline JPEG of `height` packed rows of `width` RGB pixels (or grey ones, with one component), into memory;
+// `row(y)` gives row y.
 template <typename Row>
-std::vector<std::uint8_t> Compress(int width, int height, int quality, bool optimiseTables, Row row)
+std::vector<std::uint8_t> Compress(int width, int height, int quality, bool optimiseTables, Row row,
+                                   int components = 3)
 {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
@@ -24,8 +26,8 @@ std::vector<std::uint8_t> Compress(int width, int height, int quality, bool opti
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = components;
+  info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   info.optimize_coding = optimiseTables ? TRUE : FALSE;
   jpeg_set_quality(&info, quality, TRUE);
