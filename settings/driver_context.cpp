@@ -195,9 +195,19 @@ int mdb_GetDefaultValue(DriverContext* context, WORD settingId, ULONG_PTR* value
     SetError(error, CTX_ERR_FAILED);
     return 0;
   }
-  MdbValueCopy* copy = nullptr;
+  // A number needs no copy of the value; only a text default is copied, into the text handed out.
+  DWORD number = 0;
   WORD valueType = 0;
-  int status = mdb_ReadDefaultValue(context->model, context->linked, settingId, &copy, &valueType);
+  bool isText = false;
+  int status = mdb_ReadDefaultNumber(context->model, context->linked, settingId, &number, &valueType, &isText);
+  if (status == MDB_OK && !isText) {
+    *value = number;
+    *type = valueType;
+    SetError(error, CTX_ERR_NONE);
+    return 1;
+  }
+  MdbValueCopy* copy = nullptr;
+  if (status == MDB_OK) status = mdb_ReadDefaultValue(context->model, context->linked, settingId, &copy, &valueType);
   if (status != MDB_OK) {
     SetError(error, mdb_ErrorFromStatus(status));
     return 0;
@@ -208,10 +218,10 @@ int mdb_GetDefaultValue(DriverContext* context, WORD settingId, ULONG_PTR* value
     if (text == nullptr) ok = 0;
     *value = reinterpret_cast<ULONG_PTR>(text);
   } else {
-    DWORD number = 0;
-    const size_t n = copy->value.bytes.size() < sizeof number ? copy->value.bytes.size() : sizeof number;
-    if (n != 0) std::memcpy(&number, copy->value.bytes.data(), n);
-    *value = number;
+    DWORD copied = 0;
+    const size_t n = copy->value.bytes.size() < sizeof copied ? copy->value.bytes.size() : sizeof copied;
+    if (n != 0) std::memcpy(&copied, copy->value.bytes.data(), n);
+    *value = copied;
   }
   *type = valueType;
   ModelRecord* record = copy;

@@ -379,6 +379,10 @@ const WCHAR* mdb_RecordName(const ModelRecord* record);
                                          MdbValueCopy** value, WORD* valueType);
 [[nodiscard]] int mdb_ReadDefaultValue(ModelDatabase* model, ModelDatabase* linked, WORD settingId,
                                        MdbValueCopy** value, WORD* valueType);
+// mdb_ReadDefaultValue's answer as the number its first bytes (at most four) make, without a copy of the value;
+// a text default sets `*isText` and no number (read it with mdb_ReadDefaultValue).
+[[nodiscard]] int mdb_ReadDefaultNumber(ModelDatabase* model, ModelDatabase* linked, WORD settingId, DWORD* number,
+                                        WORD* valueType, bool* isText);
 [[nodiscard]] int mdb_ReadOptionValue(ModelDatabase* model, ModelDatabase* linked, WORD settingId, WORD index,
                                       ModelOptionValue** value);
 [[nodiscard]] int mdb_ReadOptionValueAt(ModelDatabase* model, ModelDatabase* linked, WORD settingId, WORD index,

@@ -1,4 +1,5 @@
 // Setting-level queries over the model database (names, options, defaults, pictures) and record accessors.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -387,14 +388,11 @@ int ReadFeatureDefaultAt(ModelDatabase* model, ModelDatabase* linked, WORD type,
   return value->Present() ? MDB_OK : MDB_FAIL;
 }
 
-}  // namespace
-
-int mdb_ReadFeatureDefault(ModelDatabase* model, ModelDatabase* linked, WORD settingId, MdbValueCopy** value,
-                           WORD* valueType)
+// The default of a feature's setting: the answer kept with the open pair, or one read now into `fresh` (a
+// text, a failure that may not last, or a pair without its index).
+int FindFeatureDefault(ModelDatabase* model, ModelDatabase* linked, WORD settingId, RowIndex::FeatureDefault* fresh,
+                       const RowIndex::FeatureDefault** out)
 {
-  if (value == nullptr || valueType == nullptr) return MDB_FAIL;
-  *value = nullptr;
-  *valueType = 0;
   if (!IsOpen(model)) return MDB_FAIL;
   WORD type = 0, id = 0;
   mdb_MapSettingToRecord(settingId, nullptr, &type, &id);
@@ -403,7 +401,6 @@ int mdb_ReadFeatureDefault(ModelDatabase* model, ModelDatabase* linked, WORD set
   // Building the default settings asks for hundreds of defaults, again for every DEVMODE brought up to date, so
   // each feature's answer is kept with the open pair, whose bytes do not change. Texts are read each time (a
   // text may come from a string library), and so is a failure that may not last (memory).
-  RowIndex::FeatureDefault fresh;
   const RowIndex::FeatureDefault* known = nullptr;
   const DWORD key = static_cast<DWORD>(type) << 16 | id;
   if (model->rows != nullptr) {
@@ -411,13 +408,63 @@ int mdb_ReadFeatureDefault(ModelDatabase* model, ModelDatabase* linked, WORD set
     if (found != model->rows->featureDefaults.end()) known = &found->second;
   }
   if (known == nullptr) {
-    fresh.status = ReadFeatureDefaultAt(model, linked, type, id, &fresh.value);
-    known = &fresh;
-    if (model->rows != nullptr && fresh.status != MDB_NO_MEMORY && fresh.value.type != mdbfmt::kValueWString) {
-      known = &model->rows->featureDefaults.emplace(key, std::move(fresh)).first->second;
+    fresh->status = ReadFeatureDefaultAt(model, linked, type, id, &fresh->value);
+    known = fresh;
+    if (model->rows != nullptr && fresh->status != MDB_NO_MEMORY && fresh->value.type != mdbfmt::kValueWString) {
+      known = &model->rows->featureDefaults.emplace(key, std::move(*fresh)).first->second;
     }
   }
-  if (known->status != MDB_OK) return known->status;
+  *out = known;
+  return known->status;
+}
+
+// Whether the region or the language replaces the model's default of `settingId`, and with what number.
+bool RegionalDefault(ModelDatabase* model, WORD settingId, DWORD* number)
+{
+  switch (settingId) {
+    case kSettingPaperSize:
+    case kSettingPaperKind:
+    case kSettingPaperRegionChoice:
+      if (mdb_HasCapability(model, kCapPaperRegion) && mdbh_GetPaperRegion(1) == kRegionLetter) {
+        *number = settingId == kSettingPaperKind ? 3 : 1;
+        return true;
+      }
+      return false;
+    case kSettingCountryGroup:
+      if (mdb_HasCapability(model, kCapCountryGroup)) {
+        BYTE group = mdbh_GetCountryGroup(mdb_HasCapability(model, kCapGroupMapping) ? 1 : 0);
+        *number = group;
+        return group != kLocaleUnreadable;
+      }
+      return false;
+    case kSettingCountryFlag:
+      if (mdb_HasCapability(model, kCapCountryFlag)) {
+        BYTE flag = mdbh_GetCountryFlag();
+        *number = flag;
+        return flag != kLocaleUnreadable;
+      }
+      return false;
+    case kSettingFaxLanguage: {
+      WORD lang = 0;
+      *number = 1;
+      return mdbh_GetResourceLangId(&lang) && lang != kLangJapanese;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int mdb_ReadFeatureDefault(ModelDatabase* model, ModelDatabase* linked, WORD settingId, MdbValueCopy** value,
+                           WORD* valueType)
+{
+  if (value == nullptr || valueType == nullptr) return MDB_FAIL;
+  *value = nullptr;
+  *valueType = 0;
+  RowIndex::FeatureDefault fresh;
+  const RowIndex::FeatureDefault* known = nullptr;
+  if (const int found = FindFeatureDefault(model, linked, settingId, &fresh, &known); found != MDB_OK) return found;
   const int status = NewValueCopy(known->value, value);
   if (status == MDB_OK) *valueType = known->value.type;
   return status;
@@ -428,34 +475,33 @@ int mdb_ReadDefaultValue(ModelDatabase* model, ModelDatabase* linked, WORD setti
 {
   int status = mdb_ReadFeatureDefault(model, linked, settingId, value, valueType);
   if (status != MDB_OK) return status;
-  MdbValue& v = (*value)->value;
-  switch (settingId) {
-    case kSettingPaperSize:
-    case kSettingPaperKind:
-    case kSettingPaperRegionChoice:
-      if (mdb_HasCapability(model, kCapPaperRegion) && mdbh_GetPaperRegion(1) == kRegionLetter) {
-        SetNumber(&v, settingId == kSettingPaperKind ? 3 : 1);
-      }
-      break;
-    case kSettingCountryGroup:
-      if (mdb_HasCapability(model, kCapCountryGroup)) {
-        BYTE group = mdbh_GetCountryGroup(mdb_HasCapability(model, kCapGroupMapping) ? 1 : 0);
-        if (group != kLocaleUnreadable) SetNumber(&v, group);
-      }
-      break;
-    case kSettingCountryFlag:
-      if (mdb_HasCapability(model, kCapCountryFlag)) {
-        BYTE flag = mdbh_GetCountryFlag();
-        if (flag != kLocaleUnreadable) SetNumber(&v, flag);
-      }
-      break;
-    case kSettingFaxLanguage: {
-      WORD lang = 0;
-      if (mdbh_GetResourceLangId(&lang) && lang != kLangJapanese) SetNumber(&v, 1);
-      break;
-    }
-    default: break;
+  DWORD number = 0;
+  if (RegionalDefault(model, settingId, &number)) SetNumber(&(*value)->value, number);
+  return MDB_OK;
+}
+
+int mdb_ReadDefaultNumber(ModelDatabase* model, ModelDatabase* linked, WORD settingId, DWORD* number,
+                          WORD* valueType, bool* isText)
+{
+  if (number == nullptr || valueType == nullptr || isText == nullptr) return MDB_FAIL;
+  *number = 0;
+  *valueType = 0;
+  *isText = false;
+  RowIndex::FeatureDefault fresh;
+  const RowIndex::FeatureDefault* known = nullptr;
+  if (const int found = FindFeatureDefault(model, linked, settingId, &fresh, &known); found != MDB_OK) return found;
+  const MdbValue& v = known->value;
+  if (v.type == mdbfmt::kValueWString) {
+    *isText = true;
+    return MDB_OK;
   }
+  // As a copy's number reads: its first bytes, at most four, little-endian. A regional number (a byte's worth)
+  // is written over a value that has bytes.
+  const size_t n = std::min<size_t>(v.bytes.size(), sizeof(DWORD));
+  for (size_t i = 0; i < n; ++i) *number |= static_cast<DWORD>(v.bytes[i]) << (8 * i);
+  DWORD regional = 0;
+  if (RegionalDefault(model, settingId, &regional) && n != 0) *number = regional;
+  *valueType = v.type;
   return MDB_OK;
 }
 

@@ -302,6 +302,69 @@ TEST(ModelDbQuery, DefaultsAskedAgainFollowTheRegionAndThePairNowOpen)
   EXPECT_EQ(v.Number(), 1);
 }
 
+// A default read as a number, without a copy of its value (as the default settings read hundreds of them),
+// answers as the copy does: the same status and type, the copy's first bytes (at most four) with the region's
+// number written over them, and texts left to the copy.
+TEST(ModelDbQuery, DefaultNumbersWithoutACopyAreTheCopysFirstBytes)
+{
+  const auto paper = [](int valueType) {
+    const std::string t = std::to_string(valueType);
+    return Source("{\"type\": 4, \"id\": 8, \"name\": \"Paper\", \"default\": 2, \"options\": [1, 2]},"
+                  "{\"type\": 14, \"id\": 1, \"name\": \"Letter\", \"value\": {\"t\": " + t + ", \"v\": 1}},"
+                  "{\"type\": 14, \"id\": 2, \"name\": \"A4\", \"value\": {\"t\": " + t + ", \"v\": 9}}",
+                  8656, "\"items\": {\"26\": 4194304}");
+  };
+  Pair typed(Source(kTypedFeatures));
+  Pair shortPaper(paper(2));
+  Pair bytePaper(paper(1));
+  ASSERT_EQ(typed.status, MDB_OK);
+  ASSERT_EQ(shortPaper.status, MDB_OK);
+  ASSERT_EQ(bytePaper.status, MDB_OK);
+  struct Case {
+    const char* name;
+    Pair* pair;
+    WORD setting;
+    int region;
+  };
+  const Case cases[] = {
+      {"byte", &typed, 500, PAPER_REGION_METRIC},
+      {"negative SHORT", &typed, 501, PAPER_REGION_METRIC},
+      {"default position past the count", &typed, 502, PAPER_REGION_METRIC},
+      {"text", &typed, 503, PAPER_REGION_METRIC},
+      {"NaN float", &typed, 504, PAPER_REGION_METRIC},
+      {"92-byte font", &typed, 505, PAPER_REGION_METRIC},
+      {"no options", &typed, 506, PAPER_REGION_METRIC},
+      {"no feature", &typed, 600, PAPER_REGION_METRIC},
+      {"setting without a feature type", &typed, 0x8001, PAPER_REGION_METRIC},
+      {"SHORT paper, metric region", &shortPaper, 8, PAPER_REGION_METRIC},
+      {"SHORT paper, letter region", &shortPaper, 8, PAPER_REGION_LETTER},
+      {"byte paper, letter region", &bytePaper, 8, PAPER_REGION_LETTER},
+      {"byte paper, metric region again", &bytePaper, 8, PAPER_REGION_METRIC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sys_SetCountryClass(c.region), 1);
+    for (int round = 0; round < 2; ++round) {  // read afresh, then kept with the pair
+      Value copy;
+      WORD copyType = 0;
+      const int copyStatus = mdb_ReadDefaultValue(&c.pair->model, &c.pair->linked, c.setting, &copy.p, &copyType);
+      DWORD number = 0xDEADBEEF;
+      WORD type = 0xFFFF;
+      bool isText = false;
+      ASSERT_EQ(mdb_ReadDefaultNumber(&c.pair->model, &c.pair->linked, c.setting, &number, &type, &isText),
+                copyStatus);
+      if (copyStatus != MDB_OK) continue;
+      EXPECT_EQ(isText, copyType == 6);
+      if (isText) continue;
+      EXPECT_EQ(type, copyType);
+      DWORD expected = 0;
+      std::memcpy(&expected, copy.p->value.bytes.data(), std::min<size_t>(copy.p->value.bytes.size(), 4));
+      EXPECT_EQ(number, expected);
+    }
+  }
+  sys_ResetLocaleCachesForTest();
+}
+
 // A paper's size asked again (the user paper slots ask it for every DEVMODE's defaults) answers as the record
 // does, a missing paper stays missing, and another pair opened into the same readers answers its own size.
 TEST(ModelDbQuery, PaperSizeAskedAgainFollowsThePairNowOpen)
