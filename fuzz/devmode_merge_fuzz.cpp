@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary bytes as an application's DEVMODE, of any declared size, merged into the sample
-// printer's defaults (both operations, with and without the trace and emulation path) and converted.
+// printer's defaults (both operations, with and without the trace and emulation path) and brought up to date.
 //
 // Input: the whole input is the DEVMODE. The merge is told the real byte count; the conversion, which like
 // Windows trusts the DEVMODE's own sizes, gets a zero-padded buffer that holds what the DEVMODE declares.
@@ -21,6 +21,7 @@
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "settings/settings_records.h"
+#include "settings/version_conversion.h"
 #include "fuzz/sample_defaults_fuzz.h"
 
 namespace {
@@ -79,10 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       output = s.defaults;
       (void)ddm_MergeDevmodeLogged(&s.context, reinterpret_cast<SettingsRecord*>(output.data()), devmode,
                                    printerData.data(), nullptr, DDM_MERGE_OP_STRICT);
+      // Converted onto the defaults built once at start: building them does not depend on the input, and
+      // rebuilt for every input it took more than half of the run.
       std::fill(converted.begin(), converted.end(), BYTE{0});
-      LONG convertedSize = kDriverDevmodeSize;
-      (void)dmx_ConvertDevmode(u"Fuzz", &s.context, devmode, reinterpret_cast<DEVMODEW*>(converted.data()),
-                               &convertedSize, kConvertModeConvert);
+      if (s.defaultsBuilt)
+        (void)dmx_UpgradeDevModeOnDefaults(devmode, converted.data(), u"Fuzz", &s.context, s.defaults.data(),
+                                           s.printerData.data());
     }
   }
   return 0;

@@ -24,6 +24,7 @@ struct Sample {
   DriverContext context{};
   std::vector<BYTE> defaults = std::vector<BYTE>(kSettingsRecordSize);
   std::vector<BYTE> printerData = std::vector<BYTE>(kPrinterDataSize);
+  bool defaultsBuilt = false;  // false without a readable model: the defaults are then what was left
   std::vector<BYTE> modelImage;
   std::vector<BYTE> linkedImage;
 };
@@ -62,8 +63,8 @@ inline Sample* Load(LPCWSTR printerName)
     sample->context.model = &sample->model;
     sample->context.linked = &sample->linked;
   }
-  (void)ddm_BuildDefaultSettings(&sample->context, sample->defaults.data(), sample->printerData.data(),
-                                 printerName);
+  sample->defaultsBuilt = ddm_BuildDefaultSettings(&sample->context, sample->defaults.data(),
+                                                   sample->printerData.data(), printerName) == 1;
   return sample;
 }
 

@@ -789,6 +789,20 @@ extern "C" int dmx_UpgradeDevMode(const DEVMODEW* input, void* output, LPCWSTR p
   Records defaults;
   if (ddm_BuildDefaultSettings(context, defaults.settings.data(), defaults.printerData.data(), printerName) != 1)
     return DMX_UPGRADE_FAILED;
+  return dmx_UpgradeDevModeOnDefaults(input, output, printerName, context, defaults.settings.data(),
+                                      defaults.printerData.data());
+}
+
+extern "C" int dmx_UpgradeDevModeOnDefaults(const DEVMODEW* input, void* output, LPCWSTR printerName,
+                                            DriverContext* context, const void* defaultSettings,
+                                            const void* defaultPrinterData)
+{
+  if (output == nullptr || context == nullptr || defaultSettings == nullptr || defaultPrinterData == nullptr)
+    return DMX_UPGRADE_FAILED;
+  // The rules only read the defaults; the working copy lets them be addressed like every other record.
+  Records defaults;
+  std::memcpy(defaults.settings.data(), defaultSettings, kSettingsRecordSize);
+  std::memcpy(defaults.printerData.data(), defaultPrinterData, kPrinterDataSize);
   const auto useDefaults = [&] {
     std::memcpy(output, defaults.settings.data(), kDriverDevmodeSize);
     return DMX_UPGRADE_DEFAULTS;

@@ -49,6 +49,12 @@ const OldLayoutRange* dmx_GetOldLayoutRanges(size_t* count);
 // need full access to the printer named; a user without it keeps the converted settings without them. The
 // printer's own "N_Dev" is never rewritten by a document's conversion.
 extern "C" int dmx_UpgradeDevMode(const DEVMODEW* input, void* output, LPCWSTR printerName, DriverContext* context);
+// The same onto defaults the caller already holds: `defaultSettings` (5848 bytes) and `defaultPrinterData` (5440
+// bytes) as ddm_BuildDefaultSettings built them for `printerName` with this context, so that a caller converting
+// many DEVMODEs for one printer builds them once. Answers as above (-1 also for missing defaults).
+extern "C" int dmx_UpgradeDevModeOnDefaults(const DEVMODEW* input, void* output, LPCWSTR printerName,
+                                            DriverContext* context, const void* defaultSettings,
+                                            const void* defaultPrinterData);
 
 // Brings a stored PrinterData record (`storedBytes` bytes) to the current 5440-byte layout in `output`. Answers
 // as for dmx_UpgradeDevMode.

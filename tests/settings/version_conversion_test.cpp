@@ -121,13 +121,21 @@ class VersionConversion : public ::testing::Test {
     std::memcpy(name, defaults_.settings.data() + 224, 64);
     return name;
   }
-  // Upgrades a copy that holds exactly the given bytes, so that a read past them is caught.
+  // Upgrades a copy that holds exactly the given bytes, so that a read past them is caught. The upgrade onto
+  // defaults built beforehand must answer the same to the byte.
   int Upgrade(const Bytes& input, Bytes* output)
   {
     auto exact = std::make_unique<BYTE[]>(input.size());
     std::memcpy(exact.get(), input.data(), input.size());
+    const auto* devmode = reinterpret_cast<const DEVMODEW*>(exact.get());
     output->assign(kDriverDevmodeSize, 0xCD);
-    return dmx_UpgradeDevMode(reinterpret_cast<const DEVMODEW*>(exact.get()), output->data(), kPrinter, context_->p);
+    const int answer = dmx_UpgradeDevMode(devmode, output->data(), kPrinter, context_->p);
+    Bytes onDefaults(kDriverDevmodeSize, 0xCD);
+    EXPECT_EQ(dmx_UpgradeDevModeOnDefaults(devmode, onDefaults.data(), kPrinter, context_->p,
+                                           defaults_.settings.data(), defaults_.printerData.data()),
+              answer);
+    EXPECT_EQ(onDefaults, *output);
+    return answer;
   }
   int UpgradePd(const Bytes& stored, Bytes* output)
   {
@@ -211,6 +219,9 @@ TEST_F(VersionConversion, DevmodeIdentityDecidesBetweenCopyAndDefaults)
   EXPECT_EQ(dmx_UpgradeDevMode(nullptr, output.data(), kPrinter, context_->p), 2);
   EXPECT_TRUE(IsDefaultDevmode(output));
   EXPECT_EQ(dmx_UpgradeDevMode(nullptr, output.data(), kPrinter, nullptr), -1);
+  EXPECT_EQ(dmx_UpgradeDevModeOnDefaults(nullptr, output.data(), kPrinter, context_->p, nullptr,
+                                         defaults_.printerData.data()),
+            -1);
 }
 
 // The hand-over DEVMODE of this version is longer than the layout: its first 1592 bytes are taken.
