@@ -210,16 +210,18 @@ int rset_SetSettingArgs(void* settings, void* printerData, WORD id, WORD type, L
   return result;
 }
 
-WORD rset_SetSettingByType(void* settings, void* printerData, WORD id, WORD type, ...)
+WORD rset_SetSettingByType(void* settings, void* printerData, WORD id, UINT type, ...)
 {
-  const LONG size = IntegerSize(type);
+  if (type > 0xFFFF) return DDM_ERR_TYPE;
+  const auto settingType = static_cast<WORD>(type);
+  const LONG size = IntegerSize(settingType);
   if (size == 0) return DDM_ERR_TYPE;
   va_list args;
   va_start(args, type);
   BYTE slot[kDdmValueSlotBytes];
-  SlotFromArgs(type, args, slot);
+  SlotFromArgs(settingType, args, slot);
   va_end(args);
-  return rset_SetSettingById(id, settings, printerData, type, size, slot);
+  return rset_SetSettingById(id, settings, printerData, settingType, size, slot);
 }
 
 LONG rset_GetIntSetting(const RsetPdevSettings* pdev, WORD id)

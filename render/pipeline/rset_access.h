@@ -50,8 +50,9 @@ ULONGLONG rset_GetSettingValue(void* settings, void* printerData, WORD id, WORD 
 // write that fails.
 int rset_SetSettingArgs(void* settings, void* printerData, WORD id, WORD type, LONG size, ...);
 // Sets one integer value with the size of its type (2 for types 2 and 3, 4 for 1, 4 and 5, 1 for 8); the
-// status, 2 for a type without a fixed size.
-WORD rset_SetSettingByType(void* settings, void* printerData, WORD id, WORD type, ...);
+// status, 2 for a type without a fixed size. The type is taken as a whole word: the argument before the value
+// list must be one that is passed as it is declared.
+WORD rset_SetSettingByType(void* settings, void* printerData, WORD id, UINT type, ...);
 
 // The settings' write count. Every write through the binding, a change of the binding, and every writer that
 // replaces a settings record or printer data by copying moves it on (never to 0), so a value read while the

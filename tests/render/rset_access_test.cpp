@@ -160,6 +160,9 @@ TEST_F(BindingTest, SharedSettingsCodeWorksThroughTheBinding)
   const RsetPdevSettings pdev{settings_.data(), printerData_.data()};
   EXPECT_EQ(rset_SetSettingByType(settings_.data(), printerData_.data(), 6, DDM_ULONG, 0x1234), DDM_OK);
   EXPECT_EQ(rset_GetIntSetting(&pdev, 6), 0x1234);
+  // A type beyond a word is refused, not cut to the word it ends with.
+  EXPECT_EQ(rset_SetSettingByType(settings_.data(), printerData_.data(), 6, 0x10000 | DDM_ULONG, 0x5678), DDM_ERR_TYPE);
+  EXPECT_EQ(rset_GetIntSetting(&pdev, 6), 0x1234);
   EXPECT_EQ(rset_GetIntSetting(&pdev, kUnknownId), 0);
   EXPECT_EQ(rset_GetIntSetting(&pdev, 12), 0) << "a SHORT setting is not read as a 32-bit value";
 }
