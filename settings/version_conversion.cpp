@@ -781,28 +781,9 @@ constexpr WORD kIdUserPaperName = 5929;
   return true;
 }
 
-}  // namespace
-
-extern "C" int dmx_UpgradeDevMode(const DEVMODEW* input, void* output, LPCWSTR printerName, DriverContext* context)
+// Brings the DEVMODE up to date onto the printer's defaults, which it only reads.
+int UpgradeOnto(const DEVMODEW* input, void* output, LPCWSTR printerName, DriverContext* context, Records& defaults)
 {
-  if (output == nullptr || context == nullptr) return DMX_UPGRADE_FAILED;
-  Records defaults;
-  if (ddm_BuildDefaultSettings(context, defaults.settings.data(), defaults.printerData.data(), printerName) != 1)
-    return DMX_UPGRADE_FAILED;
-  return dmx_UpgradeDevModeOnDefaults(input, output, printerName, context, defaults.settings.data(),
-                                      defaults.printerData.data());
-}
-
-extern "C" int dmx_UpgradeDevModeOnDefaults(const DEVMODEW* input, void* output, LPCWSTR printerName,
-                                            DriverContext* context, const void* defaultSettings,
-                                            const void* defaultPrinterData)
-{
-  if (output == nullptr || context == nullptr || defaultSettings == nullptr || defaultPrinterData == nullptr)
-    return DMX_UPGRADE_FAILED;
-  // The rules only read the defaults; the working copy lets them be addressed like every other record.
-  Records defaults;
-  std::memcpy(defaults.settings.data(), defaultSettings, kSettingsRecordSize);
-  std::memcpy(defaults.printerData.data(), defaultPrinterData, kPrinterDataSize);
   const auto useDefaults = [&] {
     std::memcpy(output, defaults.settings.data(), kDriverDevmodeSize);
     return DMX_UPGRADE_DEFAULTS;
@@ -841,6 +822,30 @@ extern "C" int dmx_UpgradeDevModeOnDefaults(const DEVMODEW* input, void* output,
   if (!converted) return useDefaults();
   std::memcpy(output, out.settings.data(), kDriverDevmodeSize);
   return DMX_UPGRADE_CONVERTED;
+}
+
+}  // namespace
+
+extern "C" int dmx_UpgradeDevMode(const DEVMODEW* input, void* output, LPCWSTR printerName, DriverContext* context)
+{
+  if (output == nullptr || context == nullptr) return DMX_UPGRADE_FAILED;
+  Records defaults;
+  if (ddm_BuildDefaultSettings(context, defaults.settings.data(), defaults.printerData.data(), printerName) != 1)
+    return DMX_UPGRADE_FAILED;
+  return UpgradeOnto(input, output, printerName, context, defaults);
+}
+
+extern "C" int dmx_UpgradeDevModeOnDefaults(const DEVMODEW* input, void* output, LPCWSTR printerName,
+                                            DriverContext* context, const void* defaultSettings,
+                                            const void* defaultPrinterData)
+{
+  if (output == nullptr || context == nullptr || defaultSettings == nullptr || defaultPrinterData == nullptr)
+    return DMX_UPGRADE_FAILED;
+  // A working copy, so that the rules address the defaults like every other record.
+  Records defaults;
+  std::memcpy(defaults.settings.data(), defaultSettings, kSettingsRecordSize);
+  std::memcpy(defaults.printerData.data(), defaultPrinterData, kPrinterDataSize);
+  return UpgradeOnto(input, output, printerName, context, defaults);
 }
 
 extern "C" int dmx_UpgradePrinterData(const void* stored, DWORD storedBytes, void* output, DriverContext* context)
