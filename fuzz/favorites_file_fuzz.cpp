@@ -2,13 +2,12 @@
 // sample printer's default settings (the store itself is not touched).
 //
 // Input: the whole input is the file.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/layer_root_fuzz.h"
 #include "fuzz/sample_defaults_fuzz.h"
 #include "ui/print/favorites_file.h"
 #include "ui/print/favorites_store.h"
@@ -27,8 +26,7 @@ Sample* g_sample = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  char root[] = "/tmp/mirel_fav_fuzz_XXXXXX";
-  if (mkdtemp(root) != nullptr) (void)plat_SetRoot(root);
+  (void)fuzzroot::Root();  // a root of the target's own, removed when the process ends
   (void)CreateDirectoryW(u"C:\\fav", nullptr);
   g_sample = fuzzsample::Load(u"Fuzz");
   return 0;

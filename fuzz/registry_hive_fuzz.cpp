@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/layer_root_fuzz.h"
 #include "win/layer.h"
 #include "win/windows.h"
 
@@ -19,9 +20,7 @@ constexpr DWORD kMaxEntries = 64;
 std::string HiveFile()
 {
   static const std::string file = [] {
-    char pattern[] = "/tmp/mirel-hive-fuzz-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (root == nullptr || !plat_SetRoot(root)) std::abort();
+    (void)fuzzroot::Root();  // a root of the target's own, removed when the process ends
     return std::string(plat_GetRoot()) + "/registry/machine.hive";
   }();
   return file;
