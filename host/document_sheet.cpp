@@ -19,7 +19,9 @@ bool host_QueueDocumentSheetActions(const HostOptions& options, DocumentSheetRun
   plat_ClearUiFaults();
   plat_ResetMessageBoxes();
   plat_RequireScriptedBoxes(TRUE);
-  host_QueueSheetActions(run.actions, u"", "", &run.log);
+  std::u16string snapshotFolder;
+  if (!options.snapshot.empty() && !host_MountSnapshots(options.snapshot, &snapshotFolder)) return false;
+  host_QueueSheetActions(run.actions, snapshotFolder, options.snapshot, &run.log);
   run.queued = true;
   return true;
 }

@@ -99,7 +99,7 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
   // The sheets' options belong to the sheets command; the templates command needs its folder; a printed document
   // takes actions for the sheet its start opens.
   if (options.templates) return !options.snapshot.empty() && options.actions.empty();
-  return !options.sheets.empty() || (options.snapshot.empty() && (options.actions.empty() || !options.script.empty()));
+  return !options.sheets.empty() || options.actions.empty() || !options.script.empty();
 }
 
 void host_PrintUsage(std::FILE* out)
@@ -107,7 +107,8 @@ void host_PrintUsage(std::FILE* out)
   std::fprintf(out,
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
                "                 [--set ID=VALUE]... [--fax-list FILE] [--job-devmode FILE] [--stamp N]\n"
-               "                 [--interface print|fax] [--actions FILE] [--no-listing]\n"
+               "                 [--interface print|fax] [--actions FILE] [--snapshot DIR]\n"
+               "                 [--no-listing]\n"
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
                "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE] [--interface print|fax]\n"
                "       mirelhost templates --snapshot DIR [--root DIR] [--driver DIR]\n"
@@ -123,8 +124,8 @@ void host_PrintUsage(std::FILE* out)
                "  --script FILE   a drawing script printed through the driver as the job (one GDI call a line, in points)\n"
                "  --set ID=VALUE  print the script with the setting of that id changed (repeatable; e.g. 295=2 for two\n"
                "                  pages a side, 321=2 a booklet, 321=1 with 296=514 a 2 x 2 poster, 16=2 with 1312=1\n"
-               "                  two-sided in reverse order; 334=5 with 376=1 and 380=3 a fax with cover sheets to\n"
-               "                  three recipients)\n"
+               "                  two-sided in reverse order; 334=5 with 376=1 and 380=3 and a --fax-list a fax with\n"
+               "                  cover sheets to the list's recipients)\n"
                "  --fax-list FILE the fax job file (a send list) of the script's document: with --interface fax a copy\n"
                "                  becomes the job file of setting 375 that the document events read and delete, as\n"
                "                  one the fax-send sheet writes; otherwise it is handed over after StartDoc; further spool\n"
@@ -140,6 +141,7 @@ void host_PrintUsage(std::FILE* out)
                "                  --actions script in them and print every message they showed\n"
                "  --actions FILE  what a person does in the sheets, one action a line: tab N, tab \"Title\", click ID,\n"
                "                  type ID \"text\", select ID N, answer ok|cancel|yes|no|..., apply, ok, cancel;\n"
+               "                  choose PATH answers the next file chooser the driver opens with that file;\n"
                "                  tips ID prints the tooltips shown over that control of the page in front;\n"
                "                  controls \"label\" prints every visible control of the page or dialog in front;\n"
                "                  snapshot writes the dialog or page in front to the --snapshot folder as\n"
@@ -148,7 +150,8 @@ void host_PrintUsage(std::FILE* out)
                "                  window in front as shown (overlaps, cut captions and tab titles)\n"
                "                  (without it the sheets are left alone and close as cancelled); with --script, the\n"
                "                  actions for the sheet the document's start opens (the fax build's fax-send sheet)\n"
-               "  --snapshot DIR  write each page of the sheet as DIR/page-N.png before it closes\n"
+               "  --snapshot DIR  write each page of the sheet as DIR/page-N.png before it closes (with --script, of\n"
+               "                  the sheet the document's start opens)\n"
                "  templates       draw every dialog template of the driver's resource file alone (no driver behind it)\n"
                "                  into the --snapshot folder as TEMPLATE.png\n"
                "  --devmode FILE  where the document sheets write the DEVMODE after OK (default devmode.bin)\n"

@@ -162,6 +162,23 @@ void SelectTabByTitle(void* context, HWND window)
   request->log->problems.push_back(where + ": the sheet has no tab \"" + request->action->text + "\"");
 }
 
+// "tab N": the page at that position; a position past the last tab is named as a problem, not passed over.
+void SelectTabByIndex(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  const std::string where = "line " + std::to_string(request->action->line);
+  const HWND frame = SheetFrame(window, request->log, where);
+  if (frame == nullptr) return;
+  const int count = TabCount(frame);
+  if (request->action->index >= count) {
+    request->log->problems.push_back(where + ": the sheet has no tab " + std::to_string(request->action->index) +
+                                     " (its " + std::to_string(count) + " tabs are 0 to " +
+                                     std::to_string(count - 1) + ")");
+    return;
+  }
+  SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(request->action->index), 0);
+}
+
 void PressSheetButton(void* context, HWND window)
 {
   const auto* request = static_cast<const SheetStepContext*>(context);
@@ -505,9 +522,7 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
     switch (action.kind) {
       case SheetActionKind::Tab:
         if (action.text.empty()) {
-          step.kind = PLAT_UI_SELECT;
-          step.value = action.index;
-          plat_QueueUiStep(&step);
+          QueueCall(SelectTabByIndex, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         } else {
           QueueCall(SelectTabByTitle, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         }

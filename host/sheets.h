@@ -46,6 +46,9 @@ struct SheetAction {
 
 // Reads the actions of a script file; none for an empty name. False with the reason on stderr.
 [[nodiscard]] bool host_ReadSheetActionsFile(const std::string& file, std::vector<SheetAction>& actions);
+// Mounts the folder (made when missing) where snapshots of dialogs and pages are written and gives the layer's
+// path of it; false with a message on stderr.
+[[nodiscard]] bool host_MountSnapshots(const std::string& folder, std::u16string* mounted);
 
 struct SheetRunLog;
 

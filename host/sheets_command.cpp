@@ -46,8 +46,9 @@ struct Session {
   }
 };
 
-// Mounts the snapshot folder (made when missing); false with the reason on stderr.
-bool MountSnapshots(const std::string& folder)
+}  // namespace
+
+bool host_MountSnapshots(const std::string& folder, std::u16string* mounted)
 {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -56,8 +57,11 @@ bool MountSnapshots(const std::string& folder)
     std::fprintf(stderr, "mirelhost: cannot use the snapshot folder %s\n", folder.c_str());
     return false;
   }
+  *mounted = kSnapshotMount;
   return true;
 }
+
+namespace {
 
 bool WriteDevmode(const std::string& file, const std::vector<BYTE>& devmode, DWORD bytes)
 {
@@ -140,10 +144,7 @@ bool host_RunSheets(const HostOptions& options)
   DEVICEPROPERTYHEADER deviceHeader{kDeviceHeaderBytes, 0, session.printer, printerName.data()};
 
   std::u16string snapshotFolder;
-  if (!options.snapshot.empty()) {
-    if (!MountSnapshots(options.snapshot)) return false;
-    snapshotFolder = kSnapshotMount;
-  }
+  if (!options.snapshot.empty() && !host_MountSnapshots(options.snapshot, &snapshotFolder)) return false;
   plat_ClearUiSteps();
   plat_ClearUiFaults();
   plat_ResetMessageBoxes();

@@ -291,8 +291,8 @@ class HostFixture : public ::testing::Test {
   };
   [[nodiscard]] Picture ViewPage(const std::string& tag, int dpi, int page = 1) const
   {
-    const std::string pages = dir_ + "/" + tag + "-view";
-    std::filesystem::create_directories(pages);
+    // The viewer makes the folder of its pages itself, as a person running it expects.
+    const std::string pages = dir_ + "/" + tag + "-view/pages";
     const Outcome view = RunProgram(MIREL_JOBDUMP, {"--png", pages, "--dpi", std::to_string(dpi), dir_ + "/" + tag + ".prn"},
                                     dir_ + "/" + tag + ".view", dir_ + "/" + tag + ".viewerr");
     EXPECT_EQ(view.Exit(), 0) << view.err;

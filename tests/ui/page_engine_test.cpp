@@ -505,7 +505,9 @@ TEST_F(PageEngine, ChangeThroughAControlResolvesAndRefreshesOnce)
        {{4103, 0}, {16, 1}},
        kTrackbar,
        IDCANCEL,
-       uitest::FillResourceString(705, {u"Two-sided printing", u"Long edge", u"", u""}),
+       // What is changed back and the missing equipment that makes it so.
+       uitest::FillResourceString(705, {u"Two-sided printing", u"Long edge", u"Duplex unit : Not installed",
+                                        u"Two-sided printing : Off"}),
        BIND_REFUSED,
        {{16, 1}},
        {}},

@@ -198,14 +198,24 @@ TEST_F(RegistryLists, SenderRoundTripAndHostileValues)
   EXPECT_FALSE(Exists(kSenderKey, Name(kFaxSenderBase, 2)));
   EXPECT_FALSE(Exists(kSenderKey2, Name(kFaxSenderBase, 3)));
 
-  // A first form of another size or type ends the list; a bad second form is as good as none.
+  // A first form of another size gives its first 706 bytes (a longer one) or what it holds (a shorter one, the
+  // rest zero); a first form of another type ends the list; a second form of another type is as good as none.
   ASSERT_EQ(fax_WriteRecordList(kSenderKey, kFaxSenderBase, senders, 3), 1);
-  std::vector<BYTE> longer(FAX_SENDER_FIRST_FORM_BYTES + 2, 0x41);
+  std::vector<BYTE> longer(FAX_SENDER_FIRST_FORM_BYTES + 2, 0);
+  std::memcpy(longer.data(), &senders[1], FAX_SENDER_FIRST_FORM_BYTES);
+  longer.back() = 0x41;
   Put(kSenderKey, Name(kFaxSenderBase, 2), REG_BINARY, longer.data(), static_cast<DWORD>(longer.size()));
+  const FaxSenderInfo shortened = Sender(u"C", u"", 1);
+  Put(kSenderKey, Name(kFaxSenderBase, 3), REG_BINARY, &shortened, 8);  // the name "C" and its terminator
   Put(kSenderKey2, Name(kFaxSenderBase, 1), REG_SZ, u"x", 4);
-  EXPECT_EQ(fax_ReadRecordList(kSenderKey, kFaxSenderBase, read, 10), 1);
+  EXPECT_EQ(fax_ReadRecordList(kSenderKey, kFaxSenderBase, read, 10), 3);
   EXPECT_EQ(std::u16string(read[0].text1876), u"") << "the second form was not read";
   EXPECT_EQ(read[0].confirmed, 1u);
+  EXPECT_EQ(std::memcmp(&read[1], &senders[1], FAX_SENDER_FIRST_FORM_BYTES), 0);
+  EXPECT_EQ(std::u16string(read[2].name), u"C");
+  EXPECT_EQ(std::u16string(read[2].text1823), u"");
+  Put(kSenderKey, Name(kFaxSenderBase, 2), REG_SZ, u"x", 4);
+  EXPECT_EQ(fax_ReadRecordList(kSenderKey, kFaxSenderBase, read, 10), 1);
 
   // Unterminated texts are terminated inside their fields.
   std::vector<BYTE> filled(FAX_SENDER_FIRST_FORM_BYTES, 0x41);

@@ -5,13 +5,14 @@
 //        jobdump --png <dir> [--dpi N] [--job-dpi N] [--offset X,Y] <job file>
 // Exit status 0 for a whole stream, 1 for a malformed one (the last line names the offset and the reason; the
 // pages before the fault are still drawn), 2 for a usage or file error. With --png each physical page becomes
-// <dir>/page-NNN.png at N dots per inch (100 when not given); what a page holds that cannot be drawn is named
+// <dir>/page-NNN.png at N dots per inch (100 when not given; the folder is made when missing); what a page holds that cannot be drawn is named
 // on stderr once per page. --job-dpi gives the resolution of the job's pixels when no PJL line names it (600).
 // --offset gives where the printer's printable area starts on the sheet, in millimetres from its top left
 // (0,0 when not given), so that a page lands where the application put it on the paper; a page transform in the
 // job (Aa) places the drawing on the sheet itself and takes over from it.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -78,6 +79,12 @@ int main(int argc, char** argv) {
     const int status = jobdump_DumpStream(data, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return status;
+  }
+  std::error_code made;
+  std::filesystem::create_directories(pngDir, made);
+  if (made) {
+    std::fprintf(stderr, "jobdump: cannot make the folder %s: %s\n", pngDir.c_str(), made.message().c_str());
+    return 2;
   }
   std::vector<JobViewPage> pages;
   std::string error;

@@ -48,6 +48,7 @@ constexpr WORD kTrayAuto = 258;
 constexpr WORD kTrayKind = 5;
 constexpr WORD kOutputKind = 6;
 constexpr WORD kConstraintRecord = 7;
+constexpr WORD kEquipmentRecord = 8;  // the records of the change set's second list
 constexpr BYTE kKindRepeatReplaces = 4;
 constexpr BYTE kKindNotice = 9;
 constexpr BYTE kOpSkip9 = 9;
@@ -294,17 +295,44 @@ struct RecordHolder {
   const MdbConstraint* Get() const { return static_cast<const MdbConstraint*>(p); }
 };
 
-bool ReadConstraint(const ResolveContext* rc, WORD recordId, RecordHolder* holder)
+bool ReadConstraint(const ResolveContext* rc, WORD recordId, RecordHolder* holder, WORD type = kConstraintRecord)
 {
-  return rc->context != nullptr && mdb_GetRecordById(MDB_FULL, rc->context->model, rc->context->linked,
-                                                     kConstraintRecord, recordId, 0, &holder->p) == MDB_OK;
+  return rc->context != nullptr && mdb_GetRecordById(MDB_FULL, rc->context->model, rc->context->linked, type,
+                                                     recordId, 0, &holder->p) == MDB_OK;
 }
 
 BYTE RecordKind(const MdbConstraint* record) { return static_cast<BYTE>(record->trigger.flags & 0xFF); }
 
 // The recorded values of the listed records' action entries, one line per setting. `onlyKind` 0: every record.
+bool RecordLinesOf(HMODULE resource, const ResolveContext* rc, WORD type, const WORD* records, WORD recordCount,
+                   BYTE onlyKind, const UnitFlags* units, Lines* state, std::u16string* text);
+
 bool RecordLines(HMODULE resource, const ResolveContext* rc, const ChangeSet* set, BYTE onlyKind,
                  const UnitFlags* units, Lines* state, std::u16string* text)
+{
+  return RecordLinesOf(resource, rc, kConstraintRecord, set->fired7.entries, set->fired7.count, onlyKind, units, state,
+                       text);
+}
+
+// The settings whose state fired the listed records (their triggers), with their current values: the reason for
+// the changes of records that have no conditions of their own.
+bool TriggerLines(HMODULE resource, const ResolveContext* rc, const ChangeRequest* change, const WORD* records,
+                  WORD recordCount, const UnitFlags* units, Lines* state, std::u16string* text)
+{
+  for (WORD r = 0; r < recordCount; ++r) {
+    RecordHolder holder;
+    if (!ReadConstraint(rc, records[r], &holder, kEquipmentRecord)) return false;
+    const WORD id = holder.Get()->trigger.settingId;
+    if (id == 0 || (change != nullptr && id == change->id) || In(kNeverCondition, id) || !state->Take(id)) continue;
+    // A trigger without a value of its own to show (an id-list trigger) only goes unnamed.
+    std::u16string line;
+    if (CurrentLine(resource, rc, id, 0, units, &line)) Append(text, line);
+  }
+  return true;
+}
+
+bool RecordLinesOf(HMODULE resource, const ResolveContext* rc, WORD type, const WORD* records, WORD recordCount,
+                   BYTE onlyKind, const UnitFlags* units, Lines* state, std::u16string* text)
 {
   struct Entry {
     WORD id;
@@ -313,9 +341,9 @@ bool RecordLines(HMODULE resource, const ResolveContext* rc, const ChangeSet* se
     std::u16string textValue;
   };
   std::vector<Entry> entries;
-  for (WORD r = 0; r < set->fired7.count; ++r) {
+  for (WORD r = 0; r < recordCount; ++r) {
     RecordHolder holder;
-    if (!ReadConstraint(rc, set->fired7.entries[r], &holder)) return false;
+    if (!ReadConstraint(rc, records[r], &holder, type)) return false;
     const MdbConstraint* record = holder.Get();
     if (onlyKind != 0 && RecordKind(record) != onlyKind) continue;
     for (const MdbCondition& item : record->further) {
@@ -467,6 +495,9 @@ bool ConflictText(const ResolveContext* rc, const ChangeRequest* change, const M
 {
   const HMODULE resource = sys_GetResourceModule();
   const WORD mask = set->related;
+  // Each list names a setting once, but a setting may stand in both: one that is a condition and is changed by
+  // a record (punching moves the output tray) is listed with the value it has among the conflicts and with the
+  // value it is going to take among the changes, not skipped in the second list.
   Lines state;
   std::u16string conflicting;
   if (!ConditionLines(resource, rc, change, set, mask != 0 ? 1 : 0, units, &state, &conflicting)) return false;
@@ -474,7 +505,19 @@ bool ConflictText(const ResolveContext* rc, const ChangeRequest* change, const M
   if (mask != 0 && !RelatedLines(resource, rc, change, mask, units, &state, &conflicting)) return false;
   std::u16string automatic;
   if (confirm) {
-    if (!RecordLines(resource, rc, set, 0, units, &state, &automatic)) return false;
+    Lines changes;
+    if (!RecordLines(resource, rc, set, 0, units, &changes, &automatic)) return false;
+    // A change refused by the device's equipment (kind 8: two-sided printing without the duplex unit) has its
+    // records in the second list and no conditions: the lines say what is changed back, and the equipment that
+    // makes it so stands as the conflict, so the box never lists nothing.
+    if (automatic.empty() && set->fired8.count != 0) {
+      if (!RecordLinesOf(resource, rc, kEquipmentRecord, set->fired8.entries, set->fired8.count, 0, units, &changes,
+                         &automatic) ||
+          (conflicting.empty() &&
+           !TriggerLines(resource, rc, change, set->fired8.entries, set->fired8.count, units, &state, &conflicting))) {
+        return false;
+      }
+    }
     if (args != nullptr && args->suffix != nullptr) automatic += args->suffix;
   }
   std::u16string name, value;

@@ -111,6 +111,9 @@ struct SheetState {
   // refused text gives way to again.
   WCHAR faxAcceptedBoxCode[5];
   WCHAR faxAcceptedCodeList[60];
+  // The fax page's destination (setting 1795) last accepted as an abbreviated code: the edit stores every
+  // keystroke, so a refused code gives way to this text, not to the setting it has already reached.
+  WCHAR faxAcceptedDestination[129];
 #endif
 };
 

@@ -1,6 +1,7 @@
 // The fax page: entry fields, list buttons, sub-dialog buttons, delayed sending and the leave and apply checks.
 #include "ui/fax/fax_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +98,15 @@ void RecordChanged(ItemContext* context, const WORD* ids, size_t count, const Pa
 bool ReadNumber(const ItemContext* context, WORD id, LONG* value)
 {
   return ui_ReadSetting(context->settings, context->printerData, id, value);
+}
+
+// Keeps the destination code the check accepted in the sheet state, cut to the state's room.
+void RememberAcceptedDestination(SheetState* state, const std::u16string& code)
+{
+  if (state == nullptr) return;
+  const size_t n = std::min(code.size(), std::size(state->faxAcceptedDestination) - 1);
+  std::memcpy(state->faxAcceptedDestination, code.data(), n * sizeof(WCHAR));
+  state->faxAcceptedDestination[n] = 0;
 }
 
 bool EmptyDestination(ItemContext* context)
@@ -739,17 +749,32 @@ LONG_PTR fax_NumberEditProc(ItemContext* context, UINT message, WPARAM wParam, L
                            : ctl_EditBoxProc(context, message, wParam, lParam, item, classData);
   };
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
+  // What the edit shows as the user enters it is the text a refused code gives way to, when it passes the check
+  // itself: the focus also comes back here from the refusal's own message box, with the refused code still in it.
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_SETFOCUS) {
+    const std::u16string shown = ui_ReadTextSetting(context->settings, FAX_SET_NUMBER, kDestinationChars);
+    if (CheckCode(page, shown) == 0) RememberAcceptedDestination(sheet_GetPageState(page), shown);
+  }
   LONG kind = 0;
   if ((killFocus || message == PAGE_MSG_SUBDIALOG_OK) && ReadNumber(context, FAX_SET_KIND, &kind) &&
       kind == FAX_KIND_CODE) {
-    const std::u16string earlier = ui_ReadTextSetting(context->settings, FAX_SET_NUMBER, kDestinationChars);
+    // The text shown before the one refused is the code last accepted: by now the edit's every keystroke has
+    // reached setting 1795, so reading it back would restore the refused code and refuse it again at every
+    // focus change.
+    SheetState* state = sheet_GetPageState(page);
     const LONG_PTR result = runEdit();
     const std::u16string code = ui_ReadTextSetting(context->settings, FAX_SET_NUMBER, kDestinationChars);
     const UINT refusal = CheckCode(page, code);
-    if (refusal == 0) return result;
-    if (killFocus) (void)Warn(page, refusal);
+    if (refusal == 0) {
+      RememberAcceptedDestination(state, code);
+      return result;
+    }
+    // The earlier text is back before the warning is shown: its box takes the focus, and the edit's second
+    // EN_KILLFOCUS from inside it must find a text that passes, not warn a second time over the first.
+    const std::u16string earlier = state != nullptr ? std::u16string(state->faxAcceptedDestination) : u"";
     (void)ui_WriteTextSetting(context->settings, FAX_SET_NUMBER, earlier, kDestinationChars);
     (void)SetDlgItemTextW(page, FAX_IDC_DESTINATION, earlier.c_str());
+    if (killFocus) (void)Warn(page, refusal);
     Focus(page, FAX_IDC_DESTINATION);
     return 1;
   }

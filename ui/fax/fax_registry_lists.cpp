@@ -2,8 +2,10 @@
 // stored forms of the saved sender.
 #include "ui/fax/fax_registry_lists.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "settings/process_services.h"
 #include "settings/system_utils.h"
@@ -13,6 +15,8 @@
 namespace {
 
 constexpr int kNumberChars = 12;  // decimal digits of an int and a terminator
+// The largest sender value read: far above any record's 968 bytes, far below what a damaged hive could claim.
+constexpr DWORD kMaxRecordValueBytes = 64 * 1024;
 
 // A global block freed when the holder goes.
 template <typename T>
@@ -108,16 +112,24 @@ bool ReadStringValue(HKEY key, LPCWSTR name, WCHAR* buffer, DWORD bufferBytes)
   return read + sizeof(WCHAR) <= bufferBytes;
 }
 
-// Reads a REG_BINARY value of exactly `expected` bytes.
-bool ReadBinaryValue(HKEY key, LPCWSTR name, void* buffer, DWORD expected)
+// Reads a REG_BINARY value whole and copies its first min(size, capacity) bytes into the zero-filled buffer: an
+// older or a later release's record of another size still gives what it holds. False when the value is missing,
+// of another type or larger than any record (kMaxRecordValueBytes), which no sender list ever wrote.
+bool ReadBinaryValue(HKEY key, LPCWSTR name, void* buffer, DWORD capacity)
 {
   DWORD type = 0;
   DWORD bytes = 0;
   if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) return false;
-  if (type != REG_BINARY || bytes != expected) return false;
+  if (type != REG_BINARY || bytes > kMaxRecordValueBytes) return false;
+  std::vector<BYTE> whole(bytes);
   DWORD read = bytes;
-  return RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &read) == ERROR_SUCCESS &&
-         type == REG_BINARY && read == expected;
+  if (RegQueryValueExW(key, name, nullptr, &type, whole.data(), &read) != ERROR_SUCCESS || type != REG_BINARY ||
+      read > bytes) {
+    return false;
+  }
+  std::memset(buffer, 0, capacity);
+  std::memcpy(buffer, whole.data(), std::min(read, capacity));
+  return true;
 }
 
 // Deletes values from..FAX_LIST_MAX_ENTRIES of one key while the deletions succeed.

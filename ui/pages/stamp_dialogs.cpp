@@ -53,7 +53,10 @@ TextRule kTextRule = {kSingleAllowed, kDoubleAllowed, nullptr, nullptr, 425};
 EditSpec kNameEdit = {EDIT_FLAG_TEXT, STAMP_NAME_CHARS, &kTextRule, nullptr, 0xFF, nullptr};
 EditSpec kTextEdit = {EDIT_FLAG_TEXT, STAMP_TEXT_CHARS, &kTextRule, nullptr, 0xFF, nullptr};
 NumberFormat kWhole = {0, 0};
-EditSpec kAngleEdit = {EDIT_FLAG_NUMBER, 3, nullptr, &kWhole, 0xFF, nullptr};
+// The angle is stored in tenths of a degree and shown in degrees, by the edit as by its up-down control and
+// trackbar: without the conversion a typed 45 was shown back as "450" beside the degree sign.
+NumberFormat kDegrees = {0, 1};
+EditSpec kAngleEdit = {EDIT_FLAG_NUMBER, 3, nullptr, &kDegrees, 0xFF, nullptr};
 EditSpec kSizeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &kWhole, 0xFF, nullptr};
 EditSpec* const kNameCell = &kNameEdit;
 EditSpec* const kTextCell = &kTextEdit;
