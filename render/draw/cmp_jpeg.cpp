@@ -113,7 +113,9 @@ void TermDestination(j_compress_ptr info)
 // ---- Coefficient arrays in a kept block ------------------------------------------------------------------------
 // The library asks for its whole-picture arrays, then realises them all at once, then reaches them a band of
 // block rows at a time. Laid in the caller's kept block they cost no fresh pages after the first picture; the
-// library writes every block before it reads it, and zeroes those it asked to be zero.
+// library writes every block before it reads it, and zeroes those it asked to be zero. The memory manager's
+// methods and the array handle (an incomplete type to the library's users) are those of the public header; the
+// library reaches its arrays through those methods alone.
 
 // Each array starts on a boundary the library's vector code is content with.
 constexpr std::size_t kArrayAlign = 64;
