@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -527,6 +526,12 @@ void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits)
 
 bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigned* refused)
 {
+  std::istringstream in(text);
+  return host_RunScript(dc, in, error, refused);
+}
+
+bool host_RunScript(HDC dc, std::istream& in, std::string& error, unsigned* refused)
+{
   Script script{dc};
   // Points from the page's top left: the world transform scales tenths of a point to pixels and moves the
   // origin from the printable area's corner to the paper's.
@@ -540,7 +545,6 @@ bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigne
                    static_cast<FLOAT>(-GetDeviceCaps(dc, PHYSICALOFFSETX)),
                    static_cast<FLOAT>(-GetDeviceCaps(dc, PHYSICALOFFSETY))};
   SetWorldTransform(dc, &page);
-  std::istringstream in(text);
   std::string line;
   unsigned number = 0;
   bool ok = true;
@@ -555,6 +559,11 @@ bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigne
       ok = script.Run(r);
     }
     if (!ok) error = "line " + std::to_string(number) + ": " + r.error;
+  }
+  if (ok && in.bad()) {
+    // A read that failed is not the script's end: what follows would be lost without a word.
+    error = "line " + std::to_string(number + 1) + ": the script cannot be read";
+    ok = false;
   }
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
@@ -574,7 +583,6 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
     std::fprintf(stderr, "mirelhost: cannot read the script %s\n", file.c_str());
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, devmode);
   if (dc == nullptr) {
     // The graphics module may not draw yet: the rest of the host's output stands.
@@ -605,7 +613,7 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
   unsigned refused = 0;
   if (!ok) {
     (void)host_ReportFailure("the script's document cannot be started", GetLastError());
-  } else if (!host_RunScript(dc, text, error, &refused)) {
+  } else if (!host_RunScript(dc, in, error, &refused)) {
     std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
     AbortDoc(dc);
     ok = false;

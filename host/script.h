@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 // Runs the script's lines on a DC inside a started document and page. False at the first line that cannot be
 // read (an unknown command, a bad number, an image that cannot be read), with "line N: why" in `error`; a
 // drawing call the driver refuses is counted in *refused and the script goes on.
+// The lines are read from `in` one at a time as they are run: a script costs no memory for its length.
+[[nodiscard]] bool host_RunScript(HDC dc, std::istream& in, std::string& error, unsigned* refused);
 [[nodiscard]] bool host_RunScript(HDC dc, const std::string& text, std::string& error, unsigned* refused);
 
 // Prints a script file on the printer as one document (pages start and end as the script says), its spool job

@@ -7,18 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+// The library's public headers alone: its private structures change from one release to the next while the
+// shared object keeps its name, so a driver built on them would misread a newer library without a word.
 #include <jpeglib.h>
 #include <jerror.h>
-// The entropy coder's three methods and the zigzag order, to count symbols for the optimised tables ourselves
-// (see below); the library exports its table builder without declaring it in a public header.
-extern "C" {
-#include <jpegint.h>
-void jpeg_gen_optimal_table(j_compress_ptr info, JHUFF_TBL* table, long frequencies[]);
-}
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "win/windows.h"
 
@@ -50,14 +42,6 @@ struct CoefficientArray {
   CoefficientArray* next;
 };
 
-// Symbol counts of the statistics pass, per table, in the form the library's table builder takes (257 entries,
-// the last one its own), and the last DC value of each component of the scan.
-struct JpegStatistics {
-  long dc[NUM_HUFF_TBLS][257];
-  long ac[NUM_HUFF_TBLS][257];
-  int lastDc[MAX_COMPS_IN_SCAN];
-};
-
 // Everything one compression needs, kept in the caller's frame so that nothing the long jump skips over
 // lives in registers.
 struct JpegJob {
@@ -72,7 +56,6 @@ struct JpegJob {
   JpegMemory* memory;  // where the coefficient arrays go, or null for the library's own blocks
   CoefficientArray* arrays;
   void (*realizeOthers)(j_common_ptr);  // the library's own realisation, for any array that is not ours
-  JpegStatistics statistics;
 };
 
 [[noreturn]] void ExitToCaller(j_common_ptr info)
@@ -130,7 +113,9 @@ void TermDestination(j_compress_ptr info)
 // ---- Coefficient arrays in a kept block ------------------------------------------------------------------------
 // The library asks for its whole-picture arrays, then realises them all at once, then reaches them a band of
 // block rows at a time. Laid in the caller's kept block they cost no fresh pages after the first picture; the
-// library writes every block before it reads it, and zeroes those it asked to be zero.
+// library writes every block before it reads it, and zeroes those it asked to be zero. The memory manager's
+// methods and the array handle (an incomplete type to the library's users) are those of the public header; the
+// library reaches its arrays through those methods alone.
 
 // Each array starts on a boundary the library's vector code is content with.
 constexpr std::size_t kArrayAlign = 64;
@@ -200,153 +185,6 @@ void UseKeptArrays(JpegJob* job)
   mem->access_virt_barray = AccessKeptArray;
 }
 
-// ---- The statistics pass of the optimised tables --------------------------------------------------------------
-// With optimised tables the library codes the picture twice: a first pass counts how often each Huffman symbol
-// occurs, the tables are built from the counts, and the second pass writes the stream with them. Its counting
-// walks the 63 AC coefficients of every block one by one and finds each one's size a bit at a time, and was a
-// quarter of a photo page's whole cost. The pass's counting and table building are replaced here by the same
-// counts found faster: a block's non-zero coefficients as a bit mask in zigzag order, walked from one to the
-// next, sizes from the highest set bit. The counts are the library's to the symbol, so the tables and the
-// stream are byte for byte those of the library's own pass. Only a plain sequential Huffman scan without
-// restart markers takes this way; anything else keeps the library's pass.
-
-constexpr int kMaxCoefficientBits = 10;  // an 8-bit sample's AC coefficient; its DC difference one more
-
-int BitsOf(int value)
-{
-  const auto magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-  return magnitude == 0 ? 0 : 32 - __builtin_clz(magnitude);
-}
-
-// Bit k of a block's mask stands for its coefficient at zigzag position k. The block lies in natural order, so
-// its non-zero coefficients are found in natural order and their bits moved to zigzag order a byte at a time.
-struct ZigzagMasks {
-  std::uint64_t ofByte[8][256];  // the zigzag bits of natural positions 8b..8b+7 for each byte value
-  ZigzagMasks()
-  {
-    int zigzagOf[DCTSIZE2] = {};
-    for (int k = 0; k < DCTSIZE2; ++k) zigzagOf[jpeg_natural_order[k]] = k;
-    for (int b = 0; b < 8; ++b) {
-      for (int v = 0; v < 256; ++v) {
-        std::uint64_t bits = 0;
-        for (int j = 0; j < 8; ++j) {
-          if ((v >> j) & 1) bits |= std::uint64_t{1} << zigzagOf[8 * b + j];
-        }
-        ofByte[b][v] = bits;
-      }
-    }
-  }
-};
-
-const ZigzagMasks& Masks()
-{
-  static const ZigzagMasks masks;
-  return masks;
-}
-
-// The non-zero coefficients of a block in natural order, bit n for position n.
-std::uint64_t NaturalMask(const JCOEF* block)
-{
-#if defined(__SSE2__)
-  std::uint64_t mask = 0;
-  const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < DCTSIZE2; i += 16) {
-    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i)), zero);
-    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8)), zero);
-    const auto zeros = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
-    mask |= static_cast<std::uint64_t>(~zeros & 0xFFFFu) << i;
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (int n = 0; n < DCTSIZE2; ++n) mask |= static_cast<std::uint64_t>(block[n] != 0) << n;
-  return mask;
-#endif
-}
-
-void CountBlock(j_compress_ptr info, const ZigzagMasks& masks, const JCOEF* block, int lastDc, long* dc, long* ac)
-{
-  const int dcBits = BitsOf(block[0] - lastDc);
-  if (dcBits > kMaxCoefficientBits + 1) ERREXIT(info, JERR_BAD_DCT_COEF);
-  ++dc[dcBits];
-  const std::uint64_t natural = NaturalMask(block);
-  std::uint64_t mask = 0;
-  for (int b = 0; b < 8; ++b) mask |= masks.ofByte[b][(natural >> (8 * b)) & 0xFF];
-  mask &= ~std::uint64_t{1};
-  int last = 0;  // position of the last coefficient coded, the DC to begin with
-  while (mask != 0) {
-    const int k = __builtin_ctzll(mask);
-    mask &= mask - 1;
-    int run = k - last - 1;
-    for (; run > 15; run -= 16) ++ac[0xF0];
-    const int bits = BitsOf(block[jpeg_natural_order[k]]);
-    if (bits > kMaxCoefficientBits) ERREXIT(info, JERR_BAD_DCT_COEF);
-    ++ac[(run << 4) + bits];
-    last = k;
-  }
-  if (last < DCTSIZE2 - 1) ++ac[0];  // end of block
-}
-
-boolean CountMcu(j_compress_ptr info, JBLOCKROW* blocks)
-{
-  JpegStatistics& s = JobOf(reinterpret_cast<j_common_ptr>(info))->statistics;
-  const ZigzagMasks& masks = Masks();
-  for (int b = 0; b < info->blocks_in_MCU; ++b) {
-    const int c = info->MCU_membership[b];
-    const jpeg_component_info* component = info->cur_comp_info[c];
-    const JCOEF* block = blocks[b][0];
-    CountBlock(info, masks, block, s.lastDc[c], s.dc[component->dc_tbl_no], s.ac[component->ac_tbl_no]);
-    s.lastDc[c] = block[0];
-  }
-  return TRUE;
-}
-
-// Builds each table the scan uses from its counts, as the library's own end of the pass does.
-void BuildTables(j_compress_ptr info)
-{
-  JpegStatistics& s = JobOf(reinterpret_cast<j_common_ptr>(info))->statistics;
-  bool builtDc[NUM_HUFF_TBLS] = {};
-  bool builtAc[NUM_HUFF_TBLS] = {};
-  for (int c = 0; c < info->comps_in_scan; ++c) {
-    const jpeg_component_info* component = info->cur_comp_info[c];
-    const int dc = component->dc_tbl_no;
-    const int ac = component->ac_tbl_no;
-    if (!builtDc[dc]) {
-      JHUFF_TBL*& table = info->dc_huff_tbl_ptrs[dc];
-      if (table == nullptr) table = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(info));
-      jpeg_gen_optimal_table(info, table, s.dc[dc]);
-      builtDc[dc] = true;
-    }
-    if (!builtAc[ac]) {
-      JHUFF_TBL*& table = info->ac_huff_tbl_ptrs[ac];
-      if (table == nullptr) table = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(info));
-      jpeg_gen_optimal_table(info, table, s.ac[ac]);
-      builtAc[ac] = true;
-    }
-  }
-}
-
-// Called between jpeg_start_compress and the first row: the statistics pass has begun, its methods are set.
-void CountSymbolsOurselves(JpegJob* job)
-{
-  jpeg_compress_struct& info = job->info;
-  if (!info.optimize_coding || info.arith_code || info.progressive_mode || info.restart_interval != 0 ||
-      info.restart_in_rows != 0 || info.data_precision != 8 || info.comps_in_scan < 1 ||
-      info.comps_in_scan > MAX_COMPS_IN_SCAN || info.entropy == nullptr) {
-    return;
-  }
-  for (int c = 0; c < info.comps_in_scan; ++c) {
-    const jpeg_component_info* component = info.cur_comp_info[c];
-    if (component->dc_tbl_no < 0 || component->dc_tbl_no >= NUM_HUFF_TBLS || component->ac_tbl_no < 0 ||
-        component->ac_tbl_no >= NUM_HUFF_TBLS) {
-      return;
-    }
-  }
-  std::memset(&job->statistics, 0, sizeof job->statistics);
-  info.entropy->encode_mcu = CountMcu;
-  info.entropy->finish_pass = BuildTables;
-}
-
 void WriteRows(JpegJob* job)
 {
   for (DWORD row = 0; row < job->height; ++row) {
@@ -386,7 +224,6 @@ int RunCompression(JpegJob* job)
   job->info.optimize_coding = TRUE;
   jpeg_set_quality(&job->info, kJpegQuality, TRUE);
   jpeg_start_compress(&job->info, TRUE);
-  CountSymbolsOurselves(job);
   WriteRows(job);
   jpeg_finish_compress(&job->info);
   jpeg_destroy_compress(&job->info);

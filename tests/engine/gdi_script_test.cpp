@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
+#include <ios>
+#include <istream>
+#include <streambuf>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,16 +99,26 @@ TEST_F(ScriptTest, MalformedLinesStopTheScript)
     EXPECT_FALSE(host_RunScript(dc_, c.script, error, nullptr));
     EXPECT_EQ(error, c.error);
   }
+  // A script whose reading fails after its first line is not taken for a shorter script.
+  struct FailingAfterOneLine : std::streambuf {
+    std::string line = "rect 0 0 1 1\n";
+    FailingAfterOneLine() { setg(line.data(), line.data(), line.data() + line.size()); }
+    int_type underflow() override { throw std::ios_base::failure("device error"); }
+  } failing;
+  std::istream in(&failing);
+  std::string error;
+  EXPECT_FALSE(host_RunScript(dc_, in, error, nullptr));
+  EXPECT_EQ(error, "line 2: the script cannot be read");
 }
 
 TEST_F(ScriptTest, SampleDocumentMatchesItsGoldenCalls)
 {
-  std::ifstream in(MIREL_TEST_SOURCE_DIR "/data/sample_document/sample.script");
+  // Read from the file as it is run, as the host prints a script.
+  std::ifstream in(MIREL_TEST_SOURCE_DIR "/data/sample_document/sample.script", std::ios::binary);
   ASSERT_TRUE(in);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
   unsigned refused = 99;
-  ASSERT_TRUE(host_RunScript(dc_, text, error, &refused)) << error;
+  ASSERT_TRUE(host_RunScript(dc_, in, error, &refused)) << error;
   EXPECT_EQ(refused, 0u);
   EXPECT_EQ(Summary(), (std::vector<std::string>{
                            "DrvTextOut x70",       // page 1

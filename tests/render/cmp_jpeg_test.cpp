@@ -21,8 +21,10 @@ namespace { namespace MIREL_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 using jpeg_reference::DecodeJpeg;
+using jpeg_reference::DecodeStrictly;
 using jpeg_reference::Image;
 using jpeg_reference::MeanError;
+using jpeg_reference::Psnr;
 
 Bytes Complemented(Bytes b)
 {
@@ -30,50 +32,98 @@ Bytes Complemented(Bytes b)
   return b;
 }
 
-TEST(JpegCompressor, DecodesBackCloseToTheInput)
+// Every stream must be one the library loaded at run time reads without an error or a warning (a coder that
+// misreads the library's layout writes corrupt entropy data, drawn as grey) and that decodes to the picture
+// within what quality 83 loses. Both ways in: a picture held whole through the temp store, and rows asked for
+// one at a time with the document's kept coefficient block (filled with other bytes before each picture).
+TEST(JpegCompressor, StreamsDecodeCleanlyToThePictureWithTheLoadedLibrary)
 {
   struct Case {
     const char* name;
     BYTE kind;
-    int components;
     image_samples::Kind image;
     int width, height;
+    double minPsnr;  // decibels: what quality 83 keeps of the picture, with a margin
   };
   const Case cases[] = {
-      {"RGB photo", kColourRgb, 3, image_samples::Kind::Photo, 160, 90},
-      {"RGB gradient", kColourRgb, 3, image_samples::Kind::Gradient, 33, 70},
-      {"grey photo", kColourGrey, 1, image_samples::Kind::Photo, 200, 120},
-      {"grey flat", kColourGrey, 1, image_samples::Kind::Flat, 64, 64},
+      {"RGB photo", kColourRgb, image_samples::Kind::Photo, 160, 90, 30},
+      {"RGB gradient wrapping round, odd sizes", kColourRgb, image_samples::Kind::Gradient, 33, 71, 24},
+      {"RGB photo, edges off the block grid both ways", kColourRgb, image_samples::Kind::Photo, 301, 203, 31},
+      {"RGB photo, one column", kColourRgb, image_samples::Kind::Photo, 1, 515, 34},
+      {"grey photo", kColourGrey, image_samples::Kind::Photo, 200, 120, 39},
+      {"grey gradient, odd sizes", kColourGrey, image_samples::Kind::Gradient, 1027, 3, 39},
+      {"grey photo, one row", kColourGrey, image_samples::Kind::Photo, 1531, 1, 44},
+      {"grey flat", kColourGrey, image_samples::Kind::Flat, 64, 64, 40},
+      {"grey noise, odd sizes", kColourGrey, image_samples::Kind::Noise, 45, 45, 28},
   };
+  JpegMemory kept{};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Bytes input = image_samples::Make(c.image, c.width, c.height, c.components);
-    Bytes data = input;
-    MemoryStore memory;
-    const ImageTempStore store = memory.Store();
-    BYTE kind = c.kind, compression = kCompressionNone;
-    DWORD length = static_cast<DWORD>(data.size());
-    ASSERT_EQ(cmp_CompressJpeg(&store, &kind, c.components == 3 ? 24 : 8, static_cast<WORD>(c.width),
-                               static_cast<WORD>(c.height), &compression, &length, data.data()),
-              kCmpCompressed);
-    EXPECT_EQ(kind, kColourJpeg);
-    EXPECT_EQ(compression, kCompressionJpeg);
-    ASSERT_LT(length, input.size());
-    const Image out = DecodeJpeg(data.data(), length);
-    EXPECT_FALSE(out.progressive);
-    ASSERT_EQ(out.width, c.width);
-    ASSERT_EQ(out.height, c.height);
-    ASSERT_EQ(out.components, c.components);
-    EXPECT_LT(MeanError(out.pixels, input), 6.0);
-    // The written pieces are 4096 bytes each, back to back; only the last is shorter.
-    ASSERT_FALSE(memory.writes.empty());
-    for (size_t i = 0; i < memory.writes.size(); ++i) {
-      EXPECT_EQ(memory.writes[i].first, i * kJpegPieceBytes);
-      if (i + 1 < memory.writes.size()) {
-        EXPECT_EQ(memory.writes[i].second, kJpegPieceBytes);
+    const int components = c.kind == kColourRgb ? 3 : 1;
+    const Bytes input = image_samples::Make(c.image, c.width, c.height, components);
+    for (bool whole : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (whole ? ", held whole" : ", row by row into a kept block"));
+      MemoryStore memory;
+      Bytes stream;
+      if (whole) {
+        Bytes data = input;
+        const ImageTempStore store = memory.Store();
+        BYTE kind = c.kind, compression = kCompressionNone;
+        DWORD length = static_cast<DWORD>(data.size());
+        const int rc = cmp_CompressJpeg(&store, &kind, components == 3 ? 24 : 8, static_cast<WORD>(c.width),
+                                        static_cast<WORD>(c.height), &compression, &length, data.data());
+        if (rc == kCmpNotSmaller) continue;  // tiny noise: the stream with its tables is larger
+        ASSERT_EQ(rc, kCmpCompressed);
+        EXPECT_EQ(kind, kColourJpeg);
+        EXPECT_EQ(compression, kCompressionJpeg);
+        ASSERT_LT(length, input.size());
+        stream.assign(data.begin(), data.begin() + length);
+      } else {
+        if (kept.block != nullptr) std::memset(kept.block, 0xA5, kept.bytes);
+        struct Rows {
+          const Bytes* data;
+          std::size_t stride;
+        } rows{&input, static_cast<std::size_t>(c.width) * components};
+        const JpegRowFn rowAt = [](void* context, DWORD row) -> const BYTE* {
+          const auto* r = static_cast<const Rows*>(context);
+          return r->data->data() + r->stride * row;
+        };
+        DWORD length = 0;
+        ASSERT_EQ(cmp_JpegEncodeRows(c.kind, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height), rowAt,
+                                     &rows, memory.Sink(), &length, &kept),
+                  kCmpCompressed);
+        ASSERT_EQ(length, memory.bytes.size());
+        stream = memory.bytes;
+      }
+      Image out;
+      EXPECT_EQ(DecodeStrictly(stream.data(), static_cast<DWORD>(stream.size()), out), "");
+      EXPECT_FALSE(out.progressive);
+      ASSERT_EQ(out.width, c.width);
+      ASSERT_EQ(out.height, c.height);
+      ASSERT_EQ(out.components, components);
+      EXPECT_GE(Psnr(out.pixels, input), c.minPsnr);
+      // The written pieces are 4096 bytes each, back to back; only the last is shorter.
+      ASSERT_FALSE(memory.writes.empty());
+      for (size_t i = 0; i < memory.writes.size(); ++i) {
+        EXPECT_EQ(memory.writes[i].first, i * kJpegPieceBytes);
+        if (i + 1 < memory.writes.size()) {
+          EXPECT_EQ(memory.writes[i].second, kJpegPieceBytes);
+        }
       }
     }
   }
+  cmp_FreeJpegMemory(&kept);
+
+  // The check itself: a stream whose entropy data is damaged is refused, as is one cut short.
+  const Bytes photo = image_samples::Make(image_samples::Kind::Photo, 96, 64, 3);
+  MemoryStore memory;
+  DWORD length = 0;
+  ASSERT_EQ(cmp_JpegEncode(kColourRgb, 96, 64, photo.data(), memory.Sink(), &length), kCmpCompressed);
+  Image out;
+  ASSERT_EQ(DecodeStrictly(memory.bytes.data(), length, out), "");
+  Bytes damaged = memory.bytes;
+  for (size_t i = damaged.size() / 2; i < damaged.size() - 2; i += 7) damaged[i] = 0xFF;
+  EXPECT_NE(DecodeStrictly(damaged.data(), static_cast<DWORD>(damaged.size()), out), "");
+  EXPECT_NE(DecodeStrictly(memory.bytes.data(), length / 2, out), "");
 }
 
 TEST(JpegCompressor, SendsGreyAsDensity)
@@ -215,13 +265,10 @@ TEST(JpegCompressor, LibraryErrorsComeBackAsCoderFailure)
   EXPECT_GT(length, 0u);
 }
 
-// Pictures coded one after the other with one kept coefficient block give the streams each gives with blocks of
-// its own, whatever the block held before (it is filled with other bytes before each picture); a picture that
-// fits takes no new block, and a failed allocation or a library error leaves the block usable.
-// The compressor counts the symbols of its optimised tables itself; its streams must be the library's own, byte
-// for byte, for pictures whose blocks reach every kind of symbol: long zero runs (a run of sixteen), a last
-// coefficient that is not zero (no end of block), the largest coefficients and DC steps, edge blocks, grey and
-// colour.
+// The compressor's settings and its own destination and coefficient store change nothing of the coding: its
+// streams are the library's own at quality 83, baseline, optimised tables, byte for byte, for pictures whose
+// blocks reach every kind of symbol: long zero runs (a run of sixteen), a last coefficient that is not zero (no
+// end of block), the largest coefficients and DC steps, edge blocks, grey and colour.
 TEST(JpegCompressor, StreamsAreTheLibrarysOwnToTheByte)
 {
   // Cosines: each 8 x 8 block one frequency of the transform, block k of a row the k-th in natural order, so
@@ -282,6 +329,9 @@ TEST(JpegCompressor, StreamsAreTheLibrarysOwnToTheByte)
   }
 }
 
+// Pictures coded one after the other with one kept coefficient block give the streams each gives with blocks of
+// its own, whatever the block held before (it is filled with other bytes before each picture); a picture that
+// fits takes no new block, and a failed allocation or a library error leaves the block usable.
 TEST(JpegCompressor, AKeptCoefficientBlockCodesEveryPictureAsItsOwnBlocksWould)
 {
   struct Case {
