@@ -29,13 +29,15 @@ TEST_F(TextHost, BoldAndItalicResidentFacesAreSelectedByTheirStyledIds)
       {"font \"Mirel Serif\" 12 bold", "DA font=561"},         // 0x231
       {"font \"Mirel Mono\" 12 italic", "DA font=777"},        // 0x309
       {"font \"Mirel Mono\" 12 bold italic", "DA font=825"},  // 0x339
+      // A TrueType serif face substituted by the serif device face (device fonts substituted, setting 17 = 3).
+      {"font \"Times New Roman\" 12", "DA font=513"},
   };
   std::string script = "align left baseline\nbkmode transparent\n";
   int y = 100;
   for (const Case& c : cases) script += std::string(c.line) + "\ntext 72 " + std::to_string(y += 30) + " \"Styled\"\n";
   const std::string path = dir_ + "/styles.script";
   std::ofstream(path) << script;
-  const Outcome run = Run("styles", Args("styles", {"--script", path}));
+  const Outcome run = Run("styles", Args("styles", {"--script", path, "--set", "17=3"}));
   ASSERT_EQ(run.Exit(), 0) << run.err;
   const std::vector<std::string> selected = Operators(run.out, "DA");
   ASSERT_EQ(selected.size(), std::size(cases)) << run.out;
