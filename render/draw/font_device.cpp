@@ -358,6 +358,16 @@ UINT font_CodePageOfCharset(BYTE charset)
   return CP_ACP;
 }
 
+WCHAR font_FaceCharacter(BYTE charset, WCHAR wc)
+{
+  constexpr WCHAR kYen = 0x00A5;
+  constexpr WCHAR kNoBreakSpace = 0x00A0;
+  if (charset != kCharsetShiftJis) return wc;
+  if (wc == kYen) return u'\\';
+  if (wc == kNoBreakSpace) return u' ';
+  return wc;
+}
+
 int font_CharCode(BYTE charset, WCHAR wc, DWORD* code)
 {
   if (code == nullptr) return 0;

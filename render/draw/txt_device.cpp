@@ -20,10 +20,6 @@ constexpr LONG kTrueTypeAsGlyphs = 1;
 constexpr LONG kNoDeviceFonts = 1;
 constexpr WORD kIdSelectBit = 0x1;
 constexpr DWORD kRunMax = 32767;
-constexpr WCHAR kYen = 0x00A5;
-constexpr WCHAR kNoBreakSpace = 0x00A0;
-constexpr WORD kBackslashCode = 0x5C;
-constexpr WORD kSpaceCode = 0x20;
 constexpr WCHAR kPrivateLast = 0xEFFF;  // characters above it are cut to their low 12 bits
 constexpr WORD kPrivateMask = 0x0FFF;
 
@@ -70,9 +66,8 @@ int DrawLine(CommandContext* ctx, const GLYPHPOS* glyphs, const WORD* codes, DWO
 WORD txt_DeviceCode(BYTE charset, DWORD code, WCHAR wc)
 {
   if (charset == kCharsetShiftJis) {
-    if (wc == kYen) return kBackslashCode;
-    if (wc == kNoBreakSpace) return kSpaceCode;
-    return static_cast<WORD>(code);
+    const WCHAR printed = font_FaceCharacter(charset, wc);
+    return printed != wc ? static_cast<WORD>(printed) : static_cast<WORD>(code);
   }
   if (code > kPrivateLast) return static_cast<WORD>(code & kPrivateMask);
   return static_cast<WORD>(code);
