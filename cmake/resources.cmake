@@ -10,12 +10,13 @@ function(mirel_rescomp_command out)
   endif()
 endfunction()
 
-# mirel_resource_file(<target> SOURCE <source>... OUTPUT <file> [INCLUDES <folder>...])
+# mirel_resource_file(<target> SOURCE <source>... OUTPUT <file> [INCLUDES <folder>...] [DEPENDS <file>...])
 #
 # A target that compiles the sources into the resource container <file> (for example
-# ${MIREL_DRIVER_DIR}/mirelres.xrs). Included sources, bitmaps and icons are tracked through a depfile.
+# ${MIREL_DRIVER_DIR}/mirelres.xrs). Included sources, bitmaps and icons are tracked through a depfile; DEPENDS
+# names data files that are built before the sources can be compiled.
 function(mirel_resource_file target)
-  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCE;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCE;INCLUDES;DEPENDS" ${ARGN})
   if(NOT ARG_SOURCE OR NOT ARG_OUTPUT)
     message(FATAL_ERROR "mirel_resource_file(${target}): SOURCE and OUTPUT are required")
   endif()
@@ -28,7 +29,7 @@ function(mirel_resource_file target)
   mirel_rescomp_command(rescomp_command)
   add_custom_command(OUTPUT ${ARG_OUTPUT}
     COMMAND ${rescomp_command} -o ${ARG_OUTPUT} --depfile ${depfile} ${includes} ${ARG_SOURCE}
-    DEPENDS rescomp ${ARG_SOURCE}
+    DEPENDS rescomp ${ARG_SOURCE} ${ARG_DEPENDS}
     DEPFILE ${depfile}
     COMMENT "Compiling resources ${name}"
     VERBATIM)

@@ -1,5 +1,6 @@
 // Engine fonts: faces found through fontconfig and read with FreeType, realised for a device as a FONTOBJ
 // with its IFIMETRICS, its notional-to-device transform, glyph bitmaps, glyph outlines and advances.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -72,10 +73,18 @@ struct Fallback {
   bool failed = false;
 };
 
+// A run of a device face's glyph set: consecutive characters from `low`, each with the driver's handle.
+struct DeviceRun {
+  WCHAR low = 0;
+  std::vector<HGLYPH> handles;
+};
+
 struct FontData {
   FT_Face face = nullptr;  // null for a device font
   std::vector<Fallback> fallbacks;  // for characters the face lacks
   HDEV device = nullptr;   // the device of a device font
+  std::vector<DeviceRun> deviceRuns;  // the device face's glyph set (DrvQueryFontTree), in character order
+  HGLYPH deviceDefault = 0;           // the handle of a character the set lacks: the face's default character
   double m[4] = {};  // notional to device: m11, m12, m21, m22
   bool emboldened = false;
   XFORMOBJ* xform = nullptr;
@@ -232,7 +241,35 @@ FWORD GlyphTop(FT_Face face, WCHAR c)
   return static_cast<FWORD>(box.yMax);
 }
 
-std::vector<BYTE> BuildIfiMetrics(FT_Face face)
+// The family class fontconfig gives a family name: the first of its generic families ("serif", "sans-serif",
+// "monospace") that the configuration's substitution adds to the name. 0 when it adds none.
+BYTE FamilyClass(const std::string& family)
+{
+  FcConfig* config = FontConfig();
+  FcPattern* pattern = config != nullptr && !family.empty() ? FcPatternCreate() : nullptr;
+  if (pattern == nullptr) return 0;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  struct Generic {
+    const char* name;
+    BYTE family;
+  };
+  static constexpr Generic kGenerics[] = {{"serif", FF_ROMAN}, {"sans-serif", FF_SWISS}, {"monospace", FF_MODERN}};
+  BYTE found = 0;
+  FcChar8* name = nullptr;
+  // The name itself comes first: a family called "Serif" is the generic itself.
+  for (int i = 0; found == 0 && FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    for (const Generic& g : kGenerics) {
+      if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(g.name)) == 0) found = g.family;
+    }
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// `requested` is the family the LOGFONT asked for (empty: none); its class is the face's, as the system's font
+// configuration sorts it, so that a face standing in for a requested one keeps the request's family.
+std::vector<BYTE> BuildIfiMetrics(FT_Face face, const std::string& requested)
 {
   IFIMETRICS ifi{};
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -260,11 +297,13 @@ std::vector<BYTE> BuildIfiMetrics(FT_Face face)
   ifi.cjThis = static_cast<ULONG>(base + names.size());
 
   ifi.jWinCharSet = (face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_MS_SYMBOL) ? SYMBOL_CHARSET : 0;
-  BYTE familyBits = FF_SWISS;
+  BYTE familyBits = FamilyClass(requested);
+  if (familyBits == 0) familyBits = FamilyClass(face->family_name != nullptr ? face->family_name : "");
   if (fixed) {
     familyBits = FF_MODERN;
-  } else if (os2 != nullptr && os2->panose[1] >= 2 && os2->panose[1] <= 10) {
-    familyBits = FF_ROMAN;  // a serif style in the PANOSE classification
+  } else if (familyBits == 0) {
+    // A family the configuration does not class: a serif style in the PANOSE classification, else sans.
+    familyBits = os2 != nullptr && os2->panose[1] >= 2 && os2->panose[1] <= 10 ? FF_ROMAN : FF_SWISS;
   }
   ifi.jWinPitchAndFamily = static_cast<BYTE>(familyBits | (fixed ? FIXED_PITCH : VARIABLE_PITCH));
   ifi.usWinWeight = os2 != nullptr ? os2->usWeightClass : 400;
@@ -620,6 +659,43 @@ EngFont* NewFont(std::unique_ptr<FontData>& data, const double m[4], double em, 
   return font;
 }
 
+// The handle a device face's glyph set gives a character; 0 when the set lacks it.
+bool FindDeviceHandle(const FontData& f, WCHAR c, HGLYPH& hg)
+{
+  const auto after = std::upper_bound(f.deviceRuns.begin(), f.deviceRuns.end(), c,
+                                      [](WCHAR v, const DeviceRun& r) { return v < r.low; });
+  if (after == f.deviceRuns.begin()) return false;
+  const DeviceRun& run = *(after - 1);
+  const size_t at = static_cast<size_t>(c - run.low);
+  if (at >= run.handles.size()) return false;
+  hg = run.handles[at];
+  return true;
+}
+
+HGLYPH DeviceHandle(const FontData& f, WCHAR c)
+{
+  HGLYPH hg = 0;
+  return FindDeviceHandle(f, c, hg) ? hg : f.deviceDefault;
+}
+
+// A copy of the driver's glyph set (the driver keeps its own for as long as it likes); false for a set that is
+// missing or does not hold together.
+bool CopyGlyphSet(const FD_GLYPHSET* set, std::vector<DeviceRun>& runs)
+{
+  if (set == nullptr || set->cRuns == 0) return false;
+  runs.reserve(set->cRuns);
+  for (ULONG i = 0; i < set->cRuns; ++i) {
+    const WCRUN& r = set->awcrun[i];
+    if (r.cGlyphs == 0) continue;
+    if (r.phg == nullptr || static_cast<ULONG>(r.wcLow) + r.cGlyphs > 0x10000 ||
+        (!runs.empty() && r.wcLow < runs.back().low + runs.back().handles.size())) {
+      return false;  // runs out of order or overlapping cannot be searched
+    }
+    runs.push_back(DeviceRun{r.wcLow, std::vector<HGLYPH>(r.phg, r.phg + r.cGlyphs)});
+  }
+  return !runs.empty();
+}
+
 }  // namespace
 
 WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY, const XFORML* pxfWorld)
@@ -650,7 +726,9 @@ WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
-    data->ifi = BuildIfiMetrics(data->face);
+    size_t n = 0;
+    while (n < LF_FACESIZE && plf->lfFaceName[n] != 0) ++n;
+    data->ifi = BuildIfiMetrics(data->face, utf_ToUtf8Lenient(std::u16string_view(plf->lfFaceName, n)));
   }
   FT_Face face = data->face;
   const double upem = face->units_per_EM;
@@ -750,8 +828,8 @@ WINBASEAPI BOOL plat_GetGlyphHandles(FONTOBJ* pfo, const WCHAR* text, ULONG coun
     return FALSE;
   }
   if (font->data->face == nullptr) {
-    // A device font's glyph handles are the character codes, as its glyph set maps them.
-    for (ULONG i = 0; i < count; ++i) phg[i] = text[i];
+    // A device font's glyph handles are the ones its driver's glyph set gives the characters.
+    for (ULONG i = 0; i < count; ++i) phg[i] = DeviceHandle(*font->data, text[i]);
     return TRUE;
   }
   std::lock_guard<std::mutex> guard(g_ftLock);
@@ -825,12 +903,32 @@ WINBASEAPI FONTOBJ* plat_CreateDeviceFont(HDEV hdev, ULONG iFace, const LOGFONTW
   // A copy of the driver's record: the font does not depend on how long the driver keeps its own.
   const auto* bytes = reinterpret_cast<const BYTE*>(ifi);
   data->ifi.assign(bytes, bytes + ifi->cjThis);
-  const double upem = ifi->fwdUnitsPerEm;
+  // The face's characters and their glyph handles come from the driver's glyph set, as the system asks for it.
+  auto tree = eng_FunctionAs<PFN_DrvQueryFontTree>(plat_GetDriverFunction(driver, INDEX_DrvQueryFontTree));
+  if (tree != nullptr) {
+    ULONG_PTR treeId = 0;
+    plat_EnterDevice(hdev);
+    const auto* set = static_cast<const FD_GLYPHSET*>(tree(plat_GetDevicePdev(hdev), 0, iFace, QFT_GLYPHSET, &treeId));
+    const bool copied = CopyGlyphSet(set, data->deviceRuns);
+    plat_LeaveDevice(hdev);
+    if (!copied) data->deviceRuns.clear();
+  }
+  if (data->deviceRuns.empty()) {
+    // A face whose characters the driver does not name cannot be printed by the device: the system's face
+    // for the LOGFONT draws the text instead.
+    return plat_CreateFont(plf, dpiX, dpiY, pxfWorld);
+  }
+  const auto* copy = reinterpret_cast<const IFIMETRICS*>(data->ifi.data());
+  if (!FindDeviceHandle(*data, copy->wcDefaultChar, data->deviceDefault) &&
+      !FindDeviceHandle(*data, copy->wcBreakChar, data->deviceDefault)) {
+    data->deviceDefault = data->deviceRuns.front().handles.front();
+  }
+  const double upem = copy->fwdUnitsPerEm;
   double m[4] = {};
-  const double em = FontMatrix(*plf, upem, double(ifi->fwdWinAscender) + double(ifi->fwdWinDescender),
-                               ifi->fwdAveCharWidth, dpiY, false, pxfWorld, m);
-  const FLONG simulations = DeviceSimulations(*plf, *ifi);
-  EngFont* font = NewFont(data, m, em, dpiX, dpiY, ifi->fwdMaxCharInc);
+  const double em = FontMatrix(*plf, upem, double(copy->fwdWinAscender) + double(copy->fwdWinDescender),
+                               copy->fwdAveCharWidth, dpiY, false, pxfWorld, m);
+  const FLONG simulations = DeviceSimulations(*plf, *copy);
+  EngFont* font = NewFont(data, m, em, dpiX, dpiY, copy->fwdMaxCharInc);
   if (font == nullptr) return nullptr;
   FONTOBJ& o = font->obj;
   o.iFace = iFace;

@@ -1,8 +1,11 @@
 // The driver loader: a graphics driver loaded by file name, enabled through DrvEnableDriver and called through
 // its function table; devices (PDEVs) of a driver with their serialising locks; and the engine's small
 // services (memory, glyph sets, resources, printer output).
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -13,12 +16,16 @@
 #include "win/module.h"
 #include "win/resource.h"
 #include "win/spooler.h"
+#include "win/text.h"
 
 namespace {
 
 // Engine version handed to DrvEnableDriver: the driver interface of Windows 2000 and later.
 constexpr ULONG kEngineVersion = DDI_DRIVER_VERSION_NT5;
 constexpr ULONG kMaxGlyphSetChars = 0xFFFF;
+// The code page of a glyph set computed for code page 0: the Western one the printers' single-byte faces are
+// laid out in, whatever the system's own code page is.
+constexpr UINT kDeviceGlyphSetCodePage = 1252;
 
 std::mutex g_devicesLock;
 std::set<EngDevice*> g_devices;
@@ -205,25 +212,59 @@ WINBASEAPI void EngFreeMem(PVOID pv)
 
 WINBASEAPI FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars)
 {
-  (void)nCodePage;
   if (nFirstChar < 0 || cChars <= 0 || cChars > static_cast<INT>(kMaxGlyphSetChars) ||
       nFirstChar + cChars - 1 > static_cast<INT>(kMaxGlyphSetChars)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  // One run; its handle array follows the record so that one free releases both.
-  const ULONG size = static_cast<ULONG>(sizeof(FD_GLYPHSET) + static_cast<size_t>(cChars) * sizeof(HGLYPH));
-  auto* set = static_cast<FD_GLYPHSET*>(EngAllocMem(FL_ZERO_MEMORY, size, 0));
-  if (set == nullptr) return nullptr;
-  auto* handles = reinterpret_cast<HGLYPH*>(reinterpret_cast<BYTE*>(set) + sizeof(FD_GLYPHSET));
-  for (INT i = 0; i < cChars; ++i) handles[i] = static_cast<HGLYPH>(nFirstChar + i);
+  // Each code is read in the code page (a code above 0xFF as its lead and trail byte); its glyph handle is the
+  // code itself. A code that reads as no single character has no glyph, and of two codes that read as the same
+  // character the lower one keeps it.
+  const UINT codePage = nCodePage == 0 ? kDeviceGlyphSetCodePage : static_cast<UINT>(nCodePage);
+  std::map<WCHAR, HGLYPH> glyphs;
+  for (INT code = nFirstChar; code < nFirstChar + cChars; ++code) {
+    const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
+    const bool pair = code > 0xFF;
+    WCHAR wc[2] = {};
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, pair ? bytes : bytes + 1, pair ? 2 : 1, wc, 2) != 1) {
+      continue;
+    }
+    glyphs.emplace(wc[0], static_cast<HGLYPH>(code));
+  }
+  if (glyphs.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  ULONG runs = 0;
+  WCHAR previous = 0;
+  for (const auto& [wc, hg] : glyphs) {
+    if (runs == 0 || wc != previous + 1) ++runs;
+    previous = wc;
+  }
+  // The runs follow the record, then the handles, so that one free releases all.
+  const size_t runsAt = offsetof(FD_GLYPHSET, awcrun);
+  const size_t handlesAt = runsAt + std::max<size_t>(runs, 1) * sizeof(WCRUN);
+  const ULONG size = static_cast<ULONG>(handlesAt + glyphs.size() * sizeof(HGLYPH));
+  auto* bytes = static_cast<BYTE*>(EngAllocMem(FL_ZERO_MEMORY, size, 0));
+  if (bytes == nullptr) return nullptr;
+  auto* set = reinterpret_cast<FD_GLYPHSET*>(bytes);
+  auto* run = reinterpret_cast<WCRUN*>(bytes + runsAt);
+  auto* handles = reinterpret_cast<HGLYPH*>(bytes + handlesAt);
   set->cjThis = size;
-  set->flAccel = 0;
-  set->cGlyphsSupported = static_cast<ULONG>(cChars);
-  set->cRuns = 1;
-  set->awcrun[0].wcLow = static_cast<WCHAR>(nFirstChar);
-  set->awcrun[0].cGlyphs = static_cast<USHORT>(cChars);
-  set->awcrun[0].phg = handles;
+  set->flAccel = nFirstChar + cChars - 1 <= 0xFF ? GS_8BIT_HANDLES : GS_16BIT_HANDLES;
+  set->cGlyphsSupported = static_cast<ULONG>(glyphs.size());
+  set->cRuns = runs;
+  WCRUN* current = nullptr;
+  size_t at = 0;
+  for (const auto& [wc, hg] : glyphs) {
+    if (current == nullptr || wc != current->wcLow + current->cGlyphs) {
+      current = current == nullptr ? run : current + 1;
+      current->wcLow = wc;
+      current->phg = handles + at;
+    }
+    ++current->cGlyphs;
+    handles[at++] = hg;
+  }
   return set;
 }
 

@@ -352,8 +352,34 @@ FD_KERNINGPAIR* font_RecordKerning(DeviceFontRecord* record)
 UINT font_CodePageOfCharset(BYTE charset)
 {
   if (charset == kCharsetSymbol) return CP_SYMBOL;
-  if (charset == kCharsetShiftJis) return 932;
+  if (charset == kCharsetShiftJis) return kCodePageShiftJis;
+  // The printer's single-byte faces are laid out in the Western code page, whatever the system's is.
+  if (charset == kCharsetAnsi || charset == kCharsetDefault) return kCodePageWestern;
   return CP_ACP;
+}
+
+WCHAR font_FaceCharacter(BYTE charset, WCHAR wc)
+{
+  constexpr WCHAR kYen = 0x00A5;
+  constexpr WCHAR kNoBreakSpace = 0x00A0;
+  if (charset != kCharsetShiftJis) return wc;
+  if (wc == kYen) return u'\\';
+  if (wc == kNoBreakSpace) return u' ';
+  return wc;
+}
+
+int font_CharCode(BYTE charset, WCHAR wc, DWORD* code)
+{
+  if (code == nullptr) return 0;
+  const UINT cp = font_CodePageOfCharset(charset);
+  char bytes[2] = {};
+  BOOL usedDefault = FALSE;
+  const int n = cp == CP_SYMBOL ? WideCharToMultiByte(cp, 0, &wc, 1, bytes, 2, nullptr, nullptr)
+                                : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &wc, 1, bytes, 2, nullptr, &usedDefault);
+  if (n <= 0 || usedDefault) return 0;
+  *code = n == 1 ? static_cast<BYTE>(bytes[0])
+                 : (static_cast<DWORD>(static_cast<BYTE>(bytes[0])) << 8) | static_cast<BYTE>(bytes[1]);
+  return 1;
 }
 
 int font_CountDeviceFonts(ModelDatabase* model, ModelDatabase* linked, DWORD* offered, DWORD* all)

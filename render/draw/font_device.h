@@ -15,6 +15,7 @@ struct ModelRecord;
 
 // Charsets, pitches and families the fonts are sorted by.
 inline constexpr BYTE kCharsetAnsi = 0;
+inline constexpr BYTE kCharsetDefault = 1;
 inline constexpr BYTE kCharsetSymbol = 2;
 inline constexpr BYTE kCharsetShiftJis = 128;
 inline constexpr BYTE kCharsetHangul = 129;
@@ -110,5 +111,15 @@ WORD font_StyleSubstituteId(WORD id, FLONG fontType, const IFIMETRICS* ifi);
 // The style bits of a device face: italic (simulated or the face's) sets bit 3, bold adds 48, or sets bits 4-7
 // to 0xF when they are already 0xD or more.
 WORD font_StyleDeviceId(WORD id, FLONG fontType, const IFIMETRICS* ifi);
-// The code page of a charset: 932 for SHIFTJIS, CP_SYMBOL for SYMBOL, else the ANSI code page.
+// Code pages of the device faces' codes.
+inline constexpr UINT kCodePageShiftJis = 932;
+inline constexpr UINT kCodePageWestern = 1252;
+// The code page a face's codes are in: 932 for SHIFTJIS, CP_SYMBOL for SYMBOL, 1252 for ANSI and DEFAULT (the
+// printer's single-byte faces), else the ANSI code page.
 UINT font_CodePageOfCharset(BYTE charset);
+// The code of a character in a face of the charset, through its code page (one byte, or a lead byte and its
+// trail byte as one code); 0 when the code page has no code of its own for it (no best fit, no default).
+int font_CharCode(BYTE charset, WCHAR wc, DWORD* code);
+// The character a face of the charset prints for `wc`: a SHIFTJIS face prints the yen sign as its 0x5C (which is
+// its yen) and the no-break space as its space; every other character is itself.
+WCHAR font_FaceCharacter(BYTE charset, WCHAR wc);

@@ -20,10 +20,6 @@ constexpr LONG kTrueTypeAsGlyphs = 1;
 constexpr LONG kNoDeviceFonts = 1;
 constexpr WORD kIdSelectBit = 0x1;
 constexpr DWORD kRunMax = 32767;
-constexpr WCHAR kYen = 0x00A5;
-constexpr WCHAR kNoBreakSpace = 0x00A0;
-constexpr WORD kBackslashCode = 0x5C;
-constexpr WORD kSpaceCode = 0x20;
 constexpr WCHAR kPrivateLast = 0xEFFF;  // characters above it are cut to their low 12 bits
 constexpr WORD kPrivateMask = 0x0FFF;
 
@@ -67,15 +63,14 @@ int DrawLine(CommandContext* ctx, const GLYPHPOS* glyphs, const WORD* codes, DWO
 
 }  // namespace
 
-WORD txt_DeviceCode(BYTE charset, WCHAR wc)
+WORD txt_DeviceCode(BYTE charset, DWORD code, WCHAR wc)
 {
   if (charset == kCharsetShiftJis) {
-    if (wc == kYen) return kBackslashCode;
-    if (wc == kNoBreakSpace) return kSpaceCode;
-    return wc;
+    const WCHAR printed = font_FaceCharacter(charset, wc);
+    return printed != wc ? static_cast<WORD>(printed) : static_cast<WORD>(code);
   }
-  if (wc > kPrivateLast) return wc & kPrivateMask;
-  return wc;
+  if (code > kPrivateLast) return static_cast<WORD>(code & kPrivateMask);
+  return static_cast<WORD>(code);
 }
 
 int txt_PlanDeviceText(RenderPdev* pdev, FONTOBJ* font, DeviceTextPlan* plan)
@@ -123,14 +118,8 @@ int txt_CanUseDeviceFont(DeviceTextPlan* plan, WCHAR wc)
 {
   if (plan->deviceFont) return 1;
   if (!plan->hasRecord || plan->fontId == 0) return 0;
-  const UINT cp = font_CodePageOfCharset(plan->charset);
-  char bytes[2] = {};
-  BOOL usedDefault = FALSE;
-  const int n = cp == CP_SYMBOL ? WideCharToMultiByte(cp, 0, &wc, 1, bytes, 2, nullptr, nullptr)
-                                : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &wc, 1, bytes, 2, nullptr, &usedDefault);
-  if (n <= 0 || usedDefault) return 0;
-  const DWORD code = n == 1 ? static_cast<BYTE>(bytes[0])
-                            : (static_cast<DWORD>(static_cast<BYTE>(bytes[0])) << 8) | static_cast<BYTE>(bytes[1]);
+  DWORD code = 0;
+  if (!font_CharCode(plan->charset, wc, &code)) return 0;
   if (!plan->readerOpen) return 0;
   return font_GetCharWidth(&plan->reader, code) > 0 ? 1 : 0;
 }
@@ -140,10 +129,14 @@ int txt_DrawDeviceRun(CommandContext* ctx, const DeviceTextPlan& plan, FLONG acc
 {
   if (count == 0) return 0;
   if (ctx == nullptr || glyphs == nullptr || plan.fontId == 0) return -1;
+  // A device face's glyph handles are its codes (the engine took them from the face's glyph set); the glyphs
+  // of a substituted TrueType face are its own, so its characters are converted as the glyph test did.
   std::vector<WORD> codes(count);
   for (ULONG i = 0; i < count; ++i) {
     const WCHAR wc = text != nullptr ? text[i] : static_cast<WCHAR>(glyphs[i].hg & 0xFFFF);
-    codes[i] = txt_DeviceCode(plan.charset, wc);
+    DWORD code = glyphs[i].hg & 0xFFFF;
+    if (!plan.deviceFont && !font_CharCode(plan.charset, wc, &code)) code = wc;
+    codes[i] = txt_DeviceCode(plan.charset, code, wc);
   }
   if (pdl_SelectFont(ctx, plan.fontId | kIdSelectBit) != 0 || pdl_SetFontMatrix(ctx, plan.matrix) != 0) return -1;
   const bool oneLine = (accel & SO_HORIZONTAL) != 0 ||

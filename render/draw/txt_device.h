@@ -29,10 +29,11 @@ int txt_PlanDeviceText(RenderPdev* pdev, FONTOBJ* font, DeviceTextPlan* plan);
 // 1 when the glyph of Unicode character `wc` can be printed with the plan's face: its code in the face's code
 // page has a width above 0 (a device face keeps every glyph: the engine has no glyphs of it to fall back to).
 int txt_CanUseDeviceFont(DeviceTextPlan* plan, WCHAR wc);
-// The code sent for a character: U+00A5 and U+00A0 become 0x5C and 0x20 in a SHIFTJIS face; in any other face
-// a character above U+EFFF (the private-use symbols) is cut to its low 12 bits.
-WORD txt_DeviceCode(BYTE charset, WCHAR wc);
-// One run of device glyphs: DA, Db, then DC or DD (one DC per glyph when the glyphs are not on one line), in
+// The code sent for character `wc` whose code in the face is `code` (its glyph handle in a device face's glyph
+// set, or its conversion by font_CharCode): U+00A5 and U+00A0 become 0x5C and 0x20 in a SHIFTJIS face; in any
+// other face a code above 0xEFFF (a private-use symbol) is cut to its low 12 bits.
+WORD txt_DeviceCode(BYTE charset, DWORD code, WCHAR wc);
+// One run of device glyphs (codes by txt_DeviceCode): DA, Db, then DC or DD (one DC per glyph when the glyphs are not on one line), in
 // pieces of at most 32767 codes. 0, or -1 when a write fails.
 int txt_DrawDeviceRun(CommandContext* ctx, const DeviceTextPlan& plan, FLONG accel, const GLYPHPOS* glyphs,
                       const WCHAR* text, ULONG count);

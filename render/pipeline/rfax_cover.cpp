@@ -105,11 +105,15 @@ std::string ItemText(const CoverLayoutItem& item, const CoverTextDevice* device)
   size_t chars = 0;
   while (chars < COVER_ITEM_CHARS && item.text[chars] != 0) ++chars;
   if (chars == 0) return {};
+  // The characters as the face prints them, as the text path sends them (a Shift-JIS face's yen is its 0x5C).
+  const BYTE charset = codePage == kCodePageShiftJis ? kCharsetShiftJis : kCharsetAnsi;
+  std::u16string printed(item.text, chars);
+  for (char16_t& c : printed) c = font_FaceCharacter(charset, c);
   const int wide = static_cast<int>(chars);
-  const int n = WideCharToMultiByte(codePage, 0, item.text, wide, nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(codePage, 0, printed.data(), wide, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<size_t>(n), '\0');
-  if (WideCharToMultiByte(codePage, 0, item.text, wide, out.data(), n, nullptr, nullptr) != n) return {};
+  if (WideCharToMultiByte(codePage, 0, printed.data(), wide, out.data(), n, nullptr, nullptr) != n) return {};
   return out;
 }
 

@@ -205,14 +205,25 @@ TEST(EngineSurface, TransfersOnEngineBitmaps)
 
 TEST(EngineServices, GlyphSetAndResources)
 {
+  // Code page 0 gives the Western set of the single-byte faces: each character's handle is its 1252 byte.
   FD_GLYPHSET* set = EngComputeGlyphSet(0, 0, 256);
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->cGlyphsSupported, 256u);
-  EXPECT_EQ(set->cRuns, 1u);
   EXPECT_EQ(set->awcrun[0].wcLow, 0);
-  EXPECT_EQ(set->awcrun[0].cGlyphs, 256);
-  EXPECT_EQ(set->awcrun[0].phg[65], 65u);
-  EXPECT_EQ(set->cjThis, sizeof(FD_GLYPHSET) + 256 * sizeof(HGLYPH));
+  const auto handle = [&](WCHAR c) -> LONG {
+    for (ULONG r = 0; r < set->cRuns; ++r) {
+      const WCRUN& run = set->awcrun[r];
+      if (c >= run.wcLow && c < run.wcLow + run.cGlyphs) return static_cast<LONG>(run.phg[c - run.wcLow]);
+    }
+    return -1;
+  };
+  struct Case {
+    WCHAR c;
+    LONG hg;
+  };
+  const Case cases[] = {{u'A', 0x41}, {0x00E9, 0xE9}, {0x20AC, 0x80}, {0x201C, 0x93}, {0x201D, 0x94}, {0xFF21, -1}};
+  for (const Case& c : cases) EXPECT_EQ(handle(c.c), c.hg) << std::hex << static_cast<unsigned>(c.c);
+  for (ULONG r = 1; r < set->cRuns; ++r) EXPECT_GT(set->awcrun[r].wcLow, set->awcrun[r - 1].wcLow);  // in order
   EngFreeMem(set);
   EXPECT_EQ(EngComputeGlyphSet(0, 0, 0), nullptr);
   EXPECT_EQ(EngComputeGlyphSet(0, 0xFF00, 0x200), nullptr);

@@ -213,8 +213,11 @@ TEST_F(StandinDriver, DeviceFontsComeFromTheDriver)
 {
   LOGFONTW lf{};
   lf.lfHeight = -50;
+  TakeLog();
   FONTOBJ* font = plat_CreateDeviceFont(hdev_, 1, &lf, 600, 600, nullptr);
   ASSERT_NE(font, nullptr);
+  // The face, then its glyph set (QFT_GLYPHSET), as the system asks for them.
+  EXPECT_EQ(TakeLog(), "DrvQueryFont 1\nDrvQueryFontTree 1 3\n");
   EXPECT_EQ(font->iFace, 1u);
   EXPECT_EQ(font->flFontType, FO_TYPE_DEVICE);
   EXPECT_EQ(font->cxMax, 30u);  // 600 of 1000 units at 50 pixels an em
@@ -226,15 +229,32 @@ TEST_F(StandinDriver, DeviceFontsComeFromTheDriver)
   HGLYPH hg = 'A';
   void* glyph = nullptr;
   EXPECT_EQ(FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, &glyph), 0u);  // the device draws its own
-  TakeLog();
-  const char16_t text[] = u"AB";
-  STROBJ* str = plat_CreateString(font, text, 2, POINTL{7, 9}, nullptr, 0);
-  ASSERT_NE(str, nullptr);
-  EXPECT_EQ(str->pgp[0].hg, static_cast<HGLYPH>('A'));
-  EXPECT_EQ(str->pgp[0].pgdf, nullptr);
-  EXPECT_EQ(str->pgp[1].ptl.x, 17);
-  EXPECT_EQ(TakeLog(), "DrvQueryAdvanceWidths mode 0 count 2 face 1\n");
-  plat_DeleteString(str);
+  // The glyph handles are the driver's glyph set's: the codes of the face, measured by those codes; a
+  // character the set lacks takes the face's default character.
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::vector<HGLYPH> handles;
+    std::vector<LONG> x;
+  };
+  const Case cases[] = {
+      {"ASCII as its bytes", u"AB", {'A', 'B'}, {7, 17}},
+      {"kanji as their Shift-JIS codes, full width", u"\u65E5\u672C!", {0x93FA, 0x967B, '!'}, {7, 27, 47}},
+      {"a character the set lacks", u"\uFF21A", {'?', 'A'}, {7, 17}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TakeLog();
+    STROBJ* str = plat_CreateString(font, c.text.data(), static_cast<ULONG>(c.text.size()), POINTL{7, 9}, nullptr, 0);
+    ASSERT_NE(str, nullptr);
+    for (size_t i = 0; i < c.handles.size(); ++i) {
+      EXPECT_EQ(str->pgp[i].hg, c.handles[i]) << i;
+      EXPECT_EQ(str->pgp[i].ptl.x, c.x[i]) << i;
+      EXPECT_EQ(str->pgp[i].pgdf, nullptr);
+    }
+    EXPECT_EQ(TakeLog(), "DrvQueryAdvanceWidths mode 0 count " + std::to_string(c.text.size()) + " face 1\n");
+    plat_DeleteString(str);
+  }
   plat_DeleteFont(font);
   EXPECT_EQ(plat_CreateDeviceFont(hdev_, 2, &lf, 600, 600, nullptr), nullptr);
 }

@@ -378,6 +378,33 @@ TEST(EngineString, LayoutFromTheAdvances)
   plat_DeleteString(placed);
 }
 
+// The family a driver reads in jWinPitchAndFamily is the one the system's font configuration gives the requested
+// name, whichever face stands in for it: Times New Roman is a serif face even where a differently named face
+// draws it.
+TEST(EngineFont, FamilyClassOfTheRequestedFace)
+{
+  struct Case {
+    const char16_t* name;
+    BYTE family;
+  };
+  constexpr BYTE kRoman = 0x10, kSwiss = 0x20, kModern = 0x30;
+  const Case cases[] = {
+      {u"Times New Roman", kRoman}, {u"Serif", kRoman},        {u"DejaVu Serif", kRoman},
+      {u"Arial", kSwiss},           {u"DejaVu Sans", kSwiss},  {u"Courier New", kModern},
+  };
+  for (const Case& c : cases) {
+    const std::u16string name(c.name);
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    LOGFONTW lf{};
+    lf.lfHeight = -50;
+    name.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    FONTOBJ* fo = plat_CreateFont(&lf, 600, 600, nullptr);
+    ASSERT_NE(fo, nullptr);
+    EXPECT_EQ(FONTOBJ_pifi(fo)->jWinPitchAndFamily & 0xF0, c.family);
+    plat_DeleteFont(fo);
+  }
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -127,6 +127,7 @@ TEST_F(ScriptTest, SampleDocumentMatchesItsGoldenCalls)
                            "DrvStrokePath x1000",  // and the stroked half
                            "DrvSendPage x1", "DrvStartPage x1",
                            "DrvStretchBlt x1",     // page 3: the photo
+                           "DrvTextOut x1",        // and the Japanese line below it
                        }));
 }
 

@@ -455,6 +455,7 @@ MIREL_EXPORT IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFac
     ifi.fwdWinDescender = 200;
     ifi.fwdAveCharWidth = 500;
     ifi.fwdMaxCharInc = 600;
+    ifi.wcDefaultChar = u'?';
     return ifi;
   }();
   return iFace == 1 ? &face : nullptr;
@@ -463,7 +464,29 @@ MIREL_EXPORT IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFac
 MIREL_EXPORT PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid)
 {
   Log("DrvQueryFontTree %u %u", iFace, iMode);
-  return nullptr;
+  // The face's glyph set: ASCII as its bytes, and two kanji as their Shift-JIS codes.
+  struct Set {
+    FD_GLYPHSET head;
+    WCRUN more[2];
+    HGLYPH ascii[95];
+    HGLYPH sun, book;
+  };
+  static Set set = [] {
+    Set s{};
+    for (HGLYPH i = 0; i < 95; ++i) s.ascii[i] = 0x20 + i;
+    s.sun = 0x93FA;   // U+65E5
+    s.book = 0x967B;  // U+672C
+    s.head.cjThis = sizeof s;
+    s.head.flAccel = GS_16BIT_HANDLES;
+    s.head.cGlyphsSupported = 97;
+    s.head.cRuns = 3;
+    s.head.awcrun[0] = {0x20, 95, s.ascii};
+    s.more[0] = {0x65E5, 1, &s.sun};
+    s.more[1] = {0x672C, 1, &s.book};
+    return s;
+  }();
+  static_assert(offsetof(Set, more) == offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN));
+  return iFace == 1 && iMode == QFT_GLYPHSET ? &set.head : nullptr;
 }
 
 MIREL_EXPORT LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv,
@@ -477,9 +500,9 @@ MIREL_EXPORT BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode
                                         ULONG cGlyphs)
 {
   Log("DrvQueryAdvanceWidths mode %u count %u face %u", iMode, cGlyphs, pfo->iFace);
-  // Every code 10 pixels wide, in 28.4.
+  // Single-byte codes 10 pixels wide, double-byte ones 20, in 28.4.
   auto* widths = static_cast<USHORT*>(pvWidths);
-  for (ULONG i = 0; i < cGlyphs; ++i) widths[i] = 160;
+  for (ULONG i = 0; i < cGlyphs; ++i) widths[i] = phg[i] > 0xFF ? 320 : 160;
   return TRUE;
 }
 

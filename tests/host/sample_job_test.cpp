@@ -181,7 +181,10 @@ TEST_F(SampleJob, PhotoCoversItsRectangle)
   const int inside = (right - left - 2) * (bottom - top - 2);
   EXPECT_EQ(p.NotWhite(left + 1, top + 1, right - 1, bottom - 1), inside);
   EXPECT_EQ(p.NotWhite(0, 0, kLetterWidth, top - 1), 0) << "above";
-  EXPECT_EQ(p.NotWhite(0, bottom + 1, kLetterWidth, kLetterHeight), 0) << "below";
+  // Below it only the Japanese line: 14 points of the device's Gothic face on the baseline at 760 pt.
+  EXPECT_EQ(p.NotWhite(0, bottom + 1, kLetterWidth, Px(760 - 14)), 0) << "below";
+  EXPECT_GT(p.Count(left, Px(760 - 12), left + Px(14 * 8), Px(760), Dark), 300) << "the Japanese line";
+  EXPECT_EQ(p.NotWhite(0, Px(760 + 4), kLetterWidth, kLetterHeight), 0) << "below the Japanese line";
   EXPECT_EQ(p.NotWhite(0, 0, left - 1, kLetterHeight), 0) << "left";
   EXPECT_EQ(p.NotWhite(right + 1, 0, kLetterWidth, kLetterHeight), 0) << "right";
   const int width = right - left, height = bottom - top;

@@ -29,13 +29,15 @@ TEST_F(TextHost, BoldAndItalicResidentFacesAreSelectedByTheirStyledIds)
       {"font \"Mirel Serif\" 12 bold", "DA font=561"},         // 0x231
       {"font \"Mirel Mono\" 12 italic", "DA font=777"},        // 0x309
       {"font \"Mirel Mono\" 12 bold italic", "DA font=825"},  // 0x339
+      // A TrueType serif face substituted by the serif device face (device fonts substituted, setting 17 = 3).
+      {"font \"Times New Roman\" 12", "DA font=513"},
   };
   std::string script = "align left baseline\nbkmode transparent\n";
   int y = 100;
   for (const Case& c : cases) script += std::string(c.line) + "\ntext 72 " + std::to_string(y += 30) + " \"Styled\"\n";
   const std::string path = dir_ + "/styles.script";
   std::ofstream(path) << script;
-  const Outcome run = Run("styles", Args("styles", {"--script", path}));
+  const Outcome run = Run("styles", Args("styles", {"--script", path, "--set", "17=3"}));
   ASSERT_EQ(run.Exit(), 0) << run.err;
   const std::vector<std::string> selected = Operators(run.out, "DA");
   ASSERT_EQ(selected.size(), std::size(cases)) << run.out;
@@ -47,6 +49,8 @@ TEST_F(TextHost, BoldAndItalicResidentFacesAreSelectedByTheirStyledIds)
 
 // White text on a navy background box: in a downloaded face and in a resident one. The box is the text's
 // background (its advance run, ascent to descent), filled before the glyphs; transparent text has none.
+// Below them a line of Japanese in the resident Japanese face goes in its Shift-JIS codes, each character a
+// full em apart, and the page shows every character in its own cell.
 TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
 {
   struct Case {
@@ -60,7 +64,9 @@ TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
     const std::string path = dir_ + "/" + tag + ".script";
     std::ofstream(path) << "textcolor 255 255 255\nbkcolor 0 0 128\nbkmode " << c.mode
                         << "\nalign left baseline\nfont \"Sans\" 12\ntext 72 100 \"White on navy\"\n"
-                           "font \"Mirel Sans\" 12\ntext 72 200 \"White on navy\"\n";
+                           "font \"Mirel Sans\" 12\ntext 72 200 \"White on navy\"\n"
+                           "bkmode transparent\ntextcolor 0 0 0\nfont \"Mirel Gothic\" 20\n"
+                           "text 72 300 \"日本語のテキスト\"\n";
     const Outcome run = Run(tag, Args(tag, {"--script", path}));
     ASSERT_EQ(run.Exit(), 0) << run.err;
     const std::vector<std::string> fills = Operators(run.out, "AM");
@@ -78,6 +84,20 @@ TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
         }
       }
       EXPECT_EQ(navy > 300, c.box) << "line at " << baseline << ": " << navy << " navy pixels";
+    }
+
+    // 日本語のテキスト in code page 932, one DC with one step: 20 points at 600 dpi is 167 pixels an em.
+    const std::vector<std::string> runs = Operators(run.out, "DC");
+    ASSERT_FALSE(runs.empty()) << run.out;
+    EXPECT_NE(runs.back().find("advance=167 "), std::string::npos) << runs.back();
+    EXPECT_NE(runs.back().find("codes=93FA,967B,8CEA,82CC,8365,834C,8358,8367"), std::string::npos) << runs.back();
+    // Each of the eight 20-point cells from 72 points across has ink of its own character.
+    for (int cell = 0; cell < 8; ++cell) {
+      int ink = 0;
+      for (int y = 300 - 17; y < 300; ++y) {
+        for (int x = 72 + 20 * cell + 1; x < 72 + 20 * cell + 19; ++x) ink += page.At(x, y)[0] < 128 ? 1 : 0;
+      }
+      EXPECT_GT(ink, 15) << "character " << cell + 1;
     }
   }
 }

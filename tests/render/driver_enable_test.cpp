@@ -116,9 +116,9 @@ TEST_F(DriverEnable, SharedGlyphSetHoldsTheCodes0To255)
   const FD_GLYPHSET* set = font_GetSharedGlyphSet();
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->cGlyphsSupported, 256u);
-  ASSERT_EQ(set->cRuns, 1u);
+  ASSERT_GE(set->cRuns, 1u);
   EXPECT_EQ(set->awcrun[0].wcLow, 0);
-  EXPECT_EQ(set->awcrun[0].cGlyphs, 256);
+  EXPECT_EQ(set->awcrun[0].phg['A'], static_cast<HGLYPH>('A'));
 }
 
 // A second enable hands out the same table and keeps the locks and the glyph set of the first; each

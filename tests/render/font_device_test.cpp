@@ -590,32 +590,71 @@ TEST(DeviceRuns, RunsOfCodesByTheirSteps)
 
 TEST(DeviceRuns, CodesByCharset)
 {
+  // `code` is the character's code in the face (its glyph handle, or its conversion); `sent` what DC carries.
   struct Case {
     const char* name;
     BYTE charset;
+    DWORD code;
     WCHAR wc;
-    WORD code;
+    WORD sent;
   };
   const Case cases[] = {
-      {"yen in a SHIFTJIS face", kCharsetShiftJis, 0x00A5, 0x5C},
-      {"no-break space in a SHIFTJIS face", kCharsetShiftJis, 0x00A0, 0x20},
-      {"yen elsewhere", kCharsetAnsi, 0x00A5, 0xA5},
-      {"a private symbol in a SYMBOL face", kCharsetSymbol, 0xF041, 0x041},
-      {"a private character in another face", kCharsetAnsi, 0xF041, 0x041},
-      {"past the symbols", kCharsetSymbol, 0xF141, 0x141},
-      {"the last character kept", kCharsetAnsi, 0xEFFF, 0xEFFF},
-      {"a full-width form outside SHIFTJIS", kCharsetGb2312, 0xFF21, 0xF21},
-      {"a full-width form in a SHIFTJIS face", kCharsetShiftJis, 0xFF21, 0xFF21},
+      {"yen in a SHIFTJIS face", kCharsetShiftJis, 0xA5, 0x00A5, 0x5C},
+      {"no-break space in a SHIFTJIS face", kCharsetShiftJis, 0xA0, 0x00A0, 0x20},
+      {"yen elsewhere", kCharsetAnsi, 0xA5, 0x00A5, 0xA5},
+      {"a private symbol in a SYMBOL face", kCharsetSymbol, 0xF041, 0xF041, 0x041},
+      {"a private character in another face", kCharsetAnsi, 0xF041, 0xF041, 0x041},
+      {"past the symbols", kCharsetSymbol, 0xF141, 0xF141, 0x141},
+      {"the last code kept", kCharsetAnsi, 0xEFFF, 0xEFFF, 0xEFFF},
+      {"a full-width form outside SHIFTJIS", kCharsetGb2312, 0xFF21, 0xFF21, 0xF21},
+      {"a full-width form in a SHIFTJIS face", kCharsetShiftJis, 0x8260, 0xFF21, 0x8260},
+      {"a kanji in a SHIFTJIS face", kCharsetShiftJis, 0x93FA, 0x65E5, 0x93FA},
+      {"a user-defined code in a SHIFTJIS face", kCharsetShiftJis, 0xF040, 0xE000, 0xF040},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(txt_DeviceCode(c.charset, c.wc), c.code);
+    EXPECT_EQ(txt_DeviceCode(c.charset, c.code, c.wc), c.sent);
   }
   CommandFixture f;
-  const std::vector<GLYPHPOS> one = At({{0, 0}});
+  std::vector<GLYPHPOS> one = At({{0, 0}});
   const WCHAR yen = 0x00A5;
   ASSERT_EQ(txt_DrawDeviceRun(f.get(), Plan(kCharsetShiftJis), 0, one.data(), &yen, 1), 0);
   EXPECT_NE(f.Take().back().find("codes=005C"), std::string::npos);
+}
+
+// What a run sends: a device face's glyph handles (its own codes), a substituted TrueType face's characters
+// converted to the face's code page; both the same codes for the same text.
+TEST(DeviceRuns, CodesFromHandlesOrConversion)
+{
+  struct Case {
+    const char* name;
+    BYTE charset;
+    BOOL deviceFont;
+    std::vector<HGLYPH> handles;
+    std::u16string text;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {"Shift-JIS face, handles from its glyph set", kCharsetShiftJis, TRUE, {0x93FA, 0x967B, 0x8CEA},
+       u"\u65E5\u672C\u8A9E", "codes=93FA,967B,8CEA"},
+      {"Shift-JIS substitute, converted through 932", kCharsetShiftJis, FALSE, {7, 8, 9},
+       u"\u65E5\u672C\u8A9E", "codes=93FA,967B,8CEA"},
+      {"Western face, handles are 1252 bytes", kCharsetAnsi, TRUE, {0x93, 0x94, 0x80}, u"\u201C\u201D\u20AC",
+       "codes=0093,0094,0080"},
+      {"Western substitute, converted through 1252", kCharsetAnsi, FALSE, {7, 8, 9}, u"\u201C\u201D\u20AC",
+       "codes=0093,0094,0080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceTextPlan plan = Plan(c.charset);
+    plan.deviceFont = c.deviceFont;
+    std::vector<GLYPHPOS> glyphs = At({{0, 0}, {10, 0}, {20, 0}});
+    for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i].hg = c.handles[i];
+    CommandFixture f;
+    ASSERT_EQ(txt_DrawDeviceRun(f.get(), plan, 0, glyphs.data(), c.text.data(), 3), 0);
+    const std::string line = f.Take().back();
+    EXPECT_NE(line.find(c.codes), std::string::npos) << line;
+  }
 }
 
 TEST(DeviceRuns, DoubleByteCodesUnderCodePage932)

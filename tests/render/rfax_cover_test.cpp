@@ -192,16 +192,17 @@ TEST(FaxCoverBytes, DoubleByteCharactersTakeOneAdvance)
 }
 
 // The labels reach the device in its font's code page whatever the system's is: under code page 1252 a
-// Shift-JIS device font gets the label's own double-byte codes, never "?".
+// Shift-JIS device font gets the label's own double-byte codes, never "?", and a yen sign as the face's 0x5C,
+// as the text path sends it.
 TEST(FaxCoverBytes, LabelsTakeTheCodePageOfTheDeviceFont)
 {
   const UINT was = GetACP();
   ASSERT_TRUE(plat_SetACP(1252));
-  const CoverLayoutItem item[] = {Item(0, 0, 100, 1, u"\u5B9B\u5148")};  // "addressee"
+  const CoverLayoutItem item[] = {Item(0, 0, 100, 1, u"\u5B9B\u5148\u00A5")};  // "addressee", yen
   CoverTextDevice device = Device();
   device.codePages[0] = 932;
   device.codePages[1] = 932;
-  device.width = [](void*, WORD, DWORD code) -> LONG { return code == 0x88B6 || code == 0x90E6 ? 1000 : -1; };
+  device.width = [](void*, WORD, DWORD code) -> LONG { return code == 0x88B6 || code == 0x90E6 ? 1000 : code == 0x5C ? 500 : -1; };
   Recorder r;
   const LONG length = rfax_BuildCoverText(item, 1, &device, &r.writer);
   const DWORD size = rfax_CoverTextSize(item, 1, &device);
@@ -209,9 +210,9 @@ TEST(FaxCoverBytes, LabelsTakeTheCodePageOfTheDeviceFont)
   ASSERT_EQ(length, static_cast<LONG>(r.bytes.size()));
   EXPECT_GE(size, r.bytes.size()) << "the fragment's room is counted in the same code page";
   const size_t dd = 19 + 4 + 26;
-  EXPECT_EQ(U16(r.bytes, dd + 11), 2u);
-  EXPECT_EQ(U16(r.bytes, dd + 21), 4u);
-  EXPECT_EQ(r.Text().substr(dd + 23), "\x88\xB6\x90\xE6");
+  EXPECT_EQ(U16(r.bytes, dd + 11), 3u);
+  EXPECT_EQ(U16(r.bytes, dd + 25), 5u);
+  EXPECT_EQ(r.Text().substr(dd + 27), "\x88\xB6\x90\xE6\x5C");
 }
 
 // The form file goes into the job unchanged however its size falls on the 16 KB pieces and 512-byte reads; a

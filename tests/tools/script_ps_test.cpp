@@ -46,12 +46,14 @@ TEST(ScriptPs, SampleDocumentKeepsPagesFontsShapesAndPhoto)
   EXPECT_NE(ps.find("%%Pages: 3\n"), std::string::npos);
   EXPECT_NE(ps.find("<< /PageSize [612 792] >> setpagedevice"), std::string::npos);
 
-  // One face, found in its TrueType file, at 10 points with the flipped page turned back.
-  ASSERT_EQ(r.fonts.size(), 1u);
+  // The Japanese line under the photo is left out, and said so.
+  EXPECT_EQ(r.omitted, (std::vector<std::string>{"line 99: text other than printable ASCII is left out"}));
+  // The text face, found in its TrueType file, at 10 points with the flipped page turned back.
+  ASSERT_GE(r.fonts.size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(r.fonts[0].file)) << r.fonts[0].file;
   EXPECT_EQ(std::filesystem::path(r.fonts[0].file).extension(), ".ttf");
   EXPECT_EQ(Count(ps, "/" + r.fonts[0].postscriptName + " findfont [10 0 0 -10 0 0] makefont setfont\n"), 1u);
-  EXPECT_EQ(sps_FontMap(r.fonts), "/" + r.fonts[0].postscriptName + " (" + r.fonts[0].file + ") ;\n");
+  EXPECT_EQ(sps_FontMap(r.fonts).rfind("/" + r.fonts[0].postscriptName + " (" + r.fonts[0].file + ") ;\n", 0), 0u);
   EXPECT_EQ(Count(ps, " T\n"), 70u);
   EXPECT_NE(ps.find("(Into the colour turns each trailer first of job paper turns.) 56 60 T\n"), std::string::npos);
   EXPECT_NE(ps.find(") 56 784.5 T\n"), std::string::npos);
@@ -139,7 +141,6 @@ TEST(ScriptPs, ScriptsItCannotConvertNameTheLine)
       {"unknown command", "font \"Sans\" 10\nbezier 1 2 3 4 5 6 7 8\n", "line 2: \"bezier\" is not converted"},
       {"text before a font", "text 1 2 \"x\"\n", "line 1: text before a font is chosen"},
       {"opaque text boxes", "bkmode opaque\n", "line 1: \"opaque\" is not known here"},
-      {"text past ASCII", "font \"Sans\" 10\ntext 1 2 \"caf\xC3\xA9\"\n", "line 2: text other than printable ASCII"},
       {"hatched brush", "brush hatch 2 0 0 0\n", "line 1: \"hatch\" is not known here"},
       {"restore without save", "restore\n", "line 1: restore without a save"},
       {"open quote", "text 1 2 \"x\n", "line 1: a quoted text is not closed"},

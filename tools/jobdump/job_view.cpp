@@ -95,6 +95,14 @@ char32_t FromAnsi(std::uint32_t code) {
   return code;
 }
 
+// The printer's resident faces whose codes are Shift-JIS, by their number (the font id above its style bits).
+constexpr int kShiftJisFaces[] = {4};  // Mirel Gothic
+
+bool IsShiftJisFace(int id) {
+  const int face = id >> 8;
+  return std::find(std::begin(kShiftJisFaces), std::end(kShiftJisFaces), face) != std::end(kShiftJisFaces);
+}
+
 // A Shift-JIS code (one byte, or a lead byte and its trail byte) as Unicode; 0 when it names no character.
 char32_t FromShiftJis(std::uint32_t code) {
   iconv_t cd = iconv_open("UTF-32LE", "CP932");
@@ -694,8 +702,8 @@ class Viewer {
     const int id = fontId_;
     const int style = (((id >> 4) & 3) == 3 ? 1 : 0) | ((id & 8) != 0 ? 2 : 0);
     const auto& codes = Values("codes");
-    // A run holding double-byte codes is a Shift-JIS text (a Japanese device font), drawn with a Japanese face.
-    const bool shiftJis = std::any_of(codes.begin(), codes.end(), [](double c) { return c > 0xFF; });
+    // The face decides how its codes read: Shift-JIS in a Japanese face, Windows-1252 bytes in the others.
+    const bool shiftJis = IsShiftJisFace(id);
     FT_Face face = fonts_.Face(style | (shiftJis ? Fonts::kJapanese : 0));
     if (face == nullptr) return Note("device font (no free face found)");
     double em = std::hypot(fontMatrix_[2], fontMatrix_[3]);

@@ -79,6 +79,7 @@ class Converter {
     int number = 0;
     while (std::getline(in, line)) {
       ++number;
+      line_ = number;
       in_ = ScriptReader{};
       if (!script_Tokenize(line, in_.tokens, in_.error) || (!in_.tokens.empty() && !Command(false))) {
         result_.error = "line " + std::to_string(number) + ": " + in_.error;
@@ -304,7 +305,10 @@ class Converter {
     std::string literal = "(";
     for (const char c : text) {
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-        return in_.Fail("text other than printable ASCII is not converted");
+        // The program shows text in the fonts' standard encoding only: other text is left out, and said so.
+        result_.omitted.push_back("line " + std::to_string(line_) + ": text other than printable ASCII is left out");
+        out_ << "% " << result_.omitted.back() << '\n';
+        return true;
       }
       if (c == '(' || c == ')' || c == '\\') literal += '\\';
       literal += c;
@@ -387,6 +391,7 @@ class Converter {
   ScriptPsResult& result_;
   std::ostringstream out_;
   ScriptReader in_;
+  int line_ = 0;  // of the script, from 1
   DrawState state_;
   std::vector<DrawState> saved_;
   PageState page_;

@@ -23,6 +23,7 @@ struct ScriptPsResult {
   std::vector<ScriptPsFont> fonts;  // each once
   int pages = 0;
   std::string error;                // "line N: why" when the script cannot be converted
+  std::vector<std::string> omitted; // "line N: why" of each text left out (one the program cannot show)
 };
 
 // Converts the script's text; false with result.error set at the first line that cannot be read or has no

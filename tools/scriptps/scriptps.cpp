@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "scriptps: %s: %s\n", script.c_str(), result.error.c_str());
     return 1;
   }
+  for (const std::string& left : result.omitted) std::fprintf(stderr, "scriptps: %s: %s\n", script.c_str(), left.c_str());
   if (!WriteFile(program, result.program) || (!fontMap.empty() && !WriteFile(fontMap, sps_FontMap(result.fonts)))) {
     std::fprintf(stderr, "scriptps: cannot write the program or its font map\n");
     return 2;
