@@ -297,26 +297,12 @@ struct ListState : CtlState {
   bool redraw = true;
 };
 
-// A list box with WS_VSCROLL keeps its vertical bar at the right inside its border (the layer's windows have no
-// non-client area): the bar's record (SB_VERT) has the items as its range, the whole rows shown as its page and
-// the top item as its position.
-bool HasBar(HWND list) { return (ctl_Style(list) & WS_VSCROLL) != 0; }
-
-RECT BarRect(HWND list) {
+// The list's part of the client area inside its border, the bar's column included.
+RECT Inner(HWND list) {
   RECT r{};
   GetClientRect(list, &r);
   const int inset = Inset(list);
   InflateRect(&r, -inset, -inset);
-  r.left = std::max(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL));
-  return r;
-}
-
-RECT ListArea(HWND list) {
-  RECT r{};
-  GetClientRect(list, &r);
-  const int inset = Inset(list);
-  InflateRect(&r, -inset, -inset);
-  if (HasBar(list)) r.right = BarRect(list).left;
   return r;
 }
 
@@ -331,8 +317,31 @@ int LastTop(const ListCore& c, const RECT& area) {
   return std::min(top, std::max(0, c.Count() - 1));
 }
 
+// A list box with WS_VSCROLL shows its vertical bar at the right inside its border (the layer's windows have no
+// non-client area) while it has more items than whole rows, or always with LBS_DISABLENOSCROLL: the bar's record
+// (SB_VERT) has the items as its range, the whole rows shown as its page and the top item as its position.
+bool HasBar(HWND list) {
+  const DWORD style = ctl_Style(list);
+  if (!(style & WS_VSCROLL)) return false;
+  if (style & LBS_DISABLENOSCROLL) return true;
+  auto s = ctl_Get<ListState>(list);
+  return s && LastTop(s->core, Inner(list)) > 0;
+}
+
+RECT BarRect(HWND list) {
+  RECT r = Inner(list);
+  r.left = std::max(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL));
+  return r;
+}
+
+RECT ListArea(HWND list) {
+  RECT r = Inner(list);
+  if (HasBar(list)) r.right = BarRect(list).left;
+  return r;
+}
+
 void SyncBar(HWND list, const ListCore& c) {
-  if (!HasBar(list)) return;
+  if (!(ctl_Style(list) & WS_VSCROLL)) return;
   SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, std::max(0, c.Count() - 1),
                   static_cast<UINT>(std::max(1, c.Visible(ListArea(list)))), c.top, 0};
   SetScrollInfo(list, SB_VERT, &info, FALSE);

@@ -238,7 +238,7 @@ TEST_F(Lists, OwnerDrawnListsMeasureSortByTheOwnerAndDrawEachItem) {
   EXPECT_EQ(SendMessageW(variable, LB_SETITEMHEIGHT, 0, 300), LB_ERR) << "above 255";
 }
 
-// A list box with WS_VSCROLL and more items than rows draws its bar at the right and scrolls by the bar's
+// A list box with WS_VSCROLL and more items than whole rows draws its bar at the right and scrolls by the bar's
 // arrows and channel, the wheel, WM_VSCROLL and LB_SETTOPINDEX, never past its last whole page; its bar's record
 // follows the top item.
 TEST_F(Lists, LongListsScrollByTheirBarTheWheelAndTheirMessages) {
@@ -301,6 +301,14 @@ TEST_F(Lists, LongListsScrollByTheirBarTheWheelAndTheirMessages) {
   // A click on the first row shown selects the item scrolled there.
   click(5, 2);
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), last);
+
+  // A list whose items all fit shows no bar unless LBS_DISABLENOSCROLL keeps it.
+  for (const DWORD keep : {0u, static_cast<unsigned>(LBS_DISABLENOSCROLL)}) {
+    HWND shortList = Make(u"LISTBOX", WS_VSCROLL | keep, u"", 120, 100);
+    Add(shortList, u"one");
+    SendMessageW(shortList, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.right, keep != 0 ? bar : client.right) << keep;
+  }
 }
 
 TEST_F(Lists, TabStopsPlaceColumnsAndSelectedItemsShowTheHighlight) {
