@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "engine_internal.h"
 #include "win/error.h"
@@ -23,7 +25,9 @@ RECTL Normalised(const RECTL& r)
 
 // Bands: the distinct y edges cut the plane into strips; in each strip the x intervals of the rectangles
 // that cover it are merged. Strips of equal intervals that touch are joined, so that a region has one form.
-std::vector<RECTL> MakeBands(const std::vector<RECTL>& rects)
+// The strips are swept from the top with the rectangles that cover the current one, so that a region of many
+// rows (a clip path's) costs its size, not its square.
+std::vector<RECTL> MakeBands(std::vector<RECTL> rects)
 {
   std::vector<LONG> ys;
   for (const RECTL& r : rects) {
@@ -32,17 +36,20 @@ std::vector<RECTL> MakeBands(const std::vector<RECTL>& rects)
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::sort(rects.begin(), rects.end(), [](const RECTL& a, const RECTL& b) { return a.top < b.top; });
 
   std::vector<RECTL> bands;
   std::vector<std::pair<LONG, LONG>> previous;
+  std::vector<RECTL> active;
+  size_t entering = 0;
   size_t previousStart = 0;
   for (size_t k = 0; k + 1 < ys.size(); ++k) {
     const LONG top = ys[k];
     const LONG bottom = ys[k + 1];
+    std::erase_if(active, [&](const RECTL& r) { return r.bottom <= top; });
+    while (entering < rects.size() && rects[entering].top <= top) active.push_back(rects[entering++]);
     std::vector<std::pair<LONG, LONG>> spans;
-    for (const RECTL& r : rects) {
-      if (r.top <= top && r.bottom >= bottom) spans.emplace_back(r.left, r.right);
-    }
+    for (const RECTL& r : active) spans.emplace_back(r.left, r.right);
     std::sort(spans.begin(), spans.end());
     std::vector<std::pair<LONG, LONG>> merged;
     for (const auto& s : spans) {
@@ -99,7 +106,7 @@ WINBASEAPI BOOL plat_SetClipRegion(CLIPOBJ* pco, const RECTL* prcl, ULONG count)
     const RECTL r = Normalised(prcl[i]);
     if (r.left < r.right && r.top < r.bottom) rects.push_back(r);
   }
-  clip->region = MakeBands(rects);
+  clip->region = MakeBands(std::move(rects));
   clip->order.clear();
   clip->next = 0;
   CLIPOBJ& o = clip->obj;

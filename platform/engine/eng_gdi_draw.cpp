@@ -120,17 +120,34 @@ ULONG DeviceColour(COLORREF c)
 
 // ---- Engine objects of the DC's state ----
 
+// The clip a driver receives for one drawing: the application's clip and the surface, as the engine always
+// clips to the surface. DC_TRIVIAL when no clip is set and the drawing (its device bounds, when known) lies inside
+// the surface; else the clip region cut to the surface: DC_RECT or DC_COMPLEX. Nothing is visible when it is empty.
 struct ClipHolder {
   CLIPOBJ* clip = nullptr;
   bool visible = true;
-  explicit ClipHolder(const DcState& s)
+  ClipHolder(const PrinterDc* dc, const DcState& s, const RECTL* drawing)
   {
-    if (s.clipped && s.clip.empty()) {
-      visible = false;
-      return;
+    const SIZEL size = dc->surface != nullptr ? dc->surface->sizlBitmap : SIZEL{0, 0};
+    const bool bounded = size.cx > 0 && size.cy > 0;
+    const RECTL surface{0, 0, size.cx, size.cy};
+    std::vector<RECTL> region;
+    if (s.clipped) {
+      for (const RECTL& c : s.clip) {
+        const RECTL r = bounded ? RECTL{std::max<LONG>(c.left, 0), std::max<LONG>(c.top, 0), std::min(c.right, surface.right),
+                                        std::min(c.bottom, surface.bottom)}
+                                : c;
+        if (r.left < r.right && r.top < r.bottom) region.push_back(r);
+      }
+      if (region.empty()) {
+        visible = false;
+        return;
+      }
+    } else if (bounded && (drawing == nullptr || !Inside(*drawing, surface))) {
+      region.push_back(surface);
     }
     clip = EngCreateClip();
-    if (clip != nullptr && s.clipped) (void)plat_SetClipRegion(clip, s.clip.data(), static_cast<ULONG>(s.clip.size()));
+    if (clip != nullptr && !region.empty()) (void)plat_SetClipRegion(clip, region.data(), static_cast<ULONG>(region.size()));
   }
   ~ClipHolder()
   {
@@ -138,7 +155,32 @@ struct ClipHolder {
   }
   ClipHolder(const ClipHolder&) = delete;
   ClipHolder& operator=(const ClipHolder&) = delete;
+
+  static bool Inside(const RECTL& r, const RECTL& outer)
+  {
+    return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
+  }
 };
+
+// How far a stroke reaches past its path in device pixels: none for a cosmetic pen (its pixels are the path's),
+// half the width of a geometric one, more at mitred joins and square caps.
+LONG StrokeReach(const DcState& s)
+{
+  if ((s.pen->penStyle & PS_TYPE_MASK) != PS_GEOMETRIC) return 0;
+  const XFORM m = front_LogicalToDevice(s);
+  const double scale = std::sqrt(std::abs(static_cast<double>(m.eM11) * m.eM22 - static_cast<double>(m.eM12) * m.eM21));
+  const double width = std::max(1.0, s.pen->penWidth * scale);
+  const bool mitre = (s.pen->penStyle & PS_JOIN_MASK) == PS_JOIN_MITER;
+  constexpr double kMiterLimit = 10.0;  // the limit the line attributes carry
+  constexpr double kSquareCap = 1.5;    // a square cap's corner lies within 1.5 half widths
+  return static_cast<LONG>(std::ceil(width / 2 * (mitre ? kMiterLimit : kSquareCap)));
+}
+
+// Device pixels that a 28.4 rectangle touches, grown by `by` pixels on every side.
+RECTL PixelBounds(const RECTFX& r, LONG by)
+{
+  return RECTL{(r.xLeft >> 4) - by, (r.yTop >> 4) - by, (r.xRight >> 4) + 1 + by, (r.yBottom >> 4) + 1 + by};
+}
 
 // A brush object of a logical brush bound to the DC's surface, with what it keeps alive.
 struct BrushHolder {
@@ -182,6 +224,12 @@ struct BrushHolder {
   BrushHolder& operator=(const BrushHolder&) = delete;
 };
 
+template <size_t N>
+std::vector<ULONG> Lengths(const ULONG (&values)[N])
+{
+  return std::vector<ULONG>(std::begin(values), std::end(values));
+}
+
 // Line attributes of a pen; the style array lives in `styles`.
 struct LineHolder {
   LINEATTRS attrs{};
@@ -190,23 +238,30 @@ struct LineHolder {
   explicit LineHolder(const FrontObject* pen)
   {
     geometric = (pen->penStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
-    // Dash lengths of the built-in styles, in style units (a pixel for cosmetic lines, the width for geometric).
+    // Dash lengths of the built-in styles: in pixels for cosmetic lines; in pen widths for geometric lines, which
+    // the driver receives in world units (the lengths times the width), so that a wide dash keeps its shape.
     static constexpr ULONG kDash[] = {18, 6};
     static constexpr ULONG kDot[] = {3, 3};
     static constexpr ULONG kDashDot[] = {9, 6, 3, 6};
     static constexpr ULONG kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+    static constexpr ULONG kWideDash[] = {3, 1};
+    static constexpr ULONG kWideDot[] = {1, 1};
+    static constexpr ULONG kWideDashDot[] = {3, 1, 1, 1};
+    static constexpr ULONG kWideDashDotDot[] = {3, 1, 1, 1, 1, 1};
     std::vector<ULONG> lengths;
+    ULONG unit = 1;
     switch (pen->penStyle & PS_STYLE_MASK) {
-      case PS_DASH: lengths.assign(std::begin(kDash), std::end(kDash)); break;
-      case PS_DOT: lengths.assign(std::begin(kDot), std::end(kDot)); break;
-      case PS_DASHDOT: lengths.assign(std::begin(kDashDot), std::end(kDashDot)); break;
-      case PS_DASHDOTDOT: lengths.assign(std::begin(kDashDotDot), std::end(kDashDotDot)); break;
+      case PS_DASH: lengths = geometric ? Lengths(kWideDash) : Lengths(kDash); break;
+      case PS_DOT: lengths = geometric ? Lengths(kWideDot) : Lengths(kDot); break;
+      case PS_DASHDOT: lengths = geometric ? Lengths(kWideDashDot) : Lengths(kDashDot); break;
+      case PS_DASHDOTDOT: lengths = geometric ? Lengths(kWideDashDotDot) : Lengths(kDashDotDot); break;
       case PS_USERSTYLE: lengths.assign(pen->dashes.begin(), pen->dashes.end()); break;
       default: break;
     }
+    if (geometric && (pen->penStyle & PS_STYLE_MASK) != PS_USERSTYLE) unit = static_cast<ULONG>(std::max<LONG>(1, pen->penWidth));
     for (ULONG l : lengths) {
       FLOAT_LONG v{};
-      if (geometric) v.e = static_cast<FLOATL>(l); else v.l = static_cast<LONG>(l);
+      if (geometric) v.e = static_cast<FLOATL>(l * unit); else v.l = static_cast<LONG>(l);
       styles.push_back(v);
     }
     attrs.fl = (geometric ? LA_GEOMETRIC : 0) | (styles.empty() ? 0 : LA_STYLED);
@@ -256,8 +311,12 @@ BOOL DrawPath(PrinterDc* dc, GdiCall call, PATHOBJ* path)
   const Route route = RouteOf(call);
   const bool stroke = PenDraws(s) && route != Route::Fill;
   const bool fill = BrushFills(s) && route != Route::Stroke;
-  ClipHolder clip(s);
-  if ((!stroke && !fill) || !clip.visible) return TRUE;
+  if (!stroke && !fill) return TRUE;
+  RECTFX box{};
+  PATHOBJ_vGetBounds(path, &box);
+  const RECTL drawing = PixelBounds(box, stroke ? StrokeReach(s) : 0);
+  ClipHolder clip(dc, s, &drawing);
+  if (!clip.visible) return TRUE;
   BrushHolder fillBrush(dc, fill ? s.brush : nullptr, s.bkColour);
   FrontObject strokeAsBrush{};
   strokeAsBrush.kind = FrontKind::Brush;
@@ -559,31 +618,10 @@ WINBASEAPI BOOL SelectClipPath(HDC handle, int mode)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // The clip keeps each figure as the rectangle that bounds it: exact for rectangular figures, the usual clip
-  // paths of documents.
-  std::vector<RECTL> figures;
-  PATHOBJ_vEnumStart(dc->path);
-  PATHDATA pd{};
-  BOOL more = TRUE;
-  RECTL current{};
-  bool open = false;
-  while (more) {
-    more = PATHOBJ_bEnum(dc->path, &pd);
-    for (ULONG i = 0; i < pd.count; ++i) {
-      const LONG x = (pd.pptfx[i].x + 8) >> 4;
-      const LONG y = (pd.pptfx[i].y + 8) >> 4;
-      if (!open || ((pd.flags & PD_BEGINSUBPATH) != 0 && i == 0)) {
-        if (open) figures.push_back(current);
-        current = RECTL{x, y, x, y};
-        open = true;
-      }
-      current = RECTL{std::min(current.left, x), std::min(current.top, y), std::max(current.right, x),
-                      std::max(current.bottom, y)};
-    }
-  }
-  if (open) figures.push_back(current);
-  std::vector<RECTL> result;
+  // The clip is the region the path covers by the DC's fill mode, to the pixel: a triangle clips as a triangle.
   DcState& s = dc->state;
+  const std::vector<RECTL> figures = raster_PathRegion(dc->path, s.fillMode == WINDING);
+  std::vector<RECTL> result;
   for (const RECTL& f : figures) {
     if (mode == RGN_COPY || !s.clipped) {
       result.push_back(f);
@@ -701,8 +739,7 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
     s.clipped = true;
     s.clip = std::move(out);
   }
-  ClipHolder clip(s);
-  if (!clip.visible) return TRUE;
+  if (s.clipped && s.clip.empty()) return TRUE;
   FONTOBJ* font = front_RealizeFont(any);
   if (font == nullptr) return FALSE;
   std::vector<HGLYPH> glyphs(count);
@@ -771,6 +808,19 @@ BOOL DrawText(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   if (opaqueBox) opaque = str->rclBkGround;
   const std::vector<RECTL> extra = str != nullptr && s.font != nullptr ? TextBars(s.font->font, font, *str, origin)
                                                                       : std::vector<RECTL>{};
+  // What the call paints: the string's box, the opaque rectangle and the underline and strike-out bars.
+  RECTL drawing = str != nullptr ? str->rclBkGround : RECTL{};
+  auto add = [&drawing](const RECTL& r) {
+    drawing = RECTL{std::min(drawing.left, std::min(r.left, r.right)), std::min(drawing.top, std::min(r.top, r.bottom)),
+                    std::max(drawing.right, std::max(r.left, r.right)), std::max(drawing.bottom, std::max(r.top, r.bottom))};
+  };
+  if (opaqueRect || opaqueBox) add(opaque);
+  for (const RECTL& r : extra) add(r);
+  ClipHolder clip(dc, s, &drawing);
+  if (!clip.visible) {
+    if (str != nullptr) plat_DeleteString(str);
+    return ok;
+  }
   BrushHolder foreBrush(dc, &fore, s.bkColour);
   BrushHolder backBrush(dc, (options & ETO_OPAQUE) != 0 || opaqueBox ? &back : nullptr, s.bkColour);
   POINTL brushOrigin{0, 0};
@@ -832,8 +882,9 @@ BOOL PatternBlt(HDC handle, const RECTL& target, const FrontObject* brushObject,
 {
   PrinterDc* dc = PageDc(handle);
   if (dc == nullptr) return FALSE;
-  ClipHolder clip(dc->state);
-  if (!clip.visible || target.left >= target.right || target.top >= target.bottom) return TRUE;
+  if (target.left >= target.right || target.top >= target.bottom) return TRUE;
+  ClipHolder clip(dc, dc->state, &target);
+  if (!clip.visible) return TRUE;
   BrushHolder brush(dc, brushObject, dc->state.bkColour);
   RECTL rect = target;
   POINTL origin{0, 0};
@@ -881,8 +932,11 @@ struct SourceImage {
 // Sends a source image by the Image route.
 BOOL ImageBlt(PrinterDc* dc, SourceImage& image, RECTL target, RECTL source, DWORD rop)
 {
-  ClipHolder clip(dc->state);
-  if (!clip.visible || target.left == target.right || target.top == target.bottom) return TRUE;
+  if (target.left == target.right || target.top == target.bottom) return TRUE;
+  const RECTL drawing{std::min(target.left, target.right), std::min(target.top, target.bottom),
+                      std::max(target.left, target.right), std::max(target.top, target.bottom)};
+  ClipHolder clip(dc, dc->state, &drawing);
+  if (!clip.visible) return TRUE;
   // A target with right < left or bottom < top mirrors the image: the driver gets it as it is, stretched.
   const bool sameSize = target.right - target.left == source.right - source.left &&
                         target.bottom - target.top == source.bottom - source.top;

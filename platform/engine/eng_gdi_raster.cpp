@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine_internal.h"
@@ -367,40 +368,53 @@ struct Pt {
 };
 using Figure = std::vector<Pt>;
 
-// Fills figures (each closed) by the fill mode: a pixel is inside when its centre is.
-void FillFigures(Coverage& c, const std::vector<Figure>& figures, bool winding)
+// The spans [x0, x1) of pixel row y whose centres the figures (each closed) cover by the fill mode.
+void RowSpans(const std::vector<Figure>& figures, LONG y, bool winding, std::vector<std::pair<LONG, LONG>>& spans)
 {
   struct Crossing {
     double x;
     int direction;
   };
   std::vector<Crossing> crossings;
+  const double yc = y + 0.5;
+  for (const Figure& f : figures) {
+    for (size_t i = 0; i < f.size(); ++i) {
+      const Pt& a = f[i];
+      const Pt& b = f[(i + 1) % f.size()];
+      if (a.y == b.y) continue;
+      const bool down = a.y < b.y;
+      const double top = down ? a.y : b.y;
+      const double bottom = down ? b.y : a.y;
+      if (yc < top || yc >= bottom) continue;
+      crossings.push_back(Crossing{a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y), down ? 1 : -1});
+    }
+  }
+  std::sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+  spans.clear();
+  int inside = 0;
+  for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+    inside += winding ? crossings[i].direction : 1;
+    const bool filled = winding ? inside != 0 : (inside % 2) != 0;
+    if (!filled) continue;
+    // Pixels whose centre lies in [x0, x1).
+    const LONG x0 = static_cast<LONG>(std::ceil(crossings[i].x - 0.5));
+    const LONG x1 = static_cast<LONG>(std::ceil(crossings[i + 1].x - 0.5));
+    if (x0 >= x1) continue;
+    if (!spans.empty() && spans.back().second >= x0) {
+      spans.back().second = std::max(spans.back().second, x1);
+    } else {
+      spans.emplace_back(x0, x1);
+    }
+  }
+}
+
+// Fills figures (each closed) by the fill mode: a pixel is inside when its centre is.
+void FillFigures(Coverage& c, const std::vector<Figure>& figures, bool winding)
+{
+  std::vector<std::pair<LONG, LONG>> spans;
   for (LONG y = c.box.top; y < c.box.bottom; ++y) {
-    const double yc = y + 0.5;
-    crossings.clear();
-    for (const Figure& f : figures) {
-      for (size_t i = 0; i < f.size(); ++i) {
-        const Pt& a = f[i];
-        const Pt& b = f[(i + 1) % f.size()];
-        if (a.y == b.y) continue;
-        const bool down = a.y < b.y;
-        const double top = down ? a.y : b.y;
-        const double bottom = down ? b.y : a.y;
-        if (yc < top || yc >= bottom) continue;
-        crossings.push_back(Crossing{a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y), down ? 1 : -1});
-      }
-    }
-    std::sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
-    int inside = 0;
-    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-      inside += winding ? crossings[i].direction : 1;
-      const bool filled = winding ? inside != 0 : (inside % 2) != 0;
-      if (!filled) continue;
-      // Pixels whose centre lies in [x0, x1).
-      const LONG x0 = static_cast<LONG>(std::ceil(crossings[i].x - 0.5));
-      const LONG x1 = static_cast<LONG>(std::ceil(crossings[i + 1].x - 0.5));
-      c.Span(y, x0, x1);
-    }
+    RowSpans(figures, y, winding, spans);
+    for (const auto& [x0, x1] : spans) c.Span(y, x0, x1);
   }
 }
 
@@ -591,6 +605,43 @@ void EllipseCoverage(Coverage& c, const RECTL& box, double inset)
 }
 
 }  // namespace
+
+// ---- Regions ----
+
+std::vector<RECTL> raster_PathRegion(PATHOBJ* path, bool winding)
+{
+  std::vector<Figure> figures;
+  std::vector<bool> closed;
+  FiguresOf(path, figures, closed);
+  double top = 0;
+  double bottom = 0;
+  bool any = false;
+  for (const Figure& f : figures) {
+    for (const Pt& p : f) {
+      top = any ? std::min(top, p.y) : p.y;
+      bottom = any ? std::max(bottom, p.y) : p.y;
+      any = true;
+    }
+  }
+  std::vector<RECTL> out;
+  if (!any) return out;
+  // Rows of the same spans that follow one another become one rectangle each span.
+  std::vector<std::pair<LONG, LONG>> spans;
+  std::vector<std::pair<LONG, LONG>> previous;
+  size_t previousStart = 0;
+  const LONG last = static_cast<LONG>(std::ceil(bottom));
+  for (LONG y = static_cast<LONG>(std::floor(top)); y <= last; ++y) {
+    RowSpans(figures, y, winding, spans);
+    if (!spans.empty() && spans == previous && out[previousStart].bottom == y) {
+      for (size_t i = previousStart; i < out.size(); ++i) out[i].bottom = y + 1;
+      continue;
+    }
+    previousStart = out.size();
+    for (const auto& [x0, x1] : spans) out.push_back(RECTL{x0, y, x1, y + 1});
+    previous = spans;
+  }
+  return out;
+}
 
 // ---- Shapes ----
 

@@ -21,6 +21,9 @@ struct RasterSource {
 // The source of a raster DC's bitmap as BitBlt reads it for a target DC (its text and background colours).
 bool raster_SourceOfDc(HDC source, const DcState& target, RasterSource& out);
 
+// The device pixels a path in 28.4 covers by the fill mode (a pixel is in when its centre is), as rectangles:
+// rows of the same spans that follow one another make one rectangle each span.
+std::vector<RECTL> raster_PathRegion(PATHOBJ* path, bool winding);
 // Strokes and fills a path in device 28.4 with the DC's pen and brush.
 BOOL raster_DrawPath(RasterDc* dc, PATHOBJ* path, bool stroke, bool fill);
 // Rectangle and Ellipse over an ordered device rectangle (right and bottom excluded).

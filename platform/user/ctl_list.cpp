@@ -7,6 +7,7 @@
 #include <atomic>
 #include <vector>
 
+#include "cc_internal.h"
 #include "ctl_edit.h"
 #include "win/arithmetic.h"
 #include "win/gdi.h"
@@ -296,7 +297,8 @@ struct ListState : CtlState {
   bool redraw = true;
 };
 
-RECT ListArea(HWND list) {
+// The list's part of the client area inside its border, the bar's column included.
+RECT Inner(HWND list) {
   RECT r{};
   GetClientRect(list, &r);
   const int inset = Inset(list);
@@ -304,8 +306,50 @@ RECT ListArea(HWND list) {
   return r;
 }
 
+// The highest top item: the one from which the last item is the last whole row shown.
+int LastTop(const ListCore& c, const RECT& area) {
+  int top = c.Count();
+  int height = 0;
+  while (top > 0 && height + static_cast<int>(c.HeightOf(top - 1)) <= area.bottom - area.top) {
+    height += static_cast<int>(c.HeightOf(top - 1));
+    --top;
+  }
+  return std::min(top, std::max(0, c.Count() - 1));
+}
+
+// A list box with WS_VSCROLL shows its vertical bar at the right inside its border (the layer's windows have no
+// non-client area) while it has more items than whole rows, or always with LBS_DISABLENOSCROLL: the bar's record
+// (SB_VERT) has the items as its range, the whole rows shown as its page and the top item as its position.
+bool HasBar(HWND list) {
+  const DWORD style = ctl_Style(list);
+  if (!(style & WS_VSCROLL)) return false;
+  if (style & LBS_DISABLENOSCROLL) return true;
+  auto s = ctl_Get<ListState>(list);
+  return s && LastTop(s->core, Inner(list)) > 0;
+}
+
+RECT BarRect(HWND list) {
+  RECT r = Inner(list);
+  r.left = std::max(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL));
+  return r;
+}
+
+RECT ListArea(HWND list) {
+  RECT r = Inner(list);
+  if (HasBar(list)) r.right = BarRect(list).left;
+  return r;
+}
+
+void SyncBar(HWND list, const ListCore& c) {
+  if (!(ctl_Style(list) & WS_VSCROLL)) return;
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, std::max(0, c.Count() - 1),
+                  static_cast<UINT>(std::max(1, c.Visible(ListArea(list)))), c.top, 0};
+  SetScrollInfo(list, SB_VERT, &info, FALSE);
+}
+
 void Refresh(HWND list) {
   auto s = ctl_Get<ListState>(list);
+  if (s) SyncBar(list, s->core);
   if (s && s->redraw && !(ctl_Style(list) & LBS_NOREDRAW)) InvalidateRect(list, nullptr, TRUE);
 }
 
@@ -316,6 +360,72 @@ void NotifyList(HWND list, WORD code) {
 LRESULT ListAnswer(HWND list, LRESULT result) {
   if (result == LB_ERRSPACE) ctl_Notify(list, LBN_ERRSPACE);
   return result;
+}
+
+// Shows the list from item `top` on, within the items that can be at the top.
+void ScrollTo(HWND list, ListState& s, int top) {
+  ListCore& c = s.core;
+  c.top = std::clamp(top, 0, LastTop(c, ListArea(list)));
+  Refresh(list);
+}
+
+// WM_VSCROLL: what the bar asked for, a line, a page, a thumb position or an end.
+void ListScroll(HWND list, ListState& s, WPARAM wParam) {
+  const ListCore& c = s.core;
+  const RECT area = ListArea(list);
+  const int page = std::max(1, c.Visible(area));
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: ScrollTo(list, s, c.top - 1); break;
+    case SB_LINEDOWN: ScrollTo(list, s, c.top + 1); break;
+    case SB_PAGEUP: ScrollTo(list, s, c.top - page); break;
+    case SB_PAGEDOWN: ScrollTo(list, s, c.top + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: ScrollTo(list, s, HIWORD(wParam)); break;
+    case SB_TOP: ScrollTo(list, s, 0); break;
+    case SB_BOTTOM: ScrollTo(list, s, c.Count()); break;
+    default: break;
+  }
+}
+
+// WM_MOUSEWHEEL: three lines a notch (the system's default), up for a positive turn.
+void ListWheel(HWND list, ListState& s, WPARAM wParam) {
+  constexpr int kWheelDelta = 120;
+  constexpr int kLinesPerNotch = 3;
+  const int turn = static_cast<SHORT>(HIWORD(wParam));
+  ScrollTo(list, s, s.core.top - turn * kLinesPerNotch / kWheelDelta);
+}
+
+// The bar's parts from the top: the up arrow, the channel above the thumb, the thumb, the channel below it and
+// the down arrow; the arrow is as tall as the bar is wide, or half the bar when that is shorter.
+struct BarParts {
+  int arrow;
+  int thumbTop;
+  int thumbBottom;
+};
+
+BarParts PartsOf(const RECT& bar, const ListCore& c, int page) {
+  const int length = bar.bottom - bar.top;
+  BarParts p{std::min(bar.right - bar.left, length / 2), 0, 0};
+  const int channel = std::max(0, length - 2 * p.arrow);
+  const int count = std::max(1, c.Count());
+  const int thumb = std::min(channel, std::max(8, channel * std::min(page, count) / count));
+  const int steps = std::max(1, count - page);
+  p.thumbTop = bar.top + p.arrow + (channel - thumb) * std::clamp(c.top, 0, steps) / steps;
+  p.thumbBottom = p.thumbTop + thumb;
+  return p;
+}
+
+// A click on the bar: the arrows scroll a line, the channel a page towards the click.
+void BarClick(HWND list, ListState& s, int y) {
+  const RECT bar = BarRect(list);
+  const int page = std::max(1, s.core.Visible(ListArea(list)));
+  const BarParts p = PartsOf(bar, s.core, page);
+  WORD code = SB_ENDSCROLL;
+  if (y < bar.top + p.arrow) code = SB_LINEUP;
+  else if (y >= bar.bottom - p.arrow) code = SB_LINEDOWN;
+  else if (y < p.thumbTop) code = SB_PAGEUP;
+  else if (y >= p.thumbBottom) code = SB_PAGEDOWN;
+  if (code != SB_ENDSCROLL) ListScroll(list, s, code);
 }
 
 // A person's move of the selection to `index` (the keyboard or a click).
@@ -413,6 +523,10 @@ void ListChar(HWND list, ListState& s, WCHAR typed) {
 void ListClick(HWND list, ListState& s, LPARAM lParam, bool twice) {
   ListCore& c = s.core;
   SetFocus(list);
+  if (HasBar(list) && static_cast<SHORT>(LOWORD(lParam)) >= BarRect(list).left) {
+    BarClick(list, s, static_cast<SHORT>(HIWORD(lParam)));
+    return;
+  }
   if (c.Count() == 0) return;
   bool outside = false;
   const int index = c.ItemAt(POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}, ListArea(list), outside);
@@ -445,6 +559,26 @@ void PaintList(HWND list, WPARAM dcParam) {
   if (exStyle & WS_EX_CLIENTEDGE) ctl_Edge(p.dc, p.client, true);
   else if (ctl_Style(list) & WS_BORDER) ctl_Frame(p.dc, p.client, COLOR_WINDOWFRAME);
   PaintItems(list, s->core, p.dc, ListArea(list), p.focused, p.enabled, (ctl_Style(list) & LBS_USETABSTOPS) != 0);
+  if (HasBar(list)) {
+    // The channel, the two arrows raised, and the thumb while there is more than a page to scroll.
+    const RECT bar = BarRect(list);
+    const int page = std::max(1, s->core.Visible(ListArea(list)));
+    const BarParts parts = PartsOf(bar, s->core, page);
+    ctl_Fill(p.dc, bar, COLOR_SCROLLBAR);
+    const bool scrolls = p.enabled && s->core.Count() > page;
+    const RECT up{bar.left, bar.top, bar.right, bar.top + parts.arrow};
+    const RECT down{bar.left, bar.bottom - parts.arrow, bar.right, bar.bottom};
+    for (const RECT& arrow : {up, down}) {
+      ctl_Fill(p.dc, arrow, COLOR_3DFACE);
+      ctl_Edge(p.dc, arrow, false);
+      cc_Arrow(p.dc, arrow, arrow.top == bar.top ? 0 : 1, GetSysColor(scrolls ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    }
+    if (scrolls) {
+      const RECT thumb{bar.left, parts.thumbTop, bar.right, parts.thumbBottom};
+      ctl_Fill(p.dc, thumb, COLOR_3DFACE);
+      ctl_Edge(p.dc, thumb, false);
+    }
+  }
 }
 #else
 void PaintList(HWND list, WPARAM dcParam) { CtlPaint p(list, dcParam, 0, COLOR_WINDOW); }
@@ -590,9 +724,15 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_GETTOPINDEX:
       return c.top;
     case LB_SETTOPINDEX:
+      // The list scrolls as far as it can towards the item: never past the last whole page.
       if (!c.Valid(wParam) && !(wParam == 0 && c.Count() == 0)) return LB_ERR;
-      c.top = static_cast<int>(wParam);
-      Refresh(list);
+      ScrollTo(list, *s, static_cast<int>(wParam));
+      return 0;
+    case WM_VSCROLL:
+      ListScroll(list, *s, wParam);
+      return 0;
+    case WM_MOUSEWHEEL:
+      ListWheel(list, *s, wParam);
       return 0;
     case LB_GETITEMRECT:
       if (lParam == 0 || (!c.Valid(wParam) && !(wParam == 0 && c.Count() == 0))) return LB_ERR;

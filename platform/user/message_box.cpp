@@ -133,7 +133,10 @@ int RunModalBox(HWND owner, const ShownBox& box, UINT buttons) {
   CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"STATIC", box.text.c_str(), WS_CHILD | WS_VISIBLE, kMargin, kMargin,
                   kBoxWidth - 2 * kMargin, kBoxHeight - kButtonHeight - 3 * kMargin, window,
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStaticTextId)), nullptr, nullptr);
-  int x = kMargin;
+  // The row of buttons stands at the box's right, in the order of its type: the affirmative one first.
+  int count = 0;
+  for (const BoxButton& b : kButtons[buttons]) count += b.text != nullptr ? 1 : 0;
+  int x = kBoxWidth - kMargin - count * kButtonWidth - (count - 1) * kMargin;
   for (const BoxButton& b : kButtons[buttons]) {
     if (b.text == nullptr) continue;
     CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"BUTTON", b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, x,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,25 @@ struct DrawCase {
   std::vector<std::string> expected;  // the log's lines, in order
 };
 
+// A sans font `height` pixels high.
+HFONT SansFont(LONG height)
+{
+  LOGFONTW lf{};
+  lf.lfHeight = -height;
+  std::memcpy(lf.lfFaceName, u"Sans", sizeof u"Sans");
+  return CreateFontIndirectW(&lf);
+}
+
+// A path bracket of one closed figure through the points.
+void ClosedPath(HDC dc, std::initializer_list<POINT> points)
+{
+  EXPECT_TRUE(BeginPath(dc));
+  MoveToEx(dc, points.begin()->x, points.begin()->y, nullptr);
+  for (auto p = points.begin() + 1; p != points.end(); ++p) LineTo(dc, p->x, p->y);
+  EXPECT_TRUE(CloseFigure(dc));
+  EXPECT_TRUE(EndPath(dc));
+}
+
 class DrawingTest : public GdiPageTest {
  protected:
   std::vector<std::string> Lines()
@@ -28,6 +48,27 @@ class DrawingTest : public GdiPageTest {
     std::string line;
     while (std::getline(in, line)) out.push_back(line);
     return out;
+  }
+
+  // Runs each case from the DC's default state and finds its expected lines in the driver's log, in order, each
+  // the start of a logged line.
+  template <size_t N>
+  void ExpectDriverCalls(const DrawCase (&cases)[N])
+  {
+    for (const DrawCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const int saved = SaveDC(dc_);
+      TakeLog();
+      c.draw(dc_);
+      const std::vector<std::string> lines = Lines();
+      EXPECT_TRUE(RestoreDC(dc_, saved));
+      size_t at = 0;
+      for (const std::string& line : lines) {
+        if (at < c.expected.size() && line.rfind(c.expected[at], 0) == 0) ++at;
+      }
+      EXPECT_EQ(at, c.expected.size()) << "missing: " << (at < c.expected.size() ? c.expected[at] : "") << "\nlog:\n"
+                                       << ::testing::PrintToString(lines);
+    }
   }
 };
 
@@ -61,8 +102,9 @@ TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
          SelectObject(dc, GetStockObject(BLACK_PEN));
          EXPECT_TRUE(DeleteObject(pen));
        },
+       // The wide pen reaches past the surface's corner.
        {"DrvStrokePath mix d0d la 9 join 2 cap 2 styles 2 xform 0", " pd f 3 0,0 64,0 32,48",
-        " clip 0 bounds 0,0,0,0"}},
+        " clip 1 bounds 0,0,200,100"}},
       {"ellipse as Beziers",
        [](HDC dc) {
          SelectObject(dc, GetStockObject(NULL_PEN));
@@ -72,12 +114,7 @@ TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
         " pd 1f 13 320,80 320,128 256,160 160,160 64,160 0,128 0,80 0,32 64,0 160,0 256,0 320,32 320,80"}},
       {"path bracket stroked and filled",
        [](HDC dc) {
-         EXPECT_TRUE(BeginPath(dc));
-         MoveToEx(dc, 0, 0, nullptr);
-         LineTo(dc, 8, 0);
-         LineTo(dc, 8, 8);
-         EXPECT_TRUE(CloseFigure(dc));
-         EXPECT_TRUE(EndPath(dc));
+         ClosedPath(dc, {{0, 0}, {8, 0}, {8, 8}});
          EXPECT_TRUE(StrokeAndFillPath(dc));
          EXPECT_FALSE(StrokeAndFillPath(dc));  // the path is used up
        },
@@ -107,10 +144,7 @@ TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
         " clip 0 bounds 0,0,0,0"}},
       {"text at the baseline and at the top",
        [](HDC dc) {
-         LOGFONTW lf{};
-         lf.lfHeight = -20;
-         std::memcpy(lf.lfFaceName, u"Sans", sizeof u"Sans");
-         HFONT font = CreateFontIndirectW(&lf);
+         HFONT font = SansFont(20);
          HGDIOBJ old = SelectObject(dc, font);
          SetTextAlign(dc, TA_BASELINE);
          EXPECT_TRUE(TextOutW(dc, 10, 50, u"Hi", 2));
@@ -151,24 +185,109 @@ TEST_F(DrawingTest, EachCallBecomesItsDriverCall)
        {"DrvCopyBits", "DrvStretchBlt", "DrvBitBlt rop 8888 trg 0,0,2,2 src 5", " xlate fl 1 090807 0c0b0a",
         " clip 0", "DrvCopyBits"}},
   };
-  for (const DrawCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Each case starts from the DC's default state.
-    const int saved = SaveDC(dc_);
-    TakeLog();
-    c.draw(dc_);
-    const std::vector<std::string> lines = Lines();
-    EXPECT_TRUE(RestoreDC(dc_, saved));
-    // The expected lines in order, each the start of a logged line.
-    size_t at = 0;
-    for (const std::string& line : lines) {
-      if (at < c.expected.size() && line.rfind(c.expected[at], 0) == 0) ++at;
-    }
-    EXPECT_EQ(at, c.expected.size()) << "missing: " << (at < c.expected.size() ? c.expected[at] : "") << "\nlog:\n"
-                                     << ::testing::PrintToString(lines);
-  }
+  ExpectDriverCalls(cases);
 }
 
+// Selects a new pen and deletes the one it replaces (a stock pen stays).
+void SelectPen(HDC dc, DWORD style, DWORD width)
+{
+  LOGBRUSH lb{BS_SOLID, 0, 0};
+  DeleteObject(SelectObject(dc, ExtCreatePen(style, width, &lb, 0, nullptr)));
+}
+
+// What a driver receives is what the engine hands it under Windows: every drawing clipped to the surface (a
+// trivial clip only when the drawing lies inside it), a clip path as a complex clip of its own shape, and the
+// dashes of a geometric pen in its widths.
+TEST_F(DrawingTest, DriverReceivesTheSurfaceClipClipPathsAndWideDashes)
+{
+  const DrawCase cases[] = {
+      {"fills inside the surface (trivial), past its right edge and wholly below it (the surface as a rectangle)",
+       [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         EXPECT_TRUE(Rectangle(dc, 10, 10, 190, 90));
+         EXPECT_TRUE(Rectangle(dc, 150, 10, 260, 50));
+         EXPECT_TRUE(Rectangle(dc, 10, 120, 50, 150));
+       },
+       {"DrvFillPath", " pd f 4", " clip 0 bounds 0,0,0,0", "DrvFillPath", " pd f 4", " clip 1 bounds 0,0,200,100",
+        "DrvFillPath", " pd f 4", " clip 1 bounds 0,0,200,100"}},
+      {"a wide stroke whose path is inside but whose pen reaches out",
+       [](HDC dc) {
+         SelectPen(dc, PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 20);
+         MoveToEx(dc, 50, 5, nullptr);
+         EXPECT_TRUE(LineTo(dc, 150, 5));
+         MoveToEx(dc, 50, 50, nullptr);
+         EXPECT_TRUE(LineTo(dc, 150, 50));
+         DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+       },
+       {"DrvStrokePath", " pd", " clip 1 bounds 0,0,200,100", "DrvStrokePath", " pd", " clip 0 bounds 0,0,0,0"}},
+      {"text across the bottom edge",
+       [](HDC dc) {
+         HFONT font = SansFont(20);
+         HGDIOBJ old = SelectObject(dc, font);
+         EXPECT_TRUE(TextOutW(dc, 10, 10, u"In", 2));
+         EXPECT_TRUE(TextOutW(dc, 10, 90, u"Out", 3));
+         SelectObject(dc, old);
+         DeleteObject(font);
+       },
+       {"DrvTextOut", " clip 0 bounds 0,0,0,0", "DrvTextOut", " clip 1 bounds 0,0,200,100"}},
+      {"a pattern blit and an image past the left edge",
+       [](HDC dc) {
+         EXPECT_TRUE(PatBlt(dc, -5, 0, 20, 20, PATCOPY));
+         struct {
+           BITMAPINFOHEADER h;
+         } info{{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0}};
+         const BYTE bits[16] = {};
+         EXPECT_EQ(StretchDIBits(dc, 199, 0, 2, 2, 0, 0, 2, 2, bits, reinterpret_cast<const BITMAPINFO*>(&info),
+                                 DIB_RGB_COLORS, SRCAND), 2);
+       },
+       {"DrvBitBlt rop f0f0 trg -5,0,15,20", " clip 1 bounds 0,0,200,100", "DrvBitBlt rop 8888 trg 199,0,201,2",
+        " clip 1 bounds 0,0,200,100"}},
+      {"an application clip beyond the surface is cut to it",
+       [](HDC dc) {
+         EXPECT_EQ(IntersectClipRect(dc, -50, 20, 500, 60), SIMPLEREGION);
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         EXPECT_TRUE(Rectangle(dc, 10, 10, 50, 50));
+       },
+       {"DrvFillPath", " pd f 4", " clip 1 bounds 0,20,200,60"}},
+      {"a triangle clip path: complex, enumerated row by row and given as a path",
+       [](HDC dc) {
+         ClosedPath(dc, {{0, 0}, {40, 0}, {0, 40}});
+         EXPECT_TRUE(SelectClipPath(dc, RGN_COPY));
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         EXPECT_TRUE(Rectangle(dc, 0, 0, 40, 40));
+       },
+       {"DrvFillPath", " pd f 4", " clip 3 bounds 0,0,40,40", " rect 0,0,40,1", " rect 0,1,39,2", " rect 0,2,38,3",
+        " rect 0,39,1,40", " clip path", " pd f 4 0,0 640,0 640,16 0,16"}},
+      {"a rectangular clip path stays a rectangle",
+       [](HDC dc) {
+         EXPECT_TRUE(BeginPath(dc));
+         EXPECT_TRUE(Rectangle(dc, 10, 10, 30, 20));
+         EXPECT_TRUE(EndPath(dc));
+         EXPECT_TRUE(SelectClipPath(dc, RGN_COPY));
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         EXPECT_TRUE(Rectangle(dc, 0, 0, 40, 40));
+       },
+       {"DrvFillPath", " pd f 4", " clip 1 bounds 10,10,30,20"}},
+      {"cosmetic dashes in pixels, geometric ones in pen widths with the pen's cap",
+       [](HDC dc) {
+         SelectPen(dc, PS_COSMETIC | PS_DASH, 1);
+         MoveToEx(dc, 10, 10, nullptr);
+         EXPECT_TRUE(LineTo(dc, 100, 10));
+         SelectPen(dc, PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 4);
+         EXPECT_TRUE(LineTo(dc, 100, 20));
+         SelectPen(dc, PS_GEOMETRIC | PS_DOT | PS_ENDCAP_ROUND, 10);
+         EXPECT_TRUE(LineTo(dc, 100, 30));
+         SelectPen(dc, PS_GEOMETRIC | PS_DASHDOTDOT | PS_ENDCAP_SQUARE, 2);
+         EXPECT_TRUE(LineTo(dc, 100, 40));
+         DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+       },
+       {"DrvStrokePath mix d0d la 8 join 0 cap 0 styles 2", " width 1 style 18 6",
+        "DrvStrokePath mix d0d la 9 join 0 cap 2 styles 2", " width 4 style 12 4",
+        "DrvStrokePath mix d0d la 9 join 0 cap 0 styles 2", " width 10 style 10 10",
+        "DrvStrokePath mix d0d la 9 join 0 cap 1 styles 6", " width 2 style 6 2 2 2 2 2"}},
+  };
+  ExpectDriverCalls(cases);
+}
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -356,6 +356,19 @@ MIREL_EXPORT BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMO
   const ULONG kind = pxo != nullptr ? XFORMOBJ_iGetXform(pxo, &xf) : 99;
   Log("DrvStrokePath mix %x la %x join %u cap %u styles %u xform %u", mix, plineattrs->fl, plineattrs->iJoin,
       plineattrs->iEndCap, plineattrs->cstyle, kind);
+  if (plineattrs->cstyle != 0 && plineattrs->pstyle != nullptr) {
+    // Geometric lengths are floats in world units, cosmetic ones whole style units.
+    const bool geometric = (plineattrs->fl & LA_GEOMETRIC) != 0;
+    std::string lengths;
+    for (ULONG i = 0; i < plineattrs->cstyle; ++i) {
+      char v[24];
+      if (geometric) std::snprintf(v, sizeof v, " %g", static_cast<double>(plineattrs->pstyle[i].e));
+      else std::snprintf(v, sizeof v, " %d", plineattrs->pstyle[i].l);
+      lengths += v;
+    }
+    Log(" width %g style%s", geometric ? static_cast<double>(plineattrs->elWidth.e) : plineattrs->elWidth.l * 1.0,
+        lengths.c_str());
+  }
   LogPath(ppo);
   LogClip(pco);
   return TRUE;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +57,20 @@ class ImposeHost : public hostfx::HostFixture {
     const Outcome run = Run(tag, Args(tag, args));
     EXPECT_EQ(run.Exit(), 0) << run.err;
     return run.Exit() == 0 ? run.out : std::string();
+  }
+  // The first sheet of the job printed under the tag as the viewer shows it at the resolution; false with the
+  // failure reported.
+  bool ViewFirstSheet(const std::string& tag, int dpi, int& width, int& height, std::vector<std::uint8_t>& rgb)
+  {
+    const std::string pages = dir_ + "/" + tag + "-pages";
+    std::filesystem::create_directories(pages);
+    const Outcome view = hostfx::RunProgram(MIREL_JOBDUMP, {"--png", pages, "--dpi", std::to_string(dpi),
+                                                            dir_ + "/" + tag + ".prn"},
+                                            dir_ + "/" + tag + ".view", dir_ + "/" + tag + ".viewerr");
+    EXPECT_EQ(view.Exit(), 0) << view.err;
+    const std::string read = view.Exit() == 0 ? view_ReadPng(pages + "/page-001.png", width, height, rgb) : "no view";
+    EXPECT_EQ(read, "");
+    return read.empty();
   }
 };
 
@@ -169,14 +184,9 @@ TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
     const std::string listing = Print(tag, c.settings);
     ASSERT_FALSE(listing.empty());
     EXPECT_NE(Operators(listing, "Ec")[0].find("paper=81 width=215.9 height=279.4"), std::string::npos);
-    const std::string pages = dir_ + "/" + tag + "-pages";
-    std::filesystem::create_directories(pages);
-    const Outcome view = hostfx::RunProgram(MIREL_JOBDUMP, {"--png", pages, "--dpi", "100", dir_ + "/" + tag + ".prn"},
-                                            dir_ + "/" + tag + ".view", dir_ + "/" + tag + ".viewerr");
-    ASSERT_EQ(view.Exit(), 0) << view.err;
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
-    ASSERT_EQ(view_ReadPng(pages + "/page-001.png", width, height, rgb), "");
+    ASSERT_TRUE(ViewFirstSheet(tag, 100, width, height, rgb));
     EXPECT_LT(width, height);
     // Runs of columns and of rows of the upper half that hold dark (text) pixels.
     std::vector<bool> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height / 2));
@@ -196,6 +206,79 @@ TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
     const int lines = 30;  // of the page's seventy, what shows in the upper half at the least
     EXPECT_EQ(runs(columns) > lines, c.turned) << runs(columns);
     EXPECT_EQ(runs(rows) > lines, !c.turned) << runs(rows);
+  }
+}
+
+// Laid-out pages as a person sees them printed: a band drawn past page 1's right edge stays in page 1's cell
+// (the engine clips every drawing to the page), a square filled through a triangle clip path prints a
+// triangle, a 2-point dashed line with flat caps shows its gaps, and the hatches of page 2 show at a
+// resolution below the printer's, where one point a pixel falls between their lines.
+TEST_F(ImposeHost, LaidOutPagesKeepTheirDrawingsClipsDashesAndHatches)
+{
+  struct Case {
+    const char* name;
+    const char* setting;
+    bool quarters;  // page 1's cell is the upper left quarter, else the upper half
+  };
+  const Case cases[] = {{"2-up", "295=2", false}, {"4-up", "295=4", true}};
+  const std::string script = dir_ + "/cells.script";
+  std::ofstream(script) << "pen none\nbrush solid 255 0 0\nrect 400 100 900 160\n"
+                           "save\nbeginpath\nmoveto 100 300\nlineto 300 300\nlineto 100 500\nclosefigure\nendpath\n"
+                           "clippath\nbrush solid 0 0 255\nrect 100 300 300 500\nrestore\n"
+                           "pen 2 0 0 0 dash flat\nline 100 650 500 650\n"
+                           "page\npen none\nbrush hatch 2 0 160 0\nrect 100 100 500 300\nbrush hatch 3 0 160 0\n"
+                           "rect 100 400 500 600\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::string("cells") + c.setting;
+    const Outcome run = Run(tag, Args(tag, {"--script", script, "--set", c.setting, "--no-listing"}));
+    ASSERT_EQ(run.Exit(), 0) << run.err;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(ViewFirstSheet(tag, 300, width, height, rgb));
+    size_t red = 0, redOutside = 0, blue = 0, green = 0;
+    int left = width, right = 0, top = height, bottom = 0;
+    std::vector<int> darkRows(static_cast<size_t>(height)), darkColumns(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+        if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+          ++red;
+          redOutside += y >= height / 2 || (c.quarters && x >= width / 2) ? 1 : 0;
+        } else if (p[0] < 60 && p[1] < 60 && p[2] > 200) {
+          ++blue;
+          left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+        } else if (p[0] < 80 && p[1] < 80 && p[2] < 80) {
+          ++darkRows[static_cast<size_t>(y)];
+          ++darkColumns[static_cast<size_t>(x)];
+        } else if (p[1] > p[0] + 20 && p[1] > p[2] + 20) {
+          ++green;
+        }
+      }
+    }
+    EXPECT_GT(red, 0u);
+    EXPECT_EQ(redOutside, 0u) << "of " << red;
+    // A triangle covers half of the box that bounds it; the square all of it.
+    ASSERT_GT(blue, 0u);
+    const double share = static_cast<double>(blue) / ((right - left) * (bottom - top));
+    EXPECT_GT(share, 0.4);
+    EXPECT_LT(share, 0.6);
+    // Along the dashed line's middle (the darkest row, or column where the page is turned), the dashes are runs
+    // apart.
+    const auto darkest = [](const std::vector<int>& v) { return std::max_element(v.begin(), v.end()); };
+    const bool across = *darkest(darkRows) >= *darkest(darkColumns);
+    const int line = static_cast<int>(across ? darkest(darkRows) - darkRows.begin() : darkest(darkColumns) - darkColumns.begin());
+    int dashes = 0;
+    bool inDash = false;
+    for (int i = 0; i < (across ? width : height); ++i) {
+      const std::uint8_t* p = rgb.data() + (across ? static_cast<size_t>(line) * width + i : static_cast<size_t>(i) * width + line) * 3;
+      const bool on = p[0] < 80 && p[1] < 80 && p[2] < 80;
+      dashes += on && !inDash ? 1 : 0;
+      inDash = on;
+    }
+    EXPECT_GT(dashes, 20);
+    // Page 2's two hatched boxes (on their opaque background), a green tint of their lines' share of each pixel.
+    EXPECT_GT(green, 10000u);
   }
 }
 

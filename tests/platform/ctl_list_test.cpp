@@ -1,6 +1,8 @@
 // List and combo boxes: adding, sorting, finding and deleting items with their documented error answers, item
 // data, single and multiple selection, keys (with WM_VKEYTOITEM), notifications, owner drawing, the drop-down
 // cycle and the edit field of combo boxes, and what the UI driver reads of them.
+#include <functional>
+
 #include "ctl_fixture.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -234,6 +236,79 @@ TEST_F(Lists, OwnerDrawnListsMeasureSortByTheOwnerAndDrawEachItem) {
   EXPECT_EQ(second.bottom, 41);
   EXPECT_EQ(ItemText(variable, 1), u"second");
   EXPECT_EQ(SendMessageW(variable, LB_SETITEMHEIGHT, 0, 300), LB_ERR) << "above 255";
+}
+
+// A list box with WS_VSCROLL and more items than whole rows draws its bar at the right and scrolls by the bar's
+// arrows and channel, the wheel, WM_VSCROLL and LB_SETTOPINDEX, never past its last whole page; its bar's record
+// follows the top item.
+TEST_F(Lists, LongListsScrollByTheirBarTheWheelAndTheirMessages) {
+  HWND list = Make(u"LISTBOX", WS_VSCROLL | LBS_NOTIFY, u"", 120, 100);
+  for (int i = 0; i < 20; ++i) {
+    const std::u16string text = u"item " + std::u16string(1, static_cast<char16_t>(u'a' + i));
+    Add(list, reinterpret_cast<LPCWSTR>(text.c_str()));
+  }
+  RECT client{};
+  GetClientRect(list, &client);
+  const int rows = client.bottom / static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(rows, 1);
+  ASSERT_LT(rows, 20);
+  const int last = 20 - rows;
+  SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+  EXPECT_EQ(info.nMax, 19);
+  EXPECT_EQ(info.nPage, static_cast<UINT>(rows));
+  EXPECT_EQ(info.nPos, 0);
+
+  // The bar: raised arrows at both ends, the channel between, items narrowed to its left.
+  InvalidateRect(host_, nullptr, TRUE);
+  UpdateWindow(host_);
+  const int bar = client.right - GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(PixelOf(list, client.right - 8, client.bottom - 30), GetSysColor(COLOR_SCROLLBAR));
+  EXPECT_EQ(PixelOf(list, client.right - 8, 4), GetSysColor(COLOR_3DFACE));
+  RECT item{};
+  SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.right, bar);
+
+  const auto top = [list] { return static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0)); };
+  const auto click = [list](int x, int y) {
+    SendMessageW(list, WM_LBUTTONDOWN, 1, MAKELPARAM(x, y));  // MK_LBUTTON
+    SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int top;
+  };
+  const Case cases[] = {
+      {"the down arrow", [&] { click(client.right - 4, client.bottom - 4); }, 1},
+      {"the channel below the thumb", [&] { click(client.right - 4, client.bottom - 20); }, 1 + rows},
+      {"the up arrow", [&] { click(client.right - 4, 4); }, rows},
+      {"the wheel turned towards the user", [&] { SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0); }, rows + 3},
+      {"the wheel turned away", [&] { SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0); }, rows},
+      {"the thumb dropped", [&] { SendMessageW(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5), 0); }, 5},
+      {"to the bottom", [&] { SendMessageW(list, WM_VSCROLL, SB_BOTTOM, 0); }, last},
+      {"down past the end", [&] { SendMessageW(list, WM_VSCROLL, SB_PAGEDOWN, 0); }, last},
+      {"to the top", [&] { SendMessageW(list, WM_VSCROLL, SB_TOP, 0); }, 0},
+      {"the last item asked to the top", [&] { EXPECT_EQ(SendMessageW(list, LB_SETTOPINDEX, 19, 0), 0); }, last},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(top(), c.top);
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+    EXPECT_EQ(info.nPos, c.top);
+  }
+  // A click on the first row shown selects the item scrolled there.
+  click(5, 2);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), last);
+
+  // A list whose items all fit shows no bar unless LBS_DISABLENOSCROLL keeps it.
+  for (const DWORD keep : {0u, static_cast<unsigned>(LBS_DISABLENOSCROLL)}) {
+    HWND shortList = Make(u"LISTBOX", WS_VSCROLL | keep, u"", 120, 100);
+    Add(shortList, u"one");
+    SendMessageW(shortList, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.right, keep != 0 ? bar : client.right) << keep;
+  }
 }
 
 TEST_F(Lists, TabStopsPlaceColumnsAndSelectedItemsShowTheHighlight) {

@@ -353,6 +353,17 @@ class Viewer {
     return true;
   }
 
+  // The colour of a paint over view pixel (x, y), `back` taking view points to device points: a pattern by its
+  // share of the pixel's area, so that hatches and see-through stamps keep showing at low resolutions.
+  bool PaintOver(const Paint& p, int target, const Affine& back, int x, int y, ViewRgb& out) const {
+    if (p.kind == Paint::kSolid) return PaintAt(p, target, {}, out);
+    const ViewPoint corner = back.Map({static_cast<double>(x), static_cast<double>(y)});
+    const ViewPoint right = back.Map({x + 1.0, static_cast<double>(y)});
+    const ViewPoint below = back.Map({static_cast<double>(x), y + 1.0});
+    return view_AreaPaint(x, y, corner, {right.x - corner.x, right.y - corner.y}, {below.x - corner.x, below.y - corner.y},
+                          [&](ViewPoint device, ViewRgb& c) { return PaintAt(p, target, device, c); }, out);
+  }
+
   // Paints the spans that the figures cover, within the clip.
   void PaintFigures(const ViewFigures& figures, bool evenOdd, const Paint& paint, int target) {
     Affine back;
@@ -360,7 +371,7 @@ class Viewer {
     view_Cover(figures, evenOdd, page_->raster.Width(), page_->raster.Height(), [&](int y, int left, int right) {
       for (int x = left; x < right; ++x) {
         ViewRgb c;
-        if (InClip(x, y) && PaintAt(paint, target, back.Map({x + 0.5, y + 0.5}), c)) page_->raster.Set(x, y, c);
+        if (InClip(x, y) && PaintOver(paint, target, back, x, y, c)) page_->raster.Set(x, y, c);
       }
     });
   }
@@ -739,7 +750,7 @@ class Viewer {
           if (((bm.buffer[v * bm.pitch + u / 8] >> (7 - u % 8)) & 1) == 0) continue;
           if (x < 0 || y < 0 || x >= page_->raster.Width() || y >= page_->raster.Height() || !InClip(x, y)) continue;
           ViewRgb c;
-          if (PaintAt(brush_, 1, back.Map({x + 0.5, y + 0.5}), c)) page_->raster.Set(x, y, c);
+          if (PaintOver(brush_, 1, back, x, y, c)) page_->raster.Set(x, y, c);
         }
       }
     }
