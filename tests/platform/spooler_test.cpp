@@ -17,6 +17,8 @@
 #include "win/windows.h"
 #include "win/layer.h"
 
+WINBASEAPI BOOL plat_DeleteJobFile(DWORD jobId);
+
 namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
@@ -686,6 +688,61 @@ DWORD StartJob(HANDLE h)
 {
   DOC_INFO_1W doc{const_cast<LPWSTR>(u"doc"), nullptr, nullptr};
   return StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+}
+
+// A folder of the root replaced by a link to a folder elsewhere is never followed, at any depth: the job or
+// the registry write is refused naming the link, and nothing in the folder it points to is made, written or
+// deleted (a refused job's clean-up, and the removal of a printed job's file, once deleted through it).
+TEST_F(SpoolerTest, FoldersOfTheRootThatAreLinksAreNeverFollowed)
+{
+  HANDLE h = OpenForUse();
+  const DWORD first = StartJob(h);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(EndDocPrinter(h));
+  ASSERT_EQ(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"x", 2), ERROR_SUCCESS);
+  constexpr DWORD kLinkRefused = 1921;
+  struct Case {
+    const char* name;
+    const char* folder;  // below the root
+    bool registry;       // probed with a registry write rather than a job
+  };
+  const Case cases[] = {
+      {"jobs folder", "spool/jobs", false},
+      {"spool folder", "spool", false},
+      {"registry folder", "registry", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = root_ + "/" + c.folder;
+    const std::string outside = root_ + "-outside";
+    fs::create_directory(outside);
+    // Files under the names a job would make or clean up.
+    for (DWORD id = first; id < first + 4; ++id) std::ofstream(outside + "/" + std::to_string(id) + ".spl") << "keep";
+    fs::rename(folder, folder + ".real");
+    fs::create_directory_symlink(outside, folder);
+    SetLastError(0);
+    if (c.registry) {
+      EXPECT_NE(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"y", 2), ERROR_SUCCESS);
+    } else {
+      EXPECT_EQ(StartJob(h), 0u);
+      EXPECT_EQ(GetLastError(), kLinkRefused);
+    }
+    char fault[4096] = {};
+    EXPECT_EQ(plat_GetStoreFault(fault, sizeof fault), kLinkRefused);
+    EXPECT_EQ(std::string(fault), folder);
+    if (!c.registry) (void)plat_DeleteJobFile(first);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(outside)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left.size(), 4u) << "the folder behind the link keeps exactly its own files";
+    fs::remove(folder);
+    fs::rename(folder + ".real", folder);
+    fs::remove_all(outside);
+  }
+  // Back as folders, the root works as before.
+  const DWORD next = StartJob(h);
+  EXPECT_NE(next, 0u);
+  EXPECT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
 }
 
 // A writer killed mid-job leaves a job that the next open reclaims: marked failed, then dropped with its spool
