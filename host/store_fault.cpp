@@ -33,7 +33,7 @@ constexpr FaultText kFaultTexts[] = {
      "cannot be written: the disk is full; the job was dropped. Free some space, or run with --root NEWDIR on "
      "another disk instead of"},
     {ERROR_WRITE_FAULT, "cannot be written: the disk refused the write; the job was dropped. Check the disk of"},
-    {kErrorLinkInRoot,
+    {ERROR_CANT_RESOLVE_FILENAME,
      "is a link; nothing of the root is reached through a link. Remove the link, or run with --root NEWDIR "
      "instead of"},
     {ERROR_FILE_EXISTS,
@@ -59,7 +59,7 @@ constexpr ErrorWords kErrorWords[] = {
     {ERROR_BADDB, "a store file is damaged"},
     {ERROR_CANTREAD, "a store file cannot be read"},
     {ERROR_CANTWRITE, "a store file cannot be written (the root may be read-only, or its disk full)"},
-    {kErrorLinkInRoot, "a file or folder of the root is a link"},
+    {ERROR_CANT_RESOLVE_FILENAME, "a file or folder of the root is a link"},
     {ERROR_CANCELLED, "the driver stopped it"},
 };
 

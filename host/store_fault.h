@@ -3,13 +3,6 @@
 
 #include "win/types.h"
 
-// The layer's code for a file or folder of the root that is a link (never followed).
-constexpr DWORD kErrorLinkInRoot = 1921;
-// The first store fault of the process since the last call, which forgets it (0 and an empty path when none).
-WINBASEAPI DWORD plat_TakeFirstStoreFault(char* hostPath, DWORD capacity);
-// Removes the spool file of a printed job once it is written out; the job's record stays.
-WINBASEAPI BOOL plat_DeleteJobFile(DWORD jobId);
-
 // When the failure `error` of `doing` came from a store file, names the file, says what state it was left in
 // and what to do, and answers true; otherwise prints "<doing>: <what the code means> (error N)" and answers false.
 bool host_ReportFailure(const char* doing, DWORD error);

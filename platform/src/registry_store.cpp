@@ -2,6 +2,7 @@
 // shared by the registry and the spooler.
 #include "registry_store.h"
 #include "files_fault.h"
+#include "layer_root.h"
 #include "utf8.h"
 #include "win/files.h"
 #include "win/layer.h"
@@ -217,6 +218,8 @@ void SplitFile(const std::string& file, std::string& folder, std::string& name)
 // The root the walk starts from when `folder` lies below it ("" otherwise), and the names below it.
 bool BelowRoot(const std::string& folder, std::string& root, std::vector<std::string>& names)
 {
+  // Before any root is set a hive named by its path has none to lie in (and asking would make the default one).
+  if (root_Generation() == 0) return false;
   const char* rootPath = plat_GetRoot();
   if (rootPath == nullptr) return false;
   root = rootPath;

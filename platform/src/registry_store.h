@@ -12,10 +12,6 @@
 
 #include "win/types.h"
 
-// The layer's code for a name of the root that is a link, which is never followed (Windows gives it for a
-// name it cannot resolve).
-constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
-
 namespace regstore {
 
 struct Value {

@@ -17,8 +17,6 @@
 #include "win/windows.h"
 #include "win/layer.h"
 
-WINBASEAPI BOOL plat_DeleteJobFile(DWORD jobId);
-
 namespace { namespace MIREL_UNITY_ID {
 
 namespace fs = std::filesystem;
@@ -700,7 +698,7 @@ TEST_F(SpoolerTest, FoldersOfTheRootThatAreLinksAreNeverFollowed)
   ASSERT_NE(first, 0u);
   ASSERT_TRUE(EndDocPrinter(h));
   ASSERT_EQ(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"x", 2), ERROR_SUCCESS);
-  constexpr DWORD kLinkRefused = 1921;
+  constexpr DWORD kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
   struct Case {
     const char* name;
     const char* folder;  // below the root
@@ -814,7 +812,7 @@ TEST_F(SpoolerTest, PlantedEntryInTheJobFolderIsRefused)
     DWORD error;
   };
   // The code a link is refused with (a name that cannot be resolved), told apart from another file in the way.
-  constexpr DWORD kLinkRefused = 1921;
+  constexpr DWORD kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
   const Case cases[] = {
       {"link", [](const fs::path& at, const std::string& t) { fs::create_symlink(t, at); }, kLinkRefused},
       {"fifo", [](const fs::path& at, const std::string&) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, ERROR_FILE_EXISTS},
