@@ -1,5 +1,7 @@
-// Fuzz target: arbitrary bytes as the machine's registry hive file, read through the registry calls: every key
-// is opened and enumerated with its values, and a change is written back when the file was accepted.
+// Fuzz target: arbitrary bytes as the body of the machine's registry hive file, read through the registry calls:
+// every key is opened and enumerated with its values, and a change is written back when the file was accepted.
+// The target appends the body's checksum, as the writer does, so that the inputs reach the key reader rather
+// than stopping at the checksum every changed byte breaks.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +18,17 @@ namespace {
 
 constexpr int kMaxDepth = 8;
 constexpr DWORD kMaxEntries = 64;
+
+// The hive's FNV-1a checksum over the bytes before it, little-endian.
+void AppendChecksum(std::string& bytes)
+{
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(h >> (8 * i)));
+}
 
 std::string HiveFile()
 {
@@ -60,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   DWORD subkeys = 0;
   (void)RegQueryInfoKeyW(HKEY_LOCAL_MACHINE, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr);
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  AppendChecksum(bytes);
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
-  const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
+  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   close(fd);
   if (!written) return 0;
   Walk(HKEY_LOCAL_MACHINE, 0);

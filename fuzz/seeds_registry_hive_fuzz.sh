@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Seeds for registry_hive_fuzz: small hive files in the layer's form (magic, version, reserved, change counter,
-# next serial, the key tree, FNV-1a checksum), written here so that the seeds need no tool of the build.
+# Seeds for registry_hive_fuzz: the bodies of small hive files in the layer's form (magic, version, reserved,
+# change counter, next serial, the key tree), written here so that the seeds need no tool of the build; the
+# target appends the FNV-1a checksum.
 set -euo pipefail
 corpus="$2"
 python3 - "$corpus" <<'PY'
@@ -20,11 +21,7 @@ def key(serial, text, values, subkeys):
     return out
 
 def hive(root):
-    body = b"MRLHIVE1" + struct.pack("<IIQQ", 1, 0, 1, 16) + root
-    h = 2166136261
-    for b in body:
-        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
-    return body + struct.pack("<I", h)
+    return b"MRLHIVE1" + struct.pack("<IIQQ", 1, 0, 1, 16) + root
 
 software = key(2, "Software", [("Size", 4, struct.pack("<I", 7)), ("Text", 1, "abc\0".encode("utf-16-le"))],
                [key(3, "Vendor", [("", 1, "x\0".encode("utf-16-le"))], [])])

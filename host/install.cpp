@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ constexpr char16_t kPortName[] = u"FILE:";
 constexpr DWORD kDataFileChars = MAX_PATH;
 constexpr DWORD kErrorDirectory = 267;  // the name is a folder, not a file
 constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+constexpr char16_t kResourceFile[] = u"mirelres.xrs";
+// The dialog controls a template may hold, beyond any the driver's have: the walk over them stops there.
+constexpr UINT kMaxDialogControls = 4096;
 constexpr int kEventInitialize = 3;
 constexpr int kEventDelete = 4;
 
@@ -161,6 +166,83 @@ void TellMisfitOptions(ModelDatabase* reader, ModelDatabase* linked, const HostO
   }
 }
 
+// Which file of a pair that would not open is to blame: the model file's header is read alone (its own bytes
+// standing in for the linked file); when it reads, the linked file is the damaged or missing one.
+std::string BlamedModelFile(const HostOptions& options)
+{
+  std::ifstream in(options.driverDir + "/" + options.model, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return options.model;
+  ModelDatabase reader{};
+  ModelDatabase linked{};
+  const auto* image = reinterpret_cast<const BYTE*>(bytes.data());
+  const auto length = static_cast<DWORD>(bytes.size());
+  const bool modelReads = mdb_OpenPairFromImages(image, length, image, length, &reader, &linked) == MDB_OK;
+  (void)mdb_ClosePair(&reader, &linked);
+  return modelReads ? LinkedFileName(options.model) : options.model;
+}
+
+BOOL CollectDialog(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
+{
+  if (IS_INTRESOURCE(name)) {
+    reinterpret_cast<std::vector<UINT>*>(param)->push_back(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+  }
+  return TRUE;
+}
+
+// 0 when every control of the dialog resource reads, else the dialog's id.
+UINT FirstUnreadableDialog(HMODULE module, const std::vector<UINT>& ids)
+{
+  for (UINT id : ids) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+    PLAT_DIALOG_INFO dialog{};
+    if (data == nullptr || !plat_ReadDialogTemplate(data, size, &dialog)) return id;
+    for (UINT index = 0; index < kMaxDialogControls; ++index) {
+      PLAT_DIALOG_CONTROL_INFO control{};
+      if (plat_ReadDialogControl(data, size, index, &control)) continue;
+      if (GetLastError() != ERROR_INVALID_PARAMETER) return id;
+      break;
+    }
+  }
+  return 0;
+}
+
+// The resource file is read through once, as the model pair is: a damaged dialog is named now rather than
+// failing a property sheet later with a page that cannot be made.
+bool CheckResourceFile(const HostOptions& options)
+{
+  const std::u16string path = std::u16string(kDriverFolder) + kResourceFile;
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) {
+    std::fprintf(stderr,
+                 "mirelhost: the resource file %s in %s cannot be opened as a resource file (error %u); put an "
+                 "undamaged copy in its place\n",
+                 host_Narrow(kResourceFile).c_str(), options.driverDir.c_str(),
+                 static_cast<unsigned>(GetLastError()));
+    return false;
+  }
+  std::vector<UINT> ids;
+  const bool listed = EnumResourceNamesW(module, RT_DIALOG, CollectDialog, reinterpret_cast<LONG_PTR>(&ids)) != FALSE;
+  const UINT damaged = listed ? FirstUnreadableDialog(module, ids) : 0;
+  FreeLibrary(module);
+  if (!listed || ids.empty()) {
+    std::fprintf(stderr, "mirelhost: the resource file %s in %s holds no dialogs; put an undamaged copy in its place\n",
+                 host_Narrow(kResourceFile).c_str(), options.driverDir.c_str());
+    return false;
+  }
+  if (damaged != 0) {
+    std::fprintf(stderr,
+                 "mirelhost: the resource file %s in %s is damaged: dialog %u cannot be read; put an undamaged copy "
+                 "in its place\n",
+                 host_Narrow(kResourceFile).c_str(), options.driverDir.c_str(), damaged);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool host_CheckModel(const HostOptions& options)
@@ -186,7 +268,7 @@ bool host_CheckModel(const HostOptions& options)
   if (status != MDB_OK) {
     std::fprintf(stderr,
                  "mirelhost: the model file %s in %s cannot be opened as a model database (reader status %d: %s)\n",
-                 options.model.c_str(), options.driverDir.c_str(), status,
+                 BlamedModelFile(options).c_str(), options.driverDir.c_str(), status,
                  status == MDB_NO_MEMORY ? "out of memory" : status == MDB_NOT_FOUND ? "a part is missing"
                                                                                         : "malformed");
     return false;
@@ -231,7 +313,7 @@ bool host_InstallPrinter(const HostOptions& options)
   const std::u16string printer = host_Widen(options.printer, CP_ACP);
   const std::u16string model = host_Widen(options.model, CP_ACP);
   // The model is checked before the printer is touched: a mistyped one leaves the working printer as it was.
-  if (!host_CheckModel(options)) {
+  if (!host_CheckModel(options) || !CheckResourceFile(options)) {
     std::fprintf(stderr, "mirelhost: printer \"%s\" was left as it was\n", options.printer.c_str());
     return false;
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "host/document_sheet.h"
@@ -111,8 +112,11 @@ bool CopyJobFile(DWORD job, const std::string& output)
     host_ReportFailure("cannot find the job file", GetLastError());
     return false;
   }
-  std::FILE* in = std::fopen(jobPath, "rb");
+  // The spool file is read as itself: a link planted in its place is not followed.
+  const int inFd = open(jobPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  std::FILE* in = inFd >= 0 ? fdopen(inFd, "rb") : nullptr;
   if (in == nullptr) {
+    if (inFd >= 0) close(inFd);
     std::fprintf(stderr, "mirelhost: cannot read the job file %s: %s\n", jobPath, std::strerror(errno));
     return false;
   }
@@ -163,6 +167,9 @@ bool CopyJobFile(DWORD job, const std::string& output)
   }
   std::fprintf(stderr, "mirelhost: job %u, %llu bytes, written to %s\n", static_cast<unsigned>(job),
                static_cast<unsigned long long>(total), output.c_str());
+  // Written out, the job's spool file goes, as a spooler that keeps no printed documents does; a failure to
+  // remove it leaves it to the spooler's own clean-up of old jobs.
+  (void)plat_DeleteJobFile(job);
   return true;
 }
 
@@ -533,7 +540,9 @@ bool host_RunDocumentJob(const HostOptions& options)
   if (!propertyFile.empty()) (void)DeleteFileW(propertyFile.c_str());
   // A job that printed took the job file with it; one that did not leaves it to the host.
   if (!printed && !faxJobFile.empty()) (void)DeleteFileW(faxJobFile.c_str());
-  if (!ran) return false;
+  // A document that printed with a drawing call refused (ran false, printed true) is still written out; the
+  // run fails afterwards.
+  if (!ran && !printed) return false;
   if (!printed) {
     std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());
     return false;
@@ -558,5 +567,5 @@ bool host_RunDocumentJob(const HostOptions& options)
       ok = false;
     }
   }
-  return ok && sheetWell;
+  return ok && sheetWell && ran;
 }

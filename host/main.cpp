@@ -1,6 +1,11 @@
 // The host's main: sets up the machine's state in a spool root folder, installs the printer and runs the main
 // job, or opens the printer's sheets.
+#include <sys/stat.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "host/install.h"
 #include "host/job.h"
@@ -15,6 +20,49 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 {
   return "leak:libfontconfig.so\n";
 }
+
+namespace {
+
+// The root's own folders: the drive the driver's files and work files live on, and the stores.
+constexpr const char* kRootFolders[] = {"c", "spool", "spool/jobs", "registry"};
+
+// A folder of the root replaced by a link is refused by name before anything is read or written through it.
+bool RootFoldersAreOwn(const std::string& root)
+{
+  for (const char* folder : kRootFolders) {
+    const std::string path = root + "/" + folder;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      std::fprintf(stderr,
+                   "mirelhost: %s is a link; nothing of the spool root is reached through a link: remove the link, "
+                   "or run with --root NEWDIR\n",
+                   path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// A file the host writes (the job file, the sheets' DEVMODE) never lands inside the root, whose files are the
+// machine's stores: the folder it goes to is compared as the system resolves it.
+bool OutsideRoot(const std::string& file, const char* what, const std::string& root)
+{
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  char resolvedFolder[PATH_MAX];
+  char resolvedRoot[PATH_MAX];
+  if (realpath(folder.c_str(), resolvedFolder) == nullptr || realpath(root.c_str(), resolvedRoot) == nullptr) {
+    return true;  // a folder that does not exist holds no store; the write names it when it fails
+  }
+  const std::string inside = std::string(resolvedFolder) + "/";
+  const std::string base = std::string(resolvedRoot) + "/";
+  if (inside.compare(0, base.size(), base) != 0) return true;
+  std::fprintf(stderr, "mirelhost: the %s %s lies inside the spool root %s, whose files are the machine's stores; "
+               "write it elsewhere\n", what, file.c_str(), root.c_str());
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,7 +80,13 @@ int main(int argc, char** argv)
                  static_cast<unsigned>(GetLastError()));
     return 1;
   }
-  std::fprintf(stderr, "mirelhost: spool root %s is ready\n", plat_GetRoot());
+  const std::string root = plat_GetRoot();
+  if (!RootFoldersAreOwn(root)) return 1;
+  if (!(options.sheets.empty() ? OutsideRoot(options.output, "job file", root)
+                               : OutsideRoot(options.devmode, "DEVMODE file", root))) {
+    return 1;
+  }
+  std::fprintf(stderr, "mirelhost: spool root %s is ready\n", root.c_str());
   if (!host_InstallPrinter(options)) return 1;
   if (!options.sheets.empty()) return host_RunSheets(options) ? 0 : 1;
   if (options.templates) return host_RunTemplates(options) ? 0 : 1;

@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 
 #include "win/error.h"
+#include "win/layer.h"
 #include "win/gdi.h"
 #include "win/text.h"
 
@@ -28,6 +29,7 @@ constexpr int kFallbackDpi = 72;
 constexpr long kMaxImageSide = 16384;
 constexpr int kMaxRepeat = 10000;
 constexpr size_t kMaxEscapeBytes = 4096;
+constexpr DWORD kFaultPathBytes = 4096;
 
 // The reader with the host's own values: logical units, colours and point lists.
 struct Reader : ScriptReader {
@@ -352,7 +354,10 @@ bool Script::Run(Reader& r)
   bool ok = true;
   if (command == "page") {
     ok = EndPage(dc) > 0 && StartPage(dc) > 0;
-    if (!ok) return r.Fail("the page break failed");
+    if (!ok) {
+      const char* words = host_ErrorWords(GetLastError());
+      return r.Fail(std::string("the page break failed") + (words != nullptr ? std::string(": ") + words : ""));
+    }
   } else if (command == "pen") {
     ok = Pen(r);
   } else if (command == "brush") {
@@ -548,10 +553,12 @@ bool host_RunScript(HDC dc, std::istream& in, std::string& error, unsigned* refu
   std::string line;
   unsigned number = 0;
   bool ok = true;
+  unsigned firstRefused = 0;
   while (ok && std::getline(in, line)) {
     ++number;
     Reader r;
     std::string why;
+    const unsigned refusedBefore = script.refused;
     if (!script_Tokenize(line, r.tokens, why)) {
       r.error = why;
       ok = false;
@@ -559,12 +566,15 @@ bool host_RunScript(HDC dc, std::istream& in, std::string& error, unsigned* refu
       ok = script.Run(r);
     }
     if (!ok) error = "line " + std::to_string(number) + ": " + r.error;
+    if (firstRefused == 0 && script.refused != refusedBefore) firstRefused = number;
   }
   if (ok && in.bad()) {
     // A read that failed is not the script's end: what follows would be lost without a word.
     error = "line " + std::to_string(number + 1) + ": the script cannot be read";
     ok = false;
   }
+  // The script went on past a drawing call the driver refused; the first such line is named.
+  if (ok && firstRefused != 0) error = "line " + std::to_string(firstRefused) + ": the driver refused the drawing call";
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
   SelectObject(dc, GetStockObject(DEVICE_DEFAULT_FONT));
@@ -583,6 +593,7 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
     std::fprintf(stderr, "mirelhost: cannot read the script %s\n", file.c_str());
     return false;
   }
+  (void)plat_TakeFirstStoreFault(nullptr, 0);  // a failure of the document's own is told at its end
   HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, devmode);
   if (dc == nullptr) {
     // The graphics module may not draw yet: the rest of the host's output stands.
@@ -614,17 +625,30 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
   if (!ok) {
     (void)host_ReportFailure("the script's document cannot be started", GetLastError());
   } else if (!host_RunScript(dc, in, error, &refused)) {
-    std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
     AbortDoc(dc);
+    std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
+    // A line that failed on the spooler's file (a full disk) says which file.
+    char fault[kFaultPathBytes] = {};
+    const DWORD code = plat_TakeFirstStoreFault(fault, sizeof fault);
+    if (code != 0) (void)host_ReportStoreFault("the job was dropped", code, fault);
     ok = false;
   } else {
-    ok = EndPage(dc) > 0 && EndDoc(dc) > 0;
-    if (!ok) {
-      std::fprintf(stderr, "mirelhost: the script's document did not print (error %u)\n",
-                   static_cast<unsigned>(GetLastError()));
+    // After a page that failed the document is abandoned: the spooler drops its job, naming what failed.
+    ok = EndPage(dc) > 0;
+    if (ok) {
+      ok = EndDoc(dc) > 0;
+    } else {
+      const DWORD pageError = GetLastError();
+      AbortDoc(dc);
+      SetLastError(pageError);
     }
-    if (refused != 0) std::fprintf(stderr, "mirelhost: the driver refused %u drawing calls\n", refused);
+    if (!ok) (void)host_ReportFirstFailure("the script's document did not print", GetLastError());
     printed = ok;
+    // A refused drawing call leaves the page without it: the job stands, the run fails naming the line.
+    if (ok && refused != 0) {
+      std::fprintf(stderr, "mirelhost: %s: %s (%u refused in all)\n", file.c_str(), error.c_str(), refused);
+      ok = false;
+    }
   }
   DeleteDC(dc);
   return ok;

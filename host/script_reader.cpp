@@ -78,17 +78,23 @@ bool ScriptReader::Word(std::string& out)
   return true;
 }
 
+bool ScriptReader::AnyNumber(double& out, std::string& word)
+{
+  if (!Word(word)) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(word.c_str(), &end);
+  // "nan" and "inf" are texts, not numbers; "1e308" and "1e999" are numbers, only too large.
+  const bool number = end != word.c_str() && *end == 0 && !std::isnan(out) &&
+                      (std::isfinite(out) || errno == ERANGE);
+  if (!number) return Fail(script_Shown(word) + " is not a number");
+  return true;
+}
+
 bool ScriptReader::Number(double& out)
 {
   std::string t;
-  if (!Word(t)) return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(t.c_str(), &end);
-  // "nan" and "inf" are texts, not numbers; "1e308" and "1e999" are numbers, only too large.
-  const bool number = end != t.c_str() && *end == 0 && !std::isnan(out) &&
-                      (std::isfinite(out) || errno == ERANGE);
-  if (!number) return Fail(script_Shown(t) + " is not a number");
+  if (!AnyNumber(out, t)) return false;
   if (!std::isfinite(out) || std::fabs(out) > kMaxNumber) {
     return Fail(script_Shown(t) + " is out of range (-1000000 to 1000000)");
   }
@@ -97,9 +103,11 @@ bool ScriptReader::Number(double& out)
 
 bool ScriptReader::Integer(int& out, int low, int high)
 {
+  // Whole numbers have the command's own range, which may reach beyond that of coordinates (an escape code).
   double v = 0;
-  if (!Number(v)) return false;
-  if (v != std::floor(v) || v < low || v > high) {
+  std::string t;
+  if (!AnyNumber(v, t)) return false;
+  if (!std::isfinite(v) || v != std::floor(v) || v < low || v > high) {
     return Fail("a whole number from " + std::to_string(low) + " to " + std::to_string(high) + " is needed");
   }
   out = static_cast<int>(v);

@@ -26,5 +26,8 @@ struct ScriptReader {
   bool Word(std::string& out);
   // A finite number of magnitude at most 1e6.
   bool Number(double& out);
+  // A whole number from low to high (the command's own range, however wide).
   bool Integer(int& out, int low, int high);
+  // Any number, the word it was read from kept for a message.
+  bool AnyNumber(double& out, std::string& word);
 };

@@ -159,7 +159,8 @@ void SelectTabByTitle(void* context, HWND window)
       return;
     }
   }
-  request->log->problems.push_back(where + ": the sheet has no tab \"" + request->action->text + "\"");
+  // The title as the script gave it, shown escaped: a NUL or a control byte in it cannot cut or garble the message.
+  request->log->problems.push_back(where + ": the sheet has no tab " + script_Shown(request->action->text));
 }
 
 // "tab N": the page at that position; a position past the last tab is named as a problem, not passed over.

@@ -1,6 +1,7 @@
 // The sheets command: the printer's document or device sheets opened through its interface module and the
 // property-sheet host as an application opens them, the script played in them, and what came out.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@ namespace {
 
 // The Windows folder the snapshot folder is mounted at while the sheet runs.
 constexpr char16_t kSnapshotMount[] = u"C:\\mirelhost\\snapshots";
+constexpr DWORD kStorePathBytes = 4096;
 constexpr WORD kDocumentHeaderBytes = sizeof(DOCUMENTPROPERTYHEADER);
 constexpr WORD kDeviceHeaderBytes = sizeof(DEVICEPROPERTYHEADER);
 
@@ -149,6 +151,7 @@ bool host_RunSheets(const HostOptions& options)
   plat_ClearUiFaults();
   plat_ResetMessageBoxes();
   plat_RequireScriptedBoxes(TRUE);
+  (void)plat_TakeFirstStoreFault(nullptr, 0);
   SheetRunLog log;
   host_QueueSheetActions(actions, snapshotFolder, options.snapshot, &log);
   DWORD result = 0;
@@ -159,6 +162,17 @@ bool host_RunSheets(const HostOptions& options)
   plat_RequireScriptedBoxes(FALSE);
 
   unsigned problems = host_PrintSheetMessages(stdout, log);
+  // The sheets keep the user's choices and favourites in the stores without telling of a failure: a store the
+  // sheets could not read or write (a damaged per-user hive) is named here, and the run fails.
+  char storeFile[kStorePathBytes] = {};
+  const DWORD storeFault = plat_TakeFirstStoreFault(storeFile, sizeof storeFile);
+  if (storeFault != 0) {
+    if (!host_ReportStoreFault("the sheets could not keep the settings", storeFault, storeFile)) {
+      std::fprintf(stderr, "mirelhost: the sheets met a store failure on %s (error %u)\n", storeFile,
+                   static_cast<unsigned>(storeFault));
+    }
+    ++problems;
+  }
   if (unused != 0) {
     std::printf("fault: %u actions were left when the sheets closed\n", static_cast<unsigned>(unused));
     ++problems;

@@ -134,12 +134,16 @@ int FollowUpMerge(DriverContext* context, SettingsRecord* output, SettingsRecord
 
 // The body over the working copy of the caller's DEVMODE; `headerRead` is false when not even its sizes
 // could be read.
+int ResetUnofferedPrivateValues(DriverContext* context, SettingsRecord* output, void* printerData);
+
 int MergeCopy(DriverContext* context, SettingsRecord* output, SettingsRecord* copy, bool headerRead,
               void* printerData, HANDLE printer, WORD op, int emulation) {
   LONG dmSize = 0;
   if (headerRead && ddm_ReadIntSetting(kIdSize, copy, nullptr, &dmSize) && dmSize >= DDM_MERGE_MIN_DMSIZE) {
     const int own = ddm_IsOwnDevmode(context, copy, printerData);
-    if (own && !ddm_CopyPrivatePart(output, copy)) return 0;
+    if (own && (!ddm_CopyPrivatePart(output, copy) || !ResetUnofferedPrivateValues(context, output, printerData))) {
+      return 0;
+    }
     DWORD requested = 0;
     DWORD outFields = 0;
     if (!ReadFields(copy, &requested) || !ReadFields(output, &outFields)) return 0;
@@ -231,11 +235,13 @@ constexpr FixedRange kFixedPrivateRanges[] = {
     {437, 0, 3},  // 180-degree rotation: never, landscape pages, portrait pages, always
 };
 
-// Private settings the renderer takes only from the model's own list (its options are every value it can
-// print); other described settings also take values the model does not list, such as the fax job type.
-constexpr WORD kModelListedIds[] = {
-    265,  // paper source
-    295,  // pages per sheet
+// Values of the driver's own beyond the model's option list of their setting.
+struct OwnValue {
+  WORD id;
+  LONG value;
+};
+constexpr OwnValue kOwnPrivateValues[] = {
+    {334, 5},  // job type: the fax build's fax job, which no print option lists
 };
 
 // The setting's value when it is a number (texts and fonts are not judged here).
@@ -261,11 +267,41 @@ bool PrivateValuePasses(DriverContext* context, WORD id, void* settings, void* p
   for (const FixedRange& range : kFixedPrivateRanges) {
     if (range.id == id) return value >= range.lowest && value <= range.highest;
   }
-  if (std::find(std::begin(kModelListedIds), std::end(kModelListedIds), id) == std::end(kModelListedIds) ||
-      !ModelDescribes(context, id)) {
-    return true;
+  for (const OwnValue& own : kOwnPrivateValues) {
+    if (own.id == id && own.value == value) return true;
   }
+  // Every other value of a setting the model describes must be one of its options.
+  if (!ModelDescribes(context, id)) return true;
   return ddm_ValidateSetting(context, id, settings, printerData, DDM_OP_VALIDATE) != 0;
+}
+
+// Calls `visit(id, value)` for each number setting of the private part (texts and fonts are not judged); stops
+// and answers false when a visit does.
+template <typename Visit>
+bool ForEachPrivateNumber(void* settings, void* printerData, Visit&& visit) {
+  for (const SettingGroup* group = g_ddmGroups; group->descriptors != nullptr; ++group) {
+    if (group->area != DDM_AREA_DEVMODE) continue;
+    for (WORD i = 0; i < group->count; ++i) {
+      const WORD setting = group->descriptors[i].id;
+      LONG value = 0;
+      if (setting < kFirstPrivateId || !ReadNumber(setting, settings, printerData, &value)) continue;
+      if (!visit(setting, value)) return false;
+    }
+  }
+  return true;
+}
+
+// The private part of a DEVMODE comes whole from the application: a value the model does not offer (a damaged
+// file, another version's value) takes the setting's default, so that nothing outside the model's lists
+// reaches a job. 0 when a default cannot be written.
+int ResetUnofferedPrivateValues(DriverContext* context, SettingsRecord* output, void* printerData) {
+  if (context == nullptr) return 1;
+  return ForEachPrivateNumber(output, printerData, [&](WORD id, LONG value) {
+           return PrivateValuePasses(context, id, output, printerData, value) ||
+                  ddm_ResetSettingToDefault(context, output, id, printerData) != 0;
+         })
+             ? 1
+             : 0;
 }
 
 }  // namespace
@@ -376,22 +412,16 @@ int ddm_MergeDevmodeBytes(DriverContext* context, SettingsRecord* output, const 
 int ddm_FindRefusedPrivateValue(DriverContext* context, void* settings, void* defaults, void* printerData, WORD* id,
                                 LONG* value) {
   if (context == nullptr || settings == nullptr || defaults == nullptr) return 0;
-  for (const SettingGroup* group = g_ddmGroups; group->descriptors != nullptr; ++group) {
-    if (group->area != DDM_AREA_DEVMODE) continue;
-    for (WORD i = 0; i < group->count; ++i) {
-      const WORD setting = group->descriptors[i].id;
-      LONG given = 0, standing = 0;
-      if (setting < kFirstPrivateId || !ReadNumber(setting, settings, printerData, &given) ||
-          !ReadNumber(setting, defaults, printerData, &standing) || given == standing) {
-        continue;
-      }
-      if (!PrivateValuePasses(context, setting, settings, printerData, given)) {
-        if (id != nullptr) *id = setting;
-        if (value != nullptr) *value = given;
-        return 1;
-      }
+  const bool allPass = ForEachPrivateNumber(settings, printerData, [&](WORD setting, LONG given) {
+    LONG standing = 0;
+    if (!ReadNumber(setting, defaults, printerData, &standing) || given == standing ||
+        PrivateValuePasses(context, setting, settings, printerData, given)) {
+      return true;
     }
-  }
-  return 0;
+    if (id != nullptr) *id = setting;
+    if (value != nullptr) *value = given;
+    return false;
+  });
+  return allPass ? 0 : 1;
 }
 #endif  // !MIREL_BUILD_RENDER

@@ -93,32 +93,40 @@ bool InProgress(regstore::Key& job)
   return (spool::GetDword(job, u"Status") & JOB_STATUS_SPOOLING) != 0;
 }
 
-// Makes a new spool file in the job folder. Neither the folder nor the file is followed as a link, and the file
-// is created afresh: a name already there (a planted file, a hard link to a file elsewhere, a FIFO) is never
-// written through, so a job cannot overwrite anything outside its own file. -1 with ERROR_ACCESS_DENIED
-// otherwise (ERROR_PATH_NOT_FOUND without a job folder).
+// Makes a new spool file in the job folder. No folder from the root down nor the file is followed as a link,
+// and the file is created afresh: a name already there (a planted file, a hard link to a file elsewhere, a
+// FIFO) is never written through, so a job cannot overwrite anything outside its own file. -1 otherwise, with
+// the last error and the store fault naming what stood in the way: ERROR_CANT_RESOLVE_FILENAME for a link (the
+// folder or the file), ERROR_FILE_EXISTS for another file in the spool file's place, ERROR_PATH_NOT_FOUND
+// where a folder is missing or not a folder, ERROR_DISK_FULL, else ERROR_ACCESS_DENIED.
 int OpenSpoolFile(const std::string& file)
 {
-  const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const std::string name = file.substr(file.rfind('/') + 1);
+  std::string where;
+  const int dir = spool::OpenJobFolder(true, &where);
   if (dir < 0) {
-    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    const LONG code = regstore::FolderErrorCode(errno);
+    regstore::NoteFileFault(code == static_cast<LONG>(ERROR_CANT_RESOLVE_FILENAME) ? where : file, code);
+    SetLastError(static_cast<DWORD>(code));
     return -1;
   }
   // An earlier spool file of the id (a root whose job list was reset) goes first; anything but a plain file
   // of our own with no other name is left alone and refuses the job.
   struct stat old {};
-  if (fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
-      old.st_uid == geteuid()) {
+  const bool there = fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == geteuid()) {
     (void)unlinkat(dir, name.c_str(), 0);
   }
   const int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSpoolFileMode);
   const int error = errno;
   close(dir);
   if (fd < 0) {
-    SetLastError(error == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    LONG code = regstore::FolderErrorCode(error);
+    if (error == EEXIST || error == ELOOP) {
+      code = static_cast<LONG>(there && S_ISLNK(old.st_mode) ? ERROR_CANT_RESOLVE_FILENAME : ERROR_FILE_EXISTS);
+    }
+    regstore::NoteFileFault(file, code);
+    SetLastError(static_cast<DWORD>(code));
     return -1;
   }
   return fd;
@@ -162,6 +170,16 @@ std::string OutputPath(LPCWSTR windowsPath)
   if (!plat_MapPath(windowsPath, host.data(), kHostPathBytes)) return {};
   host.resize(std::char_traits<char>::length(host.c_str()));
   return host;
+}
+
+// A write of the job failed with `error`: the job is marked failed in the store (its record stays in progress
+// until its end removes it), the file is noted as the store fault, and FALSE answers with `error`.
+BOOL FailJob(PrinterHandle& handle, DWORD error)
+{
+  handle.failure = error;
+  (void)UpdateJob(handle.jobId, JOB_STATUS_SPOOLING | JOB_STATUS_ERROR, handle.pages, handle.written);
+  regstore::NoteFileFault(handle.file, static_cast<LONG>(error));
+  return Fail(error);
 }
 
 PrinterHandle* DocumentHandle(HANDLE hPrinter)
@@ -228,10 +246,16 @@ BOOL FinishDocument(PrinterHandle& handle, bool abort)
   const DWORD id = handle.jobId;
   bool closed = true;
   if (handle.fd >= 0) closed = close(handle.fd) == 0;
+  const int closeError = errno;
   handle.fd = -1;
   handle.jobId = 0;
   handle.inPage = false;
-  if (abort) {
+  // A job that lost bytes (a write failed, or its last bytes did not reach the disk) is no job: it goes as an
+  // aborted one does, never marked printed, and its end fails naming the file and the reason.
+  DWORD failure = handle.failure;
+  if (failure == 0 && !closed) failure = closeError == ENOSPC || closeError == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  handle.failure = 0;
+  if (abort || failure != 0) {
     std::string file;
     LONG rc = regstore::Transact(Store(), [&](regstore::View& view) -> LONG {
       regstore::Key* jobs = regstore::FindSubkey(view.root, kJobsKey);
@@ -241,13 +265,17 @@ BOOL FinishDocument(PrinterHandle& handle, bool abort)
       (void)regstore::RemoveSubkey(view, *jobs, job->name);
       return 0;
     });
-    RemoveSpoolFile(file);  // a caller's named output file is the caller's to remove
+    // A caller's named output file is the caller's to remove; a spool file goes even when the store could not
+    // drop the job (the record is reclaimed later, and its file must not hold half a document meanwhile).
+    (void)RemoveSpoolFile(file.empty() ? handle.file : file);
+    if (failure != 0) {
+      regstore::NoteFileFault(handle.file, static_cast<LONG>(failure));
+      return Fail(failure);
+    }
     return rc == 0 ? TRUE : Fail(static_cast<DWORD>(rc));
   }
-  const DWORD status = closed ? JOB_STATUS_PRINTED : (JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
-  LONG rc = UpdateJob(id, status, handle.pages, handle.written);
-  if (rc != 0) return Fail(static_cast<DWORD>(rc));
-  return closed ? TRUE : Fail(ERROR_WRITE_FAULT);
+  LONG rc = UpdateJob(id, JOB_STATUS_PRINTED, handle.pages, handle.written);
+  return rc == 0 ? TRUE : Fail(static_cast<DWORD>(rc));
 }
 
 }  // namespace spool
@@ -318,11 +346,16 @@ WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
   } else {
     fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kSpoolFileMode);
     openError = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+    regstore::NoteFileFault(file, static_cast<LONG>(openError));
   }
   if (fd < 0) {
+    std::string fault;
+    const LONG code = regstore::LastFault(fault);
     handle->jobId = id;
+    handle->file = file;
+    handle->failure = 0;
     (void)spool::FinishDocument(*handle, true);
-    regstore::NoteFileFault(file, static_cast<LONG>(openError));
+    regstore::NoteFileFault(code != 0 ? fault : file, code != 0 ? code : static_cast<LONG>(openError));
     return Fail(openError);
   }
   handle->jobId = id;
@@ -330,6 +363,8 @@ WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
   handle->pages = 0;
   handle->written = 0;
   handle->inPage = false;
+  handle->file = file;
+  handle->failure = 0;
   return id;
 }
 
@@ -347,8 +382,10 @@ WINBASEAPI BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD 
   PrinterHandle* handle = DocumentHandle(hPrinter);
   if (handle == nullptr) return FALSE;
   if (pcWritten == nullptr || (pBuf == nullptr && cbBuf != 0)) return Fail(ERROR_INVALID_PARAMETER);
+  // After a failed write the job has a hole: nothing more goes into it, and its end fails.
+  if (handle->failure != 0) return Fail(handle->failure);
   const fault::Hit hit = fault::TakeJobWrite();
-  if (hit.kind == PLAT_WRITE_FAULT_FAIL) return Fail(hit.value);
+  if (hit.kind == PLAT_WRITE_FAULT_FAIL) return FailJob(*handle, hit.value);
   const auto toWrite = static_cast<DWORD>(fault::DataLimit(hit, cbBuf));
   const BYTE* p = static_cast<const BYTE*>(pBuf);
   DWORD done = 0;
@@ -358,7 +395,7 @@ WINBASEAPI BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD 
     if (n <= 0) {
       handle->written += done;
       *pcWritten = done;
-      return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+      return FailJob(*handle, n < 0 && (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
     }
     done += static_cast<DWORD>(n);
   }
@@ -372,6 +409,7 @@ WINBASEAPI BOOL EndPagePrinter(HANDLE hPrinter)
 {
   PrinterHandle* handle = DocumentHandle(hPrinter);
   if (handle == nullptr) return FALSE;
+  if (handle->failure != 0) return Fail(handle->failure);
   handle->inPage = false;
   ++handle->pages;
   LONG rc = UpdateJob(handle->jobId, JOB_STATUS_SPOOLING, handle->pages, handle->written);
@@ -483,5 +521,23 @@ WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity)
   if (rc != 0) return Fail(static_cast<DWORD>(rc));
   if (hostPath == nullptr || capacity < file.size() + 1) return Fail(ERROR_INSUFFICIENT_BUFFER);
   std::memcpy(hostPath, file.c_str(), file.size() + 1);
+  return TRUE;
+}
+
+WINBASEAPI BOOL plat_DeleteJobFile(DWORD jobId)
+{
+  std::string file;
+  DWORD status = 0;
+  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
+    regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(jobId)) : nullptr;
+    if (job == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    file = spool::GetJobFile(*job);
+    status = spool::GetDword(*job, u"Status");
+    return 0;
+  });
+  if (rc != 0) return Fail(static_cast<DWORD>(rc));
+  if ((status & JOB_STATUS_SPOOLING) != 0) return Fail(ERROR_INVALID_PRINTER_STATE);
+  (void)spool::RemoveSpoolFile(file);
   return TRUE;
 }

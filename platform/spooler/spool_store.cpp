@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "../src/layer_root.h"
 #include "spooler_internal.h"
@@ -34,41 +35,22 @@ std::string SpoolFolderPath()
   return std::string(root != nullptr ? root : ".") + "/spool";
 }
 
-// The spool folder is made once for each root set: every spooler call asks for the store, and the folder made
-// by the first stays. A job start makes it again (JobFolder), so a folder removed between two jobs is back
-// before the next job's store transaction.
-std::string SpoolFolder()
-{
-  static std::mutex lock;
-  static std::uint64_t madeFor = 0;  // generation 0 is before any root
-  std::string folder = SpoolFolderPath();
-  const std::uint64_t generation = root_Generation();
-  std::lock_guard<std::mutex> guard(lock);
-  if (generation != madeFor) {
-    mkdir(folder.c_str(), 0700);
-    madeFor = generation;
-  }
-  return folder;
-}
-
-std::string JobFolderPath()
-{
-  return SpoolFolderPath() + "/jobs";
-}
-
 }  // namespace
 
+// The hive makes its folder at its first write, walking down from the root without following links.
 regstore::Hive* Store()
 {
-  return regstore::OpenHive(SpoolFolder() + "/spooler.hive");
+  return regstore::OpenHive(SpoolFolderPath() + "/spooler.hive");
 }
 
 std::string JobFolder()
 {
-  mkdir(SpoolFolderPath().c_str(), 0700);
-  std::string folder = JobFolderPath();
-  mkdir(folder.c_str(), 0700);
-  return folder;
+  return SpoolFolderPath() + "/jobs";
+}
+
+int OpenJobFolder(bool create, std::string* where)
+{
+  return regstore::OpenFolder(JobFolder(), create, where);
 }
 
 std::u16string PrinterKeyName(std::u16string_view printerName)
@@ -253,13 +235,19 @@ void PutJobFile(regstore::View& view, regstore::Key& job, const std::string& hos
   PutString(view, job, u"File", units);
 }
 
-void RemoveSpoolFile(const std::string& hostPath)
+bool RemoveSpoolFile(const std::string& hostPath)
 {
-  const std::string folder = JobFolderPath() + "/";
-  if (hostPath.size() > folder.size() && hostPath.compare(0, folder.size(), folder) == 0 &&
-      hostPath.find("/..", folder.size() - 1) == std::string::npos) {
-    unlink(hostPath.c_str());
-  }
+  const std::string folder = JobFolder() + "/";
+  if (hostPath.size() <= folder.size() || hostPath.compare(0, folder.size(), folder) != 0) return false;
+  const std::string name = hostPath.substr(folder.size());
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return false;
+  // Removed by name inside the job folder reached without links: a folder replaced by a link loses nothing of
+  // the place it points to, and a link planted under the name goes itself, never what it points to.
+  const int fd = OpenJobFolder(false, nullptr);
+  if (fd < 0) return false;
+  const bool removed = unlinkat(fd, name.c_str(), 0) == 0;
+  close(fd);
+  return removed;
 }
 
 BOOL Fail(DWORD error)

@@ -37,6 +37,8 @@ struct PrinterHandle {
   int fd = -1;
   DWORD pages = 0;
   std::uint64_t written = 0;
+  std::string file;   // the job's spool or output file
+  DWORD failure = 0;  // the error of a write that failed: the job is lost and goes at its end
 };
 
 // A printer as stored.
@@ -61,8 +63,11 @@ struct PrinterRecord {
 
 // The store's hive for the current root (its folder made at the first call for the root).
 [[nodiscard]] regstore::Hive* Store();
-// <root>/spool/jobs, created with <root>/spool when missing (asked once per job start).
+// The path of <root>/spool/jobs.
 [[nodiscard]] std::string JobFolder();
+// Opens the job folder without following a link at any depth below the root, making it (and <root>/spool) when
+// missing with `create`: regstore::OpenFolder's descriptor, errno and `where`.
+[[nodiscard]] int OpenJobFolder(bool create, std::string* where);
 
 // The key name of a printer name.
 [[nodiscard]] std::u16string PrinterKeyName(std::u16string_view printerName);
@@ -128,8 +133,9 @@ void ReclaimDeadJobs();
 [[nodiscard]] std::string GetJobFile(regstore::Key& job);
 void PutJobFile(regstore::View& view, regstore::Key& job, const std::string& hostPath);
 
-// Deletes a job's file when it lies in the job folder (an output file named by the caller stays).
-void RemoveSpoolFile(const std::string& hostPath);
+// Deletes a job's file when it lies in the job folder (an output file named by the caller stays); true when it
+// was removed.
+bool RemoveSpoolFile(const std::string& hostPath);
 
 // Sets the last error and answers FALSE.
 BOOL Fail(DWORD error);

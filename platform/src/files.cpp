@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files_fault.h"
+#include "registry_store.h"
 #include "files_internal.h"
 #include "win/error.h"
 #include "win/files.h"
@@ -425,8 +426,13 @@ WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWO
   if ((f->access & kAccessWrite) == 0) return Fail(ERROR_ACCESS_DENIED);
   if (buffer == nullptr && bytesToWrite != 0) return Fail(ERROR_INVALID_PARAMETER);
 
+  // A full disk is noted with the file as a store fault would be: whoever fails with it far from this call (a
+  // job whose work file could not grow) can still say which file met it.
   const fault::Hit hit = fault::TakeFileStep(fault::Step::kData);
-  if (hit.kind == PLAT_WRITE_FAULT_FAIL) return Fail(hit.value);
+  if (hit.kind == PLAT_WRITE_FAULT_FAIL) {
+    if (hit.value == ERROR_DISK_FULL) regstore::NoteFileFault(f->host, static_cast<LONG>(ERROR_DISK_FULL));
+    return Fail(hit.value);
+  }
   bytesToWrite = static_cast<DWORD>(fault::DataLimit(hit, bytesToWrite));
 
   std::lock_guard<std::mutex> guard(f->lock);
@@ -443,6 +449,7 @@ WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWO
       const DWORD err = (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
       f->position = offset + done;
       if (bytesWritten != nullptr) *bytesWritten = static_cast<DWORD>(done);
+      if (err == ERROR_DISK_FULL) regstore::NoteFileFault(f->host, static_cast<LONG>(err));
       return Fail(err);
     }
     done += static_cast<size_t>(n);

@@ -2,6 +2,7 @@
 // shared by the registry and the spooler.
 #include "registry_store.h"
 #include "files_fault.h"
+#include "layer_root.h"
 #include "utf8.h"
 #include "win/files.h"
 #include "win/layer.h"
@@ -206,26 +207,62 @@ bool Flush(int fd)
   return fsync(fd) == 0;
 }
 
-bool FlushFolder(const std::string& file)
+// A path's folder and last name ("." for a bare name).
+void SplitFile(const std::string& file, std::string& folder, std::string& name)
 {
   const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = Flush(fd);
-  close(fd);
-  return ok;
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  name = slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// The root the walk starts from when `folder` lies below it ("" otherwise), and the names below it.
+bool BelowRoot(const std::string& folder, std::string& root, std::vector<std::string>& names)
+{
+  // Before any root is set a hive named by its path has none to lie in (and asking would make the default one).
+  if (root_Generation() == 0) return false;
+  const char* rootPath = plat_GetRoot();
+  if (rootPath == nullptr) return false;
+  root = rootPath;
+  const std::string prefix = root == "/" ? root : root + "/";
+  if (folder != root && folder.compare(0, prefix.size(), prefix) != 0) return false;
+  names.clear();
+  std::size_t at = folder == root ? folder.size() : prefix.size();
+  while (at < folder.size()) {
+    std::size_t end = folder.find('/', at);
+    if (end == std::string::npos) end = folder.size();
+    if (end > at) names.push_back(folder.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
 }
 
 thread_local std::string t_faultFile;
 thread_local LONG t_faultCode = 0;
 
+// The first fault of the process since it was last taken (plat_TakeFirstStoreFault).
+std::mutex g_firstFaultLock;
+std::string g_firstFaultFile;
+LONG g_firstFaultCode = 0;
+
+void NoteFault(const std::string& file, LONG code)
+{
+  t_faultFile = file;
+  t_faultCode = code;
+  std::lock_guard<std::mutex> guard(g_firstFaultLock);
+  if (g_firstFaultCode == 0 && code != 0) {
+    g_firstFaultFile = file;
+    g_firstFaultCode = code;
+  }
+}
+
 // Hive files and their locks are the machine's state of one user: nobody else may read or change them.
 constexpr mode_t kStoreFileMode = 0600;
+constexpr mode_t kStoreFolderMode = 0700;
 
 struct Batch {
   Hive* hive = nullptr;
   int lockFd = -1;
+  int folderFd = -1;
   bool modified = false;
 };
 thread_local Batch t_batch;
@@ -267,7 +304,12 @@ char WideChar(char16_t c)
 
 class Hive {
  public:
-  explicit Hive(std::string file) : file_(std::move(file)), lockFile_(file_ + ".lock") {}
+  explicit Hive(std::string file) : file_(std::move(file))
+  {
+    SplitFile(file_, folder_, name_);
+    lockName_ = name_ + ".lock";
+    tempName_ = name_ + ".tmp";
+  }
 
   LONG Run(LONG (*fn)(View& view, void* context), void* context, bool reading)
   {
@@ -275,28 +317,33 @@ class Hive {
     std::lock_guard<std::mutex> guard(mutex_);
     t_faultFile.clear();
     t_faultCode = 0;
-    // Opened per call: a lock file descriptor inherited over fork() would share its lock with the parent.
-    // A reader makes no lock file: without one no writer has run yet, and writers replace the hive by rename,
-    // so the reader sees one whole hive or the other either way.
-    int lockFd = reading ? open(lockFile_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-                         : open(lockFile_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
-    if (lockFd < 0 && !(reading && (errno == ENOENT || errno == EACCES))) {
-      return Failed(static_cast<LONG>(errno == EROFS || errno == EACCES ? ERROR_CANTWRITE : ERROR_CANTOPEN));
+    // The folder and the lock are opened per call: a descriptor inherited over fork() would share its lock with
+    // the parent. A reader makes neither the folder nor a lock file: without them no writer has run yet, and
+    // writers replace the hive by rename, so the reader sees one whole hive or the other either way.
+    std::string where;
+    const int folderFd = OpenFolder(folder_, !reading, &where);
+    if (folderFd < 0 && !(reading && errno == ENOENT)) return Failed(FolderFault(errno), where);
+    int lockFd = folderFd < 0 ? -1 : OpenLock(folderFd, reading);
+    if (folderFd >= 0 && lockFd < 0 && !(reading && (errno == ENOENT || errno == EACCES))) {
+      const LONG code = LockFault(errno);
+      close(folderFd);
+      return Failed(code, code == static_cast<LONG>(ERROR_CANT_RESOLVE_FILENAME) ? folder_ + "/" + lockName_ : file_);
     }
     while (lockFd >= 0 && flock(lockFd, reading ? LOCK_SH : LOCK_EX) != 0) {
       if (errno != EINTR) {
         close(lockFd);
+        close(folderFd);
         return Failed(static_cast<LONG>(ERROR_CANTOPEN));
       }
     }
-    LONG rc = Refresh();
+    LONG rc = Refresh(folderFd);
     if (rc == static_cast<LONG>(ERROR_SUCCESS)) {
       View view{*root_, &Hive::NewSerialThunk, this};
       rc = fn(view, context);
       if (view.modified && reading) {
         loaded_ = false;  // a reader never writes: its change is dropped and the next call rereads the file
       } else if (view.modified) {
-        LONG saved = Save();
+        LONG saved = Save(folderFd);
         if (saved != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(saved);
       }
     } else {
@@ -306,6 +353,7 @@ class Hive {
       flock(lockFd, LOCK_UN);
       close(lockFd);
     }
+    if (folderFd >= 0) close(folderFd);
     return rc;
   }
 
@@ -315,27 +363,37 @@ class Hive {
     mutex_.lock();
     t_faultFile.clear();
     t_faultCode = 0;
-    const int lockFd = open(lockFile_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
+    std::string where;
+    const int folderFd = OpenFolder(folder_, true, &where);
+    if (folderFd < 0) {
+      const LONG code = FolderFault(errno);
+      mutex_.unlock();
+      return Failed(code, where);
+    }
+    const int lockFd = OpenLock(folderFd, false);
     if (lockFd < 0) {
-      const LONG code = static_cast<LONG>(errno == EROFS || errno == EACCES ? ERROR_CANTWRITE : ERROR_CANTOPEN);
+      const LONG code = LockFault(errno);
+      close(folderFd);
       mutex_.unlock();
       return Failed(code);
     }
     while (flock(lockFd, LOCK_EX) != 0) {
       if (errno != EINTR) {
         close(lockFd);
+        close(folderFd);
         mutex_.unlock();
         return Failed(static_cast<LONG>(ERROR_CANTOPEN));
       }
     }
-    const LONG rc = Refresh();
+    const LONG rc = Refresh(folderFd);
     if (rc != static_cast<LONG>(ERROR_SUCCESS)) {
       flock(lockFd, LOCK_UN);
       close(lockFd);
+      close(folderFd);
       mutex_.unlock();
       return Failed(rc);
     }
-    t_batch = {this, lockFd, false};
+    t_batch = {this, lockFd, folderFd, false};
     return rc;
   }
 
@@ -346,13 +404,14 @@ class Hive {
     t_batch = {};
     LONG rc = static_cast<LONG>(ERROR_SUCCESS);
     if (batch.modified && commit) {
-      rc = Save();
+      rc = Save(batch.folderFd);
       if (rc != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(rc);
     } else if (batch.modified) {
       loaded_ = false;  // the dropped changes live only in memory: the next call rereads the file
     }
     flock(batch.lockFd, LOCK_UN);
     close(batch.lockFd);
+    close(batch.folderFd);
     mutex_.unlock();
     return rc;
   }
@@ -371,19 +430,39 @@ class Hive {
 
   static std::uint64_t NewSerialThunk(void* self) { return ++static_cast<Hive*>(self)->nextSerial_; }
 
-  // Notes a store failure for LastFault and answers its code.
-  LONG Failed(LONG code)
+  // Notes a store failure for LastFault (naming the hive, or `where` it met a link) and answers its code.
+  LONG Failed(LONG code, const std::string& where = {})
   {
-    t_faultFile = file_;
-    t_faultCode = code;
+    NoteFault(where.empty() ? file_ : where, code);
     return code;
   }
 
-  // Reloads the tree when the file's change counter moved (or the file came or went).
-  LONG Refresh()
+  int OpenLock(int folderFd, bool reading) const
   {
-    int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    return reading ? openat(folderFd, lockName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                   : openat(folderFd, lockName_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
+  }
+
+  static LONG FolderFault(int error)
+  {
+    const LONG code = FolderErrorCode(error);
+    return code == static_cast<LONG>(ERROR_ACCESS_DENIED) ? static_cast<LONG>(ERROR_CANTOPEN) : code;
+  }
+
+  static LONG LockFault(int error)
+  {
+    if (error == ELOOP) return static_cast<LONG>(ERROR_CANT_RESOLVE_FILENAME);
+    return static_cast<LONG>(error == EROFS || error == EACCES || error == ENOSPC ? ERROR_CANTWRITE : ERROR_CANTOPEN);
+  }
+
+  // Reloads the tree when the file's change counter moved (or the file came or went).
+  LONG Refresh(int folderFd)
+  {
+    // A reader without the folder (errno ENOENT from the walk) finds no hive.
+    int fd = folderFd < 0 ? -1 : openat(folderFd, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) errno = ENOENT;
     if (fd < 0) {
+      if (errno == ELOOP) return static_cast<LONG>(ERROR_CANT_RESOLVE_FILENAME);
       if (errno != ENOENT) return static_cast<LONG>(ERROR_CANTREAD);
       if (!loaded_ || fileExisted_) {
         root_ = std::make_unique<Key>();
@@ -441,7 +520,7 @@ class Hive {
 
   // Writes a new file, flushes it, renames it over the old one and flushes the folder: a reader never sees half
   // a hive, and after a power cut the folder holds the old hive or the new one, each whole.
-  LONG Save()
+  LONG Save(int folderFd)
   {
     Writer w;
     w.bytes.insert(w.bytes.end(), kMagic, kMagic + sizeof kMagic);
@@ -451,18 +530,18 @@ class Hive {
     w.U64(nextSerial_);
     WriteKey(w, *root_);
     w.U32(Checksum(w.bytes.data(), w.bytes.size()));
-    const std::string temp = file_ + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
+    int fd = openat(folderFd, tempName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                    kStoreFileMode);
     bool ok = fd >= 0 && WriteAll(fd, w.bytes) && Flush(fd);
     if (fd >= 0 && close(fd) != 0) ok = false;
     if (ok && fault::TakeFileStep(fault::Step::kRename).kind == PLAT_WRITE_FAULT_FAIL) ok = false;
-    if (ok && rename(temp.c_str(), file_.c_str()) != 0) ok = false;
+    if (ok && renameat(folderFd, tempName_.c_str(), folderFd, name_.c_str()) != 0) ok = false;
     if (!ok) {
-      unlink(temp.c_str());
+      (void)unlinkat(folderFd, tempName_.c_str(), 0);
       loaded_ = false;  // drop the change: the next call rereads the file
       return static_cast<LONG>(ERROR_CANTWRITE);
     }
-    if (!FlushFolder(file_)) {
+    if (!Flush(folderFd)) {
       // The new hive is in place but may not outlive a power cut: the caller hears of it, and the next call
       // rereads whatever the file holds.
       loaded_ = false;
@@ -475,7 +554,10 @@ class Hive {
 
   std::mutex mutex_;
   std::string file_;
-  std::string lockFile_;
+  std::string folder_;
+  std::string name_;
+  std::string lockName_;
+  std::string tempName_;
   std::unique_ptr<Key> root_;
   std::uint64_t nextSerial_ = 1;
   std::uint64_t counter_ = 0;
@@ -519,8 +601,62 @@ LONG LastFault(std::string& file)
 
 void NoteFileFault(const std::string& file, LONG code)
 {
-  t_faultFile = file;
-  t_faultCode = code;
+  NoteFault(file, code);
+}
+
+int OpenFolder(const std::string& folder, bool create, std::string* where)
+{
+  std::string root;
+  std::vector<std::string> names;
+  if (!BelowRoot(folder, root, names)) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && where != nullptr) *where = folder;
+    return fd;
+  }
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string path = root;
+  for (const std::string& name : names) {
+    if (fd < 0) break;
+    path += "/" + name;
+    if (name == "." || name == "..") {
+      close(fd);
+      fd = -1;
+      errno = EACCES;  // the root's own paths never climb
+      break;
+    }
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && create && mkdirat(fd, name.c_str(), kStoreFolderMode) == 0) {
+      next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    int error = errno;
+    // O_NOFOLLOW meets a link as ELOOP or, with O_DIRECTORY, as ENOTDIR: a look at the name tells them apart
+    // from a plain file.
+    struct stat st {};
+    if (next < 0 && (error == ENOTDIR || error == ELOOP) && fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      error = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+    }
+    close(fd);
+    fd = next;
+    errno = error;
+  }
+  if (fd < 0 && where != nullptr) *where = path;
+  return fd;
+}
+
+LONG FolderErrorCode(int error)
+{
+  switch (error) {
+    case ELOOP:
+      return static_cast<LONG>(ERROR_CANT_RESOLVE_FILENAME);
+    case ENOENT:
+    case ENOTDIR:
+      return static_cast<LONG>(ERROR_PATH_NOT_FOUND);
+    case ENOSPC:
+    case EDQUOT:
+      return static_cast<LONG>(ERROR_DISK_FULL);
+    default:
+      return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  }
 }
 
 bool NameEquals(std::u16string_view a, std::u16string_view b)
@@ -725,14 +861,36 @@ std::string Utf16ToUtf8(std::u16string_view text)
 
 }  // namespace regstore
 
-WINBASEAPI DWORD plat_GetStoreFault(char* hostPath, DWORD capacity)
+namespace {
+
+DWORD AnswerFault(const std::string& file, LONG code, char* hostPath, DWORD capacity)
 {
-  std::string file;
-  const LONG code = regstore::LastFault(file);
   if (hostPath != nullptr && capacity > 0) {
     const std::size_t n = file.size() < capacity ? file.size() : capacity - 1;
     std::memcpy(hostPath, file.data(), n);
     hostPath[n] = 0;
   }
   return static_cast<DWORD>(code);
+}
+
+}  // namespace
+
+WINBASEAPI DWORD plat_GetStoreFault(char* hostPath, DWORD capacity)
+{
+  std::string file;
+  const LONG code = regstore::LastFault(file);
+  return AnswerFault(file, code, hostPath, capacity);
+}
+
+WINBASEAPI DWORD plat_TakeFirstStoreFault(char* hostPath, DWORD capacity)
+{
+  std::string file;
+  LONG code = 0;
+  {
+    std::lock_guard<std::mutex> guard(regstore::g_firstFaultLock);
+    file.swap(regstore::g_firstFaultFile);
+    code = regstore::g_firstFaultCode;
+    regstore::g_firstFaultCode = 0;
+  }
+  return AnswerFault(file, code, hostPath, capacity);
 }

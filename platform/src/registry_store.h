@@ -85,6 +85,17 @@ LONG TransactRead(Hive* hive, Fn&& fn)
 // this thread's last store failure, so that the message of whoever failed with it can name the file.
 void NoteFileFault(const std::string& file, LONG code);
 
+// Opens a folder of the layer's root without following a link at any depth below the root: each folder is
+// opened with O_NOFOLLOW | O_DIRECTORY relative to the one above it, so a folder of the root replaced by a link
+// is refused rather than followed out of the root. With `create` the missing folders are made (0700). The root
+// itself is taken as named; a folder outside the root has only its last component kept from being a link.
+// The descriptor, or -1 with errno (ELOOP or ENOTDIR where a link stands) and `where` set to the path of the
+// component that failed.
+[[nodiscard]] int OpenFolder(const std::string& folder, bool create, std::string* where = nullptr);
+// The store code of an open or make that failed with `error` (errno) on a name of the root: ERROR_CANT_RESOLVE_FILENAME
+// for a link, ERROR_PATH_NOT_FOUND for a missing folder, ERROR_DISK_FULL for a full disk, else ERROR_ACCESS_DENIED.
+[[nodiscard]] LONG FolderErrorCode(int error);
+
 // Names: equal ignoring case (ASCII, Latin-1 and the basic Greek and Cyrillic letters).
 [[nodiscard]] bool NameEquals(std::u16string_view a, std::u16string_view b);
 [[nodiscard]] Key* FindSubkey(Key& key, std::u16string_view name);

@@ -73,12 +73,19 @@ int DeliverToFile(const OutputStream* stream, const BYTE* bytes, DWORD length, b
 int Deliver(OutputStream* stream, const BYTE* bytes, DWORD length, bool direct) {
   if (stream->mode == OUT_MODE_PAGE_STORE) return out_AppendToPageStore(stream, bytes, length);
   int result = 0;
-  if (ToChannel(stream->mode)) {
+  if (ToChannel(stream->mode) && stream->channelFailed) {
+    // Bytes lost to a failed write leave a hole in the job: nothing after it may reach the channel (a page's
+    // drawing without the page's start would print outside any page). Every later delivery fails too.
+    result = -1;
+  } else if (ToChannel(stream->mode)) {
     DWORD written = 0;
     const BOOL ok = util_WriteChannel(stream->channel, bytes, length, &written);
     // A flush fits in one piece, so the count written is all of it; a direct write has its pieces checked by
     // the channel write itself.
-    if (!ok || (!direct && written != length)) result = -1;
+    if (!ok || (!direct && written != length)) {
+      stream->channelFailed = TRUE;
+      result = -1;
+    }
   }
   if (ToFile(stream->mode)) result |= DeliverToFile(stream, bytes, length, direct);
   return result;
@@ -107,6 +114,7 @@ int TakeChannel(OutputStream* stream, HANDLE channel, LONG kind) {
   stream->channelKind = kind;
   stream->mode = OUT_MODE_CHANNEL;
   stream->buffered = 0;
+  stream->channelFailed = FALSE;
   return 0;
 }
 
@@ -114,6 +122,7 @@ void ForgetChannel(OutputStream* stream) {
   stream->channel = nullptr;
   stream->channelKind = OUT_CHANNEL_NONE;
   stream->mode = OUT_MODE_CLOSED;
+  stream->channelFailed = FALSE;
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ struct OutputStream {
   OutDiversionState diversion;   // kept while the plug-in's file takes the page
   LONG channelKind;              // OUT_CHANNEL_*
   PluginState* plugin;           // the image plug-in of the document; null when none is loaded
+  BOOL channelFailed;            // a write to the channel failed: its later bytes would follow a hole
 };
 
 // ---- Stream --------------------------------------------------------------------------------------------------

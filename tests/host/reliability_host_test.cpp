@@ -1,6 +1,6 @@
 // The host on a shared or hostile root: hosts side by side keep to their own jobs and files, a job file that
-// cannot be written fails the run, planted links are not followed, the root keeps others out, and bad values
-// are refused with a message that names them.
+// cannot be written or a disk that fills up fails the run naming the file, planted links are not followed, the
+// root keeps others out, and bad values and damaged files are refused with a message that names them.
 #include <sys/stat.h>
 
 #include "host_fixture.h"
@@ -49,6 +49,41 @@ TEST_F(ReliabilityHostTest, AFullDiskForTheJobFileFailsTheRun)
   EXPECT_EQ(o.err.find("written to"), std::string::npos) << o.err;
 }
 
+// A root on a disk that fills up during a print (a small memory file system of its own, in a mount namespace of
+// the run) either fails the print, naming the file that met the full disk, or gives the whole job; never a
+// broken job reported as written. The disk's sizes put the full disk at different writes of the page.
+TEST_F(ReliabilityHostTest, AFullDiskDuringAPrintFailsItByNameOrLeavesAWholeJob)
+{
+  const std::string page = SampleFirstPage();
+  if (page.empty()) GTEST_SKIP() << "no source tree";
+  const std::string mount = dir_ + "/disk";
+  fs::create_directory(mount);
+  auto onDisk = [&](const std::string& tag, const std::string& size) {
+    const std::string command = "mount -t tmpfs -o size=" + size + ",mode=0700 tmpfs " + mount + " && exec " +
+                                MIREL_HOST_EXE + " --root " + mount + "/var --driver " + driver_ + " --out " + dir_ +
+                                "/" + tag + ".prn --no-listing --script " + page;
+    return hostfx::RunProgram("/usr/bin/unshare", {"-m", "sh", "-c", command}, OutPath(tag), ErrPath(tag));
+  };
+  const Outcome whole = onDisk("whole", "8m");
+  if (whole.Exit() != 0 && whole.err.find("mount") != std::string::npos) GTEST_SKIP() << "no mount namespace here";
+  ASSERT_EQ(whole.Exit(), 0) << whole.err;
+  const auto wholeBytes = fs::file_size(dir_ + "/whole.prn");
+  for (const char* size : {"40k", "80k"}) {
+    SCOPED_TRACE(size);
+    const std::string tag = std::string("disk") + size;
+    const Outcome o = onDisk(tag, size);
+    if (o.Exit() == 0) {
+      EXPECT_EQ(fs::file_size(dir_ + "/" + tag + ".prn"), wholeBytes) << "a job written out is whole";
+      continue;
+    }
+    EXPECT_NE(o.err.find("did not print: the "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(mount + "/var/"), std::string::npos) << "the file that met the full disk" << o.err;
+    EXPECT_NE(o.err.find("disk"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("written to"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("(error "), std::string::npos) << "a bare number" << o.err;
+  }
+}
+
 // The root and what the host makes in it are the user's alone, whatever the umask lets through.
 TEST_F(ReliabilityHostTest, TheRootAndItsStoresAreTheUsersAlone)
 {
@@ -67,8 +102,10 @@ TEST_F(ReliabilityHostTest, TheRootAndItsStoresAreTheUsersAlone)
   EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
-// A spool file name planted as a hard link to a file elsewhere, or a jobs folder that is a link out of the
-// root, is never written through: the file elsewhere keeps its bytes.
+// A spool file name planted as a hard link or a link to a file elsewhere, or a folder of the root (its drive,
+// the spool and job folders, the registry) that is a link out of it, is never followed: the print is refused
+// naming the link, and the files elsewhere keep their bytes, none deleted. A job file asked for inside the
+// root's stores is refused too.
 TEST_F(ReliabilityHostTest, PlantedLinksInTheRootAreNotFollowed)
 {
   ASSERT_EQ(Run("install", Args("install")).Exit(), 0);
@@ -76,20 +113,62 @@ TEST_F(ReliabilityHostTest, PlantedLinksInTheRootAreNotFollowed)
   ASSERT_TRUE(fs::is_directory(jobs));
   const std::string victim = dir_ + "/victim.txt";
   std::ofstream(victim) << "keep me";
-  // The next job ids: a hard link under each of the next names.
-  for (int id = 1; id <= 8; ++id) {
-    const std::string name = jobs + "/" + std::to_string(id) + ".spl";
-    if (!fs::exists(name)) fs::create_hard_link(victim, name);
+  struct Planted {
+    const char* name;
+    void (*plant)(const std::string& victim, const std::string& at);
+    std::string message;
+  };
+  const Planted names[] = {
+      {"hard links", [](const std::string& v, const std::string& at) { fs::create_hard_link(v, at); },
+       "another file stands in its place"},
+      {"links", [](const std::string& v, const std::string& at) { fs::create_symlink(v, at); }, ".spl is a link"},
+  };
+  for (const Planted& p : names) {
+    SCOPED_TRACE(p.name);
+    // The next job ids: one under each of the next names.
+    for (int id = 1; id <= 8; ++id) {
+      const std::string name = jobs + "/" + std::to_string(id) + ".spl";
+      std::error_code ec;
+      fs::remove(name, ec);
+      p.plant(victim, name);
+    }
+    const Outcome o = Run("planted", Args("planted"));
+    EXPECT_NE(o.Exit(), 0);
+    EXPECT_NE(o.err.find(p.message), std::string::npos) << o.err;
+    EXPECT_EQ(ReadText(victim), "keep me");
   }
-  (void)Run("hard", Args("hard"));
-  EXPECT_EQ(ReadText(victim), "keep me");
+  for (const auto& e : fs::directory_iterator(jobs)) fs::remove(e.path());
 
   const std::string outside = dir_ + "/outside";
-  fs::create_directory(outside);
-  fs::remove_all(jobs);
-  fs::create_directory_symlink(outside, jobs);
-  (void)Run("linked", Args("linked"));
-  EXPECT_TRUE(fs::is_empty(outside)) << "a job was written outside the root";
+  struct Folder {
+    const char* name;
+    std::string path;
+  };
+  const Folder folders[] = {{"jobs", jobs}, {"spool", root_ + "/spool"}, {"registry", root_ + "/registry"},
+                            {"drive", root_ + "/c"}};
+  for (const Folder& f : folders) {
+    SCOPED_TRACE(f.name);
+    fs::create_directory(outside);
+    std::ofstream(outside + "/1.spl") << "keep me";
+    fs::create_directories(f.path);
+    fs::rename(f.path, f.path + ".real");
+    fs::create_directory_symlink(outside, f.path);
+    const Outcome o = Run("linked", Args("linked"));
+    EXPECT_NE(o.Exit(), 0);
+    EXPECT_NE(o.err.find(f.path + " is a link"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadText(outside + "/1.spl"), "keep me");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1) << "written outside";
+    fs::remove(f.path);
+    fs::rename(f.path + ".real", f.path);
+    fs::remove_all(outside);
+  }
+
+  const std::string store = root_ + "/spool/spooler.hive";
+  const std::string before = ReadText(store);
+  const Outcome o = Run("store", {"--root", root_, "--driver", driver_, "--out", store});
+  EXPECT_NE(o.Exit(), 0);
+  EXPECT_NE(o.err.find("lies inside the spool root"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadText(store), before);
 }
 
 // Numbers too large are called that, and raw bytes of the input come back escaped and cut short.
@@ -106,8 +185,13 @@ TEST_F(ReliabilityHostTest, BadValuesAreRefusedNamingThem)
   std::ofstream(script) << "rect 1e308 10 20 20\n";
   const std::string binary = dir_ + "/binary.script";
   std::ofstream(binary) << "\x1b[2J" << std::string(200, 'x') << " 1 2\n";
+  // An escape code takes the whole range of its command; a path filled before one was begun is refused by the
+  // driver, and the run fails naming that line (the job is still written out).
+  const std::string refused = dir_ + "/refused.script";
+  std::ofstream(refused) << "escape 2147483647\nrect 10 10 20 20\nfillpath\nrect 1 1 2 2\n";
   const Case cases[] = {
       {"a number too large", {"--script", script}, "\"1e308\" is out of range"},
+      {"a drawing call refused", {"--script", refused}, "refused.script: line 3: the driver refused the drawing call"},
       {"an escape and a long word", {"--script", binary}, "\"\\x1B[2J" + std::string(36, 'x') + "...\""},
   };
   for (const Case& c : cases) {
@@ -133,6 +217,12 @@ TEST_F(ReliabilityHostTest, PrivateValuesThePrinterDoesNotOfferAreRefusedByName)
   devmode[379] = 0;
   const std::string file = dir_ + "/nup0.bin";
   std::ofstream(file, std::ios::binary) << devmode;
+  // The job type (334) is a byte at offset 748: one flipped bit makes it 32, which no option offers.
+  std::string flipped = Devmode("dm");
+  ASSERT_EQ(flipped[748], 0);
+  flipped[748] = 0x20;
+  const std::string flippedFile = dir_ + "/flipped.bin";
+  std::ofstream(flippedFile, std::ios::binary) << flipped;
   struct Case {
     const char* name;
     std::vector<std::string> extra;
@@ -143,6 +233,11 @@ TEST_F(ReliabilityHostTest, PrivateValuesThePrinterDoesNotOfferAreRefusedByName)
       {"rotation choice 127", {"--set", "437=127"}, "setting 437 cannot take the value 127"},
       {"paper source 0", {"--set", "265=0"}, "setting 265 cannot take the value 0"},
       {"pages per sheet 0 in a DEVMODE file", {"--job-devmode", file}, "setting 295 cannot take the value 0"},
+      {"job type 200", {"--set", "334=200"}, "setting 334 cannot take the value 200"},
+      {"output tray 29452", {"--set", "266=29452"}, "setting 266 cannot take the value 29452"},
+      {"output tray 99", {"--set", "266=99"}, "setting 266 cannot take the value 99"},
+      {"a flipped bit of the job type in a DEVMODE file", {"--job-devmode", flippedFile},
+       "setting 334 cannot take the value 32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +265,7 @@ TEST_F(ReliabilityHostTest, ADocumentThatCannotStartNamesTheFile)
   std::ofstream(jobs) << "not a folder";
   const Outcome o = Run("nojobs", Args("nojobs", {"--script", page}));
   EXPECT_NE(o.Exit(), 0);
-  EXPECT_NE(o.err.find("the script's document cannot be started: the store file " + jobs + "/"), std::string::npos)
+  EXPECT_NE(o.err.find("the script's document cannot be started: the spool file " + jobs + "/"), std::string::npos)
       << o.err;
   EXPECT_NE(o.err.find(".spl cannot be made"), std::string::npos) << o.err;
 }
@@ -194,6 +289,49 @@ TEST_F(ReliabilityHostTest, ADamagedModelCommandTextNeverReachesTheJob)
   EXPECT_NE(o.Exit(), 0);
   EXPECT_NE(o.err.find("the model MIRELSMP.DDD holds a damaged command text"), std::string::npos) << o.err;
   EXPECT_EQ(ReadText(dir_ + "/damaged.prn").find('\x7f'), std::string::npos);
+}
+
+// A driver file cut short is named, the linked model file as itself and the resource file at install, before
+// the printer is touched; a damaged per-user store is named by the sheets, which then fail.
+TEST_F(ReliabilityHostTest, DamagedFilesAreNamed)
+{
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"linked model file", "MIRELSMP.DDL", "the model file MIRELSMP.DDL in "},
+      {"resource file", "mirelres.xrs", "the resource file mirelres.xrs in "},
+  };
+  const std::string built = driver_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_ = built;
+    ASSERT_TRUE(MirrorDriverFolder(std::string("cut-") + c.file));
+    const std::string file = driver_ + "/" + c.file;
+    const std::string bytes = ReadText(file);
+    fs::remove(file);  // a link to the build's copy: write a file of its own
+    std::ofstream(file, std::ios::binary) << bytes.substr(0, 100);
+    const Outcome o = Run("cut", Args("cut"));
+    EXPECT_NE(o.Exit(), 0);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+  }
+  driver_ = built;
+
+  ASSERT_EQ(Sheets("hive", "document", "ok\n").Exit(), 0);
+  std::string user;
+  for (const auto& e : fs::directory_iterator(root_ + "/registry")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("user-", 0) == 0 && name.size() > 5 && e.path().extension() == ".hive") user = e.path().string();
+  }
+  ASSERT_FALSE(user.empty());
+  std::string hive = ReadText(user);
+  hive[hive.size() / 2] = static_cast<char>(~hive[hive.size() / 2]);
+  std::ofstream(user, std::ios::binary | std::ios::trunc) << hive;
+  const Outcome o = Sheets("damaged", "document", "ok\n");
+  EXPECT_NE(o.Exit(), 0);
+  EXPECT_NE(o.err.find("the store file " + user + " is damaged"), std::string::npos) << o.err;
 }
 
 }  // namespace MIREL_UNITY_ID

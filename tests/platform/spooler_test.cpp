@@ -476,6 +476,17 @@ TEST_F(SpoolerTest, SpoolFoldersRemovedBetweenJobsAreMadeAgain)
   EXPECT_EQ(printOne("new root"), bytes("new root"));
 }
 
+DWORD JobStatus(HANDLE h, DWORD job)
+{
+  DWORD needed = 0;
+  GetJobW(h, job, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (needed == 0 || !GetJobW(h, job, 1, buffer.data(), needed, &needed)) return 0xFFFFFFFFu;
+  JOB_INFO_1W info;
+  std::memcpy(&info, buffer.data(), sizeof info);
+  return info.Status;
+}
+
 TEST_F(SpoolerTest, InjectedWriteFaults)
 {
   HANDLE h = OpenForUse();
@@ -490,15 +501,57 @@ TEST_F(SpoolerTest, InjectedWriteFaults)
   EXPECT_EQ(written, 10u);
   ASSERT_TRUE(WritePrinter(h, data, 10, &written));
   EXPECT_EQ(written, 3u);
-  // A failing call writes nothing and says why.
-  plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_FAIL, 0, ERROR_DISK_FULL);
-  EXPECT_FALSE(WritePrinter(h, data, 10, &written));
-  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
-  EXPECT_EQ(written, 0u);
-  // The fault fired once.
-  ASSERT_TRUE(WritePrinter(h, data + 9, 1, &written));
   ASSERT_TRUE(EndDocPrinter(h));
-  EXPECT_EQ(ReadJobFile(job), std::vector<BYTE>({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '9'}));
+  EXPECT_EQ(ReadJobFile(job), std::vector<BYTE>({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2'}));
+  EXPECT_EQ(JobStatus(h, job), static_cast<DWORD>(JOB_STATUS_PRINTED));
+  ClosePrinter(h);
+}
+
+// A write that fails (a full disk) loses the job: it is marked failed at once, takes no more bytes and no page
+// end, and its end fails naming the spool file and the reason; the job and its file are gone, never printed.
+TEST_F(SpoolerTest, AFailedWriteFailsTheJob)
+{
+  struct Case {
+    const char* name;
+    DWORD goodWrites;  // before the failing one
+    bool pageEnd;      // a page end between the failure and the document's end
+  };
+  const Case cases[] = {
+      {"first write", 0, false},
+      {"a later write", 2, true},
+  };
+  HANDLE h = OpenForUse();
+  BYTE data[4] = {'d', 'a', 't', 'a'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"Full disk"), nullptr, nullptr};
+    const DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_NE(job, 0u);
+    char path[4096] = {};
+    ASSERT_TRUE(plat_GetJobFilePath(job, path, sizeof path));
+    ASSERT_TRUE(StartPagePrinter(h));
+    DWORD written = 0;
+    plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_FAIL, c.goodWrites, ERROR_DISK_FULL);
+    for (DWORD i = 0; i < c.goodWrites; ++i) ASSERT_TRUE(WritePrinter(h, data, 4, &written));
+    EXPECT_FALSE(WritePrinter(h, data, 4, &written));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(JobStatus(h, job) & JOB_STATUS_ERROR, static_cast<DWORD>(JOB_STATUS_ERROR)) << "marked failed at once";
+    // Nothing more goes in, though the fault fired once.
+    EXPECT_FALSE(WritePrinter(h, data, 4, &written));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    if (c.pageEnd) {
+      EXPECT_FALSE(EndPagePrinter(h));
+    }
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    char fault[4096] = {};
+    EXPECT_EQ(plat_GetStoreFault(fault, sizeof fault), ERROR_DISK_FULL);
+    EXPECT_STREQ(fault, path);
+    EXPECT_EQ(JobStatus(h, job), 0xFFFFFFFFu) << "the job is gone";
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(EndDocPrinter(h)) << "the document is over";
+  }
   ClosePrinter(h);
 }
 
@@ -629,21 +682,65 @@ TEST_F(SpoolerTest, InstallingTheSamePrinterAgainIsNoError)
   EXPECT_EQ(count, 2u);
 }
 
-DWORD JobStatus(HANDLE h, DWORD job)
-{
-  DWORD needed = 0;
-  GetJobW(h, job, 1, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  if (needed == 0 || !GetJobW(h, job, 1, buffer.data(), needed, &needed)) return 0xFFFFFFFFu;
-  JOB_INFO_1W info;
-  std::memcpy(&info, buffer.data(), sizeof info);
-  return info.Status;
-}
-
 DWORD StartJob(HANDLE h)
 {
   DOC_INFO_1W doc{const_cast<LPWSTR>(u"doc"), nullptr, nullptr};
   return StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+}
+
+// A folder of the root replaced by a link to a folder elsewhere is never followed, at any depth: the job or
+// the registry write is refused naming the link, and nothing in the folder it points to is made, written or
+// deleted (a refused job's clean-up, and the removal of a printed job's file, once deleted through it).
+TEST_F(SpoolerTest, FoldersOfTheRootThatAreLinksAreNeverFollowed)
+{
+  HANDLE h = OpenForUse();
+  const DWORD first = StartJob(h);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(EndDocPrinter(h));
+  ASSERT_EQ(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"x", 2), ERROR_SUCCESS);
+  constexpr DWORD kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
+  struct Case {
+    const char* name;
+    const char* folder;  // below the root
+    bool registry;       // probed with a registry write rather than a job
+  };
+  const Case cases[] = {
+      {"jobs folder", "spool/jobs", false},
+      {"spool folder", "spool", false},
+      {"registry folder", "registry", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = root_ + "/" + c.folder;
+    const std::string outside = root_ + "-outside";
+    fs::create_directory(outside);
+    // Files under the names a job would make or clean up.
+    for (DWORD id = first; id < first + 4; ++id) std::ofstream(outside + "/" + std::to_string(id) + ".spl") << "keep";
+    fs::rename(folder, folder + ".real");
+    fs::create_directory_symlink(outside, folder);
+    SetLastError(0);
+    if (c.registry) {
+      EXPECT_NE(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"y", 2), ERROR_SUCCESS);
+    } else {
+      EXPECT_EQ(StartJob(h), 0u);
+      EXPECT_EQ(GetLastError(), kLinkRefused);
+    }
+    char fault[4096] = {};
+    EXPECT_EQ(plat_GetStoreFault(fault, sizeof fault), kLinkRefused);
+    EXPECT_EQ(std::string(fault), folder);
+    if (!c.registry) (void)plat_DeleteJobFile(first);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(outside)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left.size(), 4u) << "the folder behind the link keeps exactly its own files";
+    fs::remove(folder);
+    fs::rename(folder + ".real", folder);
+    fs::remove_all(outside);
+  }
+  // Back as folders, the root works as before.
+  const DWORD next = StartJob(h);
+  EXPECT_NE(next, 0u);
+  EXPECT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
 }
 
 // A writer killed mid-job leaves a job that the next open reclaims: marked failed, then dropped with its spool
@@ -712,11 +809,14 @@ TEST_F(SpoolerTest, PlantedEntryInTheJobFolderIsRefused)
   struct Case {
     const char* name;
     void (*plant)(const fs::path& at, const std::string& target);
+    DWORD error;
   };
+  // The code a link is refused with (a name that cannot be resolved), told apart from another file in the way.
+  constexpr DWORD kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
   const Case cases[] = {
-      {"link", [](const fs::path& at, const std::string& t) { fs::create_symlink(t, at); }},
-      {"fifo", [](const fs::path& at, const std::string&) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }},
-      {"folder", [](const fs::path& at, const std::string&) { fs::create_directory(at); }},
+      {"link", [](const fs::path& at, const std::string& t) { fs::create_symlink(t, at); }, kLinkRefused},
+      {"fifo", [](const fs::path& at, const std::string&) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, ERROR_FILE_EXISTS},
+      {"folder", [](const fs::path& at, const std::string&) { fs::create_directory(at); }, ERROR_FILE_EXISTS},
   };
   DWORD next = first + 1;
   for (const Case& c : cases) {
@@ -725,7 +825,10 @@ TEST_F(SpoolerTest, PlantedEntryInTheJobFolderIsRefused)
     c.plant(planted, target);
     SetLastError(0);
     EXPECT_EQ(StartJob(h), 0u);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetLastError(), c.error);
+    char fault[4096] = {};
+    EXPECT_EQ(plat_GetStoreFault(fault, sizeof fault), c.error);
+    EXPECT_EQ(std::string(fault), planted.string());
     std::ifstream in(target);
     std::string text;
     in >> text;

@@ -212,7 +212,9 @@ TEST_F(OutStreamTest, ModeChangesDeliverTheBufferWhereItWasWritten) {
 
 TEST_F(OutStreamTest, ARefusingSpoolerFailsTheWriteAndEmptiesTheBuffer) {
   // The spooler takes n bytes of a call and no more: whatever the stream hands it beyond that is lost, so
-  // the write that met it answers -1, as does a byte sink over the stream.
+  // the write that met it answers -1, as does a byte sink over the stream. Nothing reaches the channel after
+  // the hole: later writes are still buffered, but every delivery fails, and a job the spooler refused fails
+  // at its end.
   struct Case {
     const char* name;
     DWORD buffered;  // written first, below the buffer's size
@@ -244,9 +246,13 @@ TEST_F(OutStreamTest, ARefusingSpoolerFailsTheWriteAndEmptiesTheBuffer) {
     EXPECT_EQ(out_Write(stream_, c.length, Bytes(block)), c.result);
     EXPECT_EQ(stream_->buffered, 0u);
     plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
-    EXPECT_EQ(out_Write(stream_, 3, Bytes("end")), 3) << "the next write is tried normally";
-    ASSERT_EQ(out_CloseChannel(stream_), 0);
-    ASSERT_TRUE(EndDocPrinter(engine_));
+    const std::string before = JobBytes(engineJob_);
+    EXPECT_EQ(out_Write(stream_, 3, Bytes("end")), 3) << "a small write still goes into the buffer";
+    EXPECT_EQ(out_CloseChannel(stream_), c.result == -1 ? -1 : 0);
+    if (c.result == -1) {
+      EXPECT_EQ(JobBytes(engineJob_), before) << "nothing follows the lost bytes";
+    }
+    EXPECT_EQ(EndDocPrinter(engine_), c.fault == PLAT_WRITE_FAULT_FAIL ? FALSE : TRUE);
     StartEngineJob();
   }
 
@@ -355,14 +361,14 @@ TEST_F(OutStreamTest, SavedCopyTakesEveryByteAlsoWhenTheSpoolerRefuses) {
   EXPECT_EQ(out_Write(stream_, Len(block), Bytes(block)), -1) << "the spooler refused the direct write";
   plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
   ASSERT_EQ(out_Write(stream_, 4, Bytes("tail")), 4);
-  ASSERT_EQ(out_EndSavedCopy(stream_), 0);
+  EXPECT_EQ(out_EndSavedCopy(stream_), -1) << "the tail cannot follow the lost block into the job";
   EXPECT_EQ(stream_->mode, OUT_MODE_CHANNEL);
   EXPECT_EQ(stream_->outputFile, INVALID_HANDLE_VALUE);
   ASSERT_EQ(out_Write(stream_, 5, Bytes(":post")), 5);
-  ASSERT_EQ(out_CloseChannel(stream_), 0);
+  EXPECT_EQ(out_CloseChannel(stream_), -1);
 
   EXPECT_EQ(FileBytes(path), "abc" + block + "tail") << "created afresh; the file got the refused block";
-  EXPECT_EQ(JobBytes(engineJob_), "pre:abctail:post");
+  EXPECT_EQ(JobBytes(engineJob_), "pre:abc") << "nothing after the hole reaches the job";
 }
 
 TEST_F(OutStreamTest, DiversionTakesThePageAndGivesTheSavedCopyBack) {

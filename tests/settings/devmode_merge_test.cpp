@@ -201,6 +201,37 @@ TEST_F(DevmodeMergeTest, ScaleOfOwnDevmodeNeedsItsScaleSetting)
   }
 }
 
+// The private part of this driver's DEVMODE is taken over whole, but a value the model does not offer for a
+// setting it describes (a damaged file, a value of another model) takes the setting's default; offered values,
+// and the fax job type the fax build uses, stay as given.
+TEST_F(DevmodeMergeTest, PrivateValuesTheModelDoesNotOfferTakeTheDefault)
+{
+  struct Case {
+    const char* name;
+    WORD id;
+    LONG given;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"job type 200", 334, 200, false},
+      {"job type 32 (one flipped bit)", 334, 32, false},
+      {"output tray 29452", 266, 29452, false},
+      {"output tray 99", 266, 99, false},
+      {"pages per sheet 0", 295, 0, false},
+      {"stored print, offered", 334, 3, true},
+      {"fax job", 334, 5, true},
+      {"pages per sheet 4, offered", 295, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes d = OwnDevmode();
+    Put(d.data(), c.id, c.given);
+    Bytes out;
+    ASSERT_EQ(Merge(d, &out), 1);
+    EXPECT_EQ(Get(out.data(), c.id), c.kept ? c.given : Get(defaults_.data(), c.id));
+  }
+}
+
 TEST_F(DevmodeMergeTest, StrictMergeTakesCopiesAndPrintQualityAsGiven)
 {
   Bytes d = ForeignDevmode(220, 0, DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION);

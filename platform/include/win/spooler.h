@@ -190,6 +190,11 @@ WINBASEAPI BOOL plat_DeletePrinter(LPCWSTR printerName);
 // The host path of a job's spool file, for tests (size protocol in bytes with the terminator): FALSE with
 // ERROR_INVALID_PARAMETER for an unknown job, ERROR_INSUFFICIENT_BUFFER when the path does not fit.
 WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity);
+// Removes the spool file of a printed job once the host has written it out, as a spooler that does not keep
+// printed documents does; the job's record stays. TRUE when no spool file of the job is left (an output file
+// named at the job's start is the caller's and stays); FALSE with ERROR_INVALID_PARAMETER for an unknown job,
+// ERROR_INVALID_PRINTER_STATE for one still spooling.
+WINBASEAPI BOOL plat_DeleteJobFile(DWORD jobId);
 // The ids from `firstJobId` on of the jobs this process started (its id and start time on record), ascending,
 // so that a process sharing the root with others tells its jobs from theirs. *count gets the number; FALSE with
 // ERROR_INSUFFICIENT_BUFFER when they do not fit in `capacity` ids.
