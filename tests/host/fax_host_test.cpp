@@ -91,6 +91,22 @@ TEST_F(FaxHost, ThreeRecipientsEnteredOnTheSheetGetTheirJobsWithCoverPages)
                                                           "job", "N:0303333", "cover"}))
       << o.out;
   EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
+  // Every job read back whole: the reader refuses a paint before the page's paint mode, which the cover form
+  // copied into each cover page once did; the form's comment keeps its quotes.
+  EXPECT_EQ(o.out.find(" error: "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("EP count=22 text=\"\\\"Mirel fax cover form\\\"\""), std::string::npos) << o.out;
+  // The cover page as the viewer draws it at 100 dpi: the form's rule across the head of the sheet (600 dpi
+  // rows 300-330, columns 300-4660) under the cover texts.
+  const Picture cover = ViewPage("three", 100);
+  ASSERT_GT(cover.height, 700);
+  int rule = 0;
+  for (int x = 50; x < 777; ++x) rule += cover.At(x, 52)[0] < 100 ? 1 : 0;
+  EXPECT_GT(rule, 700) << "the form's head rule";
+  int texts = 0;
+  for (int y = 60; y < 1000 && y < cover.height; ++y) {
+    for (int x = 0; x < cover.width; ++x) texts += cover.At(x, y)[0] < 100 ? 1 : 0;
+  }
+  EXPECT_GT(texts, 500) << "the cover texts";
 }
 
 // A send list given on the command line is the job file the document events read: the same jobs, its copy is

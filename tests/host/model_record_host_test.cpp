@@ -27,6 +27,8 @@ class ModelRecordHost : public hostfx::HostFixture {
       return false;
     }
     source.replace(at, from.size(), to);
+    const std::string pictures = source_ + "/data/sample_model/MIRELSMP.pictures";
+    mdbpic::Load(hostfx::ReadText(pictures), pictures);
     const mdbw::Pair pair = mdbw::BuildFromText(source);
     for (const auto& [file, bytes] :
          {std::pair{pair.modelFile, &pair.model}, std::pair{pair.linkedFile, &pair.linked}}) {

@@ -21,11 +21,14 @@ struct ContextDeleter {
 // The dump of what the sink holds, one operator (or data item) a line without its offset; the sink is emptied.
 inline std::vector<std::string> TakeLines(VectorSink& sink) {
   std::string text;
-  const std::vector<unsigned char> bytes(sink.bytes.begin(), sink.bytes.end());
+  // What one command writes is a piece of a page on which a paint mode is set: the reader is given the piece
+  // behind an AK, whose line is left out, so that a piece that paints reads as the page would.
+  std::vector<unsigned char> bytes = {0x41, 0x4B, 0x01};
+  bytes.insert(bytes.end(), sink.bytes.begin(), sink.bytes.end());
   const int status = jobdump_DumpStream(bytes, text);
   sink.bytes.clear();
   std::vector<std::string> lines;
-  size_t at = 0;
+  size_t at = text.find('\n') + 1;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();

@@ -701,6 +701,7 @@ TEST(ImageQueue, QueuedImagesWaitUnlockedAndAreWrittenInOrderBeforeWhatFollows)
   EXPECT_EQ(img_NextRecord(middle, &middle), 1);
 
   ASSERT_EQ(img_FlushImageQueue(h.pdev, 1), 0);
+  ASSERT_EQ(pdl_SetPaintMode(h.pdev->commands, 2), 0);
   ASSERT_EQ(pdl_DrawRect(h.pdev->commands, 0, 0, 5, 5), 0);
   std::vector<std::string> codes;
   const auto images = ReadImages(h.cmd.sink.bytes, &codes);

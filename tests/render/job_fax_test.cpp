@@ -89,7 +89,7 @@ JobView View(const std::string& bytes)
           v.texts.push_back(text);
         } else if (item.code == "EP") {
           const JobOperand& text = item.operands.at("text");
-          if (bytes.compare(text.offset, text.size, "Mirel fax cover form") == 0) ++v.forms;  // the sample's form
+          if (bytes.compare(text.offset, text.size, "\"Mirel fax cover form\"") == 0) ++v.forms;  // the sample's form
         }
       },
       &v.error);

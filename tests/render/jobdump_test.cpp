@@ -117,6 +117,54 @@ TEST(JobDump, HostileStreamsStopWithTheOffsetAndAReason) {
   }
 }
 
+// The device paints BD, CG, Cg, Cc and clips with AC in the paint mode AK set last on the page, and each page
+// starts without one: an operator of these before the page's first AK, or an AK of no mode, is refused there.
+TEST(JobDump, PaintingBeforeAnyPaintModeOfThePageIsRefused) {
+  const Bytes page = B({0x45, 0x63, 1, 2, 'A'});  // Ec
+  const Bytes fill = B({0x41, 0x4B, 2});           // AK 2
+  const Bytes rect = B({0x43, 0x47, 0, 1, 0, 2, 0, 3, 0, 4});
+  const auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    Bytes input;
+    std::string lastLine;  // empty: read whole
+  };
+  const Case cases[] = {
+      {"rectangle first", join({page, rect}), "00000005 error: CG needs a paint mode, and none (AK) is set on the page before it"},
+      {"path painted", join({page, B({0x42, 0x41, 0x42, 0x42, 0, 1, 0, 1, 0x42, 0x43, 0x42, 0x44})}),
+       "0000000F error: BD needs a paint mode, and none (AK) is set on the page before it"},
+      {"clip to a path", join({page, B({0x42, 0x41, 0x42, 0x42, 0, 1, 0, 1, 0x41, 0x43})}),
+       "0000000D error: AC needs a paint mode, and none (AK) is set on the page before it"},
+      {"ellipse", join({page, B({0x43, 0x63}), Bytes(24, 0)}),
+       "00000005 error: Cc needs a paint mode, and none (AK) is set on the page before it"},
+      {"real rectangle", join({page, B({0x43, 0x67}), Bytes(16, 0)}),
+       "00000005 error: Cg needs a paint mode, and none (AK) is set on the page before it"},
+      {"the mode of the page before", join({page, fill, rect, page, rect}),
+       "00000017 error: CG needs a paint mode, and none (AK) is set on the page before it"},
+      {"mode 0", join({page, B({0x41, 0x4B, 0}), rect}),
+       "00000005 error: paint mode 0 is none of 1 (stroke), 2 (fill), 3 (fill and stroke)"},
+      {"fill mode first", join({page, fill, rect}), ""},
+      {"stroke mode first", join({page, B({0x41, 0x4B, 1}), rect}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = -1;
+    const std::string out = ReadInProcess(c.input, &status);
+    if (c.lastLine.empty()) {
+      EXPECT_EQ(status, 0) << out;
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    ASSERT_FALSE(out.empty());
+    const size_t start = out.rfind('\n', out.size() - 2);
+    EXPECT_EQ(out.substr(start == std::string::npos ? 0 : start + 1), c.lastLine + "\n");
+  }
+}
+
 // A cover text run (one advance a character) in a Shift-JIS device font: a lead byte and its trail byte are one
 // code, other bytes one each; one byte a character when the counts agree.
 TEST(JobDump, CoverTextRunsReadAsTheirCharacterCodes) {

@@ -21,8 +21,9 @@ string(REPLACE "\"10\": 0," "\"10\": 8," pdev_model "${pdev_model}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/pdev_model.json "${pdev_model}")
 add_custom_command(OUTPUT ${pdev_model_dir}/MIRELSMP.DDD ${pdev_model_dir}/MIRELSMP.DDL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${pdev_model_dir}
-  COMMAND mdbbuild ${CMAKE_CURRENT_BINARY_DIR}/pdev_model.json ${pdev_model_dir} ${pdev_model_dir}
-  DEPENDS mdbbuild ${CMAKE_CURRENT_BINARY_DIR}/pdev_model.json
+  COMMAND mdbbuild --pictures ${PROJECT_SOURCE_DIR}/data/sample_model/MIRELSMP.pictures
+          ${CMAKE_CURRENT_BINARY_DIR}/pdev_model.json ${pdev_model_dir} ${pdev_model_dir}
+  DEPENDS mdbbuild ${CMAKE_CURRENT_BINARY_DIR}/pdev_model.json ${PROJECT_SOURCE_DIR}/data/sample_model/MIRELSMP.pictures
   VERBATIM)
 add_custom_target(pdev_test_model DEPENDS ${pdev_model_dir}/MIRELSMP.DDD)
 

@@ -355,6 +355,8 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(PdlEncoders, EveryOperatorReadsBackThroughTheDump) {
   VectorSink sink;
   std::vector<std::vector<std::string>> expected;
+  // The operators that paint read on a page with a paint mode: the stream opens with one, which is not compared.
+  ASSERT_EQ(pdl_EncodeAK(&sink.writer, 1), 0);
   for (const DumpCase& c : kDumpCases) {
     const size_t base = sink.bytes.size();
     ASSERT_EQ(c.encode(&sink.writer), 0) << c.name;
@@ -363,7 +365,7 @@ TEST(PdlEncoders, EveryOperatorReadsBackThroughTheDump) {
   int status = -1;
   const std::vector<std::string> actual = Lines(RunJobDump(sink.bytes, &status));
   EXPECT_EQ(status, 0);
-  size_t line = 0;
+  size_t line = 1;
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(kDumpCases[i].name);
     for (const std::string& want : expected[i]) {

@@ -545,7 +545,8 @@ TEST_F(SampleModel, HoldsEveryRecordTypeAndTheHeader)
   BYTE* picture = mdb_GetHeaderDataBlock(&model_, &linked_, 1, &v1, &v2, &size);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture[0], 40);  // a BITMAPINFOHEADER leads the packed bitmap
-  EXPECT_EQ(v1, 64);
+  EXPECT_EQ(v1, 108);  // the printer picture's width and height
+  EXPECT_EQ(v2, 72);
   mdb_FreeBlock(picture);
 }
 

@@ -287,20 +287,20 @@ TEST_F(SettingPicturesOnSample, OptionLayersDrawOnlyRecordsOnOptionSettings)
   Set(270, 2);
   PreviewLayer* layers = nullptr;
   HPALETTE palette = nullptr;
-  // Records 1 (no condition), 2 (finisher installed) and 3 (finisher or stacker, and a fax card) are drawn; the
-  // colour-mode record is no option condition on 1310.
+  // The sample as shipped: the body (no condition), the finisher and the two-tray feeder; the colour-mode
+  // record (the panel's colour screen) is no option condition on 1310.
   ASSERT_EQ(pic_BuildModelLayerPicture(module, page_, PIC_CONTROL_OPTION_LAYERS, &layers, &palette), PIC_OK);
-  EXPECT_EQ(Positions(layers), (std::vector<std::pair<LONG, LONG>>{{0, 0}, {40, 8}, {4, 30}}));
+  EXPECT_EQ(Positions(layers), (std::vector<std::pair<LONG, LONG>>{{19, 0}, {74, 16}, {22, 53}}));
   pic_FreeLayerList(layers);
   ASSERT_EQ(pic_BuildModelLayerPicture(module, page_, PIC_CONTROL_MODEL_LAYERS, &layers, &palette), PIC_OK);
-  EXPECT_EQ(Positions(layers), (std::vector<std::pair<LONG, LONG>>{{0, 0}, {40, 8}, {4, 30}, {52, 30}}));
+  EXPECT_EQ(Positions(layers), (std::vector<std::pair<LONG, LONG>>{{19, 0}, {74, 16}, {22, 14}, {22, 53}}));
   pic_FreeLayerList(layers);
-  // Without the fax card record 3 fails its joined condition; without the finisher record 2 goes as well.
-  Set(4369, 0);
+  // Without the finisher and in black and white, with the high-capacity tray: its layer at the left instead.
   Set(4359, 0);
   Set(270, 0);
+  Set(4362, 1);
   ASSERT_EQ(pic_BuildModelLayerPicture(module, page_, PIC_CONTROL_MODEL_LAYERS, &layers, &palette), PIC_OK);
-  EXPECT_EQ(Positions(layers), (std::vector<std::pair<LONG, LONG>>{{0, 0}}));
+  EXPECT_EQ(Positions(layers), (std::vector<std::pair<LONG, LONG>>{{19, 0}, {22, 53}, {0, 50}}));
   pic_FreeLayerList(layers);
   if (palette != nullptr) DeleteObject(palette);
   EXPECT_EQ(pic_BuildModelLayerPicture(module, page_, 4242, &layers, &palette), PIC_FAILED);
@@ -356,8 +356,8 @@ TEST_F(SettingPicturesOnSample, ModelPictureComesFromTheHeaderBlock)
             PIC_OK);
   BITMAP info{};
   ASSERT_NE(GetObjectW(layers[0].bitmap, sizeof info, &info), 0);
-  EXPECT_EQ(info.bmWidth, 8);
-  EXPECT_EQ(info.bmHeight, 6);
+  EXPECT_EQ(info.bmWidth, 108);
+  EXPECT_EQ(info.bmHeight, 72);
   EXPECT_EQ(layers[1].bitmap, nullptr);
   pic_FreeLayerList(layers);
   EXPECT_EQ(pic_LoadModelPicture(sys_GetResourceModule(), page_, control, PIC_CONTROL_MODEL_PICTURE, nullptr, &layers,
@@ -465,11 +465,12 @@ TEST_F(SettingPicturesOnSample, PicturesOfAPageFollowTheSettingsInItsPicture)
   ShowWindow(page_, SW_SHOW);
   ASSERT_TRUE(plat_WriteWindowPng(page_, u"C:\\pictures.png"));
   EXPECT_TRUE(std::filesystem::exists(driver_.HostPath(u"C:\\pictures.png")));
-  // The first picture record of the sample draws its dark block at the top left of the layer picture.
+  // The sample as shipped, layer by layer: the body's outline at the top of its document feeder, the finisher's
+  // bridge from the body's output, the handle of the two-tray feeder's upper drawer.
   HDC dc = GetDC(layers);
-  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0x28, 0x28, 0x28));
-  EXPECT_EQ(GetPixel(dc, 41, 9), RGB(0xFF, 0, 0));     // record 2: the finisher is installed
-  EXPECT_EQ(GetPixel(dc, 5, 30), RGB(0x20, 0x40, 0xD0));  // record 3: finisher or stacker, and a fax card
+  EXPECT_EQ(GetPixel(dc, 30, 0), RGB(0x2A, 0x2C, 0x30));
+  EXPECT_EQ(GetPixel(dc, 75, 21), RGB(0xB4, 0xB8, 0xBE));
+  EXPECT_EQ(GetPixel(dc, 47, 56), RGB(0x5A, 0x5E, 0x66));
   ReleaseDC(layers, dc);
   pic_ReleaseSettingIcon(icon);
 }

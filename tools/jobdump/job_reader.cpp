@@ -521,6 +521,27 @@ const OpRow* FindOp(unsigned char a, unsigned char b) {
   return nullptr;
 }
 
+// The device paints a path (BD), a shape (CG, Cg, Cc) or clips to a path (AC) with the paint mode AK set last
+// on the page; a page begins without one, so such an operator before the page's first AK has nothing to paint
+// with. The stream is refused there, as the device would refuse it.
+bool NeedsPaintMode(const std::string& code) {
+  return code == "BD" || code == "CG" || code == "Cg" || code == "Cc" || code == "AC";
+}
+
+void CheckPaintMode(const JobItem& item, int& paintMode) {
+  if (item.code == "Ec") {
+    paintMode = 0;
+  } else if (item.code == "AK") {
+    const double mode = item.operands.at("mode").values.at(0);
+    if (mode < 1 || mode > 3) {
+      throw Malformed{item.offset, "paint mode " + Num(mode) + " is none of 1 (stroke), 2 (fill), 3 (fill and stroke)"};
+    }
+    paintMode = static_cast<int>(mode);
+  } else if (paintMode == 0 && NeedsPaintMode(item.code)) {
+    throw Malformed{item.offset, item.code + " needs a paint mode, and none (AK) is set on the page before it"};
+  }
+}
+
 bool IsTextStart(Cursor& c) { return c.StartsWith(kUel) || c.Peek() == '@' || c.Peek() == '%'; }
 
 // One text line up to LF (a CR before it is dropped).
@@ -546,6 +567,7 @@ namespace {
 // Walks the stream, handing each item to `visit` with its dump lines; a malformed stream ends with the error
 // line in `error`.
 int Walk(Cursor& c, const std::function<void(const JobItem&, const std::string&)>& visit, std::string& error) {
+  int paintMode = 0;
   try {
     while (!c.AtEnd()) {
       JobItem item;
@@ -577,6 +599,7 @@ int Walk(Cursor& c, const std::function<void(const JobItem&, const std::string&)
         } else {
           Operands(c, d, row->layout);
         }
+        CheckPaintMode(d.item, paintMode);
         std::string lines = d.line + "\n";
         for (const std::string& line : d.after) lines += line + "\n";
         visit(d.item, lines);

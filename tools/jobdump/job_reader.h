@@ -10,7 +10,8 @@
 #include <vector>
 
 // Appends the dump of the stream to out, one line each. 0 for a whole stream; 1 for a malformed one, whose
-// last line is "<offset> error: <reason>".
+// last line is "<offset> error: <reason>". A stream is malformed where it cannot be read, and where it paints
+// (BD, CG, Cg, Cc, AC) before any paint mode (AK) is set on the page.
 int jobdump_DumpStream(const std::vector<unsigned char>& data, std::string& out);
 
 // The same dump of the job file at path, written to out as it is read: the file is read through a window of

@@ -13,6 +13,7 @@
 #include "settings/model_db_format.h"
 #include "tools/mdbbuild/mdb_font.h"
 #include "tools/mdbbuild/mdb_json.h"
+#include "tools/mdbbuild/mdb_picture.h"
 
 namespace mdbw {
 
@@ -116,7 +117,8 @@ inline Bytes Hex(const std::string& hex)
   return out;
 }
 
-// Bytes: "hex text", {"hex": ...}, {"repeat": byte, "count": n}, or an array of byte numbers.
+// Bytes: "hex text", {"hex": ...}, {"repeat": byte, "count": n}, {"picture": name} (the bitmap of a loaded
+// text picture), or an array of byte numbers.
 inline Bytes Blob(const Node* n)
 {
   if (n == nullptr || n->kind == Node::Null) return {};
@@ -128,6 +130,7 @@ inline Bytes Blob(const Node* n)
   }
   if (n->Has("hex")) return Hex(n->At("hex").text);
   if (n->Has("repeat")) return Bytes(Member(*n, "count"), static_cast<std::uint8_t>(Member(*n, "repeat")));
+  if (n->Has("picture")) return mdbpic::Find(n->At("picture").text);
   Fail("expected bytes");
 }
 

@@ -1,7 +1,8 @@
 // mdbbuild: builds a model database pair and the resource sources of its string libraries from a JSON source.
 //
-//   mdbbuild <source.json> <output folder> [<resource source folder>]
+//   mdbbuild [--pictures <picture source>] <source.json> <output folder> [<resource source folder>]
 //
+// The picture source holds the text pictures that bitmap blocks name with {"picture": name}.
 // Writes the model file and, when the source names one, the linked file into the output folder, and one
 // "<library file>.rcs" string-table source per string library into the resource source folder (default: the
 // output folder), for rescomp to compile.
@@ -25,11 +26,24 @@ void WriteFile(const std::string& path, const void* data, size_t size)
 
 int main(int argc, char** argv)
 {
+  std::string pictures;
+  if (argc >= 3 && std::string(argv[1]) == "--pictures") {
+    pictures = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3 || argc > 4) {
-    std::cerr << "usage: mdbbuild <source.json> <output folder> [<resource source folder>]\n";
+    std::cerr << "usage: mdbbuild [--pictures <picture source>] <source.json> <output folder> [<resource source folder>]\n";
     return 2;
   }
   try {
+    if (!pictures.empty()) {
+      std::ifstream source(pictures, std::ios::binary);
+      if (!source) throw std::runtime_error("cannot read " + pictures);
+      std::stringstream text;
+      text << source.rdbuf();
+      mdbpic::Load(text.str(), pictures);
+    }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
     std::stringstream text;

@@ -20,8 +20,10 @@ add_custom_command(OUTPUT ${devcfg_caps_dir}/MIRELSMP.DDD ${devcfg_caps_dir}/MIR
   COMMAND ${CMAKE_COMMAND} -E make_directory ${devcfg_caps_dir}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${devcfg_caps_source} -DOUTPUT=${devcfg_caps_dir}/MIRELSMP.json
           -P ${CMAKE_CURRENT_LIST_DIR}/devcfg_caps.cmake
-  COMMAND mdbbuild ${devcfg_caps_dir}/MIRELSMP.json ${devcfg_caps_dir} ${devcfg_caps_dir}
-  DEPENDS mdbbuild ${devcfg_caps_source} ${CMAKE_CURRENT_LIST_DIR}/devcfg_caps.cmake
+  COMMAND mdbbuild --pictures ${PROJECT_SOURCE_DIR}/data/sample_model/MIRELSMP.pictures ${devcfg_caps_dir}/MIRELSMP.json
+          ${devcfg_caps_dir} ${devcfg_caps_dir}
+  DEPENDS mdbbuild ${devcfg_caps_source} ${PROJECT_SOURCE_DIR}/data/sample_model/MIRELSMP.pictures
+          ${CMAKE_CURRENT_LIST_DIR}/devcfg_caps.cmake
   COMMENT "Building the sample model with the device-configuration capabilities"
   VERBATIM)
 add_custom_target(devcfg_caps_model DEPENDS ${devcfg_caps_dir}/MIRELSMP.DDD ${devcfg_caps_dir}/MIRELSMP.DDL)
