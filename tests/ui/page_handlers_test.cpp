@@ -179,7 +179,7 @@ TEST_F(UnitPage, InchButtonRefreshesThePageInInches)
         {kUnitLabel, u"STATIC", 0, {50, 0, 40, 12}}});
   Command(kInch);
   EXPECT_EQ(state_->displayUnit, 1);
-  EXPECT_EQ(Text(kUnitLabel), u"inch");
+  EXPECT_EQ(Text(kUnitLabel), u"インチ");
   EXPECT_EQ(IsDlgButtonChecked(dialog_, kInch), BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dialog_, kMillimetre), BST_UNCHECKED);
   Command(kMillimetre);
