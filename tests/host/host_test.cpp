@@ -685,7 +685,7 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
   std::ofstream(root_ + "/c/profiles/scanner.icm", std::ios::binary) << profile;
 
   const Outcome run = Sheets("colour", "document",
-                            "tab \"Colour\"\n"
+                            "tab \"カラー\"\n"
                             "select 1080 2      # quality: the third option (513)\n"
                             "select 1093 1      # colour adjustment: the second option (2), details list the rendering\n"
                             "click 1087         # the adjustment sub-sheet\n"

@@ -136,10 +136,10 @@ TEST_F(PageControlsHost, DeviceSheetNamesTheUserIdAndPasscodeItRefuses)
                              "type 1347 \"1234\"\n"
                              "ok\n");
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("control chosen 1299 STATIC enabled text=\"User ID\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("control chosen 1300 STATIC enabled text=\"Password\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("message 1: \"警告\" (style 0x30) answered ok: User ID"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("message 2: \"警告\" (style 0x30) answered ok: Password"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("control chosen 1299 STATIC enabled text=\"ユーザーID\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("control chosen 1300 STATIC enabled text=\"パスワード\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("message 1: \"警告\" (style 0x30) answered ok: ユーザーID"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("message 2: \"警告\" (style 0x30) answered ok: パスワード"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message 3"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("fault:"), std::string::npos) << run.out;

@@ -1,9 +1,13 @@
 // The sample printer as shipped, walked as a person looks through it: every page of the document and device sheets
 // of both interface builds and every sub-dialog and sub-sheet a page opens, each read by the sheets command. Each
-// must open without a message, show a selection in every list that has entries, show a value in every number
-// field, and OK on the untouched sheet must leave the DEVMODE and the printer's stores as they were.
+// must open without a message, show entries and a selection in every list, show a value in every number field and
+// a text in every label its template gives one, all in the sheet's language (Japanese: no English word), and OK on
+// the untouched sheet must leave the DEVMODE and the printer's stores as they were.
 #include <filesystem>
+#include <algorithm>
+#include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,7 +16,9 @@
 
 #include "host_fixture.h"
 #include "win/registry.h"
+#include "win/resource.h"
 #include "win/spooler.h"
+#include "win/windows.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -84,9 +90,148 @@ constexpr Filled kFilled[] = {
     {"cover-sheet", 4112},     // honorific after the company
 };
 
-// What the walk finds wrong with the controls of one run: lists with entries but no selection, lists the model
-// should fill that are empty or missing, and number fields (an edit with its up-down control) left empty.
-std::vector<std::string> Findings(const std::vector<Control>& controls, const std::vector<Known>& known)
+// The address-book combo lists the books of an outside library, which the sample does not install.
+constexpr int kAddressBookCombo = 4008;
+
+// Latin words a Japanese page rightly shows: names of technologies and of the product, written so in Japanese too.
+constexpr const char* kLatinWords[] = {"FAX", "ICC", "SIP", "TrueType", "Web", "Mirel"};
+
+// The first English word of a text: a run of three or more ASCII letters that is not one of the Latin words
+// above; empty when there is none. Shorter runs (paper names such as "A4", "mm", "OK", "ID") pass; the "&" of an
+// access key does not split a word.
+std::string EnglishWord(std::string text)
+{
+  std::erase(text, '&');
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])) != 0 &&
+           static_cast<unsigned char>(text[end]) < 0x80) {
+      ++end;
+    }
+    if (end == i) {
+      ++i;
+      continue;
+    }
+    const std::string word = text.substr(i, end - i);
+    bool latin = word.size() < 3;
+    for (const char* allowed : kLatinWords) latin = latin || word == allowed;
+    if (!latin) return word;
+    i = end;
+  }
+  return {};
+}
+
+// Static controls whose every template gives them a text, by control id: such a label shown empty, or with only
+// the ":" after a missing name, has lost its subject. Read from the driver's resource file.
+std::set<int> LabelsWithText(const std::string& driverDir)
+{
+  std::set<int> withText;
+  std::set<int> withoutText;
+  const std::string file = driverDir + "/mirelres.xrs";
+  const std::u16string wide(file.begin(), file.end());
+  HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_NE(module, nullptr) << file;
+  if (module == nullptr) return withText;
+  std::vector<int> templates;
+  EXPECT_TRUE(EnumResourceNamesW(
+      module, RT_DIALOG,
+      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
+        if (IS_INTRESOURCE(name)) {
+          reinterpret_cast<std::vector<int>*>(param)->push_back(static_cast<int>(reinterpret_cast<ULONG_PTR>(name)));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&templates)));
+  for (const int id : templates) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const void* data = found != nullptr ? LockResource(LoadResource(module, found)) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+    PLAT_DIALOG_INFO dialog{};
+    if (data == nullptr || !plat_ReadDialogTemplate(data, size, &dialog)) continue;
+    for (UINT i = 0; i < dialog.controlCount; ++i) {
+      PLAT_DIALOG_CONTROL_INFO control{};
+      if (!plat_ReadDialogControl(data, size, i, &control) || control.className == nullptr) continue;
+      if (std::u16string_view(control.className) != u"STATIC" || (control.style & SS_TYPEMASK) > SS_RIGHT) continue;
+      const bool text = control.text != nullptr && control.text[0] != 0;
+      (text ? withText : withoutText).insert(static_cast<int>(control.id));
+    }
+  }
+  FreeLibrary(module);
+  for (const int id : withoutText) withText.erase(id);
+  return withText;
+}
+
+// Controls that show the sample model's own names and lists (and the font faces the layer lists), which the
+// change to the model data makes Japanese and fills: until then they are passed over by the entry, label and
+// language checks (and only by those). An entry that no longer finds anything may go.
+struct ModelTexts {
+  const char* where;
+  std::vector<int> controls;
+};
+const std::vector<ModelTexts> kAwaitingModel = {
+    {"annotations", {1580, 1581, 1582, 1586, 1587}},
+    {"colour-adjustment-0", {1106, 1107, 1173, 3530}},
+    {"colour-adjustment-1", {1226}},
+    {"colour-adjustment-2", {1195, 1196}},
+    {"colour-balance-0", {1106, 1107, 1173, 3530}},
+    {"colour-balance-1", {1226}},
+    {"colour-balance-2", {1195, 1196}},
+    {"colour-profiles-0", {1106, 1107, 1173, 3530}},
+    {"colour-profiles-1", {1226}},
+    {"colour-profiles-2", {1195, 1196}},
+    {"cover-sheet", {4102, 4103, 4111, 4112, 4115, 4119, 4126, 4127}},
+    {"covers", {1556, 1557, 1558, 1560, 1562, 3838}},
+    {"custom-size", {3795, 3796}},
+    {"device-fax-0", {1061, 1063, 1298, 1299, 1300, 3474}},
+    {"device-fax-1", {1740, 1741, 1743, 1744, 1745, 3741, 5055}},
+    {"device-print-0", {1061, 1063, 1298, 1299, 1300, 3474, 3480, 3481, 3482, 3483, 3484}},
+    {"device-print-1", {1740, 1741, 1743, 1744, 1745, 1753, 3741, 5055}},
+    {"document-fax-0", {4013, 4016, 4030, 4032, 4036, 4037}},
+    {"document-fax-1", {1006, 1008, 1009, 1107, 1174, 1175, 1176, 1177, 1184, 1350, 1353, 1354, 3838}},
+    {"document-fax-2", {1075, 1077, 1079, 1080, 1082, 1084, 1093, 1224, 1225}},
+    {"document-fax-3", {1363}},
+    {"document-fax-4", {1044, 3290, 3291, 3292, 3295, 3296, 3297, 3303, 3304}},
+    {"document-print-0", {1006, 1008, 1012, 1013, 1107, 1174, 1175, 1176, 1177, 1179, 1184, 1327, 1350, 1354, 1615, 1616, 1698, 1699, 3838}},
+    {"document-print-1", {1015, 1016, 1018, 1019, 1020, 1031, 1182, 1189, 1214, 2830, 2831, 3838}},
+    {"document-print-2", {1075, 1077, 1079, 1080, 1082, 1084, 1093, 1224, 1225}},
+    {"document-print-3", {1363}},
+    {"document-print-4", {1044, 3290, 3291, 3292, 3295, 3296, 3297, 3303, 3304}},
+    {"favourite-edit", {1702, 1705}},
+    {"favourite-save", {1698, 1700}},
+    {"fax-annotations", {1580, 1581, 1582, 1586, 1587}},
+    {"fax-details", {4401, 4408, 4410, 4417, 4421, 4422}},
+    {"fax-dial-options", {4801, 4802, 4803}},
+    {"fax-new-stamp", {1370, 1371, 1372, 1393, 1394, 1447}},
+    {"fax-page-setup-0", {1006, 1200}},
+    {"fax-page-setup-1", {1645, 1648}},
+    {"fax-page-setup-2", {1658, 1660, 1665, 1675, 1680, 1685}},
+    {"finishing", {1007, 1009, 1175, 1176, 1528, 1529, 1530, 1532, 1779}},
+    {"fonts", {870, 871, 872, 3140}},
+    {"inserts", {1209, 1210, 1213, 2711, 3838}},
+    {"manual-feed", {3462, 3464}},
+    {"new-stamp", {1370, 1371, 1372, 1393, 1394, 1447}},
+    {"page-setup-0", {1006, 1200}},
+    {"page-setup-1", {1645, 1648}},
+    {"page-setup-2", {1658, 1660, 1665, 1675, 1680, 1685}},
+    {"paper-type", {3492, 3497}},
+    {"print-details", {1476, 2982, 2984, 2986, 2987, 3838}},
+    {"units", {3824, 3830, 4834, 4835}},
+    {"version", {1215}},
+};
+
+bool AwaitsModel(const Control& c)
+{
+  for (const ModelTexts& m : kAwaitingModel) {
+    if (m.where == c.label && std::find(m.controls.begin(), m.controls.end(), c.id) != m.controls.end()) return true;
+  }
+  return false;
+}
+
+// What the walk finds wrong with the controls of one run: lists with no entries or no selection, lists the model
+// should fill that are missing, number fields (an edit with its up-down control) left empty, labels that lost
+// their text and English words.
+std::vector<std::string> Findings(const std::vector<Control>& controls, const std::vector<Known>& known,
+                                  const std::set<int>& labelsWithText)
 {
   std::vector<std::string> found;
   for (const Filled& f : kFilled) {
@@ -105,6 +250,23 @@ std::vector<std::string> Findings(const std::vector<Control>& controls, const st
     }
     return false;
   };
+  for (const Control& c : controls) {
+    if (isKnown(c) || AwaitsModel(c)) continue;
+    const std::string where = c.label + ": " + c.kind + " " + std::to_string(c.id);
+    // Every list shown, enabled or not, has entries a person can read.
+    if ((c.kind == "COMBOBOX" || c.kind == "LISTBOX") && c.items == 0 && c.id != kAddressBookCombo) {
+      found.push_back(where + " has no entries");
+    }
+    std::string bare = c.text;
+    std::erase(bare, ' ');
+    // Statics without an id (-1) are many different labels: only a label of its own id has a template text.
+    if (c.kind == "STATIC" && (bare == ":" || (bare.empty() && c.id > 0 && labelsWithText.contains(c.id)))) {
+      found.push_back(where + " shows \"" + c.text + "\" for a label");
+    }
+    if (const std::string word = EnglishWord(c.text); !word.empty()) {
+      found.push_back(where + " shows the English word \"" + word + "\" in \"" + c.text + "\"");
+    }
+  }
   for (size_t i = 0; i < controls.size(); ++i) {
     const Control& c = controls[i];
     if (!c.enabled || isKnown(c)) continue;
@@ -235,6 +397,14 @@ const std::vector<Known> kKnown = {};
 
 class SampleWalk : public hostfx::HostFixture {
  protected:
+  // The labels with a template text, read once from the driver's resource file.
+  [[nodiscard]] const std::set<int>& Labels() const
+  {
+    if (!labels_) labels_ = LabelsWithText(driver_);
+    return *labels_;
+  }
+  mutable std::optional<std::set<int>> labels_;
+
   [[nodiscard]] std::vector<std::string> SheetArgs(const SheetCase& sheet) const
   {
     return {"--interface", sheet.interface};
@@ -318,7 +488,8 @@ class SampleWalk : public hostfx::HostFixture {
     size_t answered = 0;
     for (size_t at = script.find("answer "); at != std::string::npos; at = script.find("answer ", at + 1)) ++answered;
     EXPECT_EQ(Complaints(run, answered), std::vector<std::string>{}) << run.out;
-    EXPECT_EQ(Findings(ReadControls(run.out), kKnown), std::vector<std::string>{}) << run.out;
+    // One failure a finding: a list of them would be cut short in the report.
+    for (const std::string& finding : Findings(ReadControls(run.out), kKnown, Labels())) ADD_FAILURE() << finding;
     if (script.find("controls") != std::string::npos) {
       EXPECT_FALSE(ReadControls(run.out).empty()) << run.out;
     }

@@ -93,11 +93,11 @@ TEST_F(FavoritesTree, DefaultsShowNoStarAndNothingExpanded)
   SCOPED_TRACE(Narrow(tree));
   EXPECT_EQ(tree.find(u'*'), std::u16string::npos);
   EXPECT_EQ(tree.find(u'+'), std::u16string::npos);
-  EXPECT_EQ(tree.rfind(u"Basic\n", 0), 0u) << "the first group first";
+  EXPECT_EQ(tree.rfind(u"基本\n", 0), 0u) << "the first group first";
   EXPECT_NE(tree.find(u"\n  Two-sided printing : Off\n"), std::u16string::npos);
   EXPECT_NE(tree.find(u" : 100\n"), std::u16string::npos) << "a free number of an edit shows its value";
-  EXPECT_EQ(tree.find(u"Paper margins"), std::u16string::npos);
-  EXPECT_EQ(tree.find(u"\n    Stamp\n"), std::u16string::npos) << "no stamp name, no stamp group";
+  EXPECT_EQ(tree.find(u"用紙の余白"), std::u16string::npos);
+  EXPECT_EQ(tree.find(u"\n    スタンプ\n"), std::u16string::npos) << "no stamp name, no stamp group";
 }
 
 TEST_F(FavoritesTree, ChangedValuesAreStarredAndTheirBranchesExpanded)
@@ -111,10 +111,10 @@ TEST_F(FavoritesTree, ChangedValuesAreStarredAndTheirBranchesExpanded)
   ASSERT_EQ(ddm_SetSettingById(kSecret, settings.data(), nullptr, DDM_WSTR, 10, slot), DDM_OK);
   const std::u16string tree = Show(settings);
   SCOPED_TRACE(Narrow(tree));
-  EXPECT_NE(tree.find(u"+Basic\n"), std::u16string::npos);
+  EXPECT_NE(tree.find(u"+基本\n"), std::u16string::npos);
   EXPECT_NE(tree.find(u"\n  *Two-sided printing : Short edge\n"), std::u16string::npos);
   EXPECT_EQ(tree.find(u"abcd"), std::u16string::npos) << "a secret shows only its length";
-  EXPECT_EQ(tree.find(u"Output\n"), tree.find(u"\nOutput\n") + 1) << "an unchanged group stays collapsed";
+  EXPECT_EQ(tree.find(u"出力\n"), tree.find(u"\n出力\n") + 1) << "an unchanged group stays collapsed";
 
   // The tables stay as they are: a second fill of other settings chooses other children.
   std::vector<BYTE> plain(current_);
@@ -131,14 +131,14 @@ TEST_F(FavoritesTree, OwnMarginsListEveryPaper)
   const std::u16string tree = Show(settings);
   SCOPED_TRACE(Narrow(tree));
   // Every paper with its four margins; the one with margins of its own starred and expanded.
-  EXPECT_NE(tree.find(u"      *Own margins : On\n      +Paper margins\n        Letter\n          Left margin : 4.6\n"),
+  EXPECT_NE(tree.find(u"      *Own margins : On\n      +用紙の余白\n        Letter\n          Left margin : 4.6\n"),
             std::u16string::npos);
   EXPECT_NE(tree.find(u"        +A4\n          *Left margin : 5.0\n          Right margin : 4.6\n"
                       u"          Top margin : 4.6\n          *Bottom margin : 6.0\n"),
             std::u16string::npos);
 
   SetSetting(settings.data(), FAV_ID_OWN_MARGINS, 0);
-  EXPECT_EQ(Show(settings).find(u"Paper margins"), std::u16string::npos) << "at its default: no margins group";
+  EXPECT_EQ(Show(settings).find(u"用紙の余白"), std::u16string::npos) << "at its default: no margins group";
 }
 
 TEST(FavoritesTreeNames, DisplayNames)

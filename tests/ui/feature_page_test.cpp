@@ -244,7 +244,7 @@ TEST_F(FeaturePage, AnEmptyJobNoteKeepsThePageAndTheDialogsClosedButNotTheVersio
 
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], u"Job note is on, so Job note text must be entered.");
+  EXPECT_EQ(Boxes()[0], u"Job noteがオンのため、Job note textを入力してください。");
   EXPECT_EQ(GetFocus(), note);
 
   // The font and unit buttons warn instead of opening their dialogs (no step is queued for them).
@@ -408,8 +408,8 @@ TEST_F(FeatureDialogs, FontOptionsShowTheirNoteLines)
   Open();
   const DialogLook look = OpenWith(3311, {FONT_OPTIONS_NOTE});
   EXPECT_EQ(TextIn(look, FONT_OPTIONS_NOTE),
-            u"Device fonts print fastest.\nOutline fonts keep their shapes at every size.\n"
-            u"Bitmap fonts suit small sizes.");
+            u"デバイス フォントは最も速く印刷できます。\nアウトライン フォントはどのサイズでも形が崩れません。\n"
+            u"ビットマップ フォントは小さいサイズに向いています。");
   EXPECT_EQ(plat_GetUiFaultCount(), 0u);
 }
 
@@ -419,12 +419,12 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
   const DialogLook first = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_TITLE, VERSION_TEXT, VERSION_COMMENT});
   EXPECT_EQ(TextIn(first, VERSION_TITLE), u"Mirel C4520 MFP, 45 pages per minute");
   const std::u16string text = TextIn(first, VERSION_TEXT);
-  EXPECT_EQ(text.rfind(u"Mirel Version 2.7.16.1 (model data ", 0), 0u) << std::string(text.begin(), text.end());
-  EXPECT_NE(text.find(u", language 1041, "), std::u16string::npos);
-  EXPECT_NE(text.find(u"build 02070202)"), std::u16string::npos);
-  EXPECT_NE(text.find(u"\nCopyright (C) Mirel. All rights reserved.\n\nC4520"), std::u16string::npos);
+  EXPECT_EQ(text.rfind(u"Mirel バージョン 2.7.16.1 (モデルデータ ", 0), 0u) << std::string(text.begin(), text.end());
+  EXPECT_NE(text.find(u"、言語 1041、"), std::u16string::npos);
+  EXPECT_NE(text.find(u"ビルド 02070202)"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\n著作権 (C) Mirel 無断複製・転載を禁じます。\n\nC4520"), std::u16string::npos);
   EXPECT_EQ(TextIn(first, VERSION_COMMENT),
-            u"Printer driver of the Mirel sample family.\r\nMirel C4520 MFP, sample configuration");
+            u"Mirel サンプル シリーズのプリンタードライバー\r\nMirel C4520 MFP, sample configuration");
   ASSERT_NE(first.titleFont, nullptr);
   // The first dialog's fonts went with it; the second makes its own.
   LOGFONTW font{};
@@ -435,7 +435,7 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
   // Without a configuration comment the resource text stands alone.
   driver_.WriteConfig("", "COMMENT=Mirel C4520 MFP, sample configuration", "");
   const DialogLook third = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_COMMENT});
-  EXPECT_EQ(TextIn(third, VERSION_COMMENT), u"Printer driver of the Mirel sample family.");
+  EXPECT_EQ(TextIn(third, VERSION_COMMENT), u"Mirel サンプル シリーズのプリンタードライバー");
   EXPECT_EQ(plat_GetUiFaultCount(), 0u);
 }
 

@@ -179,7 +179,7 @@ TEST_F(UnitPage, InchButtonRefreshesThePageInInches)
         {kUnitLabel, u"STATIC", 0, {50, 0, 40, 12}}});
   Command(kInch);
   EXPECT_EQ(state_->displayUnit, 1);
-  EXPECT_EQ(Text(kUnitLabel), u"inch");
+  EXPECT_EQ(Text(kUnitLabel), u"インチ");
   EXPECT_EQ(IsDlgButtonChecked(dialog_, kInch), BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dialog_, kMillimetre), BST_UNCHECKED);
   Command(kMillimetre);
@@ -204,8 +204,8 @@ TEST_F(UnitPage, RangeTexts)
   const Case cases[] = {
       {"millimetres", kUserWidth, 1000, 3000, 0, false, 1, u"(100.0 - 300.0 mm)"},
       // 1000 / 2.54 = 393.7 and 3000 / 2.54 = 1181.1 hundredths of an inch.
-      {"inches", kUserWidth, 1000, 3000, 1, false, 2, u"(3.94 - 11.81 inch)"},
-      {"inches rounded to tens", kUserWidth, 1000, 3000, 1, true, 2, u"(3.90 - 11.80 inch)"},
+      {"inches", kUserWidth, 1000, 3000, 1, false, 2, u"(3.94 - 11.81 インチ)"},
+      {"inches rounded to tens", kUserWidth, 1000, 3000, 1, true, 2, u"(3.90 - 11.80 インチ)"},
       {"a count without decimals", kCopies, 1, 999, 0, true, 0, u"(1 - 999 mm)"},
   };
   for (const Case& c : cases) {

@@ -15,10 +15,23 @@
 
 namespace { namespace MIREL_UNITY_ID {
 
+// UTF-8 of a text (the summaries hold no surrogate pairs).
 std::string Narrow(const WCHAR* text)
 {
   std::string out;
-  for (; text != nullptr && *text != 0; ++text) out += static_cast<char>(*text);
+  for (; text != nullptr && *text != 0; ++text) {
+    const unsigned c = *text;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
   return out;
 }
 
@@ -74,7 +87,7 @@ TEST_F(SettingsSummary, EntriesFollowTheSettings)
       {1, "Orientation: Landscape"},
       {0, ""},  // the sample's jobs are fax jobs: no collate entry
       {1, "Banner sheet: Front"},
-      {1, "Stamp: Draft"},  // a stamp without annotation
+      {1, "スタンプ: Draft"},  // a stamp without annotation
       {0, ""},
       {1, "Fold: Half fold"},
   };
@@ -88,7 +101,7 @@ TEST_F(SettingsSummary, EntriesFollowTheSettings)
   Write(1297, 1);
   Write(320, 1);
   ASSERT_EQ(pic_BuildSummaryEntries(page_, settings_, &record), 1);
-  EXPECT_EQ(Narrow(record.entries[3].text), "Stamp: Draft, Annotation: On");
+  EXPECT_EQ(Narrow(record.entries[3].text), "スタンプ: Draft, ヘッダー/フッター: On");
   EXPECT_EQ(record.entries[4].shown, 0u) << "staple positions other than 9 and 10 are not summarised";
 }
 
@@ -109,7 +122,7 @@ TEST_F(SettingsSummary, FailedItemEmptiesItsEntryAndStopsTheBuild)
   WCHAR text[SUMMARY_TEXT_CHARS] = {};
   EXPECT_EQ(pic_AppendSettingText(page_, 7, 0, text, 9), 0) << "no option of that value";
   EXPECT_EQ(pic_AppendSettingText(page_, 7, SUMMARY_STRING_STAMP, text, 1), 1);
-  EXPECT_EQ(Narrow(text), "Stamp: Portrait");
+  EXPECT_EQ(Narrow(text), "スタンプ: Portrait");
 }
 
 TEST_F(SettingsSummary, AppendedTextsStopAt255Characters)

@@ -238,7 +238,7 @@ TEST_F(PrintOptionsPage, TheRetrievalSwitchsTextFitsItsBox)
   HWND box = Control(PRINT_DEVICE_CONTROL_AUTO_RETRIEVAL);
   ASSERT_TRUE(IsWindowVisible(box));
   const std::u16string text = Text(PRINT_DEVICE_CONTROL_AUTO_RETRIEVAL);
-  ASSERT_NE(text.find(u"Refresh trays"), std::u16string::npos) << "the setting's name";
+  ASSERT_NE(text.find(u"トレイ情報を更新する"), std::u16string::npos) << "the switch's text";
   RECT client{};
   ASSERT_TRUE(GetClientRect(box, &client));
   HDC dc = GetDC(box);

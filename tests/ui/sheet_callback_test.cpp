@@ -198,7 +198,7 @@ TEST_F(Sheets, FaxSendSheetWritesItsRecipientFile)
   EXPECT_EQ(Faults(), std::vector<std::string>{});
   EXPECT_EQ(look_.tabs, 1);
   EXPECT_EQ(look_.sheetFlags, SHEET_FLAGS_FAX_SEND);
-  EXPECT_EQ(look_.caption, u"Printing preferences - Report.doc");
+  EXPECT_EQ(look_.caption, u"印刷設定 - Report.doc");
   const std::u16string file = ui_ReadTextSetting(out.data(), SHEET_SETTING_FAX_JOB_FILE);
   ASSERT_TRUE(store_IsQvfTempPath(file.c_str())) << std::string(file.begin(), file.end());
   HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -501,7 +501,7 @@ TEST_F(SheetSteps, DocumentSheetFlagsTitleAndIcon)
     EXPECT_EQ(header.IconID, 64082u);
     EXPECT_EQ(header.hInst, sys_GetResourceModule());
 #if defined(MIREL_BUILD_FAX)
-    EXPECT_EQ(std::u16string(title), u"Printing preferences - Mirel Sample");
+    EXPECT_EQ(std::u16string(title), u"印刷設定 - Mirel Sample");
 #else
     EXPECT_EQ(std::u16string(title), u"Mirel Sample");
 #endif

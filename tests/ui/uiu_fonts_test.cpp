@@ -158,7 +158,7 @@ TEST_F(HelperFonts, RangeTextsAndOverlays)
   };
   const Case cases[] = {
       {10, 200, 0, 0, 32, 1, u"(10 - 200 mm)"},
-      {-5, 1200, 2, UIU_UNIT_INCH, 32, 1, u"(-0.05 - 12.00 inch)"},
+      {-5, 1200, 2, UIU_UNIT_INCH, 32, 1, u"(-0.05 - 12.00 インチ)"},
       {10, 200, 0, 0, 14, 1, u"(10 - 200 mm)"},
       {10, 200, 0, 0, 13, 0, u""},
       {1, 2, 10, 0, 32, 0, u""},
