@@ -29,3 +29,9 @@ WINBASEAPI BOOL plat_UnmapPath(const char* hostPath, LPWSTR windowsPath, DWORD c
 // that cannot be made is named with ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED. 0 with an
 // empty path when that call went well. The path is cut to fit `capacity` bytes, the terminator included.
 WINBASEAPI DWORD plat_GetStoreFault(char* hostPath, DWORD capacity);
+
+// Plays a whole Windows of that locale: its ANSI and OEM code pages, the user, system and UI locales, and with
+// them the language of the layer's own texts (frame and message-box buttons). The layer starts as a Japanese
+// Windows (0x0411, code page 932); 0x0409 plays a Western one (code page 1252). FALSE with
+// ERROR_INVALID_PARAMETER for a locale the layer does not know or whose code page is not installed.
+WINBASEAPI BOOL plat_SelectLocale(LCID locale);
