@@ -75,6 +75,11 @@ int main(int argc, char** argv)
     host_PrintUsage(stderr);
     return 2;
   }
+  if (!plat_SelectLocale(host_LocaleId(options.locale))) {
+    std::fprintf(stderr, "mirelhost: the layer cannot play locale %s (error %u)\n", options.locale.c_str(),
+                 static_cast<unsigned>(GetLastError()));
+    return 1;
+  }
   if (!plat_SetRoot(options.root.c_str())) {
     std::fprintf(stderr, "mirelhost: cannot set up the spool root %s (error %u)\n", options.root.c_str(),
                  static_cast<unsigned>(GetLastError()));

@@ -19,6 +19,7 @@ constexpr OptionRow kOptions[] = {
     {"--actions", &HostOptions::actions}, {"--snapshot", &HostOptions::snapshot},
     {"--devmode", &HostOptions::devmode}, {"--job-devmode", &HostOptions::jobDevmode},
     {"--stamp", &HostOptions::stamp},   {"--interface", &HostOptions::interfaceModule},
+    {"--locale", &HostOptions::locale},
 };
 
 constexpr const char* kSheetKinds[] = {"document", "device"};
@@ -28,6 +29,12 @@ struct InterfaceRow {
   const char16_t* file;
 };
 constexpr InterfaceRow kInterfaces[] = {{"print", u"mirelpu.dll"}, {"fax", u"mirelfu.dll"}};
+
+struct LocaleRow {
+  const char* word;
+  unsigned long lcid;
+};
+constexpr LocaleRow kLocales[] = {{"ja", 0x0411}, {"en", 0x0409}};
 
 }  // namespace
 
@@ -45,6 +52,14 @@ const char16_t* host_InterfaceFile(const std::string& word)
     if (word == row.word) return row.file;
   }
   return nullptr;
+}
+
+unsigned long host_LocaleId(const std::string& word)
+{
+  for (const LocaleRow& row : kLocales) {
+    if (word == row.word) return row.lcid;
+  }
+  return 0;
 }
 
 bool host_ParseSetting(const std::string& text, unsigned short* id, long* value)
@@ -95,7 +110,7 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
     if (row == nullptr || i + 1 >= argc || argv[i + 1][0] == '\0') return false;
     options.*(row->field) = argv[++i];
   }
-  if (host_InterfaceFile(options.interfaceModule) == nullptr) return false;
+  if (host_InterfaceFile(options.interfaceModule) == nullptr || host_LocaleId(options.locale) == 0) return false;
   // The sheets' options belong to the sheets command; the templates command needs its folder; a printed document
   // takes actions for the sheet its start opens.
   if (options.templates) return !options.snapshot.empty() && options.actions.empty();
@@ -108,7 +123,7 @@ void host_PrintUsage(std::FILE* out)
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
                "                 [--set ID=VALUE]... [--fax-list FILE] [--job-devmode FILE] [--stamp N]\n"
                "                 [--interface print|fax] [--actions FILE] [--snapshot DIR]\n"
-               "                 [--no-listing]\n"
+               "                 [--no-listing] [--locale ja|en]\n"
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
                "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE] [--interface print|fax]\n"
                "       mirelhost templates --snapshot DIR [--root DIR] [--driver DIR]\n"
@@ -121,6 +136,8 @@ void host_PrintUsage(std::FILE* out)
                "                  the printer's interface module: the print build's (mirelpu.dll, the default) or\n"
                "                  the fax build's (mirelfu.dll); a printer installed with the other one is\n"
                "                  re-installed\n"
+               "  --locale ja|en  the Windows the host plays: Japanese (the default: code page 932, locale 0x0411, the\n"
+               "                  system's own buttons in Japanese) or Western (code page 1252, locale 0x0409, English)\n"
                "  --script FILE   a drawing script printed through the driver as the job (one GDI call a line, in points)\n"
                "  --set ID=VALUE  print the script with the setting of that id changed (repeatable; e.g. 295=2 for two\n"
                "                  pages a side, 321=2 a booklet, 321=1 with 296=514 a 2 x 2 poster, 16=2 with 1312=1\n"

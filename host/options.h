@@ -11,6 +11,7 @@ struct HostOptions {
   std::string output = "job.prn";
   std::string printer = "mirel sample";
   std::string model = "MIRELSMP.DDD";
+  std::string locale = "ja";  // the Windows the host plays: "ja" (code page 932, 0x0411) or "en" (1252, 0x0409)
   std::string interfaceModule = "print";  // the printer's interface module: "print" (mirelpu) or "fax" (mirelfu)
   std::string script;  // a drawing script printed through the driver as the job; none when empty
   std::string faxList;  // a fax send list handed to the driver with the document; none when empty
@@ -33,5 +34,7 @@ struct HostOptions {
 // Whether the command line asks for the usage (--help or -h anywhere).
 [[nodiscard]] bool host_WantsHelp(int argc, char** argv);
 void host_PrintUsage(std::FILE* out);
+// The locale id of a --locale word ("ja" or "en"); 0 for any other word.
+[[nodiscard]] unsigned long host_LocaleId(const std::string& word);
 // The interface module's file of an --interface word ("print" or "fax"); null for any other word.
 [[nodiscard]] const char16_t* host_InterfaceFile(const std::string& word);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr UINT kDefaultAcp = 1252;
+constexpr UINT kDefaultAcp = 932;  // a Japanese Windows, as the sample printer's users run
 constexpr UINT kCp437 = 437;
 constexpr UINT kCp932 = 932;
 constexpr UINT kCp1252 = 1252;

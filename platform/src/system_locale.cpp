@@ -6,12 +6,14 @@
 #include <string>
 
 #include "win/error.h"
+#include "win/layer.h"
 #include "win/system.h"
 #include "win/text.h"
 
 namespace {
 
-constexpr LCID kDefaultLocale = 0x0409;
+// The layer plays the Windows of the sample printer's users: Japanese.
+constexpr LCID kDefaultLocale = 0x0411;
 constexpr LCID kLocaleCustomDefault = 0x0C00;
 constexpr LCID kLocaleCustomUnspecified = 0x1000;
 constexpr LCID kLocaleCustomUiDefault = 0x1400;
@@ -287,6 +289,17 @@ WINBASEAPI BOOL plat_SetSystemLocale(LCID locale)
 {
   if (FindLocale(LANGIDFROMLCID(locale)) == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> guard(g_localeLock);
+  g_locale.system = locale;
+  return TRUE;
+}
+
+WINBASEAPI BOOL plat_SelectLocale(LCID locale)
+{
+  const LocaleRow* row = FindLocale(LANGIDFROMLCID(locale));
+  if (row == nullptr || !IsValidCodePage(row->ansiCodePage)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!plat_SetACP(row->ansiCodePage)) return FALSE;
+  std::lock_guard<std::mutex> guard(g_localeLock);
+  g_locale.user = locale;
   g_locale.system = locale;
   return TRUE;
 }

@@ -44,17 +44,17 @@ BoxState& State() {
 
 struct BoxButton {
   int id;
-  LPCWSTR text;
+  usr_LocalText text;  // {null, null}: no button
 };
 // The buttons of each box type, left to right.
 constexpr BoxButton kButtons[][kMaxButtons] = {
-    {{IDOK, u"OK"}, {0, nullptr}, {0, nullptr}},
-    {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}, {0, nullptr}},
-    {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}},
-    {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}},
-    {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {0, nullptr}},
-    {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}, {0, nullptr}},
-    {{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}},
+    {{IDOK, usr_kOk}, {0, usr_kNoText}, {0, usr_kNoText}},
+    {{IDOK, usr_kOk}, {IDCANCEL, usr_kCancel}, {0, usr_kNoText}},
+    {{IDABORT, usr_kAbort}, {IDRETRY, usr_kRetry}, {IDIGNORE, usr_kIgnore}},
+    {{IDYES, usr_kYes}, {IDNO, usr_kNo}, {IDCANCEL, usr_kCancel}},
+    {{IDYES, usr_kYes}, {IDNO, usr_kNo}, {0, usr_kNoText}},
+    {{IDRETRY, usr_kRetry}, {IDCANCEL, usr_kCancel}, {0, usr_kNoText}},
+    {{IDCANCEL, usr_kCancel}, {IDTRYAGAIN, usr_kTryAgain}, {IDCONTINUE, usr_kContinue}},
 };
 static_assert(std::size(kButtons) == MB_CANCELTRYCONTINUE + 1);
 
@@ -75,7 +75,7 @@ int UnattendedAnswer(UINT buttons) {
 
 bool HasButton(UINT buttons, int id) {
   for (const BoxButton& b : kButtons[buttons]) {
-    if (b.id == id && b.text != nullptr) return true;
+    if (b.id == id && b.text.english != nullptr) return true;
   }
   return false;
 }
@@ -138,8 +138,8 @@ int RunModalBox(HWND owner, const ShownBox& box, UINT buttons) {
   for (const BoxButton& b : kButtons[buttons]) count += b.text != nullptr ? 1 : 0;
   int x = kBoxWidth - kMargin - count * kButtonWidth - (count - 1) * kMargin;
   for (const BoxButton& b : kButtons[buttons]) {
-    if (b.text == nullptr) continue;
-    CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"BUTTON", b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, x,
+    if (b.text.english == nullptr) continue;
+    CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"BUTTON", usr_Text(b.text), WS_CHILD | WS_VISIBLE | WS_TABSTOP, x,
                     kBoxHeight - kButtonHeight - kMargin, kButtonWidth, kButtonHeight, window,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(b.id)), nullptr, nullptr);
     x += kButtonWidth + kMargin;
@@ -169,7 +169,7 @@ WINBASEAPI int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  ShownBox box{owner, caption != nullptr ? std::u16string(caption) : std::u16string(u"Error"),
+  ShownBox box{owner, caption != nullptr ? std::u16string(caption) : std::u16string(usr_Text(usr_kErrorCaption)),
                text != nullptr ? std::u16string(text) : std::u16string(), style, 0};
   BoxState& state = State();
   PLAT_MESSAGEBOX_HANDLER handler;

@@ -278,7 +278,7 @@ LRESULT SheetMessage(Sheet& sheet, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case PSM_CANCELTOCLOSE:
       EnableWindow(GetDlgItem(sheet.frame, IDCANCEL), FALSE);
-      SetDlgItemTextW(sheet.frame, IDOK, u"Close");
+      SetDlgItemTextW(sheet.frame, IDOK, usr_Text(usr_kClose));
       return TRUE;
     case PSM_RESTARTWINDOWS:
       sheet.restart = std::max<INT_PTR>(sheet.restart, ID_PSRESTARTWINDOWS);
@@ -479,7 +479,7 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   }
   HWND owner = header->hwndParent != nullptr ? usr_TopLevel(header->hwndParent) : nullptr;
   std::u16string caption = header->pszCaption != nullptr && !IS_INTRESOURCE(header->pszCaption) ? header->pszCaption : u"";
-  if (header->dwFlags & PSH_PROPTITLE) caption += u" Properties";
+  if (header->dwFlags & PSH_PROPTITLE) caption += usr_Text(usr_kProperties);
   sheet.frame = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, WC_DIALOG, caption.c_str(),
                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, kFrameWidth, kFrameHeight,
                                 owner, nullptr, header->hInstance, nullptr);
@@ -506,11 +506,11 @@ WINBASEAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     item.pszText = title.data();
     SendMessageW(sheet.tab, TCM_INSERTITEMW, static_cast<WPARAM>(&e - sheet.pages.data()), reinterpret_cast<LPARAM>(&item));
   }
-  MakeButton(sheet.frame, IDOK, u"OK", BS_DEFPUSHBUTTON, 4);
-  MakeButton(sheet.frame, IDCANCEL, u"Cancel", BS_PUSHBUTTON, 3);
-  HWND apply = MakeButton(sheet.frame, IDC_PROPSHEET_APPLYNOW, u"&Apply", BS_PUSHBUTTON | WS_DISABLED, 2);
+  MakeButton(sheet.frame, IDOK, usr_Text(usr_kOk), BS_DEFPUSHBUTTON, 4);
+  MakeButton(sheet.frame, IDCANCEL, usr_Text(usr_kCancel), BS_PUSHBUTTON, 3);
+  HWND apply = MakeButton(sheet.frame, IDC_PROPSHEET_APPLYNOW, usr_Text(usr_kApply), BS_PUSHBUTTON | WS_DISABLED, 2);
   if (header->dwFlags & PSH_NOAPPLYNOW) ShowWindow(apply, SW_HIDE);
-  HWND help = MakeButton(sheet.frame, IDHELP, u"Help", BS_PUSHBUTTON, 1);
+  HWND help = MakeButton(sheet.frame, IDHELP, usr_Text(usr_kHelp), BS_PUSHBUTTON, 1);
   if (!(header->dwFlags & PSH_HASHELP)) ShowWindow(help, SW_HIDE);
   if (const HFONT font = SheetFont(sheet); font != nullptr) {
     for (HWND child : {sheet.tab, GetDlgItem(sheet.frame, IDOK), GetDlgItem(sheet.frame, IDCANCEL), apply, help}) {

@@ -11,12 +11,42 @@
 #include <vector>
 
 #include "../src/handles.h"
+#include "win/system.h"
 #include "win/user.h"
 
 constexpr DWORD kHandleKindWindow = 20;
 constexpr DWORD kHandleKindSheetPage = 21;
 // The property that marks a property sheet's frame (the UI driver selects its pages).
 constexpr LPCWSTR usr_kSheetFrameProp = u"PlatSheetFrame";
+
+// One of the layer's own texts (frame and message-box buttons, default captions) in the two languages it plays.
+struct usr_LocalText {
+  LPCWSTR english;
+  LPCWSTR japanese;
+};
+
+// The text in the language of the user's interface: Japanese on a Japanese Windows, English otherwise.
+inline LPCWSTR usr_Text(const usr_LocalText& text)
+{
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? text.japanese : text.english;
+}
+
+// The layer's own texts: buttons of message boxes and property-sheet frames, and default captions.
+inline constexpr usr_LocalText usr_kNoText = {nullptr, nullptr};
+inline constexpr usr_LocalText usr_kOk = {u"OK", u"OK"};
+inline constexpr usr_LocalText usr_kCancel = {u"Cancel", u"キャンセル"};
+inline constexpr usr_LocalText usr_kAbort = {u"&Abort", u"中止(&A)"};
+inline constexpr usr_LocalText usr_kRetry = {u"&Retry", u"再試行(&R)"};
+inline constexpr usr_LocalText usr_kIgnore = {u"&Ignore", u"無視(&I)"};
+inline constexpr usr_LocalText usr_kYes = {u"&Yes", u"はい(&Y)"};
+inline constexpr usr_LocalText usr_kNo = {u"&No", u"いいえ(&N)"};
+inline constexpr usr_LocalText usr_kTryAgain = {u"&Try Again", u"再実行(&T)"};
+inline constexpr usr_LocalText usr_kContinue = {u"&Continue", u"続行(&C)"};
+inline constexpr usr_LocalText usr_kApply = {u"&Apply", u"適用(&A)"};
+inline constexpr usr_LocalText usr_kHelp = {u"Help", u"ヘルプ"};
+inline constexpr usr_LocalText usr_kClose = {u"Close", u"閉じる"};
+inline constexpr usr_LocalText usr_kProperties = {u" Properties", u"のプロパティ"};  // after a PSH_PROPTITLE caption
+inline constexpr usr_LocalText usr_kErrorCaption = {u"Error", u"エラー"};         // a message box that names none
 
 struct ThreadQueue;
 

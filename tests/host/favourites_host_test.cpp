@@ -100,13 +100,13 @@ class FavouritesHost : public hostfx::HostFixture {
   static constexpr WORD kEcoToner = 295;
   static constexpr WORD kSelection = 442;
   static constexpr WORD kPaper = 8;
-  static constexpr LONG kA4 = 9;
+  static constexpr LONG kA3 = 8;  // not the Japanese default paper (A4)
   static constexpr WORD kLayout = 321;
   static constexpr LONG kBooklet = 2;
 };
 
-// The first sheet applies the preset at position 0, changes the paper, saves the settings as "Mine" with a
-// comment (it stands first), renames it and moves it one line down in the manage dialog, and closes with OK.
+// The first sheet applies the preset at position 0, changes the paper, saves the settings under a Japanese name
+// with a Japanese comment (it stands first; the system's code page 932 keeps both), renames it and moves it one line down in the manage dialog, and closes with OK.
 // A second sheet on the same root lists it at its new place: choosing it brings its settings back, and deleting
 // it in the manage dialog (then Cancel) keeps it deleted and the chosen position at favourite 1.
 TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFinds)
@@ -117,39 +117,39 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   {
     hostfx::DevmodeReader devmode(driver_, defaults);
     EXPECT_NE(devmode.Value(kEcoSetting), 1);
-    EXPECT_NE(devmode.Value(kPaper), kA4);
+    EXPECT_NE(devmode.Value(kPaper), kA3);
   }
 
   const std::string first = Play("first",
                                  "tab 0\n"
                                  "select 1013 0      # the preset \"Eco printing\"\n"
-                                 "select 1006 5      # paper: A4\n"
+                                 "select 1006 4      # paper: A3\n"
                                  "click 1355         # save as a favourite\n"
-                                 "type 1698 \"Mine\"\n"
-                                 "type 1700 \"my comment\"\n"
+                                 "type 1698 \"私の設定\"\n"
+                                 "type 1700 \"両面でトナー節約\"\n"
                                  "click 1092\n"
-                                 "click 1356         # manage the favourites: \"Mine\" stands first\n"
+                                 "click 1356         # manage the favourites: \"私の設定\" stands first\n"
                                  "select 1707 0\n"
-                                 "type 1705 \"Renamed\"\n"
+                                 "type 1705 \"会議用\"\n"
                                  "click 1709         # one line down\n"
                                  "click 1092\n"
                                  "ok\n");
   // The preset's settings and the paper; the selection follows the saved favourite to its new line.
-  ExpectSettings(first, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kEcoToner, 2}, {kPaper, kA4}, {kSelection, 1}});
+  ExpectSettings(first, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kEcoToner, 2}, {kPaper, kA3}, {kSelection, 1}});
 
-  // The store: "Mine" renamed under the first free number, one line down.
+  // The store: the favourite renamed under the first free number, one line down.
   const Stored saved = ReadStore();
   EXPECT_EQ(saved.numbers, std::vector<WORD>({1, 3, 2}));
   ASSERT_EQ(saved.names.size(), 3u);
-  EXPECT_EQ(saved.names[1], u"Renamed");
-  EXPECT_EQ(saved.comments[1], u"my comment");
+  EXPECT_EQ(saved.names[1], u"会議用");
+  EXPECT_EQ(saved.comments[1], u"両面でトナー節約");
 
-  // A second sheet starts from the printer's defaults and finds "Renamed" at position 1.
+  // A second sheet starts from the printer's defaults and finds "会議用" at position 1.
   const std::string second = Play("second",
                                   "tab 0\n"
-                                  "select 1013 1      # \"Renamed\"\n"
+                                  "select 1013 1      # \"会議用\"\n"
                                   "ok\n");
-  ExpectSettings(second, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kEcoToner, 2}, {kPaper, kA4}, {kSelection, 1}});
+  ExpectSettings(second, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kEcoToner, 2}, {kPaper, kA3}, {kSelection, 1}});
 
   // Deleting it takes effect at once: after Cancel of the manage dialog favourite 1 is the chosen one.
   const std::string third = Play("third",
@@ -166,7 +166,7 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2}));
 }
 
-// An OK on A4 keeps its settings for the next sheet without taking a favourite's place: the preset "Booklet" (the
+// An OK on A3 keeps its settings for the next sheet without taking a favourite's place: the preset "Booklet" (the
 // second favourite) is still a booklet on its own paper when a later sheet chooses it, and keeps its name.
 TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 {
@@ -177,16 +177,16 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
     hostfx::DevmodeReader devmode(driver_, defaults);
     defaultPaper = devmode.Value(kPaper);
     ASSERT_TRUE(defaultPaper.has_value());
-    ASSERT_NE(*defaultPaper, kA4);
+    ASSERT_NE(*defaultPaper, kA3);
   }
   const Stored before = ReadStore();
   ASSERT_GE(before.names.size(), 2u);
 
   const std::string applied = Play("applied",
                                    "tab 0\n"
-                                   "select 1006 5      # paper: A4\n"
+                                   "select 1006 4      # paper: A3\n"
                                    "ok\n");
-  ExpectSettings(applied, {{kPaper, kA4}});
+  ExpectSettings(applied, {{kPaper, kA3}});
 
   const std::string booklet = Play("booklet",
                                    "tab 0\n"
@@ -210,13 +210,13 @@ TEST_F(FavouritesHost, TheManageDialogStoresACommentChangedThere)
              "click 1092\n"
              "click 1356         # manage: \"Mine\" stands first\n"
              "select 1707 0\n"
-             "type 1702 \"second words\"\n"
+             "type 1702 \"二度目のコメント\"\n"
              "click 1092\n"
              "ok\n");
   const Stored stored = ReadStore();
   ASSERT_EQ(stored.names.size(), 3u);
   EXPECT_EQ(stored.names[0], u"Mine");
-  EXPECT_EQ(stored.comments[0], u"second words");
+  EXPECT_EQ(stored.comments[0], u"二度目のコメント");
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -188,10 +188,21 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
 
 // The cover page's texts reach the cover's device font (the sample's Shift-JIS face) as codes it has: no label
 // (the resources' Japanese labels) turns into "?" on the way, whatever the system's code page, and the viewer
-// draws each Japanese label as glyphs where the job places it.
+// draws each Japanese label as glyphs where the job places it. The recipient's name and company and the cover's
+// title and comment, typed in Japanese as a Japanese user types them, are kept by the edits and printed.
 TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
 {
-  const Outcome o = Send("labels", "type 4018 \"0301111\"\nclick 4003\nclick 4023\nok\n");
+  const Outcome o = Send("labels",
+                         "type 4018 \"0301111\"\n"
+                         "type 4019 \"山田太郎\"     # name\n"
+                         "type 4021 \"ミレル商事\"   # company\n"
+                         "click 4003\n"
+                         "click 4023          # cover sheet\n"
+                         "click 4024          # its settings\n"
+                         "type 4107 \"四半期報告\"   # title\n"
+                         "type 4108 \"よろしく\"     # comment\n"
+                         "click 1092\n"
+                         "ok\n");
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
   struct Run {
     double x, y, width, em;
@@ -224,6 +235,13 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
   // "宛先:" and "コメント:" as Shift-JIS codes.
   EXPECT_NE(codes.find("88B6,90E6,003A;"), std::string::npos) << codes;
   EXPECT_NE(codes.find("8352,8381,8393,8367,003A;"), std::string::npos) << codes;
+  EXPECT_EQ(o.out.find("message 1: "), std::string::npos) << o.out;
+  for (const char* typed : {"8E52,9363,91BE,9859",          // 山田太郎
+                            "837E,838C,838B,8FA4,8E96",     // ミレル商事
+                            "8E6C,94BC,8AFA,95F1,8D90",     // 四半期報告
+                            "82E6,82EB,82B5,82AD"}) {       // よろしく
+    EXPECT_NE(codes.find(typed), std::string::npos) << typed << " in " << codes;
+  }
   ASSERT_GT(japanese.size(), 3u) << o.out;
 
   // The viewer at 100 dots per inch: the job's 600 dpi positions are six times smaller.
@@ -250,8 +268,8 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
   }
 }
 
-// A cover comment the system's code page cannot carry is refused once, as the person leaves it, with the fax
-// texts' own warning, which speaks of the typed text (it named a password, a field the fax dialogs do not
+// On a Western system (code page 1252) a Japanese cover comment is refused once, as the person leaves it, with
+// the fax texts' own warning, which speaks of the typed text (it named a password, a field the fax dialogs do not
 // have); the dialog goes on (the warning repeated itself while the refused text stayed in the edit).
 TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
 {
@@ -263,7 +281,7 @@ TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
                            "answer ok\n"
                            "click 1091\n"
                            "cancel\n",
-                           {"--interface", "fax"});
+                           {"--interface", "fax", "--locale", "en"});
   EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("message 2: "), std::string::npos) << o.out;
   const size_t first = o.out.find("message 1: ");

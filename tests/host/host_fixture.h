@@ -54,6 +54,19 @@ inline std::string FieldText(const std::string& bytes, size_t offset, size_t cap
   return text;
 }
 
+// The wide text of a DEVMODE field as it stands.
+inline std::u16string FieldWide(const std::string& bytes, size_t offset, size_t capacity)
+{
+  std::u16string text;
+  for (size_t i = offset; i + 1 < offset + capacity && i + 1 < bytes.size(); i += 2) {
+    const auto code = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                            (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    if (code == 0) break;
+    text += code;
+  }
+  return text;
+}
+
 struct Outcome {
   int status = -1;  // as waitpid gives it
   std::string out;

@@ -34,6 +34,7 @@ TEST_F(HostTest, HelpPrintsTheUsageAndSucceeds)
   const Outcome help = Run("help", {"--help"});
   EXPECT_EQ(help.Exit(), 0);
   EXPECT_NE(help.out.find("usage: mirelhost"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--locale ja|en"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("--model FILE"), std::string::npos);
   EXPECT_TRUE(help.err.empty()) << help.err;
   const Outcome wrong = Run("wrong", {"--colour"});
@@ -776,6 +777,8 @@ TEST_F(HostTest, SheetsCommandChecksItsWordsAndItsScript)
       {"no kind", {"sheets", "--root", root_}, 2, "usage: mirelhost"},
       {"a wrong kind", {"sheets", "printer", "--root", root_}, 2, "usage: mirelhost"},
       {"actions without sheets", Args("nosheets", {"--actions", script}), 2, "usage: mirelhost"},
+      {"a locale the host does not play", {"sheets", "document", "--root", root_, "--locale", "fr"}, 2,
+       "usage: mirelhost"},
       {"a bad line", {"sheets", "document", "--root", root_, "--driver", driver_, "--actions", script}, 1,
        "bad.actions: line 3: \"press\" is no action"},
       {"a missing file",

@@ -52,7 +52,8 @@ class ImposeHost : public hostfx::HostFixture {
   // Prints the sample document with the settings; the listing, or "" with the failure reported.
   std::string Print(const std::string& tag, const std::vector<std::string>& settings)
   {
-    std::vector<std::string> args = {"--script", SampleScript()};
+    // On Letter, the paper the halves and tiles below are measured on (a Japanese system's default is A4).
+    std::vector<std::string> args = {"--script", SampleScript(), "--set", "8=1"};
     for (const std::string& s : settings) args.insert(args.end(), {"--set", s});
     const Outcome run = Run(tag, Args(tag, args));
     EXPECT_EQ(run.Exit(), 0) << run.err;

@@ -83,7 +83,12 @@ class OverlayHost : public hostfx::HostFixture {
   std::vector<Outcome> PrintSideBySide(const std::string& prefix, const std::vector<std::vector<std::string>>& jobs) const
   {
     std::vector<pid_t> runs;
-    for (size_t i = 0; i < jobs.size(); ++i) runs.push_back(StartSample(prefix + std::to_string(i), jobs[i]));
+    // On Letter, the paper the positions below are measured on (a Japanese system's default is A4).
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      std::vector<std::string> job = jobs[i];
+      job.insert(job.begin(), {"--set", "8=1"});
+      runs.push_back(StartSample(prefix + std::to_string(i), job));
+    }
     std::vector<Outcome> ended;
     for (size_t i = 0; i < jobs.size(); ++i) ended.push_back(Wait(prefix + std::to_string(i), runs[i]));
     return ended;

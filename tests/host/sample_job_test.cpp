@@ -71,10 +71,11 @@ class SampleJob : public ::testing::Test {
     ASSERT_NE(driver, nullptr);
     ASSERT_NE(source, nullptr);
     const std::string job = dir_ + "/job.prn";
+    // On Letter, the paper these checks measure (a Japanese system's default paper is A4).
     const Outcome print = hostfx::RunProgram(
         MIREL_HOST_EXE,
         {"--root", dir_ + "/var", "--driver", driver, "--out", job, "--script",
-         std::string(source) + "/data/sample_document/sample.script"},
+         std::string(source) + "/data/sample_document/sample.script", "--set", "8=1"},
         dir_ + "/host.out", dir_ + "/host.err");
     ASSERT_EQ(print.Exit(), 0) << print.err;
     fs::create_directories(dir_ + "/pages");

@@ -1,5 +1,5 @@
 // A stamp made on the stamp page of the sample printer by the sheet script: the new-stamp dialog takes the typed
-// name and text, the DEVMODE written after OK carries them, and the sample printed with that DEVMODE draws the
+// (Japanese) name and text, the DEVMODE written after OK carries them, and the sample printed with that DEVMODE draws the
 // stamp's text, as the job reader lists it. Built-in stamp 1 prints its Japanese characters as shapes of their own.
 #include <fstream>
 #include <set>
@@ -40,17 +40,21 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
 {
   const Outcome sheets = Sheets("stamp", "document",
                                 "tab 3                # stamps and annotations\n"
+                                "select 1361 1        # built-in stamp 1, kept under its Japanese name\n"
+                                "click 1359\n"
+                                "click 1408\n"
                                 "click 1358           # a new stamp\n"
-                                "type 1369 \"Host stamp\"\n"
+                                "type 1369 \"ホストの印\"\n"
                                 "type 1388 \"MIRELHOST\"\n"
                                 "click 1408           # the dialog's OK: the stamp is stored and chosen\n"
                                 "ok\n");
   ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
   EXPECT_NE(sheets.out.find("sheets: ok (result 1)"), std::string::npos) << sheets.out;
   EXPECT_EQ(sheets.out.find("fault"), std::string::npos) << sheets.out;
+  EXPECT_EQ(sheets.out.find("message 1: "), std::string::npos) << sheets.out;
   const std::string bytes = Devmode("stamp");
   ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
-  EXPECT_EQ(FieldText(bytes, kNameOffset, kNameBytes), "Host stamp");
+  EXPECT_EQ(hostfx::FieldWide(bytes, kNameOffset, kNameBytes), u"ホストの印");
   EXPECT_EQ(FieldText(bytes, kTextOffset, kTextBytes), "MIRELHOST");
 
   // Page 1 of the sample printed with that DEVMODE: its stamp is drawn over the page glyph by glyph.
@@ -70,12 +74,12 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
     const char* tag;
     const char* made;  // the new stamp's name (the cases share the user's store)
     const char* choices;
-    const char* name;
+    std::u16string name;
     const char* text;
   };
   const Case cases[] = {
-      {"again", "First", "select 1361 1        # a built-in stamp\nselect 1361 7        # the new stamp's row\n", "First", "ONE"},
-      {"none", "Second", "select 1361 0        # none\n", "", ""},
+      {"again", "最初の印", "select 1361 1        # a built-in stamp\nselect 1361 7        # the new stamp's row\n", u"最初の印", "ONE"},
+      {"none", "Second", "select 1361 0        # none\n", u"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -92,7 +96,7 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
     EXPECT_EQ(sheets.out.find("fault"), std::string::npos) << sheets.out;
     const std::string bytes = Devmode(c.tag);
     ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
-    EXPECT_EQ(FieldText(bytes, kNameOffset, kNameBytes), c.name);
+    EXPECT_EQ(hostfx::FieldWide(bytes, kNameOffset, kNameBytes), c.name);
     EXPECT_EQ(FieldText(bytes, kTextOffset, kTextBytes), c.text);
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "joboutput/pjl_codes.h"
+#include "tests/platform/western_system.h"
 #include "joboutput/pjl_values.h"
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
@@ -124,6 +125,7 @@ TEST_F(PjlValuesTest, SortedList)
 
 TEST_F(PjlValuesTest, JobName)
 {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   struct Case {
     const char* name;
     std::u16string document;

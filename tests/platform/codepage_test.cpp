@@ -16,10 +16,10 @@ using Bytes = std::string;
 const Bytes kUserDefined932 = "\x83\x86\x81\x5B\x83\x55\x81\x5B\x92\xE8\x8B\x60";
 const std::u16string kUserDefined = u"ユーザー定義";
 
-// Restores the process code page after a test that plays another system locale.
+// Restores the process code page (the layer's default, 932) after a test that plays another system locale.
 class CodePage : public ::testing::Test {
  protected:
-  void TearDown() override { ASSERT_TRUE(plat_SetACP(1252)); }
+  void TearDown() override { ASSERT_TRUE(plat_SetACP(932)); }
 };
 
 std::u16string ToWide(UINT cp, DWORD flags, const Bytes& in) {
@@ -238,6 +238,12 @@ TEST_F(CodePage, CodePageInformationAndLeadBytes) {
   EXPECT_EQ(info.DefaultChar[0], '?');
   const BYTE leads[] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
   EXPECT_EQ(0, std::memcmp(info.LeadByte, leads, sizeof leads));
+  ASSERT_TRUE(GetCPInfo(CP_ACP, &info));  // the default system: Japanese
+  EXPECT_EQ(info.MaxCharSize, 2u);
+  EXPECT_EQ(info.LeadByte[0], 0x81);
+  EXPECT_EQ(GetACP(), 932u);
+  EXPECT_EQ(GetOEMCP(), 932u);
+  ASSERT_TRUE(plat_SetACP(1252));
   ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
   EXPECT_EQ(info.MaxCharSize, 1u);
   EXPECT_EQ(info.LeadByte[0], 0);

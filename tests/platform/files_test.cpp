@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "win/windows.h"
+#include "tests/platform/western_system.h"
 #include "win/files.h"
 #include "win/layer.h"
 
@@ -686,6 +687,7 @@ TEST_F(FilesTest, WriteFaultSeamFiresOnceAtItsStep)
 
 TEST_F(FilesTest, AnsiNamesGoThroughTheCodePage)
 {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   HANDLE h = CreateFileA("C:\\work\\caf\xe9.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "win/windows.h"
+#include "tests/platform/western_system.h"
 #include "win/files.h"
 #include "win/layer.h"
 #include "win/profile.h"
@@ -123,6 +124,7 @@ TEST_F(ProfileTest, FileHeldExclusivelyGivesDefaultsAndIsNotWritten)
 
 TEST_F(ProfileTest, ReadsValuesListsAndNumbers)
 {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   PutBytes(kAnsiFixture);
   struct Case {
     const char* name;
@@ -212,6 +214,7 @@ TEST_F(ProfileTest, CutBuffersFollowTheDocumentedAnswers)
 
 TEST_F(ProfileTest, WritesKeysAndSectionsAndDeletesThem)
 {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   PutBytes(kAnsiFixture);
   ASSERT_TRUE(WritePrivateProfileStringW(u"general", u"NAME", u"new", kIni));  // replaces in place
   ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"added", u" spaced ", kIni));

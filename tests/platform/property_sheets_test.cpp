@@ -184,11 +184,18 @@ class PropertySheets : public UserTest {
 };
 
 TEST_F(PropertySheets, ApplyThenCancelKeepsTheAppliedResultAndNeverMakesTheSecondPage) {
-  std::string caption;
   bool applyEnabledBefore = true, applyEnabledAfter = false;
   LRESULT icon = 0;
+  std::u16string wideCaption;
+  std::vector<std::u16string> buttons;  // the frame's own buttons: a Japanese Windows's texts by default
   auto look = [&](HWND frame) {
-    caption = Text(frame);
+    WCHAR text[64] = {};
+    GetWindowTextW(frame, text, 64);
+    wideCaption = text;
+    for (int id : {IDOK, IDCANCEL, IDC_PROPSHEET_APPLYNOW, IDHELP}) {
+      GetWindowTextW(GetDlgItem(frame, id), text, 64);
+      buttons.emplace_back(text);
+    }
     icon = SendMessageW(frame, WM_GETICON, ICON_BIG, 0);
     applyEnabledBefore = IsWindowEnabled(GetDlgItem(frame, IDC_PROPSHEET_APPLYNOW));
   };
@@ -201,7 +208,8 @@ TEST_F(PropertySheets, ApplyThenCancelKeepsTheAppliedResultAndNeverMakesTheSecon
   DWORD result = 77;
   EXPECT_EQ(Run(&result), CPSUI_OK);
   EXPECT_EQ(result, static_cast<DWORD>(CPSUI_OK));
-  EXPECT_EQ(caption, "Office Printer Properties");
+  EXPECT_EQ(wideCaption, u"Office Printerのプロパティ");
+  EXPECT_EQ(buttons, (std::vector<std::u16string>{u"OK", u"キャンセル", u"適用(&A)", u"ヘルプ"}));
   EXPECT_EQ(icon, 0x1230);
   EXPECT_FALSE(applyEnabledBefore);
   EXPECT_TRUE(applyEnabledAfter);
@@ -301,10 +309,13 @@ TEST_F(PropertySheets, SubSheetRunsModalOverThePageAndReturnsItsAnswer) {
   EXPECT_NE(sheet_.events.find("detail:apply(1)=Z-fold"), std::string::npos) << sheet_.events;
 }
 
+// (On a Western system: the frame's caption is then English.)
 TEST_F(PropertySheets, SheetLeftWithoutInputIsCancelledAndSaysWhy) {
   expectFaults_ = true;
   DWORD result = 77;
+  ASSERT_TRUE(plat_SelectLocale(0x0409));
   EXPECT_EQ(Run(&result), CPSUI_CANCEL);
+  ASSERT_TRUE(plat_SelectLocale(0x0411));
   EXPECT_EQ(sheet_.events, "INIT HEADER 1:init 1:active 1:querycancel 1:reset(1) DESTROY(0)");
   const auto faults = Faults();
   ASSERT_EQ(faults.size(), 1u);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "win/windows.h"
+#include "tests/platform/western_system.h"
 #include "win/layer.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -482,6 +483,7 @@ TEST_F(RegistryTest, ReadersMakeNoFilesAndShareTheLock)
 
 TEST_F(RegistryTest, AnsiFormsConvertStrings)
 {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   const char text[] = "caf\xE9";  // e acute in code page 1252
   ASSERT_EQ(RegSetValueExA(key_, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), kOk);
   WCHAR wide[8] = {};

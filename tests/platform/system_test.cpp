@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "win/handles.h"
+#include "tests/platform/western_system.h"
+#include "win/layer.h"
 #include "win/windows.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -119,6 +121,7 @@ TEST_F(SystemTest, VerifyVersionComparesMajorMinorAsOneNumber)
 
 TEST_F(SystemTest, LocaleAnswersByLocaleAndType)
 {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   struct Case {
     LCID locale;
     LCTYPE type;
@@ -195,14 +198,18 @@ TEST_F(SystemTest, LocaleSizeProtocolNumbersAndErrors)
 
 TEST_F(SystemTest, LocaleSeams)
 {
-  ASSERT_TRUE(plat_SetUserLocale(0x0411));
+  // The layer starts as a Japanese Windows.
   EXPECT_EQ(GetUserDefaultLCID(), 0x0411u);
-  EXPECT_EQ(GetUserDefaultLangID(), 0x0411);
-  EXPECT_EQ(GetSystemDefaultLCID(), 0x0409u);
-  EXPECT_EQ(GetThreadLocale(), 0x0411u);
+  EXPECT_EQ(GetSystemDefaultLCID(), 0x0411u);
+  EXPECT_EQ(GetUserDefaultUILanguage(), 0x0411);
+  ASSERT_TRUE(plat_SetUserLocale(0x0409));
+  EXPECT_EQ(GetUserDefaultLCID(), 0x0409u);
+  EXPECT_EQ(GetUserDefaultLangID(), 0x0409);
+  EXPECT_EQ(GetSystemDefaultLCID(), 0x0411u);
+  EXPECT_EQ(GetThreadLocale(), 0x0409u);
   WCHAR buf[16];
   GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, buf, 16);
-  EXPECT_EQ(Str(buf), u"81");
+  EXPECT_EQ(Str(buf), u"1");
 
   // A country the table does not hold as a locale: the override answers for every locale.
   plat_SetCountryCode(593);
@@ -221,7 +228,36 @@ TEST_F(SystemTest, LocaleSeams)
     EXPECT_EQ(GetThreadLocale(), 0x0407u);
   });
   t.join();
-  EXPECT_EQ(GetThreadLocale(), 0x0411u);
+  EXPECT_EQ(GetThreadLocale(), 0x0409u);
+}
+
+// A whole Windows of a locale: its code pages, its locales and the language of the layer's own texts, Japanese by
+// default and Western one call away; a locale whose code page is not installed is refused and changes nothing.
+TEST_F(SystemTest, SelectedLocalePlaysItsWholeWindows)
+{
+  struct Case {
+    LCID locale;
+    UINT acp;
+    UINT oem;
+    bool leadByte83;
+  };
+  const Case cases[] = {{0x0409, 1252, 437, false}, {0x0411, 932, 932, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ASSERT_TRUE(plat_SelectLocale(c.locale));
+    EXPECT_EQ(GetACP(), c.acp);
+    EXPECT_EQ(GetOEMCP(), c.oem);
+    EXPECT_EQ(GetUserDefaultLCID(), c.locale);
+    EXPECT_EQ(GetSystemDefaultLCID(), c.locale);
+    EXPECT_EQ(GetUserDefaultUILanguage(), static_cast<LANGID>(c.locale));
+    EXPECT_EQ(IsDBCSLeadByte(0x83) != FALSE, c.leadByte83);
+  }
+  SetLastError(0);
+  EXPECT_FALSE(plat_SelectLocale(0x0412));  // code page 949 is not installed
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(plat_SelectLocale(0x0401));
+  EXPECT_EQ(GetACP(), 932u);
+  EXPECT_EQ(GetUserDefaultLCID(), 0x0411u);
 }
 
 // ---- names ----

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "win/windows.h"
+#include "tests/platform/western_system.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -39,6 +40,7 @@ TEST(Text, LstrcpynAlwaysTerminatesInsideTheLimit) {
 }
 
 TEST(Text, ComparisonOrdersAndErrors) {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   struct Case {
     const char16_t* a;
     const char16_t* b;
@@ -86,6 +88,7 @@ TEST(Text, ComparisonOrdersAndErrors) {
 }
 
 TEST(Text, CaseConversion) {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   WCHAR text[] = u"aé ÿ ω ж z";
   EXPECT_EQ(CharUpperW(text), text);
   EXPECT_EQ(std::u16string(text), u"AÉ Ÿ Ω Ж Z");

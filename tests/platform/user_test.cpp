@@ -57,7 +57,7 @@ TEST_F(MessageBoxes, ScriptAnswersInOrderThenFallsBackAndRecordsEverything) {
   EXPECT_EQ(shownOwner, owner);
   EXPECT_EQ(answer, IDOK);
   ASSERT_TRUE(plat_GetMessageBox(1, caption, 8, nullptr, 0, nullptr, nullptr, nullptr));
-  EXPECT_EQ(std::u16string(caption), u"Error");
+  EXPECT_EQ(std::u16string(caption), u"エラー");  // a Japanese Windows's default caption
   ASSERT_TRUE(plat_GetMessageBox(2, nullptr, 0, text, 4, nullptr, nullptr, &answer));
   EXPECT_EQ(std::u16string(text), u"");
   EXPECT_EQ(answer, IDCANCEL);

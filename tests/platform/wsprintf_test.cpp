@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "win/windows.h"
+#include "tests/platform/western_system.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
 constexpr WCHAR kGuard = u'#';
 
 TEST(Wsprintf, ConversionsOfTheWideForm) {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   struct Case {
     const char* name;
     std::function<int(LPWSTR)> call;
@@ -52,6 +54,7 @@ TEST(Wsprintf, ConversionsOfTheWideForm) {
 }
 
 TEST(Wsprintf, ConversionsOfTheAnsiForm) {
+  const platformtest::WesternSystem western;  // the Western code page's bytes
   struct Case {
     const char* name;
     std::function<int(LPSTR)> call;
@@ -127,7 +130,7 @@ TEST(Wsprintf, DoubleByteCharacterIsNeverSplitAtTheLimit) {
   WCHAR wide[16];
   wsprintfW(wide, u"%S", "\x83\x86\x81\x5B");
   EXPECT_EQ(std::u16string(wide), u"ユー");
-  ASSERT_TRUE(plat_SetACP(1252));
+  ASSERT_TRUE(plat_SetACP(932));
 }
 
 }  // namespace MIREL_UNITY_ID

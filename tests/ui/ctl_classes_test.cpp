@@ -540,7 +540,7 @@ TEST_F(EditPage, CutWhileTypingUnderCodePage932)
   SetWindowTextW(Window(1001), u"\u3042\u3044\u3046");  // six bytes
   Command(1001, EN_CHANGE);
   EXPECT_EQ(Text(Window(1001)), u"\u3042\u3044");
-  ASSERT_TRUE(plat_SetACP(1252));
+  ASSERT_TRUE(plat_SetACP(932));
 }
 
 // ---- Lists ----

@@ -139,8 +139,8 @@ TEST_F(DocOverlays, EveryPageStartSendsThePaperAndItsMargins)
   };
   // The pages are one job: the paper changed between pages is the one the next page start sends.
   const Case cases[] = {{"the default paper (no stored margins)", 0, false},
-                        {"A4 on the next page", 9, false},
                         {"Letter on the next page", 1, false},
+                        {"A4 on the next page", 9, false},
                         {"a custom size", 256, true}};
   WORD previousId = 0;
   for (const Case& c : cases) {

@@ -354,7 +354,7 @@ TEST(DocCopyTextLimited, CutsWholeCharactersToTheAnsiLimit)
     EXPECT_EQ(doc_CopyTextLimited(c.text.c_str(), out, c.limit), c.bytes);
     EXPECT_EQ(std::u16string(out), c.expected);
   }
-  plat_SetACP(1252);
+  plat_SetACP(932);
 }
 
 // ---- A stored job printed again --------------------------------------------------------------------------------

@@ -89,7 +89,7 @@ TEST_F(FavoritesFile, ExportWritesTheFileByteForByte)
   const std::string head = "[Header]\r\nModel Name=Mirel C4520 MFP\r\nDRVVersion=8656\r\nDDMVersion=21016\r\nDDDVersion=";
   EXPECT_EQ(bytes.substr(0, head.size()), head) << "system code page, no byte order mark";
   const std::string body =
-      "FavoriteFileVersion=100\r\nLang=1033\r\nSel Name=Trip\r\n"
+      "FavoriteFileVersion=100\r\nLang=1041\r\nSel Name=Trip\r\n"
       "[Sel Comment]\r\nSize=16\r\nString1=one\r\nString2=two\r\nString3=three\r\nNum=3\r\n"
       "[387]\r\nData=1\r\n"
       "[16]\r\nData=3\r\n"
@@ -331,9 +331,9 @@ TEST(FavoritesFileText, RemoveCharsWalksTheCodePage)
     ASSERT_EQ(uiu_RemoveChars(text, c.remove), 1);
     EXPECT_EQ(std::u16string(text), c.expected);
   }
-  WCHAR foreign[] = u"\u4e2d/";
+  WCHAR foreign[] = u"\u20ac/";  // the euro sign: none in 932
   EXPECT_EQ(uiu_RemoveChars(foreign, u"/"), 0) << "no exact form in the code page";
-  EXPECT_EQ(std::u16string(foreign), u"\u4e2d/");
+  EXPECT_EQ(std::u16string(foreign), u"\u20ac/");
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -514,7 +514,7 @@ TEST(StampName, IsCutWalkingWholeCharactersFromTheStart)
     EXPECT_EQ(dlg_NameFromStampText(c.text.c_str(), name), c.result);
     EXPECT_EQ(std::u16string(name), c.name);
   }
-  ASSERT_TRUE(plat_SetACP(1252));
+  ASSERT_TRUE(plat_SetACP(932));
 }
 
 // ---- The save-copy group -------------------------------------------------------------------------------------

@@ -24,7 +24,7 @@ class TextRules : public uitest::SheetOnSample {
  protected:
   void TearDown() override
   {
-    (void)plat_SetACP(1252);
+    (void)plat_SetACP(932);
     uitest::SheetOnSample::TearDown();
   }
 };
@@ -248,8 +248,10 @@ TEST_F(TextRules, ByteLimitOfEditAndComboBoxes)
       {"valid", UIU_CONTROL_EDIT, u"a\u3042", u"", nullptr, UIU_LIMIT_VALID, u"a\u3042", {0x00CD}, u"a\u3042"},
       {"no ANSI form: the edit is undone", UIU_CONTROL_EDIT, u"a\u20AC", u"ab", nullptr, UIU_LIMIT_RESTORED, u"ab",
        {0x00C7, 0x00CD, EM_SETSEL}, u""},
-      {"no ANSI form: the fallback cut to the limit", UIU_CONTROL_EDIT, u"a\u20AC", u"ab", u"fallback",
-       UIU_LIMIT_RESTORED, u"fall", {EM_SETSEL}, u""},
+      {"no ANSI form with a fallback: only that character goes", UIU_CONTROL_EDIT, u"a\u20ACb", u"ab",
+       u"fallback", UIU_LIMIT_RESTORED, u"ab", {EM_SETSEL, 0x00CD}, u""},
+      {"nothing but characters without ANSI form: the fallback cut to the limit", UIU_CONTROL_EDIT,
+       u"\u20AC\u20AC", u"ab", u"fallback", UIU_LIMIT_RESTORED, u"fall", {EM_SETSEL}, u""},
       {"combo box cut", UIU_CONTROL_COMBO, u"\u3042\u3044\u3046", u"", nullptr, UIU_LIMIT_CUT, u"\u3042\u3044",
        {0x0142}, u""},
       {"combo box without fallback keeps its text", UIU_CONTROL_COMBO, u"\u20AC", u"", nullptr, UIU_LIMIT_RESTORED,

@@ -24,7 +24,7 @@ void UnderEachCodePage(Body body)
     ASSERT_TRUE(plat_SetACP(codePage));
     body(codePage);
   }
-  ASSERT_TRUE(plat_SetACP(1252));
+  ASSERT_TRUE(plat_SetACP(932));
 }
 
 std::u16string Take(WCHAR* text)
@@ -41,7 +41,7 @@ class HelperValues : public uitest::SheetOnSample {
   void TearDown() override
   {
     plat_ResetMessageBoxes();
-    (void)plat_SetACP(1252);
+    (void)plat_SetACP(932);
     uitest::SheetOnSample::TearDown();
   }
 };
@@ -231,7 +231,7 @@ TEST_F(HelperValues, AnsiConversions)
     EXPECT_EQ(length, static_cast<int>(std::strlen(plain)));
     GlobalFree(plain);
   }
-  ASSERT_TRUE(plat_SetACP(1252));
+  ASSERT_TRUE(plat_SetACP(932));
 }
 
 TEST_F(HelperValues, BoundedJoinsExtractionAndFileNames)
@@ -339,7 +339,7 @@ TEST_F(HelperValues, MessageBoxesFromTheResourceModule)
   const Case cases[] = {
       {"caption by id", 265, nullptr, UIU_NO_STRING, u"text", IDOK, u"\u8B66\u544A"},
       {"missing caption id", kMissingString, nullptr, UIU_NO_STRING, u"text", -1, nullptr},
-      {"null caption text: the default caption", UIU_NO_STRING, nullptr, UIU_NO_STRING, u"text", IDOK, u"Error"},
+      {"null caption text: the default caption", UIU_NO_STRING, nullptr, UIU_NO_STRING, u"text", IDOK, u"エラー"},
       {"given caption", UIU_NO_STRING, u"Mine", UIU_NO_STRING, u"text", IDOK, u"Mine"},
       {"no text", 265, nullptr, UIU_NO_STRING, nullptr, -1, nullptr},
       {"missing text id", 265, nullptr, kMissingString, nullptr, -1, nullptr},

@@ -278,7 +278,7 @@ TEST_F(UserSizes, UserNameTakesFourteenBytesUnderCodePage932)
     Command(USER_SIZES_NAME, EN_CHANGE);
     EXPECT_EQ(std::u16string(list->slots[0].userName), c.kept);
   }
-  plat_SetACP(1252);
+  plat_SetACP(932);
 }
 
 // OK with a form the spooler refuses says so and keeps the dialog open with its list; the settings stay.

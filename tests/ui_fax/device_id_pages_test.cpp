@@ -27,7 +27,7 @@ class IdentityPage : public uitest::HandlerPage {
     if (bound_) Notify(PSN_APPLY);  // the list classes free their page images
     plat_SetUserName(nullptr);
     plat_SetComputerName(nullptr);
-    plat_SetACP(1252);
+    plat_SetACP(932);
     HandlerPage::TearDown();
   }
   void SetText(WORD id, const std::u16string& text) { SetStoredText(id, text); }
@@ -109,7 +109,7 @@ TEST_F(IdentityPage, AutomaticUserIdJoinsCheckedNamesWithinTheByteLimit)
     EXPECT_EQ(std::u16string(id), c.expected);
   }
   // Names at the length of their buffers still fit the joined buffer.
-  plat_SetACP(1252);
+  plat_SetACP(932);
   const std::u16string longUser(ACCOUNT_USER_NAME_CHARS - 1, u'u');
   const std::u16string longHost(ACCOUNT_COMPUTER_NAME_CHARS - 1, u'h');
   plat_SetUserName(longUser.c_str());

@@ -301,7 +301,7 @@ TEST(AddressBookRecipientTexts, DoubleByteTextIsCutAtACharacterBoundary)
   FaxRecipient back{};
   ASSERT_EQ(fax_RecipientFromLibrary(&library, &back), 1);
   EXPECT_EQ(U16(back.name), U16(20, u'\u3042'));
-  (void)plat_SetACP(1252);
+  (void)plat_SetACP(932);
 }
 
 TEST(AddressBookImport, AFailedImportLeavesTheListAsItWas)

@@ -62,7 +62,7 @@ class CoverDialog : public faxtest::FaxDialog {
   void TearDown() override
   {
     plat_SetFontFaces(nullptr, 0);
-    (void)plat_SetACP(1252);
+    (void)plat_SetACP(932);
     FaxDialog::TearDown();
   }
   void OpenCover()

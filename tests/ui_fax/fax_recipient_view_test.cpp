@@ -57,7 +57,7 @@ class RecipientView : public uitest::SheetOnSample {
   {
     (void)RegDeleteTreeW(HKEY_CURRENT_USER, kUserRoot);
     plat_ResetMessageBoxes();
-    (void)plat_SetACP(1252);
+    (void)plat_SetACP(932);
     SheetOnSample::TearDown();
   }
   HWND Child(LPCWSTR cls, int id, DWORD style, int width)

@@ -97,6 +97,22 @@ int CharUnits(LPCWSTR at)
   return at[0] >= 0xD800 && at[0] <= 0xDBFF && at[1] >= 0xDC00 && at[1] <= 0xDFFF ? 2 : 1;
 }
 
+// Removes, in place, every character without an exact ANSI form; answers the characters left.
+int DropCharsWithoutAnsiForm(WCHAR* text)
+{
+  WCHAR* kept = text;
+  for (WCHAR* p = text; *p != 0;) {
+    const int units = CharUnits(p);
+    if (CharBytes(p, units) > 0) {
+      std::memmove(kept, p, static_cast<size_t>(units) * sizeof(WCHAR));
+      kept += units;
+    }
+    p += units;
+  }
+  *kept = 0;
+  return static_cast<int>(kept - text);
+}
+
 }  // namespace
 
 int uiu_ParseHexByteList(LPCWSTR text, BYTE* out, int capacity)
@@ -275,6 +291,16 @@ int uiu_LimitTextBytes(HWND dialog, int controlId, WORD limit, LPCWSTR fallback,
       GlobalFree(text);
     }
     return UIU_LIMIT_VALID;
+  }
+  // The characters the code page lacks leave the text alone: what else was typed since the last commit stays.
+  // Only a text made of nothing else goes back to the fallback.
+  if (fallback != nullptr && DropCharsWithoutAnsiForm(text) > 0) {
+    (void)uiu_TruncateToBytes(limit, text, nullptr);
+    SetDlgItemTextW(dialog, controlId, text);
+    caretToEnd();
+    if (edit) SendMessageW(control, EM_EMPTYUNDOBUFFER, 0, 0);
+    GlobalFree(text);
+    return UIU_LIMIT_RESTORED;
   }
   GlobalFree(text);
   if (fallback != nullptr) {

@@ -44,6 +44,7 @@ constexpr int UIU_LIMIT_VALID = 0;
 constexpr int UIU_LIMIT_RESTORED = 1;
 constexpr int UIU_LIMIT_CUT = 2;
 // Holds the control's text to `limit` ANSI bytes: a longer text is cut and written back (2); a text without an
-// exact ANSI form is replaced by the fallback or, in an edit control, the edit is undone (1); a valid text goes
+// exact ANSI form loses just the characters that have none when a fallback is given, and is replaced by the
+// fallback when nothing else is left; without one, in an edit control, the edit is undone (1); a valid text goes
 // to *out when given (GlobalFree) (0). -1 for another kind or no memory.
 int uiu_LimitTextBytes(HWND dialog, int controlId, WORD limit, LPCWSTR fallback, WCHAR** out, int kind);

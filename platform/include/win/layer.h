@@ -35,3 +35,9 @@ WINBASEAPI DWORD plat_GetStoreFault(char* hostPath, DWORD capacity);
 // forgets it: for a caller that hands the work to code that does not report its store failures (the property
 // sheets) and must tell afterwards whether any was met. 0 with an empty path when none was.
 WINBASEAPI DWORD plat_TakeFirstStoreFault(char* hostPath, DWORD capacity);
+
+// Plays a whole Windows of that locale: its ANSI and OEM code pages, the user, system and UI locales, and with
+// them the language of the layer's own texts (frame and message-box buttons). The layer starts as a Japanese
+// Windows (0x0411, code page 932); 0x0409 plays a Western one (code page 1252). FALSE with
+// ERROR_INVALID_PARAMETER for a locale the layer does not know or whose code page is not installed.
+WINBASEAPI BOOL plat_SelectLocale(LCID locale);

@@ -46,7 +46,7 @@ using LPCPINFO = CPINFO*;
 static_assert(sizeof(CPINFO) == 20);
 static_assert(offsetof(CPINFO, DefaultChar) == 4 && offsetof(CPINFO, LeadByte) == 6);
 
-// The ANSI code page of the process: 1252 unless plat_SetACP chose another.
+// The ANSI code page of the process: 932 unless plat_SetACP (or plat_SelectLocale) chose another.
 WINBASEAPI UINT GetACP();
 // The OEM code page that goes with the ANSI one: 437 for 1252, 932 for 932, 65001 for 65001.
 WINBASEAPI UINT GetOEMCP();
