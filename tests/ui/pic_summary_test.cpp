@@ -111,8 +111,8 @@ TEST_F(SettingsSummary, FailedItemEmptiesItsEntryAndStopsTheBuild)
   SummaryRecord record{};
   ASSERT_EQ(pic_BuildSummaryEntries(page_, settings_, &record), 1);
   ASSERT_EQ(record.entries[5].shown, 1u);
-  // The sample has no option list for the binding: entry 0 cannot name it.
-  Write(437, 1);
+  // A value the binding's option list does not hold: entry 0 cannot name it.
+  Write(437, 9);
   EXPECT_EQ(pic_BuildSummaryEntries(page_, settings_, &record), 0);
   EXPECT_EQ(record.entries[0].shown, 0u);
   EXPECT_EQ(Narrow(record.entries[0].text), "");

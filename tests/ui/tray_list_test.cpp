@@ -195,7 +195,7 @@ TEST_F(TrayRows, RowCases)
 
 TEST_F(TrayRows, OtherEntriesDrawTheirLabelOnly)
 {
-  EXPECT_EQ(RowTexts(2), (Texts{"Manual feed"}));  // value 4 reads 388, which this page does not show
+  EXPECT_EQ(RowTexts(2), (Texts{"Manual feed", "\u666e\u901a\u7d19"}));  // value 4 shows the paper type of 388
   // Not in the option list: column 1, answer 0.
   EXPECT_EQ(RowTexts(3, 0), (Texts{"Missing"}));
 }

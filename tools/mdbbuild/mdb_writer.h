@@ -3,6 +3,7 @@
 // Header-only so that the builder tool and the tests that make their own small pairs share one writer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -134,6 +135,36 @@ inline Bytes Blob(const Node* n)
   Fail("expected bytes");
 }
 
+// The string library that takes the texts the system code page cannot hold (the first library of the source
+// being built, or none): such a text is stored as a reference to a string of its own, added from id
+// kFirstAutoString upwards, one string for each distinct text.
+struct AutoStrings {
+  std::vector<std::pair<std::uint32_t, std::string>>* strings = nullptr;
+  std::map<std::string, std::uint32_t> ids;
+};
+inline AutoStrings& CurrentAutoStrings()
+{
+  static AutoStrings a;
+  return a;
+}
+constexpr std::uint32_t kFirstAutoString = 20000;
+
+inline bool FitsAnsi(const std::string& utf8)
+{
+  const Bytes ansi = ToAnsi(utf8);
+  return std::count(ansi.begin(), ansi.end(), '?') == std::count(utf8.begin(), utf8.end(), '?');
+}
+
+inline Bytes ReferenceBody(std::uint32_t source, std::uint32_t id)
+{
+  Sink s;
+  s.U8('R');  // a byte the reader does not look at
+  s.U16(source);
+  s.U16(id);
+  s.U8(0);
+  return s.b;
+}
+
 // Body of a string field: stored text (complemented ANSI with its NUL), a resource reference
 // {"res": [source, id]}, or raw bytes {"hex": ...}; null or "" is no text.
 inline Bytes StringBody(const Node* n)
@@ -141,6 +172,12 @@ inline Bytes StringBody(const Node* n)
   if (n == nullptr || n->kind == Node::Null) return {};
   if (n->kind == Node::String) {
     if (n->text.empty()) return {};
+    AutoStrings& autos = CurrentAutoStrings();
+    if (autos.strings != nullptr && !FitsAnsi(n->text)) {
+      auto [at, added] = autos.ids.try_emplace(n->text, kFirstAutoString + static_cast<std::uint32_t>(autos.ids.size()));
+      if (added) autos.strings->emplace_back(at->second, n->text);
+      return ReferenceBody(mdbfmt::kMainStringSource, at->second);
+    }
     Bytes ansi = ToAnsi(n->text);
     ansi.push_back(0);
     for (auto& b : ansi) b = static_cast<std::uint8_t>(~b);
@@ -149,12 +186,7 @@ inline Bytes StringBody(const Node* n)
   if (n->kind == Node::Object && n->Has("res")) {
     const Node& r = n->At("res");
     if (r.kind != Node::Array || r.items.size() != 2) Fail("\"res\" takes [source, id]");
-    Sink s;
-    s.U8('R');  // a byte the reader does not look at
-    s.U16(Num(r.items[0]));
-    s.U16(Num(r.items[1]));
-    s.U8(0);
-    return s.b;
+    return ReferenceBody(Num(r.items[0]), Num(r.items[1]));
   }
   return Blob(n);
 }
@@ -573,6 +605,9 @@ inline Pair Build(const Node& src)
     if (!items.Has("35")) items.Add("35", names);
   }
   model.items = &items;
+  AutoStrings& autos = CurrentAutoStrings();
+  autos = AutoStrings{};
+  if (!out.libraries.empty()) autos.strings = &out.libraries.front().strings;
 
   std::vector<PlacedRecord> records;
   std::map<const Node*, Bytes> bodies;
@@ -591,6 +626,7 @@ inline Pair Build(const Node& src)
   if (!out.linkedFile.empty()) LayOut(linked, true, records, bodies, true);
   out.model = LayOut(model, false, records, bodies, false);
   if (!out.linkedFile.empty()) out.linked = LayOut(linked, true, records, bodies, false);
+  autos = AutoStrings{};
   return out;
 }
 
