@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -587,6 +588,39 @@ TEST_F(ListView, ColumnsWidthsImagesAndStyles) {
   EXPECT_EQ(SendMessageW(list_, LVM_GETVIEW, 0, 0), LVS_REPORT);
   SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
   ImageList_Destroy(small);
+}
+
+TEST_F(ListView, CellAndHeaderTextsStayInsideTheirColumns) {
+  Add(u"Headquarters, third floor, accounts department, fax room", 1);
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(list_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)));
+  InvalidateRect(parent_, nullptr, TRUE);
+  UpdateWindow(parent_);
+  HDC dc = GetDC(list_);
+  const auto inked = [&](int left, int right, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) n += GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT) ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    const char* name;
+    int left, right;
+    bool ink;
+  };
+  const Case cases[] = {
+      {"the destination's own column", 25, 115, true},
+      {"the empty name column beside it", 115, 205, false},
+      {"the header of the name column holds only its title", 170, 205, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool header = std::string_view(c.name).find("header") != std::string_view::npos;
+    EXPECT_EQ(inked(c.left, c.right, header ? 0 : row.top, header ? row.top : row.bottom) > 0, c.ink);
+  }
+  ReleaseDC(list_, dc);
 }
 
 // ---- Tree views ------------------------------------------------------------------------------------------------
