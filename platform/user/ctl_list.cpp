@@ -290,6 +290,7 @@ void PaintItems(HWND window, const ListCore& core, HDC dc, const RECT& area, boo
 struct ListState : CtlState {
   ListCore core;
   bool redraw = true;
+  int dragOffset = -1;  // while the bar's thumb is dragged: the pointer's height below the thumb's top
 };
 
 // The list's part of the client area inside its border, the bar's column included.
@@ -389,7 +390,25 @@ void BarClick(HWND list, ListState& s, int y) {
   const RECT bar = BarRect(list);
   const int page = std::max(1, s.core.Visible(ListArea(list)));
   const WORD code = ctl_BarHit(bar, s.core.Count(), page, s.core.top, y);
-  if (code != SB_THUMBTRACK) ListScroll(list, s, code);
+  if (code != SB_THUMBTRACK) {
+    ListScroll(list, s, code);
+    return;
+  }
+  // The thumb follows the pointer until the button is released.
+  s.dragOffset = y - ctl_BarParts(bar, s.core.Count(), page, s.core.top).thumbTop;
+  SetCapture(list);
+}
+
+// The thumb dragged with the pointer at height `y`: SB_THUMBTRACK while it moves, SB_THUMBPOSITION where it is
+// released.
+void BarDrag(HWND list, ListState& s, int y, bool released) {
+  if (s.dragOffset < 0) return;
+  const int page = std::max(1, s.core.Visible(ListArea(list)));
+  const int row = ctl_BarThumbRow(BarRect(list), s.core.Count(), page, y - s.dragOffset);
+  ListScroll(list, s, MAKEWPARAM(released ? SB_THUMBPOSITION : SB_THUMBTRACK, static_cast<WORD>(row)));
+  if (!released) return;
+  s.dragOffset = -1;
+  ReleaseCapture();
 }
 
 // A person's move of the selection to `index` (the keyboard or a click).
@@ -755,7 +774,9 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       ListClick(list, *s, lParam, message == WM_LBUTTONDBLCLK);
       return 0;
+    case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
+      BarDrag(list, *s, static_cast<SHORT>(HIWORD(lParam)), message == WM_LBUTTONUP);
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
