@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cc_internal.h"
+#include "ctl_common.h"
 
 namespace {
 
@@ -280,6 +281,9 @@ void DrawList(const PaintKit& kit, void* context) {
       if (s->exStyle & LVS_EX_GRIDLINES) cc_Frame(kit.dc, cell, GetSysColor(COLOR_3DLIGHT));
     }
   }
+  // The border the template asks for, over the edge of what the view shows.
+  if (GetWindowLongW(kit.window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ctl_Edge(kit.dc, kit.client, true);
+  else if (GetWindowLongW(kit.window, GWL_STYLE) & WS_BORDER) ctl_Frame(kit.dc, kit.client, COLOR_WINDOWFRAME);
 #endif
 }
 

@@ -621,6 +621,16 @@ TEST_F(ListView, CellAndHeaderTextsStayInsideTheirColumns) {
     EXPECT_EQ(inked(c.left, c.right, header ? 0 : row.top, header ? row.top : row.bottom) > 0, c.ink);
   }
   ReleaseDC(list_, dc);
+
+  // A bordered view draws its frame round all it shows.
+  HWND framed = Make(WC_LISTVIEWW, LVS_REPORT | WS_BORDER, 0, 210, 200, 80, 4003);
+  InvalidateRect(parent_, nullptr, TRUE);
+  UpdateWindow(parent_);
+  dc = GetDC(framed);
+  for (const POINT p : {POINT{0, 40}, POINT{199, 40}, POINT{100, 0}, POINT{100, 79}}) {
+    EXPECT_EQ(GetPixel(dc, p.x, p.y), GetSysColor(COLOR_WINDOWFRAME)) << p.x << "," << p.y;
+  }
+  ReleaseDC(framed, dc);
 }
 
 // ---- Tree views ------------------------------------------------------------------------------------------------
