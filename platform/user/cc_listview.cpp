@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cc_internal.h"
+#include "ctl_common.h"
 
 namespace {
 
@@ -248,8 +249,8 @@ void DrawList(const PaintKit& kit, void* context) {
       const RECT cell{x, 0, x + c.cx, header};
       cc_FillSys(kit.dc, cell, COLOR_3DFACE);
       cc_Edge(kit.dc, cell, true);
-      cc_Text(kit.dc, c.text, RECT{cell.left + 6, 0, cell.right - 4, header}, DT_SINGLELINE | DT_VCENTER,
-              GetSysColor(COLOR_BTNTEXT));
+      cc_Text(kit.dc, c.text, RECT{cell.left + 6, 0, cell.right - 4, header},
+              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, GetSysColor(COLOR_BTNTEXT));
       x += c.cx;
     }
   }
@@ -275,11 +276,14 @@ void DrawList(const PaintKit& kit, void* context) {
       if (highlight) cc_FillSys(kit.dc, RECT{textLeft - 2, cell.top, cell.right, cell.bottom}, COLOR_HIGHLIGHT);
       const UINT align = columns[c].fmt & LVCFMT_RIGHT ? DT_RIGHT : columns[c].fmt & LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
       cc_Text(kit.dc, Shown(kit.window, *s, i, columns[c].subItem), RECT{textLeft, cell.top, cell.right - 4, cell.bottom},
-              DT_SINGLELINE | DT_VCENTER | align,
+              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | align,
               highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Or(s->text, COLOR_WINDOWTEXT));
       if (s->exStyle & LVS_EX_GRIDLINES) cc_Frame(kit.dc, cell, GetSysColor(COLOR_3DLIGHT));
     }
   }
+  // The border the template asks for, over the edge of what the view shows.
+  if (GetWindowLongW(kit.window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ctl_Edge(kit.dc, kit.client, true);
+  else if (GetWindowLongW(kit.window, GWL_STYLE) & WS_BORDER) ctl_Frame(kit.dc, kit.client, COLOR_WINDOWFRAME);
 #endif
 }
 

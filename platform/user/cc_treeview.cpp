@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cc_internal.h"
+#include "ctl_common.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct TreeViewState : ControlState {
   UINT_PTR drop = 0;
   int indent = kIndent;
   HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
+  int dragOffset = -1;  // while the bar's thumb is dragged: the pointer's height below the thumb's top
 };
 
 UINT_PTR Id(HTREEITEM item) { return reinterpret_cast<UINT_PTR>(item); }
@@ -74,6 +76,70 @@ std::vector<UINT_PTR> Visible(TreeViewState& s) {
 int TopRow(TreeViewState& s, const std::vector<UINT_PTR>& visible) {
   auto at = std::find(visible.begin(), visible.end(), s.top);
   return at == visible.end() ? 0 : static_cast<int>(at - visible.begin());
+}
+
+// The items and the bar show inside the border the template asks for.
+RECT Inner(HWND window) { return ctl_InsideBorder(window); }
+
+int PageOf(const RECT& r) { return std::max(1, static_cast<int>(r.bottom - r.top) / kRowHeight); }
+
+// A tree shows its vertical bar at the right inside its border while its visible items do not fit (never with
+// TVS_NOSCROLL).
+bool HasBar(HWND window, std::size_t rows) {
+  if (Style(window) & TVS_NOSCROLL) return false;
+  return static_cast<int>(rows) > PageOf(Inner(window));
+}
+
+RECT BarRect(HWND window) {
+  RECT r = Inner(window);
+  r.left = std::max(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL));
+  return r;
+}
+
+// Where the items show: inside the border, left of the bar.
+RECT ItemArea(HWND window, std::size_t rows) {
+  RECT r = Inner(window);
+  if (HasBar(window, rows)) r.right = BarRect(window).left;
+  return r;
+}
+
+// Shows the visible items from row `row` on, within the rows that can be at the top.
+void ScrollToRow(HWND window, TreeViewState& s, int row) {
+  const std::vector<UINT_PTR> visible = Visible(s);
+  if (visible.empty()) return;
+  const int last = std::max(0, static_cast<int>(visible.size()) - PageOf(Inner(window)));
+  s.top = visible[static_cast<std::size_t>(std::clamp(row, 0, last))];
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+// WM_VSCROLL: a line, a page, a thumb position, the top or the bottom.
+void ScrollTree(HWND window, TreeViewState& s, WORD code, int position) {
+  const std::vector<UINT_PTR> visible = Visible(s);
+  const int top = TopRow(s, visible);
+  const int page = PageOf(Inner(window));
+  switch (code) {
+    case SB_LINEUP: ScrollToRow(window, s, top - 1); break;
+    case SB_LINEDOWN: ScrollToRow(window, s, top + 1); break;
+    case SB_PAGEUP: ScrollToRow(window, s, top - page); break;
+    case SB_PAGEDOWN: ScrollToRow(window, s, top + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: ScrollToRow(window, s, position); break;
+    case SB_TOP: ScrollToRow(window, s, 0); break;
+    case SB_BOTTOM: ScrollToRow(window, s, static_cast<int>(visible.size())); break;
+    default: break;
+  }
+}
+
+// Brings item `id` (visible) into the rows shown.
+void ShowRow(HWND window, TreeViewState& s, UINT_PTR id) {
+  const std::vector<UINT_PTR> visible = Visible(s);
+  auto at = std::find(visible.begin(), visible.end(), id);
+  if (at == visible.end()) return;
+  const int row = static_cast<int>(at - visible.begin());
+  const int top = TopRow(s, visible);
+  const int page = PageOf(Inner(window));
+  if (row < top) ScrollToRow(window, s, row);
+  else if (row >= top + page) ScrollToRow(window, s, row - page + 1);
 }
 
 void Fill(const TreeViewState& s, UINT_PTR id, TVITEMW& out) {
@@ -135,6 +201,7 @@ bool Select(HWND window, TreeViewState& s, UINT_PTR id, UINT cause) {
     for (UINT_PTR up = s.nodes.at(s.caret).parent; up != 0; up = s.nodes.at(up).parent) {
       s.nodes.at(up).state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
     }
+    ShowRow(window, s, s.caret);
   }
   NotifyTree(window, s, TVN_SELCHANGEDW, cause, old, s.caret);
   InvalidateRect(window, nullptr, TRUE);
@@ -195,12 +262,11 @@ RECT RowRect(HWND window, TreeViewState& s, UINT_PTR id, bool textOnly) {
   auto at = std::find(visible.begin(), visible.end(), id);
   if (at == visible.end()) return RECT{};
   const int row = static_cast<int>(at - visible.begin()) - TopRow(s, visible);
-  RECT client{};
-  GetClientRect(window, &client);
-  RECT r{0, row * kRowHeight, client.right, (row + 1) * kRowHeight};
+  const RECT area = ItemArea(window, visible.size());
+  RECT r{area.left, area.top + row * kRowHeight, area.right, area.top + (row + 1) * kRowHeight};
   if (textOnly) {
     const int rootStep = (Style(window) & TVS_LINESATROOT) ? 1 : 0;
-    r.left = (Level(s, id) + rootStep) * s.indent + (s.images[TVSIL_NORMAL] != nullptr ? 18 : 0);
+    r.left = area.left + (Level(s, id) + rootStep) * s.indent + (s.images[TVSIL_NORMAL] != nullptr ? 18 : 0);
     r.right = r.left + static_cast<int>(s.nodes.at(id).text.size()) * 6 + 6;
   }
   return r;
@@ -208,7 +274,8 @@ RECT RowRect(HWND window, TreeViewState& s, UINT_PTR id, bool textOnly) {
 
 UINT_PTR HitTest(HWND window, TreeViewState& s, POINT p, UINT* flags) {
   const std::vector<UINT_PTR> visible = Visible(s);
-  const int row = p.y >= 0 ? TopRow(s, visible) + p.y / kRowHeight : -1;
+  const RECT area = ItemArea(window, visible.size());
+  const int row = PtInRect(&area, p) ? TopRow(s, visible) + (p.y - area.top) / kRowHeight : -1;
   if (row < 0 || row >= static_cast<int>(visible.size())) {
     *flags = TVHT_NOWHERE;
     return 0;
@@ -232,9 +299,20 @@ void DrawTree(const PaintKit& kit, void* context) {
   cc_FillSys(kit.dc, kit.client, COLOR_WINDOW);
   const std::vector<UINT_PTR> visible = Visible(*s);
   const DWORD style = Style(kit.window);
+  if (GetWindowLongW(kit.window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ctl_Edge(kit.dc, kit.client, true);
+  else if (style & WS_BORDER) ctl_Frame(kit.dc, kit.client, COLOR_WINDOWFRAME);
+  const RECT area = ItemArea(kit.window, visible.size());
+  const int page = PageOf(Inner(kit.window));
+  const int first = TopRow(*s, visible);
   HIMAGELIST images = s->images[TVSIL_NORMAL];
-  for (std::size_t row = static_cast<std::size_t>(TopRow(*s, visible)), y = 0; row < visible.size(); ++row, y += kRowHeight) {
-    if (static_cast<LONG>(y) >= kit.client.bottom) break;
+  if (HasBar(kit.window, visible.size())) {
+    ctl_PaintBar(kit.dc, BarRect(kit.window), static_cast<int>(visible.size()), page, first,
+                 IsWindowEnabled(kit.window) != FALSE);
+  }
+  SaveDC(kit.dc);
+  IntersectClipRect(kit.dc, area.left, area.top, area.right, area.bottom);
+  for (std::size_t row = static_cast<std::size_t>(first), y = static_cast<std::size_t>(area.top); row < visible.size(); ++row, y += kRowHeight) {
+    if (static_cast<LONG>(y) >= area.bottom) break;
     const UINT_PTR id = visible[row];
     const Node& n = s->nodes.at(id);
     const RECT text = RowRect(kit.window, *s, id, true);
@@ -259,6 +337,7 @@ void DrawTree(const PaintKit& kit, void* context) {
     cc_Text(kit.dc, Shown(kit.window, *s, id), label, DT_SINGLELINE | DT_VCENTER,
             GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   }
+  RestoreDC(kit.dc, -1);
 #endif
 }
 
@@ -403,11 +482,8 @@ LRESULT cc_TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case TVM_GETCOUNT:
       return static_cast<LRESULT>(s->nodes.size());
-    case TVM_GETVISIBLECOUNT: {
-      RECT r{};
-      GetClientRect(window, &r);
-      return r.bottom / kRowHeight;
-    }
+    case TVM_GETVISIBLECOUNT:
+      return static_cast<int>(Inner(window).bottom - Inner(window).top) / kRowHeight;
     case TVM_GETINDENT:
       return s->indent;
     case TVM_SETINDENT:
@@ -430,14 +506,7 @@ LRESULT cc_TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       for (UINT_PTR up = s->nodes.at(Id(target)).parent; up != 0; up = s->nodes.at(up).parent) {
         Expand(window, *s, up, TVE_EXPAND, false);
       }
-      const std::vector<UINT_PTR> visible = Visible(*s);
-      const int row = static_cast<int>(std::find(visible.begin(), visible.end(), Id(target)) - visible.begin());
-      const int top = TopRow(*s, visible);
-      RECT r{};
-      GetClientRect(window, &r);
-      const int page = std::max(1, static_cast<int>(r.bottom) / kRowHeight);
-      if (row < top) s->top = Id(target);
-      else if (row >= top + page) s->top = visible[static_cast<std::size_t>(row - page + 1)];
+      ShowRow(window, *s, Id(target));
       InvalidateRect(window, nullptr, TRUE);
       return TRUE;
     }
@@ -481,6 +550,21 @@ LRESULT cc_TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDOWN: {
       SetFocus(window);
       const POINT at{cc_X(lParam), cc_Y(lParam)};
+      const std::vector<UINT_PTR> rows = Visible(*s);
+      if (message != WM_RBUTTONDOWN && HasBar(window, rows.size()) && at.x >= BarRect(window).left) {
+        const RECT bar = BarRect(window);
+        const int page = PageOf(Inner(window));
+        const int count = static_cast<int>(rows.size());
+        const int top = TopRow(*s, rows);
+        const WORD code = ctl_BarHit(bar, count, page, top, at.y);
+        if (code == SB_THUMBTRACK) {
+          s->dragOffset = at.y - ctl_BarParts(bar, count, page, top).thumbTop;
+          SetCapture(window);
+        } else {
+          ScrollTree(window, *s, code, 0);
+        }
+        return 0;
+      }
       UINT flags = 0;
       const UINT_PTR id = HitTest(window, *s, at, &flags);
       NMHDR note{};
@@ -529,6 +613,28 @@ LRESULT cc_TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     }
+    case WM_VSCROLL:
+      ScrollTree(window, *s, LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_MOUSEWHEEL: {
+      // Three lines a notch (the system's default), up for a positive turn.
+      const std::vector<UINT_PTR> rows = Visible(*s);
+      ScrollToRow(window, *s, TopRow(*s, rows) - static_cast<SHORT>(HIWORD(wParam)) * 3 / 120);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (s->dragOffset >= 0) {
+        const std::vector<UINT_PTR> rows = Visible(*s);
+        ScrollToRow(window, *s, ctl_BarThumbRow(BarRect(window), static_cast<int>(rows.size()), PageOf(Inner(window)),
+                                                cc_Y(lParam) - s->dragOffset));
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (s->dragOffset >= 0) {
+        s->dragOffset = -1;
+        ReleaseCapture();
+      }
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       return cc_FocusNotice(window, message);

@@ -200,8 +200,8 @@ void PaintCheck(HDC dc, const CtlPaint& p, const ButtonState& s, DWORD style, co
 }
 
 void PaintGroup(HDC dc, HWND button, const CtlPaint& p, const std::u16string& text) {
-  // The frame runs through the middle of the caption line; the caption sits on it at the top left.
-  FillRect(dc, &p.client, p.background);
+  // The frame runs through the middle of the caption line; the caption sits on it at the top left, in a gap of
+  // the frame. The inside is left to the parent and the controls in it (a group box is transparent).
   const int line = ctl_LineHeight(button);
   RECT frame = p.client;
   frame.top += line / 2;
@@ -249,6 +249,10 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCCREATE:
       ctl_Attach(button, std::make_shared<ButtonState>());
+      // A group box shows over the controls it frames: it paints after them and leaves its inside to them.
+      if (Type(ctl_Style(button)) == BS_GROUPBOX) {
+        SetWindowLongW(button, GWL_EXSTYLE, GetWindowLongW(button, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+      }
       return DefWindowProcW(button, message, wParam, lParam);
     case WM_NCDESTROY:
       ctl_Detach(button);

@@ -2,6 +2,8 @@
 // brushes and the small drawing helpers every control paints with.
 #include "ctl_common.h"
 
+#include "cc_internal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -344,4 +346,60 @@ void ctl_TabbedText(HDC dc, HWND control, std::u16string_view text, const RECT& 
     start = tab + 1;
   }
 }
+void ctl_PaintBar(HDC dc, const RECT& bar, int count, int page, int top, bool enabled) {
+  const CtlBarParts parts = ctl_BarParts(bar, count, page, top);
+  ctl_Fill(dc, bar, COLOR_SCROLLBAR);
+  const bool scrolls = enabled && count > page;
+  const RECT up{bar.left, bar.top, bar.right, bar.top + parts.arrow};
+  const RECT down{bar.left, bar.bottom - parts.arrow, bar.right, bar.bottom};
+  for (const RECT& arrow : {up, down}) {
+    ctl_Fill(dc, arrow, COLOR_3DFACE);
+    ctl_Edge(dc, arrow, false);
+    cc_Arrow(dc, arrow, arrow.top == bar.top ? 0 : 1, GetSysColor(scrolls ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  }
+  if (scrolls) {
+    const RECT thumb{bar.left, parts.thumbTop, bar.right, parts.thumbBottom};
+    ctl_Fill(dc, thumb, COLOR_3DFACE);
+    ctl_Edge(dc, thumb, false);
+  }
+}
 #endif
+
+CtlBarParts ctl_BarParts(const RECT& bar, int count, int page, int top) {
+  const int length = bar.bottom - bar.top;
+  CtlBarParts p{std::min(bar.right - bar.left, length / 2), 0, 0};
+  const int channel = std::max(0, length - 2 * p.arrow);
+  count = std::max(1, count);
+  const int thumb = std::min(channel, std::max(8, channel * std::min(page, count) / count));
+  const int steps = std::max(1, count - page);
+  p.thumbTop = bar.top + p.arrow + (channel - thumb) * std::clamp(top, 0, steps) / steps;
+  p.thumbBottom = p.thumbTop + thumb;
+  return p;
+}
+
+WORD ctl_BarHit(const RECT& bar, int count, int page, int top, int y) {
+  const CtlBarParts p = ctl_BarParts(bar, count, page, top);
+  if (y < bar.top + p.arrow) return SB_LINEUP;
+  if (y >= bar.bottom - p.arrow) return SB_LINEDOWN;
+  if (y < p.thumbTop) return SB_PAGEUP;
+  if (y >= p.thumbBottom) return SB_PAGEDOWN;
+  return SB_THUMBTRACK;
+}
+
+int ctl_BarThumbRow(const RECT& bar, int count, int page, int thumbTop) {
+  const CtlBarParts p = ctl_BarParts(bar, count, page, 0);
+  const int travel = (bar.bottom - bar.top) - 2 * p.arrow - (p.thumbBottom - p.thumbTop);
+  const int steps = std::max(0, count - page);
+  if (travel <= 0 || steps == 0) return 0;
+  const int offset = std::clamp(thumbTop - (bar.top + p.arrow), 0, travel);
+  return (offset * steps + travel / 2) / travel;
+}
+
+RECT ctl_InsideBorder(HWND control) {
+  RECT r{};
+  GetClientRect(control, &r);
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(control, GWL_EXSTYLE));
+  const int inset = (exStyle & WS_EX_CLIENTEDGE) ? 2 : (ctl_Style(control) & WS_BORDER) ? 1 : 0;
+  InflateRect(&r, -inset, -inset);
+  return r;
+}

@@ -67,7 +67,29 @@ class CtlPaint {
   PAINTSTRUCT paint_{};
 };
 
+// A vertical scroll bar a control draws inside its own client area (the layer's windows have no non-client
+// area), over `count` rows of which `page` show from row `top`. From the top: the up arrow (as tall as the bar is
+// wide, or half the bar when that is shorter), the channel above the thumb, the thumb, the channel below it and
+// the down arrow.
+// The client area inside the border a control draws itself (the layer's windows have no frame): two pixels for
+// WS_EX_CLIENTEDGE, one for WS_BORDER.
+RECT ctl_InsideBorder(HWND control);
+
+struct CtlBarParts {
+  int arrow;
+  int thumbTop;
+  int thumbBottom;
+};
+CtlBarParts ctl_BarParts(const RECT& bar, int count, int page, int top);
+// What a click at height `y` asks for: SB_LINEUP / SB_LINEDOWN on the arrows, SB_PAGEUP / SB_PAGEDOWN on the
+// channel, SB_THUMBTRACK on the thumb.
+WORD ctl_BarHit(const RECT& bar, int count, int page, int top, int y);
+// The top row for the thumb's top dragged to `thumbTop`.
+int ctl_BarThumbRow(const RECT& bar, int count, int page, int thumbTop);
+
 #if CTL_DRAWING
+// The channel, the two arrows raised, and the thumb while there is more than a page to scroll.
+void ctl_PaintBar(HDC dc, const RECT& bar, int count, int page, int top, bool enabled);
 void ctl_Fill(HDC dc, const RECT& rect, int colourIndex);
 // A 3-D edge two pixels wide: raised (light top-left) or sunken (dark top-left).
 void ctl_Edge(HDC dc, const RECT& rect, bool sunken);

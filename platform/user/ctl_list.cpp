@@ -252,11 +252,6 @@ void SetupCore(ListCore& core, HWND window, UINT type, bool sorted, bool fixed, 
   core.itemHeight = static_cast<UINT>(ctl_LineHeight(window));
 }
 
-// A list box or combo box border inside the client area (the layer's windows have no frame).
-int Inset(HWND window) {
-  const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
-  return (exStyle & WS_EX_CLIENTEDGE) ? 2 : (ctl_Style(window) & WS_BORDER) ? 1 : 0;
-}
 
 #if CTL_DRAWING
 // Draws the items of a list core in `area`: owner-drawn items through WM_DRAWITEM, others as text (with tab
@@ -295,16 +290,11 @@ void PaintItems(HWND window, const ListCore& core, HDC dc, const RECT& area, boo
 struct ListState : CtlState {
   ListCore core;
   bool redraw = true;
+  int dragOffset = -1;  // while the bar's thumb is dragged: the pointer's height below the thumb's top
 };
 
 // The list's part of the client area inside its border, the bar's column included.
-RECT Inner(HWND list) {
-  RECT r{};
-  GetClientRect(list, &r);
-  const int inset = Inset(list);
-  InflateRect(&r, -inset, -inset);
-  return r;
-}
+RECT Inner(HWND list) { return ctl_InsideBorder(list); }
 
 // The highest top item: the one from which the last item is the last whole row shown.
 int LastTop(const ListCore& c, const RECT& area) {
@@ -395,37 +385,30 @@ void ListWheel(HWND list, ListState& s, WPARAM wParam) {
   ScrollTo(list, s, s.core.top - turn * kLinesPerNotch / kWheelDelta);
 }
 
-// The bar's parts from the top: the up arrow, the channel above the thumb, the thumb, the channel below it and
-// the down arrow; the arrow is as tall as the bar is wide, or half the bar when that is shorter.
-struct BarParts {
-  int arrow;
-  int thumbTop;
-  int thumbBottom;
-};
-
-BarParts PartsOf(const RECT& bar, const ListCore& c, int page) {
-  const int length = bar.bottom - bar.top;
-  BarParts p{std::min(bar.right - bar.left, length / 2), 0, 0};
-  const int channel = std::max(0, length - 2 * p.arrow);
-  const int count = std::max(1, c.Count());
-  const int thumb = std::min(channel, std::max(8, channel * std::min(page, count) / count));
-  const int steps = std::max(1, count - page);
-  p.thumbTop = bar.top + p.arrow + (channel - thumb) * std::clamp(c.top, 0, steps) / steps;
-  p.thumbBottom = p.thumbTop + thumb;
-  return p;
-}
-
 // A click on the bar: the arrows scroll a line, the channel a page towards the click.
 void BarClick(HWND list, ListState& s, int y) {
   const RECT bar = BarRect(list);
   const int page = std::max(1, s.core.Visible(ListArea(list)));
-  const BarParts p = PartsOf(bar, s.core, page);
-  WORD code = SB_ENDSCROLL;
-  if (y < bar.top + p.arrow) code = SB_LINEUP;
-  else if (y >= bar.bottom - p.arrow) code = SB_LINEDOWN;
-  else if (y < p.thumbTop) code = SB_PAGEUP;
-  else if (y >= p.thumbBottom) code = SB_PAGEDOWN;
-  if (code != SB_ENDSCROLL) ListScroll(list, s, code);
+  const WORD code = ctl_BarHit(bar, s.core.Count(), page, s.core.top, y);
+  if (code != SB_THUMBTRACK) {
+    ListScroll(list, s, code);
+    return;
+  }
+  // The thumb follows the pointer until the button is released.
+  s.dragOffset = y - ctl_BarParts(bar, s.core.Count(), page, s.core.top).thumbTop;
+  SetCapture(list);
+}
+
+// The thumb dragged with the pointer at height `y`: SB_THUMBTRACK while it moves, SB_THUMBPOSITION where it is
+// released.
+void BarDrag(HWND list, ListState& s, int y, bool released) {
+  if (s.dragOffset < 0) return;
+  const int page = std::max(1, s.core.Visible(ListArea(list)));
+  const int row = ctl_BarThumbRow(BarRect(list), s.core.Count(), page, y - s.dragOffset);
+  ListScroll(list, s, MAKEWPARAM(released ? SB_THUMBPOSITION : SB_THUMBTRACK, static_cast<WORD>(row)));
+  if (!released) return;
+  s.dragOffset = -1;
+  ReleaseCapture();
 }
 
 // A person's move of the selection to `index` (the keyboard or a click).
@@ -560,24 +543,8 @@ void PaintList(HWND list, WPARAM dcParam) {
   else if (ctl_Style(list) & WS_BORDER) ctl_Frame(p.dc, p.client, COLOR_WINDOWFRAME);
   PaintItems(list, s->core, p.dc, ListArea(list), p.focused, p.enabled, (ctl_Style(list) & LBS_USETABSTOPS) != 0);
   if (HasBar(list)) {
-    // The channel, the two arrows raised, and the thumb while there is more than a page to scroll.
-    const RECT bar = BarRect(list);
     const int page = std::max(1, s->core.Visible(ListArea(list)));
-    const BarParts parts = PartsOf(bar, s->core, page);
-    ctl_Fill(p.dc, bar, COLOR_SCROLLBAR);
-    const bool scrolls = p.enabled && s->core.Count() > page;
-    const RECT up{bar.left, bar.top, bar.right, bar.top + parts.arrow};
-    const RECT down{bar.left, bar.bottom - parts.arrow, bar.right, bar.bottom};
-    for (const RECT& arrow : {up, down}) {
-      ctl_Fill(p.dc, arrow, COLOR_3DFACE);
-      ctl_Edge(p.dc, arrow, false);
-      cc_Arrow(p.dc, arrow, arrow.top == bar.top ? 0 : 1, GetSysColor(scrolls ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    }
-    if (scrolls) {
-      const RECT thumb{bar.left, parts.thumbTop, bar.right, parts.thumbBottom};
-      ctl_Fill(p.dc, thumb, COLOR_3DFACE);
-      ctl_Edge(p.dc, thumb, false);
-    }
+    ctl_PaintBar(p.dc, BarRect(list), s->core.Count(), page, s->core.top, p.enabled);
   }
 }
 #else
@@ -807,7 +774,9 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       ListClick(list, *s, lParam, message == WM_LBUTTONDBLCLK);
       return 0;
+    case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
+      BarDrag(list, *s, static_cast<SHORT>(HIWORD(lParam)), message == WM_LBUTTONUP);
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

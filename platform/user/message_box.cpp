@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "ctl_common.h"
 #include "user_internal.h"
 #include "win/error.h"
+#include "win/gdi.h"
+#include "win/gdi_print.h"
+#include "win/gdi_raster.h"
 #include "win/text.h"
 #include "win/ui_driver.h"
 
@@ -18,6 +22,8 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kMargin = 10;
 constexpr int kMaxButtons = 3;
+constexpr int kIconSize = 32;
+constexpr int kIconId = 0xFFFE;
 
 struct ShownBox {
   HWND owner;
@@ -112,6 +118,85 @@ void BoxGiveUp(void* context) {
   running->ended = true;
 }
 
+#if CTL_DRAWING
+// The picture of a box's icon style, drawn at the system's icon size over the dialog face: the stop sign a red
+// disc with a white cross, the question a blue disc with a white "?", the warning a yellow triangle with a black
+// "!", the information a blue disc with a white "i". Null for a box without one.
+HBITMAP DrawBoxIcon(UINT style) {
+  const UINT icon = style & MB_ICONMASK;
+  if (icon != MB_ICONHAND && icon != MB_ICONQUESTION && icon != MB_ICONWARNING && icon != MB_ICONINFORMATION) {
+    return nullptr;
+  }
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateCompatibleBitmap(screen, kIconSize, kIconSize);
+  ReleaseDC(nullptr, screen);
+  if (dc == nullptr || picture == nullptr) {
+    if (dc != nullptr) DeleteDC(dc);
+    if (picture != nullptr) DeleteObject(picture);
+    return nullptr;
+  }
+  const HGDIOBJ oldBitmap = SelectObject(dc, picture);
+  const RECT all{0, 0, kIconSize, kIconSize};
+  ctl_Fill(dc, all, COLOR_3DFACE);
+  const bool warning = icon == MB_ICONWARNING;
+  const COLORREF fill = icon == MB_ICONHAND ? RGB(0xD8, 0x24, 0x24) : warning ? RGB(0xF8, 0xD0, 0x20) : RGB(0x1E, 0x5A, 0xC8);
+  const COLORREF mark = warning ? RGB(0, 0, 0) : RGB(0xFF, 0xFF, 0xFF);
+  const HBRUSH brush = CreateSolidBrush(fill);
+  const HPEN outline = CreatePen(PS_SOLID, 1, warning ? RGB(0x90, 0x70, 0x00) : fill);
+  const HGDIOBJ oldBrush = SelectObject(dc, brush);
+  const HGDIOBJ oldPen = SelectObject(dc, outline);
+  if (warning) {
+    const POINT triangle[3] = {{kIconSize / 2, 1}, {kIconSize - 1, kIconSize - 3}, {0, kIconSize - 3}};
+    Polygon(dc, triangle, 3);
+  } else {
+    Ellipse(dc, 1, 1, kIconSize - 1, kIconSize - 1);
+  }
+  if (icon == MB_ICONHAND) {
+    const HPEN cross = CreatePen(PS_SOLID, 4, mark);
+    SelectObject(dc, cross);
+    MoveToEx(dc, 10, 10, nullptr);
+    LineTo(dc, 21, 21);
+    MoveToEx(dc, 21, 10, nullptr);
+    LineTo(dc, 10, 21);
+    SelectObject(dc, outline);
+    DeleteObject(cross);
+  } else {
+    LOGFONTW face{};
+    face.lfHeight = -(warning ? 20 : 22);
+    face.lfWeight = FW_BOLD;
+    const HFONT font = CreateFontIndirectW(&face);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT glyph = all;
+    if (warning) glyph.top += 6;
+    ctl_Text(dc, icon == MB_ICONQUESTION ? u"?" : warning ? u"!" : u"i", glyph,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, -1);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+  }
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(outline);
+  DeleteObject(brush);
+  DeleteDC(dc);
+  return picture;
+}
+
+// The text's height laid out in `width` pixels with the static's font, as the box breaks it into lines.
+int TextHeight(HWND text, int width) {
+  std::u16string shown(static_cast<std::size_t>(GetWindowTextLengthW(text)) + 1, u'\0');
+  shown.resize(static_cast<std::size_t>(GetWindowTextW(text, shown.data(), static_cast<int>(shown.size()))));
+  HDC dc = GetDC(text);
+  const HGDIOBJ old = SelectObject(dc, ctl_Font(text));
+  RECT r{0, 0, width, 0};
+  DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(text, dc);
+  return r.bottom - r.top;
+}
+#endif
+
 // Shows the box as a modal window so that queued UI steps can press its buttons; 0 when none did.
 int RunModalBox(HWND owner, const ShownBox& box, UINT buttons) {
   HWND ownerWindow = owner != nullptr && usr_Get(owner) ? usr_TopLevel(owner) : nullptr;
@@ -130,9 +215,35 @@ int RunModalBox(HWND owner, const ShownBox& box, UINT buttons) {
   }
   SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&running));
   SetWindowLongPtrW(window, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(BoxProc));
-  CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"STATIC", box.text.c_str(), WS_CHILD | WS_VISIBLE, kMargin, kMargin,
-                  kBoxWidth - 2 * kMargin, kBoxHeight - kButtonHeight - 3 * kMargin, window,
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStaticTextId)), nullptr, nullptr);
+  // The icon of the box's style stands at the left, the text beside it (a text shorter than the icon is centred
+  // on its height).
+  int textLeft = kMargin;
+  const int textHeight = kBoxHeight - kButtonHeight - 3 * kMargin;
+#if CTL_DRAWING
+  HBITMAP icon = DrawBoxIcon(box.style);
+  if (icon != nullptr) {
+    HWND picture = CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_BITMAP,
+                                   2 * kMargin, 2 * kMargin, kIconSize, kIconSize, window,
+                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kIconId)), nullptr, nullptr);
+    if (picture != nullptr) {
+      SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(icon));
+      textLeft = 3 * kMargin + kIconSize + kMargin;
+    }
+  }
+#endif
+  HWND text = CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"STATIC", box.text.c_str(), WS_CHILD | WS_VISIBLE, textLeft,
+                              kMargin, kBoxWidth - kMargin - textLeft, textHeight, window,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStaticTextId)), nullptr, nullptr);
+#if CTL_DRAWING
+  if (icon != nullptr && text != nullptr) {
+    const int used = TextHeight(text, kBoxWidth - kMargin - textLeft);
+    const int top = used < kIconSize ? 2 * kMargin + (kIconSize - used) / 2 : 2 * kMargin;
+    SetWindowPos(text, nullptr, textLeft, top, kBoxWidth - kMargin - textLeft, textHeight + kMargin - top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+#else
+  (void)text;
+#endif
   // The row of buttons stands at the box's right, in the order of its type: the affirmative one first.
   int count = 0;
   for (const BoxButton& b : kButtons[buttons]) count += b.text.english != nullptr ? 1 : 0;
@@ -152,6 +263,9 @@ int RunModalBox(HWND owner, const ShownBox& box, UINT buttons) {
   if (ownerWasEnabled) EnableWindow(ownerWindow, TRUE);
   if (previousActive != nullptr && IsWindow(previousActive)) SetActiveWindow(previousActive);
   DestroyWindow(window);
+#if CTL_DRAWING
+  if (icon != nullptr) DeleteObject(icon);
+#endif
   return running.answer;
 }
 

@@ -338,14 +338,23 @@ WINBASEAPI BOOL ValidateRect(HWND window, const RECT* rect) {
   return TRUE;
 }
 
+std::vector<HWND> usr_PaintOrder(std::vector<HWND> children) {
+  std::stable_partition(children.begin(), children.end(), [](HWND child) {
+    auto c = usr_Get(child);
+    return !(c && (c->exStyle & WS_EX_TRANSPARENT));
+  });
+  return children;
+}
+
 // Paints the window when it has an update region, then its visible children that have one, parents before
-// children. A hidden child draws nothing: it would paint over its parent where a person sees no control.
+// children, transparent children last. A hidden child draws nothing: it would paint over its parent where a person sees no control.
 WINBASEAPI BOOL UpdateWindow(HWND window) {
   auto w = usr_Get(window);
   if (!w) return FALSE;
   const bool dirty = w->dirty;
-  const std::vector<HWND> children = w->children;
+  std::vector<HWND> children = w->children;
   w.reset();
+  children = usr_PaintOrder(std::move(children));
   if (dirty) usr_Call(window, WM_PAINT, 0, 0);
   for (HWND child : children) {
     auto c = usr_Get(child);

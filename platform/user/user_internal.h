@@ -180,6 +180,9 @@ std::u16string usr_Upper(std::u16string_view text);
 int usr_CopyText(const std::u16string& text, LPWSTR buffer, int capacity);
 // Upward walk: the top-level window of a window.
 HWND usr_TopLevel(HWND window);
+// Children in the order they paint: Z order, except that a transparent child (WS_EX_TRANSPARENT, as group boxes
+// are) paints after its siblings so that it shows over them.
+std::vector<HWND> usr_PaintOrder(std::vector<HWND> children);
 
 // Runs the modal loop of `window` until `ended` answers true; with nothing queued and no UI step left, calls
 // `giveUp` once (which must end the loop) after recording `why` as a UI fault.

@@ -31,7 +31,7 @@ void DrawClientEdge(HWND window) {
   }
 }
 
-// Paints a window, then its visible children in Z order, each over what its parent drew.
+// Paints a window, then its visible children in the order they paint, each over what its parent drew.
 void PaintTree(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
@@ -40,7 +40,7 @@ void PaintTree(HWND window) {
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     children.push_back(child);
   }
-  for (HWND child : children) {
+  for (HWND child : usr_PaintOrder(children)) {
     if (IsWindow(child) && IsWindowVisible(child)) PaintTree(child);
   }
 }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -588,6 +590,49 @@ TEST_F(ListView, ColumnsWidthsImagesAndStyles) {
   ImageList_Destroy(small);
 }
 
+TEST_F(ListView, CellAndHeaderTextsStayInsideTheirColumns) {
+  Add(u"Headquarters, third floor, accounts department, fax room", 1);
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(list_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)));
+  InvalidateRect(parent_, nullptr, TRUE);
+  UpdateWindow(parent_);
+  HDC dc = GetDC(list_);
+  const auto inked = [&](int left, int right, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) n += GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT) ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    const char* name;
+    int left, right;
+    bool ink;
+  };
+  const Case cases[] = {
+      {"the destination's own column", 25, 115, true},
+      {"the empty name column beside it", 115, 205, false},
+      {"the header of the name column holds only its title", 170, 205, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool header = std::string_view(c.name).find("header") != std::string_view::npos;
+    EXPECT_EQ(inked(c.left, c.right, header ? 0 : row.top, header ? row.top : row.bottom) > 0, c.ink);
+  }
+  ReleaseDC(list_, dc);
+
+  // A bordered view draws its frame round all it shows.
+  HWND framed = Make(WC_LISTVIEWW, LVS_REPORT | WS_BORDER, 0, 210, 200, 80, 4003);
+  InvalidateRect(parent_, nullptr, TRUE);
+  UpdateWindow(parent_);
+  dc = GetDC(framed);
+  for (const POINT p : {POINT{0, 40}, POINT{199, 40}, POINT{100, 0}, POINT{100, 79}}) {
+    EXPECT_EQ(GetPixel(dc, p.x, p.y), GetSysColor(COLOR_WINDOWFRAME)) << p.x << "," << p.y;
+  }
+  ReleaseDC(framed, dc);
+}
+
 // ---- Tree views ------------------------------------------------------------------------------------------------
 
 class TreeView : public Controls {
@@ -696,6 +741,75 @@ TEST_F(TreeView, ItemsNavigateExpandAndSelectWithNotifications) {
   EXPECT_EQ(Take().size(), 5u);
   EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Next(TVGN_CARET, nullptr), nullptr);
+}
+
+TEST_F(TreeView, LongTreesDrawTheirBorderAndScrollByTheirBarTheWheelAndTheSelection) {
+  HWND tree = Make(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, 0, 0, 180, 110, 1760);
+  ASSERT_NE(tree, nullptr);
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 20; ++i) {
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT;
+    insert.item.pszText = const_cast<LPWSTR>(u"setting");
+    items.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert))));
+  }
+  RECT client{};
+  GetClientRect(tree, &client);
+  const int height = static_cast<int>(SendMessageW(tree, TVM_GETITEMHEIGHT, 0, 0));
+  const int rows = static_cast<int>(SendMessageW(tree, TVM_GETVISIBLECOUNT, 0, 0));
+  EXPECT_EQ(rows, (client.bottom - 2) / height) << "whole rows inside the one-pixel border";
+  const int last = 20 - rows;
+
+  // The border, the bar at the right inside it, the rows narrowed to its left and below the border.
+  InvalidateRect(parent_, nullptr, TRUE);
+  UpdateWindow(parent_);
+  HDC dc = GetDC(tree);
+  EXPECT_EQ(GetPixel(dc, 0, 50), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(GetPixel(dc, 90, client.bottom - 1), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(GetPixel(dc, client.right - 9, client.bottom - 30), GetSysColor(COLOR_SCROLLBAR));
+  EXPECT_EQ(GetPixel(dc, client.right - 9, 5), GetSysColor(COLOR_3DFACE)) << "the up arrow";
+  ReleaseDC(tree, dc);
+  RECT row{};
+  std::memcpy(&row, &items[0], sizeof items[0]);
+  ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row)));
+  EXPECT_EQ(row.top, 1);
+  EXPECT_EQ(row.right, client.right - 1 - GetSystemMetrics(SM_CXVSCROLL));
+
+  const auto top = [&] {
+    const HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+    return static_cast<int>(std::find(items.begin(), items.end(), first) - items.begin());
+  };
+  const int barX = client.right - 5;
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int top;
+  };
+  const Case cases[] = {
+      {"the down arrow", [&] { ClickAt(tree, barX, client.bottom - 4); }, 1},
+      {"the channel below the thumb", [&] { ClickAt(tree, barX, client.bottom - 20); }, 1 + rows},
+      {"the up arrow", [&] { ClickAt(tree, barX, 4); }, rows},
+      {"the wheel turned towards the user", [&] { SendMessageW(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0); }, rows + 3},
+      {"the wheel turned away", [&] { SendMessageW(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0); }, rows},
+      {"the thumb dropped", [&] { SendMessageW(tree, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5), 0); }, 5},
+      {"down past the end", [&] { SendMessageW(tree, WM_VSCROLL, SB_BOTTOM, 0); SendMessageW(tree, WM_VSCROLL, SB_PAGEDOWN, 0); }, last},
+      {"the thumb dragged to the top", [&] {
+         const int thumb = client.bottom - 1 - 17 - 4;  // near the thumb's bottom at the last position
+         SendMessageW(tree, WM_LBUTTONDOWN, 1, MAKELPARAM(barX, thumb));
+         SendMessageW(tree, WM_MOUSEMOVE, 1, MAKELPARAM(barX, -200));
+         SendMessageW(tree, WM_LBUTTONUP, 0, MAKELPARAM(barX, -200));
+       }, 0},
+      {"the last item made visible", [&] { SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(items[19])); }, last},
+      {"the first item selected", [&] { SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(items[0])); }, 0},
+      {"the selection moved down past the page by keys", [&] { for (int i = 0; i < rows; ++i) Press(tree, VK_DOWN); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(top(), c.top);
+  }
 }
 
 // ---- Tooltips --------------------------------------------------------------------------------------------------

@@ -127,6 +127,31 @@ TEST_F(Buttons, OwnerDrawnButtonAsksItsParentWithWhatChanged) {
   EXPECT_EQ(log_.draws.back().itemState, ODS_DISABLED);
 }
 
+TEST_F(Buttons, GroupBoxFramesShowOverTheControlsInsideAndLeaveThemWhole) {
+  // The group first in Z order, as templates give it; a check box inside reaches its right edge.
+  HWND group = Make(u"BUTTON", BS_GROUPBOX, u"Font", 120, 60, 0, 1);
+  HWND box = CreateWindowExW(0, u"BUTTON", u"See-through", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 60, 40, 70, 20,
+                             host_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(2)), nullptr, nullptr);
+  EXPECT_NE(GetWindowLongW(group, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0) << "a group box is transparent";
+  const COLORREF edge = PixelOf(group, 119, 20);
+  EXPECT_NE(edge, GetSysColor(COLOR_BTNFACE));
+  struct Case {
+    const char* name;
+    HWND control;
+    int x, y;
+    COLORREF colour;
+  };
+  const Case cases[] = {
+      {"the frame's right edge where the check box lies", group, 119, 42, edge},
+      {"the frame's right edge beside it", group, 119, 50, edge},
+      {"the check box's box inside the frame", box, 4, 10, GetSysColor(COLOR_WINDOW)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PixelOf(c.control, c.x, c.y), c.colour);
+  }
+}
+
 TEST_F(Buttons, ButtonsPaintTheirFaceFrameAndCheck) {
   HWND push = Make(u"BUTTON", BS_DEFPUSHBUTTON, u"OK", 80, 24, 0, 1);
   HWND box = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 50, 20, 20, host_,

@@ -290,6 +290,15 @@ TEST_F(Lists, LongListsScrollByTheirBarTheWheelAndTheirMessages) {
       {"down past the end", [&] { SendMessageW(list, WM_VSCROLL, SB_PAGEDOWN, 0); }, last},
       {"to the top", [&] { SendMessageW(list, WM_VSCROLL, SB_TOP, 0); }, 0},
       {"the last item asked to the top", [&] { EXPECT_EQ(SendMessageW(list, LB_SETTOPINDEX, 19, 0), 0); }, last},
+      {"the thumb dragged half way", [&] {
+         const int thumb = client.bottom - GetSystemMetrics(SM_CYVSCROLL) - 4;  // low in the thumb at the last top
+         SendMessageW(list, WM_LBUTTONDOWN, 1, MAKELPARAM(client.right - 4, thumb));
+         SendMessageW(list, WM_MOUSEMOVE, 1, MAKELPARAM(client.right - 4, thumb - 1000));
+         EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0) << "the list follows the thumb while it moves";
+         SendMessageW(list, WM_MOUSEMOVE, 1, MAKELPARAM(client.right - 4, thumb));
+       }, last},
+      {"the thumb released at the top", [&] { SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(client.right - 4, -300)); }, 0},
+      {"a later move without the thumb", [&] { SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(client.right - 4, 90)); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,6 +308,7 @@ TEST_F(Lists, LongListsScrollByTheirBarTheWheelAndTheirMessages) {
     EXPECT_EQ(info.nPos, c.top);
   }
   // A click on the first row shown selects the item scrolled there.
+  SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(last), 0);
   click(5, 2);
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), last);
 

@@ -143,6 +143,52 @@ TEST_F(Dialogs, BoxInsideADialogRunsModalOverItAndTakesTheNextStep) {
   EXPECT_EQ(answer, IDYES);
 }
 
+TEST_F(Dialogs, BoxesShowTheIconOfTheirStyleWithTheTextBesideIt) {
+  struct Case {
+    const char* name;
+    UINT style;
+    bool icon;
+    POINT inside;  // a point of the disc or triangle clear of its mark
+    COLORREF colour;
+  };
+  const Case cases[] = {
+      {"stop", MB_ICONHAND, true, {6, 16}, RGB(0xD8, 0x24, 0x24)},
+      {"question", MB_ICONQUESTION, true, {6, 16}, RGB(0x1E, 0x5A, 0xC8)},
+      {"warning", MB_ICONWARNING, true, {8, 26}, RGB(0xF8, 0xD0, 0x20)},
+      {"information", MB_ICONINFORMATION, true, {6, 16}, RGB(0x1E, 0x5A, 0xC8)},
+      {"none", MB_OK, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool seen = false;
+    auto inBox = [&](HWND box) {
+      seen = true;
+      HWND text = GetDlgItem(box, 0xFFFF);
+      HWND icon = GetDlgItem(box, 0xFFFE);
+      ASSERT_NE(text, nullptr);
+      ASSERT_EQ(icon != nullptr, c.icon);
+      RECT textAt{};
+      GetWindowRect(text, &textAt);
+      if (!c.icon) return;
+      RECT iconAt{};
+      GetWindowRect(icon, &iconAt);
+      EXPECT_EQ(iconAt.right - iconAt.left, 32);
+      EXPECT_GT(textAt.left, iconAt.right) << "the text stands right of the icon";
+      EXPECT_GE(textAt.top, iconAt.top) << "a one-line text is centred on the icon";
+      InvalidateRect(box, nullptr, TRUE);
+      UpdateWindow(box);
+      HDC dc = GetDC(icon);
+      EXPECT_EQ(GetPixel(dc, c.inside.x, c.inside.y), c.colour);
+      EXPECT_EQ(GetPixel(dc, 0, 0), GetSysColor(COLOR_3DFACE)) << "the corner shows the face";
+      ReleaseDC(icon, dc);
+    };
+    usrtest::Call(&inBox);
+    Click(IDOK);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Paper is out.", u"Printer", MB_OK | c.style), IDOK);
+    EXPECT_TRUE(seen);
+  }
+}
+
 TEST_F(Dialogs, UnscriptedBoxIsAFaultWhenScriptsAreRequired) {
   expectFaults_ = true;
   plat_RequireScriptedBoxes(TRUE);

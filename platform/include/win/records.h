@@ -133,6 +133,7 @@ constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
 constexpr DWORD DM_OUT_BUFFER = DM_COPY;
 constexpr DWORD DM_OUT_DEFAULT = DM_UPDATE;
 
+constexpr LONG FW_BOLD = 700;
 constexpr int LF_FACESIZE = 32;
 struct LOGFONTW {
   LONG lfHeight;
