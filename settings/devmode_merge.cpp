@@ -255,10 +255,12 @@ bool ReadNumber(WORD id, void* record, void* printerData, LONG* value) {
 }
 
 // 1 when the model has a feature record for the setting (its options are then the values offered).
-bool ModelDescribes(DriverContext* context, WORD id) {
+bool ModelDescribes(DriverContext* context, WORD id, WORD* shape = nullptr) {
   ModelRecord* record = nullptr;
-  if (!mdb_GetFeatureInfo(context, id, nullptr, nullptr, nullptr, &record, nullptr)) return false;
+  WORD listShape = 0;
+  if (!mdb_GetFeatureInfo(context, id, &listShape, nullptr, nullptr, &record, nullptr)) return false;
   (void)mdb_ReleaseRecord(record);
+  if (shape != nullptr) *shape = listShape;
   return true;
 }
 
@@ -270,8 +272,10 @@ bool PrivateValuePasses(DriverContext* context, WORD id, void* settings, void* p
   for (const OwnValue& own : kOwnPrivateValues) {
     if (own.id == id && own.value == value) return true;
   }
-  // Every other value of a setting the model describes must be one of its options.
-  if (!ModelDescribes(context, id)) return true;
+  // Every other value of a setting the model describes must be one of its options; a setting the model gives
+  // a range (a zoom, a time) has no list its values could be judged by.
+  WORD shape = 0;
+  if (!ModelDescribes(context, id, &shape) || shape == DDM_SHAPE_RANGE_STEP || shape == DDM_SHAPE_RANGE) return true;
   return ddm_ValidateSetting(context, id, settings, printerData, DDM_OP_VALIDATE) != 0;
 }
 

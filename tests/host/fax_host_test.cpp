@@ -133,17 +133,21 @@ TEST_F(FaxHost, ASendListFromTheCommandLineIsReadAsTheJobFile)
 }
 
 // Cancelling the sheet cancels the document; nothing is left behind. Before it, an abbreviated code the device
-// cannot have ("5": a code has three digits) is refused once when the user clicks elsewhere, and the edit gives
-// way to what it showed before, so the next click passes without a second warning.
+// cannot have ("0": codes run from 1 to the model's highest, 999) is refused once when the user clicks elsewhere,
+// and the edit gives way to what it showed before, so the next click passes without a second warning; a code in
+// the range ("5") is taken.
 TEST_F(FaxHost, ACancelledSheetPrintsNothingAndLeavesNoFile)
 {
   const Outcome o = Send("cancel",
                          "select 4016 1       # abbreviated code\n"
-                         "type 4018 \"5\"\n"
+                         "type 4018 \"0\"\n"
                          "click 4019\n"
                          "answer ok\n"
                          "click 4021\n"
                          "controls \"refused\"\n"
+                         "type 4018 \"5\"\n"
+                         "click 4019\n"
+                         "controls \"taken\"\n"
                          "select 4016 0\n"
                          "type 4018 \"0301111\"\nclick 4003\ncancel\n");
   EXPECT_NE(o.Exit(), 0) << o.out << o.err;
@@ -151,6 +155,7 @@ TEST_F(FaxHost, ACancelledSheetPrintsNothingAndLeavesNoFile)
   EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("message 1: "), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("message 2: "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("control taken 4018 EDIT enabled sunken text=\"5\"\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("control refused 4018 EDIT enabled sunken text=\"\"\n"), std::string::npos) << o.out;
   EXPECT_TRUE(LeftTemporaryFiles().empty()) << LeftTemporaryFiles().front();
 }

@@ -81,7 +81,8 @@ TEST_F(SpoolTest, ChannelTakesTheJobInPiecesOfAMillionBytes)
     EXPECT_EQ(util_WriteChannel(channel, job.data(), static_cast<DWORD>(job.size()), &written), c.ok);
     EXPECT_EQ(written, c.ok ? 500000u : 0u) << "the last piece reports what it wrote; a failure reports 0";
     plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
-    EXPECT_NE(util_CloseRawChannel(channel), 0);
+    // A piece the spooler refused fails its job: the close then reports it, and the job is dropped.
+    EXPECT_EQ(util_CloseRawChannel(channel) != 0, c.fault != PLAT_WRITE_FAULT_FAIL);
     if (c.ok && c.fault == PLAT_WRITE_FAULT_NONE) {
       const std::vector<char> spooled = LastJobBytes();
       ASSERT_EQ(spooled.size(), job.size());

@@ -26,7 +26,7 @@ constexpr WORD kIdPrintQuality = 20;
 constexpr WORD kIdYResolution = 21;
 constexpr WORD kIdIcmIntent = 23;
 constexpr WORD kIdMediaType = 24;
-constexpr WORD kIdPrivateProbe = 296;  // a plain USHORT of the private part
+constexpr WORD kIdPrivateProbe = 344;  // a plain USHORT of the private part the model gives no list
 constexpr WORD kIdEmulationOn = 5201;
 
 LONG Get(void* record, WORD id)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/platform/western_system.h"
 #include "data/mdb/mdb_fixture.h"
 #include "settings/model_db_format.h"
 #include "win/layer.h"
@@ -63,6 +64,8 @@ TEST(ModelDbHeader, VersionTextGrammar)
 
 TEST(ModelDbHeader, NamesAndBigEndianFormatVersion)
 {
+  // The texts are stored in the system's code page: é is a byte of a Western one.
+  platformtest::WesternSystem western;
   Pair p(Source("", 0x01020304, "\"title\": \"Caf\u00e9 title\", \"model\": \"Mirel X\""));
   ASSERT_EQ(p.status, MDB_OK);
   ModelHeader h;
@@ -346,6 +349,7 @@ TEST(ModelDbDirectory, LinkedFileRecordsAndOptionLookupInItsOwnDirectory)
 
 TEST(ModelDbFields, StringFieldForms)
 {
+  platformtest::WesternSystem western;  // the stored texts' bytes are of code page 1252
   // Name forms: stored text with a code-page character; a length-5 field ending in 0 (stored text, not a
   // reference); a reference whose library is missing (decoded as stored text, no error).
   Pair p(Source("{\"type\": 10, \"id\": 1, \"name\": \"Env \u20ac\", \"sizeRange\": 9, \"printRange\": 9,"
