@@ -57,7 +57,9 @@ constexpr LONG kTextDouble[] = {9280, 0};
 
 TextRule gLongTextRule = {kTextSingle, kTextDouble, nullptr, nullptr, 425};
 TextRule gShortTextRule = {kTextSingle, kNoDouble, nullptr, nullptr, 445};
-TextRule gDigitRule = {kDigits, kNoDouble, nullptr, nullptr, PAGE_NONE};
+// A passcode with other characters than digits is refused with the length warning, as the device sheet's passcode
+// is: the job must carry what the user typed or nothing.
+TextRule gDigitRule = {kDigits, kNoDouble, nullptr, nullptr, kTextPasscodeLength};
 TextRule gBoxRule = {kDigits, kNoDouble, nullptr, nullptr, 4726};
 NumberFormat gWholeNumber = {0, 0};
 
