@@ -372,6 +372,8 @@ void WriteSnapshots(void* context, HWND window)
 }
 
 // The window in front as "TEMPLATE.png": a dialog by its template, a sheet by the template of its page in front.
+// A template drawn again in the same run (sub-sheets that share their pages) gets "TEMPLATE-2.png", "-3" and so
+// on, so that no picture replaces another.
 void WriteFrontSnapshot(const SheetStepContext* request, HWND window)
 {
   const std::string where = "line " + std::to_string(request->action->line);
@@ -386,7 +388,13 @@ void WriteFrontSnapshot(const SheetStepContext* request, HWND window)
   }
   std::string file = host_Narrow(name);
   if (file.starts_with("#")) file.erase(0, 1);  // a numbered template is named "#520"
-  file += ".png";
+  const std::vector<std::string>& written = request->log->snapshots;
+  const auto taken = [&](const std::string& candidate) {
+    return std::find(written.begin(), written.end(), request->hostFolder + "/" + candidate) != written.end();
+  };
+  std::string unique = file + ".png";
+  for (int copy = 2; taken(unique); ++copy) unique = file + "-" + std::to_string(copy) + ".png";
+  file = unique;
   const std::u16string path = request->folder + u"\\" + host_Widen(file, CP_UTF8);
   if (plat_WriteWindowPng(window, path.c_str())) {
     request->log->snapshots.push_back(request->hostFolder + "/" + file);

@@ -3,7 +3,8 @@
 #   out/gallery/<build>/<sheets>/TEMPLATE.png  every page of the document and device sheets of the print and fax
 #                                               builds, as the driver shows it (current values selected), and every
 #                                               sub-dialog, which scripts/gallery/<build>-<sheets>.actions opens from
-#                                               its page, draws with its values and closes
+#                                               its page, draws with its values and closes (a template drawn
+#                                               again in the same run is TEMPLATE-2.png, -3 ...)
 #   out/gallery/templates/TEMPLATE.png         every dialog template of the resource file laid out alone (the
 #                                               sub-dialogs among them, without values)
 # The sheets' messages, faults and layout findings (overlaps and cut texts as shown) go to

@@ -57,7 +57,8 @@ std::vector<std::string> LeadingPjl(const std::string& job)
 }
 
 // The document sheet: every tab visited; on the first page three copies and secure print with its user and
-// passcode typed into the job type's details dialog, and poster printing in the details dialog; back on the first
+// passcode typed into the job type's details dialog (a passcode with a letter is refused by name first, and the
+// dialog stays open for the digits), and poster printing in the details dialog; back on the first
 // page, OK. The DEVMODE carries the choices, and the sample document printed with it asks the device for three
 // copies held as a private job under the passcode.
 TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
@@ -71,13 +72,18 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
                                  "select 1699 1        # job type: secure print\n"
                                  "click 3833           # its details dialog\n"
                                  "type 1549 \"alice\"\n"
-                                 "type 1550 \"1234\"\n"
+                                 "type 1550 \"1a\"     # a letter: refused at OK, naming the field\n"
+                                 "click 1092\n"
+                                 "answer ok\n"
+                                 "type 1550 \"1234\"   # the dialog stayed open for the passcode\n"
                                  "click 1092           # the dialog's OK\n"
                                  "click 1352           # the details dialog of the page\n"
                                  "click 1514           # poster\n"
                                  "click 1092\n" +
                                  Walk(tabs) + "tab 0\nok\n");
   ExpectCleanOk(run);
+  EXPECT_NE(run.out.find("message 1: \"警告\" (style 0x30) answered ok: 暗証番号には"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("message 2:"), std::string::npos) << run.out;
 
   // Copies 3, job type 1 (secure print), layout 1 (poster), read back through the data-access library.
   ASSERT_EQ(Devmode("walk").size(), hostfx::kDevmodeBytes);

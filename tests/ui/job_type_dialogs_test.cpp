@@ -77,6 +77,28 @@ TEST_F(JobDialog, PasscodeBindingLimitAndStoredFormFollowTheCapability)
   }
 }
 
+// A passcode with a letter is kept as typed when the field is left and refused at OK with the length warning
+// naming the field (its label without the access key, colon and limits), the focus back on it; digits pass.
+TEST_F(JobDialog, PasscodeWithALetterIsRefusedByNameAtOk)
+{
+  SetStored(JOB_SETTING_TYPE, 1);
+  SetStoredText(JOB_SETTING_USER_ID, u"user");
+  OpenTable(kPage22Items);
+  Notify(PSN_SETACTIVE);
+  SetDlgItemTextW(dialog_, JOB_CONTROL_PASSCODE_LABEL, u"暗証番号(1～4桁)(&M):");
+  plat_ResetMessageBoxes();
+  Type(JOB_CONTROL_PASSCODE, u"1a");
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+  EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 1);
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  EXPECT_EQ(BoxText(0).rfind(u"暗証番号には", 0), 0u);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, JOB_CONTROL_PASSCODE));
+  plat_ResetMessageBoxes();
+  Type(JOB_CONTROL_PASSCODE, u"1234");
+  EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 0);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+}
+
 // The user identification and the document name take their limits from capability 2 and the job type: the
 // longer texts with the capability, the document name also with job type 3 (stored box).
 TEST_F(JobDialog, TextLimitsFollowCapabilityAndJobType)
@@ -221,12 +243,17 @@ TEST_F(JobDialog, CancelWithoutUserIdResetsTheJobType)
   Notify(PSN_RESET);
   EXPECT_EQ(Stored(JOB_SETTING_TYPE), 0);
   ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
-  EXPECT_NE(BoxText(0).find(u"Job type : Sample print"), std::u16string::npos);
+  // The warning tells what the job type became, not what it was.
+  EXPECT_NE(BoxText(0).find(u"Job type : Normal print"), std::u16string::npos);
 
-  // OK with the field empty keeps the dialog open; a model that accepts empty fields lets it go.
+  // OK with the field empty keeps the dialog open and names the field by its label (the model names none).
+  SetStored(JOB_SETTING_TYPE, 2);
+  SetDlgItemTextW(dialog_, 1545, u"ユーザーID(&U):");
   plat_ResetMessageBoxes();
   EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 1);
-  EXPECT_EQ(plat_GetMessageBoxCount(), 1u);
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  EXPECT_NE(BoxText(0).find(u"ユーザーID : (なし)"), std::u16string::npos);
+  // A model that accepts empty fields lets it go.
   state_->capabilities.words[kCapWordFieldsOptional] |= kCapBitFieldsOptional;
   plat_ResetMessageBoxes();
   EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 0);

@@ -177,6 +177,21 @@ TEST_F(PrintPages, DetailsButtonOpensTheDialogOfTheJobType)
   }
   EXPECT_EQ(pui_JobDetailsItemFor(5), nullptr);
   EXPECT_EQ(pui_JobDetailsItemFor(-1), nullptr);
+
+  // Normal print has no dialog: the button is shown disabled at a refresh, and after the activation (the labels
+  // are shown after the items there) by the check the page posts to itself.
+  SetStored(JOB_SETTING_TYPE, 0);
+  HWND button = Control(PRINT_FIRST_CONTROL_JOB_DETAILS);
+  Handle(PRINT_FIRST_CONTROL_JOB_DETAILS, PAGE_MSG_REFRESH);
+  EXPECT_FALSE(IsWindowEnabled(button));
+  EnableWindow(button, TRUE);
+  HandleNotify(PRINT_FIRST_CONTROL_JOB_DETAILS, PSN_SETACTIVE);
+  MSG posted{};
+  ASSERT_TRUE(PeekMessageW(&posted, dialog_, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  gOpened.clear();
+  Handle(PRINT_FIRST_CONTROL_JOB_DETAILS, WM_COMMAND, posted.wParam);
+  EXPECT_FALSE(IsWindowEnabled(button));
+  EXPECT_TRUE(gOpened.empty());  // the check opens nothing
 }
 
 TEST_F(PrintPages, ANewJobTypeOpensItsDialogAtOnceOnlyWithTheModelFlag)

@@ -750,6 +750,7 @@ LONG_PTR ctl_EditBoxProc(ItemContext* context, UINT message, WPARAM wParam, LPAR
     case PAGE_MSG_SUBDIALOG_CANCEL: return ctl_ShowEditValue(context, item, spec);
     case PAGE_MSG_SUBDIALOG_OK:
       return LeavePageCheck(context, item, spec, message, 0, (spec->eventMask & EDIT_CHECK_ON_SUBDIALOG_OK) != 0);
+    case WM_DESTROY: (void)ctl_ReleaseEditState(context, item); return 0;  // closed without apply or reset
     default: return 0;
   }
 }

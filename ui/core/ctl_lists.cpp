@@ -614,6 +614,12 @@ LONG_PTR ctl_ListProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM 
     }
     case PAGE_MSG_SUBDIALOG_OK: return CommitEditPart(context, item, spec, message);
     case PAGE_MSG_SUBDIALOG_CANCEL: return ctl_RefillList(context, item, spec, mode, 0, 0);
+    case WM_DESTROY:
+      // A page or dialog that goes without being applied or reset (closed by its owner) frees what it loaded.
+      FreeImages(page);
+      FreeMap(page, item->controlId);
+      (void)ctl_ReleaseEditState(context, item);
+      return 0;
     case WM_INITDIALOG: break;
     default: return 0;
   }

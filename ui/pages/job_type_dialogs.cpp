@@ -207,6 +207,68 @@ LPCWSTR SettingLabel(const ItemContext* context, WORD settingId)
   return sheet_GetSettingLabel(context, settingId, &label) ? label : u"";
 }
 
+constexpr LONG kUserIdLabel = 1545;
+constexpr LONG kBoxPasscodeLabel = 1556;
+constexpr int kNameChars = 128;
+
+// The name a warning gives a field: the setting's label, else the field's label on the dialog without its access
+// key, closing colon and bracketed note ("暗証番号(1～4桁)(&M):" is "暗証番号"); the model names none of these free
+// texts, and a warning must still say which field it means.
+const WCHAR* FieldName(const ItemContext* context, WORD settingId, LONG labelControl, WCHAR (&out)[kNameChars])
+{
+  const WCHAR* label = SettingLabel(context, settingId);
+  if (label[0] != 0) return label;
+  WCHAR raw[kNameChars] = {};
+  (void)GetDlgItemTextW(context->pageWindow, labelControl, raw, kNameChars);
+  int n = 0;
+  for (int i = 0; raw[i] != 0 && n < kNameChars - 1; ++i) {
+    if (raw[i] == u'&' && raw[i + 1] != u'&') continue;
+    out[n++] = raw[i];
+  }
+  out[n] = 0;
+  for (bool cut = true; cut && n > 0;) {
+    cut = false;
+    while (n > 0 && (out[n - 1] == u':' || out[n - 1] == u' ' || out[n - 1] == u'\uFF1A')) out[--n] = 0;
+    if (n > 0 && (out[n - 1] == u')' || out[n - 1] == u'\uFF09')) {
+      int open = n - 1;
+      while (open > 0 && out[open] != u'(' && out[open] != u'\uFF08') --open;
+      if (open > 0) {
+        n = open;
+        out[n] = 0;
+        cut = true;
+      }
+    }
+  }
+  return out;
+}
+
+// A passcode holds digits only; an empty one is left to the length check. True when the field holds another
+// character: it would be stored as nothing or cut, and the job could not be released with what was typed.
+bool HoldsNonDigit(const ItemContext* context, LONG controlId)
+{
+  WCHAR text[kNameChars] = {};
+  GetDlgItemTextW(context->pageWindow, controlId, text, kNameChars);
+  return text[0] != 0 && uiu_ValidateTextChars(text, kDigits, kNoDouble, nullptr, nullptr, UIU_TEXT_NO_BLANK, 0) == 0;
+}
+
+// The length warning of a passcode field that holds another character than digits: the stored passcode is shown
+// again and the field keeps the focus.
+void RefuseNonDigitPasscode(ItemContext* context, const PageItemRecord* item, const EditSpec& spec, WORD settingId,
+                            LONG labelControl, LONG minimum)
+{
+  WCHAR name[kNameChars] = {};
+  WCHAR* text = nullptr;
+  if (uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeLength,
+                               {FieldName(context, settingId, labelControl, name), minimum,
+                                static_cast<LONG>(spec.maxChars)}) != 0) {
+    ShowWarning(context, text);
+    GlobalFree(text);
+  }
+  EditSpec shown = spec;
+  (void)ctl_ShowEditValue(context, item, &shown);
+  SetFocus(GetDlgItem(context->pageWindow, item->controlId));
+}
+
 // "label : text" through the positional formatter, at most 127 characters; an empty text when it cannot be had.
 WCHAR* JoinLabel(LPCWSTR label, LPCWSTR text)
 {
@@ -358,6 +420,11 @@ int dlg_ClearPasscodeIfNoUser(ItemContext* context)
 int dlg_ResetJobTypeOnCancel(ItemContext* context)
 {
   if (context == nullptr) return 0;
+  // The job type is reset first, so that the warning names what it became; an enforced job type stays, and
+  // nothing was changed to tell of.
+  const ModelConfig* config = context->driver != nullptr ? context->driver->config : nullptr;
+  if (config != nullptr && cfg_IsSettingEnforced(JOB_SETTING_TYPE, config)) return 1;
+  if (!ui_WriteSettingOwnType(context->settings, context->printerData, JOB_SETTING_TYPE, 0)) return 0;
   WCHAR* type = JobTypeLabel(context);
   WCHAR* joined = JoinLabel(SettingLabel(context, JOB_SETTING_TYPE), type != nullptr ? type : u"");
   WCHAR* message = nullptr;
@@ -368,9 +435,7 @@ int dlg_ResetJobTypeOnCancel(ItemContext* context)
   if (message != nullptr) GlobalFree(message);
   if (joined != nullptr) GlobalFree(joined);
   if (type != nullptr) GlobalFree(type);
-  const ModelConfig* config = context->driver != nullptr ? context->driver->config : nullptr;
-  if (config != nullptr && cfg_IsSettingEnforced(JOB_SETTING_TYPE, config)) return 1;
-  return ui_WriteSettingOwnType(context->settings, context->printerData, JOB_SETTING_TYPE, 0) ? 1 : 0;
+  return 1;
 }
 
 int dlg_WarnUserIdRequired(ItemContext* context)
@@ -378,7 +443,8 @@ int dlg_WarnUserIdRequired(ItemContext* context)
   if (context == nullptr) return 1;
   WCHAR none[64] = {};
   (void)uiu_LoadString(kTextNone, none, 64);
-  WCHAR* joined = JoinLabel(SettingLabel(context, JOB_SETTING_USER_ID), none);
+  WCHAR name[kNameChars] = {};
+  WCHAR* joined = JoinLabel(FieldName(context, JOB_SETTING_USER_ID, kUserIdLabel, name), none);
   WCHAR* type = JobTypeLabel(context);
   WCHAR* message = nullptr;
   if (joined != nullptr && type != nullptr &&
@@ -487,15 +553,25 @@ LONG_PTR dlg_PasscodeEditProc(ItemContext* context, UINT message, WPARAM wParam,
     (void)sheet_SetActiveBindingIndex(page, item, binding);
     LimitText(context, item->controlId, spec.maxChars);
   }
+  // Letters in the passcode are refused at OK, naming the field, and the dialog stays; leaving the field for
+  // another one (or for OK) keeps the text as typed until then.
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && HoldsNonDigit(context, item->controlId)) return 0;
+  if (message == PAGE_MSG_SUBDIALOG_OK && HoldsNonDigit(context, item->controlId)) {
+    LONG minimum = 0;
+    (void)ui_ReadSetting(context->settings, context->printerData, JOB_SETTING_PASSCODE_MINIMUM, &minimum);
+    RefuseNonDigitPasscode(context, item, spec, settingId, JOB_CONTROL_PASSCODE_LABEL, minimum);
+    return 1;
+  }
   if (message == PAGE_MSG_SUBDIALOG_OK && !HasFlag(context, JOB_CAP_FIELDS_OPTIONAL)) {
     int maximum = 0;
     int minimum = 0;
     if (ddm_CheckSecurePrintPasscode(context->settings, context->printerData, longForm ? 1 : 0, &maximum,
                                      &minimum) == 0) {
+      WCHAR name[kNameChars] = {};
       WCHAR* text = nullptr;
       if (uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeLength,
-                                   {SettingLabel(context, settingId), static_cast<LONG>(minimum),
-                                    static_cast<LONG>(maximum)}) != 0) {
+                                   {FieldName(context, settingId, JOB_CONTROL_PASSCODE_LABEL, name),
+                                    static_cast<LONG>(minimum), static_cast<LONG>(maximum)}) != 0) {
         ShowWarning(context, text);
         GlobalFree(text);
       }
@@ -533,6 +609,11 @@ LONG_PTR dlg_BoxPasscodeEditProc(ItemContext* context, UINT message, WPARAM wPar
   if (ctl_IsPageRefresh(message, lParam)) {
     (void)sheet_SetActiveBindingIndex(context->pageWindow, item, longForm ? 1 : 0);
     LimitText(context, item->controlId, spec.maxChars);
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && HoldsNonDigit(context, item->controlId)) return 0;
+  if (message == PAGE_MSG_SUBDIALOG_OK && HoldsNonDigit(context, item->controlId)) {
+    RefuseNonDigitPasscode(context, item, spec, item->bindings[longForm ? 1 : 0].settingId, kBoxPasscodeLabel, 1);
+    return 1;
   }
   return Dimmed(context, message, lParam, item,
                 ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item));

@@ -268,6 +268,25 @@ int pui_CheckJobTypeFields(ItemContext* context)
   return 0;
 }
 
+namespace {
+
+// Posted to the page after its activation: the details button's check whether the job type has a dialog.
+constexpr WPARAM kDimCheck = MAKEWPARAM(PRINT_FIRST_CONTROL_JOB_DETAILS, BN_DISABLE);
+
+// A job type without a details dialog (normal print) leaves nothing to set: the button is shown disabled.
+void DimWithoutDialog(ItemContext* context)
+{
+  LONG jobType = 0;
+  const PageItemRecord* sub = ui_ReadSetting(context->settings, context->printerData, JOB_SETTING_TYPE, &jobType)
+                                  ? pui_JobDetailsItemFor(jobType)
+                                  : nullptr;
+  if (sub == nullptr || sub->classData == nullptr) {
+    EnableWindow(GetDlgItem(context->pageWindow, PRINT_FIRST_CONTROL_JOB_DETAILS), FALSE);
+  }
+}
+
+}  // namespace
+
 LONG_PTR dlg_JobDetailsButtonProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                   const PageItemRecord* item, const void* classData)
 {
@@ -277,6 +296,10 @@ LONG_PTR dlg_JobDetailsButtonProc(ItemContext* context, UINT message, WPARAM wPa
   }
   HWND page = context->pageWindow;
   const WPARAM click = MAKEWPARAM(PRINT_FIRST_CONTROL_JOB_DETAILS, BN_CLICKED);
+  if (message == WM_COMMAND && wParam == kDimCheck) {
+    DimWithoutDialog(context);
+    return 0;
+  }
   if (message == WM_COMMAND) {
     (void)sheet_SkipValidationOnModelFlag(state);
     LONG jobType = 0;
@@ -297,5 +320,10 @@ LONG_PTR dlg_JobDetailsButtonProc(ItemContext* context, UINT message, WPARAM wPa
       return 1;
     }
   }
-  return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  // At a refresh the labels are already shown; at the activation they are shown after the items, so the check
+  // comes back once the activation is done.
+  if (message == PAGE_MSG_REFRESH) DimWithoutDialog(context);
+  if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) PostMessageW(page, WM_COMMAND, kDimCheck, 0);
+  return result;
 }
