@@ -26,6 +26,10 @@ struct ChosenEditList {
 void Fill(ChosenEditItem& chosen, const PageItemRecord& item, const EditSpec& spec)
 {
   chosen.spec = spec;
+  if (spec.numberFormat != nullptr) {
+    chosen.format = *spec.numberFormat;
+    chosen.spec.numberFormat = &chosen.format;
+  }
   chosen.cell = &chosen.spec;
   chosen.item = item;
   chosen.item.classData = &chosen.cell;

@@ -15,10 +15,11 @@ struct ChosenEditItem {
   PageItemRecord item;
   EditSpec* cell;  // the item's class data: the address of EditSpec
   EditSpec spec;
+  NumberFormat format;  // the copy of the EditSpec's number format that `spec` points to (when it has one)
 };
 
-// The sheet's copy for the item's handler and control, holding the item and the EditSpec; its class data is the
-// cell. Null without a sheet state or memory.
+// The sheet's copy for the item's handler and control, holding the item, the EditSpec and its number format (the
+// edit class may write the digits it shows there); its class data is the cell. Null without a sheet state or memory.
 ChosenEditItem* ctl_ChosenEditItem(SheetState* state, const PageItemRecord& item, const EditSpec& spec);
 // Frees the sheet's copies (at the release of the sheet state).
 void ctl_FreeChosenEditItems(SheetState* state);

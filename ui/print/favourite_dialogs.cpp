@@ -642,12 +642,14 @@ LONG DeletedBefore(const FavoritesContext* favorites, LONG position)
   return before;
 }
 
-// The path the export's chooser accepted; kept here only between the chooser and the export.
-thread_local WCHAR gChosenExportPath[FILE_PATH_CHARS];
+static_assert(FAV_EXPORT_PATH_CHARS == FILE_PATH_CHARS);
 
-int CaptureExportPath(ItemContext*, LPCWSTR path, WORD, WORD)
+// The path the export's chooser accepted, into the sheet's favourites context.
+int CaptureExportPath(ItemContext* context, LPCWSTR path, WORD, WORD)
 {
-  CopyText(gChosenExportPath, FILE_PATH_CHARS, path);
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr) return 0;
+  CopyText(favorites->chosenExportPath, FILE_PATH_CHARS, path);
   return 1;
 }
 
@@ -1063,12 +1065,12 @@ LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
     return 0;
   }
   (void)fav_EnsureExportFolder(context);
-  gChosenExportPath[0] = 0;
+  favorites->chosenExportPath[0] = 0;
   const LONG_PTR result = ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
   // The chosen path stays in this handler; setting 375 is emptied again whatever the chooser did.
   WCHAR path[FILE_PATH_CHARS] = {};
-  CopyText(path, FILE_PATH_CHARS, gChosenExportPath);
-  gChosenExportPath[0] = 0;
+  CopyText(path, FILE_PATH_CHARS, favorites->chosenExportPath);
+  favorites->chosenExportPath[0] = 0;
   const bool chosen = sheet_GetActionResult(context) == 1 && path[0] != 0;
   if (!ui_WriteTextSetting(context->settings, FAV_SETTING_EXPORT_NAME, u"", kExportNameChars)) return 0;
   if (chosen) {
