@@ -372,32 +372,6 @@ FLOAT lay_HalfPageRatio(FLOAT a, FLOAT b)
   return std::min(a / b, b * 0.5f / a);
 }
 
-int lay_BookletHalfPage(LONG resolution, const LayPrintableArea* paper, LONG x, LONG y, LONG creep, LayRect* rect,
-                        LaySize* size)
-{
-  if (paper == nullptr || rect == nullptr || size == nullptr || resolution < 1) {
-    return -1;
-  }
-  const FLOAT w = lay_TenthMmToDevice(paper->printableWidth, resolution);
-  const FLOAT l = lay_TenthMmToDevice(paper->printableLength, resolution);
-  const FLOAT r = lay_HalfPageRatio(w, l);
-  if (!(r > 0)) {
-    return -1;
-  }
-  const FLOAT width = l * 0.5f / r;
-  const FLOAT height = w / r;
-  const FLOAT cut = lay_TenthMmToDevice(creep, resolution) / r;
-  rect->left = lay_TenthMmToDevice(x, resolution);
-  rect->top = lay_TenthMmToDevice(y, resolution);
-  rect->right = rect->left + width - cut;
-  rect->bottom = rect->top + height;
-  size->width = lay_TenthMmToDevice(paper->marginLeft, resolution) + width +
-                lay_TenthMmToDevice(paper->marginRight, resolution) - cut;
-  size->height = lay_TenthMmToDevice(paper->marginTop, resolution) + height +
-                 lay_TenthMmToDevice(paper->marginBottom, resolution);
-  return 0;
-}
-
 void lay_ToPdlSpace(const CellLayout* cell, LayMatrix* m)
 {
   // Drawing origin at the printable corner, then y up from the paper's lower edge, then 72 units per inch.

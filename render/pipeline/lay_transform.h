@@ -140,23 +140,10 @@ FLOAT lay_TenthMmToDevice(LONG value, LONG resolution);
 FLOAT lay_CellScale(const CellLayout* cell, FLOAT cellWidth, FLOAT cellHeight);
 // Alignment code of a booklet page by the parity of its index.
 WORD lay_AlignmentCode(DWORD pageIndex, WORD turn, WORD alignment);
-// min(a / b, b / 2a); 0 when a or b is not positive.
+// min(a / b, b / 2a); 0 when a or b is not positive. The booklet half page is the printable part of the sheet
+// scaled by this ratio (lay_BookletCellMatrix); the N-up cells inside it divide lay_BookletHalfSheet.
 FLOAT lay_HalfPageRatio(FLOAT a, FLOAT b);
 
-struct LayRect {
-  FLOAT left;
-  FLOAT top;
-  FLOAT right;
-  FLOAT bottom;
-};
-struct LaySize {
-  FLOAT width;
-  FLOAT height;
-};
-// Half-sheet rectangle of a booklet side at (x, y) (0.1 mm) on the paper record, reduced by the creep
-// (0.1 mm, 0 for none). -1 for a zero resolution or printable size.
-[[nodiscard]] int lay_BookletHalfPage(LONG resolution, const LayPrintableArea* paper, LONG x, LONG y, LONG creep,
-                                      LayRect* rect, LaySize* size);
 
 // Converts a device-unit cell matrix into page-description units: T x F x M x S.
 void lay_ToPdlSpace(const CellLayout* cell, LayMatrix* m);

@@ -170,6 +170,8 @@ TEST_F(DeviceSheetHost, DeviceAnswerIdentificationFontsAndSizesSurviveARestart)
        "select 1268 1\n"
        "click 1307\n"
        "click 1065           # user paper sizes\n"
+       "select 1286 1\n"
+       "controls \"slot 2\"\n"
        "select 1286 0\n"
        "type 1010 \"123.4\"\n"
        "type 1011 \"234.5\"\n"
@@ -185,6 +187,9 @@ TEST_F(DeviceSheetHost, DeviceAnswerIdentificationFontsAndSizesSurviveARestart)
   ASSERT_FALSE(again.printerData.empty());
   EXPECT_TRUE(HoldsText(again.printerData, u"4321")) << first;
   EXPECT_TRUE(HoldsText(again.printerData, u"Mine"));
+  // Showing a slot keeps its name: the field reads it, and it is saved with the others.
+  EXPECT_NE(first.find("control slot 2 1204 EDIT enabled text=\"ユーザー定義2\""), std::string::npos) << first;
+  EXPECT_TRUE(HoldsText(again.printerData, u"ユーザー定義2"));
   EXPECT_TRUE(HoldsText(again.printerData, u"printer.example.test"));
   // The kind of identification chosen, the paper the device reports in tray 261 (A3), and the high-capacity
   // tray left at "None": the device's 2 is no value of that option.

@@ -142,18 +142,27 @@ class OverlayHost : public hostfx::HostFixture {
 TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
 {
   enum Where { kCentred, kOnSheet, kTiled };
+  // The cells of a sheet, in rows of halves or quarters of it, and which of them hold a page: each of those has
+  // its own stamp, and an empty cell none.
+  struct Cells {
+    int rows = 0, columns = 0;
+    std::vector<std::vector<bool>> paged;  // per sheet, the cells row by row
+  };
   struct Case {
     const char* name;
     std::vector<std::string> extra;
     size_t sheets;
     Where where;
+    Cells cells = {};
   };
+  // The sample's three pages: at 2-up pages 1 and 2 on sheet 1, page 3 on the upper half of sheet 2; as a booklet
+  // page 1 on the upper half of sheet 1 (page 4 is empty), pages 3 and 2 on sheet 2.
   const Case cases[] = {
       {"one-up", {}, 3, kCentred},
       {"on top", {"--set", "1288=1"}, 3, kTiled},
-      {"two-up", {"--set", "295=2"}, 2, kOnSheet},
+      {"two-up", {"--set", "295=2"}, 2, kOnSheet, {2, 1, {{true, true}, {true, false}}}},
       {"four-up", {"--set", "295=4"}, 1, kOnSheet},
-      {"booklet", {"--set", "321=2"}, 2, kOnSheet},
+      {"booklet", {"--set", "321=2"}, 2, kOnSheet, {2, 1, {{true, false}, {true, true}}}},
       {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
       // A 2 x 2 poster: the page and the tiles over it enlarged together onto four sheets a page.
       {"poster on top", {"--set", "321=1", "--set", "296=514", "--set", "1288=1"}, 12, kTiled},
@@ -167,7 +176,9 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
     const Case& c = cases[n];
     SCOPED_TRACE(c.name);
     ASSERT_EQ(printed[n].Exit(), 0) << printed[n].err;
-    const std::vector<StampPixels> sheets = ReadStamps("stamp" + std::to_string(n));
+    const std::vector<Picture> pictures = ReadSheets("stamp" + std::to_string(n));
+    std::vector<StampPixels> sheets;
+    for (const Picture& p : pictures) sheets.push_back(FindColour(p.width, p.height, p.rgb, kStampColour));
     ASSERT_EQ(sheets.size(), c.sheets);
     for (size_t i = 0; i < sheets.size(); ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));
@@ -179,6 +190,25 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       }
       // Nothing of the stamp lands in the sheet's top-left inch.
       EXPECT_FALSE(s.left < kDpi && s.top < kDpi) << s.left << "," << s.top;
+      for (int cell = 0; c.cells.rows != 0 && cell < c.cells.rows * c.cells.columns; ++cell) {
+        SCOPED_TRACE("cell " + std::to_string(cell + 1));
+        const int row = cell / c.cells.columns, column = cell % c.cells.columns;
+        const int top = kSheetHeight * row / c.cells.rows, bottom = kSheetHeight * (row + 1) / c.cells.rows;
+        const int left = kSheetWidth * column / c.cells.columns;
+        const int right = kSheetWidth * (column + 1) / c.cells.columns;
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+          for (int x = left; x < right; ++x) {
+            const std::uint8_t* p = pictures[i].rgb.data() + (static_cast<size_t>(y) * kSheetWidth + x) * 3;
+            if (p[0] == kStampColour.r && p[1] == kStampColour.g && p[2] == kStampColour.b) ++count;
+          }
+        }
+        if (c.cells.paged[i][cell]) {
+          EXPECT_GT(count, 0) << "a page without its stamp";
+        } else {
+          EXPECT_EQ(count, 0) << "a stamp in a cell without a page";
+        }
+      }
       if (c.where == kCentred) {
         EXPECT_NEAR((s.left + s.right) / 2, kSheetWidth / 2, 3);
         EXPECT_NEAR((s.top + s.bottom) / 2, kSheetHeight / 2, 3);

@@ -401,43 +401,11 @@ TEST(BookletGeometry, AlignmentCodeByPageParity)
   }
 }
 
-TEST(BookletGeometry, HalfPageRectangleAndCreep)
+TEST(BookletGeometry, HalfPageRatio)
 {
   EXPECT_FLOAT_EQ(lay_HalfPageRatio(2000, 4000), 0.5f);
   EXPECT_FLOAT_EQ(lay_HalfPageRatio(4000, 2000), 0.25f);
   EXPECT_FLOAT_EQ(lay_HalfPageRatio(0, 2000), 0.0f);
-
-  LayPrintableArea paper = layout_test::SheetArea();
-  paper.printableWidth = 2000;
-  paper.printableLength = 4000;
-  struct Case {
-    LONG creep;
-    LayRect rect;
-    LaySize size;
-  };
-  // At 254 dpi one device unit is 0.1 mm; ratio 0.5, creep counts twice.
-  const Case cases[] = {
-      {0, {10, 20, 4010, 4020}, {4100, 4100}},
-      {100, {10, 20, 3810, 4020}, {3900, 4100}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("creep " + std::to_string(c.creep));
-    LayRect rect{};
-    LaySize size{};
-    ASSERT_EQ(lay_BookletHalfPage(254, &paper, 10, 20, c.creep, &rect, &size), 0);
-    EXPECT_NEAR(rect.left, c.rect.left, kTol);
-    EXPECT_NEAR(rect.top, c.rect.top, kTol);
-    EXPECT_NEAR(rect.right, c.rect.right, kTol);
-    EXPECT_NEAR(rect.bottom, c.rect.bottom, kTol);
-    EXPECT_NEAR(size.width, c.size.width, kTol);
-    EXPECT_NEAR(size.height, c.size.height, kTol);
-  }
-  LayRect rect{};
-  LaySize size{};
-  paper.printableWidth = 0;
-  EXPECT_EQ(lay_BookletHalfPage(254, &paper, 0, 0, 0, &rect, &size), -1);
-  paper.printableWidth = 2000;
-  EXPECT_EQ(lay_BookletHalfPage(0, &paper, 0, 0, 0, &rect, &size), -1);
 }
 
 // A stamp or annotation over a booklet N-up side covers the whole page on its half: the drawn page fits the

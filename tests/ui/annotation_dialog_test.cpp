@@ -21,6 +21,7 @@
 #include "ui/pages/annotation_dialog.h"
 #include "ui/pages/page_items.h"
 #include "win/commctrl.h"
+#include "win/gdi_raster.h"
 #include "win/ui_driver.h"
 #include "win/windows.h"
 
@@ -217,6 +218,28 @@ TEST_F(AnnotationDialog, RowsShowItemsAndTheirPositions)
   Notify(PSN_SETACTIVE);
   expected[1] = u"User\tOn\tTop right";
   EXPECT_EQ(Rows(), expected);
+}
+
+// A model name wider than the usual first column moves the state's tab stop past it, with a gap before the state.
+TEST_F(AnnotationDialog, StateColumnStartsPastTheWidestName)
+{
+  const std::u16string longName = u"User and computer name of the sheet, printed at the foot";
+  CacheList(1296, longName, DDM_BYTE, {{0, u"Off"}, {1, u"On"}});
+  Open();
+  HWND list = Control(ANNOTATION_ITEM_LIST);
+  const PageItemRecord* item = sheet_FindItemByControlId(dialog_, ANNOTATION_PAGE, ANNOTATION_ITEM_LIST);
+  ASSERT_NE(item, nullptr);
+  const INT units = dlg_DetailsNameColumnUnits(dialog_, list, item);
+  EXPECT_GT(units, ANNOTATION_TAB_NAME);
+  RECT stop{units, 0, 0, 0};
+  ASSERT_TRUE(MapDialogRect(dialog_, &stop));
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, longName.c_str(), static_cast<int>(longName.size()), &size));
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  EXPECT_GT(stop.left, size.cx);
 }
 
 TEST_F(AnnotationDialog, EveryItemHiddenShowsTheNothingRow)

@@ -232,6 +232,7 @@ TEST_F(FavoritesFile, AHostileFileIsRefusedAndChangesNothing)
     std::string name;
     std::string bytes;
     int error;
+    FavImportRefusal refusal = {};  // the section named to the user for a refused setting
   };
   std::vector<Case> cases = {
       {"another model", Replace(good, "Model Name=Mirel C4520 MFP", "Model Name=Mirel C9999"),
@@ -245,11 +246,12 @@ TEST_F(FavoritesFile, AHostileFileIsRefusedAndChangesNothing)
       {"comment larger than its size", Replace(good, "Size=16", "Size=4"), FAV_IMPORT_BAD_HEADER},
       {"an oversized Num", Replace(good, "Num=3", "Num=4000000000"), FAV_IMPORT_BAD_HEADER},
       {"a part missing", Replace(good, "Num=3", "Num=4"), FAV_IMPORT_BAD_HEADER},
-      {"a forbidden key", Replace(good, "[16]\r\n", "[374]\r\nData=1\r\n[16]\r\n"), FAV_IMPORT_BAD_SETTING},
+      {"a forbidden key", Replace(good, "[16]\r\n", "[374]\r\nData=1\r\n[16]\r\n"), FAV_IMPORT_FORBIDDEN_SETTING,
+       {374, 374}},
       {"a key naming no setting", Replace(good, "[16]\r\n", "[30000]\r\nData=1\r\n[16]\r\n"),
-       FAV_IMPORT_BAD_SETTING},
+       FAV_IMPORT_FORBIDDEN_SETTING, {30000, 0}},
       {"a section that is no key", Replace(good, "[16]\r\n", "[Extra]\r\nData=1\r\n[16]\r\n"),
-       FAV_IMPORT_BAD_SETTING},
+       FAV_IMPORT_FORBIDDEN_SETTING},
       {"a value out of range", Replace(good, "Data=3", "Data=40000"), FAV_IMPORT_BAD_SETTING},
       {"a value not offered", Replace(good, "Data=3", "Data=9"), FAV_IMPORT_BAD_SETTING},
       {"a value that is no number", Replace(good, "Data=3", "Data=3x"), FAV_IMPORT_BAD_SETTING},
@@ -272,9 +274,16 @@ TEST_F(FavoritesFile, AHostileFileIsRefusedAndChangesNothing)
     WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
     DWORD number = 0;
     int error = 0;
-    EXPECT_EQ(fav_ImportFavoriteFile(&scope, kHostile, settings.data(), name, comment, &number, &error), 0);
+    FavImportRefusal refusal{1, 1};
+    EXPECT_EQ(fav_ImportFavoriteFile(&scope, kHostile, settings.data(), name, comment, &number, &error, &refusal), 0);
     if (c.error >= 0) {
       EXPECT_EQ(error, c.error);
+      if (c.error == FAV_IMPORT_BAD_SETTING) {
+        EXPECT_NE(refusal.settingId, 0) << "a refused value names its setting";
+      } else {
+        EXPECT_EQ(refusal.key, c.refusal.key);
+        EXPECT_EQ(refusal.settingId, c.refusal.settingId);
+      }
     }
     EXPECT_NE(error, FAV_IMPORT_OK);
     EXPECT_FALSE(KeyExists(4));

@@ -3,6 +3,7 @@
 
 #include "settings/driver_context.h"
 #include "settings/paper_list.h"
+#include "ui/core/chosen_edit_item.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/sheet_accessors.h"
 #include "win/windows.h"
@@ -47,6 +48,7 @@ int sheet_FreeSheetState(SheetState** state)
   s->pictureBuffers = nullptr;
   // The stamp page's fonts, when the sheet closes while that page is in front.
   if (s->stampFonts != nullptr) GlobalFree(s->stampFonts);
+  ctl_FreeChosenEditItems(s);
   GlobalFree(s);
   *state = nullptr;
   return 1;

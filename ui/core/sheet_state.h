@@ -106,6 +106,7 @@ struct SheetState {
   HFONT sampleFonts[2];                 // upright and italic sample fonts of a font page (sheet_SetSampleFonts);
                                         // the page deletes them (sheet_DeleteSampleFonts)
   DWORD customSizeWarningShown;         // the custom paper size dialog's size warning is on screen
+  void* chosenEditItems;                // owned: the edit items run with a chosen EditSpec (chosen_edit_item.h)
 #if defined(MIREL_BUILD_FAX)
   // The recipient details dialog: the box code (setting 1813) and code list (1816) last accepted, which a
   // refused text gives way to again.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -199,15 +200,44 @@ EditSpec g_destinationSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, kDestinationChars
                            kEditEvents, nullptr};
 EditSpec* const g_destinationCell = &g_destinationSpec;
 
-// The character classes the copy's rule points to, one set per thread (plain data), filled again at every
-// message: two fax sheets on two threads never read each other's kind.
+// The character classes of a destination rule and the TextRule over them. The dial rules are a handful of fixed
+// rows, so each distinct row is kept once for the process and never changed after: sheets of every kind and
+// thread read the same unchanging record, and none writes over another's (plain data: no destructor registered).
 struct DestinationClasses {
   LONG single[4];
   LONG doubles[3];
   LONG refused[3];
   TextRule rule;
 };
-thread_local DestinationClasses tDestination{};
+constexpr size_t kDestinationRows = 16;
+DestinationClasses gDestinationRows[kDestinationRows] = {};
+size_t gDestinationRowCount = 0;
+std::mutex gDestinationRowsLock;
+
+// The kept record of the rule's classes and warning, added at its first use; null when the room is spent.
+const TextRule* KeptDestinationRule(const FaxDestinationRule& rule)
+{
+  DestinationClasses wanted{};
+  std::memcpy(wanted.single, rule.singleClasses, sizeof rule.singleClasses);
+  std::memcpy(wanted.doubles, rule.doubleClasses, sizeof rule.doubleClasses);
+  std::memcpy(wanted.refused, rule.refusedClasses, sizeof rule.refusedClasses);
+  const auto same = [&](const DestinationClasses& kept) {
+    return std::memcmp(kept.single, wanted.single, sizeof wanted.single) == 0 &&
+           std::memcmp(kept.doubles, wanted.doubles, sizeof wanted.doubles) == 0 &&
+           std::memcmp(kept.refused, wanted.refused, sizeof wanted.refused) == 0 &&
+           kept.rule.warningId == static_cast<LONG>(rule.warning);
+  };
+  const std::lock_guard<std::mutex> hold(gDestinationRowsLock);
+  for (size_t i = 0; i < gDestinationRowCount; ++i) {
+    if (same(gDestinationRows[i])) return &gDestinationRows[i].rule;
+  }
+  if (gDestinationRowCount == kDestinationRows) return nullptr;
+  DestinationClasses& kept = gDestinationRows[gDestinationRowCount++];
+  kept = wanted;
+  kept.rule = TextRule{kept.single, kept.doubles, kept.refused[0] != 0 ? kept.refused : nullptr, nullptr,
+                       static_cast<LONG>(rule.warning)};
+  return &kept.rule;
+}
 
 // The destination edit's EditSpec for the sheet's kind and dial mode; the table's when the rule cannot be read.
 EditSpec DestinationSpec(ItemContext* context)
@@ -221,14 +251,10 @@ EditSpec DestinationSpec(ItemContext* context)
       !fax_GetDestinationRule(static_cast<WORD>(kind), mode, fax_HasPhoneBookExpansion(page) == 1, &rule)) {
     return g_destinationSpec;
   }
-  DestinationClasses& classes = tDestination;
-  std::memcpy(classes.single, rule.singleClasses, sizeof classes.single);
-  std::memcpy(classes.doubles, rule.doubleClasses, sizeof classes.doubles);
-  std::memcpy(classes.refused, rule.refusedClasses, sizeof classes.refused);
-  classes.rule = TextRule{classes.single, classes.doubles, classes.refused[0] != 0 ? classes.refused : nullptr,
-                          nullptr, static_cast<LONG>(rule.warning)};
+  const TextRule* kept = KeptDestinationRule(rule);
+  if (kept == nullptr) return g_destinationSpec;
   EditSpec spec = g_destinationSpec;
-  spec.textRule = &classes.rule;
+  spec.textRule = const_cast<TextRule*>(kept);
   spec.maxChars = rule.maxChars;
   return spec;
 }

@@ -1,7 +1,9 @@
 // The annotation details dialog: item table, the editing lock and the item handlers.
 #include "ui/pages/annotation_dialog.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "settings/option_lists.h"
@@ -22,6 +24,8 @@
 #include "ui/pages/class_handler.h"
 #include "ui/pages/page_items.h"
 #include "win/commctrl.h"
+#include "win/gdi_raster.h"
+#include "win/windows.h"
 #include "win/memory.h"
 #include "win/spooler.h"
 #include "win/user.h"
@@ -30,6 +34,7 @@ namespace {
 
 constexpr WORD kEvalAll = BIND_EVAL_ALL_OPTIONS | BIND_EVAL_CURRENT;
 constexpr int kRowChars = 256;
+constexpr LONG kNameGapUnits = 4;  // dialog units between the longest name and its state
 
 constexpr SettingBinding kItemBindings[] = {{1296, kEvalAll}, {1297, kEvalAll}, {1298, kEvalAll},
                                             {1299, kEvalAll}, {1300, kEvalAll}, {1301, kEvalAll}};
@@ -198,13 +203,41 @@ int dlg_InitDetailsFont(ItemContext* context, HWND, HMODULE, SheetState*)
 
 // ---- Item list ------------------------------------------------------------------------------------------------
 
+INT dlg_DetailsNameColumnUnits(HWND page, HWND control, const PageItemRecord* item)
+{
+  if (item == nullptr) return ANNOTATION_TAB_NAME;
+  RECT quarter{4, 0, 0, 0};
+  HDC dc = GetDC(control);
+  if (dc == nullptr || !MapDialogRect(page, &quarter) || quarter.left <= 0) {
+    if (dc != nullptr) ReleaseDC(control, dc);
+    return ANNOTATION_TAB_NAME;
+  }
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  LONG widest = 0;
+  for (LONG b = 0; b < item->bindingCount; ++b) {
+    const WCHAR* name = sheet_GetBindingLabel(page, item, b);
+    SIZE size{};
+    if (name != nullptr && GetTextExtentPoint32W(dc, name, static_cast<int>(std::char_traits<char16_t>::length(name)),
+                                                 &size)) {
+      widest = std::max(widest, size.cx);
+    }
+  }
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  // Rounded up to whole units, with a gap of a character's width before the state.
+  const LONG units = (widest * 4 + quarter.left - 1) / quarter.left + kNameGapUnits;
+  return static_cast<INT>(std::max<LONG>(ANNOTATION_TAB_NAME, units));
+}
+
 int dlg_FillDetailsItemList(ItemContext* context, const PageItemRecord* item, const ListSpec*, int)
 {
   if (context == nullptr || item == nullptr) return 0;
   HWND page = context->pageWindow;
   HWND control = GetDlgItem(page, item->controlId);
   if (control == nullptr || !ctl_StartListEntryMap(page, item->controlId, item->bindingCount + 1)) return 0;
-  const INT stops[2] = {ANNOTATION_TAB_NAME, ANNOTATION_TAB_STATE};
+  const INT name = dlg_DetailsNameColumnUnits(page, control, item);
+  const INT stops[2] = {name, name + ANNOTATION_TAB_STATE - ANNOTATION_TAB_NAME};
   SendMessageW(control, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
   const PageItemRecord* radio = sheet_FindItemByControlId(page, ANNOTATION_PAGE, ANNOTATION_FIRST_POSITION);
   const OptionList* positions = radio != nullptr ? sheet_GetActiveOptionList(page, radio) : nullptr;

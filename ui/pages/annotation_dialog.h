@@ -61,6 +61,10 @@ int dlg_InitDetailsFont(ItemContext* context, HWND page, HMODULE resource, Sheet
 // The rows of list 1578: "name<TAB>state<TAB>position" of each item that is not hidden or disabled (the
 // position only while the item is on), or the single row of string 391. 1 filled, 0 failure (rows so far stay).
 int dlg_FillDetailsItemList(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, int mode);
+// The first tab stop of the item list in dialog units: 70, or past the widest item name in the list's font when a
+// name of the model is longer, so that no state is pushed into the position column. The state column keeps its
+// width (the second stop follows 30 units after the first).
+INT dlg_DetailsNameColumnUnits(HWND page, HWND control, const PageItemRecord* item);
 
 LONG_PTR dlg_DetailsPageItem(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              const PageItemRecord* item, const void* classData);

@@ -32,18 +32,15 @@ constexpr SettingBinding kLength[] = {{PAPER_SETTING_CUSTOM_LENGTH, kEvalAll}};
 
 constexpr WORD kSizeFlags = EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_FIXED_POINT | EDIT_FLAG_PAGE_UNIT;
 
-// The table's records, as the spin class finds them on its buddy. The edits' handlers run the edit class with a
-// copy set by the sheet's unit at every message, so a sheet in inches and one in millimetres (on two threads) never
-// share the decimal digits the edit class writes.
+// The table's records, as the spin class finds them on its buddy. The edits' handlers run the edit class with the
+// sheet's copy set by the sheet's unit at every message, so a sheet in inches and one in millimetres never share
+// the decimal digits the edit class writes.
 NumberFormat gWidthFormat = {1, 0};
 NumberFormat gLengthFormat = {1, 0};
 EditSpec gWidthSpec = {kSizeFlags, 5, nullptr, &gWidthFormat, 0xFF, dlg_CheckCustomSizeValue};
 EditSpec gLengthSpec = {kSizeFlags, 5, nullptr, &gLengthFormat, 0xFF, dlg_CheckCustomSizeValue};
 EditSpec* const gWidthCell = &gWidthSpec;
 EditSpec* const gLengthCell = &gLengthSpec;
-// The number formats of the copies the edits' handlers hand to the edit class, one per edit and thread, set again
-// at every message (plain data: no destructor is registered for them).
-thread_local NumberFormat tCopyFormats[2] = {};
 constexpr SpinSpec kSpin = {0};
 constexpr ValueLabelSpec kStateOnly = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 constexpr LONG kUnitButtons[] = {3804, 3805};
@@ -121,8 +118,9 @@ LONG_PTR dlg_CustomSizeEditProc(ItemContext* context, UINT message, WPARAM wPara
                                 const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
-  NumberFormat* format = &tCopyFormats[item->controlId == CUSTOM_CONTROL_LENGTH ? 1 : 0];
-  const EditSpec spec = dlg_CustomSizeEditSpec(context, item->controlId, format);
+  // The sheet's copy of the item takes its own copy of this format (chosen_edit_item.h).
+  NumberFormat format{};
+  const EditSpec spec = dlg_CustomSizeEditSpec(context, item->controlId, &format);
   return ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
 }
 

@@ -162,17 +162,21 @@ void ShowSlotSize(HWND dialog, const UserSizeList* list, bool width)
              ShownValue(state, list, width ? slot.width : slot.height, width), list->unit);
 }
 
-void ShowSlotName(HWND dialog, const UserSizeList* list)
+// The field's EN_CHANGE for the name shown is not the user's typing: it must not limit the name and store it back,
+// which would cut or empty a name that the ANSI code page cannot hold.
+void ShowSlotName(HWND dialog, UserSizeList* list)
 {
   const UserSizeEntry& slot = list->slots[list->selected];
+  list->showingName = 1;
   SetDlgItemTextW(dialog, USER_SIZES_NAME, slot.userName);
+  list->showingName = 0;
   if (slot.userName[0] == 0) return;
   const SheetState* state = StateOf(dialog);
   const BOOL enable = state != nullptr && state->mayEdit != 0 ? TRUE : FALSE;
   for (LONG control : {USER_SIZES_NAME_LABEL, USER_SIZES_NAME}) EnableWindow(GetDlgItem(dialog, control), enable);
 }
 
-void ShowSlot(HWND dialog, const UserSizeList* list)
+void ShowSlot(HWND dialog, UserSizeList* list)
 {
   ShowSlotSize(dialog, list, true);
   ShowSlotSize(dialog, list, false);
@@ -884,7 +888,7 @@ LONG_PTR dlg_UserSizeNameProc(ItemContext* context, UINT message, WPARAM wParam,
   if (message == WM_INITDIALOG) {
     SendDlgItemMessageW(dialog, USER_SIZES_NAME, EM_LIMITTEXT, USER_SIZE_NAME_BYTES, 0);
     ShowSlotName(dialog, list);
-  } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+  } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && list->showingName == 0) {
     WCHAR* text = nullptr;
     UserSizeEntry& slot = list->slots[list->selected];
     const int kept = uiu_LimitTextBytes(dialog, USER_SIZES_NAME, USER_SIZE_NAME_BYTES, slot.userName, &text,

@@ -78,6 +78,7 @@ struct UserSizeList {
   WORD unit;             // 0 millimetres, 1 inches
   DWORD mayChangeSizes;  // 0: only the names can be changed
   LONG selected;         // the slot shown, and checked by the portrait rule when another is chosen
+  DWORD showingName;     // the name field is being given the slot's name: its EN_CHANGE is no typing
 };
 
 // The dialog as a push-button sub-dialog (no check before it opens), for buttons 1065 of the device pages.

@@ -489,7 +489,8 @@ bool NumberTaken(const FavoriteFileScope* scope, const WORD* stored, LONG number
 }
 
 // The settings sections between [Sel Comment] and [Paper Margin] or [BinarySize], set into the record.
-int ReadSettings(const FavoriteFileScope* scope, LPCWSTR file, WORD ddmVersion, void* settings)
+int ReadSettings(const FavoriteFileScope* scope, LPCWSTR file, WORD ddmVersion, void* settings,
+                 FavImportRefusal* refusal)
 {
   std::vector<WCHAR> names(FAV_FILE_SECTION_NAMES_CHARS, 0);
   const DWORD got = GetPrivateProfileSectionNamesW(names.data(), FAV_FILE_SECTION_NAMES_CHARS, file);
@@ -505,9 +506,9 @@ int ReadSettings(const FavoriteFileScope* scope, LPCWSTR file, WORD ddmVersion, 
     if (lstrcmpiW(name, kMargins) == 0 || lstrcmpiW(name, kBinarySize) == 0) break;
     WORD key = 0, id = 0;
     // A setting outside the allow-list refuses the file: paths, folders and fax entries never come from one.
-    if (!ParseWord(name, &key) || !fav_FileKeyToSettingId(key, &id, ddmVersion) || !fav_IsFileSetting(id)) {
-      return FAV_IMPORT_BAD_SETTING;
-    }
+    const bool known = ParseWord(name, &key) && fav_FileKeyToSettingId(key, &id, ddmVersion);
+    *refusal = FavImportRefusal{key, known ? id : static_cast<WORD>(0)};
+    if (!known || !fav_IsFileSetting(id)) return FAV_IMPORT_FORBIDDEN_SETTING;
     WORD type = 0;
     LONG size = 0;
     BYTE slot[kDdmValueSlotBytes];
@@ -732,6 +733,7 @@ struct ParsedFile {
   DWORD blockSize = 0;
   LONG orientation = MARGIN_PORTRAIT;
   std::vector<MarginLine> margins;
+  FavImportRefusal refusal{};  // the section read last while the settings are read
   ~ParsedFile()
   {
     if (block != nullptr) GlobalFree(block);
@@ -777,7 +779,11 @@ int ParseFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings, WCHA
       return FAV_IMPORT_BASE;
     }
   }
-  if (const int code = ReadSettings(scope, path, static_cast<WORD>(ddm), settings); code != FAV_IMPORT_OK) return code;
+  if (const int code = ReadSettings(scope, path, static_cast<WORD>(ddm), settings, &parsed->refusal);
+      code != FAV_IMPORT_OK) {
+    return code;
+  }
+  parsed->refusal = FavImportRefusal{};
   const WORD driverVersion = static_cast<WORD>(driver), ddmVersion = static_cast<WORD>(ddm);
   if (ddm_SetSettingById(FAV_ID_FORMAT_VERSION, settings, nullptr, DDM_USHORT, 2, &driverVersion) != DDM_OK ||
       ddm_SetSettingById(kDdmVersionId, settings, nullptr, DDM_USHORT, 2, &ddmVersion) != DDM_OK) {
@@ -804,8 +810,9 @@ int fav_CheckFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* se
 
 int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
                            WCHAR name[FAV_FILE_NAME_CHARS], WCHAR comment[FAV_FILE_COMMENT_CHARS], DWORD* number,
-                           int* error)
+                           int* error, FavImportRefusal* refusal)
 {
+  if (refusal != nullptr) *refusal = FavImportRefusal{};
   auto fail = [&](int code) {
     if (error != nullptr) *error = code;
     return 0;
@@ -829,6 +836,7 @@ int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* s
   }
   ParsedFile parsed;
   if (const int code = ParseFile(scope, path, settings, name, comment, &parsed); code != FAV_IMPORT_OK) {
+    if (refusal != nullptr) *refusal = parsed.refusal;
     return fail(code);
   }
 

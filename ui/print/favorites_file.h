@@ -15,6 +15,9 @@ constexpr DWORD FAV_FILE_MARGIN_SECTION_CHARS = 2048;
 constexpr DWORD FAV_FILE_MAX_BYTES = 16u << 20;        // larger files are refused before they are read
 constexpr int FAV_FILE_RANGE_ROWS = 13;
 constexpr UINT IDS_FAV_IMPORT_FAILED = 4716;           // "%1" names the file
+constexpr UINT IDS_FAV_IMPORT_REFUSED_SETTING = 4722;  // the file, the setting and the reason
+constexpr UINT IDS_FAV_IMPORT_NOT_CARRIED = 4724;      // the reason: a setting no favourites file may carry
+constexpr UINT IDS_FAV_IMPORT_NOT_OFFERED = 4725;      // the reason: a value the printer does not offer
 
 constexpr char FAV_FILE_BINARY_MARKER[] = "[Binary]\r\n";
 constexpr DWORD FAV_FILE_BINARY_MARKER_BYTES = 10;
@@ -26,11 +29,19 @@ enum FavImportError : int {
   FAV_IMPORT_UNREADABLE = 2,    // the file cannot be read or is too large
   FAV_IMPORT_OTHER_MODEL = 3,   // "Model Name" is not the printer's model
   FAV_IMPORT_BAD_HEADER = 4,    // a version, the name or the comment is missing or malformed
-  FAV_IMPORT_BAD_SETTING = 5,   // a section names no allowed setting, or its value is malformed
+  FAV_IMPORT_BAD_SETTING = 5,   // a setting's value is malformed or not one the printer offers
   FAV_IMPORT_BAD_MARGINS = 6,
   FAV_IMPORT_BAD_BINARY = 7,    // the SPInfo block is not where its size says
   FAV_IMPORT_BASE = 8,          // favourite 1 cannot be read
   FAV_IMPORT_STORE = 9,         // the new favourite could not be stored (nothing of it is kept)
+  FAV_IMPORT_FORBIDDEN_SETTING = 10,  // a section names a setting that a favourites file may not carry
+};
+
+// The section that refused a file for FAV_IMPORT_FORBIDDEN_SETTING or FAV_IMPORT_BAD_SETTING: its key (0 when
+// the name is no number) and the setting it maps to (0 when none).
+struct FavImportRefusal {
+  WORD key;
+  WORD settingId;
 };
 
 // The printer, its sheet's current settings and the favourites list the export and the import work against.
@@ -72,7 +83,7 @@ int fav_ExportFavoriteFile(const FavoriteFileScope* scope, DWORD number, void* f
 // settings, name, comment and number; 0 with *error.
 int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
                            WCHAR name[FAV_FILE_NAME_CHARS], WCHAR comment[FAV_FILE_COMMENT_CHARS], DWORD* number,
-                           int* error);
+                           int* error, FavImportRefusal* refusal = nullptr);
 
 // The checks of an import without storing anything: `settings` holds the base (favourite 1) on entry and the
 // file's settings over it on return. FAV_IMPORT_OK or the error.

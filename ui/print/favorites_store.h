@@ -65,6 +65,8 @@ struct FavoriteEntry {
 };
 static_assert(offsetof(FavoriteEntry, name) == 0);
 
+constexpr int FAV_EXPORT_PATH_CHARS = 261;  // a path of at most 260 characters
+
 struct FavoritesContext {
   void* treeSettings;                         // SettingsRecord shown in the settings tree, while it is open
   KeyedList* favorites;                       // FavoriteEntry per favourite, list position 0 first
@@ -80,6 +82,8 @@ struct FavoritesContext {
   DWORD pendingMarginNumber;                  // 0: none due
   DWORD pendingMarginsPrinterWide;            // 1: into the printer-wide list (a preset in a shell dialog)
   DWORD* deletedPositions;                    // positions deleted in the manage dialog, `capacity` entries
+  // The path the export's file chooser accepted, kept only between the chooser and the export.
+  WCHAR chosenExportPath[FAV_EXPORT_PATH_CHARS];
 };
 
 // ---- Registry store ----------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "joboutput/keyed_list.h"
@@ -641,12 +642,14 @@ LONG DeletedBefore(const FavoritesContext* favorites, LONG position)
   return before;
 }
 
-// The path the export's chooser accepted; kept here only between the chooser and the export.
-thread_local WCHAR gChosenExportPath[FILE_PATH_CHARS];
+static_assert(FAV_EXPORT_PATH_CHARS == FILE_PATH_CHARS);
 
-int CaptureExportPath(ItemContext*, LPCWSTR path, WORD, WORD)
+// The path the export's chooser accepted, into the sheet's favourites context.
+int CaptureExportPath(ItemContext* context, LPCWSTR path, WORD, WORD)
 {
-  CopyText(gChosenExportPath, FILE_PATH_CHARS, path);
+  FavoritesContext* favorites = Favourites(context);
+  if (favorites == nullptr) return 0;
+  CopyText(favorites->chosenExportPath, FILE_PATH_CHARS, path);
   return 1;
 }
 
@@ -918,6 +921,52 @@ void CheckImportedSettings(ItemContext* context, SheetState* state, DWORD number
 
 }  // namespace
 
+namespace {
+
+// The name a person knows a setting by: the model's name of its feature, else its section in the file.
+std::u16string SettingName(DriverContext* driver, const FavImportRefusal& refusal)
+{
+  WORD shape = 0, count = 0, error = 0;
+  const WCHAR* name = nullptr;
+  ModelRecord* record = nullptr;
+  std::u16string text;
+  if (refusal.settingId != 0 && mdb_GetFeatureInfo(driver, refusal.settingId, &shape, &count, &name, &record, &error)) {
+    if (name != nullptr) text = name;
+    mdb_ReleaseRecord(record);
+  }
+  if (text.empty()) {
+    for (const char c : "[" + std::to_string(refusal.key) + "]") text += static_cast<char16_t>(c);
+  }
+  return text;
+}
+
+// A refused file: a setting the file may not carry or a value the printer does not offer is named with its
+// reason; any other refusal, or resources without these texts, gets the file-name message.
+void WarnRefusedFile(HWND dialog, DriverContext* driver, LPCWSTR path, int error, const FavImportRefusal& refusal)
+{
+  const bool namesSetting = (error == FAV_IMPORT_FORBIDDEN_SETTING && refusal.key != 0) ||
+                            (error == FAV_IMPORT_BAD_SETTING && refusal.settingId != 0);
+  const std::u16string reason =
+      namesSetting ? LoadText(error == FAV_IMPORT_FORBIDDEN_SETTING ? IDS_FAV_IMPORT_NOT_CARRIED
+                                                                    : IDS_FAV_IMPORT_NOT_OFFERED)
+                   : std::u16string();
+  WCHAR* text = nullptr;
+  if (!reason.empty()) {
+    const std::u16string setting = SettingName(driver, refusal);
+    if (uiu_FormatResourceString(nullptr, &text, kMessageChars, IDS_FAV_IMPORT_REFUSED_SETTING,
+                                 {path, setting.c_str(), reason.c_str()}) != 0 &&
+        text != nullptr) {
+      (void)uiu_ShowMessage(dialog, kCaption, nullptr, MB_ICONWARNING, UIU_NO_STRING, text);
+      GlobalFree(text);
+      return;
+    }
+    if (text != nullptr) GlobalFree(text);
+  }
+  Warn(dialog, IDS_FAV_IMPORT_FAILED, {path});
+}
+
+}  // namespace
+
 int fav_ImportFileCallback(ItemContext* context, LPCWSTR path, WORD, WORD)
 {
   FavoritesContext* favorites = Favourites(context);
@@ -936,15 +985,16 @@ int fav_ImportFileCallback(ItemContext* context, LPCWSTR path, WORD, WORD)
   WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
   DWORD number = 0;
   int error = 0;
+  FavImportRefusal refusal{};
   WORD options = 0;
   const bool imported = settings != nullptr && managed != nullptr &&
-                        fav_ImportFavoriteFile(&scope, path, settings, name, comment, &number, &error) &&
+                        fav_ImportFavoriteFile(&scope, path, settings, name, comment, &number, &error, &refusal) &&
                         fav_GetCapacity(context->driver, &options) != 0;
   if (imported) CheckImportedSettings(context, state, number, name, settings);
   if (settings != nullptr) GlobalFree(settings);
   if (imported && AddLine(dialog, managed, name, comment, FAV_FLAG_USER, number, options)) return 1;
   FreeManaged(managed);
-  Warn(dialog, IDS_FAV_IMPORT_FAILED, {path});
+  WarnRefusedFile(dialog, context->driver, path, error, refusal);
   return 0;
 }
 
@@ -1015,12 +1065,12 @@ LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
     return 0;
   }
   (void)fav_EnsureExportFolder(context);
-  gChosenExportPath[0] = 0;
+  favorites->chosenExportPath[0] = 0;
   const LONG_PTR result = ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
   // The chosen path stays in this handler; setting 375 is emptied again whatever the chooser did.
   WCHAR path[FILE_PATH_CHARS] = {};
-  CopyText(path, FILE_PATH_CHARS, gChosenExportPath);
-  gChosenExportPath[0] = 0;
+  CopyText(path, FILE_PATH_CHARS, favorites->chosenExportPath);
+  favorites->chosenExportPath[0] = 0;
   const bool chosen = sheet_GetActionResult(context) == 1 && path[0] != 0;
   if (!ui_WriteTextSetting(context->settings, FAV_SETTING_EXPORT_NAME, u"", kExportNameChars)) return 0;
   if (chosen) {
