@@ -135,7 +135,7 @@ int RunModalBox(HWND owner, const ShownBox& box, UINT buttons) {
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStaticTextId)), nullptr, nullptr);
   // The row of buttons stands at the box's right, in the order of its type: the affirmative one first.
   int count = 0;
-  for (const BoxButton& b : kButtons[buttons]) count += b.text != nullptr ? 1 : 0;
+  for (const BoxButton& b : kButtons[buttons]) count += b.text.english != nullptr ? 1 : 0;
   int x = kBoxWidth - kMargin - count * kButtonWidth - (count - 1) * kMargin;
   for (const BoxButton& b : kButtons[buttons]) {
     if (b.text.english == nullptr) continue;
