@@ -533,20 +533,36 @@ LONG_PTR sheet_DeviceWebPageProc(ItemContext* context, UINT message, WPARAM wPar
 LONG_PTR sheet_ColorLevelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData)
 {
-  if (context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam)) {
+  const bool refresh = context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam);
+  SHORT shown = -1;
+  if (refresh) {
     LONG balance = 0;
     LONG selector = 0;
     if (ReadLong(context, COLOR_SETTING_BALANCE_ON, &balance) && ReadLong(context, COLOR_SETTING_SELECTOR, &selector) &&
         selector >= 0 && selector < item->bindingCount) {
       HWND page = context->pageWindow;
       (void)sheet_SetActiveBindingIndex(page, item, selector);
-      SHORT shown = DISPLAY_SHOWN;
       if (sheet_GetSettingDisplayState(page, COLOR_SETTING_SELECTOR, &shown, nullptr) != 0) {
         (void)sheet_SetSettingDisplayState(page, item->bindings[selector].settingId, shown);
+      } else {
+        shown = -1;
       }
     }
   }
-  return RunClassHandler(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result = RunClassHandler(context, message, wParam, lParam, item, classData);
+  // The selector's state changes with the colour balance box, which is none of the row's settings, so the
+  // classes would not apply it at that refresh; a level the model gives no list of its own has no state to take
+  // it, and shows the selector's directly.
+  if (refresh && shown >= 0 && sheet_GetContextEditable(context) != 0 &&
+      ctl_ApplyItemState(context->pageWindow, item, nullptr) == 0) {
+    HWND control = GetDlgItem(context->pageWindow, item->controlId);
+    if (item->controlClass == CTL_CLASS_EDIT) {
+      (void)ctl_ShowEditByState(control, item->controlId, shown);
+    } else {
+      (void)ctl_ShowByState(control, shown);
+    }
+  }
+  return result;
 }
 
 LONG_PTR sheet_ColorGridProc(ItemContext* context, UINT message, WPARAM /*wParam*/, LPARAM lParam,
