@@ -161,7 +161,8 @@ TEST_F(FaxHost, ACancelledSheetPrintsNothingAndLeavesNoFile)
 }
 
 // The sample print of the cover-sheet dialog sends one page through the same document events: one spool job, to
-// the first recipient only, with its cover page; its list and property files are gone afterwards.
+// the first recipient only, with its cover page; its list and property files are gone afterwards. Before it, the
+// time fields and the cover sheet's settings are dimmed, labels and all, until their box is ticked.
 TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
 {
   const Outcome o = Sheets("sample", "document",
@@ -169,7 +170,10 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
                            "click 4003\n"
                            "type 4018 \"0302222\"\n"
                            "click 4003\n"
+                           "controls \"off\"\n"
+                           "click 4010          # timed send\n"
                            "click 4023          # cover sheet\n"
+                           "controls \"on\"\n"
                            "click 4024          # its settings\n"
                            "click 4101          # sample print\n"
                            "answer ok           # send the sample to the first recipient\n"
@@ -179,6 +183,13 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
   EXPECT_EQ(o.Exit(), 0) << o.out << o.err;
   EXPECT_NE(o.out.find("sheets: cancelled"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
+  // Hour, minute (edits, up-downs and labels), day, and the cover sheet's settings button.
+  for (const char* control : {"4011 EDIT", "4012 msctls_updown32", "4032 STATIC", "4015 EDIT", "4014 msctls_updown32",
+                              "4036 STATIC", "4013 COMBOBOX", "4037 STATIC", "4024 BUTTON"}) {
+    SCOPED_TRACE(control);
+    EXPECT_NE(o.out.find(std::string("control off ") + control + " disabled"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(std::string("control on ") + control + " enabled"), std::string::npos) << o.out;
+  }
   std::vector<std::string> jobs;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(root_ + "/spool/jobs", ec)) {

@@ -78,7 +78,9 @@ std::vector<std::string> Operators(const std::string& listing, const std::string
 }
 
 // The paper "Custom size" chosen on the first page opens the custom size's dialog; the size typed there (150 x 200
-// mm) goes with the document's settings, and every sheet of the job goes out at that size.
+// mm) goes with the document's settings, and every sheet of the job goes out at that size. On the way, the job
+// note's text and the colour balance's selector and levels are dimmed while their box is clear and usable once it
+// is ticked; both boxes are cleared again, so the job is the plain one.
 TEST_F(PageControlsHost, ACustomSizeGivenInItsDialogIsStoredAndPrinted)
 {
   const Outcome run = Sheets("custom", "document",
@@ -87,11 +89,28 @@ TEST_F(PageControlsHost, ACustomSizeGivenInItsDialogIsStoredAndPrinted)
                              "type 3791 \"150\"   # width, mm\n"
                              "type 3792 \"200\"   # length, mm\n"
                              "click 1092         # OK\n"
+                             "tab 4\n"
+                             "controls \"off\"\n"
+                             "click 3292         # job note\n"
+                             "controls \"on\"\n"
+                             "click 3292\n"
+                             "tab 2\n"
+                             "click 1091         # colour balance\n"
+                             "controls \"off\"\n"
+                             "click 1227\n"
+                             "controls \"on\"\n"
+                             "click 2            # the sub-sheet cancelled\n"
                              "ok\n");
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
+  for (const char* control : {"3294 EDIT", "1232 STATIC", "1226 COMBOBOX", "2600 EDIT", "2603 msctls_updown32",
+                              "2601 EDIT", "2604 msctls_updown32", "2602 EDIT", "2605 msctls_updown32"}) {
+    SCOPED_TRACE(control);
+    EXPECT_NE(run.out.find(std::string("control off ") + control + " disabled"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("control on ") + control + " enabled"), std::string::npos) << run.out;
+  }
   hostfx::DevmodeReader devmode(driver_, Devmode("custom"));
   ASSERT_TRUE(devmode.Loaded());
   EXPECT_EQ(devmode.Value(8), 256);

@@ -342,6 +342,7 @@ struct DialogCase {
   int tabs;  // 0 for a dialog
   int closer;
   const char* answer = nullptr;  // the answer to the question the opener asks first, if any
+  int box = 0;                    // a check box the opener waits for: ticked before, cleared after
 };
 
 constexpr SheetCase kSheets[] = {
@@ -378,7 +379,7 @@ const DialogCase kDialogs[] = {
     {"version", {"document", "print"}, 4, 3312, 0, kDialogOk},
     {"units", {"document", "print"}, 4, 3313, 0, kDialogOk},
     {"fax-details", {"document", "fax"}, 0, 4022, 0, kDialogOk},
-    {"cover-sheet", {"document", "fax"}, 0, 4024, 0, kDialogOk},
+    {"cover-sheet", {"document", "fax"}, 0, 4024, 0, kDialogOk, nullptr, 4023},
     {"fax-notice", {"document", "fax"}, 0, 4044, 0, kDialogOk},
     {"fax-page-setup", {"document", "fax"}, 1, 1354, 4, kSheetOk},
     {"fax-new-stamp", {"document", "fax"}, 3, 1358, 0, kDialogCancel},
@@ -542,13 +543,15 @@ TEST_F(SampleWalk, EveryPageOfEverySheetShowsItsSettingsAndOkChangesNothing)
 // The actions that open a sub-dialog or sub-sheet from its page, list what each of its pages shows and close it.
 std::string DialogScript(const DialogCase& dialog)
 {
-  std::string script = "tab " + std::to_string(dialog.tab) + "\nclick " + std::to_string(dialog.opener) + "\n";
+  std::string script = "tab " + std::to_string(dialog.tab) + "\n";
+  const std::string box = dialog.box != 0 ? "click " + std::to_string(dialog.box) + "\n" : "";
+  script += box + "click " + std::to_string(dialog.opener) + "\n";
   if (dialog.answer != nullptr) script += std::string("answer ") + dialog.answer + "\n";
   if (dialog.tabs == 0) script += std::string("controls \"") + dialog.name + "\"\n";
   for (int i = 0; i < dialog.tabs; ++i) {
     script += "tab " + std::to_string(i) + "\ncontrols \"" + dialog.name + "-" + std::to_string(i) + "\"\n";
   }
-  return script + "click " + std::to_string(dialog.closer) + "\n";
+  return script + "click " + std::to_string(dialog.closer) + "\n" + box;
 }
 
 // Every sub-dialog and sub-sheet, opened from its page and closed: the same checks on what it shows, and the

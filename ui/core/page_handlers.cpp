@@ -6,11 +6,13 @@
 #include <iterator>
 #include <string>
 
+#include "settings/constraint_engine.h"
 #include "settings/option_lists.h"
 #include "settings/process_services.h"
 #include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
 #include "settings/user_store.h"
+#include "ui/core/ctl_classes.h"
 #include "ui/core/ctl_shared.h"
 #include "ui/core/devcfg_client.h"
 #include "ui/core/item_binding.h"
@@ -88,6 +90,20 @@ void ShowControl(HWND page, LONG controlId, bool shown)
 bool ReadLong(const ItemContext* context, WORD id, LONG* value)
 {
   return ui_ReadSetting(context->settings, context->printerData, id, value);
+}
+
+// The display state of a setting from a constraint evaluation of its current value; false when it fails.
+bool EvaluatedState(const ItemContext* context, WORD settingId, SHORT* state)
+{
+  const SheetState* sheet = sheet_GetPageState(context->pageWindow);
+  if (sheet == nullptr || settingId == 0) return false;
+  ChangeSet* set = cst_CreateChangeSet();
+  const bool ok = set != nullptr &&
+                  cst_ResolveChange(CST_MODE_ALL, sheet->printer, sheet->driver, context->settings,
+                                    context->printerData, nullptr, settingId, 0, nullptr, set, nullptr, 0) == CST_OK;
+  if (ok) *state = static_cast<SHORT>(set->outcome);
+  (void)cst_FreeChangeSet(set);
+  return ok;
 }
 
 void FillRectColour(HDC dc, const RECT& rect, COLORREF colour)
@@ -233,6 +249,41 @@ int sheet_ShowIfCondition(ItemContext* context, HWND page, const PageItemRecord*
   ShowControl(page, item->controlId, holds != 0);
   ShowControl(page, condition->partnerId, holds != 0);
   return 1;
+}
+
+LONG_PTR sheet_SwitchedItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData, ItemHandler classHandler,
+                                WORD switchId)
+{
+  LONG on = 1;
+  const bool refresh = context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam) &&
+                       ReadLong(context, switchId, &on);
+  HWND page = context != nullptr ? context->pageWindow : nullptr;
+  if (refresh) {
+    // The stored state is the constraints' again once the switch is on: a page refresh evaluates only the
+    // settings its change touched, and the switch touches none of them.
+    const auto id = static_cast<WORD>(sheet_GetActiveSettingId(page, item));
+    SHORT state = DISPLAY_SHOWN;
+    if (on != 0) {
+      if (EvaluatedState(context, id, &state)) (void)sheet_SetSettingDisplayState(page, id, state);
+    } else if (!sheet_GetSettingDisplayState(page, id, &state, nullptr) || state != DISPLAY_HIDDEN) {
+      (void)sheet_SetSettingDisplayState(page, id, DISPLAY_DISABLED);
+    }
+  }
+  const LONG_PTR result =
+      classHandler != nullptr ? classHandler(context, message, wParam, lParam, item, classData) : 0;
+  HWND control = refresh ? GetDlgItem(page, item->controlId) : nullptr;
+  if (control == nullptr) return result;
+  if (on == 0) {
+    EnableWindow(control, FALSE);
+  } else if (sheet_GetContextEditable(context) != 0 && ctl_ApplyItemState(page, item, nullptr) == 0) {
+    // A setting without a state of its own (a free text) is simply enabled.
+    EnableWindow(control, TRUE);
+  }
+  if (item->labelControlId != PAGE_NONE) {
+    if (HWND label = GetDlgItem(page, item->labelControlId)) EnableWindow(label, IsWindowEnabled(control));
+  }
+  return result;
 }
 
 // ---- Range and unit labels ----------------------------------------------------------------------------------
@@ -482,20 +533,36 @@ LONG_PTR sheet_DeviceWebPageProc(ItemContext* context, UINT message, WPARAM wPar
 LONG_PTR sheet_ColorLevelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData)
 {
-  if (context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam)) {
+  const bool refresh = context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam);
+  SHORT shown = -1;
+  if (refresh) {
     LONG balance = 0;
     LONG selector = 0;
     if (ReadLong(context, COLOR_SETTING_BALANCE_ON, &balance) && ReadLong(context, COLOR_SETTING_SELECTOR, &selector) &&
         selector >= 0 && selector < item->bindingCount) {
       HWND page = context->pageWindow;
       (void)sheet_SetActiveBindingIndex(page, item, selector);
-      SHORT shown = DISPLAY_SHOWN;
       if (sheet_GetSettingDisplayState(page, COLOR_SETTING_SELECTOR, &shown, nullptr) != 0) {
         (void)sheet_SetSettingDisplayState(page, item->bindings[selector].settingId, shown);
+      } else {
+        shown = -1;
       }
     }
   }
-  return RunClassHandler(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result = RunClassHandler(context, message, wParam, lParam, item, classData);
+  // The selector's state changes with the colour balance box, which is none of the row's settings, so the
+  // classes would not apply it at that refresh; a level the model gives no list of its own has no state to take
+  // it, and shows the selector's directly.
+  if (refresh && shown >= 0 && sheet_GetContextEditable(context) != 0 &&
+      ctl_ApplyItemState(context->pageWindow, item, nullptr) == 0) {
+    HWND control = GetDlgItem(context->pageWindow, item->controlId);
+    if (item->controlClass == CTL_CLASS_EDIT) {
+      (void)ctl_ShowEditByState(control, item->controlId, shown);
+    } else {
+      (void)ctl_ShowByState(control, shown);
+    }
+  }
+  return result;
 }
 
 LONG_PTR sheet_ColorGridProc(ItemContext* context, UINT message, WPARAM /*wParam*/, LPARAM lParam,

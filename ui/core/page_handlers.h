@@ -58,6 +58,15 @@ int sheet_TestCondition(ItemContext* context, HWND page, const PageItemRecord* i
 // 1, 0 on failure.
 int sheet_ShowIfCondition(ItemContext* context, HWND page, const PageItemRecord* item,
                           const ShowCondition* condition);
+// Runs `classHandler` for an item whose control only means something while a check box is on (the on/off
+// setting `switchId`). On refresh, while the switch reads 0, the item's setting is shown disabled (state 1; a
+// hidden one stays hidden) before the class handler, so that the label pass dims the label too, and the control
+// is disabled after it; once the switch is on again the item's own state is applied anew, since the classes
+// apply it only when their own setting changed. The item's label takes the control's enabled state. The answer
+// is the class handler's.
+LONG_PTR sheet_SwitchedItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData, ItemHandler classHandler,
+                                WORD switchId);
 // String 730 filled with the formatted bounds and the unit name; in inches (unit 1) the bounds are converted
 // (user paper sizes on models that ask for it rounded to tens). `text` is new (GlobalFree). 1/0.
 int sheet_BuildRangeText(HWND page, void* unused, WORD settingId, LONG minimum, LONG maximum, int unit,

@@ -20,6 +20,7 @@
 #include "ui/core/ctl_shared.h"
 #include "ui/core/edit_item.h"
 #include "ui/core/page_engine.h"
+#include "ui/core/page_handlers.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/pic_core.h"
 #include "ui/core/prefs_window.h"
@@ -862,7 +863,9 @@ LONG_PTR fax_CoverButtonProc(ItemContext* context, UINT message, WPARAM wParam, 
   if (message == WM_COMMAND) {
     if (SheetState* state = StateOf(context)) state->faxSubDialogVisited = 1;
   }
-  return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  // The cover sheet's settings mean nothing while no cover sheet is sent (376, the cover sheet box).
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, ctl_PushButtonProc,
+                                FAX_SET_SEND_PER_RECIPIENT);
 }
 
 LONG_PTR fax_TimeSpinProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -882,7 +885,8 @@ LONG_PTR fax_TimeSpinProc(ItemContext* context, UINT message, WPARAM wParam, LPA
       if (wrapped != position) (void)SendMessageW(spin, UDM_SETPOS32, 0, wrapped);
     }
   }
-  const LONG_PTR result = ctl_SpinProc(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result =
+      sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, ctl_SpinProc, FAX_SET_DELAYED_SEND);
   if (message == WM_VSCROLL) fax_ShowTwoDigitValues(context);
   return result;
 }
@@ -891,7 +895,8 @@ LONG_PTR fax_TimeEditProc(ItemContext* context, UINT message, WPARAM wParam, LPA
                           const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return 0;
-  const LONG_PTR result = ctl_EditBoxProc(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result = sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, ctl_EditBoxProc,
+                                                 FAX_SET_DELAYED_SEND);
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   if (killFocus || message == PAGE_MSG_REFRESH || ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
     // Only an edit showing its setting's value gets the leading zero, never one holding a typed text.
@@ -904,6 +909,13 @@ LONG_PTR fax_TimeEditProc(ItemContext* context, UINT message, WPARAM wParam, LPA
     }
   }
   return result;
+}
+
+LONG_PTR fax_DelayChoiceComboProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                  const PageItemRecord* item, const void* classData)
+{
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, ctl_ComboBoxProc,
+                                FAX_SET_DELAYED_SEND);
 }
 
 LONG_PTR fax_DefaultsButtonProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -991,7 +1003,7 @@ const PageItemRecord kFaxPageItems[] = {
     {FAX_IDC_HOUR_EDIT, 1, kBindHour, CTL_CLASS_EDIT, fax_TimeEditProc, &g_hourCell, 4032, 9249, nullptr},
     {FAX_IDC_MINUTE_SPIN, 1, kBindMinute, CTL_CLASS_SPIN, fax_TimeSpinProc, &kSpin, PAGE_NONE, PAGE_NONE, nullptr},
     {FAX_IDC_MINUTE_EDIT, 1, kBindMinute, CTL_CLASS_EDIT, fax_TimeEditProc, &g_minuteCell, 4036, 9250, nullptr},
-    {FAX_IDC_DELAY_COMBO, 1, kBindDelayChoice, CTL_CLASS_COMBO, nullptr, &kComboLayout, 4037, 9169, nullptr},
+    {FAX_IDC_DELAY_COMBO, 1, kBindDelayChoice, CTL_CLASS_COMBO, fax_DelayChoiceComboProc, &kComboLayout, 4037, 9169, nullptr},
     {FAX_IDC_COVER_SHEET_CHECK, 1, kBindCover, CTL_CLASS_CHECK_BOX, nullptr, nullptr, PAGE_NONE, 9170, nullptr},
     {FAX_IDC_COVER_SHEET_BUTTON, 1, kBindCoverButton, CTL_CLASS_PUSH_BUTTON, fax_CoverButtonProc, &kCoverButton,
      PAGE_NONE, 9171, &kLabelFollows},

@@ -96,4 +96,6 @@ LONG_PTR fax_DetailsButtonProc(ItemContext*, UINT, WPARAM, LPARAM, const PageIte
 LONG_PTR fax_CoverButtonProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR fax_TimeSpinProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR fax_TimeEditProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
+// The day of the timed send (combo 4013), shown disabled with the hour and minute while timed sending is off.
+LONG_PTR fax_DelayChoiceComboProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR fax_DefaultsButtonProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);

@@ -244,7 +244,7 @@ EditSpec* const kLevelEditCell = &kLevelEdit;
 
 const PageItemRecord kBalanceItems[] = {
     Item(COLOR_CONTROL_BALANCE_CHECK, kBalanceOn, 1, kCheck, nullptr, nullptr),
-    Item(kSelectorCombo, kSelector, 1, kCombo, nullptr, &kStateIcons, kSelectorLabel, PAGE_NONE),
+    Item(kSelectorCombo, kSelector, 1, kCombo, dlg_ColorSelectorProc, &kStateIcons, kSelectorLabel, PAGE_NONE),
     Item(2600, kLevelRow0, Count(kLevelRow0), kEdit, sheet_ColorLevelProc, &kLevelEditCell),
     Item(2601, kLevelRow1, Count(kLevelRow1), kEdit, sheet_ColorLevelProc, &kLevelEditCell),
     Item(2602, kLevelRow2, Count(kLevelRow2), kEdit, sheet_ColorLevelProc, &kLevelEditCell),
@@ -417,6 +417,13 @@ LONG_PTR dlg_ColorDefaultsButtonProc(ItemContext* context, UINT message, WPARAM 
     ShowWindow(button, SW_SHOW);
   }
   return RunClassHandler(context, message, wParam, lParam, item, classData);
+}
+
+LONG_PTR dlg_ColorSelectorProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               const PageItemRecord* item, const void* classData)
+{
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData,
+                                sheet_GetClassDefaultHandler(context), COLOR_SETTING_BALANCE_ON);
 }
 
 LONG_PTR dlg_AdjustmentBindingProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

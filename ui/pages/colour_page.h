@@ -48,6 +48,10 @@ LONG_PTR dlg_ColorDefaultsButtonProc(ItemContext* context, UINT message, WPARAM 
 // on, its single value (the last binding) while it is off. 1 when 1314 or 272 cannot be read.
 LONG_PTR dlg_AdjustmentBindingProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    const PageItemRecord* item, const void* classData);
+// Combo 1226 of the colour-balance page, the colour selector (391): dimmed with its label while colour balance
+// (1315) is off; the level rows take the selector's state, so they are dimmed with it.
+LONG_PTR dlg_ColorSelectorProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               const PageItemRecord* item, const void* classData);
 // Window procedure of the adjustment pictures: paints the PictureSpec's bitmap stretched over the whole client
 // area, every other message to the picture class. The item comes from the control's picture property.
 LRESULT dlg_StretchPictureWndProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);

@@ -570,10 +570,15 @@ LONG_PTR dlg_RequiredTextEditProc(ItemContext* context, UINT message, WPARAM wPa
     }
   }
   DimAtLowIntegrity(context, message, lParam, item);
-  const LONG_PTR result = RunClassHandler(context, message, wParam, lParam, item, classData);
+  // The note's text means nothing while the job note is off: the field is dimmed with its box.
+  const LONG_PTR result = sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData,
+                                                 sheet_GetClassDefaultHandler(context), FEATURE_SETTING_NOTE_ON);
   if (ctl_IsPageRefresh(message, lParam)) {
     if (context->editable == 0) (void)ctl_ApplyItemState(page, item, nullptr);
-    if (LowIntegrity(context)) ShowByState(page, item->controlId, DISPLAY_DISABLED);
+    if (LowIntegrity(context)) {
+      ShowByState(page, item->controlId, DISPLAY_DISABLED);
+      ShowByState(page, item->labelControlId, DISPLAY_DISABLED);
+    }
   }
   return result;
 }
