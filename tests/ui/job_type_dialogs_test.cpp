@@ -221,7 +221,7 @@ TEST_F(JobDialog, CancelWithoutUserIdResetsTheJobType)
   Notify(PSN_RESET);
   EXPECT_EQ(Stored(JOB_SETTING_TYPE), 0);
   ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
-  EXPECT_NE(BoxText(0).find(u"Job type : Sample print"), std::u16string::npos);
+  EXPECT_NE(BoxText(0).find(u"出力方法 : 確認プリント"), std::u16string::npos);
 
   // OK with the field empty keeps the dialog open; a model that accepts empty fields lets it go.
   plat_ResetMessageBoxes();
