@@ -417,7 +417,7 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
 {
   Open();
   const DialogLook first = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_TITLE, VERSION_TEXT, VERSION_COMMENT});
-  EXPECT_EQ(TextIn(first, VERSION_TITLE), u"Mirel C4520 MFP, 45 pages per minute");
+  EXPECT_EQ(TextIn(first, VERSION_TITLE), u"Mirel C4520 カラー複合機、毎分45ページ");
   const std::u16string text = TextIn(first, VERSION_TEXT);
   EXPECT_EQ(text.rfind(u"Mirel バージョン 2.7.16.1 (モデルデータ ", 0), 0u) << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(u"、言語 1041、"), std::u16string::npos);
@@ -431,7 +431,7 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
   EXPECT_EQ(GetObjectW(first.titleFont, sizeof font, &font), 0);
   const DialogLook second = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_TITLE});
   ASSERT_NE(second.titleFont, nullptr);
-  EXPECT_EQ(TextIn(second, VERSION_TITLE), u"Mirel C4520 MFP, 45 pages per minute");
+  EXPECT_EQ(TextIn(second, VERSION_TITLE), u"Mirel C4520 カラー複合機、毎分45ページ");
   // Without a configuration comment the resource text stands alone.
   driver_.WriteConfig("", "COMMENT=Mirel C4520 MFP, sample configuration", "");
   const DialogLook third = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_COMMENT});
