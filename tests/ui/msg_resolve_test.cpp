@@ -571,25 +571,25 @@ constexpr const char* kMessageRecords = R"(
   {"type": 14, "id": 2, "name": "A5", "value": {"t": 2, "v": 11}},
   {"type": 4, "id": 8, "name": "Paper", "listShape": 2, "default": 1, "options": [1, 2, 12]},
   {"type": 14, "id": 3, "name": "No staple", "value": {"t": 8, "v": 0}},
-  {"type": 14, "id": 4, "name": "ステープル", "value": {"t": 8, "v": 1}, "constraints7": [1]},
-  {"type": 4, "id": 320, "name": "ステープル", "listShape": 2, "default": 1, "options": [3, 4]},
+  {"type": 14, "id": 4, "name": "Staple", "value": {"t": 8, "v": 1}, "constraints7": [1]},
+  {"type": 4, "id": 320, "name": "Staple", "listShape": 2, "default": 1, "options": [3, 4]},
   {"type": 14, "id": 5, "name": "Left edge", "value": {"t": 8, "v": 1}},
   {"type": 14, "id": 6, "name": "Top edge", "value": {"t": 8, "v": 2}},
   {"type": 4, "id": 267, "name": "Edge", "listShape": 2, "default": 1, "options": [5, 6]},
-  {"type": 14, "id": 7, "name": "オフ", "value": {"t": 2, "v": 1}},
-  {"type": 14, "id": 8, "name": "長辺とじ", "value": {"t": 2, "v": 2}},
+  {"type": 14, "id": 7, "name": "Off", "value": {"t": 2, "v": 1}},
+  {"type": 14, "id": 8, "name": "Long edge", "value": {"t": 2, "v": 2}},
   {"type": 4, "id": 16, "name": "Duplex", "listShape": 2, "default": 1, "options": [7, 8]},
   {"type": 14, "id": 9, "name": "Hidden", "value": {"t": 8, "v": 1}},
   {"type": 4, "id": 344, "name": "!Position", "listShape": 2, "default": 1, "options": [9]},
   {"type": 7, "id": 1, "trigger": {"flags": 5, "mode": 0, "id": 320, "value": null},
    "conditions": [{"flags": 0, "mode": 1, "id": 8, "value": {"t": 2, "v": 11}, "op": 3}],
    "further": [{"flags": 0, "mode": 1, "id": 267, "value": {"t": 8, "v": 2}}]},
-  {"type": 14, "id": 12, "name": "ユーザー定義サイズ", "value": {"t": 2, "v": 256}},
+  {"type": 14, "id": 12, "name": "Custom size", "value": {"t": 2, "v": 256}},
   {"type": 17, "id": 1, "w1": 500, "l1": 500, "w2": 1000, "l2": 1500},
-  {"type": 14, "id": 10, "name": "トレイ1", "value": {"t": 3, "v": 259}},
-  {"type": 14, "id": 11, "name": "トレイ2", "linkedType": 17, "linkedId": 1, "value": {"t": 3, "v": 260},
+  {"type": 14, "id": 10, "name": "Tray 1", "value": {"t": 3, "v": 259}},
+  {"type": 14, "id": 11, "name": "Tray 2", "linkedType": 17, "linkedId": 1, "value": {"t": 3, "v": 260},
    "constraints7": [3]},
-  {"type": 4, "id": 265, "name": "給紙方法", "listShape": 2, "default": 1, "options": [10, 11]},
+  {"type": 4, "id": 265, "name": "Paper source", "listShape": 2, "default": 1, "options": [10, 11]},
   {"type": 7, "id": 3, "trigger": {"flags": 2, "mode": 0, "id": 265, "value": null},
    "conditions": [{"flags": 0, "mode": 13, "id": 265, "value": {"t": 3, "v": 260}, "op": 3}]},
   {"type": 7, "id": 2, "trigger": {"flags": 9, "mode": 0, "id": 341, "value": null},
@@ -661,7 +661,7 @@ TEST_F(OwnModel, AutomaticChangesAndHiddenNames)
   const std::vector<Box> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_ICONWARNING | MB_OK));
-  EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_AUTO_CHANGES, {u"Duplex : 長辺とじ\n"}));
+  EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_AUTO_CHANGES, {u"Duplex : Long edge\n"}));
   cst_ResetChangeSet(&set);
 }
 
@@ -679,12 +679,12 @@ TEST_F(OwnModel, ConflictLinesAndPrefix)
   EXPECT_EQ(msg_WarnConflict(page_, &rc_, &request, &args, &set), 0);
   const std::vector<Box> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_CONFLICT_VALUE, {u"ステープル", u"ステープル", u"Paper : A5\n(prefix)"}));
+  EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_CONFLICT_VALUE, {u"Staple", u"Staple", u"Paper : A5\n(prefix)"}));
   // A paper that does not meet the condition lists nothing.
   Set(kPaper, kA4);
   plat_ResetMessageBoxes();
   EXPECT_EQ(msg_WarnConflict(page_, &rc_, &request, nullptr, &set), 0);
-  EXPECT_EQ(Boxes().at(0).text, Fill(MSG_IDS_CONFLICT_VALUE, {u"ステープル", u"ステープル", u""}));
+  EXPECT_EQ(Boxes().at(0).text, Fill(MSG_IDS_CONFLICT_VALUE, {u"Staple", u"Staple", u""}));
   cst_ResetChangeSet(&set);
 }
 
@@ -731,7 +731,7 @@ TEST_F(OwnModel, ConflictListsTheRelatedPaper)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_ICONWARNING | MB_OK));
     const std::u16string paper = u"Paper : Custom size (" + Fill(703, {u"90", u"200"}) + u")";
-    EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_CONFLICT_VALUE, {u"給紙方法", u"トレイ2", paper}))
+    EXPECT_EQ(boxes[0].text, Fill(MSG_IDS_CONFLICT_VALUE, {u"Paper source", u"Tray 2", paper}))
         << "the related paper is listed with its size";
     EXPECT_EQ(Get(kSource), kTray1);
   }
