@@ -101,8 +101,8 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomOutputSizeAndMarginsAndTheTipsName
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
-  for (const char* tip : {"tip 1187 261: A4Plain paper\n", "tip 1187 262: LetterPlain paper\n",
-                          "tip 1187 265: A4Thick paper\n", "tip 1187 4: Manual feed (bypass)\n"}) {
+  for (const char* tip : {"tip 1187 261: A4普通紙\n", "tip 1187 262: Letter普通紙\n",
+                          "tip 1187 265: A4厚紙\n", "tip 1187 4: 手差しトレイ\n"}) {
     EXPECT_NE(run.out.find(tip), std::string::npos) << tip << run.out;
   }
 

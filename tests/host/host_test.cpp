@@ -747,7 +747,7 @@ TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
     WORD id;
     LONG value;
   };
-  EXPECT_NE(o.out.find("Output tray : Centre tray"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("排紙トレイ : 本体トレイ"), std::string::npos) << o.out;
   // The confirmation also lists what the punch changes: the output tray, which is a condition as well.
   const std::string changes = "\xE6\xAC\xA1\xE3\x81\xAE\xE8\xA8\xAD\xE5\xAE\x9A\xE3\x81\x8C\xE5\xA4\x89\xE6\x9B"
                               "\xB4\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82\n";  // 次の設定が変更されます。

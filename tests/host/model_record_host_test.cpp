@@ -43,11 +43,11 @@ class ModelRecordHost : public hostfx::HostFixture {
 
 // The value of Portrait, the orientation's default option, and the orientation feature before which a new feature
 // is put.
-constexpr char kPortrait[] = R"("name": "Portrait", "linkedType": 0, "linkedId": 0, "word": 0, "constraints7": [], )"
+constexpr char kPortrait[] = R"("name": "縦", "linkedType": 0, "linkedId": 0, "word": 0, "constraints7": [], )"
                              R"("constraints8": [], "value": {"t": 2, "v": 1})";
-constexpr char kPortraitByte[] = R"("name": "Portrait", "linkedType": 0, "linkedId": 0, "word": 0, )"
+constexpr char kPortraitByte[] = R"("name": "縦", "linkedType": 0, "linkedId": 0, "word": 0, )"
                                  R"("constraints7": [], "constraints8": [], "value": {"t": 8, "v": 1})";
-constexpr char kOrientation[] = R"({"type": 4, "id": 7, "name": "Orientation",)";
+constexpr char kOrientation[] = R"({"type": 4, "id": 7, "name": "印刷の向き",)";
 constexpr WORD kOrientationId = 7;
 
 // A byte for the 16-bit orientation (the model's default option) and a feature that offers numbers for the free

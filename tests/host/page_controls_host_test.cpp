@@ -44,7 +44,7 @@ TEST_F(PageControlsHost, LettersInANumericEditGiveOneMessageAndThePageStillWorks
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
   EXPECT_EQ(MessagesHolding(run.out, "message "), 1u) << run.out;
-  EXPECT_EQ(MessagesHolding(run.out, "Zoom (%)"), 1u) << "the range message, once: " << run.out;
+  EXPECT_EQ(MessagesHolding(run.out, "倍率(%)"), 1u) << "the range message, once: " << run.out;
 
   const std::string bytes = Devmode("letters");
   ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);

@@ -161,62 +161,41 @@ std::set<int> LabelsWithText(const std::string& driverDir)
   return withText;
 }
 
-// Controls that show the sample model's own names and lists (and the font faces the layer lists), which the
-// change to the model data makes Japanese and fills: until then they are passed over by the entry, label and
-// language checks (and only by those). An entry that no longer finds anything may go.
+// Controls passed over by the entry, label and language checks (and only by those), each group with its reason.
+// An entry that no longer finds anything may go.
 struct ModelTexts {
   const char* where;
   std::vector<int> controls;
 };
 const std::vector<ModelTexts> kAwaitingModel = {
-    {"annotations", {1580, 1581, 1582, 1586, 1587}},
-    {"colour-adjustment-0", {1106, 1107, 1173, 3530}},
-    {"colour-adjustment-1", {1226}},
-    {"colour-adjustment-2", {1195, 1196}},
-    {"colour-balance-0", {1106, 1107, 1173, 3530}},
-    {"colour-balance-1", {1226}},
-    {"colour-balance-2", {1195, 1196}},
-    {"colour-profiles-0", {1106, 1107, 1173, 3530}},
-    {"colour-profiles-1", {1226}},
-    {"colour-profiles-2", {1195, 1196}},
-    {"cover-sheet", {4102, 4103, 4111, 4112, 4115, 4119, 4126, 4127}},
-    {"covers", {1556, 1557, 1558, 1560, 1562, 3838}},
-    {"custom-size", {3795, 3796}},
-    {"device-fax-0", {1061, 1063, 1298, 1299, 1300, 3474}},
-    {"device-fax-1", {1740, 1741, 1743, 1744, 1745, 3741, 5055}},
-    {"device-print-0", {1061, 1063, 1298, 1299, 1300, 3474, 3480, 3481, 3482, 3483, 3484}},
-    {"device-print-1", {1740, 1741, 1743, 1744, 1745, 1753, 3741, 5055}},
-    {"document-fax-0", {4013, 4016, 4030, 4032, 4036, 4037}},
-    {"document-fax-1", {1006, 1008, 1009, 1107, 1174, 1175, 1176, 1177, 1184, 1350, 1353, 1354, 3838}},
-    {"document-fax-2", {1075, 1077, 1079, 1080, 1082, 1084, 1093, 1224, 1225}},
-    {"document-fax-3", {1363}},
-    {"document-fax-4", {1044, 3290, 3291, 3292, 3295, 3296, 3297, 3303, 3304}},
-    {"document-print-0", {1006, 1008, 1012, 1013, 1107, 1174, 1175, 1176, 1177, 1179, 1184, 1327, 1350, 1354, 1615, 1616, 1698, 1699, 3838}},
-    {"document-print-1", {1015, 1016, 1018, 1019, 1020, 1031, 1182, 1189, 1214, 2830, 2831, 3838}},
-    {"document-print-2", {1075, 1077, 1079, 1080, 1082, 1084, 1093, 1224, 1225}},
+    // Font faces and standard names that stay Latin on a Japanese system: the face "MS Gothic" the layer lists
+    // and the model's font option names, the colour space sRGB and the paper name Letter.
+    {"annotations", {1581}},
+    {"fax-annotations", {1581}},
+    {"new-stamp", {1371}},
+    {"fax-new-stamp", {1371}},
+    {"colour-adjustment-2", {1196}},
+    {"colour-balance-2", {1196}},
+    {"colour-profiles-2", {1196}},
+    {"device-print-1", {1743}},
+    {"device-fax-1", {1743}},
+    // Labels bound to settings 298 and 305, for which the model has no feature yet: they read ":".
+    {"annotations", {1580}},
+    {"fax-annotations", {1580}},
+    {"new-stamp", {1393}},
+    {"fax-new-stamp", {1393}},
     {"document-print-3", {1363}},
-    {"document-print-4", {1044, 3290, 3291, 3292, 3295, 3296, 3297, 3303, 3304}},
-    {"favourite-edit", {1702, 1705}},
-    {"favourite-save", {1698, 1700}},
-    {"fax-annotations", {1580, 1581, 1582, 1586, 1587}},
-    {"fax-details", {4401, 4408, 4410, 4417, 4421, 4422}},
-    {"fax-dial-options", {4801, 4802, 4803}},
-    {"fax-new-stamp", {1370, 1371, 1372, 1393, 1394, 1447}},
-    {"fax-page-setup-0", {1006, 1200}},
-    {"fax-page-setup-1", {1645, 1648}},
-    {"fax-page-setup-2", {1658, 1660, 1665, 1675, 1680, 1685}},
-    {"finishing", {1007, 1009, 1175, 1176, 1528, 1529, 1530, 1532, 1779}},
-    {"fonts", {870, 871, 872, 3140}},
-    {"inserts", {1209, 1210, 1213, 2711, 3838}},
-    {"manual-feed", {3462, 3464}},
-    {"new-stamp", {1370, 1371, 1372, 1393, 1394, 1447}},
-    {"page-setup-0", {1006, 1200}},
-    {"page-setup-1", {1645, 1648}},
-    {"page-setup-2", {1658, 1660, 1665, 1675, 1680, 1685}},
-    {"paper-type", {3492, 3497}},
-    {"print-details", {1476, 2982, 2984, 2986, 2987, 3838}},
-    {"units", {3824, 3830, 4834, 4835}},
-    {"version", {1215}},
+    {"document-fax-3", {1363}},
+    // Labels the pages leave empty and lists they leave unfilled on the sample as shipped (not a question of
+    // the model's names): still open.
+    {"covers", {1556}},
+    {"device-print-0", {1299, 1300}},
+    {"device-fax-0", {1299, 1300}},
+    {"document-print-2", {1084, 1224}},
+    {"document-fax-2", {1084, 1224}},
+    {"page-setup-1", {1645}},
+    {"fax-page-setup-1", {1645}},
+    {"favourite-save", {1698}},
 };
 
 bool AwaitsModel(const Control& c)

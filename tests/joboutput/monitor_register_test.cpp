@@ -467,7 +467,7 @@ TEST_F(MonitorRegister, PrintKindsFollowTheJobType) {
     ASSERT_EQ(record.size(), MON_HEADER_BYTES + MON_ENTRY_BYTES);
     EXPECT_EQ(U32(record, MON_HEADER_BYTES + 4), c.kind);
     EXPECT_EQ(U32(record, MON_HEADER_BYTES + 664), c.delay);
-    EXPECT_EQ(Text(record, MON_HEADER_BYTES + 732, 80), "Centre tray");
+    EXPECT_EQ(Text(record, MON_HEADER_BYTES + 732, 80), "\x96\x7B\x91\xCC\x83g\x83\x8C\x83" "C");  // 本体トレイ in code page 932
     EXPECT_EQ(U32(record, MON_HEADER_BYTES + 660), 0u);  // setting 320 is off
   }
   // An output tray the model does not know leaves no kind text: nothing is registered.

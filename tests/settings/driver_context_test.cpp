@@ -27,7 +27,7 @@ TEST(DriverContextSample, OpensThroughTheSpoolerAndAnswersTheQueries)
   ctxtest::DriverFolder folder;
   ASSERT_TRUE(folder.ModuleLoaded());
   if (!folder.CopyFromBuild("MIRELSMP.DDD") || !folder.CopyFromBuild("MIRELSMP.DDL") ||
-      !folder.CopyFromBuild("MIRELSMP.cfg")) {
+      !folder.CopyFromBuild("MIRELSMP.cfg") || !folder.CopyFromBuild("MIRELSMP.XRS")) {
     GTEST_SKIP() << "the sample model is not built";
   }
   HANDLE printer = folder.Install(u"Sample", u"MIRELSMP.DDD");
@@ -69,7 +69,7 @@ TEST(DriverContextSample, OpensThroughTheSpoolerAndAnswersTheQueries)
   ASSERT_EQ(mdb_GetFeatureInfo(context, 8, &shape, &count, &name, &feature, &error), 1);
   EXPECT_EQ(shape, 2);  // an enumeration
   EXPECT_EQ(count, 31);
-  EXPECT_EQ(U16(name), u"Paper size");
+  EXPECT_EQ(U16(name), u"用紙サイズ");  // a text of the string library MIRELSMP.XRS
   EXPECT_EQ(mdb_ReleaseRecord(feature), 1);
 
   ModelOptionValue* option = nullptr;

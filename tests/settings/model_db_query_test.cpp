@@ -589,8 +589,8 @@ TEST_F(SampleModel, StringLibraryTextsAndNamedEntries)
 {
   Rec tray;
   ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &model_, &linked_, 5, 259, 0, &tray.p), MDB_OK);
-  EXPECT_EQ(tray.As<MdbTray>()->name, u"Tray 1");
-  EXPECT_EQ(tray.As<MdbTray>()->secondText, u"Tray 1 (front)");  // a reference into MIRELSMP.XRS
+  EXPECT_EQ(tray.As<MdbTray>()->name, u"トレイ1");
+  EXPECT_EQ(tray.As<MdbTray>()->secondText, u"トレイ1(前面)");  // a reference into MIRELSMP.XRS
 
   const WORD tray4 = 262;
   WORD type = 0;
@@ -680,15 +680,15 @@ TEST(ModelDbStrings, LibrariesBySource)
   ASSERT_EQ(p.status, MDB_OK);
   Rec a, b, c;
   ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 25, 1, 0, &a.p), MDB_OK);
-  EXPECT_EQ(a.As<MdbTextPair>()->text1, u"Tray 1 (front)");
+  EXPECT_EQ(a.As<MdbTextPair>()->text1, u"トレイ1(前面)");
   EXPECT_EQ(a.As<MdbTextPair>()->text2, u"");  // an id the library lacks gives an empty text
   ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 25, 2, 0, &b.p), MDB_OK);
-  EXPECT_NE(b.As<MdbTextPair>()->text1, u"Tray 1 (front)");  // a name with a path is refused
+  EXPECT_NE(b.As<MdbTextPair>()->text1, u"トレイ1(前面)");  // a name with a path is refused
   EXPECT_EQ(b.As<MdbTextPair>()->text2, u"plain");
   EXPECT_TRUE(p.model.pool->resourceStrings);
   ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &p.model, &p.linked, 25, 3, 0, &c.p), MDB_OK);
   EXPECT_FALSE(p.model.pool->resourceStrings);
-  EXPECT_NE(c.As<MdbTextPair>()->text2, u"Tray 1 (front)");  // references stay off for the pair
+  EXPECT_NE(c.As<MdbTextPair>()->text2, u"トレイ1(前面)");  // references stay off for the pair
 }
 
 }  // namespace MIREL_UNITY_ID

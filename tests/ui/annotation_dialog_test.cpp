@@ -112,10 +112,10 @@ class AnnotationDialog : public uitest::FramedSheet {
   // Items 1296 and 1297 with their positions 351 and 352.
   void CacheItems()
   {
-    const std::vector<std::pair<LONG, std::u16string>> onOff = {{0, u"Off"}, {1, u"On"}};
+    const std::vector<std::pair<LONG, std::u16string>> onOff = {{0, u"オフ"}, {1, u"オン"}};
     const std::vector<std::pair<LONG, std::u16string>> places = {{1, u"Top left"}, {2, u"Top right"},
                                                                  {3, u"Bottom left\rthe foot of the page"}};
-    CacheList(1296, u"Date", DDM_BYTE, onOff);
+    CacheList(1296, u"日付", DDM_BYTE, onOff);
     CacheList(1297, u"User", DDM_BYTE, onOff);
     CacheList(351, u"Date position", DDM_USHORT, places);
     CacheList(352, u"User position", DDM_USHORT, places);
@@ -209,14 +209,14 @@ TEST_F(AnnotationDialog, RowsShowItemsAndTheirPositions)
   Notify(PSN_SETACTIVE);
   // An item that is off has an empty third column; the position shows its label only. The sample's other
   // items follow, off as shipped.
-  const std::vector<std::u16string> sampleRest = {u"Document name\tOff\t", u"Page number\tOff\t", u"Date\tOff\t",
-                                                  u"Time\tOff\t"};
-  std::vector<std::u16string> expected = {u"Date\tOn\tBottom left", u"User\tOff\t"};
+  const std::vector<std::u16string> sampleRest = {u"文書名\tオフ\t", u"ページ番号\tオフ\t", u"日付\tオフ\t",
+                                                  u"時刻\tオフ\t"};
+  std::vector<std::u16string> expected = {u"日付\tオン\tBottom left", u"User\tオフ\t"};
   expected.insert(expected.end(), sampleRest.begin(), sampleRest.end());
   EXPECT_EQ(Rows(), expected);
   SetStored(1297, 1);
   Notify(PSN_SETACTIVE);
-  expected[1] = u"User\tOn\tTop right";
+  expected[1] = u"User\tオン\tTop right";
   EXPECT_EQ(Rows(), expected);
 }
 
@@ -284,7 +284,7 @@ TEST_F(AnnotationDialog, LockedDialogDimsEveryControlButOkAndCancel)
 // replaced by the resolved font.
 TEST_F(AnnotationDialog, FaceNameMatchesOnlyByItsWholeName)
 {
-  CacheList(ANNOTATION_SETTING_FACE, u"Font", DDM_WSTR, {{0, u"Century"}, {0, u"Arial Black"}});
+  CacheList(ANNOTATION_SETTING_FACE, u"フォント", DDM_WSTR, {{0, u"Century"}, {0, u"Arial Black"}});
   Open();
   ItemContext context = ContextOf(dialog_);
   OptionList* faces = sheet_FindOptionList(&context, ANNOTATION_SETTING_FACE);

@@ -31,9 +31,9 @@ TEST_F(FavoritesStore, FirstStartCreatesThePresetsInOptionOrder)
   Start();
   EXPECT_EQ(Index(), (std::vector<WORD>{1, 2}));
   DWORD flag = 9;
-  EXPECT_EQ(NameOf(1, &flag), u"Eco printing");
+  EXPECT_EQ(NameOf(1, &flag), u"エコ印刷");
   EXPECT_EQ(flag, FAV_FLAG_PRESET);
-  EXPECT_EQ(NameOf(2), u"Booklet");
+  EXPECT_EQ(NameOf(2), u"製本");
   EXPECT_EQ(SettingOf(Current(), FAV_ID_SELECTION), 0);
 
   // Each preset is the defaults with its record's items set.
@@ -54,8 +54,8 @@ TEST_F(FavoritesStore, FirstStartCreatesThePresetsInOptionOrder)
 
   // The list: position k holds the k-th favourite, with its comment and the picture of its option.
   ASSERT_EQ(lst_GetCount(favorites_.favorites), 2);
-  EXPECT_EQ(std::u16string(EntryAt(favorites_, 0)->name), u"Eco printing");
-  EXPECT_EQ(std::u16string(EntryAt(favorites_, 0)->comment), u"Saves toner and paper");
+  EXPECT_EQ(std::u16string(EntryAt(favorites_, 0)->name), u"エコ印刷");
+  EXPECT_EQ(std::u16string(EntryAt(favorites_, 0)->comment), u"トナーと用紙を節約します");
   EXPECT_EQ(EntryAt(favorites_, 0)->pictureOption, 1);
   EXPECT_EQ(EntryAt(favorites_, 1)->number, 2u);
   EXPECT_EQ(EntryAt(favorites_, 1)->pictureOption, 2);
@@ -109,7 +109,7 @@ TEST_F(FavoritesStore, AFavoriteOfAnotherModel)
   SetSetting(foreign.data(), kDuplex, 3);
   const DWORD user = FAV_FLAG_USER, preset = FAV_FLAG_PRESET;
   ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 3, foreign.data(), u"Theirs", u"", &user, nullptr, nullptr), 1);
-  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 2, foreign.data(), u"Booklet", u"", &preset, nullptr, nullptr), 1);
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 2, foreign.data(), u"製本", u"", &preset, nullptr, nullptr), 1);
   WriteIndex({1, 2, 3});
 
   EXPECT_TRUE(SettingsOf(3).empty()) << "a user favourite of another model is refused";
@@ -138,7 +138,7 @@ TEST_F(FavoritesStore, SettingsMatchComparesDocumentSettingsOnly)
       {"the selection is bookkeeping", FAV_ID_SELECTION, 7, nullptr, 1},
       {"the orientation", FAV_ID_ORIENTATION, 2, nullptr, 0},
       {"a stamp setting without stamp names", 302, 1, nullptr, 1},
-      {"a stamp setting with a stamp name", 302, 1, u"Draft", 0},
+      {"a stamp setting with a stamp name", 302, 1, u"下書き", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

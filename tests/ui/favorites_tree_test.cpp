@@ -94,7 +94,7 @@ TEST_F(FavoritesTree, DefaultsShowNoStarAndNothingExpanded)
   EXPECT_EQ(tree.find(u'*'), std::u16string::npos);
   EXPECT_EQ(tree.find(u'+'), std::u16string::npos);
   EXPECT_EQ(tree.rfind(u"基本\n", 0), 0u) << "the first group first";
-  EXPECT_NE(tree.find(u"\n  Two-sided printing : Off\n"), std::u16string::npos);
+  EXPECT_NE(tree.find(u"\n  両面印刷 : オフ\n"), std::u16string::npos);
   EXPECT_NE(tree.find(u" : 100\n"), std::u16string::npos) << "a free number of an edit shows its value";
   EXPECT_EQ(tree.find(u"用紙の余白"), std::u16string::npos);
   EXPECT_EQ(tree.find(u"\n    スタンプ\n"), std::u16string::npos) << "no stamp name, no stamp group";
@@ -112,7 +112,7 @@ TEST_F(FavoritesTree, ChangedValuesAreStarredAndTheirBranchesExpanded)
   const std::u16string tree = Show(settings);
   SCOPED_TRACE(Narrow(tree));
   EXPECT_NE(tree.find(u"+基本\n"), std::u16string::npos);
-  EXPECT_NE(tree.find(u"\n  *Two-sided printing : Short edge\n"), std::u16string::npos);
+  EXPECT_NE(tree.find(u"\n  *両面印刷 : 短辺とじ\n"), std::u16string::npos);
   EXPECT_EQ(tree.find(u"abcd"), std::u16string::npos) << "a secret shows only its length";
   EXPECT_EQ(tree.find(u"出力\n"), tree.find(u"\n出力\n") + 1) << "an unchanged group stays collapsed";
 
@@ -131,10 +131,10 @@ TEST_F(FavoritesTree, OwnMarginsListEveryPaper)
   const std::u16string tree = Show(settings);
   SCOPED_TRACE(Narrow(tree));
   // Every paper with its four margins; the one with margins of its own starred and expanded.
-  EXPECT_NE(tree.find(u"      *Own margins : On\n      +用紙の余白\n        Letter\n          Left margin : 4.6\n"),
+  EXPECT_NE(tree.find(u"      *余白を指定する : オン\n      +用紙の余白\n        Letter\n          左余白 : 4.6\n"),
             std::u16string::npos);
-  EXPECT_NE(tree.find(u"        +A4\n          *Left margin : 5.0\n          Right margin : 4.6\n"
-                      u"          Top margin : 4.6\n          *Bottom margin : 6.0\n"),
+  EXPECT_NE(tree.find(u"        +A4\n          *左余白 : 5.0\n          右余白 : 4.6\n"
+                      u"          上余白 : 4.6\n          *下余白 : 6.0\n"),
             std::u16string::npos);
 
   SetSetting(settings.data(), FAV_ID_OWN_MARGINS, 0);

@@ -143,15 +143,15 @@ class FeaturePage : public uitest::FramedSheet {
 TEST_F(FeaturePage, RowsListTheModelsFeaturesAndTheMonitorSwitchOnlyWithAMonitor)
 {
   Open();
-  EXPECT_GE(Row(u"Fit to scale"), 0);
-  EXPECT_GE(Row(u"Split job"), 0);
-  EXPECT_GE(Row(u"Insert tray"), 0);
-  EXPECT_GE(Row(u"Job monitoring"), 0);
+  EXPECT_GE(Row(u"用紙に合わせる"), 0);
+  EXPECT_GE(Row(u"ジョブ分割"), 0);
+  EXPECT_GE(Row(u"挿入紙トレイ"), 0);
+  EXPECT_GE(Row(u"ジョブ監視"), 0);
   Close();
   state_->monitorAvailable = 0;
   Open();
-  EXPECT_EQ(Row(u"Job monitoring"), -1);
-  EXPECT_GE(Row(u"Fit to scale"), 0);
+  EXPECT_EQ(Row(u"ジョブ監視"), -1);
+  EXPECT_GE(Row(u"用紙に合わせる"), 0);
 }
 
 TEST_F(FeaturePage, DetailControlsFollowTheSelectedFeature)
@@ -164,15 +164,15 @@ TEST_F(FeaturePage, DetailControlsFollowTheSelectedFeature)
     std::vector<std::pair<LONG, int>> states;  // control, 0 hidden / 1 shown disabled / 2 shown enabled
   };
   const Case cases[] = {
-      {"scale switched off", u"Fit to scale", 1324, 0, {{3305, 1}, {1185, 1}, {3314, 0}, {3316, 0}, {3302, 0}}},
-      {"scale switched on", u"Fit to scale", 1324, 1, {{3305, 2}, {1185, 2}, {3314, 0}, {3316, 0}}},
-      {"no split", u"Split job", 474, 0, {{3314, 0}, {3316, 0}, {3305, 0}, {1185, 0}}},
-      {"split by size", u"Split job", 474, 1, {{3314, 0}, {3316, 2}}},
-      {"split by pages", u"Split job", 474, 2, {{3314, 2}, {3316, 0}}},
-      {"split by both", u"Split job", 474, 3, {{3314, 2}, {3316, 2}}},
-      {"monitor note", u"Job monitoring", 0, 0, {{3302, 2}, {3305, 0}, {3314, 0}, {3309, 2}}},
+      {"scale switched off", u"用紙に合わせる", 1324, 0, {{3305, 1}, {1185, 1}, {3314, 0}, {3316, 0}, {3302, 0}}},
+      {"scale switched on", u"用紙に合わせる", 1324, 1, {{3305, 2}, {1185, 2}, {3314, 0}, {3316, 0}}},
+      {"no split", u"ジョブ分割", 474, 0, {{3314, 0}, {3316, 0}, {3305, 0}, {1185, 0}}},
+      {"split by size", u"ジョブ分割", 474, 1, {{3314, 0}, {3316, 2}}},
+      {"split by pages", u"ジョブ分割", 474, 2, {{3314, 2}, {3316, 0}}},
+      {"split by both", u"ジョブ分割", 474, 3, {{3314, 2}, {3316, 2}}},
+      {"monitor note", u"ジョブ監視", 0, 0, {{3302, 2}, {3305, 0}, {3314, 0}, {3309, 2}}},
       {"comment has no value to choose", u"Job comment", 0, 0, {{3309, 0}, {FEATURE_VALUE_COMBO, 0}}},
-      {"a plain feature shows its combo", u"Paper source link", 0, 0, {{FEATURE_VALUE_COMBO, 2},
+      {"a plain feature shows its combo", u"給紙トレイ連結", 0, 0, {{FEATURE_VALUE_COMBO, 2},
                                                                        {FEATURE_VALUE_LABEL, 2}, {3302, 0}}},
   };
   Open();
@@ -197,7 +197,7 @@ TEST_F(FeaturePage, DetailControlsFollowTheSelectedFeature)
   // The split fields take the states stored for their settings.
   SetStored(474, 2);
   Notify(PSN_SETACTIVE);
-  Select(u"Split job");
+  Select(u"ジョブ分割");
   SHORT state = -1;
   ASSERT_EQ(sheet_GetSettingDisplayState(dialog_, 475, &state, nullptr), 1);
   EXPECT_EQ(state, DISPLAY_SHOWN);
@@ -219,10 +219,10 @@ TEST_F(FeaturePage, ValueComboWidensForTrayRowsAndListsTheOptions)
     MapDialogRect(dialog_, &rect);
     return rect.right;
   };
-  Select(u"Insert tray");
+  Select(u"挿入紙トレイ");
   EXPECT_EQ(width(), units(FEATURE_COMBO_WIDE));
   EXPECT_EQ(plat_GetItemCount(combo), 2);
-  Select(u"Split job");
+  Select(u"ジョブ分割");
   EXPECT_EQ(width(), units(FEATURE_COMBO_NARROW));
   ASSERT_EQ(plat_GetItemCount(combo), 4);
   // Choosing an option in the combo stores it for the selected feature.
@@ -244,7 +244,7 @@ TEST_F(FeaturePage, AnEmptyJobNoteKeepsThePageAndTheDialogsClosedButNotTheVersio
 
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], u"Job noteがオンのため、Job note textを入力してください。");
+  EXPECT_EQ(Boxes()[0], u"ジョブメモがオンのため、Job note textを入力してください。");
   EXPECT_EQ(GetFocus(), note);
 
   // The font and unit buttons warn instead of opening their dialogs (no step is queued for them).
@@ -298,13 +298,13 @@ TEST_F(FeaturePage, AStoredScaleOutsideItsRangeCannotBeLeftUnchanged)
   SetStored(1324, 1);
   SetStored(FEATURE_SETTING_RANGE, 500);
   Open();
-  Select(u"Fit to scale");
+  Select(u"用紙に合わせる");
   HWND field = Control(FEATURE_RANGE_EDIT);
   ASSERT_TRUE(Enabled(field));
   ASSERT_EQ(TextOf(field), u"500");
 
   // Leaving the page from the unchanged field keeps the page and moves the focus to the range note.
-  const std::u16string message = u"Scale (%) は 25 から 400 の範囲で指定してください。";
+  const std::u16string message = u"拡大縮小(%) は 25 から 400 の範囲で指定してください。";
   SetFocus(field);
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
   EXPECT_EQ(GetFocus(), Control(FEATURE_RANGE_FOCUS));
@@ -417,7 +417,7 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
 {
   Open();
   const DialogLook first = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_TITLE, VERSION_TEXT, VERSION_COMMENT});
-  EXPECT_EQ(TextIn(first, VERSION_TITLE), u"Mirel C4520 MFP, 45 pages per minute");
+  EXPECT_EQ(TextIn(first, VERSION_TITLE), u"Mirel C4520 カラー複合機、毎分45ページ");
   const std::u16string text = TextIn(first, VERSION_TEXT);
   EXPECT_EQ(text.rfind(u"Mirel バージョン 2.7.16.1 (モデルデータ ", 0), 0u) << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(u"、言語 1041、"), std::u16string::npos);
@@ -431,7 +431,7 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
   EXPECT_EQ(GetObjectW(first.titleFont, sizeof font, &font), 0);
   const DialogLook second = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_TITLE});
   ASSERT_NE(second.titleFont, nullptr);
-  EXPECT_EQ(TextIn(second, VERSION_TITLE), u"Mirel C4520 MFP, 45 pages per minute");
+  EXPECT_EQ(TextIn(second, VERSION_TITLE), u"Mirel C4520 カラー複合機、毎分45ページ");
   // Without a configuration comment the resource text stands alone.
   driver_.WriteConfig("", "COMMENT=Mirel C4520 MFP, sample configuration", "");
   const DialogLook third = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_COMMENT});
@@ -486,7 +486,7 @@ void PickSplitJob(void* context, HWND window)
     for (int i = 0; list != nullptr && i < plat_GetItemCount(list); ++i) {
       WCHAR text[256] = {};
       (void)plat_GetItemText(list, i, text, 256);
-      if (std::u16string(text).rfind(u"Split job\t", 0) == 0 && plat_SelectItem(list, i)) {
+      if (std::u16string(text).rfind(u"ジョブ分割\t", 0) == 0 && plat_SelectItem(list, i)) {
         script->done = plat_SelectItem(plat_FindControlIn(window, FEATURE_VALUE_COMBO), 2) != FALSE;
         script->storedInPage = Enabled(plat_FindControlIn(window, 3315)) ? 1 : 0;
         break;

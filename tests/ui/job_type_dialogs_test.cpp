@@ -244,7 +244,7 @@ TEST_F(JobDialog, CancelWithoutUserIdResetsTheJobType)
   EXPECT_EQ(Stored(JOB_SETTING_TYPE), 0);
   ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
   // The warning tells what the job type became, not what it was.
-  EXPECT_NE(BoxText(0).find(u"Job type : Normal print"), std::u16string::npos);
+  EXPECT_NE(BoxText(0).find(u"出力方法 : 通常印刷"), std::u16string::npos);
 
   // OK with the field empty keeps the dialog open and names the field by its label (the model names none).
   SetStored(JOB_SETTING_TYPE, 2);

@@ -235,10 +235,10 @@ TEST_F(Resolution, ChecksShowTheirMessagesAndAnswer)
       {"the current value is not changed", kCollate, true, sameCollate, MSG_RESOLVE_USER_CHANGE, 0,
        MSG_RESOLVE_UNCHANGED, u"", 0, sameCollate},
       {"copies above the maximum", kCopies, true, 1000, MSG_RESOLVE_USER_CHANGE, 0, MSG_RESOLVE_UNCHANGED,
-       u"Copies \u306F 1 \u304B\u3089 999 \u306E\u7BC4\u56F2\u3067\u6307\u5B9A\u3057\u3066\u304F\u3060\u3055\u3044\u3002",
+       u"部数 \u306F 1 \u304B\u3089 999 \u306E\u7BC4\u56F2\u3067\u6307\u5B9A\u3057\u3066\u304F\u3060\u3055\u3044\u3002",
        MB_ICONWARNING | MB_OK, 1},
       {"copies below the minimum", kCopies, true, 0, MSG_RESOLVE_USER_CHANGE, 0, MSG_RESOLVE_UNCHANGED,
-       u"Copies \u306F 1 \u304B\u3089 999 \u306E\u7BC4\u56F2\u3067\u6307\u5B9A\u3057\u3066\u304F\u3060\u3055\u3044\u3002",
+       u"部数 \u306F 1 \u304B\u3089 999 \u306E\u7BC4\u56F2\u3067\u6307\u5B9A\u3057\u3066\u304F\u3060\u3055\u3044\u3002",
        MB_ICONWARNING | MB_OK, 1},
       {"copies within range: the prompt goes on silently", kCopies, true, 999, MSG_RESOLVE_USER_CHANGE, 0,
        MSG_RESOLVE_ACCEPTED, u"", 0, 999},
@@ -255,15 +255,15 @@ TEST_F(Resolution, ChecksShowTheirMessagesAndAnswer)
        MSG_RESOLVE_UNCHANGED, u"", 0, 1},
       {"staple on A5 is refused with the paper named", kStaple, true, 1, MSG_RESOLVE_USER_CHANGE, 0,
        MSG_RESOLVE_UNCHANGED,
-       u"Staple \u3092 1 staple, left \u306B\u3059\u308B\u3053\u3068\u306F\u3067\u304D\u307E\u305B\u3093\u3002"
+       u"ステープル \u3092 左上1箇所 \u306B\u3059\u308B\u3053\u3068\u306F\u3067\u304D\u307E\u305B\u3093\u3002"
        u"\u6B21\u306E\u8A2D\u5B9A\u3068\u540C\u6642\u306B\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002\n\n"
-       u"Paper size : A5",
+       u"用紙サイズ : A5",
        MB_ICONWARNING | MB_OK, 0},
       {"booklet confirmed without the finisher, cancelled", kLayout, true, 2, MSG_RESOLVE_USER_CHANGE, IDCANCEL,
        MSG_RESOLVE_UNCHANGED,
-       u"Layout \u3092 Booklet \u306B\u3059\u308B\u3068\u3001\u6B21\u306E\u8A2D\u5B9A\u3068\u540C\u6642\u306B"
-       u"\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002\nFinisher : None\n\n\u6B21\u306E\u8A2D\u5B9A\u304C"
-       u"\u5909\u66F4\u3055\u308C\u307E\u3059\u3002\nLayout : Normal\n\n\u3088\u308D\u3057\u3044\u3067\u3059\u304B?",
+       u"レイアウト \u3092 製本 \u306B\u3059\u308B\u3068\u3001\u6B21\u306E\u8A2D\u5B9A\u3068\u540C\u6642\u306B"
+       u"\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002\nフィニッシャー : なし\n\n\u6B21\u306E\u8A2D\u5B9A\u304C"
+       u"\u5909\u66F4\u3055\u308C\u307E\u3059\u3002\nレイアウト : 標準\n\n\u3088\u308D\u3057\u3044\u3067\u3059\u304B?",
        MB_ICONINFORMATION | MB_OKCANCEL, 0},
   };
   for (const Case& c : cases) {
@@ -421,8 +421,8 @@ TEST_F(Resolution, PosterBoxes)
     EXPECT_EQ(boxes[0].caption, kCaption);
     EXPECT_EQ(boxes[0].style, c.style);
     const bool named = (c.kind & 15) < 2;
-    EXPECT_EQ(boxes[0].text, named ? Fill(c.stringId, {u"Layout", u"Poster", u"Paper size : A4"})
-                                   : Fill(c.stringId, {u"Paper size : A4"}));
+    EXPECT_EQ(boxes[0].text, named ? Fill(c.stringId, {u"レイアウト", u"ポスター", u"用紙サイズ : A4"})
+                                   : Fill(c.stringId, {u"用紙サイズ : A4"}));
   }
   // Nothing to list: no box.
   const WORD none[] = {346, 0};
@@ -482,7 +482,7 @@ TEST_F(Resolution, TextsAndNumbers)
   Set(kPaper, kA4);
   Set(kCopies, 3);
   ASSERT_EQ(msg_BuildChangedSettingsText(&built, nullptr, &rc_, listed, 3, MSG_NO_RESOURCE_STRING, nullptr), 1);
-  EXPECT_EQ(std::u16string(built), u"Paper size : A4\nCopies : 3");
+  EXPECT_EQ(std::u16string(built), u"用紙サイズ : A4\n部数 : 3");
   GlobalFree(built);
   Script(IDCANCEL);
   EXPECT_EQ(msg_ShowConflictList(page_, state_->driver, settings_, printerData_, listed, 3), MSG_LIST_CANCELLED);
@@ -526,7 +526,7 @@ TEST_F(Resolution, UnavailableValues)
                                                 u"\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002"
                                               : u"\u306F\u3001\u3053\u306E\u30D7\u30EA\u30F3\u30BF\u30FC\u306E"
                                                 u"\u69CB\u6210\u3067\u306F\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002";
-    EXPECT_EQ(boxes[0].text, u"Paper size \u306E A5 " + tail);
+    EXPECT_EQ(boxes[0].text, u"用紙サイズ \u306E A5 " + tail);
   }
 }
 

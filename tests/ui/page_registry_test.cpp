@@ -122,7 +122,7 @@ TEST_F(PageFramework, OptionListsTakenAndReleasedByTwoItems)
   const WCHAR* label = nullptr;
   EXPECT_EQ(sheet_GetSettingLabel(&context_, kOrientation, &label), 1);
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(std::u16string(label), u"Orientation");
+  EXPECT_EQ(std::u16string(label), u"印刷の向き");
   const WCHAR* text = nullptr;
   EXPECT_EQ(sheet_GetCurrentOptionText(&context_, kOrientation, &text), 1);
   EXPECT_NE(text, nullptr);

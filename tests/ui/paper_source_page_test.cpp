@@ -152,10 +152,10 @@ TEST_F(SourcePage, ManualFeedIsOfferedOnlyWhenItCanBeChosenAndIsNotYet)
     EXPECT_EQ(Stored(kSource), c.after);
     if (c.answer != 0) {
       const std::u16string text = BoxText(0);
-      const size_t first = text.find(u"Manual feed (bypass)");
+      const size_t first = text.find(u"手差しトレイ");
       ASSERT_NE(first, std::u16string::npos);
-      EXPECT_NE(text.find(u"Manual feed (bypass)", first + 1), std::u16string::npos) << "the option given twice";
-      EXPECT_NE(text.find(u"Paper source"), std::u16string::npos);
+      EXPECT_NE(text.find(u"手差しトレイ", first + 1), std::u16string::npos) << "the option given twice";
+      EXPECT_NE(text.find(u"給紙方法"), std::u16string::npos);
     }
     if (c.answer == IDYES) {
       // The combo lists every option that is not hidden: the manual feed's row counts only those in front of it.

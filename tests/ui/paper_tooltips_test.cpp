@@ -96,7 +96,7 @@ TEST_F(TrayTooltips, EveryPartOfTheModelGetsAToolNamingItsPaper)
 
   // Uninstalled parts keep their tools with empty rectangles.
   for (WORD installed : {4613, 4614, 4615, 4617}) SetStored(installed, 0);
-  PutList(265, {{1, u"Auto"}, {4, u"Manual feed\rfeeds one sheet"}});
+  PutList(265, {{1, u"自動"}, {4, u"Manual feed\rfeeds one sheet"}});
   PutList(6149, {{1, u"Letter"}, {20, u"Env #10"}, {256, u"Custom"}});
   PutList(6179, {{1, u"Plain"}, {2, u"Thick"}});
   PutList(6150, {{3, u"Tabloid"}});
@@ -147,8 +147,8 @@ TEST_F(TrayTooltips, TipsOfAFreshSheetNameTheDefaultPaperOfEachTray)
     UINT_PTR part;
     const char16_t* tip;
   };
-  for (const Case& c : {Case{4, u"Manual feed (bypass)"}, Case{261, u"A4Plain paper"},
-                        Case{262, u"LetterPlain paper"}, Case{265, u"A4Thick paper"}}) {
+  for (const Case& c : {Case{4, u"手差しトレイ"}, Case{261, u"A4普通紙"},
+                        Case{262, u"Letter普通紙"}, Case{265, u"A4厚紙"}}) {
     SCOPED_TRACE(c.part);
     const auto [rect, tip] = Tool(c.part);
     EXPECT_EQ(tip, c.tip);

@@ -76,7 +76,7 @@ TEST_F(SettingsSummary, EntriesFollowTheSettings)
   Write(7, 2);
   Write(332, 1);
   Write(448, 2);
-  WriteStamp(u"Draft");
+  WriteStamp(u"下書き");
   SummaryRecord record{};
   ASSERT_EQ(pic_BuildSummaryEntries(page_, settings_, &record), 1);
   struct Case {
@@ -84,12 +84,12 @@ TEST_F(SettingsSummary, EntriesFollowTheSettings)
     const char* text;
   };
   const Case expected[SUMMARY_ENTRY_COUNT] = {
-      {1, "Orientation: Landscape"},
+      {1, "印刷の向き: 横"},
       {0, ""},  // the sample's jobs are fax jobs: no collate entry
-      {1, "Banner sheet: Front"},
-      {1, "スタンプ: Draft"},  // a stamp without annotation
+      {1, "バナーシート: 表面"},
+      {1, "スタンプ: 下書き"},  // a stamp without annotation
       {0, ""},
-      {1, "Fold: Half fold"},
+      {1, "折り: 二つ折り"},
   };
   for (int n = 0; n < SUMMARY_ENTRY_COUNT; ++n) {
     SCOPED_TRACE(n);
@@ -101,7 +101,7 @@ TEST_F(SettingsSummary, EntriesFollowTheSettings)
   Write(1297, 1);
   Write(320, 1);
   ASSERT_EQ(pic_BuildSummaryEntries(page_, settings_, &record), 1);
-  EXPECT_EQ(Narrow(record.entries[3].text), "スタンプ: Draft, ヘッダー/フッター: On");
+  EXPECT_EQ(Narrow(record.entries[3].text), "スタンプ: 下書き, ヘッダー/フッター: On");
   EXPECT_EQ(record.entries[4].shown, 0u) << "staple positions other than 9 and 10 are not summarised";
 }
 
@@ -116,22 +116,22 @@ TEST_F(SettingsSummary, FailedItemEmptiesItsEntryAndStopsTheBuild)
   EXPECT_EQ(pic_BuildSummaryEntries(page_, settings_, &record), 0);
   EXPECT_EQ(record.entries[0].shown, 0u);
   EXPECT_EQ(Narrow(record.entries[0].text), "");
-  EXPECT_EQ(Narrow(record.entries[5].text), "Fold: Half fold") << "later entries keep their texts";
+  EXPECT_EQ(Narrow(record.entries[5].text), "折り: 二つ折り") << "later entries keep their texts";
   EXPECT_EQ(pic_BuildSummaryEntries(page_, settings_, nullptr), 0);
 
   WCHAR text[SUMMARY_TEXT_CHARS] = {};
   EXPECT_EQ(pic_AppendSettingText(page_, 7, 0, text, 9), 0) << "no option of that value";
   EXPECT_EQ(pic_AppendSettingText(page_, 7, SUMMARY_STRING_STAMP, text, 1), 1);
-  EXPECT_EQ(Narrow(text), "スタンプ: Portrait");
+  EXPECT_EQ(Narrow(text), "スタンプ: 縦");
 }
 
 TEST_F(SettingsSummary, AppendedTextsStopAt255Characters)
 {
   WCHAR text[SUMMARY_TEXT_CHARS] = {};
-  for (int i = 0; i < SUMMARY_TEXT_CHARS - 10; ++i) text[i] = u'x';
+  for (int i = 0; i < SUMMARY_TEXT_CHARS - 5; ++i) text[i] = u'x';
   ASSERT_EQ(pic_AppendSettingText(page_, 7, 0, text, 1), 1);
   EXPECT_EQ(std::char_traits<char16_t>::length(text), static_cast<size_t>(SUMMARY_TEXT_CHARS - 1));
-  EXPECT_EQ(Narrow(text + SUMMARY_TEXT_CHARS - 10), "Orientati");
+  EXPECT_EQ(Narrow(text + SUMMARY_TEXT_CHARS - 5), "印刷の向");
 }
 
 TEST_F(SettingsSummary, TooltipsLieOverTheShownIcons)
@@ -157,7 +157,7 @@ TEST_F(SettingsSummary, TooltipsLieOverTheShownIcons)
     const char* text;
   };
   const Case cases[] = {
-      {0, true, "Orientation: Portrait"}, {1, false, ""}, {2, false, ""}, {5, true, "Fold: Half fold"}};
+      {0, true, "印刷の向き: 縦"}, {1, false, ""}, {2, false, ""}, {5, true, "折り: 二つ折り"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     WCHAR text[SUMMARY_TEXT_CHARS] = {};

@@ -150,8 +150,8 @@ TEST_F(PrintPages, CopiesItemsFollowTheSampleModelsCopiesFeature)
   SetActive();
   ASSERT_EQ(sheet_UpdateLabels(&context_, items_.data(), static_cast<LONG>(items_.size()), 0), 1);
   const std::u16string label = Text(1327);
-  EXPECT_EQ(label.rfind(u"&Copies", 0), 0u) << std::string(label.begin(), label.end());
-  EXPECT_EQ(label.find(u"(&C)"), std::u16string::npos);
+  // A Japanese name takes its access key in brackets after it.
+  EXPECT_EQ(label.rfind(u"部数(&C)", 0), 0u);
   EXPECT_EQ(SendMessageW(Control(PRINT_FIRST_CONTROL_COPIES), EM_GETLIMITTEXT, 0, 0), 3);
   LONG spinLow = 0;
   LONG spinHigh = 0;

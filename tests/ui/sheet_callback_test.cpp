@@ -325,7 +325,7 @@ TEST_F(PageLists, TitlesAndRefusals)
   ASSERT_NE(stamps, nullptr);
   // Page 17's title is the model's name of setting 36894, kept in the sheet's title array.
   EXPECT_TRUE(stamps->dwFlags & PSP_USETITLE);
-  EXPECT_EQ(std::u16string(stamps->pszTitle), u"Stamps and annotations");
+  EXPECT_EQ(std::u16string(stamps->pszTitle), u"スタンプと注釈");
   ASSERT_NE(state_->pageTitles, nullptr);
   EXPECT_EQ(state_->pageTitles[0], stamps->pszTitle);
   EXPECT_EQ(state_->pageTitles[1], nullptr);
