@@ -40,6 +40,8 @@ constexpr UINT kStringFavourite = 4714;
 constexpr UINT kStringName = 4712;
 constexpr UINT kStringListFull = 482;
 constexpr UINT kStringFileRefused = 4716;
+constexpr UINT kStringNotCarried = 4724;  // a setting no favourites file may carry
+constexpr UINT kStringNotOffered = 4725;  // a value the printer does not offer
 constexpr UINT kStringImportCorrected = 4720;
 constexpr UINT kStringDeleteFavourite = 4721;
 
@@ -683,7 +685,13 @@ TEST_F(FavouriteDialog, AnImportTakesOnlyDocumentSettingsTheModelOffers)
     EXPECT_EQ(fav_ImportFileCallback(&context_, bad.c_str(), 0, 0), 0);
     EXPECT_EQ(Lines(), before);
     ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
-    EXPECT_EQ(Message(0), uitest::FillResourceString(kStringFileRefused, {bad}));
+    // The refusal names the file, the setting (by the model's name, else its key) and the reason.
+    const std::u16string text = Message(0);
+    EXPECT_EQ(text.rfind(bad, 0), 0u) << c.what;
+    const bool notCarried = text.find(uitest::FillResourceString(kStringNotCarried, {})) != std::u16string::npos;
+    const bool notOffered = text.find(uitest::FillResourceString(kStringNotOffered, {})) != std::u16string::npos;
+    EXPECT_TRUE(notCarried != notOffered) << c.what;
+    EXPECT_NE(text.find(u"\u300C"), std::u16string::npos) << c.what;  // the setting's name in its brackets
     // The same file without the section is taken.
     EXPECT_EQ(fav_ImportFileCallback(&context_, good.c_str(), 0, 0), 1);
     EXPECT_EQ(Lines(), before + 1);
