@@ -175,7 +175,7 @@ TEST_F(DeviceSheetHost, DeviceAnswerIdentificationFontsAndSizesSurviveARestart)
        "select 1286 0\n"
        "type 1010 \"123.4\"\n"
        "type 1011 \"234.5\"\n"
-       "type 1204 \"Mine\"\n"
+       "type 1204 \"\xE4\xBC\x9A\xE8\xAD\xB0\xE7\x94\xA8\"  # 会議用: six bytes of code page 932\n"
        "click 1306\n"
        "ok\n");
   const std::string first = out_;
@@ -186,7 +186,7 @@ TEST_F(DeviceSheetHost, DeviceAnswerIdentificationFontsAndSizesSurviveARestart)
   const Stores again = Read();
   ASSERT_FALSE(again.printerData.empty());
   EXPECT_TRUE(HoldsText(again.printerData, u"4321")) << first;
-  EXPECT_TRUE(HoldsText(again.printerData, u"Mine"));
+  EXPECT_TRUE(HoldsText(again.printerData, u"\u4F1A\u8B70\u7528"));  // the Japanese name typed
   // Showing a slot keeps its name: the field reads it, and it is saved with the others.
   EXPECT_NE(first.find("control slot 2 1204 EDIT enabled text=\"ユーザー定義2\""), std::string::npos) << first;
   EXPECT_TRUE(HoldsText(again.printerData, u"ユーザー定義2"));
