@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Seeds for device_font_fuzz: the font data of the sample model's device faces (found in the built linked file
-# by their lead and face name) and the SHIFTJIS glyph-set resource of the resource source, in the target's
+# by their lead and face name) and the SHIFTJIS glyph-set resource as the build makes it, in the target's
 # input form (byte 0 even: font data; odd: glyph-set image).
 set -euo pipefail
 build="$1"
 corpus="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-python3 - "$build/driver" "$here/../render/draw/res/sjis_glyphset.rcs" "$corpus" <<'PY'
-import os, re, struct, sys
-driver, rcs, corpus = sys.argv[1:4]
+python3 - "$build/driver" "$build/data/res/sjis_glyphset.bin" "$corpus" <<'PY'
+import os, struct, sys
+driver, glyphset, corpus = sys.argv[1:4]
 n = 0
 for name in ("MIRELSMP.DDD", "MIRELSMP.DDL"):
     path = os.path.join(driver, name)
@@ -27,9 +27,6 @@ for name in ("MIRELSMP.DDD", "MIRELSMP.DDL"):
                 open(os.path.join(corpus, "font%d" % n), "wb").write(b"\0" + d[at:at + 6 + size])
                 n += 1
                 break
-text = open(rcs, encoding="utf-8").read()
-body = text[text.index("BEGIN") + 5:text.index("END")]
-body = re.sub(r"//[^\n]*", "", body)
-image = bytes(int(t, 16) for t in body.split())
+image = open(glyphset, "rb").read()
 open(os.path.join(corpus, "glyphset"), "wb").write(b"\1" + image)
 PY

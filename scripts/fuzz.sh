@@ -15,8 +15,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DMIREL_TESTS=OFF -DMIREL_WITH32=OFF -DMIREL_SANITIZE=ON ${MIREL_FUZZ_CMAKE_ARGS:-} >/dev/null
 targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
-# The seeds are built by the data tools of the same build (the sample model pair).
-cmake --build "$build" --target $targets sample_model -j "${MIREL_JOBS:-2}"
+# The seeds are built by the data tools of the same build (the sample model pair, the resource file's glyph set).
+cmake --build "$build" --target $targets sample_model mirelres -j "${MIREL_JOBS:-2}"
 
 # Targets whose inputs cost far more than the others' (a whole device enabled, stores written and read, a file
 # loaded as a module) run fewer inputs, so that each takes about ten seconds of one core at the default count;
