@@ -17,7 +17,7 @@
 # Both sides' outputs are checked after each row, a row whose job is not sound fails the run: the host's job is
 # listed by jobdump (it must read to the end-of-job with one page start a page of the document) and, with JPEG,
 # for documents of at most ten pages drawn by it, every image decoding without a word from the JPEG decoder;
-# Ghostscript's PCL XL stream is read token by token to its session's end, its pages counted. Job files and the
+# Ghostscript's output stream is read token by token to its session's end, its pages counted. Job files and the
 # spool roots are removed as the run goes and when it ends.
 #
 #   MIREL_BENCH_RUNS  pairs per row (default 5)
@@ -122,18 +122,19 @@ check_host() {
   fi
 }
 
-# Ghostscript's PCL XL stream $1 of document $2: every token read (data types, arrays, attribute ids, embedded
+# Ghostscript's output stream $1 of document $2: every token read (data types, arrays, attribute ids, embedded
 # data, operators) from the stream header to the session's end, one BeginPage and one EndPage a page.
 check_gs() {
   python3 - "$1" "$(pages_of "$2")" <<'PY'
-import mmap, struct, sys
+import mmap, re, struct, sys
 path, want = sys.argv[1], int(sys.argv[2])
 with open(path, "rb") as f:
     data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
-start = data.find(b") HP-PCL XL;")
-if start < 0:
-    sys.exit(f"bench: {path}: no PCL XL stream header")
-i = data.find(b"\n", start) + 1
+# The stream header: a line ") <name>;<protocol>;<revision>..." after the job-language lines.
+header = re.search(rb"\) [^;\n]*;\d+;\d+[^\n]*\n", data)
+if header is None:
+    sys.exit(f"bench: {path}: no stream header")
+i = header.end()
 size = [1, 2, 4, 2, 4, 4]  # ubyte, uint16, uint32, sint16, sint32, real32
 begins = ends = 0
 end = len(data)
