@@ -302,16 +302,15 @@ int HandleScale(DriverContext*, WORD op, WORD, void* args) {
   return SlotInt(a->type, a->value) > 0 ? 1 : 0;
 }
 
-// The copies list is the model's copies feature: its display name, so that the pages' labels and range messages
-// name the setting, and its upper range record (option 2) as the list's maximum, the limit the pages' range check
-// holds a typed count to. The header's maximum (item 4) judges DEVMODEs; it is the list's maximum only for a
-// model without the feature. A name that cannot be copied fails the list; a missing feature leaves it unnamed.
-bool CopiesFeatureName(DriverContext* context, WCHAR** name) {
+// A list that a handler builds (copies, the stamp list, the face names) still takes the display name of the
+// model's feature of the setting, so that the pages' labels and range messages name the setting rather than show
+// their suffix alone. A name that cannot be copied fails the list; a missing feature leaves it unnamed.
+bool FeatureName(DriverContext* context, WORD id, WCHAR** name) {
   *name = nullptr;
   WORD shape = 0, count = 0, error = 0;
   const WCHAR* text = nullptr;
   ModelRecord* record = nullptr;
-  if (context == nullptr || !mdb_GetFeatureInfo(context, kIdCopies, &shape, &count, &text, &record, &error)) {
+  if (context == nullptr || !mdb_GetFeatureInfo(context, id, &shape, &count, &text, &record, &error)) {
     return true;
   }
   *name = text != nullptr ? NewTextCopy(text) : nullptr;
@@ -319,6 +318,9 @@ bool CopiesFeatureName(DriverContext* context, WCHAR** name) {
   return text == nullptr || *name != nullptr;
 }
 
+// The copies list is the model's copies feature: named by it (above), and its upper range record (option 2) is the
+// list's maximum, the limit the pages' range check holds a typed count to. The header's maximum (item 4) judges
+// DEVMODEs; it is the list's maximum only for a model without the feature.
 // The value of the copies feature's upper range record; 0 when the model has none or it is no positive number.
 LONG CopiesFeatureMaximum(DriverContext* context) {
   constexpr WORD kUpperRecord = 2;
@@ -351,7 +353,7 @@ int HandleCopies(DriverContext* context, WORD op, WORD, void* args) {
     }
     case DDM_OP_LIST_SHAPE: {
       auto* a = static_cast<DdmListArgs*>(args);
-      if (!CopiesFeatureName(context, &a->name)) return 0;
+      if (!FeatureName(context, kIdCopies, &a->name)) return 0;
       a->shape = DDM_SHAPE_RANGE_STEP;
       a->count = 3;
       return 1;
@@ -494,7 +496,7 @@ int GiveListText(DdmListArgs* a, WCHAR* text) {
   return 1;
 }
 
-int HandleStampName(DriverContext*, WORD op, WORD, void* args) {
+int HandleStampName(DriverContext* context, WORD op, WORD id, void* args) {
   switch (op) {
     case DDM_OP_DEFAULT: {
       auto* a = static_cast<DdmDefaultArgs*>(args);
@@ -502,7 +504,7 @@ int HandleStampName(DriverContext*, WORD op, WORD, void* args) {
     }
     case DDM_OP_LIST_SHAPE: {
       auto* a = static_cast<DdmListArgs*>(args);
-      if (a->stampNameCount < 0) return 0;
+      if (a->stampNameCount < 0 || !FeatureName(context, id, &a->name)) return 0;
       a->shape = DDM_SHAPE_ENUM;
       a->count = a->stampNameCount + 1;
       return 1;
@@ -524,9 +526,9 @@ int HandleStampName(DriverContext*, WORD op, WORD, void* args) {
 }
 
 // Face-name lists of 305 and 358 enumerate the caller's names.
-int FaceNameList(WORD op, DdmListArgs* a) {
+int FaceNameList(DriverContext* context, WORD op, WORD id, DdmListArgs* a) {
   if (op == DDM_OP_LIST_SHAPE) {
-    if (a->nameCount < 0) return 0;
+    if (a->nameCount < 0 || !FeatureName(context, id, &a->name)) return 0;
     a->shape = DDM_SHAPE_ENUM;
     a->count = a->nameCount;
     return 1;
@@ -535,9 +537,11 @@ int FaceNameList(WORD op, DdmListArgs* a) {
   return GiveListText(a, NewTextCopy(a->names[a->index]));
 }
 
-int HandleFirstFaceName(DriverContext*, WORD op, WORD, void* args) {
+int HandleFirstFaceName(DriverContext* context, WORD op, WORD id, void* args) {
   if (op == DDM_OP_DEFAULT) return GiveText(static_cast<DdmDefaultArgs*>(args), NewTextBlock(u"", kFaceNameBytes, 0));
-  if (op == DDM_OP_LIST_SHAPE || op == DDM_OP_LIST_ITEM) return FaceNameList(op, static_cast<DdmListArgs*>(args));
+  if (op == DDM_OP_LIST_SHAPE || op == DDM_OP_LIST_ITEM) {
+    return FaceNameList(context, op, id, static_cast<DdmListArgs*>(args));
+  }
   return 0;
 }
 
@@ -553,13 +557,15 @@ int HandleSecondFont(DriverContext*, WORD op, WORD, void* args) {
   return 1;
 }
 
-int HandleSecondFaceName(DriverContext*, WORD op, WORD, void* args) {
+int HandleSecondFaceName(DriverContext* context, WORD op, WORD id, void* args) {
   if (op == DDM_OP_DEFAULT) {
     LOGFONTW font;
     BuildDefaultFont(&font);
     return GiveText(static_cast<DdmDefaultArgs*>(args), NewTextBlock(font.lfFaceName, kFaceNameBytes, LF_FACESIZE - 1));
   }
-  if (op == DDM_OP_LIST_SHAPE || op == DDM_OP_LIST_ITEM) return FaceNameList(op, static_cast<DdmListArgs*>(args));
+  if (op == DDM_OP_LIST_SHAPE || op == DDM_OP_LIST_ITEM) {
+    return FaceNameList(context, op, id, static_cast<DdmListArgs*>(args));
+  }
   return 0;
 }
 

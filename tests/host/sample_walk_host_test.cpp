@@ -179,13 +179,6 @@ const std::vector<ModelTexts> kAwaitingModel = {
     {"colour-profiles-2", {1196}},
     {"device-print-1", {1743}},
     {"device-fax-1", {1743}},
-    // Labels bound to settings 298 and 305, for which the model has no feature yet: they read ":".
-    {"annotations", {1580}},
-    {"fax-annotations", {1580}},
-    {"new-stamp", {1393}},
-    {"fax-new-stamp", {1393}},
-    {"document-print-3", {1363}},
-    {"document-fax-3", {1363}},
     // Labels the pages leave empty and lists they leave unfilled on the sample as shipped (not a question of
     // the model's names): still open.
     {"covers", {1556}},

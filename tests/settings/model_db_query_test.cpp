@@ -12,6 +12,7 @@
 #include "data/mdb/mdb_fixture.h"
 #include "settings/model_db_format.h"
 #include "settings/model_db_host.h"
+#include "settings/option_lists.h"
 #include "settings/process_services.h"
 #include "win/text.h"
 
@@ -604,9 +605,10 @@ TEST_F(SampleModel, StringLibraryTextsAndNamedEntries)
 }
 
 // Every reference in the sample resolves: defaults, option links, constraint references by id and by
-// position, shared value tables, pictures, and the application records.
+// position, shared value tables, pictures (the favourites' ones icons), and the application records.
 TEST_F(SampleModel, ReferencesResolve)
 {
+  constexpr WORD kFavouritesFeature = 36888;
   for (WORD featureType : {WORD{3}, WORD{4}}) {
     for (WORD pos = 1; pos <= mdb_GetRecordCount(&model_, featureType); ++pos) {
       Rec f;
@@ -636,6 +638,18 @@ TEST_F(SampleModel, ReferencesResolve)
         MdbPicture picture;
         int status = mdb_GetOptionPicture(&model_, &linked_, o.p, &picture);
         EXPECT_TRUE(status == MDB_OK || (status == MDB_NOT_FOUND && option->pictureId == 0));
+        // The favourites' combo and manage list draw each favourite with its option's picture as an icon.
+        if (feature->id == kFavouritesFeature) {
+          ASSERT_EQ(status, MDB_OK) << option->id;
+          HICON icon = nullptr;
+          HPALETTE palette = nullptr;
+          EXPECT_EQ(util_CreateIconFromDib(nullptr, picture.data.data(), static_cast<DWORD>(picture.data.size()),
+                                           &icon, &palette),
+                    1)
+              << option->id;
+          if (icon != nullptr) DestroyIcon(icon);
+          if (palette != nullptr) DeleteObject(palette);
+        }
       }
     }
   }

@@ -231,7 +231,12 @@ inline void Value(Sink& s, const Node* n)
       le(4);
       break;
     }
-    case mdbfmt::kValueWString: data = StringBody(n->Find("s")); break;
+    case mdbfmt::kValueWString: {
+      // An empty text is a value of its own (its terminator alone); only a value without "s" is absent.
+      const Node* text = n->Find("s");
+      data = text != nullptr && text->kind == Node::String && text->text.empty() ? Bytes{0xFF} : StringBody(text);
+      break;
+    }
     default: break;
   }
   if (n->Has("hex")) data = Blob(n->Find("hex"));

@@ -150,6 +150,12 @@ int DiffersFromDefault(const FavoriteTreeScope* scope, WORD id, WORD type, const
   ULONG_PTR value = 0;
   WORD defaultType = 0, error = 0;
   if (!mdb_GetDefaultValue(scope->context, id, &value, &defaultType, &error)) return -1;
+  // A model default of the other kind (a number for a text, a text for a number) is no default to compare with:
+  // a number must never be read as a text's address.
+  if ((type == DDM_WSTR) != (defaultType == DDM_WSTR)) {
+    (void)mdb_FreeDefaultValue(value, defaultType);
+    return -1;
+  }
   int differs = 0;
   if (type == DDM_WSTR) {
     const auto* text = reinterpret_cast<const WCHAR*>(value);
