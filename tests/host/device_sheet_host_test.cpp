@@ -19,7 +19,7 @@ namespace { namespace MIREL_UNITY_ID {
 namespace fs = std::filesystem;
 using hostfx::Outcome;
 
-// The device: its address and options, A3 in its third tray (the model's tray 261, which holds A4 by default).
+// The device: its address and options, A3 in its third tray (the model's tray 2, which holds A4 by default).
 constexpr char kDeviceScript[] = R"(# the sample device
 value _QVWENR_NetworkAddress * 0 printer.example.test
 value FinisherType * 0 1
@@ -191,13 +191,13 @@ TEST_F(DeviceSheetHost, DeviceAnswerIdentificationFontsAndSizesSurviveARestart)
   EXPECT_NE(first.find("control slot 2 1204 EDIT enabled text=\"ユーザー定義2\""), std::string::npos) << first;
   EXPECT_TRUE(HoldsText(again.printerData, u"ユーザー定義2"));
   EXPECT_TRUE(HoldsText(again.printerData, u"printer.example.test"));
-  // The kind of identification chosen, the paper the device reports in tray 261 (A3), and the high-capacity
+  // The kind of identification chosen, the paper the device reports in tray 2 (A3), and the high-capacity
   // tray left at "None": the device's 2 is no value of that option.
   struct Expected {
     WORD id;
     LONG value;
   };
-  for (const Expected& e : {Expected{5127, 7}, Expected{6149, 8}, Expected{4362, 0}}) {
+  for (const Expected& e : {Expected{5127, 7}, Expected{6147, 8}, Expected{4362, 0}}) {
     SCOPED_TRACE(e.id);
     EXPECT_EQ(NumberOf(driver_, again.printerData, e.id), e.value);
   }

@@ -101,10 +101,13 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomOutputSizeAndMarginsAndTheTipsName
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
-  for (const char* tip : {"tip 1187 261: A4普通紙\n", "tip 1187 262: Letter普通紙\n",
-                          "tip 1187 265: A4厚紙\n", "tip 1187 4: 手差しトレイ\n"}) {
+  // Trays 1 to 4 and the manual feed are installed as the sample is shipped, each with the paper it holds;
+  // tray 5, the side high-capacity tray, is not, and shows no tip.
+  for (const char* tip : {"tip 1187 1: Letter普通紙\n", "tip 1187 3: A4普通紙\n", "tip 1187 2: Tabloid普通紙\n",
+                          "tip 1187 257: Letter普通紙\n", "tip 1187 4: 手差しトレイ\n"}) {
     EXPECT_NE(run.out.find(tip), std::string::npos) << tip << run.out;
   }
+  EXPECT_EQ(run.out.find("tip 1187 261:"), std::string::npos) << run.out;
 
   const std::string bytes = Devmode("first");
   ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);

@@ -754,7 +754,7 @@ TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
   const size_t listed = o.out.find(changes);
   ASSERT_NE(listed, std::string::npos) << o.out;
   EXPECT_NE(o.out.compare(listed + changes.size(), 1, "\n"), 0) << "the changes list nothing:\n" << o.out;
-  for (const Expected& e : {Expected{265, 260}, Expected{320, 3}, Expected{448, 2}, Expected{341, 1},
+  for (const Expected& e : {Expected{265, 3}, Expected{320, 3}, Expected{448, 2}, Expected{341, 1},
                             Expected{266, 20}, Expected{8, 3}}) {
     SCOPED_TRACE(e.id);
     const std::optional<LONG> value = reader.Value(e.id);

@@ -99,9 +99,9 @@ TEST_F(ImposeHost, SkippedBackOnlyWhereTrayAndPaperPrintBothSides)
     size_t sides;  // page begins: three pages and the skipped back when there is one
   };
   const Case cases[] = {
-      {"tray 1, Letter", {"265=259"}, 4},
+      {"tray 1, Letter", {"265=1"}, 4},
       {"bypass, Letter", {"265=4"}, 3},
-      {"tray 1, envelope", {"265=259", "262=20"}, 3},
+      {"tray 1, envelope", {"265=1", "262=20"}, 3},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -349,10 +349,10 @@ TEST_F(ImposeHost, LaidOutPagesTakeOneCoverSheetFromTheCoverTray)
   };
   const std::string both = "tray=3", one = "tray=4", plain = "tray=2";
   const Case cases[] = {
-      {"booklet, cover tray prints both sides", {"321=2", "333=259"}, 6, {both, both}},
+      {"booklet, cover tray prints both sides", {"321=2", "333=1"}, 6, {both, both}},
       {"booklet, one-sided cover tray", {"321=2", "333=4"}, 7, {one}},
-      {"booklet signatures of one sheet", {"321=2", "333=259", "446=2", "323=1"}, 6, {both, both}},
-      {"poster of four tiles", {"321=1", "296=514", "333=259"}, 48, {both, both}},
+      {"booklet signatures of one sheet", {"321=2", "333=1", "446=2", "323=1"}, 6, {both, both}},
+      {"poster of four tiles", {"321=1", "296=514", "333=1"}, 48, {both, both}},
   };
   const std::string script = dir_ + "/twelve.script";
   {

@@ -669,7 +669,7 @@ TEST_F(JobInProcess, LayoutsPlaceThePagesOnSidesAndSheets)
   };
   const auto separator = [](PrintSettingsSnapshot& s) {
     s.separator = 1;
-    s.separatorTray = 260;  // tray 2
+    s.separatorTray = 3;  // tray 2
     s.separatorSheets[0] = 2;
     s.separatorSheets[1] = 2;  // a number fires once
   };
@@ -1026,16 +1026,16 @@ TEST_F(JobOnePage, TrayFeedEdgeDecidesTheImageRotation)
     LONG rotation;
     LONG feedChoice = 0;  // setting 438
   };
-  // The sample's tray 1 (259): A4 (9) code 3, custom (256) code 1, paper 3 none; tray 3 (261): custom code 2;
+  // The sample's tray 1 (1): A4 (9) code 3, custom (256) code 1, paper 3 none; tray 3 (2): custom code 2;
   // the manual feed (4): A4 code 3, whose edge setting 438 chooses.
   const Case cases[] = {
-      {"code 3 feeds by edge 2", 259, 9, 0, 1, 1},
-      {"code 1 feeds by edge 1", 259, 256, 0, 1, 0},
-      {"code 2 feeds by edge 2", 261, 256, 0, 1, 1},
-      {"the tray takes no such paper", 259, 3, 0, 1, 0},
+      {"code 3 feeds by edge 2", 1, 9, 0, 1, 1},
+      {"code 1 feeds by edge 1", 1, 256, 0, 1, 0},
+      {"code 2 feeds by edge 2", 2, 256, 0, 1, 1},
+      {"the tray takes no such paper", 1, 3, 0, 1, 0},
       {"no such tray", 999, 9, 0, 1, 0},
-      {"finishing edge first", 259, 9, 257, 1, 0},
-      {"two pages a side turn the page's edge", 259, 9, 0, 2, 0},
+      {"finishing edge first", 1, 9, 257, 1, 0},
+      {"two pages a side turn the page's edge", 1, 9, 0, 2, 0},
       {"manual feed by edge 1", 4, 9, 0, 1, 0, 0},
       {"manual feed by edge 2", 4, 9, 0, 1, 1, 1},
   };
@@ -1348,12 +1348,12 @@ TEST_F(JobInProcess, TrayChangeSkipsTheBackOfTheSheet)
 {
   SetPdevSetting(16, 2);
   SetPdevSetting(13, 15);  // the tray comes from setting 265
-  SetPdevSetting(265, 259);
+  SetPdevSetting(265, 1);
   const DWORD job = StartSpoolJob();
   ASSERT_NE(job, 0u);
   ASSERT_TRUE(Call('D', job));
   for (int page = 1; page <= 2; ++page) {
-    if (page == 2) SetPdevSetting(265, 260);
+    if (page == 2) SetPdevSetting(265, 3);
     ASSERT_TRUE(Call('P', job));
     ASSERT_EQ(job_EnsurePageForDrawing(pdev_), 0);
     ASSERT_TRUE(Call('S', job));

@@ -589,7 +589,7 @@ TEST_F(SampleModel, PaperSettingQueries)
 TEST_F(SampleModel, StringLibraryTextsAndNamedEntries)
 {
   Rec tray;
-  ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &model_, &linked_, 5, 259, 0, &tray.p), MDB_OK);
+  ASSERT_EQ(mdb_GetRecordById(MDB_FULL, &model_, &linked_, 5, 1, 0, &tray.p), MDB_OK);
   EXPECT_EQ(tray.As<MdbTray>()->name, u"トレイ1");
   EXPECT_EQ(tray.As<MdbTray>()->secondText, u"トレイ1(前面)");  // a reference into MIRELSMP.XRS
 

@@ -29,7 +29,7 @@ constexpr const char16_t* kPort = u"IP_192.0.2.10";
 constexpr const char16_t* kDevice = u"Mirel C4520 MFP";
 constexpr const char16_t* kTraceFolder = u"C:\\Windows\\System32\\spool\\DEBUG_LOG\\WIN2000";
 
-// A device that answers everything the sample model's mapping records ask, with trays 261 and 262 mapped to
+// A device that answers everything the sample model's mapping records ask, with trays 2 and 257 mapped to
 // device trays 3 and 4 (TrayUnitCount 2).
 const char* const kDeviceScript = R"(# the sample device
 value _QVWENR_NetworkAddress * 0 printer.example.test
@@ -232,10 +232,10 @@ TEST_F(DevcfgClientTest, RetrievalMapsOptionsAndTraysIntoSettings)
   EXPECT_EQ(ValueOf(&result->others[2]), 1);
 
   // Trays: room for 8 records per report, packed from the start. Reports 1 and 2 have no model tray; report 3
-  // is tray 261 (A4 within 1 mm, 0.4 mm wider), report 4 tray 262 with unknown dimensions.
+  // is tray 2 (A4 within 1 mm, 0.4 mm wider), report 4 tray 257 with unknown dimensions.
   ASSERT_EQ(result->trayCount, 32u);
-  const Expected trays[] = {{6149, 9},   {6194, 2104}, {6209, 2970}, {6164, 2}, {6179, 14},
-                            {6150, 273}, {6195, 0},    {6210, 0},    {6165, 2}, {6180, 28}};
+  const Expected trays[] = {{6147, 9},   {6192, 2104}, {6207, 2970}, {6162, 2}, {6177, 14},
+                            {6148, 273}, {6193, 0},    {6208, 0},    {6163, 2}, {6178, 28}};
   DWORD used = 0;
   for (DWORD i = 0; i < result->trayCount; ++i) used += result->trays[i].settingId != 0 ? 1 : 0;
   EXPECT_EQ(used, std::size(trays) + 1);
@@ -259,8 +259,8 @@ TEST_F(DevcfgClientTest, RetrievalMapsOptionsAndTraysIntoSettings)
               DDM_OK)
         << r.settingId;
   }
-  EXPECT_EQ(SettingOf(nullptr, 6179, printerData), 14);
-  EXPECT_EQ(SettingOf(nullptr, 6149, printerData), 9);
+  EXPECT_EQ(SettingOf(nullptr, 6177, printerData), 14);
+  EXPECT_EQ(SettingOf(nullptr, 6147, printerData), 9);
   EXPECT_EQ(StoredText(printerData, 6402), u"Heavy glossy");
   EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
   EXPECT_EQ(adc_FreeRetrievalResult(nullptr), 0);
@@ -389,8 +389,8 @@ TEST_F(DevcfgClientTest, TextsAreTerminatedAtTheirFieldsEnd)
   Script(script);
   DeviceConfigResult* result = nullptr;
   ASSERT_EQ(Retrieve(ADC_MODE_RETRIEVE, &result), 1);
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6149)), 9);   // A4 exactly
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6179)), 28);
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6147)), 9);   // A4 exactly
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6177)), 28);
   EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
 }
 
@@ -419,7 +419,7 @@ TEST_F(DevcfgClientTest, CustomPaperTypesCarryTheUsersNameCutToItsSetting)
     Script(script);
     DeviceConfigResult* result = nullptr;
     ASSERT_EQ(Retrieve(ADC_MODE_RETRIEVE, &result), 1);
-    EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6179)), c.type);
+    EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6177)), c.type);
     const SettingValue* name = Find(result->trays, result->trayCount, 6401);
     EXPECT_EQ(name != nullptr, c.name != nullptr);
     if (name != nullptr && c.name != nullptr && *c.name != 0) {
@@ -444,7 +444,7 @@ TEST_F(DevcfgClientTest, CustomPaperTypesCarryTheUsersNameCutToItsSetting)
 TEST_F(DevcfgClientTest, QuickModeTakesTheOptionsFromThePrinterData)
 {
   // Facts 4357 = 4 and 4360 = 2 from the PrinterData: condition record 3 (4357 = 4 AND 4360 >= 2) maps tray
-  // 261 to device tray 2 and 262 to device tray 1.
+  // 2 to device tray 2 and 257 to device tray 1.
   void* printerData = PrinterData();
   SetSetting(nullptr, 4357, 4, printerData);
   SetSetting(nullptr, 4360, 2, printerData);
@@ -453,10 +453,10 @@ TEST_F(DevcfgClientTest, QuickModeTakesTheOptionsFromThePrinterData)
   ASSERT_EQ(Retrieve(ADC_MODE_QUICK, &result, u"192.0.2.10"), 1);
   EXPECT_EQ(result->networkAddress, nullptr);
   EXPECT_EQ(ValueOf(Find(result->options, result->optionCount, 4357)), 4);
-  // Report 1 is tray 262 (A3), report 2 tray 261 (unknown dimensions).
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6150)), 8);
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6195)), 2970);
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6149)), 273);
+  // Report 1 is tray 257 (A3), report 2 tray 2 (unknown dimensions).
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6148)), 8);
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6193)), 2970);
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6147)), 273);
   EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
   const auto log = Log();
   EXPECT_TRUE(HasLine(log, "set _QVWENR_Mode 3"));
@@ -468,18 +468,18 @@ TEST_F(DevcfgClientTest, QuickModeTakesTheOptionsFromThePrinterData)
 
 TEST_F(DevcfgClientTest, OrConditionsAndASideTrayOutsideItsPapers)
 {
-  // TrayUnitCount 3: condition record 2 (4357 = 1 OR 4357 = 3) maps 261, 262 and 265 to device trays 1, 2, 5.
+  // TrayUnitCount 3: condition record 2 (4357 = 1 OR 4357 = 3) maps 2, 257 and 261 to device trays 1, 2, 5.
   std::string script = WithValue(kDeviceScript, "TrayUnitCount", "value TrayUnitCount * 0 3\n");
-  script += "tray 297000 420000 COATED|\n";   // report 5: A3, which tray 265 does not take, within its range
+  script += "tray 297000 420000 COATED|\n";   // report 5: A3, which tray 261 does not take, within its range
   Script(script);
   DeviceConfigResult* result = nullptr;
   ASSERT_EQ(Retrieve(ADC_MODE_RETRIEVE, &result), 1);
   ASSERT_EQ(result->trayCount, 40u);
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6149)), 8);    // A3 in tray 261
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6179)), 1);    // PLAIN
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6150)), 273);  // dimensions -1
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6152)), 275);  // tray 265
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6182)), 28);   // no such paper type
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6147)), 8);    // A3 in tray 2
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6177)), 1);    // PLAIN
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6148)), 273);  // dimensions -1
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6149)), 275);  // tray 261
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6179)), 28);   // no such paper type
   EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
 }
 
@@ -531,12 +531,12 @@ TEST_F(DevcfgCapsTest, CommunityNameSnmpVersionAndSecondMedia)
   EXPECT_EQ(result->snmpVersion->valueType, DDM_BYTE);
   EXPECT_EQ(result->snmpVersion->size, 1u);
   EXPECT_EQ(ValueOf(result->snmpVersion), 3);
-  // Tray 261: with bit 31 the orientation is 2 only when the first dimension is the larger; the second media is
-  // a custom one with the user's name. Tray 262: the custom media's name alone matches it, without a name.
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6164)), 1);
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6299)), 11);
+  // Tray 2: with bit 31 the orientation is 2 only when the first dimension is the larger; the second media is
+  // a custom one with the user's name. Tray 257: the custom media's name alone matches it, without a name.
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6162)), 1);
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6297)), 11);
   EXPECT_EQ(TextOf(Find(result->trays, result->trayCount, 6411)), u"My film");
-  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6300)), 11);
+  EXPECT_EQ(ValueOf(Find(result->trays, result->trayCount, 6298)), 11);
   EXPECT_EQ(result->trayCount, 32u);
   EXPECT_EQ(adc_FreeRetrievalResult(result), 1);
 

@@ -20,8 +20,8 @@
 namespace { namespace MIREL_UNITY_ID {
 
 constexpr WORD kSource = SOURCE_SETTING_PAPER_SOURCE;
-constexpr LONG kTray1 = 259;
-constexpr LONG kTray2 = 260;
+constexpr LONG kTray1 = 1;
+constexpr LONG kTray2 = 3;
 constexpr DWORD kBit = 32;  // capability bits 32-63 are in the second word
 
 // What the button class was handed: the message, the item and its class data.
@@ -284,8 +284,8 @@ TEST_F(SourcePage, TemplateHoldsEveryControlOfTheTable)
 
 // ---- Device trays -----------------------------------------------------------------------------------------------
 
-// The sample device's two tray reports: A3 and unknown dimensions.
-constexpr char kTrayScript[] = "tray 297000 420000 PLAIN|\ntray -1 -1 PLAIN|\n";
+// The sample device's two tray reports: A4 and unknown dimensions.
+constexpr char kTrayScript[] = "tray 210000 297000 PLAIN|\ntray -1 -1 PLAIN|\n";
 
 class TrayRefresh : public SourcePage {
  protected:
@@ -310,7 +310,7 @@ class TrayRefresh : public SourcePage {
     static const char16_t kPort[] = u"IP_192.0.2.10";
     state_->portName = static_cast<WCHAR*>(GlobalAlloc(GPTR, sizeof kPort));
     std::memcpy(state_->portName, kPort, sizeof kPort);
-    // Facts 4357 = 4 and 4360 = 2: tray 262 is device tray 1 and tray 261 device tray 2.
+    // Facts 4357 = 4 and 4360 = 2: tray 4 (257) is device tray 1 and tray 3 (2) device tray 2.
     SetStored(4357, 4);
     SetStored(4360, 2);
   }
@@ -325,20 +325,20 @@ class TrayRefreshWithoutBit57 : public TrayRefresh {
 
 TEST_F(TrayRefresh, DeviceTraysComeInOnlyWithSetting5199On)
 {
-  const LONG before = Stored(6150);
-  const LONG tray261 = Stored(6149);
+  const LONG before = Stored(6148);
+  const LONG tray3 = Stored(6147);
   SetStored(SOURCE_SETTING_DEVICE_REFRESH, 0);
   EXPECT_EQ(Handle(SOURCE_CONTROL_COMBO, WM_INITDIALOG), 0);
   EXPECT_FALSE(DeviceContacted());
-  EXPECT_EQ(Stored(6150), before);
+  EXPECT_EQ(Stored(6148), before);
 
   SetStored(SOURCE_SETTING_DEVICE_REFRESH, 1);
   EXPECT_EQ(pui_RefreshTraysFromDevice(&context_, ItemOf(SOURCE_CONTROL_COMBO)), 1);
   EXPECT_TRUE(DeviceContacted());
-  EXPECT_EQ(Stored(6150), 8);     // A3 in tray 262
-  EXPECT_EQ(Stored(6195), 2970);  // its width in tenths of a millimetre
-  // Tray 261's answer, unknown dimensions (273), is not one of the papers the model lists for that tray: dropped.
-  EXPECT_EQ(Stored(6149), tray261);
+  EXPECT_EQ(Stored(6148), 9);     // A4 in tray 4 (257), the high-capacity tray that takes A4 and Letter
+  EXPECT_EQ(Stored(6193), 2100);  // its width in tenths of a millimetre
+  // Tray 3's (2) answer, unknown dimensions (273), is not one of the papers the model lists for that tray: dropped.
+  EXPECT_EQ(Stored(6147), tray3);
 }
 
 TEST_F(TrayRefreshWithoutBit57, NoDeviceIsAskedWithoutTheCapability)

@@ -25,8 +25,8 @@
 
 namespace { namespace MIREL_UNITY_ID {
 
-// Parts of the sample's tray records: manual feed (4), trays 261, 262 and 265.
-constexpr DWORD kSampleParts = 0x800 | 0x10 | 0x20 | 0x80;
+// Parts of the sample's tray records: trays 1 to 5 (part codes 1, 3, 2, 257 and 261) and the manual feed (4).
+constexpr DWORD kSampleParts = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x800;
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
@@ -92,30 +92,38 @@ TEST_F(TrayTooltips, EveryPartOfTheModelGetsAToolNamingItsPaper)
   EXPECT_EQ(dlg_CreateTrayTooltips(dialog_), 1) << "the record is kept";
   EXPECT_EQ(sheet_GetTrayTooltips(state_), record);
   ASSERT_EQ(dlg_AddTrayTooltips(dialog_), 1);
-  EXPECT_EQ(SendMessageW(tip_, TTM_GETTOOLCOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessageW(tip_, TTM_GETTOOLCOUNT, 0, 0), 6);
 
   // Uninstalled parts keep their tools with empty rectangles.
-  for (WORD installed : {4613, 4614, 4615, 4617}) SetStored(installed, 0);
+  for (WORD installed : {4609, 4610, 4611, 4612, 4613, 4614}) SetStored(installed, 0);
   PutList(265, {{1, u"自動"}, {4, u"Manual feed\rfeeds one sheet"}});
-  PutList(6149, {{1, u"Letter"}, {20, u"Env #10"}, {256, u"Custom"}});
-  PutList(6179, {{1, u"Plain"}, {2, u"Thick"}});
-  PutList(6150, {{3, u"Tabloid"}});
-  PutList(6180, {{1, u"Plain"}});
-  PutList(6152, {{1, u"Letter"}});
-  PutList(6182, {{2, u"Thick"}});
-  SetStored(6149, 20);  // its paper list marks this size 0: the loaded size and type run together
-  SetStored(6179, 1);
-  SetStored(6150, 3);
-  SetStored(6180, 1);
-  SetStored(6152, 1);   // marked 3
-  SetStored(6182, 2);
+  PutList(6145, {{9, u"A4"}});
+  PutList(6175, {{1, u"Plain"}});
+  PutList(6146, {{9, u"A4"}});
+  PutList(6176, {{2, u"Thick"}});
+  PutList(6147, {{1, u"Letter"}, {20, u"Env #10"}, {256, u"Custom"}});
+  PutList(6177, {{1, u"Plain"}, {2, u"Thick"}});
+  PutList(6148, {{3, u"Tabloid"}});
+  PutList(6178, {{1, u"Plain"}});
+  PutList(6149, {{1, u"Letter"}});
+  PutList(6179, {{2, u"Thick"}});
+  SetStored(6145, 9);
+  SetStored(6175, 1);
+  SetStored(6146, 9);
+  SetStored(6176, 2);
+  SetStored(6147, 20);  // its paper list marks this size 0: the loaded size and type run together
+  SetStored(6177, 1);
+  SetStored(6148, 3);
+  SetStored(6178, 1);
+  SetStored(6149, 1);   // marked 3
+  SetStored(6179, 2);
   ASSERT_EQ(dlg_UpdateTrayTooltips(&context_, dialog_), 1);
   struct Case {
     UINT_PTR part;
     const char16_t* tip;
   };
-  for (const Case& c : {Case{4, u"Manual feed"}, Case{261, u"Env #10Plain"}, Case{262, u"TabloidPlain"},
-                        Case{265, u"LetterThick"}}) {
+  for (const Case& c : {Case{1, u"A4Plain"}, Case{3, u"A4Thick"}, Case{2, u"Env #10Plain"},
+                        Case{257, u"TabloidPlain"}, Case{261, u"LetterThick"}, Case{4, u"Manual feed"}}) {
     SCOPED_TRACE(c.part);
     const auto [rect, tip] = Tool(c.part);
     EXPECT_EQ(tip, c.tip);
@@ -123,21 +131,23 @@ TEST_F(TrayTooltips, EveryPartOfTheModelGetsAToolNamingItsPaper)
     EXPECT_EQ(rect.bottom - rect.top, 0);
   }
 
-  // An installed part shows over its place in the picture: the model's rectangle moved by the picture's origin.
-  SetStored(4614, 1);
+  // An installed part shows over its place in the picture: the model's rectangle (tray 3's drawer, the upper one
+  // of the paper feeder) moved by the picture's origin.
+  SetStored(4611, 1);
   ASSERT_EQ(dlg_UpdateTrayTooltips(&context_, dialog_), 1);
   RECT picture{};
   ASSERT_TRUE(GetWindowRect(GetDlgItem(dialog_, TRAY_PICTURE_CONTROL), &picture));
   MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&picture), 2);
-  const RECT tray3 = Tool(261).first;
-  EXPECT_EQ(tray3.left, picture.left + 50);
-  EXPECT_EQ(tray3.top, picture.top + 62);
-  EXPECT_EQ(tray3.right, picture.left + 110);
-  EXPECT_EQ(tray3.bottom, picture.top + 69);
+  const RECT tray3 = Tool(2).first;
+  EXPECT_EQ(tray3.left, picture.left + 23);
+  EXPECT_EQ(tray3.top, picture.top + 54);
+  EXPECT_EQ(tray3.right, picture.left + 73);
+  EXPECT_EQ(tray3.bottom, picture.top + 60);
 }
 
 // A fresh sheet has built no lists of the trays' paper settings: the tips take them from the model and give
-// each tray the paper it is loaded with by default, the manual feed its own name.
+// each installed tray the paper it is loaded with by default, the manual feed its own name. Tray 5, the side
+// high-capacity tray, is not installed as the sample is shipped: its tool has no area.
 TEST_F(TrayTooltips, TipsOfAFreshSheetNameTheDefaultPaperOfEachTray)
 {
   ASSERT_EQ(dlg_CreateTrayTooltips(dialog_), 1);
@@ -146,15 +156,18 @@ TEST_F(TrayTooltips, TipsOfAFreshSheetNameTheDefaultPaperOfEachTray)
   struct Case {
     UINT_PTR part;
     const char16_t* tip;
+    bool installed;
   };
-  for (const Case& c : {Case{4, u"手差しトレイ"}, Case{261, u"A4普通紙"},
-                        Case{262, u"Letter普通紙"}, Case{265, u"A4厚紙"}}) {
+  for (const Case& c : {Case{1, u"Letter普通紙", true}, Case{3, u"A4普通紙", true}, Case{2, u"Tabloid普通紙", true},
+                        Case{257, u"Letter普通紙", true}, Case{4, u"手差しトレイ", true}, Case{261, u"", false}}) {
     SCOPED_TRACE(c.part);
     const auto [rect, tip] = Tool(c.part);
-    EXPECT_EQ(tip, c.tip);
-    EXPECT_GT(rect.right - rect.left, 0) << "installed by default";
+    if (c.installed) {
+      EXPECT_EQ(tip, c.tip);
+    }
+    EXPECT_EQ(rect.right - rect.left > 0, c.installed);
   }
-  EXPECT_EQ(sheet_FindOptionList(&context_, 6149), nullptr) << "the lists taken for the tips are let go";
+  EXPECT_EQ(sheet_FindOptionList(&context_, 6145), nullptr) << "the lists taken for the tips are let go";
 }
 
 TEST_F(TrayTooltips, WithoutTheSheetsTooltipWindowNoRecordIsKept)
@@ -175,13 +188,14 @@ TEST_F(TrayTooltips, TipKindFollowsTheTraysPaperList)
     int capable;
     int kind;
   };
-  // Sample tray 261: Letter 3, Envelope #10 0, custom size 2; tray 260: custom size 1; 262: Tabloid 0.
+  // Sample tray 3 (part 2): Letter 3, Envelope #10 0, custom size 2; tray 2 (part 3): custom size 1; tray 4
+  // (part 257): Tabloid 0.
   const Case cases[] = {
-      {261, 1, 1, 0, TRAY_TIP_LOADED},       {261, 20, 1, 0, TRAY_TIP_LOADED_ANY}, {262, 3, 2, 1, TRAY_TIP_LOADED_ANY},
-      {260, 256, 1, 0, TRAY_TIP_LOADED},     {260, 256, 2, 0, TRAY_TIP_FIRST_PAPER},
-      {260, 256, 2, 1, TRAY_TIP_LOADED},     {260, 256, 1, 1, TRAY_TIP_FIRST_PAPER},
-      {261, 256, 2, 0, TRAY_TIP_LOADED},     {261, 256, 1, 0, TRAY_TIP_FIRST_PAPER},
-      {261, 256, 1, 1, TRAY_TIP_LOADED},     {261, 4242, 1, 0, TRAY_TIP_FIRST_PAPER},
+      {2, 1, 1, 0, TRAY_TIP_LOADED},         {2, 20, 1, 0, TRAY_TIP_LOADED_ANY},   {257, 3, 2, 1, TRAY_TIP_LOADED_ANY},
+      {3, 256, 1, 0, TRAY_TIP_LOADED},       {3, 256, 2, 0, TRAY_TIP_FIRST_PAPER},
+      {3, 256, 2, 1, TRAY_TIP_LOADED},       {3, 256, 1, 1, TRAY_TIP_FIRST_PAPER},
+      {2, 256, 2, 0, TRAY_TIP_LOADED},       {2, 256, 1, 0, TRAY_TIP_FIRST_PAPER},
+      {2, 256, 1, 1, TRAY_TIP_LOADED},       {2, 4242, 1, 0, TRAY_TIP_FIRST_PAPER},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.part << "/" << c.paper << "/" << c.type << "/" << c.capable);
@@ -218,17 +232,17 @@ TEST_F(TrayTooltips, JoinedTextsAreCutToTheSlot)
   constexpr WCHAR kGuard = 0x2A2A;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PutList(6149, {{20, c.size}});
-    PutList(6179, {{1, c.type}});
-    SetStored(6149, 20);  // the loaded size and type run together
-    SetStored(6179, 1);
+    PutList(6147, {{20, c.size}});
+    PutList(6177, {{1, c.type}});
+    SetStored(6147, 20);  // the loaded size and type run together
+    SetStored(6177, 1);
     WCHAR text[TRAY_TOOLTIP_CHARS + 8];
     std::fill(std::begin(text), std::end(text), kGuard);
-    EXPECT_EQ(dlg_BuildTrayTipText(&context_, 261, text), 1);
+    EXPECT_EQ(dlg_BuildTrayTipText(&context_, 2, text), 1);
     const std::u16string joined = c.size + c.type;
     EXPECT_EQ(std::u16string(text), joined.substr(0, c.kept));
     for (size_t i = TRAY_TOOLTIP_CHARS; i < std::size(text); ++i) EXPECT_EQ(text[i], kGuard) << i;
-    for (WORD id : {6149, 6179}) EXPECT_EQ(sheet_ReleaseOptionList(page_, id), 1);
+    for (WORD id : {6147, 6177}) EXPECT_EQ(sheet_ReleaseOptionList(page_, id), 1);
   }
 }
 
