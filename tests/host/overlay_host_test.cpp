@@ -155,13 +155,14 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
     Where where;
     Cells cells = {};
   };
-  // The sample's three pages: at 2-up pages 1 and 2 on sheet 1, page 3 on the upper half of sheet 2; as a booklet
-  // page 1 on the upper half of sheet 1 (page 4 is empty), pages 3 and 2 on sheet 2.
+  // The sample's three pages: at 2-up pages 1 and 2 on sheet 1, page 3 on the upper half of sheet 2; at 4-up row
+  // by row in the first three quarters of sheet 1, the bottom right empty; as a booklet page 1 on the upper half
+  // of sheet 1 (page 4 is empty), pages 3 and 2 on sheet 2.
   const Case cases[] = {
       {"one-up", {}, 3, kCentred},
       {"on top", {"--set", "1288=1"}, 3, kTiled},
       {"two-up", {"--set", "295=2"}, 2, kOnSheet, {2, 1, {{true, true}, {true, false}}}},
-      {"four-up", {"--set", "295=4"}, 1, kOnSheet},
+      {"four-up", {"--set", "295=4"}, 1, kOnSheet, {2, 2, {{true, true, true, false}}}},
       {"booklet", {"--set", "321=2"}, 2, kOnSheet, {2, 1, {{true, false}, {true, true}}}},
       {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
       // A 2 x 2 poster: the page and the tiles over it enlarged together onto four sheets a page.
