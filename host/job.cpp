@@ -438,7 +438,6 @@ bool ReadFaxList(const std::string& file, std::string& bytes)
   return true;
 }
 
-
 // The file of the model's PJL string library (the device's own, which the header's library lines come from) and
 // whether the driver folder holds it; "" when the model names none.
 std::string StringLibraryFile(const HostOptions& options, DriverContext* context, bool* present)
@@ -526,6 +525,7 @@ void ExplainJobHeader(const HostOptions& options, const std::u16string& printerN
   if (context != nullptr) (void)mdb_CloseDriverContext(context);
   ClosePrinter(printer);
 }
+
 }  // namespace
 
 bool host_RunMainJob(const HostOptions& options)
