@@ -2,6 +2,7 @@
 // PJL lines.
 #include "host/job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "settings/devmode_merge.h"
 #include "settings/driver_context.h"
 #include "settings/extension_blocks.h"
+#include "settings/model_db.h"
 #include "settings/printer_data_chunks.h"
 #include "settings/printer_data_store.h"
 #include "settings/setting_dictionary.h"
@@ -43,6 +45,7 @@ constexpr char16_t kDocumentName[] = u"sample";
 constexpr char16_t kDatatype[] = u"RAW";
 constexpr DWORD kJobPathBytes = 4096;
 constexpr size_t kCopyPieceBytes = 256 * 1024;
+constexpr WORD kIdAccountLines = 5203;  // authentication at print time: the header carries the job owner
 
 std::u16string Widen(const std::string& text)
 {
@@ -435,6 +438,94 @@ bool ReadFaxList(const std::string& file, std::string& bytes)
   return true;
 }
 
+// The file of the model's PJL string library (the device's own, which the header's library lines come from) and
+// whether the driver folder holds it; "" when the model names none.
+std::string StringLibraryFile(const HostOptions& options, DriverContext* context, bool* present)
+{
+  constexpr WORD kStringLibrary = 3;
+  WCHAR* name = nullptr;
+  if (mdb_GetModelFileName(context->model, kStringLibrary, &name) != MDB_OK || name == nullptr) return {};
+  std::string file;
+  for (const WCHAR* c = name; *c != 0; ++c) file += *c < 0x80 ? static_cast<char>(*c) : '?';
+  mdb_FreeBlock(name);
+  std::error_code error;
+  *present = std::filesystem::exists(std::filesystem::path(options.driverDir) / file, error);
+  return file;
+}
+
+// The job's PJL header and trailer with these settings, as the graphics module writes them. False with the
+// reason on stderr, naming the file to blame where one is: a damaged model, or a string library the header
+// needs that is missing or gives no line.
+bool BuildJobHeader(const HostOptions& options, HANDLE printer, DriverContext* context, BYTE* settings,
+                    BYTE* printerData, std::string& headerBytes, std::string& trailerBytes)
+{
+  PjlHeaderContext header{};
+  header.settings = reinterpret_cast<SettingsRecord*>(settings);
+  header.printerData = printerData;
+  header.documentName = kDocumentName;
+  header.libraryLines = 1;
+  header.printer = printer;
+  const LONG headerSize = pjl_GetHeaderSize(printer, header.settings, context->model, context->linked, nullptr, 0);
+  const LONG trailerSize = pjl_GetTrailerSize(context->model, context->linked);
+  if (headerSize <= 0) return Fail("the header allowance", headerSize);
+  if (trailerSize <= 0) return Fail("the trailer allowance", trailerSize);
+  std::vector<char> buffer(static_cast<size_t>(headerSize));
+  const LONG n = pjl_WriteHeader(context->model, context->linked, &header, nullptr, 0, buffer.data(),
+                                 static_cast<DWORD>(buffer.size()));
+  if (n == PJL_ERR_MODEL_TEXT) {
+    std::fprintf(stderr, "mirelhost: the model %s holds a damaged command text (%ld); install an undamaged copy\n",
+                 options.model.c_str(), static_cast<long>(n));
+    return false;
+  }
+  if (n == PJL_ERR_LIBRARY) {
+    bool present = false;
+    const std::string library = StringLibraryFile(options, context, &present);
+    WORD type = 0;
+    LONG size = 0;
+    BYTE slot[kDdmValueSlotBytes] = {};
+    const bool account = ddm_GetSettingById(kIdAccountLines, settings, printerData, &type, &size, slot) == DDM_OK &&
+                         std::any_of(slot, slot + sizeof slot, [](BYTE b) { return b != 0; });
+    std::fprintf(stderr, "mirelhost: the job's PJL header needs lines of the model's PJL string library %s%s, which %s\n",
+                 library.empty() ? "(the model names none)" : library.c_str(),
+                 account ? " (setting 5203, authentication at print time, asks for its job-owner line)" : "",
+                 present ? "does not give them" : ("is not in the driver folder " + options.driverDir).c_str());
+    return false;
+  }
+  if (n < 0) return Fail("the PJL header", n);
+  std::vector<char> trailer(static_cast<size_t>(trailerSize));
+  const LONG t = pjl_WriteTrailer(context->model, context->linked, trailer.data(), static_cast<DWORD>(trailer.size()));
+  if (t < 0) return Fail("the PJL trailer", t);
+  headerBytes.assign(buffer.data(), static_cast<size_t>(n));
+  trailerBytes.assign(trailer.data(), static_cast<size_t>(t));
+  return true;
+}
+
+// After a document that did not print: when the job's header cannot be written with the printer's settings and
+// the document's, says why by name (the graphics module can only fail the page that carries it).
+void ExplainJobHeader(const HostOptions& options, const std::u16string& printerName, const std::vector<BYTE>& devmode,
+                      const std::vector<BYTE>& record)
+{
+  HANDLE printer = OpenForJob(options, printerName);
+  if (printer == nullptr) return;
+  DriverContext* context = mdb_OpenDriverContext(printer);
+  std::vector<BYTE> settings(kSettingsRecordSize);
+  std::vector<BYTE> printerData(kPrinterDataSize);
+  if (context != nullptr &&
+      ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str()) != 0 &&
+      store_LoadPrinterData(printer, printerData.data(), context) != 0) {
+    if (record.size() == settings.size()) {
+      settings = record;
+    } else if (!devmode.empty() && devmode.size() <= settings.size()) {
+      std::memcpy(settings.data(), devmode.data(), devmode.size());
+    }
+    std::string header;
+    std::string trailer;
+    (void)BuildJobHeader(options, printer, context, settings.data(), printerData.data(), header, trailer);
+  }
+  if (context != nullptr) (void)mdb_CloseDriverContext(context);
+  ClosePrinter(printer);
+}
+
 }  // namespace
 
 bool host_RunMainJob(const HostOptions& options)
@@ -459,52 +550,18 @@ bool host_RunMainJob(const HostOptions& options)
     std::fprintf(stderr, "mirelhost: some default settings could not be built; going on with the rest\n");
   }
 
-  PjlHeaderContext header{};
-  header.settings = reinterpret_cast<SettingsRecord*>(settings.data());
-  header.printerData = printerData.data();
-  header.documentName = kDocumentName;
-  header.libraryLines = 1;
-  header.printer = printer;
-  bool ok = false;
   std::string headerBytes;
   std::string trailerBytes;
-  const LONG headerSize = pjl_GetHeaderSize(printer, header.settings, context->model, context->linked, nullptr, 0);
-  const LONG trailerSize = pjl_GetTrailerSize(context->model, context->linked);
-  if (headerSize <= 0) {
-    Fail("the header allowance", headerSize);
-  } else if (trailerSize <= 0) {
-    Fail("the trailer allowance", trailerSize);
-  } else {
-    std::vector<char> buffer(static_cast<size_t>(headerSize));
-    const LONG n = pjl_WriteHeader(context->model, context->linked, &header, nullptr, 0, buffer.data(),
-                                   static_cast<DWORD>(buffer.size()));
-    std::vector<char> trailer(static_cast<size_t>(trailerSize));
-    const LONG t = n < 0 ? 0 : pjl_WriteTrailer(context->model, context->linked, trailer.data(),
-                                                static_cast<DWORD>(trailer.size()));
-    if (n == PJL_ERR_MODEL_TEXT) {
-      std::fprintf(stderr, "mirelhost: the model %s holds a damaged command text (%ld); install an undamaged copy\n",
-                   options.model.c_str(), static_cast<long>(n));
-    } else if (n < 0) {
-      Fail("the PJL header", n);
-    } else if (t < 0) {
-      Fail("the PJL trailer", t);
-    } else {
-      headerBytes.assign(buffer.data(), static_cast<size_t>(n));
-      trailerBytes.assign(trailer.data(), static_cast<size_t>(t));
-      ok = true;
-    }
-  }
+  const bool ok = BuildJobHeader(options, printer, context, settings.data(), printerData.data(), headerBytes,
+                                 trailerBytes);
   (void)mdb_CloseDriverContext(context);
   DWORD job = 0;
   if (ok) {
     job = SpoolJob(printer, {headerBytes, trailerBytes});
-    if (job == 0) {
-      host_ReportFailure("cannot spool the job", GetLastError());
-      ok = false;
-    }
+    if (job == 0) host_ReportFailure("cannot spool the job", GetLastError());
   }
   ClosePrinter(printer);
-  if (!ok) return false;
+  if (job == 0) return false;
 
   if (!CopyJobFile(job, options.output)) return false;
   PrintLines(options.output);
@@ -542,6 +599,9 @@ bool host_RunDocumentJob(const HostOptions& options)
   if (!printed && !faxJobFile.empty()) (void)DeleteFileW(faxJobFile.c_str());
   // A document that printed with a drawing call refused (ran false, printed true) is still written out; the
   // run fails afterwards.
+  // A started document that did not print failed on a page or at its end: the header the graphics module wrote
+  // there may be to blame, by a file it can only fail the page for.
+  if (!printed && job != 0) ExplainJobHeader(options, printer, devmode, data.settings);
   if (!ran && !printed) return false;
   if (!printed) {
     std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());

@@ -699,7 +699,16 @@ WINBASEAPI int EndDoc(HDC handle)
   plat_EnterDevice(dc->hdev);
   const BOOL ended = end != nullptr && end(dc->surface, 0);
   plat_LeaveDevice(dc->hdev);
-  const BOOL spooled = EndDocPrinter(dc->printer);
+  // A driver that could not end its document (a write the spooler took only in part) leaves a job without its
+  // end: the job is dropped, never marked printed. The driver's reason stays the last error.
+  BOOL spooled = FALSE;
+  if (ended) {
+    spooled = EndDocPrinter(dc->printer);
+  } else {
+    const DWORD error = GetLastError();
+    (void)AbortPrinter(dc->printer);
+    SetLastError(error);
+  }
   dc->inDocument = false;
   (void)DocumentEvent(dc, handle, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);
   return ended && spooled ? 1 : SP_ERROR;

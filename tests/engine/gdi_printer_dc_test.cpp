@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "gdi_test_printer.h"
 #include "win/error.h"
 #include "win/gdi_print.h"
+#include "win/spooler.h"
 
 // The engine tests load and unload stand-in modules many times over; the leak checker's tracer has been seen
 // to crash at exit after the tests passed, so this program runs without the exit-time leak check.
@@ -190,6 +192,50 @@ TEST_F(PrinterDcTest, EventFailuresFailOnlyTheirCall)
     EXPECT_TRUE(DeleteDC(dc));
     Answer(c.event, DOCUMENTEVENT_UNSUPPORTED, nullptr);
   }
+}
+
+// The driver's end of the document decides the job: a whole end marks it printed; an end the driver fails (its
+// last write taken only in part, though the spooler answered success) fails EndDoc and drops the job and its
+// file, never marked printed.
+TEST_F(PrinterDcTest, AnEndTheDriverFailsDropsTheJob)
+{
+  struct Case {
+    const char* name;
+    bool shortWrite;
+  };
+  const Case cases[] = {{"whole end", false}, {"end written short", true}};
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer, &access));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC dc = CreateDCW(nullptr, kPrinterName, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc = Doc();
+    const int job = StartDocW(dc, &doc);
+    ASSERT_GT(job, 0);
+    char path[4096] = {};
+    ASSERT_TRUE(plat_GetJobFilePath(static_cast<DWORD>(job), path, sizeof path));
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    if (c.shortWrite) plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_SHORT, 0, 1);
+    EXPECT_EQ(EndDoc(dc) > 0, !c.shortWrite);
+    DWORD needed = 0;
+    (void)GetJobW(printer, static_cast<DWORD>(job), 1, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    const bool present = needed != 0 && GetJobW(printer, static_cast<DWORD>(job), 1, info.data(), needed, &needed);
+    EXPECT_EQ(present, !c.shortWrite) << "the job is dropped";
+    if (present) {
+      JOB_INFO_1W record{};
+      std::memcpy(&record, info.data(), sizeof record);
+      EXPECT_EQ(record.Status, static_cast<DWORD>(JOB_STATUS_PRINTED));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_TRUE(DeleteDC(dc));
+  }
+  plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+  ClosePrinter(printer);
 }
 
 TEST_F(PrinterDcTest, InformationContextTakesNoDocument)

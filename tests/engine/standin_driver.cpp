@@ -11,6 +11,7 @@
 #include "win/ddi.h"
 #include "win/ddi_services.h"
 #include "win/error.h"
+#include "win/spooler.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -25,6 +26,7 @@ struct StandinPdev {
   HDEV hdev;
   HSURF surface;
   HPALETTE palette;
+  HANDLE printer;
 };
 
 // The realised brush as the stand-in keeps it.
@@ -194,7 +196,7 @@ MIREL_EXPORT DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cP
   gdi.cBitsPixel = 24;
   gdi.cPlanes = 1;
   std::memcpy(pdevcaps, &gdi, cjCaps < sizeof gdi ? cjCaps : sizeof gdi);
-  auto* pdev = new StandinPdev{kPdevTag, hdev, nullptr, EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0)};
+  auto* pdev = new StandinPdev{kPdevTag, hdev, nullptr, EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0), hDriver};
   DEVINFO dev{};
   dev.flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
   dev.iDitherFormat = BMF_24BPP;
@@ -422,7 +424,13 @@ MIREL_EXPORT BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId)
 MIREL_EXPORT BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl)
 {
   Log("DrvEndDoc %x", fl);
-  return TRUE;
+  if ((fl & ED_ABORTDOC) != 0) return TRUE;
+  // The document's end mark, as a real driver ends its job: a write the spooler takes only in part fails the end.
+  static const char kEnd[] = "end";
+  StandinPdev* pdev = PdevOf(pso);
+  DWORD written = 0;
+  return pdev == nullptr || pdev->printer == nullptr ||
+         (WritePrinter(pdev->printer, const_cast<char*>(kEnd), sizeof kEnd - 1, &written) && written == sizeof kEnd - 1);
 }
 
 MIREL_EXPORT BOOL DrvStartPage(SURFOBJ* pso)

@@ -271,9 +271,15 @@ TEST_F(ReliabilityHostTest, ADocumentThatCannotStartNamesTheFile)
 }
 
 // A model whose command text was damaged (one byte of "@PJL SET RESOLUTION=" turned into DEL) fails the job
-// with a message naming the model; the damaged byte never reaches the job.
-TEST_F(ReliabilityHostTest, ADamagedModelCommandTextNeverReachesTheJob)
+// with a message naming the model, printed with a document or without; the damaged byte never reaches the job.
+// A header that needs the device's own PJL string library (authentication at print time, 5203 on, asks for its
+// job-owner line), which the driver folder does not hold, fails the document naming that file and the setting,
+// not with a bare page-break failure.
+TEST_F(ReliabilityHostTest, AJobHeaderThatCannotBeWrittenNamesTheFileToBlame)
 {
+  const std::string page = SampleFirstPage();
+  if (page.empty()) GTEST_SKIP() << "no source tree";
+  const std::string built = driver_;
   ASSERT_TRUE(MirrorDriverFolder("damaged"));
   const std::string file = driver_ + "/MIRELSMP.DDD";
   std::string bytes = ReadText(file);
@@ -285,10 +291,27 @@ TEST_F(ReliabilityHostTest, ADamagedModelCommandTextNeverReachesTheJob)
   bytes[at + 9] = static_cast<char>(~0x7F);
   fs::remove(file);  // a link to the build's copy: write a file of its own
   std::ofstream(file, std::ios::binary) << bytes;
-  const Outcome o = Run("damaged", Args("damaged"));
-  EXPECT_NE(o.Exit(), 0);
-  EXPECT_NE(o.err.find("the model MIRELSMP.DDD holds a damaged command text"), std::string::npos) << o.err;
-  EXPECT_EQ(ReadText(dir_ + "/damaged.prn").find('\x7f'), std::string::npos);
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+  };
+  const Case cases[] = {{"header alone", {}}, {"document", {"--script", page}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run("damaged", Args("damaged", c.extra));
+    EXPECT_NE(o.Exit(), 0);
+    EXPECT_NE(o.err.find("the model MIRELSMP.DDD holds a damaged command text"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadText(dir_ + "/damaged.prn").find('\x7f'), std::string::npos);
+  }
+  driver_ = built;
+
+  const Outcome account = Run("account", Args("account", {"--script", page, "--set", "5203=1"}));
+  EXPECT_NE(account.Exit(), 0);
+  EXPECT_NE(account.err.find("the job's PJL header needs lines of the model's PJL string library MIRELPJL.DLL (setting "
+                             "5203, authentication at print time, asks for its job-owner line), which is not in the "
+                             "driver folder " + built),
+            std::string::npos)
+      << account.err;
 }
 
 // A driver file cut short is named, the linked model file as itself and the resource file at install, before
