@@ -92,6 +92,9 @@ constexpr Filled kFilled[] = {
     {"cover-sheet", 4112},     // honorific after the company
 };
 
+// The cover sheet's text shown for the recipients while they are hidden.
+constexpr int kHiddenRecipientsText = 4110;
+
 // The address-book combo lists the books of an outside library, which the sample does not install.
 constexpr int kAddressBookCombo = 4008;
 // The name combo of a new favourite offers the names of the user's own favourites to save over, and a fresh
@@ -562,6 +565,12 @@ TEST_F(SampleWalk, EverySubDialogShowsItsSettingsAndClosingItUnchangedChangesNot
     const Outcome walked = Walk(name + "-dialogs", sheet, script + "ok\n");
     EXPECT_NE(walked.out.find("sheets: ok"), std::string::npos) << walked.out;
     ExpectSameOutcome(sheet, "first-" + name, name + "-dialogs", stores);
+    // The text that stands for hidden recipients is dimmed while the box that hides them is clear.
+    for (const Control& c : ReadControls(walked.out)) {
+      if (c.label == "cover-sheet" && c.id == kHiddenRecipientsText) {
+        EXPECT_FALSE(c.enabled) << walked.out;
+      }
+    }
   }
   for (const DialogCase& dialog : kDialogs) {
     if (dialog.answer == nullptr) continue;
