@@ -307,6 +307,12 @@ std::string DescribeControl(const std::string& label, HWND control)
   const int check = plat_GetCheck(control);
   if (check >= 0) line += " check=" + std::to_string(check);
   if (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) line += " sunken";
+  // A static that draws an icon, a bitmap or its owner's picture is no label: it has no text to show.
+  const DWORD staticType = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & SS_TYPEMASK;
+  if (kind == "STATIC" && (staticType == SS_ICON || staticType == SS_BITMAP || staticType == SS_OWNERDRAW ||
+                           staticType == SS_ENHMETAFILE)) {
+    line += " picture";
+  }
   // The first control of a group (the radio buttons of one choice run from one to the next).
   if ((static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & WS_GROUP) != 0) line += " group";
   WCHAR text[kTipChars] = {};

@@ -159,6 +159,38 @@ void CheckTabs(const Placed& p, Report& report)
   }
 }
 
+// The access key of a caption: the character after its single "&", upper case; 0 when it has none. Only the
+// captions a person reads as such count: buttons and text statics (not those drawn without prefixes).
+char16_t AccessKey(const Placed& p)
+{
+  const DWORD type = p.style & kTypeMask;
+  const bool caption = (p.cls == u"BUTTON" && (p.style & (BS_ICON | BS_BITMAP)) == 0) ||
+                       (p.cls == u"STATIC" && (p.style & SS_NOPREFIX) == 0 &&
+                        (type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP));
+  if (!caption) return 0;
+  for (size_t i = 0; i + 1 < p.text.size(); ++i) {
+    if (p.text[i] != u'&') continue;
+    if (p.text[i + 1] != u'&') return p.text[i + 1] >= u'a' && p.text[i + 1] <= u'z' ? p.text[i + 1] - 32 : p.text[i + 1];
+    ++i;
+  }
+  return 0;
+}
+
+// Each access key leads to one control: a second visible caption with the key of an earlier one is reported.
+void CheckAccessKeys(const std::vector<Placed>& controls, Report& report)
+{
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const char16_t key = controls[i].visible ? AccessKey(controls[i]) : 0;
+    if (key == 0) continue;
+    for (size_t j = 0; j < i; ++j) {
+      if (controls[j].visible && AccessKey(controls[j]) == key) {
+        report.Add(PLAT_LAYOUT_KEY, controls[i], &controls[j], controls[i].text);
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK callback, void* context)
@@ -185,6 +217,7 @@ WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK
       report.Add(combo ? PLAT_LAYOUT_COMBO : PLAT_LAYOUT_OVERLAP, a, &b, u"");
     }
   }
+  CheckAccessKeys(controls, report);
   return report.count;
 }
 #endif
@@ -223,6 +256,10 @@ WINBASEAPI int plat_FormatLayoutFinding(const PLAT_LAYOUT_FINDING* finding, LPWS
       break;
     case PLAT_LAYOUT_TAB:
       line = u"tab " + Number(f.first) + u" " + Number(f.tab) + u": \"" + text + u"\" is cut";
+      break;
+    case PLAT_LAYOUT_KEY:
+      line = u"key " + Number(f.first) + u" " + Number(f.second) + u": \"" + text + u"\" has the access key of " +
+             Number(f.second);
       break;
     default:
       line = u"outside " + Number(f.first) + u": " + Where(f.firstRect) + u" beyond the window";

@@ -33,7 +33,8 @@ struct Control {
   int items = -1;
   int selected = -1;
   int check = -1;
-  bool group = false;  // starts a group of controls
+  bool group = false;    // starts a group of controls
+  bool picture = false;  // a static that draws a picture, not a label
   std::string text;
 };
 
@@ -53,6 +54,7 @@ std::vector<Control> ReadControls(const std::string& out)
       if (word.rfind("selected=", 0) == 0) c.selected = std::stoi(word.substr(9));
       if (word.rfind("check=", 0) == 0) c.check = std::stoi(word.substr(6));
       if (word == "group") c.group = true;
+      if (word == "picture") c.picture = true;
       if (word.rfind("text=", 0) == 0) {
         const size_t at = line.find(" text=\"");
         c.text = line.substr(at + 7, line.size() - at - 8);
@@ -90,8 +92,14 @@ constexpr Filled kFilled[] = {
     {"cover-sheet", 4112},     // honorific after the company
 };
 
+// The cover sheet's text shown for the recipients while they are hidden.
+constexpr int kHiddenRecipientsText = 4110;
+
 // The address-book combo lists the books of an outside library, which the sample does not install.
 constexpr int kAddressBookCombo = 4008;
+// The name combo of a new favourite offers the names of the user's own favourites to save over, and a fresh
+// printer has none yet: its list is empty until the first is saved, and a new name is typed into its field.
+constexpr int kFavouriteNameCombo = 1698;
 
 // Latin words a Japanese page rightly shows: names of technologies and of the product, written so in Japanese too.
 constexpr const char* kLatinWords[] = {"FAX", "ICC", "SIP", "TrueType", "Web", "Mirel"};
@@ -179,16 +187,10 @@ const std::vector<ModelTexts> kAwaitingModel = {
     {"colour-profiles-2", {1196}},
     {"device-print-1", {1743}},
     {"device-fax-1", {1743}},
-    // Labels the pages leave empty and lists they leave unfilled on the sample as shipped (not a question of
-    // the model's names): still open.
-    {"covers", {1556}},
-    {"device-print-0", {1299, 1300}},
-    {"device-fax-0", {1299, 1300}},
+    // The colour page's detail list follows the colour adjustment: with the sample's default (automatic) there
+    // is no setting of its own to show, so the list stays empty and dimmed and its label is cleared.
     {"document-print-2", {1084, 1224}},
     {"document-fax-2", {1084, 1224}},
-    {"page-setup-1", {1645}},
-    {"fax-page-setup-1", {1645}},
-    {"favourite-save", {1698}},
 };
 
 bool AwaitsModel(const Control& c)
@@ -226,13 +228,14 @@ std::vector<std::string> Findings(const std::vector<Control>& controls, const st
     if (isKnown(c) || AwaitsModel(c)) continue;
     const std::string where = c.label + ": " + c.kind + " " + std::to_string(c.id);
     // Every list shown, enabled or not, has entries a person can read.
-    if ((c.kind == "COMBOBOX" || c.kind == "LISTBOX") && c.items == 0 && c.id != kAddressBookCombo) {
+    if ((c.kind == "COMBOBOX" || c.kind == "LISTBOX") && c.items == 0 && c.id != kAddressBookCombo &&
+        !(c.label == "favourite-save" && c.id == kFavouriteNameCombo)) {
       found.push_back(where + " has no entries");
     }
     std::string bare = c.text;
     std::erase(bare, ' ');
     // Statics without an id (-1) are many different labels: only a label of its own id has a template text.
-    if (c.kind == "STATIC" && (bare == ":" || (bare.empty() && c.id > 0 && labelsWithText.contains(c.id)))) {
+    if (c.kind == "STATIC" && !c.picture && (bare == ":" || (bare.empty() && c.id > 0 && labelsWithText.contains(c.id)))) {
       found.push_back(where + " shows \"" + c.text + "\" for a label");
     }
     if (const std::string word = EnglishWord(c.text); !word.empty()) {
@@ -555,6 +558,12 @@ TEST_F(SampleWalk, EverySubDialogShowsItsSettingsAndClosingItUnchangedChangesNot
     const Outcome walked = Walk(name + "-dialogs", sheet, script + "ok\n");
     EXPECT_NE(walked.out.find("sheets: ok"), std::string::npos) << walked.out;
     ExpectSameOutcome(sheet, "first-" + name, name + "-dialogs", stores);
+    // The text that stands for hidden recipients is dimmed while the box that hides them is clear.
+    for (const Control& c : ReadControls(walked.out)) {
+      if (c.label == "cover-sheet" && c.id == kHiddenRecipientsText) {
+        EXPECT_FALSE(c.enabled) << walked.out;
+      }
+    }
   }
   for (const DialogCase& dialog : kDialogs) {
     if (dialog.answer == nullptr) continue;

@@ -2,6 +2,7 @@
 // their joins, the model's pictures on the sample printer, binding and page-16 icons, and the page-20 preview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -344,6 +345,49 @@ TEST_F(SettingPicturesOnSample, ConditionTestsByTheSettingsType)
               c.expected);
   }
   EXPECT_EQ(pic_TestPictureCondition(nullptr, 0, settings_, printerData_, nullptr), -2);
+}
+
+// The finishing preview draws the finished set: a sheet in the chosen orientation in front of another, and the
+// staple and binding marks on the front sheet, not beside it.
+TEST_F(SettingPicturesOnSample, PageTwentyPreviewDrawsTheSheetUnderItsMarks)
+{
+  ASSERT_NE(Control(PIC_CONTROL_PAGE20_PREVIEW), nullptr);
+  struct Case {
+    LONG orientation;
+    bool portrait;
+  };
+  for (const Case c : {Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.orientation);
+    Set(7, c.orientation);
+    Set(343, 1);  // finishing on, so that the position mark is drawn
+    Set(342, 1);
+    PreviewLayer* layers = nullptr;
+    HPALETTE palette = nullptr;
+    ASSERT_EQ(pic_BuildPage20Preview(sys_GetResourceModule(), page_, PIC_CONTROL_PAGE20_PREVIEW, &layers, &palette),
+              PIC_OK);
+    // The last of the largest layers is the front sheet, the first layer the sheet behind it.
+    RECT front{};
+    LONG frontArea = 0;
+    std::vector<RECT> boxes;
+    for (const PreviewLayer* l = layers; l->bitmap != nullptr; ++l) {
+      BITMAP info{};
+      ASSERT_NE(GetObjectW(l->bitmap, sizeof info, &info), 0);
+      boxes.push_back(RECT{l->x, l->y, l->x + info.bmWidth, l->y + info.bmHeight});
+      if (info.bmWidth * info.bmHeight >= frontArea) {
+        frontArea = info.bmWidth * info.bmHeight;
+        front = boxes.back();
+      }
+    }
+    ASSERT_GE(boxes.size(), 4U);
+    EXPECT_GE(std::min(front.right - front.left, front.bottom - front.top), 30);
+    EXPECT_EQ(front.bottom - front.top > front.right - front.left, c.portrait);
+    EXPECT_EQ(boxes[0].right - boxes[0].left, front.right - front.left);
+    const RECT& mark = boxes.back();
+    EXPECT_TRUE(mark.left >= front.left && mark.top >= front.top && mark.right <= front.right &&
+                mark.bottom <= front.bottom);
+    pic_FreeLayerList(layers);
+    if (palette != nullptr) DeleteObject(palette);
+  }
 }
 
 TEST_F(SettingPicturesOnSample, ModelPictureComesFromTheHeaderBlock)

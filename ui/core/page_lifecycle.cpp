@@ -660,6 +660,12 @@ int sheet_UpdateLabels(ItemContext* context, const PageItemRecord* items, LONG c
     } else if (id == SETTING_CLEARED_LABEL) {
       KeepTemplateText(label);
       SetWindowTextW(label, u"");
+      // A cleared label stays with its control: where the item's handler hid the control (an edit that stands
+      // for no setting), the label goes with it rather than standing empty on the page.
+      HWND control = item.controlId != PAGE_NONE ? GetDlgItem(page, item.controlId) : nullptr;
+      if (control != nullptr && (static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & WS_VISIBLE) == 0) {
+        state = DISPLAY_HIDDEN;
+      }
     } else {
       bool keepText = false;
       if (id >= SETTING_UI_FIRST && id <= SETTING_UI_LAST) {

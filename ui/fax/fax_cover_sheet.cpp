@@ -15,6 +15,7 @@
 #include "ui/core/ctl_shared.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/page_engine.h"
+#include "ui/core/page_handlers.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/pic_core.h"
 #include "ui/core/setting_io.h"
@@ -616,8 +617,9 @@ LONG_PTR fax_CoverText1806Proc(ItemContext* context, UINT message, WPARAM wParam
       }
     }
   }
-  const ItemHandler classHandler = sheet_GetClassDefaultHandler(context);
-  return classHandler != nullptr ? classHandler(context, message, wParam, lParam, item, classData) : 0;
+  // The text stands for the hidden recipients: dimmed with its label while the box that hides them is clear.
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData,
+                                sheet_GetClassDefaultHandler(context), FAX_SET_COVER_ONLY);
 }
 
 namespace {

@@ -119,6 +119,7 @@ constexpr DWORD PLAT_LAYOUT_COMBO = 2;    // the same, one of them a combo box (
 constexpr DWORD PLAT_LAYOUT_CAPTION = 3;  // a caption that does not fit its control in the control's font
 constexpr DWORD PLAT_LAYOUT_OUTSIDE = 4;  // a control beyond the window's client area
 constexpr DWORD PLAT_LAYOUT_TAB = 5;      // a tab title cut by its tab, or a tab beyond its control
+constexpr DWORD PLAT_LAYOUT_KEY = 6;      // two visible captions with the same access key (the second one's text)
 // Flag: hidden controls' captions and places are checked too (a template before any code shows or hides).
 constexpr DWORD PLAT_LAYOUT_HIDDEN_TOO = 1;
 constexpr int PLAT_LAYOUT_TEXT_CHARS = 128;
