@@ -1,0 +1,264 @@
+// The block steps of the JPEG coder, written so that the compiler turns their loops into vector code.
+#include "render/draw/cmp_jpeg_blocks.h"
+
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// ---- Forward transform ------------------------------------------------------------------------------------------
+// The separable 8-point transform with 12 multiplications, constants scaled by 2^13: one pass over the rows,
+// whose results keep two extra bits, then one over the columns, which takes them off with its own scale.
+// The 8 x 8 array is worked on as eight lanes of eight: each pass reads in[k][lane], the k-th input of the
+// 1-D transform numbered `lane`, and writes out[f][lane], its output of frequency f.
+
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+
+constexpr std::int32_t Fix(double x) { return static_cast<std::int32_t>(x * (1 << kConstBits) + 0.5); }
+
+// The rotations' factors, named by their values.
+constexpr std::int32_t k0298 = Fix(0.298631336), k0390 = Fix(0.390180644), k0541 = Fix(0.541196100);
+constexpr std::int32_t k0765 = Fix(0.765366865), k0899 = Fix(0.899976223), k1175 = Fix(1.175875602);
+constexpr std::int32_t k1501 = Fix(1.501321110), k1847 = Fix(1.847759065), k1961 = Fix(1.961570560);
+constexpr std::int32_t k2053 = Fix(2.053119869), k2562 = Fix(2.562915447), k3072 = Fix(3.072711026);
+
+template <int kShift>
+constexpr std::int32_t Descale(std::int32_t x)
+{
+  return (x + (1 << (kShift - 1))) >> kShift;
+}
+
+// kRows: the first pass (results scaled up by 2^kPass1Bits); otherwise the second (scaled back down).
+template <bool kRows>
+void TransformPass(const std::int32_t in[8][8], std::int32_t out[8][8])
+{
+  constexpr int kShift = kRows ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+  for (int l = 0; l < 8; ++l) {
+    const std::int32_t s07 = in[0][l] + in[7][l], d07 = in[0][l] - in[7][l];
+    const std::int32_t s16 = in[1][l] + in[6][l], d16 = in[1][l] - in[6][l];
+    const std::int32_t s25 = in[2][l] + in[5][l], d25 = in[2][l] - in[5][l];
+    const std::int32_t s34 = in[3][l] + in[4][l], d34 = in[3][l] - in[4][l];
+
+    // Even part.
+    const std::int32_t e0 = s07 + s34, e3 = s07 - s34;
+    const std::int32_t e1 = s16 + s25, e2 = s16 - s25;
+    if constexpr (kRows) {
+      out[0][l] = (e0 + e1) * (1 << kPass1Bits);
+      out[4][l] = (e0 - e1) * (1 << kPass1Bits);
+    } else {
+      out[0][l] = Descale<kPass1Bits>(e0 + e1);
+      out[4][l] = Descale<kPass1Bits>(e0 - e1);
+    }
+    const std::int32_t rotation = (e2 + e3) * k0541;
+    out[2][l] = Descale<kShift>(rotation + e3 * k0765);
+    out[6][l] = Descale<kShift>(rotation - e2 * k1847);
+
+    // Odd part.
+    const std::int32_t z1 = (d34 + d07) * -k0899;
+    const std::int32_t z2 = (d25 + d16) * -k2562;
+    const std::int32_t common = (d34 + d16 + d25 + d07) * k1175;
+    const std::int32_t z3 = (d34 + d16) * -k1961 + common;
+    const std::int32_t z4 = (d25 + d07) * -k0390 + common;
+    out[7][l] = Descale<kShift>(d34 * k0298 + z1 + z3);
+    out[5][l] = Descale<kShift>(d25 * k2053 + z2 + z4);
+    out[3][l] = Descale<kShift>(d16 * k3072 + z2 + z3);
+    out[1][l] = Descale<kShift>(d07 * k1501 + z1 + z4);
+  }
+}
+
+// The zigzag order: position k of a block's coded sequence is natural position kZigzag.natural[k].
+struct ZigzagOrder {
+  int natural[kJpegBlockSize];
+  constexpr ZigzagOrder() : natural()
+  {
+    int k = 0;
+    for (int diagonal = 0; diagonal < 15; ++diagonal) {
+      const int low = diagonal < 8 ? 0 : diagonal - 7, high = diagonal < 8 ? diagonal : 7;
+      for (int i = 0; i <= high - low; ++i) {
+        const int row = diagonal % 2 == 1 ? low + i : high - i;  // odd diagonals run down and left
+        natural[k++] = row * 8 + (diagonal - row);
+      }
+    }
+  }
+};
+constexpr ZigzagOrder kZigzag;
+
+// Bit k of a block's mask stands for its coefficient at zigzag position k. The block lies in natural order, so
+// its non-zero coefficients are found in natural order and their bits moved to zigzag order a byte at a time.
+struct ZigzagMasks {
+  std::uint64_t ofByte[8][256];  // the zigzag bits of natural positions 8b..8b+7 for each byte value
+  constexpr ZigzagMasks() : ofByte()
+  {
+    int zigzagOf[kJpegBlockSize] = {};
+    for (int k = 0; k < kJpegBlockSize; ++k) zigzagOf[kZigzag.natural[k]] = k;
+    for (int b = 0; b < 8; ++b) {
+      for (int v = 0; v < 256; ++v) {
+        std::uint64_t bits = 0;
+        for (int j = 0; j < 8; ++j) {
+          if ((v >> j) & 1) bits |= std::uint64_t{1} << zigzagOf[8 * b + j];
+        }
+        ofByte[b][v] = bits;
+      }
+    }
+  }
+};
+constexpr ZigzagMasks kMasks;
+
+// The non-zero coefficients of a block in natural order, bit n for position n.
+std::uint64_t NaturalMask(const std::int16_t* block)
+{
+#if defined(__SSE2__)
+  std::uint64_t mask = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < kJpegBlockSize; i += 16) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8)), zero);
+    const auto zeros = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+    mask |= static_cast<std::uint64_t>(~zeros & 0xFFFFu) << i;
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int n = 0; n < kJpegBlockSize; ++n) mask |= static_cast<std::uint64_t>(block[n] != 0) << n;
+  return mask;
+#endif
+}
+
+constexpr int kMaxAcBits = 10;  // an 8-bit sample's AC coefficient
+
+}  // namespace
+
+void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int32_t coefficients[kJpegBlockSize])
+{
+  std::int32_t columns[8][8];  // columns[x][y]: the sample at row y, column x, level-shifted
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) columns[x][y] = samples[stride * y + x] - 128;
+  }
+  std::int32_t rowFrequencies[8][8];  // [u][y]: horizontal frequency u of row y
+  TransformPass<true>(columns, rowFrequencies);
+  std::int32_t rows[8][8];  // [y][u]
+  for (int y = 0; y < 8; ++y) {
+    for (int u = 0; u < 8; ++u) rows[y][u] = rowFrequencies[u][y];
+  }
+  std::int32_t out[8][8];  // [v][u]
+  TransformPass<false>(rows, out);
+  for (int v = 0; v < 8; ++v) {
+    for (int u = 0; u < 8; ++u) coefficients[8 * v + u] = out[v][u];
+  }
+}
+
+JpegDivisors cmp_JpegDivisors(const std::uint16_t quantisers[kJpegBlockSize])
+{
+  JpegDivisors d{};
+  for (int n = 0; n < kJpegBlockSize; ++n) d.of[n] = static_cast<float>(8 * quantisers[n]);
+  return d;
+}
+
+// (|c| + d / 2) / d in single precision, truncated, is the exact rounded quotient: both operands are exact
+// integers below 2^15, so a quotient that is not an integer lies at least 1 / d (> 2^-11) from the next
+// integer, farther than the division's rounding error can carry it.
+void cmp_JpegQuantiseBlock(const std::int32_t coefficients[kJpegBlockSize], const JpegDivisors& divisors,
+                           std::int16_t quantised[kJpegBlockSize])
+{
+  for (int n = 0; n < kJpegBlockSize; ++n) {
+    const std::int32_t c = coefficients[n];
+    const float d = divisors.of[n];
+    const float magnitude = static_cast<float>(c < 0 ? -c : c) + d * 0.5f;
+    const auto q = static_cast<std::int32_t>(magnitude / d);
+    quantised[n] = static_cast<std::int16_t>(c < 0 ? -q : q);
+  }
+}
+
+bool cmp_JpegCountAcSymbols(const std::int16_t quantised[kJpegBlockSize], std::uint64_t counts[256])
+{
+  const std::uint64_t natural = NaturalMask(quantised);
+  std::uint64_t mask = 0;
+  for (int b = 0; b < 8; ++b) mask |= kMasks.ofByte[b][(natural >> (8 * b)) & 0xFF];
+  mask &= ~std::uint64_t{1};
+  int last = 0;  // zigzag position of the last coefficient coded, the DC to begin with
+  while (mask != 0) {
+    const int k = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    int run = k - last - 1;
+    for (; run > 15; run -= 16) ++counts[0xF0];
+    const int bits = cmp_JpegBitsOf(quantised[kZigzag.natural[k]]);
+    if (bits > kMaxAcBits) return false;
+    ++counts[(run << 4) + bits];
+    last = k;
+  }
+  if (last < kJpegBlockSize - 1) ++counts[0];  // end of block
+  return true;
+}
+
+// The code lengths by repeatedly joining the two least frequent entries (the larger value first among equal
+// counts), with one reserved entry of count 1 so that no symbol's code is all ones; lengths beyond 16 bits
+// are then folded back by moving pairs of leaves up the tree, and the reserved code is taken off the longest
+// length. Symbols are listed by their first code length, then by value.
+int cmp_JpegOptimalTable(const std::uint64_t counts[256], BYTE lengths[17], BYTE symbols[256])
+{
+  constexpr int kEntries = 257;
+  std::uint64_t frequency[kEntries];
+  int codeLength[kEntries];
+  int next[kEntries];  // the entries joined in one subtree, chained
+  for (int i = 0; i < 256; ++i) frequency[i] = counts[i];
+  frequency[256] = 1;
+  for (int i = 0; i < kEntries; ++i) {
+    codeLength[i] = 0;
+    next[i] = -1;
+  }
+  for (;;) {
+    int v1 = -1, v2 = -1;
+    for (int i = 0; i < kEntries; ++i) {
+      if (frequency[i] != 0 && (v1 < 0 || frequency[i] <= frequency[v1])) v1 = i;
+    }
+    for (int i = 0; i < kEntries; ++i) {
+      if (i != v1 && frequency[i] != 0 && (v2 < 0 || frequency[i] <= frequency[v2])) v2 = i;
+    }
+    if (v2 < 0) break;
+    frequency[v1] += frequency[v2];
+    frequency[v2] = 0;
+    for (int i = v1;; i = next[i]) {
+      ++codeLength[i];
+      if (next[i] < 0) {
+        next[i] = v2;
+        break;
+      }
+    }
+    for (int i = v2; i >= 0; i = next[i]) ++codeLength[i];
+  }
+
+  int perLength[kEntries + 1] = {};  // a code can be at most 256 bits long before folding
+  int longest = 0;
+  for (int i = 0; i < kEntries; ++i) {
+    if (codeLength[i] == 0) continue;
+    ++perLength[codeLength[i]];
+    if (codeLength[i] > longest) longest = codeLength[i];
+  }
+  for (int n = longest; n > 16; --n) {
+    while (perLength[n] > 0) {
+      int j = n - 2;
+      while (perLength[j] == 0) --j;
+      perLength[n] -= 2;  // two leaves of length n become one of length n - 1 ...
+      ++perLength[n - 1];
+      perLength[j + 1] += 2;  // ... and the other the child of a former leaf of length j
+      --perLength[j];
+    }
+  }
+  int n = 16;
+  while (n > 0 && perLength[n] == 0) --n;
+  if (n > 0) --perLength[n];  // the reserved entry's code
+
+  lengths[0] = 0;
+  for (int i = 1; i <= 16; ++i) lengths[i] = static_cast<BYTE>(perLength[i]);
+  int count = 0;
+  for (int length = 1; length <= longest; ++length) {
+    for (int s = 0; s < 256; ++s) {
+      if (codeLength[s] == length) symbols[count++] = static_cast<BYTE>(s);
+    }
+  }
+  return count;
+}
