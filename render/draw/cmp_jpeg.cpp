@@ -216,36 +216,6 @@ struct SymbolCounts {
   std::uint64_t ac[2][256];
 };
 
-// The fixed-point colour conversion: 16 fraction bits, luminance rounded half up, the colour differences
-// rounded just below a half so that none reaches 256.
-constexpr std::int32_t RgbFix(double x) { return static_cast<std::int32_t>(x * 65536 + 0.5); }
-constexpr std::int32_t kYr = RgbFix(0.29900), kYg = RgbFix(0.58700), kYb = RgbFix(0.11400);
-constexpr std::int32_t kCbR = RgbFix(0.16874), kCbG = RgbFix(0.33126), kHalf = RgbFix(0.5);
-constexpr std::int32_t kCrG = RgbFix(0.41869), kCrB = RgbFix(0.08131);
-constexpr std::int32_t kLumaRound = 1 << 15, kChromaOffset = (128 << 16) + (1 << 15) - 1;
-
-void ConvertRow(const BYTE* rgb, DWORD width, BYTE* y, BYTE* cb, BYTE* cr)
-{
-  for (DWORD i = 0; i < width; ++i) {
-    const std::int32_t r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
-    y[i] = static_cast<BYTE>((kYr * r + kYg * g + kYb * b + kLumaRound) >> 16);
-    cb[i] = static_cast<BYTE>((kHalf * b - kCbR * r - kCbG * g + kChromaOffset) >> 16);
-    cr[i] = static_cast<BYTE>((kHalf * r - kCrG * g - kCrB * b + kChromaOffset) >> 16);
-  }
-}
-
-// Repeats a row's last sample to the band's width.
-void ExtendRow(BYTE* row, DWORD width, DWORD padded) { std::memset(row + width, row[width - 1], padded - width); }
-
-// One chroma sample of each 2 x 2: their mean, rounded alternately down and up along the row.
-void HalveRows(const BYTE* upper, const BYTE* lower, DWORD outWidth, BYTE* out)
-{
-  for (DWORD i = 0; i < outWidth; ++i) {
-    const int sum = upper[2 * i] + upper[2 * i + 1] + lower[2 * i] + lower[2 * i + 1];
-    out[i] = static_cast<BYTE>((sum + 1 + static_cast<int>(i & 1)) >> 2);
-  }
-}
-
 struct Coder {
   JpegJob* job;
   bool colour;
@@ -333,20 +303,20 @@ void FillBands(Coder& c, JDIMENSION m)
     BYTE* y = luma.band + std::size_t{luma.stride} * static_cast<unsigned>(r);
     if (!c.colour) {
       std::memcpy(y, row, job->width);
-      ExtendRow(y, job->width, c.paddedWidth);
+      cmp_JpegExtendRow(y, job->width, c.paddedWidth);
       continue;
     }
     BYTE* cb = c.chromaPair[0] + c.paddedWidth * static_cast<unsigned>(r & 1);
     BYTE* cr = c.chromaPair[1] + c.paddedWidth * static_cast<unsigned>(r & 1);
-    ConvertRow(row, job->width, y, cb, cr);
-    ExtendRow(y, job->width, c.paddedWidth);
-    ExtendRow(cb, job->width, c.paddedWidth);
-    ExtendRow(cr, job->width, c.paddedWidth);
+    cmp_JpegConvertRow(row, job->width, y, cb, cr);
+    cmp_JpegExtendRow(y, job->width, c.paddedWidth);
+    cmp_JpegExtendRow(cb, job->width, c.paddedWidth);
+    cmp_JpegExtendRow(cr, job->width, c.paddedWidth);
     if ((r & 1) == 1 || r + 1 == rows) {
       const DWORD lower = (r & 1) == 1 ? c.paddedWidth : 0;  // an odd last row is paired with itself
       for (int k = 1; k < 3; ++k) {
         Component& chroma = c.components[k];
-        HalveRows(c.chromaPair[k - 1], c.chromaPair[k - 1] + lower, chroma.stride,
+        cmp_JpegHalveRows(c.chromaPair[k - 1], c.chromaPair[k - 1] + lower, chroma.stride,
                   chroma.band + std::size_t{chroma.stride} * static_cast<unsigned>(r / 2));
       }
     }
@@ -381,7 +351,7 @@ void CodeBlocks(Coder& c, Component& k, JDIMENSION m)
     }
     const BYTE* samples = k.band + std::size_t{k.stride} * 8 * static_cast<unsigned>(r);
     for (JDIMENSION x = 0; x < k.blocksAcross; ++x) {
-      std::int32_t coefficients[kJpegBlockSize];
+      std::int16_t coefficients[kJpegBlockSize];
       cmp_JpegTransformBlock(samples + 8 * x, k.stride, coefficients);
       cmp_JpegQuantiseBlock(coefficients, k.divisors, out[x]);
       if (!cmp_JpegCountAcSymbols(out[x], ac)) Fail(c.job, JERR_BAD_DCT_COEF);

@@ -1,11 +1,12 @@
 // The block steps of the JPEG coder, written so that the compiler turns their loops into vector code.
 #include "render/draw/cmp_jpeg_blocks.h"
 
-#include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
 
 namespace {
 
@@ -32,6 +33,7 @@ constexpr std::int32_t Descale(std::int32_t x)
   return (x + (1 << (kShift - 1))) >> kShift;
 }
 
+#if !defined(__SSE2__)
 // kRows: the first pass (results scaled up by 2^kPass1Bits); otherwise the second (scaled back down).
 template <bool kRows>
 void TransformPass(const std::int32_t in[8][8], std::int32_t out[8][8])
@@ -69,6 +71,8 @@ void TransformPass(const std::int32_t in[8][8], std::int32_t out[8][8])
     out[1][l] = Descale<kShift>(d07 * k1501 + z1 + z4);
   }
 }
+
+#endif
 
 // The zigzag order: position k of a block's coded sequence is natural position kZigzag.natural[k].
 struct ZigzagOrder {
@@ -130,9 +134,148 @@ std::uint64_t NaturalMask(const std::int16_t* block)
 
 constexpr int kMaxAcBits = 10;  // an 8-bit sample's AC coefficient
 
+// ---- Colour ---------------------------------------------------------------------------------------------------
+
+constexpr std::int32_t RgbFix(double x) { return static_cast<std::int32_t>(x * 65536 + 0.5); }
+constexpr std::int32_t kYr = RgbFix(0.29900), kYg = RgbFix(0.58700), kYb = RgbFix(0.11400);
+constexpr std::int32_t kCbR = RgbFix(0.16874), kCbG = RgbFix(0.33126), kHalf = RgbFix(0.5);
+constexpr std::int32_t kCrG = RgbFix(0.41869), kCrB = RgbFix(0.08131);
+constexpr std::int32_t kLumaRound = 1 << 15, kChromaOffset = (128 << 16) + (1 << 15) - 1;
+
 }  // namespace
 
-void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int32_t coefficients[kJpegBlockSize])
+void cmp_JpegConvertRow(const BYTE* rgb, DWORD width, BYTE* y, BYTE* cb, BYTE* cr)
+{
+  for (DWORD i = 0; i < width; ++i) {
+    const std::int32_t r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+    y[i] = static_cast<BYTE>((kYr * r + kYg * g + kYb * b + kLumaRound) >> 16);
+    cb[i] = static_cast<BYTE>((kHalf * b - kCbR * r - kCbG * g + kChromaOffset) >> 16);
+    cr[i] = static_cast<BYTE>((kHalf * r - kCrG * g - kCrB * b + kChromaOffset) >> 16);
+  }
+}
+
+void cmp_JpegExtendRow(BYTE* row, DWORD width, DWORD padded) { std::memset(row + width, row[width - 1], padded - width); }
+
+void cmp_JpegHalveRows(const BYTE* upper, const BYTE* lower, DWORD outWidth, BYTE* out)
+{
+  for (DWORD i = 0; i < outWidth; ++i) {
+    const int sum = upper[2 * i] + upper[2 * i + 1] + lower[2 * i] + lower[2 * i + 1];
+    out[i] = static_cast<BYTE>((sum + 1 + static_cast<int>(i & 1)) >> 2);
+  }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The same two passes on eight 16-bit lanes at a time: the rotations as pairs of products summed in 32 bits,
+// each output's factors for the four differences folded into one constant per difference.
+constexpr std::int16_t Narrow(std::int32_t x) { return static_cast<std::int16_t>(x); }
+constexpr std::int32_t kOdd7[4] = {k0298 - k0899 - k1961 + k1175, k1175 - k1961, k1175, k1175 - k0899};
+constexpr std::int32_t kOdd5[4] = {k1175, k1175 - k2562, k2053 - k2562 - k0390 + k1175, k1175 - k0390};
+constexpr std::int32_t kOdd3[4] = {k1175 - k1961, k3072 - k2562 - k1961 + k1175, k1175 - k2562, k1175};
+constexpr std::int32_t kOdd1[4] = {k1175 - k0899, k1175, k1175 - k0390, k1501 - k0899 - k0390 + k1175};
+
+// Eight pairs (a, b): multiplied with pairs (x, y) and summed, a x + b y.
+__m128i Pair(std::int32_t a, std::int32_t b)
+{
+  return _mm_set_epi16(Narrow(b), Narrow(a), Narrow(b), Narrow(a), Narrow(b), Narrow(a), Narrow(b), Narrow(a));
+}
+
+template <int kShift>
+__m128i DescalePacked(__m128i low, __m128i high)
+{
+  const __m128i round = _mm_set1_epi32(1 << (kShift - 1));
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, round), kShift),
+                         _mm_srai_epi32(_mm_add_epi32(high, round), kShift));
+}
+
+// a x + b y for the lanes of x and y, rounded down by kShift bits.
+template <int kShift>
+__m128i Rotate(__m128i x, __m128i y, __m128i factors)
+{
+  return DescalePacked<kShift>(_mm_madd_epi16(_mm_unpacklo_epi16(x, y), factors),
+                               _mm_madd_epi16(_mm_unpackhi_epi16(x, y), factors));
+}
+
+// c[0] d34 + c[1] d16 + c[2] d25 + c[3] d07, rounded down by kShift bits; the differences come interleaved.
+template <int kShift>
+__m128i OddOutput(const __m128i pairs[4], const std::int32_t c[4])
+{
+  const __m128i first = Pair(c[0], c[1]), second = Pair(c[2], c[3]);
+  return DescalePacked<kShift>(
+      _mm_add_epi32(_mm_madd_epi16(pairs[0], first), _mm_madd_epi16(pairs[2], second)),
+      _mm_add_epi32(_mm_madd_epi16(pairs[1], first), _mm_madd_epi16(pairs[3], second)));
+}
+
+template <bool kRows>
+void TransformPass(__m128i x[8])
+{
+  constexpr int kShift = kRows ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+  const __m128i s07 = _mm_add_epi16(x[0], x[7]), d07 = _mm_sub_epi16(x[0], x[7]);
+  const __m128i s16 = _mm_add_epi16(x[1], x[6]), d16 = _mm_sub_epi16(x[1], x[6]);
+  const __m128i s25 = _mm_add_epi16(x[2], x[5]), d25 = _mm_sub_epi16(x[2], x[5]);
+  const __m128i s34 = _mm_add_epi16(x[3], x[4]), d34 = _mm_sub_epi16(x[3], x[4]);
+  const __m128i e0 = _mm_add_epi16(s07, s34), e3 = _mm_sub_epi16(s07, s34);
+  const __m128i e1 = _mm_add_epi16(s16, s25), e2 = _mm_sub_epi16(s16, s25);
+  if constexpr (kRows) {
+    x[0] = _mm_slli_epi16(_mm_add_epi16(e0, e1), kPass1Bits);
+    x[4] = _mm_slli_epi16(_mm_sub_epi16(e0, e1), kPass1Bits);
+  } else {
+    const __m128i round = _mm_set1_epi16(1 << (kPass1Bits - 1));
+    x[0] = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(e0, e1), round), kPass1Bits);
+    x[4] = _mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(e0, e1), round), kPass1Bits);
+  }
+  x[2] = Rotate<kShift>(e2, e3, Pair(k0541, k0541 + k0765));
+  x[6] = Rotate<kShift>(e2, e3, Pair(k0541 - k1847, k0541));
+  const __m128i pairs[4] = {_mm_unpacklo_epi16(d34, d16), _mm_unpackhi_epi16(d34, d16),
+                            _mm_unpacklo_epi16(d25, d07), _mm_unpackhi_epi16(d25, d07)};
+  x[7] = OddOutput<kShift>(pairs, kOdd7);
+  x[5] = OddOutput<kShift>(pairs, kOdd5);
+  x[3] = OddOutput<kShift>(pairs, kOdd3);
+  x[1] = OddOutput<kShift>(pairs, kOdd1);
+}
+
+// Rows become columns: x[i] lane j takes x[j] lane i.
+void Transpose(__m128i x[8])
+{
+  __m128i a[8], b[8];
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = _mm_unpacklo_epi16(x[2 * i], x[2 * i + 1]);
+    a[2 * i + 1] = _mm_unpackhi_epi16(x[2 * i], x[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    b[4 * i] = _mm_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
+    b[4 * i + 1] = _mm_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
+    b[4 * i + 2] = _mm_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
+    b[4 * i + 3] = _mm_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    x[2 * i] = _mm_unpacklo_epi64(b[i], b[i + 4]);
+    x[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[i + 4]);
+  }
+}
+
+}  // namespace
+
+void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int16_t coefficients[kJpegBlockSize])
+{
+  const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128);
+  __m128i x[8];
+  for (int y = 0; y < 8; ++y) {
+    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + stride * static_cast<unsigned>(y)));
+    x[y] = _mm_sub_epi16(_mm_unpacklo_epi8(row, zero), centre);
+  }
+  Transpose(x);  // x[column], a lane a row
+  TransformPass<true>(x);
+  Transpose(x);  // x[row], a lane a horizontal frequency
+  TransformPass<false>(x);
+  for (int v = 0; v < 8; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * v), x[v]);
+}
+
+#else
+
+void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int16_t coefficients[kJpegBlockSize])
 {
   std::int32_t columns[8][8];  // columns[x][y]: the sample at row y, column x, level-shifted
   for (int y = 0; y < 8; ++y) {
@@ -147,30 +290,51 @@ void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int32_
   std::int32_t out[8][8];  // [v][u]
   TransformPass<false>(rows, out);
   for (int v = 0; v < 8; ++v) {
-    for (int u = 0; u < 8; ++u) coefficients[8 * v + u] = out[v][u];
+    for (int u = 0; u < 8; ++u) coefficients[8 * v + u] = static_cast<std::int16_t>(out[v][u]);
   }
 }
+
+#endif
 
 JpegDivisors cmp_JpegDivisors(const std::uint16_t quantisers[kJpegBlockSize])
 {
   JpegDivisors d{};
-  for (int n = 0; n < kJpegBlockSize; ++n) d.of[n] = static_cast<float>(8 * quantisers[n]);
+  for (int n = 0; n < kJpegBlockSize; ++n) {
+    d.bias[n] = static_cast<std::int16_t>(4 * quantisers[n]);
+    d.inverse[n] = 1.0f / static_cast<float>(quantisers[n]);
+  }
   return d;
 }
 
-// (|c| + d / 2) / d in single precision, truncated, is the exact rounded quotient: both operands are exact
-// integers below 2^15, so a quotient that is not an integer lies at least 1 / d (> 2^-11) from the next
-// integer, farther than the division's rounding error can carry it.
-void cmp_JpegQuantiseBlock(const std::int32_t coefficients[kJpegBlockSize], const JpegDivisors& divisors,
+// The quotient of |c| + 4q by 8q is that of ((|c| + 4q) >> 3) by q, an integer n below 2^12 by q <= 255. Then
+// (n + 0.5) / q lies at least 1 / 2q (>= 2^-9) from any integer, and the product by the single-precision
+// inverse errs by less than 2^-11: truncating it gives the quotient exactly.
+void cmp_JpegQuantiseBlock(const std::int16_t coefficients[kJpegBlockSize], const JpegDivisors& divisors,
                            std::int16_t quantised[kJpegBlockSize])
 {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 half = _mm_set1_ps(0.5f);
+  for (int n = 0; n < kJpegBlockSize; n += 8) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + n));
+    const __m128i sign = _mm_srai_epi16(c, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
+    const __m128i scaled = _mm_srli_epi16(
+        _mm_add_epi16(magnitude, _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisors.bias + n))), 3);
+    const __m128 low = _mm_add_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(scaled, zero)), half);
+    const __m128 high = _mm_add_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(scaled, zero)), half);
+    const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(low, _mm_loadu_ps(divisors.inverse + n))),
+                                      _mm_cvttps_epi32(_mm_mul_ps(high, _mm_loadu_ps(divisors.inverse + n + 4))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(quantised + n), _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+  }
+#else
   for (int n = 0; n < kJpegBlockSize; ++n) {
-    const std::int32_t c = coefficients[n];
-    const float d = divisors.of[n];
-    const float magnitude = static_cast<float>(c < 0 ? -c : c) + d * 0.5f;
-    const auto q = static_cast<std::int32_t>(magnitude / d);
+    const int c = coefficients[n];
+    const int scaled = ((c < 0 ? -c : c) + divisors.bias[n]) >> 3;
+    const auto q = static_cast<int>((static_cast<float>(scaled) + 0.5f) * divisors.inverse[n]);
     quantised[n] = static_cast<std::int16_t>(c < 0 ? -q : q);
   }
+#endif
 }
 
 bool cmp_JpegCountAcSymbols(const std::int16_t quantised[kJpegBlockSize], std::uint64_t counts[256])

@@ -1,5 +1,6 @@
-// The block steps of the JPEG coder: the integer forward transform of an 8 x 8 block, its quantisation, the
-// Huffman symbols a block codes to, and the optimal table built from symbol counts.
+// The steps of the JPEG coder on samples and blocks: colour conversion, chroma averaging, the integer forward
+// transform of an 8 x 8 block, its quantisation, the Huffman symbols a block codes to, and the optimal table
+// built from symbol counts.
 #pragma once
 
 #include <cstddef>
@@ -9,20 +10,31 @@
 
 constexpr int kJpegBlockSize = 64;
 
+// Converts `width` RGB pixels to luminance and the two colour differences (16-bit fixed point; luminance rounded
+// half up, the differences just below a half so that none reaches 256).
+void cmp_JpegConvertRow(const BYTE* rgb, DWORD width, BYTE* y, BYTE* cb, BYTE* cr);
+
+// Repeats a row's last sample (of `width`) up to `padded` samples.
+void cmp_JpegExtendRow(BYTE* row, DWORD width, DWORD padded);
+
+// `outWidth` samples, each the mean of a 2 x 2 of two rows, rounded alternately down and up along the row.
+void cmp_JpegHalveRows(const BYTE* upper, const BYTE* lower, DWORD outWidth, BYTE* out);
+
 // The transform of 8 rows of 8 samples (`stride` bytes apart), level-shifted by 128, with the accurate integer
 // algorithm (13-bit constants, two extra bits between the passes, rows first): the 64 coefficients in natural
 // order (row-major by vertical, then horizontal frequency), eight times their true size.
-void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int32_t coefficients[kJpegBlockSize]);
+void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int16_t coefficients[kJpegBlockSize]);
 
-// What the coefficients of one component are divided by: eight times the quantisation table's entry (natural
-// order), to undo the transform's scale.
+// A component's quantisation table (natural order) in the form the quantiser uses.
 struct JpegDivisors {
-  float of[kJpegBlockSize];
+  std::int16_t bias[kJpegBlockSize];  // 4 q: half of the divisor 8 q
+  float inverse[kJpegBlockSize];      // 1 / q
 };
 JpegDivisors cmp_JpegDivisors(const std::uint16_t quantisers[kJpegBlockSize]);
 
-// Each coefficient divided by its divisor, rounded to the nearest integer, halves away from zero.
-void cmp_JpegQuantiseBlock(const std::int32_t coefficients[kJpegBlockSize], const JpegDivisors& divisors,
+// Each coefficient divided by eight times its quantiser (undoing the transform's scale), rounded to the nearest
+// integer, halves away from zero.
+void cmp_JpegQuantiseBlock(const std::int16_t coefficients[kJpegBlockSize], const JpegDivisors& divisors,
                            std::int16_t quantised[kJpegBlockSize]);
 
 // Adds the AC symbols of a quantised block (natural order) to `counts` (256 entries): a run of zeros and the
