@@ -142,11 +142,10 @@ constexpr std::int32_t kCbR = RgbFix(0.16874), kCbG = RgbFix(0.33126), kHalf = R
 constexpr std::int32_t kCrG = RgbFix(0.41869), kCrB = RgbFix(0.08131);
 constexpr std::int32_t kLumaRound = 1 << 15, kChromaOffset = (128 << 16) + (1 << 15) - 1;
 
-}  // namespace
-
-void cmp_JpegConvertRow(const BYTE* rgb, DWORD width, BYTE* y, BYTE* cb, BYTE* cr)
+// Converts one pixel after another, from pixel `i` on.
+void ConvertPixels(const BYTE* rgb, DWORD i, DWORD width, BYTE* y, BYTE* cb, BYTE* cr)
 {
-  for (DWORD i = 0; i < width; ++i) {
+  for (; i < width; ++i) {
     const std::int32_t r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
     y[i] = static_cast<BYTE>((kYr * r + kYg * g + kYb * b + kLumaRound) >> 16);
     cb[i] = static_cast<BYTE>((kHalf * b - kCbR * r - kCbG * g + kChromaOffset) >> 16);
@@ -154,11 +153,95 @@ void cmp_JpegConvertRow(const BYTE* rgb, DWORD width, BYTE* y, BYTE* cb, BYTE* c
   }
 }
 
+#if defined(__SSE2__)
+
+// The sums of a pixel's pairs: lanes (2k, 2k + 1) of `low` then of `high`, one 32-bit lane a pixel.
+__m128i PixelSums(__m128i low, __m128i high)
+{
+  const __m128 a = _mm_castsi128_ps(low), b = _mm_castsi128_ps(high);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// Factors of a pixel's (r, g) and (b, g) pairs: green's factor is split in two so that each half fits 16 bits.
+__m128i PixelFactors(std::int32_t r, std::int32_t g, std::int32_t b)
+{
+  const auto g1 = static_cast<std::int16_t>(g / 2), g2 = static_cast<std::int16_t>(g - g / 2);
+  const auto r16 = static_cast<std::int16_t>(r), b16 = static_cast<std::int16_t>(b);
+  return _mm_set_epi16(g2, b16, g1, r16, g2, b16, g1, r16);
+}
+
+// Four pixels from `rgb` (sixteen bytes read): luminance and colour differences in 32-bit lanes, before the
+// final shift.
+[[gnu::always_inline]] inline void ConvertFour(const BYTE* rgb, __m128i& y, __m128i& cb, __m128i& cr)
+{
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
+  const __m128i pixels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(v, _mm_srli_si128(v, 3)),
+                                            _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9)));
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i red = _mm_and_si128(pixels, byte);
+  const __m128i green = _mm_and_si128(_mm_srli_epi32(pixels, 8), byte);
+  const __m128i blue = _mm_and_si128(_mm_srli_epi32(pixels, 16), byte);
+  // r, g, b and g again a lane, widened: (r, g) and (b, g) pairs of 16 bits.
+  const __m128i rgbg = _mm_or_si128(_mm_and_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(green, 24));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(rgbg, zero), high = _mm_unpackhi_epi8(rgbg, zero);
+  const auto sum = [&](__m128i factors) {
+    return PixelSums(_mm_madd_epi16(low, factors), _mm_madd_epi16(high, factors));
+  };
+  y = _mm_add_epi32(sum(PixelFactors(kYr, kYg, kYb)), _mm_set1_epi32(kLumaRound));
+  // The colour differences' factor of one half is 2^15: a shift.
+  const __m128i offset = _mm_set1_epi32(kChromaOffset);
+  cb = _mm_add_epi32(_mm_add_epi32(sum(PixelFactors(-kCbR, -kCbG, 0)), _mm_slli_epi32(blue, 15)), offset);
+  cr = _mm_add_epi32(_mm_add_epi32(sum(PixelFactors(0, -kCrG, -kCrB)), _mm_slli_epi32(red, 15)), offset);
+}
+
+void StoreEight(BYTE* out, __m128i first, __m128i second)
+{
+  const __m128i words = _mm_packs_epi32(_mm_srai_epi32(first, 16), _mm_srai_epi32(second, 16));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+#endif
+
+}  // namespace
+
+void cmp_JpegConvertRow(const BYTE* rgb, DWORD width, BYTE* y, BYTE* cb, BYTE* cr)
+{
+  DWORD i = 0;
+#if defined(__SSE2__)
+  static_assert(kHalf == 1 << 15);
+  // Eight pixels a round; the second group's sixteen-byte read stays within the row.
+  for (; i + 10 <= width; i += 8) {
+    __m128i y0, cb0, cr0, y1, cb1, cr1;
+    ConvertFour(rgb + 3 * i, y0, cb0, cr0);
+    ConvertFour(rgb + 3 * i + 12, y1, cb1, cr1);
+    StoreEight(y + i, y0, y1);
+    StoreEight(cb + i, cb0, cb1);
+    StoreEight(cr + i, cr0, cr1);
+  }
+#endif
+  ConvertPixels(rgb, i, width, y, cb, cr);
+}
+
 void cmp_JpegExtendRow(BYTE* row, DWORD width, DWORD padded) { std::memset(row + width, row[width - 1], padded - width); }
 
 void cmp_JpegHalveRows(const BYTE* upper, const BYTE* lower, DWORD outWidth, BYTE* out)
 {
-  for (DWORD i = 0; i < outWidth; ++i) {
+  DWORD i = 0;
+#if defined(__SSE2__)
+  const __m128i evenBytes = _mm_set1_epi16(0xFF), bias = _mm_set_epi16(2, 1, 2, 1, 2, 1, 2, 1);
+  const auto pairSums = [&](const BYTE* row) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    return _mm_add_epi16(_mm_and_si128(v, evenBytes), _mm_srli_epi16(v, 8));
+  };
+  for (; i + 8 <= outWidth; i += 8) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(pairSums(upper + 2 * i), pairSums(lower + 2 * i)), bias);
+    const __m128i means = _mm_srli_epi16(sum, 2);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(means, means));
+  }
+#endif
+  for (; i < outWidth; ++i) {
     const int sum = upper[2 * i] + upper[2 * i + 1] + lower[2 * i] + lower[2 * i + 1];
     out[i] = static_cast<BYTE>((sum + 1 + static_cast<int>(i & 1)) >> 2);
   }
