@@ -1,4 +1,5 @@
-// Baseline JPEG through libjpeg with a destination manager of our own and an error exit that returns.
+// Baseline JPEG: coefficients and optimised Huffman tables made here, the stream written by libjpeg's
+// coefficient writer through a destination manager of our own, and an error exit that returns.
 #include "render/draw/cmp_jpeg.h"
 
 #include <algorithm>
@@ -113,11 +114,12 @@ void TermDestination(j_compress_ptr info)
 }
 
 // ---- Coefficient arrays in a kept block ------------------------------------------------------------------------
-// The library asks for its whole-picture arrays, then realises them all at once, then reaches them a band of
-// block rows at a time. Laid in the caller's kept block they cost no fresh pages after the first picture; the
-// library writes every block before it reads it, and zeroes those it asked to be zero. The memory manager's
-// methods and the array handle (an incomplete type to the library's users) are those of the public header; the
-// library reaches its arrays through those methods alone.
+// The coder asks the memory manager for one whole-picture array a component, realises them and fills them; the
+// coefficient writer realises them once more and then reads them a band of block rows at a time. Laid in the
+// caller's kept block they cost no fresh pages after the first picture; every block is written before it is
+// read, and an array asked to be zero is zeroed. The memory manager's methods and the array handle (an
+// incomplete type to the library's users) are those of the public header; the library reaches its arrays
+// through those methods alone.
 
 // Each array starts on a boundary the library's vector code is content with.
 constexpr std::size_t kArrayAlign = 64;

@@ -155,20 +155,14 @@ void ConvertPixels(const BYTE* rgb, DWORD i, DWORD width, BYTE* y, BYTE* cb, BYT
 
 #if defined(__SSE2__)
 
-// The sums of a pixel's pairs: lanes (2k, 2k + 1) of `low` then of `high`, one 32-bit lane a pixel.
-__m128i PixelSums(__m128i low, __m128i high)
-{
-  const __m128 a = _mm_castsi128_ps(low), b = _mm_castsi128_ps(high);
-  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-                       _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
-}
+// A 16-bit pair in each 32-bit lane: `low` (below 2^15) and `high`.
+__m128i Pairs(__m128i low, __m128i high) { return _mm_or_si128(low, _mm_slli_epi32(high, 16)); }
 
-// Factors of a pixel's (r, g) and (b, g) pairs: green's factor is split in two so that each half fits 16 bits.
-__m128i PixelFactors(std::int32_t r, std::int32_t g, std::int32_t b)
+// Each 32-bit lane a times its low half plus b times its high half.
+__m128i Weigh(__m128i pairs, std::int32_t a, std::int32_t b)
 {
-  const auto g1 = static_cast<std::int16_t>(g / 2), g2 = static_cast<std::int16_t>(g - g / 2);
-  const auto r16 = static_cast<std::int16_t>(r), b16 = static_cast<std::int16_t>(b);
-  return _mm_set_epi16(g2, b16, g1, r16, g2, b16, g1, r16);
+  return _mm_madd_epi16(pairs, _mm_set1_epi32(static_cast<std::int32_t>(
+                                   static_cast<std::uint16_t>(a) | (static_cast<std::uint32_t>(b) << 16))));
 }
 
 // Four pixels from `rgb` (sixteen bytes read): luminance and colour differences in 32-bit lanes, before the
@@ -176,24 +170,21 @@ __m128i PixelFactors(std::int32_t r, std::int32_t g, std::int32_t b)
 [[gnu::always_inline]] inline void ConvertFour(const BYTE* rgb, __m128i& y, __m128i& cb, __m128i& cr)
 {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
+  // One pixel a 32-bit lane.
   const __m128i pixels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(v, _mm_srli_si128(v, 3)),
                                             _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9)));
   const __m128i byte = _mm_set1_epi32(0xFF);
   const __m128i red = _mm_and_si128(pixels, byte);
   const __m128i green = _mm_and_si128(_mm_srli_epi32(pixels, 8), byte);
   const __m128i blue = _mm_and_si128(_mm_srli_epi32(pixels, 16), byte);
-  // r, g, b and g again a lane, widened: (r, g) and (b, g) pairs of 16 bits.
-  const __m128i rgbg = _mm_or_si128(_mm_and_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(green, 24));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low = _mm_unpacklo_epi8(rgbg, zero), high = _mm_unpackhi_epi8(rgbg, zero);
-  const auto sum = [&](__m128i factors) {
-    return PixelSums(_mm_madd_epi16(low, factors), _mm_madd_epi16(high, factors));
-  };
-  y = _mm_add_epi32(sum(PixelFactors(kYr, kYg, kYb)), _mm_set1_epi32(kLumaRound));
+  const __m128i redGreen = Pairs(red, green), blueGreen = Pairs(blue, green);
+  // Green's luminance factor is above 2^15: half of it in each pair.
+  y = _mm_add_epi32(_mm_add_epi32(Weigh(redGreen, kYr, kYg / 2), Weigh(blueGreen, kYb, kYg - kYg / 2)),
+                    _mm_set1_epi32(kLumaRound));
   // The colour differences' factor of one half is 2^15: a shift.
   const __m128i offset = _mm_set1_epi32(kChromaOffset);
-  cb = _mm_add_epi32(_mm_add_epi32(sum(PixelFactors(-kCbR, -kCbG, 0)), _mm_slli_epi32(blue, 15)), offset);
-  cr = _mm_add_epi32(_mm_add_epi32(sum(PixelFactors(0, -kCrG, -kCrB)), _mm_slli_epi32(red, 15)), offset);
+  cb = _mm_add_epi32(_mm_add_epi32(Weigh(redGreen, -kCbR, -kCbG), _mm_slli_epi32(blue, 15)), offset);
+  cr = _mm_add_epi32(_mm_add_epi32(Weigh(blueGreen, -kCrB, -kCrG), _mm_slli_epi32(red, 15)), offset);
 }
 
 void StoreEight(BYTE* out, __m128i first, __m128i second)
