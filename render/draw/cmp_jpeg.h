@@ -1,4 +1,4 @@
-// Baseline JPEG of RGB and grey images through libjpeg, written in 4096-byte pieces to a writer.
+// Baseline JPEG of RGB and grey images, written through libjpeg in 4096-byte pieces to a writer.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,10 @@ constexpr int kJpegQuality = 83;
 constexpr DWORD kJpegPieceBytes = 4096;
 
 // Codes `height` rows of `width` pixels (colour kind 4: three bytes each, as stored; otherwise one grey byte)
-// at quality 83, baseline, with optimised Huffman tables, one row per library call, into `sink` from offset
-// 0 in pieces of 4096 bytes (the last one shorter). Answers 0 with the stream length in `*streamLength`;
-// 2 when the library failed (the compressor is destroyed, the process goes on); 5 when the writer failed;
-// 16 for bad arguments.
+// at quality 83, baseline, with optimised Huffman tables (the stream libjpeg itself writes at these settings),
+// into `sink` from offset 0 in pieces of 4096 bytes (the last one shorter). Answers 0 with the stream length in
+// `*streamLength`; 2 when the coding failed (the compressor is destroyed, the process goes on); 5 when the
+// writer failed; 16 for bad arguments.
 [[nodiscard]] int cmp_JpegEncode(BYTE colourKind, DWORD width, DWORD height, const BYTE* data,
                                  const ImageSink& sink, DWORD* streamLength);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "render/draw/cmp_jpeg_blocks.h"
 #include "render/image_samples.h"
 #include "render/jpeg_decoder.h"
 #include "render/memory_store.h"
@@ -424,6 +427,141 @@ TEST(JpegCompressor, AKeptCoefficientBlockCodesEveryPictureAsItsOwnBlocksWould)
                                &memory),
             kCmpCompressed);
   cmp_FreeJpegMemory(&memory);
+}
+
+// The coder's block steps against the library's own coding of a grey picture whose blocks are each one kind of
+// content: the quantised coefficients read back from the library's stream and the Huffman tables it wrote,
+// built here from the counts of the coder's own blocks.
+TEST(JpegCompressor, BlockStepsGiveTheLibrarysCoefficientsAndTables)
+{
+  enum Kind { Black, White, MidGrey, VerticalEdge, HorizontalEdge, PixelChecks, Noise, Ramp, kKinds };
+  constexpr int kSide = 64;
+  Bytes picture(kSide * kSide);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int kind = (x / 8 + y / 8 * 3) % kKinds, u = x % 8, v = y % 8;
+      int value = 0;
+      switch (kind) {
+        case Black: value = 0; break;
+        case White: value = 255; break;
+        case MidGrey: value = 128; break;
+        case VerticalEdge: value = u < 3 ? 0 : 255; break;
+        case HorizontalEdge: value = v < 5 ? 255 : 0; break;
+        case PixelChecks: value = (u + v) % 2 == 0 ? 0 : 255; break;
+        case Noise: value = static_cast<int>(seed >> 24); break;
+        default: value = 16 * (u + v) + 8; break;
+      }
+      picture[static_cast<size_t>(y) * kSide + x] = static_cast<std::uint8_t>(value);
+    }
+  }
+  Bytes stream = plain_jpeg::Compress(
+      kSide, kSide, kJpegQuality, true, [&](int y) { return picture.data() + kSide * y; }, 1);
+
+  jpeg_decompress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
+  ASSERT_EQ(jpeg_read_header(&info, TRUE), JPEG_HEADER_OK);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+  ASSERT_NE(arrays, nullptr);
+  std::uint16_t quantisers[kJpegBlockSize];
+  for (int n = 0; n < kJpegBlockSize; ++n) quantisers[n] = info.quant_tbl_ptrs[0]->quantval[n];
+  const JpegDivisors divisors = cmp_JpegDivisors(quantisers);
+  std::uint64_t dcCounts[256] = {}, acCounts[256] = {};
+  int lastDc = 0;
+  for (int by = 0; by < kSide / 8; ++by) {
+    const JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[0],
+                                                         static_cast<JDIMENSION>(by), 1, FALSE);
+    for (int bx = 0; bx < kSide / 8; ++bx) {
+      SCOPED_TRACE("block " + std::to_string(bx) + ", " + std::to_string(by));
+      std::int16_t coefficients[kJpegBlockSize], quantised[kJpegBlockSize];
+      cmp_JpegTransformBlock(picture.data() + static_cast<size_t>(by) * 8 * kSide + bx * 8, kSide, coefficients);
+      cmp_JpegQuantiseBlock(coefficients, divisors, quantised);
+      EXPECT_TRUE(std::equal(quantised, quantised + kJpegBlockSize, row[0][bx]));
+      ++dcCounts[cmp_JpegBitsOf(quantised[0] - lastDc)];
+      lastDc = quantised[0];
+      ASSERT_TRUE(cmp_JpegCountAcSymbols(quantised, acCounts));
+    }
+  }
+  struct Table {
+    const char* name;
+    const std::uint64_t* counts;
+    const JHUFF_TBL* library;
+  };
+  for (const Table& t : {Table{"DC", dcCounts, info.dc_huff_tbl_ptrs[0]}, Table{"AC", acCounts, info.ac_huff_tbl_ptrs[0]}}) {
+    SCOPED_TRACE(t.name);
+    BYTE lengths[17], symbols[256];
+    const int count = cmp_JpegOptimalTable(t.counts, lengths, symbols);
+    EXPECT_TRUE(std::equal(lengths + 1, lengths + 17, t.library->bits + 1));
+    ASSERT_GT(count, 1);
+    EXPECT_TRUE(std::equal(symbols, symbols + count, t.library->huffval));
+  }
+  jpeg_destroy_decompress(&info);
+}
+
+// Quantisation is exact division rounded half away from zero, for every quantiser and every coefficient the
+// transform can give (an 8-bit block's coefficient is below 2^14 in size, eight times over).
+TEST(JpegCompressor, QuantisationRoundsEveryQuotientExactly)
+{
+  for (int q = 1; q <= 255; ++q) {
+    std::uint16_t quantisers[kJpegBlockSize];
+    std::fill(quantisers, quantisers + kJpegBlockSize, static_cast<std::uint16_t>(q));
+    const JpegDivisors divisors = cmp_JpegDivisors(quantisers);
+    int wrong = 0;
+    for (int first = -16384; first <= 16384; first += kJpegBlockSize) {
+      std::int16_t in[kJpegBlockSize], out[kJpegBlockSize];
+      for (int n = 0; n < kJpegBlockSize; ++n) in[n] = static_cast<std::int16_t>(std::min(first + n, 16384));
+      cmp_JpegQuantiseBlock(in, divisors, out);
+      for (int n = 0; n < kJpegBlockSize; ++n) {
+        const int c = in[n], rounded = ((c < 0 ? -c : c) + 4 * q) / (8 * q);
+        wrong += out[n] != (c < 0 ? -rounded : rounded);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "quantiser " << q;
+  }
+}
+
+// Counts that would give codes longer than 16 bits are folded to 16; the code stays complete but for the one
+// code of all ones, and every counted symbol gets a code.
+TEST(JpegCompressor, OptimalTablesKeepCodesWithinSixteenBits)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> counts;  // of symbols 0, 1, ...
+  };
+  std::vector<std::uint64_t> fibonacci{1, 1};
+  while (fibonacci.size() < 40) fibonacci.push_back(fibonacci[fibonacci.size() - 1] + fibonacci[fibonacci.size() - 2]);
+  const Case cases[] = {
+      {"one symbol", {5}},
+      {"two symbols", {1, 1000}},
+      {"Fibonacci counts: a tree 39 deep before folding", fibonacci},
+      {"all 256 symbols once", std::vector<std::uint64_t>(256, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t counts[256] = {};
+    std::copy(c.counts.begin(), c.counts.end(), counts);
+    BYTE lengths[17], symbols[256];
+    const int count = cmp_JpegOptimalTable(counts, lengths, symbols);
+    EXPECT_EQ(count, static_cast<int>(c.counts.size()));
+    EXPECT_EQ(lengths[0], 0);
+    std::uint32_t codeSpace = 0;  // in units of 2^-16
+    int listed = 0;
+    int lengthOf[256] = {};
+    for (int n = 1; n <= 16; ++n) {
+      codeSpace += static_cast<std::uint32_t>(lengths[n]) << (16 - n);
+      for (int i = 0; i < lengths[n]; ++i) lengthOf[symbols[listed++]] = n;
+    }
+    EXPECT_EQ(listed, count);
+    ASSERT_GT(count, 0);
+    // Complete once the all-ones code of the longest length is added back.
+    const int longest = lengthOf[symbols[count - 1]];
+    EXPECT_EQ(codeSpace + (1u << (16 - longest)), 1u << 16);
+    for (size_t symbol = 0; symbol < c.counts.size(); ++symbol) EXPECT_GT(lengthOf[symbol], 0) << symbol;
+  }
 }
 
 TEST(JpegCompressor, RefusesBadArguments)
