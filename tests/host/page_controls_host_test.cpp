@@ -130,6 +130,7 @@ TEST_F(PageControlsHost, ACustomSizeGivenInItsDialogIsStoredAndPrinted)
   ASSERT_FALSE(sheets.empty()) << print.out;
   for (const std::string& sheet : sheets) EXPECT_NE(sheet.find(" width=150 height=200"), std::string::npos) << sheet;
   EXPECT_NE(run.out.find("control note 3294 EDIT enabled text=\"" + kept + "\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("control note 3293 STATIC enabled text=\"メモ(&N):\"\n"), std::string::npos) << run.out;
   // 営業部 and 61 times あ in Shift-JIS: 128 bytes.
   std::string note = "@PJL SET JOBMEMO=\x89\x63\x8B\xC6\x95\x94";
   for (int i = 0; i < 61; ++i) note += "\x82\xA0";
