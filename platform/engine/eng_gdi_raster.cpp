@@ -481,6 +481,87 @@ void WideLine(Coverage& c, Pt a, Pt b, double width)
   Disc(c, b, half);
 }
 
+// One dash of a wide line from a to b with the pen's end cap: a flat cap ends at the point, a square one half
+// the width past it, a round one with a half disc.
+void WideDash(Coverage& c, Pt a, Pt b, double width, DWORD cap)
+{
+  const double half = width / 2;
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  if (length > 0) {
+    const double ux = (b.x - a.x) / length;
+    const double uy = (b.y - a.y) / length;
+    if (cap == PS_ENDCAP_SQUARE) {
+      a = Pt{a.x - ux * half, a.y - uy * half};
+      b = Pt{b.x + ux * half, b.y + uy * half};
+    }
+    const double nx = -uy * half;
+    const double ny = ux * half;
+    FillFigures(c, {Figure{{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}},
+                true);
+  }
+  if (cap == PS_ENDCAP_ROUND) {
+    Disc(c, a, half);
+    Disc(c, b, half);
+  }
+}
+
+// Dash lengths of a geometric pen in device pixels, as the engine hands them to a driver: the built-in styles in
+// pen widths, a user style in logical units, both scaled as the width is; empty for an unbroken line.
+std::vector<double> WideDashesOf(const DcState& s, double width)
+{
+  const FrontObject* pen = s.pen;
+  if ((pen->penStyle & PS_TYPE_MASK) != PS_GEOMETRIC) return {};
+  std::vector<double> d;
+  switch (pen->penStyle & PS_STYLE_MASK) {
+    case PS_DASH: d = {3, 1}; break;
+    case PS_DOT: d = {1, 1}; break;
+    case PS_DASHDOT: d = {3, 1, 1, 1}; break;
+    case PS_DASHDOTDOT: d = {3, 1, 1, 1, 1, 1}; break;
+    case PS_USERSTYLE: {
+      d.assign(pen->dashes.begin(), pen->dashes.end());
+      if (d.size() % 2 != 0) d.insert(d.end(), pen->dashes.begin(), pen->dashes.end());
+      double total = 0;
+      for (double v : d) total += v;
+      if (total <= 0) return {};
+      // Logical units to pixels by the pen's own scale (its width in pixels over its logical width).
+      const double scale = width / std::max<double>(1, pen->penWidth);
+      for (double& v : d) v *= scale;
+      return d;
+    }
+    default: return {};
+  }
+  for (double& v : d) v *= width;
+  return d;
+}
+
+// Where a figure's stroke stands in its dash pattern: the dash (even index) or gap (odd) it is in and how much of
+// it is left.
+struct DashPlace {
+  size_t index = 0;
+  double left = -1;  // none yet: the pattern starts with its first dash
+};
+
+// Strokes a figure's segment from a to b with a dashed wide pen: the pattern runs on from `place` and each dash
+// that falls on the segment is drawn with the pen's caps. The dashes' total is above 0.
+void WideDashedSegment(Coverage& c, Pt a, Pt b, double width, DWORD cap, const std::vector<double>& dashes,
+                       DashPlace& place)
+{
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  if (place.left < 0) place = DashPlace{0, dashes[0]};
+  const auto at = [&](double t) { return Pt{a.x + (b.x - a.x) * t / length, a.y + (b.y - a.y) * t / length}; };
+  double t = 0;
+  while (t < length) {
+    while (place.left <= 0) {
+      place.index = (place.index + 1) % dashes.size();
+      place.left = dashes[place.index];
+    }
+    const double step = std::min(place.left, length - t);
+    if (place.index % 2 == 0) WideDash(c, at(t), at(t + step), width, cap);
+    t += step;
+    place.left -= step;
+  }
+}
+
 // Dash lengths of the cosmetic styles, in pixels.
 std::vector<ULONG> DashesOf(const FrontObject* pen)
 {
@@ -519,16 +600,21 @@ void StrokeFigures(const DcState& s, const std::vector<Figure>& figures, const s
 {
   const double width = PenWidth(s);
   const std::vector<ULONG> dashes = width <= 1 ? DashesOf(s.pen) : std::vector<ULONG>{};
+  const std::vector<double> wideDashes = width > 1 ? WideDashesOf(s, width) : std::vector<double>{};
+  const DWORD cap = s.pen->penStyle & PS_ENDCAP_MASK;
   auto pixel = [](Pt p) { return POINTL{static_cast<LONG>(std::floor(p.x)), static_cast<LONG>(std::floor(p.y))}; };
   for (size_t f = 0; f < figures.size(); ++f) {
     const Figure& fig = figures[f];
     const size_t segments = closed[f] ? fig.size() : fig.size() - 1;
     ULONG step = 0;
+    DashPlace place;
     for (size_t i = 0; i < segments; ++i) {
       const Pt a = fig[i];
       const Pt b = fig[(i + 1) % fig.size()];
       if (width <= 1) {
         ThinLine(line, &gaps, pixel(a), pixel(b), dashes, step);
+      } else if (!wideDashes.empty()) {
+        WideDashedSegment(line, a, b, width, cap, wideDashes, place);
       } else {
         WideLine(line, Pt{a.x, a.y}, Pt{b.x, b.y}, width);
       }

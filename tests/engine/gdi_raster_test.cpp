@@ -472,6 +472,45 @@ TEST(RasterShapes, PixelsOfTheFigures)
   DeleteObject(red);
 }
 
+// A wide geometric pen's dashes in a preview are the engine's: the style's lengths in pen widths (a dash three
+// widths, a gap one), each dash ending in the pen's cap. A 2-pixel dashed line from x = 2 to 20 with flat caps
+// shows its gaps; round caps reach into each gap and close it on the line's middle, square caps half a width
+// past each end of a dash, which closes the gaps of that style whole; a dotted line of width 3 with flat caps
+// goes three pixels on and three off.
+TEST(RasterShapes, WideDashesFollowThePenWidthAndItsCaps)
+{
+  const std::map<COLORREF, char> legend = {{kWhite, '.'}, {kBlack, 'P'}};
+  struct Case {
+    const char* name;
+    DWORD style;
+    DWORD width;
+    std::string upper;  // rows 3 and 4, across the line
+    std::string lower;
+  };
+  const Case cases[] = {
+      {"dash, flat caps", PS_DASH | PS_ENDCAP_FLAT, 2, "..PPPPPP..PPPPPP..PP....", "..PPPPPP..PPPPPP..PP...."},
+      {"dash, round caps", PS_DASH | PS_ENDCAP_ROUND, 2, "..PPPPPP..PPPPPP..PP....", ".PPPPPPPPPPPPPPPPPPPP..."},
+      {"dash, square caps", PS_DASH | PS_ENDCAP_SQUARE, 2, ".PPPPPPPPPPPPPPPPPPPP...", ".PPPPPPPPPPPPPPPPPPPP..."},
+      {"dot, flat caps", PS_DOT | PS_ENDCAP_FLAT, 3, "..PPP...PPP...PPP.......", "..PPP...PPP...PPP......."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(24, 8, 24);
+    canvas.Fill(kWhite);
+    const LOGBRUSH solid{BS_SOLID, kBlack, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | c.style, c.width, &solid, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    MoveToEx(canvas.dc(), 2, 4, nullptr);
+    LineTo(canvas.dc(), 20, 4);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
+    const std::vector<std::string> picture = canvas.Picture(legend);
+    EXPECT_EQ(picture[3], c.upper);
+    EXPECT_EQ(picture[4], c.lower);
+  }
+}
+
 TEST(RasterShapes, BrushesAndPenStyles)
 {
   const std::map<COLORREF, char> legend = {{kWhite, '.'}, {kBlack, 'P'}, {kRed, 'F'}, {kBlue, 'B'}};

@@ -204,8 +204,10 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
 
 // The cover page's texts reach the cover's device font (the sample's Shift-JIS face) as codes it has: no label
 // (the resources' Japanese labels) turns into "?" on the way, whatever the system's code page, and the viewer
-// draws each Japanese label as glyphs where the job places it. The recipient's name and company and the cover's
-// title and comment, typed in Japanese as a Japanese user types them, are kept by the edits and printed.
+// draws each Japanese label as glyphs where the job places it. The recipient's name and company, the cover's
+// title and comment and the sender's company and address, typed in Japanese as a Japanese user types them, are
+// kept by the edits and printed; the sender's company, typed 50 bytes long, is held to its 40 bytes (20
+// double-byte characters) as it is typed.
 TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
 {
   const Outcome o = Send("labels",
@@ -217,9 +219,22 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
                          "click 4024          # its settings\n"
                          "type 4107 \"四半期報告\"   # title\n"
                          "type 4108 \"よろしく\"     # comment\n"
+                         "click 4106          # the sender dialog\n"
+                         "click 4319          # a new sender\n"
+                         "type 4302 \"佐藤花子\"\n"
+                         "type 4303 \"あいうえおかきくけこさしすせそたちつてとなにぬねの\"\n"
+                         "type 4304 \"東京都千代田区丸の内一丁目\"\n"
+                         "controls \"sender\"\n"
+                         "click 4320          # save\n"
+                         "click 1092\n"
+                         "controls \"cover\"\n"
                          "click 1092\n"
                          "ok\n");
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("control sender 4303 EDIT enabled sunken text=\"あいうえおかきくけこさしすせそたちつてと\"\n"),
+            std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("control cover 4116 COMBOBOX enabled items=2 selected=0 text=\"佐藤花子\""), std::string::npos)
+      << o.out;
   struct Run {
     double x, y, width, em;
   };
@@ -255,7 +270,12 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
   for (const char* typed : {"8E52,9363,91BE,9859",          // 山田太郎
                             "837E,838C,838B,8FA4,8E96",     // ミレル商事
                             "8E6C,94BC,8AFA,95F1,8D90",     // 四半期報告
-                            "82E6,82EB,82B5,82AD"}) {       // よろしく
+                            "82E6,82EB,82B5,82AD",          // よろしく
+                            // the sender's company, あ to と and no further
+                            ";82A0,82A2,82A4,82A6,82A8,82A9,82AB,82AD,82AF,82B1,82B3,82B5,82B7,82B9,82BB,82BD,82BF,82C2,"
+                            "82C4,82C6;",
+                            // 東京都千代田区丸の内一丁目, the sender's address
+                            "938C,8B9E,9373,90E7,91E3,9363,8BE6,8ADB,82CC,93E0,88EA,929A,96DA"}) {
     EXPECT_NE(codes.find(typed), std::string::npos) << typed << " in " << codes;
   }
   ASSERT_GT(japanese.size(), 3u) << o.out;

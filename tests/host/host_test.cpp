@@ -321,8 +321,11 @@ TEST_F(HostTest, KilledAtRandomMomentsLeavesEveryStoreReadable)
   EXPECT_EQ(InstalledModel(), u"MIRELSMP.DDD");
 }
 
-// Page 1 of the sample document in its own face goes as downloaded glyphs; in the printer's resident face (the
-// device face the engine finds by name) the same lines go as runs of character codes.
+// Page 1 of the sample document with the printer's defaults: its own face is replaced by the printer's resident
+// face of its family (TrueType fonts substituted, dmTTOption 3 with setting 292 at 0, as the sheets' OK writes
+// them), so its lines go as runs of character codes, as they do in a resident face named by the document (the
+// device face the engine finds by name). With TrueType fonts printed as graphics (dmTTOption 1, which takes
+// setting 292 to 1) the document's face goes as downloaded glyphs.
 TEST_F(HostTest, FirstPagePrintsAsGlyphsOrAsDeviceFontRuns)
 {
   const std::string path = SampleFirstPage();
@@ -331,19 +334,24 @@ TEST_F(HostTest, FirstPagePrintsAsGlyphsOrAsDeviceFontRuns)
   struct Case {
     const char* name;
     std::string face;
+    std::vector<std::string> settings;
     std::vector<std::string> present;
     std::vector<std::string> absent;
+    size_t runs;  // one a line as device text
   };
   const Case cases[] = {
-      {"the document's face", "\"Sans\"", {"DH", "DI"}, {"DA", "DD"}},
-      {"a resident face", "\"Mirel Sans\"", {"DA", "Db", "DD"}, {"DH", "DI", "DE"}},
+      {"the document's face, replaced", "\"Sans\"", {}, {"DA", "Db", "DD"}, {"DH", "DI", "DE"}, 70},
+      {"the document's face, downloaded", "\"Sans\"", {"--set", "17=1"}, {"DH", "DI"}, {"DA", "DD"}, 0},
+      {"a resident face", "\"Mirel Sans\"", {}, {"DA", "Db", "DD"}, {"DH", "DI", "DE"}, 70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string script = page;
     script.replace(script.find("\"Sans\""), 6, c.face);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << script;
-    const Outcome o = Run("page1", Args("page1", {"--script", path}));
+    std::vector<std::string> args = {"--script", path};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    const Outcome o = Run("page1", Args("page1", args));
     ASSERT_EQ(o.Exit(), 0) << o.err;
     size_t runs = 0;
     for (const std::string& word : c.present) {
@@ -353,7 +361,7 @@ TEST_F(HostTest, FirstPagePrintsAsGlyphsOrAsDeviceFontRuns)
       EXPECT_EQ(o.out.find(" " + word + " "), std::string::npos) << word;
     }
     for (size_t at = o.out.find(" DD "); at != std::string::npos; at = o.out.find(" DD ", at + 1)) ++runs;
-    EXPECT_EQ(runs, c.face == "\"Sans\"" ? 0u : 70u);  // one run a line
+    EXPECT_EQ(runs, c.runs);
   }
 }
 
@@ -648,6 +656,12 @@ TEST_F(HostTest, SampleSheetsCloseWithOkAndGiveTheDevmode)
   EXPECT_EQ(version, 21016);
   EXPECT_EQ(size, 220);
   EXPECT_EQ(extra, 1372);
+  // A bare OK keeps the substitution the printer's defaults have (TrueType faces replaced by resident faces:
+  // dmTTOption 3 with setting 292 at 0), so a document prints alike with and without the sheets.
+  hostfx::DevmodeReader settings(driver_, bytes);
+  ASSERT_TRUE(settings.Loaded());
+  EXPECT_EQ(settings.Value(17), 3);
+  EXPECT_EQ(settings.Value(292), 0);
   int pictures = 0;
   for (int page = 1; fs::exists(pages + "/page-" + std::to_string(page) + ".png"); ++page) {
     EXPECT_NE(doc.out.find("snapshot: " + pages + "/page-" + std::to_string(page) + ".png"), std::string::npos);

@@ -204,7 +204,10 @@ TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
       for (size_t i = 0; i < v.size(); ++i) count += v[i] && (i == 0 || !v[i - 1]) ? 1 : 0;
       return count;
     };
-    const int lines = 30;  // of the page's seventy, what shows in the upper half at the least
+    // The upper half shows some 35 of the page's seventy lines, printed in the printer's resident face by
+    // default; at 100 dpi the viewer draws a line's descenders onto the next line's capitals, so a run of dark
+    // rows may hold two lines: half of them still shows as runs of their own.
+    const int lines = 15;
     EXPECT_EQ(runs(columns) > lines, c.turned) << runs(columns);
     EXPECT_EQ(runs(rows) > lines, !c.turned) << runs(rows);
   }

@@ -3,6 +3,8 @@
 // root keeps others out, and bad values and damaged files are refused with a message that names them.
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "host_fixture.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -49,9 +51,24 @@ TEST_F(ReliabilityHostTest, AFullDiskForTheJobFileFailsTheRun)
   EXPECT_EQ(o.err.find("written to"), std::string::npos) << o.err;
 }
 
+// A job's listing without the offsets and the trace comments, whose elapsed milliseconds differ from run to run
+// (so two prints of one page may differ in length by a digit or two, and in nothing else).
+std::string ListingWithoutTimes(const std::string& listing)
+{
+  std::string kept;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t op = line.find(' ');
+    if (op == std::string::npos || line.compare(op, 4, " EP ") == 0) continue;
+    kept += line.substr(op + 1) + "\n";
+  }
+  return kept;
+}
+
 // A root on a disk that fills up during a print (a small memory file system of its own, in a mount namespace of
 // the run) either fails the print, naming the file that met the full disk, or gives the whole job; never a
-// broken job reported as written. The disk's sizes put the full disk at different writes of the page.
+// broken job reported as written. The disk's sizes put the full disk at different writes of the page: the page's
+// work file (36k) and the spooler's store as the job is entered (48k); from 60k the page prints whole.
 TEST_F(ReliabilityHostTest, AFullDiskDuringAPrintFailsItByNameOrLeavesAWholeJob)
 {
   const std::string page = SampleFirstPage();
@@ -67,13 +84,19 @@ TEST_F(ReliabilityHostTest, AFullDiskDuringAPrintFailsItByNameOrLeavesAWholeJob)
   const Outcome whole = onDisk("whole", "8m");
   if (whole.Exit() != 0 && whole.err.find("mount") != std::string::npos) GTEST_SKIP() << "no mount namespace here";
   ASSERT_EQ(whole.Exit(), 0) << whole.err;
-  const auto wholeBytes = fs::file_size(dir_ + "/whole.prn");
-  for (const char* size : {"40k", "80k"}) {
+  const auto listed = [this](const std::string& tag) {
+    return hostfx::RunProgram(MIREL_JOBDUMP, {dir_ + "/" + tag + ".prn"}, OutPath(tag + "-list"),
+                              ErrPath(tag + "-list"))
+        .out;
+  };
+  const std::string wholeJob = ListingWithoutTimes(listed("whole"));
+  ASSERT_FALSE(wholeJob.empty());
+  for (const char* size : {"36k", "48k"}) {
     SCOPED_TRACE(size);
     const std::string tag = std::string("disk") + size;
     const Outcome o = onDisk(tag, size);
     if (o.Exit() == 0) {
-      EXPECT_EQ(fs::file_size(dir_ + "/" + tag + ".prn"), wholeBytes) << "a job written out is whole";
+      EXPECT_EQ(ListingWithoutTimes(listed(tag)), wholeJob) << "a job written out is whole";
       continue;
     }
     EXPECT_NE(o.err.find("did not print: the "), std::string::npos) << o.err;

@@ -1,6 +1,7 @@
 // A stamp made on the stamp page of the sample printer by the sheet script: the new-stamp dialog takes the typed
-// (Japanese) name and text, the DEVMODE written after OK carries them, and the sample printed with that DEVMODE draws the
-// stamp's text, as the job reader lists it. Built-in stamp 1 prints its Japanese characters as shapes of their own.
+// Japanese name and text (the text held to its bytes in the system's code page), the DEVMODE written after OK
+// carries them, and a page printed with that DEVMODE draws the stamp's text, as the job reader lists it.
+// Built-in stamp 1 prints its Japanese characters as shapes of their own.
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -20,21 +21,32 @@ constexpr size_t kNameBytes = 66;
 constexpr size_t kTextOffset = 448;
 constexpr size_t kTextBytes = 130;
 
-// The characters the listing's single-glyph runs (DC) draw, in order.
-std::string DrawnGlyphs(const std::string& listing)
+// The glyphs a job's listing defines and draws: each glyph outline it defines ("length=... points=..."), and
+// each glyph it places (DI), by the offset of the glyph it names.
+struct JobGlyphs {
+  std::vector<std::string> outlines;
+  std::vector<std::string> placed;
+};
+
+JobGlyphs ListedGlyphs(const std::string& listing)
 {
-  std::string glyphs;
+  JobGlyphs glyphs;
   std::istringstream lines(listing);
   for (std::string line; std::getline(lines, line);) {
-    const size_t op = line.find(' ');
-    const size_t codes = line.find("codes=");
-    if (op == std::string::npos || line.compare(op + 1, 3, "DC ") != 0 || codes == std::string::npos) continue;
-    glyphs += static_cast<char>(std::stoul(line.substr(codes + 6, 4), nullptr, 16));
+    if (const size_t at = line.find("glyph outline "); at != std::string::npos) {
+      glyphs.outlines.push_back(line.substr(at + 14, line.find(" operations") - at - 14));
+    }
+    if (line.find(" DI ") != std::string::npos) glyphs.placed.push_back(line.substr(line.find("offset=")));
   }
   return glyphs;
 }
 
 using StampHost = hostfx::HostFixture;
+
+// A stamp text of 40 double-byte characters (80 bytes of code page 932), typed as a Japanese user types it; the
+// text field holds 64 bytes, so the first 32 characters are kept.
+constexpr char kTypedText[] = "社外秘扱いの書類ですので取り扱いには十分ご注意ください。よろしくお願いします。";
+constexpr char16_t kKeptText[] = u"社外秘扱いの書類ですので取り扱いには十分ご注意ください。よろしく";
 
 TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
 {
@@ -45,7 +57,7 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
                                 "click 1408\n"
                                 "click 1358           # a new stamp\n"
                                 "type 1369 \"ホストの印\"\n"
-                                "type 1388 \"MIRELHOST\"\n"
+                                "type 1388 \"" + std::string(kTypedText) + "\"\n"
                                 "click 1408           # the dialog's OK: the stamp is stored and chosen\n"
                                 "ok\n");
   ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
@@ -55,14 +67,19 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
   const std::string bytes = Devmode("stamp");
   ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
   EXPECT_EQ(hostfx::FieldWide(bytes, kNameOffset, kNameBytes), u"ホストの印");
-  EXPECT_EQ(FieldText(bytes, kTextOffset, kTextBytes), "MIRELHOST");
+  EXPECT_EQ(hostfx::FieldWide(bytes, kTextOffset, kTextBytes), kKeptText);
 
-  // Page 1 of the sample printed with that DEVMODE: its stamp is drawn over the page glyph by glyph.
-  const std::string script = SampleFirstPage();
-  ASSERT_FALSE(script.empty());
+  // A line printed with that DEVMODE: its only text is the stamp, drawn glyph by glyph, each of the 32 characters
+  // kept placed and each of its 26 different characters defined once, as a shape of its own.
+  const std::string script = dir_ + "/line.script";
+  std::ofstream(script) << "line 10 10 20 20\n";
   const Outcome print = Run("print", Args("job", {"--script", script, "--job-devmode", DevmodePath("stamp")}));
   ASSERT_EQ(print.Exit(), 0) << print.err;
-  EXPECT_EQ(DrawnGlyphs(print.out), "MIRELHOST") << print.out;
+  const JobGlyphs glyphs = ListedGlyphs(print.out);
+  EXPECT_EQ(glyphs.placed.size(), 32u) << print.out;
+  EXPECT_EQ(std::set<std::string>(glyphs.placed.begin(), glyphs.placed.end()).size(), 26u) << print.out;
+  EXPECT_EQ(glyphs.outlines.size(), 26u) << print.out;
+  for (const std::string& o : glyphs.outlines) EXPECT_EQ(o.find("points=0"), std::string::npos) << o;
 }
 
 // Rows of the stamp list right after a stamp was made in the new-stamp dialog: the new stamp's row (after the
@@ -149,19 +166,11 @@ TEST_F(StampHost, BuiltInStampOnePrintsItsThreeJapaneseCharacters)
   std::ofstream(script) << "line 10 10 20 20\n";
   const Outcome print = Run("stamp1", Args("stamp1", {"--script", script, "--stamp", "1"}));
   ASSERT_EQ(print.Exit(), 0) << print.err;
-  std::vector<std::string> outlines;  // "length=... points=..." of each glyph the job defines
-  std::set<std::string> placed;       // the glyph offsets the job draws
-  std::istringstream lines(print.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (const size_t at = line.find("glyph outline "); at != std::string::npos) {
-      outlines.push_back(line.substr(at + 14, line.find(" operations") - at - 14));
-    }
-    if (const size_t at = line.find(" DI "); at != std::string::npos) placed.insert(line.substr(line.find("offset=")));
-  }
-  ASSERT_EQ(outlines.size(), 3u) << print.out;
-  EXPECT_EQ(placed.size(), 3u) << print.out;
-  EXPECT_EQ(std::set<std::string>(outlines.begin(), outlines.end()).size(), 3u) << print.out;
-  for (const std::string& o : outlines) EXPECT_EQ(o.find("points=0"), std::string::npos) << o;
+  const JobGlyphs glyphs = ListedGlyphs(print.out);
+  ASSERT_EQ(glyphs.outlines.size(), 3u) << print.out;
+  EXPECT_EQ(std::set<std::string>(glyphs.placed.begin(), glyphs.placed.end()).size(), 3u) << print.out;
+  EXPECT_EQ(std::set<std::string>(glyphs.outlines.begin(), glyphs.outlines.end()).size(), 3u) << print.out;
+  for (const std::string& o : glyphs.outlines) EXPECT_EQ(o.find("points=0"), std::string::npos) << o;
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -82,7 +82,9 @@ const ValueLabelSpec kStateLabel = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 NumberFormat kWholeNumber = {0, 0};
 NumberFormat kOneDecimal = {1, 0};
 const LONG kNoteSingleAllowed[] = {9220, 0};
-const LONG kNoteDoubleAllowed[] = {9233, 0};
+// A note is the user's own words: double-byte characters pass (Shift-JIS ranges, counted two bytes each), as the
+// note's warning says; the class that allows none is for codes and passwords.
+const LONG kNoteDoubleAllowed[] = {9232, 0};
 TextRule kNoteRule = {kNoteSingleAllowed, kNoteDoubleAllowed, nullptr, nullptr, 738};
 
 constexpr DWORD kNoteChars = 128;
