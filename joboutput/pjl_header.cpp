@@ -148,7 +148,7 @@ LONG ReadElement(const BYTE* element, WORD width, bool isSigned, LONG* value)
 }
 
 // 1 when the setting satisfies the match mode against one listed value, 0 when not, or a code.
-LONG CompareConditionValue(BYTE mode, WORD conditionType, WORD settingType, LONG settingSize, const BYTE* slot,
+LONG pjl_CompareConditionValue(BYTE mode, WORD conditionType, WORD settingType, LONG settingSize, const BYTE* slot,
                            const BYTE* element, WORD width, const std::u16string& conditionText)
 {
   if (conditionType != settingType) return PJL_ERR_TYPE_DIFFERS;
@@ -210,7 +210,7 @@ LONG CompareConditionValue(BYTE mode, WORD conditionType, WORD settingType, LONG
   }
 }
 
-LONG EvalValueCondition(ModelDatabase* reader, const MdbCondition& c, PjlHeaderContext* context)
+LONG pjl_EvalValueCondition(ModelDatabase* reader, const MdbCondition& c, PjlHeaderContext* context)
 {
   if (!c.value.Present()) return 0;
   WORD type = 0;
@@ -232,7 +232,7 @@ LONG EvalValueCondition(ModelDatabase* reader, const MdbCondition& c, PjlHeaderC
   if (values.count == 0 || values.elements == nullptr) return c.matchMode == 2 ? 1 : 0;
   for (WORD k = 0; k < values.count; ++k) {
     const BYTE* element = values.elements + static_cast<size_t>(k) * values.width;
-    const LONG r = CompareConditionValue(c.matchMode, values.type, type, size, slot, element, values.width,
+    const LONG r = pjl_CompareConditionValue(c.matchMode, values.type, type, size, slot, element, values.width,
                                          c.value.text);
     if (r < 0) return r;
     if (c.matchMode == 2 && r == 0) return 0;
@@ -249,7 +249,7 @@ LONG EvalCondition(ModelDatabase* model, ModelDatabase* linked, ModelDatabase* r
     const int r = g_paperRangeTest(context->printer, model, linked, &c, context->settings, context->printerData);
     return r < 0 ? r : (r == 1 ? 1 : 0);
   }
-  return EvalValueCondition(reader, c, context);
+  return pjl_EvalValueCondition(reader, c, context);
 }
 
 bool IsGroupEnd(BYTE op) { return op == kEndGroup || op == kEnd || op == kEndNot; }
@@ -612,7 +612,7 @@ bool OwnerText(const PjlHeaderContext* context, WORD id, char* owner, size_t cap
   return true;
 }
 
-LONG WriteJobOwner(PjlWriterState* state, PjlOutput* out)
+LONG pjl_WriteJobOwner(PjlWriterState* state, PjlOutput* out)
 {
   const PjlHeaderContext* context = state->context;
   char owner[PJL_LINE_BUFFER] = {};
@@ -695,7 +695,7 @@ LONG WriteJobOwner(PjlWriterState* state, PjlOutput* out)
   return WriteLibraryText(state, buffer, PJL_LINE_BUFFER, out);
 }
 
-LONG WriteLibraryLines(PjlWriterState* state, PjlOutput* out)
+LONG pjl_WriteLibraryLines(PjlWriterState* state, PjlOutput* out)
 {
   const PjlHeaderContext* context = state->context;
   LONG accountOn = 1;
@@ -731,7 +731,7 @@ LONG WriteLibraryLines(PjlWriterState* state, PjlOutput* out)
     if (n < 0) return fail(n);
   }
   if (accountOn != 0) {
-    LONG n = WriteJobOwner(state, out);
+    LONG n = pjl_WriteJobOwner(state, out);
     if (n > 0) n = LineEnd(out);
     if (n < 0) return fail(n);
   }
@@ -749,7 +749,7 @@ LONG WriteLibraryLines(PjlWriterState* state, PjlOutput* out)
   return static_cast<LONG>(out->length - start);
 }
 
-LONG WriteBookletCount(PjlWriterState* state, PjlOutput* out)
+LONG pjl_WriteBookletCount(PjlWriterState* state, PjlOutput* out)
 {
   if (pjl_IsHeldType3Job(state)) return 0;
   const WORD count = state->context->bookletCount;
@@ -783,12 +783,12 @@ LONG RunHook(PjlWriterState* state, PjlOutput* out)
   (void)Number(context, capKind ? kIdBookletKind : kIdBookletTray, &kind);
   if (layout == kLayoutBooklet && (state->modelFlags & PJL_FLAG_BOOKLET_COUNT) && bookletOn == 1 &&
       kind == (capKind ? 2 : 1)) {
-    LONG n = WriteBookletCount(state, out);
+    LONG n = pjl_WriteBookletCount(state, out);
     if (n > 0) n = LineEnd(out);
     if (n < 0) return n;
   }
   if (context->libraryLines != 0) {
-    const LONG n = WriteLibraryLines(state, out);
+    const LONG n = pjl_WriteLibraryLines(state, out);
     if (n < 0) return n;
   }
   const FaxDestinationRange* range = context->faxRange;

@@ -277,7 +277,7 @@ Form UserPaperName(int code, const PjlHeaderContext* context)
   return Text(Printf("UNFIXED:%hu:%hu", first, second));
 }
 
-Form PaperNameForm(WORD id, const PjlHeaderContext* context)
+Form pjl_WritePaperName(WORD id, const PjlHeaderContext* context)
 {
   LONG code = 0;
   const int status = pjl_GetSettingNumber(id, context, &code);
@@ -288,7 +288,7 @@ Form PaperNameForm(WORD id, const PjlHeaderContext* context)
   return Text(name);
 }
 
-Form FeedEdgeForm(WORD id, const PjlHeaderContext* context)
+Form pjl_WriteFeedEdge(WORD id, const PjlHeaderContext* context)
 {
   WORD edgeId = kIdFeedEdgeOther;
   if (id == kIdFeedEdge) {
@@ -323,7 +323,7 @@ Form AccountNumberForm(const PjlHeaderContext* context, const PjlWriterState* st
   return Text(text);
 }
 
-Form JobNameForm(const PjlHeaderContext* context, const PjlWriterState* state)
+Form pjl_WriteJobName(const PjlHeaderContext* context, const PjlWriterState* state)
 {
   if (context->documentName == nullptr) return Nothing();
   const int chars = lstrlenW(context->documentName);
@@ -347,7 +347,7 @@ Form JobTextForm(const PjlHeaderContext* context, const PjlWriterState* state)
   LONG mode = 0;
   const int status = pjl_GetSettingNumber(kIdJobNameMode, context, &mode);
   if (status != 1) return Error(status);
-  if (mode == 1) return JobNameForm(context, state);
+  if (mode == 1) return pjl_WriteJobName(context, state);
   if (mode != 0) return Error(PJL_ERR_JOB_NAME_MODE);
   std::string text;
   if (ReadText(kIdJobText, context, &text) != 1) return Error(PJL_ERR_NOT_FOUND);
@@ -355,7 +355,7 @@ Form JobTextForm(const PjlHeaderContext* context, const PjlWriterState* state)
   return Text(text);
 }
 
-Form UserNameForm(const PjlHeaderContext* context)
+Form pjl_WriteUserName(const PjlHeaderContext* context)
 {
   int status = 1;
   const bool accountOff = IsOff(context, kIdAccountOn, &status);
@@ -376,7 +376,7 @@ Form UserNameForm(const PjlHeaderContext* context)
   return Text(filtered);
 }
 
-Form SortedListForm(const PjlHeaderContext* context)
+Form pjl_WriteSortedList(const PjlHeaderContext* context)
 {
   std::vector<LONG> kept;
   for (WORD i = 0; i < kListCount; ++i) {
@@ -415,7 +415,7 @@ Form DelayTimeForm(LONG hour, LONG minute)
                      static_cast<int>(hour), static_cast<int>(minute)));
 }
 
-Form DelayForm(const PjlHeaderContext* context)
+Form pjl_WriteDelayTime(const PjlHeaderContext* context)
 {
   LONG hour = 0;
   LONG minute = 0;
@@ -426,7 +426,7 @@ Form DelayForm(const PjlHeaderContext* context)
 }
 
 // Fax time forms; status 2 when they do not apply (the form by type is written instead).
-Form FaxTimeForm(WORD id, const PjlHeaderContext* context)
+Form pjl_WriteFaxTime(WORD id, const PjlHeaderContext* context)
 {
   if (ddm_GetEffectiveSetting(context->settings, context->printerData, kIdFaxDelayOn, 0) != 1) return {2, {}};
   LONG hour = 0;
@@ -537,20 +537,20 @@ LONG pjl_FormatSettingValue(ModelDatabase* model, ModelDatabase* linked, const c
       if (form.status == 1 && state != nullptr) state->oneTimeWritten = 1;
       break;
     case kIdPaperA:
-    case kIdPaperB: form = PaperNameForm(id, context); break;
+    case kIdPaperB: form = pjl_WritePaperName(id, context); break;
     case kIdFeedEdge:
-    case kIdFeedEdgeOther: form = FeedEdgeForm(id, context); break;
+    case kIdFeedEdgeOther: form = pjl_WriteFeedEdge(id, context); break;
     case kIdAccountNumber: form = AccountNumberForm(context, state); break;
     case kIdJobText: form = JobTextForm(context, state); break;
-    case kIdListFirst: form = SortedListForm(context); break;
-    case PJL_ID_USER_NAME: form = UserNameForm(context); break;
+    case kIdListFirst: form = pjl_WriteSortedList(context); break;
+    case PJL_ID_USER_NAME: form = pjl_WriteUserName(context); break;
     case PJL_ID_MONITOR_JOB: form = MonitorForm(context, state); break;
-    case PJL_ID_DELAY_TIME: form = DelayForm(context); break;
-    case PJL_ID_JOB_NAME: form = JobNameForm(context, state); break;
+    case PJL_ID_DELAY_TIME: form = pjl_WriteDelayTime(context); break;
+    case PJL_ID_JOB_NAME: form = pjl_WriteJobName(context, state); break;
     default:
       form = {2, {}};
       if ((id == kIdFaxDelayOn || id == kIdFaxCard) && mdb_GetModelType(model) == PJL_MODEL_TYPE_FAX) {
-        form = FaxTimeForm(id, context);
+        form = pjl_WriteFaxTime(id, context);
       }
       if (form.status == 2) form = GenericForm(id, context, state);
       break;

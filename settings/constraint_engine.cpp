@@ -583,7 +583,7 @@ int cst_CheckCustomSizeLimits(const ResolveContext* rc, const ChangeRequest* req
 namespace {
 
 // Modes 7, 8, 10, 11, 12: a user or custom paper that a tray's custom range does not take.
-int EvalPaperFitCondition(const ResolveContext* rc, const ChangeRequest* request, int matchMode)
+int cst_EvalPaperFitCondition(const ResolveContext* rc, const ChangeRequest* request, int matchMode)
 {
   PaperTrayState s;
   if (cst_GetPaperTrayState(rc, request, &s) != CST_OK) return 2;
@@ -603,7 +603,7 @@ int EvalPaperFitCondition(const ResolveContext* rc, const ChangeRequest* request
 }
 
 // Modes 9 and 13: a user (or custom) paper outside the size range named by the condition's option.
-int EvalPaperMatchCondition(const ResolveContext* rc, const ChangeRequest* request, const MdbCondition& c,
+int cst_EvalPaperMatchCondition(const ResolveContext* rc, const ChangeRequest* request, const MdbCondition& c,
                             const MdbConditionValues& values, DWORD* reasons)
 {
   DriverContext* ctx = rc->context;
@@ -659,7 +659,7 @@ int cst_EvalCondition(const ResolveContext* rc, const ChangeRequest* request, co
   if (rc == nullptr || rc->context == nullptr) return 2;
   MdbConditionValues values;
   if (mdb_ResolveConditionValues(rc->context->model, c, &values) != MDB_OK) return 2;
-  if (c.matchMode == 9 || c.matchMode == 13) return EvalPaperMatchCondition(rc, request, c, values, reasons);
+  if (c.matchMode == 9 || c.matchMode == 13) return cst_EvalPaperMatchCondition(rc, request, c, values, reasons);
   CstValue current;
   if (cst_ReadBoundedValue(rc, request, c.settingId, &current) != CST_OK) return 0;
   const WORD type = current.type;
@@ -685,7 +685,7 @@ int cst_EvalCondition(const ResolveContext* rc, const ChangeRequest* request, co
     case 8:
     case 10:
     case 11:
-    case 12: return EvalPaperFitCondition(rc, request, c.matchMode);
+    case 12: return cst_EvalPaperFitCondition(rc, request, c.matchMode);
     default: return 1;
   }
 }
@@ -769,7 +769,7 @@ int EvalGroups(int mode, const ResolveContext* rc, const ChangeRequest* request,
   return anyFired ? 1 : 0;
 }
 
-int EvalConditionList(int mode, const ResolveContext* rc, const ChangeRequest* request, WORD kind,
+int cst_EvalConditionList(int mode, const ResolveContext* rc, const ChangeRequest* request, WORD kind,
                       const MdbConstraint* record, std::vector<WORD>* ids, DWORD* reasons)
 {
   if (ModeExcludes(mode, record->trigger.flags)) return 0;
@@ -832,7 +832,7 @@ int cst_EvalConstraintRecord(int mode, const ResolveContext* rc, const ChangeReq
   }
   std::vector<WORD> ids;
   DWORD reasons = 0;
-  const int r = EvalConditionList(mode == CST_MODE_APPLY ? CST_MODE_SWEEP : mode, rc, request, kind, record, &ids, &reasons);
+  const int r = cst_EvalConditionList(mode == CST_MODE_APPLY ? CST_MODE_SWEEP : mode, rc, request, kind, record, &ids, &reasons);
   if (r == 2) return 2;
   if (r == 1 && mode != CST_MODE_APPLY) {
     for (WORD id : ids) {

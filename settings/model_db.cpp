@@ -105,7 +105,7 @@ void CloseReader(ModelDatabase* r)
 }
 
 // Takes ownership of `data` (freed on failure too).
-int OpenReader(ModelDatabase* r, BYTE* data, DWORD length, WORD selector, ModelDatabase* parent,
+int mdb_OpenReader(ModelDatabase* r, BYTE* data, DWORD length, WORD selector, ModelDatabase* parent,
                const std::u16string& directory)
 {
   *r = ModelDatabase{};
@@ -156,7 +156,7 @@ int OpenPairFrom(BYTE* modelData, DWORD modelLength, const std::u16string& direc
 {
   *linked = ModelDatabase{};
   linked->selector = mdbfmt::kSelectorLinked;
-  int status = OpenReader(model, modelData, modelLength, mdbfmt::kSelectorModel, nullptr, directory);
+  int status = mdb_OpenReader(model, modelData, modelLength, mdbfmt::kSelectorModel, nullptr, directory);
   if (status != MDB_OK) return status;
   std::u16string linkedName;
   status = ReadAnsiField(model, mdbfmt::kLinkedNameOffset, mdbfmt::kLinkedNameWidth, &linkedName);
@@ -169,7 +169,7 @@ int OpenPairFrom(BYTE* modelData, DWORD modelLength, const std::u16string& direc
       status = loadLinked(directory + linkedName, &data, &length);
     }
     if (status == MDB_OK) {
-      status = OpenReader(linked, data, length, mdbfmt::kSelectorLinked, model, directory);
+      status = mdb_OpenReader(linked, data, length, mdbfmt::kSelectorLinked, model, directory);
     }
     if (status == MDB_OK) model->linked = linked;
   }
@@ -337,7 +337,7 @@ int Read32(ModelDatabase* r, DWORD* v)
   return MDB_OK;
 }
 
-int ReadBytes(ModelDatabase* r, DWORD count, std::vector<BYTE>* out)
+int mdb_ReadBytes(ModelDatabase* r, DWORD count, std::vector<BYTE>* out)
 {
   const BYTE* p = Take(r, count);
   if (p == nullptr) return MDB_FAIL;
@@ -422,14 +422,14 @@ int ReadValue(ModelDatabase* r, MdbValue* out)
       return MDB_OK;
     }
     case mdbfmt::kValueFLong: {
-      if ((status = ReadBytes(r, 4, &out->bytes)) != MDB_OK) return status;
+      if ((status = mdb_ReadBytes(r, 4, &out->bytes)) != MDB_OK) return status;
       out->size = 4;
       return MDB_OK;
     }
     case mdbfmt::kValueFloat: {
       // Held with the size it states. Readers take a float as 4 bytes, so a shorter one is held zero-padded
       // behind its stated size.
-      if ((status = ReadBytes(r, size, &out->bytes)) != MDB_OK) return status;
+      if ((status = mdb_ReadBytes(r, size, &out->bytes)) != MDB_OK) return status;
       if (out->bytes.size() < sizeof(float)) out->bytes.resize(sizeof(float), 0);
       out->size = size;
       return MDB_OK;
@@ -459,7 +459,7 @@ int ReadValue(ModelDatabase* r, MdbValue* out)
     default: break;
   }
   if (expected != 0 && size != expected) return MDB_FAIL;
-  if ((status = ReadBytes(r, size, &out->bytes)) != MDB_OK) return status;
+  if ((status = mdb_ReadBytes(r, size, &out->bytes)) != MDB_OK) return status;
   out->size = size;
   return MDB_OK;
 }

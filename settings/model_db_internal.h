@@ -16,7 +16,7 @@ namespace mdbi {
 [[nodiscard]] int Read8(ModelDatabase* r, BYTE* v);
 [[nodiscard]] int Read16(ModelDatabase* r, WORD* v);
 [[nodiscard]] int Read32(ModelDatabase* r, DWORD* v);
-[[nodiscard]] int ReadBytes(ModelDatabase* r, DWORD count, std::vector<BYTE>* out);
+[[nodiscard]] int mdb_ReadBytes(ModelDatabase* r, DWORD count, std::vector<BYTE>* out);
 // Pointer to `count` bytes at the cursor, advancing it; null past the end.
 const BYTE* Take(ModelDatabase* r, DWORD count);
 

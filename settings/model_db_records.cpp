@@ -141,7 +141,7 @@ int ParseFont(int full, ModelDatabase* r, MdbFont* f)
   DWORD size = 0;
   s.Then([&] { return Read32(r, &size); });
   if (full != MDB_HEAD_ONLY) {
-    s.Then([&] { return ReadBytes(r, size, &f->data); });
+    s.Then([&] { return mdb_ReadBytes(r, size, &f->data); });
   } else {
     s.Then([&] { return Skip(r, size); });
   }
@@ -175,7 +175,7 @@ int ParseDataBlock(int full, ModelDatabase* r, MdbDataBlock* b)
     if (b->size < mdbfmt::kBlockSkip) return static_cast<int>(MDB_FAIL);
     return Skip(r, mdbfmt::kBlockSkip);
   });
-  s.Then([&] { return ReadBytes(r, b->size - mdbfmt::kBlockSkip, &b->data); });
+  s.Then([&] { return mdb_ReadBytes(r, b->size - mdbfmt::kBlockSkip, &b->data); });
   return s.status;
 }
 
@@ -198,7 +198,7 @@ int ParseCondBlock(int, ModelDatabase* r, MdbCondBlock* b)
       .Then([&] { return Read8(r, &b->byte1); })
       .Then([&] { return Read8(r, &b->byte2); })
       .Then([&] { return Read16(r, &n); })
-      .Then([&] { return ReadBytes(r, n, &b->data); });
+      .Then([&] { return mdb_ReadBytes(r, n, &b->data); });
   return s.status;
 }
 
@@ -212,7 +212,7 @@ int ParsePicture(int, ModelDatabase* r, MdbPicture* p)
 {
   WORD n = 0;
   int status = Read16(r, &n);
-  return status != MDB_OK ? status : ReadBytes(r, n, &p->data);
+  return status != MDB_OK ? status : mdb_ReadBytes(r, n, &p->data);
 }
 
 int ParseNamedEntry(int, ModelDatabase* r, MdbNamedEntry* e)
@@ -296,7 +296,7 @@ int Make(int full, ModelDatabase* r, P parse, ModelRecord** out)
   return parse(full, r, rec);
 }
 
-int ParseByType(int full, ModelDatabase* r, WORD type, ModelRecord** out)
+int mdb_ParseRecord(int full, ModelDatabase* r, WORD type, ModelRecord** out)
 {
   *out = nullptr;
   switch (type) {
@@ -387,7 +387,7 @@ int ParseAt(int full, ModelDatabase* dir, WORD type, const IndexRow& row, ModelR
   int status = EnterRecord(dir, row, &file, &id);
   if (status != MDB_OK) return status;
   ModelRecord* rec = nullptr;
-  status = ParseByType(full, file, type, &rec);
+  status = mdb_ParseRecord(full, file, type, &rec);
   if (rec != nullptr) {
     rec->id = id;
     rec->type = type;

@@ -100,7 +100,7 @@ bool IsRectangle(const PATHDATA& pd)
   return p[1].y == p[0].y && p[2].x == p[1].x && p[3].x == p[0].x && p[3].y == p[2].y;
 }
 
-Shape Classify(PATHOBJ* path, ULONG mode, const LINEATTRS* pen, XFORMOBJ* transform)
+Shape path_Classify(PATHOBJ* path, ULONG mode, const LINEATTRS* pen, XFORMOBJ* transform)
 {
   Shape shape{PathKind::kGeneral, {}};
   const bool stroked = mode != PATH_FILL;
@@ -145,7 +145,7 @@ bool ClipForPath(RenderPdev* pdev, PATHOBJ* path, CLIPOBJ* clip, const Shape& sh
   return path_ApplyClip(pdev, clip, &bounds) == 1;
 }
 
-bool DrawEllipse(CommandContext* ctx, PATHOBJ* path, ULONG mode)
+bool path_DrawEllipse(CommandContext* ctx, PATHOBJ* path, ULONG mode)
 {
   RECTFX b{};
   PATHOBJ_vGetBounds(path, &b);
@@ -160,7 +160,7 @@ bool DrawEllipse(CommandContext* ctx, PATHOBJ* path, ULONG mode)
   return pdl_DrawRectFixed(ctx, b.xLeft, b.yTop, b.xRight, b.yBottom) == 0;
 }
 
-bool DrawRectangle(CommandContext* ctx, const Shape& shape, ULONG mode, const RECTL* cut)
+bool path_DrawRectangle(CommandContext* ctx, const Shape& shape, ULONG mode, const RECTL* cut)
 {
   // x from the fourth and second points, y from the second and fourth, in 28.4.
   LONG left = shape.corners[3].x;
@@ -185,7 +185,7 @@ bool DrawRectangle(CommandContext* ctx, const Shape& shape, ULONG mode, const RE
   return pdl_DrawRectFixed(ctx, left, top, right, bottom) == 0;
 }
 
-bool DrawGeneral(CommandContext* ctx, PATHOBJ* path, ULONG mode)
+bool path_DrawGeneral(CommandContext* ctx, PATHOBJ* path, ULONG mode)
 {
   if (path_EmitPath(ctx, path, nullptr, 0, nullptr) != 1) return false;
   return (pdl_SetPaintMode(ctx, static_cast<SHORT>(mode)) | pdl_PaintPath(ctx)) == 0;
@@ -392,7 +392,7 @@ BOOL path_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tra
   CommandContext* ctx = pdev->commands;
   if (ctx == nullptr) return FALSE;
 
-  const Shape shape = Classify(path, mode, lineAttributes, transform);
+  const Shape shape = path_Classify(path, mode, lineAttributes, transform);
   RECTL cut{};
   bool intersect = false;
   if (!ClipForPath(pdev, path, clip, shape, mode, &cut, &intersect)) return FALSE;
@@ -412,13 +412,13 @@ BOOL path_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tra
   bool drawn = false;
   switch (shape.kind) {
     case PathKind::kEllipse:
-      drawn = DrawEllipse(ctx, path, mode);
+      drawn = path_DrawEllipse(ctx, path, mode);
       break;
     case PathKind::kRectangle:
-      drawn = DrawRectangle(ctx, shape, mode, intersect ? &cut : nullptr);
+      drawn = path_DrawRectangle(ctx, shape, mode, intersect ? &cut : nullptr);
       break;
     case PathKind::kGeneral:
-      drawn = DrawGeneral(ctx, path, mode);
+      drawn = path_DrawGeneral(ctx, path, mode);
       break;
   }
   return drawn ? TRUE : FALSE;

@@ -67,7 +67,7 @@ BYTE DirectKind(const TextCall& call)
   return txt_OutlineKind(call.job.in, call.job.textColour);
 }
 
-int DrawGlyphsDirect(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
+int txt_DrawGlyphsDirect(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
 {
   std::vector<BYTE> record;
   for (ULONG i = 0; i < count; ++i) {
@@ -85,7 +85,7 @@ bool OffsetExpressible(const CommandContext* ctx, std::int64_t offset)
   return ctx->glyphUnits64 != 0 ? offset <= kGlyphOffsetMax64 : offset <= 0xFFFFFFFFLL;
 }
 
-int DrawGlyphsCached(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
+int txt_DrawGlyphsCached(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
 {
   CommandContext* ctx = call.job.ctx;
   // A stored glyph is known by its glyph handle and the font's whole identifier: a character can have several
@@ -130,10 +130,10 @@ int DrawGlyphsCached(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
   return 0;
 }
 
-int DrawTrueTypeGlyphs(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
+int txt_DrawTrueTypeGlyphs(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
 {
-  return pdl_HasGlyphMemory(call.job.ctx) != 0 ? DrawGlyphsCached(call, glyphs, count)
-                                               : DrawGlyphsDirect(call, glyphs, count);
+  return pdl_HasGlyphMemory(call.job.ctx) != 0 ? txt_DrawGlyphsCached(call, glyphs, count)
+                                               : txt_DrawGlyphsDirect(call, glyphs, count);
 }
 
 // A batch split into runs of glyphs that the device face prints and runs that go as glyph records.
@@ -153,7 +153,7 @@ int DrawMixed(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* t
     const int rc = device[start] != 0
                        ? txt_DrawDeviceRun(call.job.ctx, plan, str->flAccel, batch + start,
                                            text != nullptr ? text + start : nullptr, end - start)
-                       : DrawTrueTypeGlyphs(call, batch + start, end - start);
+                       : txt_DrawTrueTypeGlyphs(call, batch + start, end - start);
     if (rc != 0) return -1;
     start = end;
   }
@@ -161,7 +161,7 @@ int DrawMixed(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* t
 }
 
 // One batch of positions: rebuilt from the first with ulCharInc, then drawn.
-int DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* text, ULONG count)
+int txt_DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* text, ULONG count)
 {
   if (count == 0) return 0;
   if (batch == nullptr) return -1;
@@ -182,12 +182,12 @@ int DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* 
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  return DrawTrueTypeGlyphs(call, batch, count);
+  return txt_DrawTrueTypeGlyphs(call, batch, count);
 }
 
 int DrawString(TextCall& call, STROBJ* str)
 {
-  if (str->pgp != nullptr) return DrawGlyphs(call, str, str->pgp, str->pwszOrg, str->cGlyphs);
+  if (str->pgp != nullptr) return txt_DrawGlyphs(call, str, str->pgp, str->pwszOrg, str->cGlyphs);
   STROBJ_vEnumStart(str);
   BOOL more = TRUE;
   ULONG done = 0;  // the Unicode text advances with each batch
@@ -196,7 +196,7 @@ int DrawString(TextCall& call, STROBJ* str)
     GLYPHPOS* batch = nullptr;
     more = STROBJ_bEnum(str, &count, &batch);
     const WCHAR* text = str->pwszOrg != nullptr && done + count <= str->cGlyphs ? str->pwszOrg + done : nullptr;
-    if (DrawGlyphs(call, str, batch, text, count) != 0) return -1;
+    if (txt_DrawGlyphs(call, str, batch, text, count) != 0) return -1;
     done += count;
   }
   return 0;

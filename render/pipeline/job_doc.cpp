@@ -68,7 +68,7 @@ int EmitInsertSheet(RenderPdev* pdev, const JobPlan& plan)
 }
 
 // The 1-bit compression library of the model, once per job, serving both slots (Part of the job start).
-void BindCompressionLibrary(RenderPdev* pdev, const JobPlan& plan)
+void job_BindCompressionLibrary(RenderPdev* pdev, const JobPlan& plan)
 {
   WCHAR* name = nullptr;
   if (pdev->model != nullptr && mdb_GetModelFileName(pdev->model, kModelStringCompressionLibrary, &name) == MDB_OK &&
@@ -172,7 +172,7 @@ int job_StartDoc(RenderPdev* pdev, LPCWSTR documentName)
     }
   }
   pdev->job.startTick = GetTickCount();
-  BindCompressionLibrary(pdev, plan);
+  job_BindCompressionLibrary(pdev, plan);
 
   pdev->job.state = JOB_OPEN;
   pdev->job.pageStore = 0;

@@ -290,7 +290,7 @@ DWORD job_GetPdlVersion(RenderPdev* pdev)
   return rset_ChoosePdlVersion(version, &pdev->settings, pdev->printerData);
 }
 
-int job_PdlAtLeast(const RenderPdev* pdev, DWORD gate)
+int job_IsPdlVersionAtLeast(const RenderPdev* pdev, DWORD gate)
 {
   return pdev != nullptr && util_IsAtLeast(Snap(pdev).pdlVersion, gate) ? 1 : 0;
 }
@@ -417,7 +417,7 @@ int job_EmitFaValue(RenderPdev* pdev)
 DWORD job_HeaderBookletSides(const RenderPdev* pdev)
 {
   if (pdev == nullptr || pdev->job.printedPages == 0) return 0;
-  return lay_BookletSideCount(0, pdev->job.printedPages - 1, FALSE);
+  return job_BookletSideCount(0, pdev->job.printedPages - 1, FALSE);
 }
 
 int job_WritePjlBlock(RenderPdev* pdev, int header, DWORD recipient)
@@ -436,7 +436,7 @@ int job_WriteJobHeader(RenderPdev* pdev, DWORD recipient)
   if (job_WriteVersionLines(pdev) != 0) return -1;
   if (job_BeginPdlJob(pdev) != 0) return -1;
   if (s.formRegistration && job_BeginFormRegistration(pdev) != 0) return -1;
-  if (s.formOverlay && job_PdlAtLeast(pdev, kPdlGateOverlayForm) && job_SelectOverlayForm(pdev) != 0) return -1;
+  if (s.formOverlay && job_IsPdlVersionAtLeast(pdev, kPdlGateOverlayForm) && job_SelectOverlayForm(pdev) != 0) return -1;
   if (!s.formRegistration && job_EmitFaValue(pdev) != 0) return -1;
   return job_WriteIdentityComments(pdev);
 }

@@ -33,7 +33,7 @@ DWORD job_ClampPdlVersion(DWORD packed);
 // The job's PDL version: setting 8205 held to the range when setting 1332 is on, else the lowest version.
 DWORD job_GetPdlVersion(RenderPdev* pdev);
 // 1 when the snapshot's PDL version is at least `gate`, else 0.
-int job_PdlAtLeast(const RenderPdev* pdev, DWORD gate);
+int job_IsPdlVersionAtLeast(const RenderPdev* pdev, DWORD gate);
 
 // ---- Per-copy header table (private escape 0x5025) ------------------------------------------------------
 // The table as the PDEV keeps it: one zero-filled block holding this record and, behind it, the sender's

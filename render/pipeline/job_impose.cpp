@@ -219,7 +219,7 @@ LONG BookletRanges(RenderPdev* pdev, DWORD pages, LayBookletRange* ranges, DWORD
 {
   const PrintSettingsSnapshot& s = pdev->snapshot;
   const BOOL reverse = s.reverseOrder != 0;
-  if (s.bookletKind == 1) return lay_PlanSignatures(pages, job_SignatureSheets(pdev), reverse, ranges, capacity);
+  if (s.bookletKind == 1) return job_PlanSignatures(pages, job_SignatureSheets(pdev), reverse, ranges, capacity);
   if (s.bookletKind == 2) {
     const DWORD k = job_SignatureSheets(pdev);
     if (k == 0 || pages == 0) return -1;
@@ -256,7 +256,7 @@ int ReplayBookletPage(RenderPdev* pdev, LONG page, DWORD filter, DWORD cell, DWO
 }
 
 // One range of the booklet, side by side.
-int ReplayBookletRange(RenderPdev* pdev, const LayBookletRange& range)
+int job_ReplayBookletRange(RenderPdev* pdev, const LayBookletRange& range)
 {
   const LayoutState& layout = pdev->layout;
   // Page 0 of a range is the job's first page unless earlier signatures went out from a store of their own:
@@ -265,11 +265,11 @@ int ReplayBookletRange(RenderPdev* pdev, const LayBookletRange& range)
   const BOOL firstSingle = jobStart && layout.firstSingle != 0 ? TRUE : FALSE;
   const BOOL outermost = (layout.outermostFirst != 0) != (pdev->snapshot.reverseOrder != 0);
   const WORD edge = layout.placement.edgeChoice != 0 ? layout.placement.edgeChoice : 1;
-  const DWORD sides = lay_BookletSideCount(range.first, range.last, firstSingle);
+  const DWORD sides = job_BookletSideCount(range.first, range.last, firstSingle);
   int result = 0;
   for (DWORD i = 0; i < sides && result == 0; ++i) {
-    const LONG p0 = lay_BookletPageAt(&range, i, 0, firstSingle, edge, outermost);
-    const LONG p1 = lay_BookletPageAt(&range, i, 1, firstSingle, edge, outermost);
+    const LONG p0 = job_BookletPageAt(&range, i, 0, firstSingle, edge, outermost);
+    const LONG p1 = job_BookletPageAt(&range, i, 1, firstSingle, edge, outermost);
     // The cover sheet carries page 0 and, when it prints both sides, page 1 on its back: both sides name the
     // cover tray, the front first of all, since the sheet is fed by it.
     const auto holds = [&](LONG page) { return p0 == page || p1 == page; };
@@ -293,7 +293,7 @@ int ReplayBookletRange(RenderPdev* pdev, const LayBookletRange& range)
     }
   }
   if (result == 0 && range.first == range.last && pdev->snapshot.jobCollation &&
-      !job_PdlAtLeast(pdev, kPdlGateBlankBack)) {
+      !job_IsPdlVersionAtLeast(pdev, kPdlGateBlankBack)) {
     result |= job_EmitBlankPage(pdev, static_cast<WORD>(pdev->job.currentTray));
   }
   return result | pdl_EndPageState(pdev->commands);
@@ -309,7 +309,7 @@ int ReplayBooklet(RenderPdev* pdev, DWORD firstPage, DWORD pages)
     LayBookletRange range = ranges[r];
     range.first += firstPage;
     range.last += firstPage;
-    result |= ReplayBookletRange(pdev, range);
+    result |= job_ReplayBookletRange(pdev, range);
   }
   return result;
 }
@@ -448,7 +448,7 @@ int job_NeedsBackSide(RenderPdev* pdev, int kind)
   if (pdev->job.sideOfSheet != 1 || !paperBothSides || pdev->snapshot.booklet != 0) return 0;
   if (!job_TrayPrintsBothSides(pdev, static_cast<WORD>(pdev->job.currentTray))) return 0;
   if (pdev->snapshot.reverseOrder != 0) return 1;
-  return kind == 1 && pdev->snapshot.jobCollation != 0 && !job_PdlAtLeast(pdev, kPdlGateBlankBack) ? 1 : 0;
+  return kind == 1 && pdev->snapshot.jobCollation != 0 && !job_IsPdlVersionAtLeast(pdev, kPdlGateBlankBack) ? 1 : 0;
 }
 
 int job_SkipBackface(RenderPdev* pdev, BOOL force)
@@ -653,13 +653,13 @@ int job_ReplayPosterTiles(RenderPdev* pdev, DWORD group)
   if (job_GetGroupGeometry(pdev, &layout.printable, &landscape, group) != 0) return -1;
   layout.landscape = landscape;
   PosterGrid grid{};
-  if (poster_SetUpGrid(&view, &layout, &grid) != 0) return -1;
+  if (job_SetUpPosterGrid(&view, &layout, &grid) != 0) return -1;
   const DWORD tiles = static_cast<DWORD>(grid.columns) * grid.rows;
   int result = 0;
   for (DWORD i = 0; i < tiles && result == 0; ++i) {
     const DWORD n = pdev->snapshot.reverseOrder != 0 ? tiles - 1 - i : i;
     LayMatrix tile{};
-    if (poster_TileTransform(&grid, n, &tile) != 0) return -1;
+    if (job_PosterTileTransform(&grid, n, &tile) != 0) return -1;
     result |= job_ReplayGroup(pdev, group, JOB_REPLAY_BEGIN_PAGE | JOB_REPLAY_TRANSFORM, &tile, JOB_NO_PARTNER,
                               static_cast<LONG>(pdev->snapshot.colourMode), PosterTileTray(pdev, group, n));
   }
@@ -686,7 +686,7 @@ int job_EndSideGroup(RenderPdev* pdev)
     // The store then closes; the next page opens a new one for the next signature.
     if (pdev->snapshot.bookletKind == 2 && !plan.storePages) {
       const bool firstRange = pdev->layout.signatureFirst == 0;
-      if (lay_IsSignatureComplete(job.groupCount, job_SignatureSheets(pdev), firstRange, pdev->layout.firstSingle)) {
+      if (job_IsSignatureComplete(job.groupCount, job_SignatureSheets(pdev), firstRange, pdev->layout.firstSingle)) {
         int result = ReplayBooklet(pdev, 0, job.groupCount);
         pdev->layout.signatureFirst += 1;
         return result | job_EndPageStore(pdev);
@@ -714,7 +714,7 @@ int job_ReplayStoredPages(RenderPdev* pdev)
     if (result == 0) result |= ReplayAllGroups(pdev, plan);
     if (plan.reverseOrder && plan.coverMode == 2) {
       result |= job_EmitBlankPage(pdev, plan.coverTray);
-      if (!job_PdlAtLeast(pdev, kPdlGateBlankBack) && job_NeedsBackSide(pdev, 2)) {
+      if (!job_IsPdlVersionAtLeast(pdev, kPdlGateBlankBack) && job_NeedsBackSide(pdev, 2)) {
         result |= job_EmitBlankPage(pdev, plan.coverTray);
       }
     }

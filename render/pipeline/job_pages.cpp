@@ -60,7 +60,7 @@ void FreeRecord(ModelRecord* record)
 
 // Ec and AA for a page begin on a tray and paper with a colour byte; remembers what the collector and the
 // imposition read back.
-int BeginPage(RenderPdev* pdev, BYTE colour, WORD trayValue, LONG pageKind)
+int job_EmitBeginPage(RenderPdev* pdev, BYTE colour, WORD trayValue, LONG pageKind)
 {
   if (Commands(pdev) == nullptr) return -1;
   LayPrintableArea page{};
@@ -237,7 +237,7 @@ int job_WriteBeginPage(RenderPdev* pdev, BYTE colour, BYTE trayByte, BYTE paperC
   // A page diverted to the image plug-in begins its replacement page with the same operands.
   if (pdev->snapshot.setting1343 != 0) img_NotePageBegin(pdev, colour, trayByte, paperCode, width, length, orientation);
   if (orientation < kOrientationFirst || orientation > kOrientationLast) return 0;
-  if (!job_PdlAtLeast(pdev, kPdlGateOrientation)) return 0;
+  if (!job_IsPdlVersionAtLeast(pdev, kPdlGateOrientation)) return 0;
   return pdl_SetPageOrientation(ctx, orientation);
 }
 
@@ -261,14 +261,14 @@ int job_EmitPageStart(RenderPdev* pdev)
 {
   BYTE colour = 0;
   if (job_ApplicationColourByte(pdev, &colour) != 0) return -1;
-  return BeginPage(pdev, colour, static_cast<WORD>(pdev->job.currentTray), JOB_PAGE_APPLICATION);
+  return job_EmitBeginPage(pdev, colour, static_cast<WORD>(pdev->job.currentTray), JOB_PAGE_APPLICATION);
 }
 
 int job_EmitSheetStart(RenderPdev* pdev, WORD trayValue)
 {
   if (pdev == nullptr) return -1;
   const BYTE colour = pdev->snapshot.colourMode != 0 ? kColourJobClass : kColourMonochrome;
-  return BeginPage(pdev, colour, trayValue, JOB_PAGE_INSERTED_BLANK);
+  return job_EmitBeginPage(pdev, colour, trayValue, JOB_PAGE_INSERTED_BLANK);
 }
 
 int job_EmitPageOutput(RenderPdev* pdev)
@@ -328,7 +328,7 @@ int job_EmitPageValues(RenderPdev* pdev)
 {
   CommandContext* ctx = Commands(pdev);
   if (ctx == nullptr) return -1;
-  if (!job_PdlAtLeast(pdev, kPdlGatePageValues)) return 0;
+  if (!job_IsPdlVersionAtLeast(pdev, kPdlGatePageValues)) return 0;
   const LONG a = pdev->snapshot.triState[0];
   const LONG b = pdev->snapshot.triState[1];
   if (pdl_EmitFF(ctx, a == 1 ? 1 : 0, b == 1 ? 1 : 0) != 0) return -1;
@@ -353,7 +353,7 @@ int job_EmitDuplexMode(RenderPdev* pdev, LONG duplex)
 int job_SwitchDuplex(RenderPdev* pdev, BOOL paperChanged)
 {
   if (Commands(pdev) == nullptr) return -1;
-  if (!pdev->snapshot.perPageDuplex || !job_PdlAtLeast(pdev, kPdlGateDuplexSwitch)) return 0;
+  if (!pdev->snapshot.perPageDuplex || !job_IsPdlVersionAtLeast(pdev, kPdlGateDuplexSwitch)) return 0;
   const LONG duplex = jobfacts::Setting(pdev, kSettingDuplex);
   const bool changed = duplex != pdev->job.duplexValue;
   const bool paperSwitch =
@@ -382,7 +382,7 @@ int job_EmitBlankPage(RenderPdev* pdev, WORD trayValue)
   if (job_EmitSheetStart(pdev, trayValue) != 0) return -1;
   if (pdl_SetTransform(pdev->commands, kIdentity) != 0) return -1;
   const int eject =
-      job_PdlAtLeast(pdev, kPdlGateEmptyEject) ? job_EmitFE(pdev, kFeEmptyPage) : job_EmitPageOutput(pdev);
+      job_IsPdlVersionAtLeast(pdev, kPdlGateEmptyEject) ? job_EmitFE(pdev, kFeEmptyPage) : job_EmitPageOutput(pdev);
   if (eject != 0) return -1;
   return job_EmitEndPage(pdev);
 }
@@ -390,7 +390,7 @@ int job_EmitBlankPage(RenderPdev* pdev, WORD trayValue)
 int job_BlankBackSide(RenderPdev* pdev, WORD trayValue, int kind, BOOL needsBackSide)
 {
   if (pdev == nullptr) return -1;
-  if (job_PdlAtLeast(pdev, kPdlGateBlankBack)) return job_InsertSheetBreak(pdev);
+  if (job_IsPdlVersionAtLeast(pdev, kPdlGateBlankBack)) return job_InsertSheetBreak(pdev);
   if (kind == 2 && needsBackSide) return job_EmitBlankPage(pdev, trayValue);
   return 0;
 }

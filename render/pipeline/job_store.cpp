@@ -59,7 +59,7 @@ int ReplayBeginPage(RenderPdev* pdev, DWORD filter, BYTE colour, LONG trayOverri
   job.duplexValue = r.duplex;
   // Per-page duplex switching while pages were stored happens here: a change of paper or duplex value
   // against the last replayed page gets FC (after a first page) and a changed value FH.
-  if (pdev->snapshot.perPageDuplex && job_PdlAtLeast(pdev, kPdlGateDuplexSwitch)) {
+  if (pdev->snapshot.perPageDuplex && job_IsPdlVersionAtLeast(pdev, kPdlGateDuplexSwitch)) {
     const bool paperChanged = layout.replayPaper != 0 && layout.replayPaper != r.paper.paperValue;
     const bool duplexChanged = r.duplex != layout.replayDuplex;
     if ((paperChanged || duplexChanged) && layout.replayPaper != 0 && job_InsertSheetBreak(pdev) != 0) return -1;
@@ -80,7 +80,7 @@ int ReplayBeginPage(RenderPdev* pdev, DWORD filter, BYTE colour, LONG trayOverri
 }
 
 // Kind 3: the recorded transform combined with the placement.
-int ReplayTransform(RenderPdev* pdev, DWORD filter, const LayMatrix* placement, const TransformRecord& r)
+int job_ReplayTransform(RenderPdev* pdev, DWORD filter, const LayMatrix* placement, const TransformRecord& r)
 {
   if ((filter & JOB_REPLAY_TRANSFORM) == 0) return 0;
   LayMatrix m = r.matrix;
@@ -97,7 +97,7 @@ int ReplayTransform(RenderPdev* pdev, DWORD filter, const LayMatrix* placement, 
 }
 
 // The loop of a group's replay: raw spans copied in pieces, records turned back into operators by the filter.
-int ReplayRecords(RenderPdev* pdev, DWORD number, DWORD filter, const LayMatrix* placement, BYTE colour,
+int job_ReplayRecords(RenderPdev* pdev, DWORD number, DWORD filter, const LayMatrix* placement, BYTE colour,
                   LONG trayOverride)
 {
   OutputStream* stream = pdev->output;
@@ -139,7 +139,7 @@ int ReplayRecords(RenderPdev* pdev, DWORD number, DWORD filter, const LayMatrix*
       case JOB_RECORD_TRANSFORM: {
         TransformRecord r{};
         if (header.length != sizeof r || out_ReadRecordData(stream, sizeof r, &r) != 0) return -1;
-        step = ReplayTransform(pdev, filter, placement, r);
+        step = job_ReplayTransform(pdev, filter, placement, r);
         break;
       }
       case JOB_RECORD_CLIP_RESET:
@@ -296,7 +296,7 @@ int job_ReplayGroup(RenderPdev* pdev, DWORD number, DWORD filter, const LayMatri
   }
   // Every operator of the replay goes out in full: what the printer holds is not what the cache remembers.
   const DWORD cached = pdl_EnableStateCache(pdev->commands, 0);
-  int result = ReplayRecords(pdev, number, filter, placement, colour, trayOverride);
+  int result = job_ReplayRecords(pdev, number, filter, placement, colour, trayOverride);
   // A replay that fails within a diverted page leaves no diversion and no page file behind.
   if (result != 0 && img_IsPageDiverted(pdev) != 0) {
     (void)img_DiscardPage(pdev);

@@ -100,7 +100,7 @@ DWORD lay_OrientationCode(const LayOrientationInput* in)
   return b == 0 ? 1 : b == 1 ? 3 : 0;
 }
 
-DWORD lay_BookletSideCount(DWORD a, DWORD b, BOOL firstSingle)
+DWORD job_BookletSideCount(DWORD a, DWORD b, BOOL firstSingle)
 {
   // 64-bit so that ranges near the top of the count do not wrap.
   if (firstSingle && a == 0) {
@@ -112,11 +112,11 @@ DWORD lay_BookletSideCount(DWORD a, DWORD b, BOOL firstSingle)
   return static_cast<DWORD>((std::uint64_t{b} - a + 4) / 4 * 2);
 }
 
-LONG lay_BookletPageAt(const LayBookletRange* range, DWORD side, DWORD position, BOOL firstSingle,
+LONG job_BookletPageAt(const LayBookletRange* range, DWORD side, DWORD position, BOOL firstSingle,
                        WORD edgeChoice, BOOL outermostFirst)
 {
   const std::uint64_t a = range->first;
-  const std::uint64_t s = lay_BookletSideCount(range->first, range->last, firstSingle);
+  const std::uint64_t s = job_BookletSideCount(range->first, range->last, firstSingle);
   if (side >= s || position > 1) {
     return kLayEmptyPage;
   }
@@ -138,7 +138,7 @@ LONG lay_BookletPageAt(const LayBookletRange* range, DWORD side, DWORD position,
   return static_cast<LONG>(page);
 }
 
-LONG lay_PlanSignatures(DWORD pages, DWORD k, BOOL reverse, LayBookletRange* ranges, DWORD capacity)
+LONG job_PlanSignatures(DWORD pages, DWORD k, BOOL reverse, LayBookletRange* ranges, DWORD capacity)
 {
   // A signature size of 0 has no sheets to divide by: refused.
   if (k == 0 || pages == 0 || ranges == nullptr) {
@@ -165,7 +165,7 @@ LONG lay_PlanSignatures(DWORD pages, DWORD k, BOOL reverse, LayBookletRange* ran
   return static_cast<LONG>(n);
 }
 
-BOOL lay_IsSignatureComplete(DWORD pagesInRange, DWORD k, BOOL firstRange, BOOL firstSingle)
+BOOL job_IsSignatureComplete(DWORD pagesInRange, DWORD k, BOOL firstRange, BOOL firstSingle)
 {
   if (k == 0) {
     return FALSE;

@@ -28,7 +28,7 @@ struct LayOrientationInput {
 DWORD lay_OrientationCode(const LayOrientationInput* in);
 
 // Sides of the booklet range a..b; firstSingle: the first sheet carries one page.
-DWORD lay_BookletSideCount(DWORD a, DWORD b, BOOL firstSingle);
+DWORD job_BookletSideCount(DWORD a, DWORD b, BOOL firstSingle);
 
 struct LayBookletRange {
   DWORD first;  // a
@@ -36,12 +36,12 @@ struct LayBookletRange {
 };
 // Page at side i, position e (0 or 1) of a range; kLayEmptyPage past the range's end. edgeChoice 1 or 2,
 // outermostFirst already inverted for reverse order.
-LONG lay_BookletPageAt(const LayBookletRange* range, DWORD side, DWORD position, BOOL firstSingle,
+LONG job_BookletPageAt(const LayBookletRange* range, DWORD side, DWORD position, BOOL firstSingle,
                        WORD edgeChoice, BOOL outermostFirst);
 
 // Signature ranges of a booklet of `pages` pages with k sheets per signature, in print order (reverse: last
 // signature first). Answers the number of ranges written, or -1 for k = 0, no pages or too small an array.
-[[nodiscard]] LONG lay_PlanSignatures(DWORD pages, DWORD k, BOOL reverse, LayBookletRange* ranges,
+[[nodiscard]] LONG job_PlanSignatures(DWORD pages, DWORD k, BOOL reverse, LayBookletRange* ranges,
                                       DWORD capacity);
 // A signature of 4k pages (4k - 2 for the first with a single first sheet) is complete; false for k = 0.
-BOOL lay_IsSignatureComplete(DWORD pagesInRange, DWORD k, BOOL firstRange, BOOL firstSingle);
+BOOL job_IsSignatureComplete(DWORD pagesInRange, DWORD k, BOOL firstRange, BOOL firstSingle);

@@ -68,7 +68,7 @@ void poster_GridOf(WORD value, WORD* columns, WORD* rows)
   }
 }
 
-int poster_SetUpGrid(const LayJobView* job, const LayLayoutState* layout, PosterGrid* grid)
+int job_SetUpPosterGrid(const LayJobView* job, const LayLayoutState* layout, PosterGrid* grid)
 {
   if (job == nullptr || layout == nullptr || grid == nullptr) {
     return -1;
@@ -105,10 +105,10 @@ int poster_SetUpGrid(const LayJobView* job, const LayLayoutState* layout, Poster
   }
   grid->stepWidth = lay_TenthMmToDevice(static_cast<LONG>(pw), rx) * kLayPdlUnitsPerInch / static_cast<FLOAT>(rx);
   grid->stepHeight = lay_TenthMmToDevice(static_cast<LONG>(pl), ry) * kLayPdlUnitsPerInch / static_cast<FLOAT>(ry);
-  return poster_SetWalk(grid);
+  return job_SetPosterWalk(grid);
 }
 
-int poster_SetWalk(PosterGrid* grid)
+int job_SetPosterWalk(PosterGrid* grid)
 {
   if (grid == nullptr || grid->columns == 0 || grid->rows == 0) {
     return -1;
@@ -137,7 +137,7 @@ int poster_SetWalk(PosterGrid* grid)
   return 0;
 }
 
-int poster_TileTransform(const PosterGrid* grid, DWORD n, LayMatrix* out)
+int job_PosterTileTransform(const PosterGrid* grid, DWORD n, LayMatrix* out)
 {
   if (grid == nullptr || out == nullptr || grid->columns == 0 || grid->rows == 0 ||
       n >= DWORD{grid->columns} * grid->rows) {
@@ -177,7 +177,7 @@ int poster_TileTransform(const PosterGrid* grid, DWORD n, LayMatrix* out)
   return 0;
 }
 
-void poster_MarkPen(LONG resolutionX, LONG resolutionY, LONG dashResolution, PosterMarkPen* pen)
+void job_SetMarkPen(LONG resolutionX, LONG resolutionY, LONG dashResolution, PosterMarkPen* pen)
 {
   const LONG rx = resolutionX == 0 ? kDefaultResolution : resolutionX;
   const LONG ry = resolutionY == 0 ? kDefaultResolution : resolutionY;
@@ -216,7 +216,7 @@ int poster_ComputeMarks(const LayJobView* job, const LayLayoutState* layout, Pos
   }
   const LONG rx = layout->resolutionX;
   const LONG ry = layout->resolutionY;
-  poster_MarkPen(rx, ry, rx, &marks->pen);
+  job_SetMarkPen(rx, ry, rx, &marks->pen);
 
   const LONG u = static_cast<LONG>(static_cast<FLOAT>(rx) * kPenPoints / kLayPdlUnitsPerInch);
   const LONG v = static_cast<LONG>(static_cast<FLOAT>(ry) * kPenPoints / kLayPdlUnitsPerInch);

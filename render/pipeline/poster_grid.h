@@ -29,13 +29,13 @@ void poster_GridOf(WORD value, WORD* columns, WORD* rows);
 
 // Sets the grid up from the layout state (poster columns and rows, paper record, page): 0, or -1 when the grid
 // is empty or too large, the virtual page does not fit the record, the transform fails or cannot be walked.
-[[nodiscard]] int poster_SetUpGrid(const LayJobView* job, const LayLayoutState* layout, PosterGrid* grid);
+[[nodiscard]] int job_SetUpPosterGrid(const LayJobView* job, const LayLayoutState* layout, PosterGrid* grid);
 // Chooses the walk from the transform's linear part; -1 when it is not an axis-aligned placement or the grid
 // is empty.
-[[nodiscard]] int poster_SetWalk(PosterGrid* grid);
+[[nodiscard]] int job_SetPosterWalk(PosterGrid* grid);
 // Transform of tile n: the page transform moved by the tile's column and row; -1 for n outside the grid or a
 // walk that does not reach the tile.
-[[nodiscard]] int poster_TileTransform(const PosterGrid* grid, DWORD n, LayMatrix* out);
+[[nodiscard]] int job_PosterTileTransform(const PosterGrid* grid, DWORD n, LayMatrix* out);
 
 // The pen of the marks, as the command layer sets it.
 struct PosterMarkPen {
@@ -69,6 +69,6 @@ struct PosterMarks {
 };
 
 // The mark pen at a resolution (0 counts as 600) and the dash resolution (setting 20).
-void poster_MarkPen(LONG resolutionX, LONG resolutionY, LONG dashResolution, PosterMarkPen* pen);
+void job_SetMarkPen(LONG resolutionX, LONG resolutionY, LONG dashResolution, PosterMarkPen* pen);
 // The marks of a sheet: corners and edge centres of the paper's printable area. -1 when the transform fails.
 [[nodiscard]] int poster_ComputeMarks(const LayJobView* job, const LayLayoutState* layout, PosterMarks* marks);

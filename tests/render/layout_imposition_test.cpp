@@ -91,10 +91,10 @@ Sides BookletSides(DWORD first, DWORD last, BOOL firstSingle, WORD edgeChoice, B
 {
   const LayBookletRange range{first, last};
   Sides sides;
-  const DWORD count = lay_BookletSideCount(first, last, firstSingle);
+  const DWORD count = job_BookletSideCount(first, last, firstSingle);
   for (DWORD i = 0; i < count; ++i) {
-    sides.emplace_back(lay_BookletPageAt(&range, i, 0, firstSingle, edgeChoice, outermostFirst),
-                       lay_BookletPageAt(&range, i, 1, firstSingle, edgeChoice, outermostFirst));
+    sides.emplace_back(job_BookletPageAt(&range, i, 0, firstSingle, edgeChoice, outermostFirst),
+                       job_BookletPageAt(&range, i, 1, firstSingle, edgeChoice, outermostFirst));
   }
   return sides;
 }
@@ -123,9 +123,9 @@ TEST(Booklet, PagesOfEachSide)
     EXPECT_EQ(BookletSides(c.first, c.last, c.firstSingle, c.edgeChoice, c.outermostFirst), c.sides);
   }
   const LayBookletRange range{0, 7};
-  EXPECT_EQ(lay_BookletPageAt(&range, 4, 0, FALSE, 2, TRUE), E);  // past the last side
-  EXPECT_EQ(lay_BookletPageAt(&range, 0, 2, FALSE, 2, TRUE), E);  // no third position
-  EXPECT_EQ(lay_BookletSideCount(0, 0xFFFFFFFFu, FALSE), 0x80000000u);  // the sum does not wrap
+  EXPECT_EQ(job_BookletPageAt(&range, 4, 0, FALSE, 2, TRUE), E);  // past the last side
+  EXPECT_EQ(job_BookletPageAt(&range, 0, 2, FALSE, 2, TRUE), E);  // no third position
+  EXPECT_EQ(job_BookletSideCount(0, 0xFFFFFFFFu, FALSE), 0x80000000u);  // the sum does not wrap
 }
 
 TEST(Booklet, SignaturesSplitTheSheetsEvenly)
@@ -147,7 +147,7 @@ TEST(Booklet, SignaturesSplitTheSheetsEvenly)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LayBookletRange ranges[8]{};
-    const LONG n = lay_PlanSignatures(c.pages, c.k, c.reverse, ranges, 8);
+    const LONG n = job_PlanSignatures(c.pages, c.k, c.reverse, ranges, 8);
     ASSERT_EQ(n, static_cast<LONG>(c.ranges.size()));
     for (LONG i = 0; i < n; ++i) {
       EXPECT_EQ(ranges[i].first, c.ranges[i].first) << i;
@@ -155,10 +155,10 @@ TEST(Booklet, SignaturesSplitTheSheetsEvenly)
     }
   }
   LayBookletRange ranges[2]{};
-  EXPECT_EQ(lay_PlanSignatures(40, 0, FALSE, ranges, 2), -1);  // no division by a zero signature size
-  EXPECT_EQ(lay_PlanSignatures(0, 3, FALSE, ranges, 2), -1);
-  EXPECT_EQ(lay_PlanSignatures(40, 3, FALSE, ranges, 2), -1);  // four ranges do not fit
-  EXPECT_EQ(lay_PlanSignatures(0xFFFFFFFFu, 1, FALSE, ranges, 2), -1);
+  EXPECT_EQ(job_PlanSignatures(40, 0, FALSE, ranges, 2), -1);  // no division by a zero signature size
+  EXPECT_EQ(job_PlanSignatures(0, 3, FALSE, ranges, 2), -1);
+  EXPECT_EQ(job_PlanSignatures(40, 3, FALSE, ranges, 2), -1);  // four ranges do not fit
+  EXPECT_EQ(job_PlanSignatures(0xFFFFFFFFu, 1, FALSE, ranges, 2), -1);
 }
 
 TEST(Booklet, SignatureCompleteness)
@@ -176,7 +176,7 @@ TEST(Booklet, SignatureCompleteness)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.pages) + " pages, k " + std::to_string(c.k));
-    EXPECT_EQ(lay_IsSignatureComplete(c.pages, c.k, c.firstRange, c.firstSingle), c.complete);
+    EXPECT_EQ(job_IsSignatureComplete(c.pages, c.k, c.firstRange, c.firstSingle), c.complete);
   }
 }
 

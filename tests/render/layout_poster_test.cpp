@@ -50,7 +50,7 @@ TEST(PosterGrid, FourByFourWalksRowsFromTheTopOfThePage)
   const LayLayoutState layout = PosterLayout(1028);
   const LayJobView job = SimplexJob();
   PosterGrid grid{};
-  ASSERT_EQ(poster_SetUpGrid(&job, &layout, &grid), 0);
+  ASSERT_EQ(job_SetUpPosterGrid(&job, &layout, &grid), 0);
   EXPECT_EQ(grid.rowMajor, 1);
   EXPECT_EQ(grid.firstRow, 3);
   EXPECT_EQ(grid.rowStep, -1);
@@ -69,20 +69,20 @@ TEST(PosterGrid, FourByFourWalksRowsFromTheTopOfThePage)
   for (const Case& c : cases) {
     SCOPED_TRACE("tile " + std::to_string(c.tile));
     LayMatrix m;
-    ASSERT_EQ(poster_TileTransform(&grid, c.tile, &m), 0);
+    ASSERT_EQ(job_PosterTileTransform(&grid, c.tile, &m), 0);
     EXPECT_NEAR(grid.transform.e - m.e, c.column * grid.stepWidth, kTol);
     EXPECT_NEAR(grid.transform.f - m.f, c.row * grid.stepHeight, kTol);
   }
   // The first tile puts the page's top-left corner on the sheet's printable top-left corner.
   LayMatrix first;
-  ASSERT_EQ(poster_TileTransform(&grid, 0, &first), 0);
+  ASSERT_EQ(job_PosterTileTransform(&grid, 0, &first), 0);
   float x = 0;
   float y = 0;
   lay_Apply(&first, 0, 0, &x, &y);
   EXPECT_NEAR(x, Pdl(50), kTol);
   EXPECT_NEAR(y, Pdl(2920), kTol);
   LayMatrix m;
-  EXPECT_EQ(poster_TileTransform(&grid, 16, &m), -1);
+  EXPECT_EQ(job_PosterTileTransform(&grid, 16, &m), -1);
 }
 
 TEST(PosterGrid, TwoByOneTurnsThePageAcrossTwoSheets)
@@ -103,7 +103,7 @@ TEST(PosterGrid, TwoByOneTurnsThePageAcrossTwoSheets)
     SCOPED_TRACE(c.name);
     const LayLayoutState layout = PosterLayout(258, c.landscape);
     PosterGrid grid{};
-    ASSERT_EQ(poster_SetUpGrid(&job, &layout, &grid), 0);
+    ASSERT_EQ(job_SetUpPosterGrid(&job, &layout, &grid), 0);
     EXPECT_EQ(grid.rowMajor, c.rowMajor);
     // The enlarged page lies in the strip of two sheets' printable areas side by side.
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
@@ -124,9 +124,9 @@ TEST(PosterGrid, TwoByOneTurnsThePageAcrossTwoSheets)
     EXPECT_LE(maxY, Pdl(2920) + kTol);
     EXPECT_GT(maxX - minX, Pdl(2000));  // wider than one sheet
     LayMatrix m;
-    EXPECT_EQ(poster_TileTransform(&grid, 0, &m), 0);
-    EXPECT_EQ(poster_TileTransform(&grid, 1, &m), 0);
-    EXPECT_EQ(poster_TileTransform(&grid, 2, &m), -1);
+    EXPECT_EQ(job_PosterTileTransform(&grid, 0, &m), 0);
+    EXPECT_EQ(job_PosterTileTransform(&grid, 1, &m), 0);
+    EXPECT_EQ(job_PosterTileTransform(&grid, 2, &m), -1);
   }
 }
 
@@ -136,10 +136,10 @@ TEST(PosterGrid, RefusesWhatCannotBeWalked)
   LayLayoutState layout = PosterLayout(514);
   PosterGrid grid{};
   layout.posterColumns = 0;
-  EXPECT_EQ(poster_SetUpGrid(&job, &layout, &grid), -1);
+  EXPECT_EQ(job_SetUpPosterGrid(&job, &layout, &grid), -1);
   layout = PosterLayout(1028);
   layout.paper.printableWidth = 20000;  // four of them overflow the record
-  EXPECT_EQ(poster_SetUpGrid(&job, &layout, &grid), -1);
+  EXPECT_EQ(job_SetUpPosterGrid(&job, &layout, &grid), -1);
 
   struct Case {
     const char* name;
@@ -155,18 +155,18 @@ TEST(PosterGrid, RefusesWhatCannotBeWalked)
     g.transform = c.transform;
     g.columns = 2;
     g.rows = 2;
-    EXPECT_EQ(poster_SetWalk(&g), -1);
+    EXPECT_EQ(job_SetPosterWalk(&g), -1);
   }
   PosterGrid g{};
   g.transform = lay_Make(1, 0, 0, -1, 0, 0);
-  EXPECT_EQ(poster_SetWalk(&g), -1);  // no rows or columns
+  EXPECT_EQ(job_SetPosterWalk(&g), -1);  // no rows or columns
   g.columns = 2;
   g.rows = 2;
-  ASSERT_EQ(poster_SetWalk(&g), 0);
+  ASSERT_EQ(job_SetPosterWalk(&g), 0);
   g.lastColumn = 0;  // a walk that turns back too early never reaches column 1
   LayMatrix m;
-  EXPECT_EQ(poster_TileTransform(&g, 0, &m), 0);
-  EXPECT_EQ(poster_TileTransform(&g, 1, &m), -1);
+  EXPECT_EQ(job_PosterTileTransform(&g, 0, &m), 0);
+  EXPECT_EQ(job_PosterTileTransform(&g, 1, &m), -1);
 }
 
 TEST(PosterMarks, PenByResolution)
@@ -184,7 +184,7 @@ TEST(PosterMarks, PenByResolution)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rx) + " x " + std::to_string(c.ry));
     PosterMarkPen pen{};
-    poster_MarkPen(c.rx, c.ry, c.rx, &pen);
+    job_SetMarkPen(c.rx, c.ry, c.rx, &pen);
     EXPECT_EQ(pen.lineWidth, c.width);
     EXPECT_EQ(pen.dash[0], c.dash);
     EXPECT_EQ(pen.dash[1], c.gap);

@@ -84,7 +84,7 @@ TEST_F(FavoritesFile, ExportWritesTheFileByteForByte)
 {
   StoreTrip();
   const FavoriteFileScope scope = Scope();
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, 3, trip_.data(), u"Trip", u"one\r\ntwo\r\nthree", kFile), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, 3, trip_.data(), u"Trip", u"one\r\ntwo\r\nthree", kFile), 1);
   const std::string bytes = FileBytes(kFile);
   const std::string head = "[Header]\r\nModel Name=Mirel C4520 MFP\r\nDRVVersion=8656\r\nDDMVersion=21016\r\nDDDVersion=";
   EXPECT_EQ(bytes.substr(0, head.size()), head) << "system code page, no byte order mark";
@@ -104,13 +104,13 @@ TEST_F(FavoritesFile, ImportReadsBackWhatTheExportWrote)
 {
   StoreTrip();
   FavoriteFileScope scope = Scope();
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, 3, trip_.data(), u"Trip", u"one\r\ntwo\r\nthree", kFile), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, 3, trip_.data(), u"Trip", u"one\r\ntwo\r\nthree", kFile), 1);
   std::vector<BYTE> settings(kSettingsRecordSize);
   WCHAR name[FAV_FILE_NAME_CHARS] = {};
   WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
   DWORD number = 0;
   int error = -1;
-  ASSERT_EQ(fav_ImportFavoriteFile(&scope, kFile, settings.data(), name, comment, &number, &error), 1) << error;
+  ASSERT_EQ(fav_ImportFavorite(&scope, kFile, settings.data(), name, comment, &number, &error), 1) << error;
   EXPECT_EQ(number, 4u);
   EXPECT_EQ(std::u16string(name), u"Trip");
   EXPECT_EQ(std::u16string(comment), u"one\r\ntwo\r\nthree");
@@ -143,7 +143,7 @@ TEST_F(FavoritesFile, ImportReadsBackWhatTheExportWrote)
   const WORD pending[] = {4};
   scope.listed = pending;
   scope.listedCount = 1;
-  ASSERT_EQ(fav_ImportFavoriteFile(&scope, kFile, settings.data(), name, comment, &number, &error), 1);
+  ASSERT_EQ(fav_ImportFavorite(&scope, kFile, settings.data(), name, comment, &number, &error), 1);
   EXPECT_EQ(number, 5u);
 }
 
@@ -151,7 +151,7 @@ TEST_F(FavoritesFile, AFavoriteEqualToFavoriteOneCarriesOnlyItsHeader)
 {
   const FavoriteFileScope scope = Scope();
   const std::vector<BYTE> first = SettingsOf(1);
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, 1, const_cast<BYTE*>(first.data()), u"Eco", u"", kFile), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, 1, const_cast<BYTE*>(first.data()), u"Eco", u"", kFile), 1);
   WCHAR names[256] = {};
   const DWORD got = GetPrivateProfileSectionNamesW(names, 256, kFile);
   EXPECT_EQ(std::u16string(names, got), std::u16string(u"Header\0Sel Comment\0", 19));
@@ -204,13 +204,13 @@ TEST_F(FavoritesFile, AMarginLineOfAnImportedFile)
 {
   const FavoriteFileScope scope = Scope();
   const std::vector<BYTE> first = SettingsOf(1);
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, 1, const_cast<BYTE*>(first.data()), u"Eco", u"", kFile), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, 1, const_cast<BYTE*>(first.data()), u"Eco", u"", kFile), 1);
   WriteBytes(kFile, FileBytes(kFile) + "[Paper Margin]\r\n256=L50,R46,T46,B60\r\n");
   std::vector<BYTE> settings(kSettingsRecordSize);
   WCHAR name[FAV_FILE_NAME_CHARS] = {};
   WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
   DWORD number = 0;
-  ASSERT_EQ(fav_ImportFavoriteFile(&scope, kFile, settings.data(), name, comment, &number, nullptr), 1);
+  ASSERT_EQ(fav_ImportFavorite(&scope, kFile, settings.data(), name, comment, &number, nullptr), 1);
   HKEY key = nullptr;
   ASSERT_EQ(fav_OpenMarginKey(Printer(), context_, number, &key), 1);
   LONG margins[4] = {};
@@ -223,7 +223,7 @@ TEST_F(FavoritesFile, AHostileFileIsRefusedAndChangesNothing)
 {
   StoreTrip();
   const FavoriteFileScope scope = Scope();
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, 3, trip_.data(), u"Trip", u"one\r\ntwo\r\nthree", kFile), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, 3, trip_.data(), u"Trip", u"one\r\ntwo\r\nthree", kFile), 1);
   const std::string good = FileBytes(kFile);
   const size_t binary = good.find("[Binary]\r\n");
   ASSERT_NE(binary, std::string::npos);
@@ -275,7 +275,7 @@ TEST_F(FavoritesFile, AHostileFileIsRefusedAndChangesNothing)
     DWORD number = 0;
     int error = 0;
     FavImportRefusal refusal{1, 1};
-    EXPECT_EQ(fav_ImportFavoriteFile(&scope, kHostile, settings.data(), name, comment, &number, &error, &refusal), 0);
+    EXPECT_EQ(fav_ImportFavorite(&scope, kHostile, settings.data(), name, comment, &number, &error, &refusal), 0);
     if (c.error >= 0) {
       EXPECT_EQ(error, c.error);
       if (c.error == FAV_IMPORT_BAD_SETTING) {
@@ -295,13 +295,13 @@ TEST_F(FavoritesFile, AMarkerInsideTheCommentDoesNotMoveTheBlock)
 {
   StoreTrip();
   const FavoriteFileScope scope = Scope();
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, 3, trip_.data(), u"Trip", u"see [Binary]\r\nend", kFile), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, 3, trip_.data(), u"Trip", u"see [Binary]\r\nend", kFile), 1);
   ASSERT_LT(FileBytes(kFile).find("[Binary]\r\n"), FileBytes(kFile).find("[BinarySize]"));
   std::vector<BYTE> settings(kSettingsRecordSize);
   WCHAR name[FAV_FILE_NAME_CHARS] = {};
   WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
   DWORD number = 0;
-  ASSERT_EQ(fav_ImportFavoriteFile(&scope, kFile, settings.data(), name, comment, &number, nullptr), 1);
+  ASSERT_EQ(fav_ImportFavorite(&scope, kFile, settings.data(), name, comment, &number, nullptr), 1);
   EXPECT_EQ(std::u16string(comment), u"see [Binary]\r\nend");
   BYTE* block = nullptr;
   DWORD size = 0;

@@ -23,7 +23,7 @@ namespace uitest {
 inline void StartWithUserFavorite(HANDLE printer, DriverContext* driver, void* settings, void* printerData,
                                   FavoritesContext* favorites, DWORD number, const void* mine)
 {
-  ASSERT_EQ(fav_StartFavoriteList(printer, driver, settings, printerData, favorites), 1);
+  ASSERT_EQ(fav_InitFavoriteList(printer, driver, settings, printerData, favorites), 1);
   const DWORD flag = FAV_FLAG_USER;
   ASSERT_EQ(fav_WriteFavorite(printer, driver, number, mine, u"Mine", u"my comment", &flag, nullptr, nullptr), 1);
   std::vector<WORD> index(static_cast<size_t>(favorites->capacity), 0);
@@ -31,7 +31,7 @@ inline void StartWithUserFavorite(HANDLE printer, DriverContext* driver, void* s
   *std::find(index.begin(), index.end(), WORD{0}) = static_cast<WORD>(number);
   ASSERT_EQ(fav_WriteIndexList(printer, driver, index.data(), favorites->capacity), 1);
   fav_FreeFavoriteList(favorites);
-  ASSERT_EQ(fav_StartFavoriteList(printer, driver, settings, printerData, favorites), 1);
+  ASSERT_EQ(fav_InitFavoriteList(printer, driver, settings, printerData, favorites), 1);
 }
 
 class FavoritesFixture : public ::testing::Test {
@@ -59,7 +59,7 @@ class FavoritesFixture : public ::testing::Test {
   void Start()
   {
     favorites_.capacity = 0;
-    ASSERT_EQ(fav_StartFavoriteList(Printer(), context_, Current(), PrinterData(), &favorites_), 1);
+    ASSERT_EQ(fav_InitFavoriteList(Printer(), context_, Current(), PrinterData(), &favorites_), 1);
   }
 
   std::vector<WORD> Index()

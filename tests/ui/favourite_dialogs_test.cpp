@@ -487,7 +487,7 @@ TEST_F(FavouriteDialog, ADuplicateImportMustBeRenamedBeforeOk)
   const std::u16string path = u"C:\\fav\\mine.fav";
   const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
                                 nullptr, 0};
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Mine", u"my comment", path.c_str()), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Mine", u"my comment", path.c_str()), 1);
   OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
   const LONG lines = Lines();
   ASSERT_EQ(fav_ImportFileCallback(&context_, path.c_str(), 0, 0), 1);
@@ -570,8 +570,8 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
 {
   const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
                                 nullptr, 0};
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Mine", u"my comment", u"C:\\fav\\mine.fav"), 1);
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Fresh", u"", u"C:\\fav\\fresh.fav"), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Mine", u"my comment", u"C:\\fav\\mine.fav"), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Fresh", u"", u"C:\\fav\\fresh.fav"), 1);
   ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Model Name", u"Another model", u"C:\\fav\\other.fav"));
   struct Case {
     const char* what;
@@ -673,11 +673,11 @@ TEST_F(FavouriteDialog, AnImportTakesOnlyDocumentSettingsTheModelOffers)
       {"a font size beyond its range", {u"385", u"9999", nullptr}},
   };
   const std::u16string good = u"C:\\fav\\good.fav";
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Good", u"", good.c_str()), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Good", u"", good.c_str()), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::u16string bad = u"C:\\fav\\bad.fav";
-    ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, Settings(), u"Bad", u"", bad.c_str()), 1);
+    ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Bad", u"", bad.c_str()), 1);
     AddSections(bad, {c.section});
     OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
     plat_ResetMessageBoxes();
@@ -711,7 +711,7 @@ TEST_F(FavouriteDialog, AnImportTheDeviceAdjustsIsStoredAdjustedOnlyWhenTheUserA
   const FavoriteFileScope scope{state_->printer, state_->driver, Settings(), PrinterData(), favorites_->capacity,
                                 nullptr, 0};
   const std::u16string path = u"C:\\fav\\turned.fav";
-  ASSERT_EQ(fav_ExportFavoriteFile(&scope, kMine, turned.data(), u"Turned", u"", path.c_str()), 1);
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, turned.data(), u"Turned", u"", path.c_str()), 1);
   std::vector<std::vector<BYTE>> stored;
   for (const int answer : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(answer);

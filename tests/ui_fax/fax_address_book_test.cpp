@@ -314,10 +314,10 @@ TEST(AddressBookImport, AFailedImportLeavesTheListAsItWas)
   AddressBookRecipient array[2] = {};
   std::strcpy(array[0].name, "a");
   array[1].sendOption = 9;  // no translation
-  EXPECT_EQ(fax_ImportRecipients(list, array, 2), 0);
+  EXPECT_EQ(fax_ImportRecipientList(list, array, 2), 0);
   ASSERT_EQ(lst_GetCount(list), 1);
   EXPECT_EQ(U16(static_cast<FaxRecipient*>(lst_GetAt(list, 0))->name), u"old");
-  EXPECT_EQ(fax_ImportRecipients(list, array, 1), 1);
+  EXPECT_EQ(fax_ImportRecipientList(list, array, 1), 1);
   ASSERT_EQ(lst_GetCount(list), 1);
   EXPECT_EQ(U16(static_cast<FaxRecipient*>(lst_GetAt(list, 0))->name), u"a");
   GlobalFree(lst_GetAt(list, 0));

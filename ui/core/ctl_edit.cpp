@@ -177,7 +177,7 @@ const WCHAR* LabelName(HWND page, const PageItemRecord* item, WCHAR (&out)[kLabe
 }
 
 // Shows the warning of an invalid text, one at a time. 1 when it was shown.
-int WarnInvalidText(ItemContext* context, const PageItemRecord* item, EditSpec* spec, EditTextRecord* record)
+int ctl_WarnInvalidText(ItemContext* context, const PageItemRecord* item, EditSpec* spec, EditTextRecord* record)
 {
   const TextRule* rule = spec->textRule;
   if (record == nullptr || record->warningShown != 0 || rule == nullptr || rule->warningId == PAGE_NONE) return 0;
@@ -272,7 +272,7 @@ void LimitText(HWND page, HWND control, const PageItemRecord* item, const EditSp
   SendMessageW(control, message, TextLimit(page, item, spec), 0);
 }
 
-int LeavePageCheck(ItemContext* context, const PageItemRecord* item, EditSpec* spec, UINT message, UINT code,
+int ctl_ValidateEditOnLeave(ItemContext* context, const PageItemRecord* item, EditSpec* spec, UINT message, UINT code,
                    int check)
 {
   if (context->actionInProgress == BUTTON_ACTION_CANCEL || code == PSN_RESET) return 0;
@@ -280,7 +280,7 @@ int LeavePageCheck(ItemContext* context, const PageItemRecord* item, EditSpec* s
 }
 
 // EN_CHANGE: holds the text to its byte limit and stores a text at once.
-LONG_PTR OnEditChange(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
+LONG_PTR ctl_OnEditChange(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
 {
   HWND page = context->pageWindow;
   if (IsBeingShown(page, EditWindow(context, item))) return 0;
@@ -624,7 +624,7 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
   if (read == EDIT_FAILED) return EDIT_FAILED;
   if (read == EDIT_INVALID) {
     if (IsText(spec)) {
-      if (!WarnInvalidText(context, item, spec, record)) return EDIT_REFUSED;
+      if (!ctl_WarnInvalidText(context, item, spec, record)) return EDIT_REFUSED;
     } else {
       // A commit started while a change of the sheet resolves (the focus leaving for its message box) says
       // nothing: the running one has the word and shows the stored value again.
@@ -712,7 +712,7 @@ LONG_PTR ctl_EditBoxProc(ItemContext* context, UINT message, WPARAM wParam, LPAR
         return 0;
       }
       case PSN_KILLACTIVE: {
-        const int keep = LeavePageCheck(context, item, spec, message, code, (spec->eventMask & EDIT_CHECK_ON_LEAVE) != 0);
+        const int keep = ctl_ValidateEditOnLeave(context, item, spec, message, code, (spec->eventMask & EDIT_CHECK_ON_LEAVE) != 0);
         (void)ctl_ReleaseEditState(context, item);
         return keep;
       }
@@ -732,7 +732,7 @@ LONG_PTR ctl_EditBoxProc(ItemContext* context, UINT message, WPARAM wParam, LPAR
         return 0;
       }
       if (notification == EN_CHANGE) {
-        (void)OnEditChange(context, item, spec);
+        (void)ctl_OnEditChange(context, item, spec);
         return 0;
       }
       return 1;
@@ -749,7 +749,7 @@ LONG_PTR ctl_EditBoxProc(ItemContext* context, UINT message, WPARAM wParam, LPAR
     }
     case PAGE_MSG_SUBDIALOG_CANCEL: return ctl_ShowEditValue(context, item, spec);
     case PAGE_MSG_SUBDIALOG_OK:
-      return LeavePageCheck(context, item, spec, message, 0, (spec->eventMask & EDIT_CHECK_ON_SUBDIALOG_OK) != 0);
+      return ctl_ValidateEditOnLeave(context, item, spec, message, 0, (spec->eventMask & EDIT_CHECK_ON_SUBDIALOG_OK) != 0);
     case WM_DESTROY: (void)ctl_ReleaseEditState(context, item); return 0;  // closed without apply or reset
     default: return 0;
   }

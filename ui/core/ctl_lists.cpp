@@ -194,7 +194,7 @@ ULONG_PTR EntryImage(const ItemContext* context, const ListSpec* spec, WORD id, 
   return 0;
 }
 
-void SetEntryImage(const ItemContext* context, HWND control, const ListSpec* spec, int mode, LONG entry, WORD id,
+void ctl_SetEntryImage(const ItemContext* context, HWND control, const ListSpec* spec, int mode, LONG entry, WORD id,
                    const OptionList* list, LONG option)
 {
   if ((spec->flags & (LIST_FLAG_STATE_ICONS | LIST_FLAG_LOCK_ICONS | LIST_FLAG_SWATCH)) == 0) return;
@@ -229,7 +229,7 @@ int FillOptions(ItemContext* context, const PageItemRecord* item, const ListSpec
     if (!Added(at)) return 0;
     MapInsert(map, static_cast<LONG>(at), o);
     if (!((spec->flags & LIST_FLAG_STATE_ICONS) != 0 && Hidden(itemState))) {
-      SetEntryImage(context, control, spec, mode, static_cast<LONG>(at), id, list, o);
+      ctl_SetEntryImage(context, control, spec, mode, static_cast<LONG>(at), id, list, o);
     }
   }
   const LONG current = sheet_GetActiveOptionIndex(page, item);
@@ -289,7 +289,7 @@ LONG AddRow(ItemContext* context, const PageItemRecord* item, const ListSpec* sp
   HWND page = context->pageWindow;
   const OptionList* list = sheet_GetBindingOptionList(page, item, b);
   if (ddm_OptionListShape(list) != DDM_SHAPE_RANGE) {
-    SetEntryImage(context, control, spec, mode, static_cast<LONG>(at), item->bindings[b].settingId, list,
+    ctl_SetEntryImage(context, control, spec, mode, static_cast<LONG>(at), item->bindings[b].settingId, list,
                   sheet_GetBindingOptionIndex(page, item, b));
   }
   return static_cast<LONG>(at);
@@ -417,7 +417,7 @@ bool EntryValue(ItemContext* context, const PageItemRecord* item, const ListSpec
   return true;
 }
 
-void OnSelChange(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, int mode, HWND control)
+void ctl_OnListSelChange(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, int mode, HWND control)
 {
   HWND page = context->pageWindow;
   const LONG position = static_cast<LONG>(SendMessageW(control, kMessages[mode].getSel, 0, 0));
@@ -438,7 +438,7 @@ void OnSelChange(ItemContext* context, const PageItemRecord* item, const ListSpe
   (void)ProposeForBinding(context, item, spec, mode, b, slot, previous);
 }
 
-void OnDoubleClick(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, int mode, HWND control)
+void ctl_OnListDoubleClick(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, int mode, HWND control)
 {
   if ((spec->flags & LIST_FLAG_DOUBLE_CLICK) == 0) return;
   HWND page = context->pageWindow;
@@ -467,7 +467,7 @@ void OnDoubleClick(ItemContext* context, const PageItemRecord* item, const ListS
   }
 }
 
-LONG_PTR OnKey(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, WPARAM wParam, HWND control)
+LONG_PTR ctl_OnListKey(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, WPARAM wParam, HWND control)
 {
   const WORD key = LOWORD(wParam);
   const LONG count = static_cast<LONG>(SendMessageW(control, LB_GETCOUNT, 0, 0));
@@ -554,7 +554,7 @@ LONG_PTR ctl_ListProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM 
       }
       return ctl_DrawEntry(context, item, spec, draw, mode, nullptr, text, draw->itemData);
     }
-    case WM_VKEYTOITEM: return mode == kModeCombo ? -2 : OnKey(context, item, spec, wParam, control);
+    case WM_VKEYTOITEM: return mode == kModeCombo ? -2 : ctl_OnListKey(context, item, spec, wParam, control);
     case WM_NOTIFY: {
       switch (ctl_NotifyCode(message, lParam)) {
         case PSN_SETACTIVE:
@@ -588,15 +588,15 @@ LONG_PTR ctl_ListProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM 
       const WORD code = HIWORD(wParam);
       const ModeMessages& m = kMessages[mode];
       if (code == m.selChange) {
-        OnSelChange(context, item, spec, mode, control);
+        ctl_OnListSelChange(context, item, spec, mode, control);
       } else if (code == m.dblClick) {
-        OnDoubleClick(context, item, spec, mode, control);
+        ctl_OnListDoubleClick(context, item, spec, mode, control);
       } else if (mode == kModeCombo && code == CBN_CLOSEUP) {
         (void)ctl_RefillList(context, item, spec, mode, 0, 0);
       } else if (mode == kModeCombo && code == CBN_DROPDOWN) {
         if (ctl_EvaluateOptionStates(context, item)) {
           (void)ctl_RefillList(context, item, spec, mode, 0, 0);
-          OnSelChange(context, item, spec, mode, control);
+          ctl_OnListSelChange(context, item, spec, mode, control);
         }
       } else if (code == m.focus) {
         (void)CommitEditPart(context, item, spec, message);

@@ -48,7 +48,7 @@ LONG Clamp(LONG v, LONG minimum, LONG maximum) { return v < minimum ? minimum : 
 
 // ---- Scroll bar ----
 
-void ShowScrollPosition(ItemContext* context, const PageItemRecord* item, HWND control, LONG minimum)
+void ctl_ShowScrollPosition(ItemContext* context, const PageItemRecord* item, HWND control, LONG minimum)
 {
   SHORT state = 0;
   (void)ctl_ApplyItemState(context->pageWindow, item, &state);
@@ -111,7 +111,7 @@ LONG_PTR OnScroll(ItemContext* context, const PageItemRecord* item, const Scroll
 
 // ---- Trackbar ----
 
-void ShowTrackbarPosition(ItemContext* context, const PageItemRecord* item, const TrackbarSpec* spec, HWND control)
+void ctl_ShowTrackbarPosition(ItemContext* context, const PageItemRecord* item, const TrackbarSpec* spec, HWND control)
 {
   SHORT state = 0;
   (void)ctl_ApplyItemState(context->pageWindow, item, &state);
@@ -122,7 +122,7 @@ void ShowTrackbarPosition(ItemContext* context, const PageItemRecord* item, cons
   SendMessageW(control, TBM_SETPOS, TRUE, v);
 }
 
-void InitTrackbar(ItemContext* context, const PageItemRecord* item, const TrackbarSpec* spec, HWND control)
+void ctl_InitTrackbar(ItemContext* context, const PageItemRecord* item, const TrackbarSpec* spec, HWND control)
 {
   LONG minimum = 0;
   LONG maximum = 0;
@@ -142,7 +142,7 @@ void InitTrackbar(ItemContext* context, const PageItemRecord* item, const Trackb
 
 // ---- Up-down ----
 
-int InitSpinRange(ItemContext* context, const PageItemRecord* item, const SpinSpec* spec, HWND control)
+int ctl_InitSpinRange(ItemContext* context, const PageItemRecord* item, const SpinSpec* spec, HWND control)
 {
   LONG minimum = 0;
   LONG maximum = 0;
@@ -161,7 +161,7 @@ struct SpinStep {
   LONG value;  // stored units
 };
 
-SpinStep ComputeSpinStep(ItemContext* context, const PageItemRecord* item, const PageItemRecord* buddy,
+SpinStep ctl_ComputeSpinStep(ItemContext* context, const PageItemRecord* item, const PageItemRecord* buddy,
                          const SpinSpec* spec, HWND control)
 {
   HWND page = context->pageWindow;
@@ -217,7 +217,7 @@ void ShowSpinAndBuddy(ItemContext* context, const PageItemRecord* item, const Pa
   if (buddy != nullptr) (void)ctl_ShowEditValue(context, buddy, ctl_GetItemEditSpec(buddy));
 }
 
-LONG_PTR OnSpin(ItemContext* context, const PageItemRecord* item, const SpinSpec* spec, HWND control)
+LONG_PTR ctl_OnSpin(ItemContext* context, const PageItemRecord* item, const SpinSpec* spec, HWND control)
 {
   HWND page = context->pageWindow;
   const PageItemRecord* buddy = sheet_FindSiblingItem(context, page, item, CTL_CLASS_EDIT);
@@ -228,7 +228,7 @@ LONG_PTR OnSpin(ItemContext* context, const PageItemRecord* item, const SpinSpec
   EditTextRecord* record = ctl_GetEditTextRecord(context, buddy);
   // The buddy loses the focus during the step; its commit waits for the step's own.
   if (record != nullptr) record->stepInProgress = 1;
-  const SpinStep step = ComputeSpinStep(context, item, buddy, spec, control);
+  const SpinStep step = ctl_ComputeSpinStep(context, item, buddy, spec, control);
   if (!step.changed) {
     (void)ctl_ShowEditValue(context, buddy, edit);
   } else {
@@ -287,7 +287,7 @@ LONG_PTR ctl_ScrollBarProc(ItemContext* context, UINT message, WPARAM wParam, LP
         SetScrollRange(control, SB_CTL, minimum, maximum, FALSE);
       }
     }
-    ShowScrollPosition(context, item, control, minimum);
+    ctl_ShowScrollPosition(context, item, control, minimum);
     return 0;
   }
   if (message == WM_HSCROLL || message == WM_VSCROLL) return OnScroll(context, item, spec, wParam, control);
@@ -302,12 +302,12 @@ LONG_PTR ctl_TrackbarProc(ItemContext* context, UINT message, WPARAM wParam, LPA
   HWND control = GetDlgItem(context->pageWindow, item->controlId);
   if (control == nullptr) return 0;
   if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
-    InitTrackbar(context, item, spec, control);
-    ShowTrackbarPosition(context, item, spec, control);
+    ctl_InitTrackbar(context, item, spec, control);
+    ctl_ShowTrackbarPosition(context, item, spec, control);
     return 0;
   }
   if (message == PAGE_MSG_REFRESH) {
-    ShowTrackbarPosition(context, item, spec, control);
+    ctl_ShowTrackbarPosition(context, item, spec, control);
     return 0;
   }
   if (message != WM_HSCROLL && message != WM_VSCROLL) return 0;
@@ -323,7 +323,7 @@ LONG_PTR ctl_TrackbarProc(ItemContext* context, UINT message, WPARAM wParam, LPA
   const SettingValue* value = sheet_GetActiveBindingValue(context, item);
   if (value == nullptr) return 0;
   if (spec != nullptr && spec->convert == 1) position = Convert(UIU_TO_STORED, value->settingId, value->valueType, position);
-  if (ProposeNumber(context, item, position) == BIND_REFUSED) ShowTrackbarPosition(context, item, spec, control);
+  if (ProposeNumber(context, item, position) == BIND_REFUSED) ctl_ShowTrackbarPosition(context, item, spec, control);
   return 0;
 }
 
@@ -335,13 +335,13 @@ LONG_PTR ctl_SpinProc(ItemContext* context, UINT message, WPARAM, LPARAM lParam,
   HWND page = context->pageWindow;
   HWND control = GetDlgItem(page, item->controlId);
   if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
-    if (InitSpinRange(context, item, spec, control)) (void)ctl_ShowSpinPosition(page, context, item, spec);
+    if (ctl_InitSpinRange(context, item, spec, control)) (void)ctl_ShowSpinPosition(page, context, item, spec);
     return 0;
   }
   if (message == PAGE_MSG_REFRESH) {
     (void)ctl_ShowSpinPosition(page, context, item, spec);
     return 0;
   }
-  if (message == WM_VSCROLL && control != nullptr) return OnSpin(context, item, spec, control);
+  if (message == WM_VSCROLL && control != nullptr) return ctl_OnSpin(context, item, spec, control);
   return 0;
 }

@@ -809,7 +809,7 @@ bool MapTrayReport(const TrayReport& report, const DeviceModelTray& tray, const 
   return true;
 }
 
-bool RetrieveTrays(DeviceConfigSession* session, DriverContext* driver, const std::vector<SettingValue>& options,
+bool adc_RetrieveTrays(DeviceConfigSession* session, DriverContext* driver, const std::vector<SettingValue>& options,
                    DWORD userSizeCount, const DeviceUserPaperSize* userSizes, std::vector<SettingValue>& trays)
 {
   const bool secondMedia = HasCapability(driver, kCapSecondMedia);
@@ -1059,7 +1059,7 @@ int adc_RetrieveDeviceConfiguration(HWND owner, DriverContext* driver, LPCWSTR p
     }
   }
   ok = ok && MapDeviceAttributes(session, driver, mode, printerData, options, others);
-  ok = ok && RetrieveTrays(session, driver, options, userSizeCount, userSizes, trays);
+  ok = ok && adc_RetrieveTrays(session, driver, options, userSizeCount, userSizes, trays);
   (void)adc_CloseDeviceConfigSession(session);
 
   auto* out = ok ? static_cast<DeviceConfigResult*>(GlobalAlloc(GPTR, sizeof(DeviceConfigResult))) : nullptr;

@@ -303,7 +303,7 @@ int AddSheetLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
   return AddEntry(PreviewBlock::Sheet, static_cast<WORD>(s->sheetDirection - 1), false, list, count);
 }
 
-int AddPageGridLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddPageGridLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   using enum PreviewBlock;
   switch (s->pagesPerSheet) {
@@ -325,7 +325,7 @@ int AddPageGridLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
   }
 }
 
-int AddNupColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddNupColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->colorMode == 1) return 0;
   if (s->pagesPerSheet == 1) {
@@ -337,7 +337,7 @@ int AddNupColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
                     {pic_AddLandscapeBit, pic_AddSetting294Bit, pic_AddBindingBit}, false, list, count);
 }
 
-int AddNup32OrderLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddNup32OrderLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->pagesPerSheet != 32) return 0;
   return AddChained(s, PreviewBlock::Order32, 0,
@@ -362,19 +362,19 @@ int AddDuplexEntry(const PreviewSnapshot* s, PreviewBlock oneUp, PreviewBlock nU
                     list, count);
 }
 
-int AddDuplexLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddDuplexLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->duplex == 1) return 0;
   return AddDuplexEntry(s, PreviewBlock::Duplex1, PreviewBlock::DuplexN, false, list, count);
 }
 
-int AddDuplexColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddDuplexColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->colorMode == 1 || s->duplex == 1) return 0;
   return AddDuplexEntry(s, PreviewBlock::DuplexColor1, PreviewBlock::DuplexColorN, true, list, count);
 }
 
-int AddDuplexEdgeLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddDuplexEdgeLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->duplex == 1) return 0;
   if ((s->duplex != 2 && s->duplex != 3) || (s->sheetDirection != 1 && s->sheetDirection != 2)) return 1;
@@ -382,7 +382,7 @@ int AddDuplexEdgeLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
   return AddChained(s, PreviewBlock::DuplexEdge, start, {pic_AddDuplexSideBit}, false, list, count);
 }
 
-int AddStapleLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddStapleLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   const WORD position = s->staplePosition;
   if (position == 0) return 0;
@@ -395,7 +395,7 @@ int AddStapleLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
   return AddEntry(PreviewBlock::Staple, static_cast<WORD>(2 * a + s->sheetDirection - 1), false, list, count);
 }
 
-int AddPunchLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddPunchLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   const WORD position = s->punchPosition;
   if (position == 0) return 0;
@@ -411,7 +411,7 @@ int AddPunchLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 
 bool StripGrid(WORD grid) { return grid == 259 || grid == 260; }
 
-int AddPosterLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddPosterLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (StripGrid(s->posterGrid)) return pic_ComposeNormalLayout(s, list, count);
   return AddChained(s, PreviewBlock::Poster, s->colorMode == 1 ? 0 : 1,
@@ -424,7 +424,7 @@ int AddPoster1285Layer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
   return AddChained(s, PreviewBlock::Poster1285, 0, {pic_AddLandscapeBit, pic_AddPosterGridBits}, false, list, count);
 }
 
-int AddPosterStripLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddPosterStripLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (!StripGrid(s->posterGrid)) return 0;
   WORD index = 0;
@@ -442,7 +442,7 @@ int AddBookletBaseLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count
                     count);
 }
 
-int AddJointOptionLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddJointOptionLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->setting446 == 0 || s->jointFlag == 0) return 0;
   return AddChained(s, PreviewBlock::Joint, 0, {pic_AddOrientationBit, pic_AddSetting322Bit}, false, list, count);
@@ -474,20 +474,20 @@ WORD BookletBlock(WORD) { return 0; }
 constexpr PreviewIndexStep kBookletBindingSteps = pic_AddOrientationBit;
 #endif
 
-int AddBookletSheetLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddBookletSheetLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   const WORD n = BookletBlock(s->pagesPerSheet) != 0 ? 1 : 0;
   return AddChained(s, PreviewBlock::BookletSheet, n, {pic_AddOrientationBit, pic_AddSetting322Bit}, false, list,
                     count);
 }
 
-int AddBookletBindingLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddBookletBindingLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   return AddChained(s, PreviewBlock::BookletBinding, BookletBlock(s->pagesPerSheet),
                     {kBookletBindingSteps, pic_AddSetting322Bit, pic_AddBindingBit}, true, list, count);
 }
 
-int AddBookletColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddBookletColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->colorMode == 1) return 0;
   return AddChained(s, PreviewBlock::BookletColor, BookletBlock(s->pagesPerSheet),
@@ -509,29 +509,29 @@ int ShiftAdded(const PreviewSnapshot* s, int result, WORD before, LayerChoice* l
   return 0;
 }
 
-int AddBookletBackSheetLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddBookletBackSheetLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->setting446 == 0) return 0;
   if (!BookletNup(s->pagesPerSheet)) return AddBookletBaseLayer(s, list, count);
   const WORD before = *count;
-  return ShiftAdded(s, AddBookletSheetLayer(s, list, count), before, list, count);
+  return ShiftAdded(s, pic_AddBookletSheetLayer(s, list, count), before, list, count);
 }
 
-int AddBookletBackBindingLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddBookletBackBindingLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->setting446 == 0 || !BookletNup(s->pagesPerSheet)) return 0;
   const WORD before = *count;
-  return ShiftAdded(s, AddBookletBindingLayer(s, list, count), before, list, count);
+  return ShiftAdded(s, pic_AddBookletBindingLayer(s, list, count), before, list, count);
 }
 
-int AddBookletBackColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddBookletBackColorLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->setting446 == 0 || s->colorMode == 1 || !BookletNup(s->pagesPerSheet)) return 0;
   const WORD before = *count;
-  return ShiftAdded(s, AddBookletColorLayer(s, list, count), before, list, count);
+  return ShiftAdded(s, pic_AddBookletColorLayer(s, list, count), before, list, count);
 }
 
-int AddBookletOrderLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddBookletOrderLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   PreviewBlock block = PreviewBlock::BookletOrder2;
   if (s->pagesPerSheet == 4) block = PreviewBlock::BookletOrder4;
@@ -544,7 +544,7 @@ int AddBookletOrderLayer(const PreviewSnapshot* s, LayerChoice* list, WORD* coun
 
 // ---- Summary icons -------------------------------------------------------------------------------------------
 
-int AddOrientationSummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddOrientationSummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   WORD index = 0;
   if (pic_AddLandscapeBit(s, &index) != 0 || s->binding > 3) return 1;
@@ -562,14 +562,14 @@ WORD FinishingStart(const PreviewSnapshot* s)
   return s->setting441 == 1 ? 2 : 1;
 }
 
-int AddFinishingSummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddFinishingSummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->setting332 > 2 || s->setting458 > 2) return 1;
   const WORD index = static_cast<WORD>((FinishingStart(s) * 3 + s->setting332) * 2 + (s->setting458 == 1 ? 1 : 0));
   return AddEntry(PreviewBlock::SummaryFinishing, index, true, list, count);
 }
 
-int AddFinishingSummaryIconEx(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddFinishingSummaryIconEx(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->setting406 > 1 || s->setting405 > 1 || s->setting404 > 1 || s->setting458 > 2) return 1;
   WORD k = 0;
@@ -587,7 +587,7 @@ int AddStampSummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count
                   count);
 }
 
-int AddStaplePunchSummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddStaplePunchSummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (s->setting1330 == 0 && s->staplePosition != 9 && s->staplePosition != 10 && s->punchPosition != 5 &&
       s->setting448 != 6) {
@@ -598,7 +598,7 @@ int AddStaplePunchSummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD*
   return AddEntry(PreviewBlock::SummaryStaplePunch, index, false, list, count);
 }
 
-int AddSetting448SummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
+int pic_AddSetting448SummaryIcon(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   const BYTE v = s->setting448;
   if (v == 0) return 0;
@@ -789,28 +789,28 @@ int pic_AddNupOrientationBit(const PreviewSnapshot* s, WORD* index)
 int pic_ComposeNormalLayout(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (BadRuleArguments(s, list, count)) return 1;
-  return RunRules({AddSheetLayer, AddPageGridLayer, AddNupColorLayer, AddNup32OrderLayer, AddDuplexLayer,
-                   AddDuplexColorLayer, AddDuplexEdgeLayer, AddStapleLayer, AddPunchLayer},
+  return RunRules({AddSheetLayer, pic_AddPageGridLayer, pic_AddNupColorLayer, pic_AddNup32OrderLayer, pic_AddDuplexLayer,
+                   pic_AddDuplexColorLayer, pic_AddDuplexEdgeLayer, pic_AddStapleLayer, pic_AddPunchLayer},
                   s, list, count);
 }
 
 int pic_ComposePosterLayout(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (BadRuleArguments(s, list, count)) return 1;
-  return RunRules({AddPosterLayer, AddPoster1285Layer, AddPosterStripLayer}, s, list, count);
+  return RunRules({pic_AddPosterLayer, AddPoster1285Layer, pic_AddPosterStripLayer}, s, list, count);
 }
 
 int pic_ComposeBookletLayout(const PreviewSnapshot* s, LayerChoice* list, WORD* count)
 {
   if (BadRuleArguments(s, list, count)) return 1;
 #if defined(MIREL_BUILD_PRINT)
-  return RunRules({AddBookletBackSheetLayer, AddBookletBackBindingLayer, AddBookletBackColorLayer,
-                   AddJointOptionLayer, AddBookletSheetLayer, AddBookletBindingLayer, AddBookletColorLayer,
-                   AddBookletOrderLayer, AddJointPositionLayer},
+  return RunRules({pic_AddBookletBackSheetLayer, pic_AddBookletBackBindingLayer, pic_AddBookletBackColorLayer,
+                   pic_AddJointOptionLayer, pic_AddBookletSheetLayer, pic_AddBookletBindingLayer, pic_AddBookletColorLayer,
+                   pic_AddBookletOrderLayer, AddJointPositionLayer},
                   s, list, count);
 #else
-  return RunRules({AddBookletBaseLayer, AddJointOptionLayer, AddBookletSheetLayer, AddBookletBindingLayer,
-                   AddBookletColorLayer, AddJointPositionLayer},
+  return RunRules({AddBookletBaseLayer, pic_AddJointOptionLayer, pic_AddBookletSheetLayer, pic_AddBookletBindingLayer,
+                   pic_AddBookletColorLayer, AddJointPositionLayer},
                   s, list, count);
 #endif
 }
@@ -820,11 +820,11 @@ int pic_AddSummaryIconsFor(const PreviewSnapshot* s, LayerChoice* list, WORD* co
 {
   if (BadRuleArguments(s, list, count)) return 1;
   if (faxJob != 0) {
-    return RunRules({AddOrientationSummaryIcon, AddStampSummaryIcon, AddStaplePunchSummaryIcon}, s, list, count);
+    return RunRules({pic_AddOrientationSummaryIcon, AddStampSummaryIcon, pic_AddStaplePunchSummaryIcon}, s, list, count);
   }
-  return RunRules({AddOrientationSummaryIcon, AddCollateSummaryIcon,
-                   extendedFinishing != 0 ? AddFinishingSummaryIconEx : AddFinishingSummaryIcon, AddStampSummaryIcon,
-                   AddStaplePunchSummaryIcon, AddSetting448SummaryIcon},
+  return RunRules({pic_AddOrientationSummaryIcon, AddCollateSummaryIcon,
+                   extendedFinishing != 0 ? pic_AddFinishingSummaryIconEx : pic_AddFinishingSummaryIcon, AddStampSummaryIcon,
+                   pic_AddStaplePunchSummaryIcon, pic_AddSetting448SummaryIcon},
                   s, list, count);
 }
 

@@ -94,7 +94,7 @@ bool StoreReplyValue(const ReplyField& field, const std::u16string& value, void*
 }
 
 // The ANSI texts of the zero-terminated string ids joined with ","; false when one is missing.
-bool JoinStrings(const UINT* ids, std::string* out)
+bool ui_AuthBuildRangeList(const UINT* ids, std::string* out)
 {
   out->clear();
   for (const UINT* id = ids; id != nullptr && *id != 0; ++id) {
@@ -152,7 +152,7 @@ std::string LeadByteRanges(const std::string& list)
 }
 
 // Three NUL-terminated texts followed by a further NUL.
-std::string JoinTriple(const std::string& a, const std::string& b, const std::string& c)
+std::string ui_AuthJoinTriple(const std::string& a, const std::string& b, const std::string& c)
 {
   std::string joined;
   for (const std::string* text : {&a, &b, &c}) {
@@ -183,8 +183,8 @@ int ui_AuthBuildCharsetText(std::string* out, const UINT* singleByteIds, const U
   std::string lead;
   std::string first;
   std::string second;
-  if (!ui_AuthLoadAnsiString(kCharsetLeadString, &lead) || !JoinStrings(singleByteIds, &first) ||
-      !JoinStrings(doubleByteIds, &second)) {
+  if (!ui_AuthLoadAnsiString(kCharsetLeadString, &lead) || !ui_AuthBuildRangeList(singleByteIds, &first) ||
+      !ui_AuthBuildRangeList(doubleByteIds, &second)) {
     return 0;
   }
   second = LeadByteRanges(second);
@@ -237,10 +237,10 @@ int ui_QueryAuthComponent(HWND owner, void* settings, void* printerData, ModelDa
     std::string narrowSet;
     if (loaded && ui_AuthBuildCharsetText(&wideSet, kSingleWide, kDoubleWide) == 1 &&
         ui_AuthBuildCharsetText(&narrowSet, kSingleNarrow, kDoubleNarrow) == 1) {
-      const std::string userField = JoinTriple(wideSet, texts[3], texts[6]);
-      const std::string accountField = JoinTriple(narrowSet, texts[4], texts[7]);
-      const std::string passwordField = JoinTriple(narrowSet, texts[5], texts[8]);
-      const std::string names = JoinTriple(texts[0], texts[1], texts[2]);
+      const std::string userField = ui_AuthJoinTriple(wideSet, texts[3], texts[6]);
+      const std::string accountField = ui_AuthJoinTriple(narrowSet, texts[4], texts[7]);
+      const std::string passwordField = ui_AuthJoinTriple(narrowSet, texts[5], texts[8]);
+      const std::string names = ui_AuthJoinTriple(texts[0], texts[1], texts[2]);
       char reply[AUTH_REPLY_BYTES] = {};
       component->vtbl->SetFieldDescription(component, texts[0].c_str(), userField.data());
       component->vtbl->SetFieldDescription(component, texts[1].c_str(), accountField.data());
@@ -540,7 +540,7 @@ std::u16string LabelName(HWND dialog, int control)
 
 // The model's message for a refused field (its feature's name and warning), formatted with the limits; a
 // model without the feature gets the range message with the field's label.
-void WarnFieldRule(HWND dialog, AuthDialogContext* c, int control, WORD settingId, LONG minimum, LONG maximum)
+void ui_AuthWarnFieldRule(HWND dialog, AuthDialogContext* c, int control, WORD settingId, LONG minimum, LONG maximum)
 {
   if (c->warningOpen != 0) return;
   WORD listShape = 0;
@@ -737,7 +737,7 @@ int ui_AuthCommitField(HWND dialog, int control, AuthDialogContext* context, con
   }
   Wipe(text, sizeof text);
   if (passed) return 1;
-  WarnFieldRule(dialog, context, control, settingId, minimum, maximum);
+  ui_AuthWarnFieldRule(dialog, context, control, settingId, minimum, maximum);
   SetFocus(GetDlgItem(dialog, control));
   LoadField(dialog, context, *rule);
   return 0;

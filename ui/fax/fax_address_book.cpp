@@ -273,7 +273,7 @@ int fax_RecipientFromLibrary(const AddressBookRecipient* record, FaxRecipient* o
   return 1;
 }
 
-AddressBookRecipient* fax_ExportRecipients(const KeyedList* list, DWORD room, DWORD* count, DWORD* capacity)
+AddressBookRecipient* fax_ExportRecipientList(const KeyedList* list, DWORD room, DWORD* count, DWORD* capacity)
 {
   if (list == nullptr || count == nullptr || capacity == nullptr) return nullptr;
   const LONG listCount = lst_GetCount(list);
@@ -295,7 +295,7 @@ AddressBookRecipient* fax_ExportRecipients(const KeyedList* list, DWORD room, DW
   return array;
 }
 
-int fax_ImportRecipients(KeyedList* list, const AddressBookRecipient* array, DWORD count)
+int fax_ImportRecipientList(KeyedList* list, const AddressBookRecipient* array, DWORD count)
 {
   if (list == nullptr || (array == nullptr && count != 0)) return 0;
   std::vector<FaxRecipient*> made;
@@ -329,7 +329,7 @@ LONG fax_TakeLibraryRecipients(KeyedList* list, const AddressBookRecipient* arra
   // The library may not leave more than the array holds, nor a negative number.
   if (returned < 0) return -1;
   const DWORD taken = std::min(static_cast<DWORD>(returned), room);
-  return fax_ImportRecipients(list, array, taken) ? static_cast<LONG>(taken) : -1;
+  return fax_ImportRecipientList(list, array, taken) ? static_cast<LONG>(taken) : -1;
 }
 
 // ---- The library --------------------------------------------------------------------------------------------
@@ -409,7 +409,7 @@ int fax_RunAddressBook(HWND page, LPCWSTR path)
   block.languageId = language;
   DWORD count = 0;
   DWORD room = 0;
-  AddressBookRecipient* array = fax_ExportRecipients(list, maximum, &count, &room);
+  AddressBookRecipient* array = fax_ExportRecipientList(list, maximum, &count, &room);
   if (array == nullptr) return 0;
 
   HMODULE library = LoadLibraryExW(libraryPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

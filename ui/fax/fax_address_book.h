@@ -44,11 +44,11 @@ int fax_RecipientFromLibrary(const AddressBookRecipient* record, FaxRecipient* o
 // A new zero-filled array (GlobalFree) with room for max(room, list count) recipients holding the list, the
 // first recipient added first; *count the list count and *capacity the room. Null when a record cannot be
 // translated, the list is broken or memory runs out.
-[[nodiscard]] AddressBookRecipient* fax_ExportRecipients(const KeyedList* list, DWORD room, DWORD* count,
+[[nodiscard]] AddressBookRecipient* fax_ExportRecipientList(const KeyedList* list, DWORD room, DWORD* count,
                                                          DWORD* capacity);
 // Replaces the list by new records made from array[0..count-1] (array order becomes insertion order). The list
 // changes only when every entry is translated and stored: 1; 0 with the list as it was.
-[[nodiscard]] int fax_ImportRecipients(KeyedList* list, const AddressBookRecipient* array, DWORD count);
+[[nodiscard]] int fax_ImportRecipientList(KeyedList* list, const AddressBookRecipient* array, DWORD count);
 
 // What the library handed back in an array of `room` entries: its count cut to the room, imported. The number
 // taken; -1 for a negative count or a failed import (the list as it was).

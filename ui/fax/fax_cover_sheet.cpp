@@ -388,7 +388,7 @@ int CALLBACK FindFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM da
 }
 
 // The installed font of the face; false when none qualifies.
-bool FindFont(const std::u16string& face, LOGFONTW* font)
+bool fax_FindFont(const std::u16string& face, LOGFONTW* font)
 {
   FontSearch search{face, LanguageId() == FAX_LANGUAGE_JAPANESE, {}, false};
   HDC dc = GetDC(nullptr);
@@ -432,7 +432,7 @@ void PaintPreview(HWND window)
       for (const PreviewText& text : texts) {
         LOGFONTW font{};
         // A face that is not installed leaves the control to its own painting.
-        if (!FindFont(text.face, &font)) {
+        if (!fax_FindFont(text.face, &font)) {
           complete = false;
           break;
         }

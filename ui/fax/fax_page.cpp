@@ -264,7 +264,7 @@ EditSpec DestinationSpec(ItemContext* context)
 
 // The stored extension block of the printer's defaults: the document-property file of setting 374, else the
 // per-user or the printer-data store, else the model's defaults.
-bool LoadPrinterDefaultBlocks(SheetState* state, SettingsRecord* record)
+bool fax_LoadPrinterDefaultBlocks(SheetState* state, SettingsRecord* record)
 {
   void* extension = &record->extension;
   const std::u16string file = ui_ReadTextSetting(record, kSettingDocPropFile, kDocPropFileChars);
@@ -303,7 +303,7 @@ bool ReadPrinterDefaultRecipient(SheetState* state, FaxRecipient* recipient)
   auto* record = static_cast<SettingsRecord*>(GlobalAlloc(GPTR, sizeof(SettingsRecord)));
   if (record == nullptr) return false;
   const bool read = dmx_UpgradeDevMode(printer->pDevMode, record, state->printerName, state->driver) >= 0 &&
-                    LoadPrinterDefaultBlocks(state, record) && fax_ReadCurrentRecipient(record, recipient) != 0;
+                    fax_LoadPrinterDefaultBlocks(state, record) && fax_ReadCurrentRecipient(record, recipient) != 0;
   GlobalFree(record);
   return read;
 }
@@ -589,7 +589,7 @@ INT_PTR RefuseApply(HWND page, bool tell)
   return 1;
 }
 
-INT_PTR OnFaxPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
+INT_PTR fax_OnFaxPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
 {
   if (frame == nullptr || frame->context == nullptr) return sheet_OnApply(page, message, wParam, lParam, pageIndex, frame);
   ItemContext* context = frame->context;
@@ -617,7 +617,7 @@ INT_PTR OnFaxPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LO
   return sheet_OnApply(page, message, wParam, lParam, pageIndex, frame);
 }
 
-INT_PTR OnFaxPageDestroy(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex,
+INT_PTR fax_OnFaxPageDestroy(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex,
                          DispatchFrame* frame)
 {
   if (SheetState* state = sheet_GetPageState(page); state != nullptr && state->faxList != nullptr) {
@@ -635,9 +635,9 @@ INT_PTR fax_FaxPageDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
   int slot = PAGE_SLOT_NONE;
   if (!sheet_LookUpMessageHandler(message, wParam, lParam, PAGE_KIND_SHEET, &handler, &slot)) return 0;
   if (message == WM_DESTROY) {
-    handler = OnFaxPageDestroy;
+    handler = fax_OnFaxPageDestroy;
   } else if (ctl_NotifyCode(message, lParam) == PSN_APPLY) {
-    handler = OnFaxPageApply;
+    handler = fax_OnFaxPageApply;
   }
   return sheet_DispatchPageMessage(page, message, wParam, lParam, FAX_PAGE_INDEX, PAGE_KIND_SHEET, handler);
 }

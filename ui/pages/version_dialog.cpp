@@ -147,7 +147,7 @@ void DeleteDialogFont(HWND dialog, const WCHAR* property)
   if (font != nullptr) DeleteObject(font);
 }
 
-INT_PTR OnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
+INT_PTR dlg_VersionOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
 {
   const INT_PTR result = sheet_OnInitSubDialog(page, message, wParam, lParam, pageIndex, frame);
   WCHAR comment[VERSION_COMMENT_CHARS + 1] = {};
@@ -163,7 +163,7 @@ INT_PTR OnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageI
   return result;
 }
 
-INT_PTR OnPaint(HWND page, UINT, WPARAM, LPARAM, LONG, DispatchFrame*)
+INT_PTR dlg_VersionOnPaint(HWND page, UINT, WPARAM, LPARAM, LONG, DispatchFrame*)
 {
   PAINTSTRUCT paint{};
   BeginPaint(page, &paint);
@@ -187,7 +187,7 @@ INT_PTR OnPaint(HWND page, UINT, WPARAM, LPARAM, LONG, DispatchFrame*)
   return 1;
 }
 
-INT_PTR OnDestroy(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
+INT_PTR dlg_VersionOnDestroy(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
 {
   DeleteDialogFont(page, kTitleFontProperty);
   DeleteDialogFont(page, kTextFontProperty);
@@ -298,8 +298,8 @@ INT_PTR dlg_VersionDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
   SlotHandler handler = nullptr;
   int slot = PAGE_SLOT_NONE;
   if (!sheet_LookUpMessageHandler(message, wParam, lParam, PAGE_KIND_SUBDIALOG, &handler, &slot)) return 0;
-  (void)sheet_OverrideSlotHandler(OnInit, kInitSlot, &handler, slot);
-  (void)sheet_OverrideSlotHandler(OnPaint, kPaintSlot, &handler, slot);
-  (void)sheet_OverrideSlotHandler(OnDestroy, kDestroySlot, &handler, slot);
+  (void)sheet_OverrideSlotHandler(dlg_VersionOnInit, kInitSlot, &handler, slot);
+  (void)sheet_OverrideSlotHandler(dlg_VersionOnPaint, kPaintSlot, &handler, slot);
+  (void)sheet_OverrideSlotHandler(dlg_VersionOnDestroy, kDestroySlot, &handler, slot);
   return sheet_DispatchPageMessage(page, message, wParam, lParam, VERSION_PAGE, PAGE_KIND_SUBDIALOG, handler);
 }

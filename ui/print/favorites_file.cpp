@@ -211,7 +211,7 @@ bool ReadWholeFile(LPCWSTR path, std::vector<BYTE>* bytes)
   return ok;
 }
 
-bool AppendBytes(LPCWSTR path, const void* data, DWORD size)
+bool fav_WriteBinarySection(LPCWSTR path, const void* data, DWORD size)
 {
   HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -692,7 +692,7 @@ int fav_ReadBinarySection(LPCWSTR file, BYTE** block, DWORD* size)
 
 // ---- Export and import -------------------------------------------------------------------------------------------
 
-int fav_ExportFavoriteFile(const FavoriteFileScope* scope, DWORD number, void* favorite, LPCWSTR name,
+int fav_ExportFavorite(const FavoriteFileScope* scope, DWORD number, void* favorite, LPCWSTR name,
                            LPCWSTR comment, LPCWSTR path)
 {
   if (scope == nullptr || favorite == nullptr || name == nullptr || comment == nullptr || path == nullptr) return 0;
@@ -716,7 +716,7 @@ int fav_ExportFavoriteFile(const FavoriteFileScope* scope, DWORD number, void* f
        fav_WriteMultiLineText(kComment, DDM_WSTR, ownComment.c_str(), temporary) &&
        WriteSettings(favorite, base, temporary) && WriteMargins(scope, number, favorite, temporary);
   if (ok && spInfo != nullptr && spSize != 0) {
-    ok = WriteUnsigned(kBinarySize, u"SPInfo", spSize, temporary) && AppendBytes(temporary, spInfo, spSize);
+    ok = WriteUnsigned(kBinarySize, u"SPInfo", spSize, temporary) && fav_WriteBinarySection(temporary, spInfo, spSize);
   }
   if (spInfo != nullptr) GlobalFree(spInfo);
   if (base != nullptr) GlobalFree(base);
@@ -808,7 +808,7 @@ int fav_CheckFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* se
   return ParseFile(scope, path, settings, name, comment, &parsed);
 }
 
-int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
+int fav_ImportFavorite(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
                            WCHAR name[FAV_FILE_NAME_CHARS], WCHAR comment[FAV_FILE_COMMENT_CHARS], DWORD* number,
                            int* error, FavImportRefusal* refusal)
 {

@@ -76,12 +76,12 @@ int fav_ReadBinarySection(LPCWSTR file, BYTE** block, DWORD* size);
 
 // Writes favourite `number` (its settings `favorite`, name and comment as the user gives them) to the file,
 // through a temporary file in the file's folder renamed into place. 1 written, 0 failure (the file untouched).
-int fav_ExportFavoriteFile(const FavoriteFileScope* scope, DWORD number, void* favorite, LPCWSTR name,
+int fav_ExportFavorite(const FavoriteFileScope* scope, DWORD number, void* favorite, LPCWSTR name,
                            LPCWSTR comment, LPCWSTR path);
 // Reads the file as a new user favourite stored under the first number free in both "UserIndex" and the scope's
 // list. Every part of the file is checked before anything is stored; a refused file changes nothing. 1 with the
 // settings, name, comment and number; 0 with *error.
-int fav_ImportFavoriteFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
+int fav_ImportFavorite(const FavoriteFileScope* scope, LPCWSTR path, void* settings,
                            WCHAR name[FAV_FILE_NAME_CHARS], WCHAR comment[FAV_FILE_COMMENT_CHARS], DWORD* number,
                            int* error, FavImportRefusal* refusal = nullptr);
 

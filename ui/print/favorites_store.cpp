@@ -745,7 +745,7 @@ int fav_LoadFavoriteList(void* settings, void* printerData, DriverContext* conte
   return 1;
 }
 
-int fav_StartFavoriteList(HANDLE printer, DriverContext* context, void* settings, void* printerData,
+int fav_InitFavoriteList(HANDLE printer, DriverContext* context, void* settings, void* printerData,
                           FavoritesContext* favorites)
 {
   if (favorites == nullptr) return 0;

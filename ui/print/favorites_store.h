@@ -158,7 +158,7 @@ int fav_LoadFavoriteList(void* settings, void* printerData, DriverContext* conte
                          const WORD* list, FavoritesContext* favorites);
 // The start of the list for a sheet: first start creates the presets, a newer driver refreshes them, then the
 // list is loaded. 1 ok.
-int fav_StartFavoriteList(HANDLE printer, DriverContext* context, void* settings, void* printerData,
+int fav_InitFavoriteList(HANDLE printer, DriverContext* context, void* settings, void* printerData,
                           FavoritesContext* favorites);
 void fav_FreeFavoriteList(FavoritesContext* favorites);
 

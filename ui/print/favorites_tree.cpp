@@ -345,7 +345,7 @@ void Expand(HWND tree, HTREEITEM item)
 }
 
 // The secret's length shown as stars: the protected form decoded when the model keeps it protected.
-int MaskedLine(const FavoriteTreeScope* scope, const Node* node, void* settings, WORD id, WORD type,
+int fav_TreeMaskedLine(const FavoriteTreeScope* scope, const Node* node, void* settings, WORD id, WORD type,
                const BYTE slot[kDdmValueSlotBytes], WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
 {
   constexpr int kProtectedBit = 30;  // capability mask 0x40000000
@@ -369,7 +369,7 @@ int MaskedLine(const FavoriteTreeScope* scope, const Node* node, void* settings,
 }
 
 // Settings 1834 to 1853 in decimal, joined by commas, from the first value other than 0 to the next 0.
-int NumberListLine(const FavoriteTreeScope* scope, const Node* node, void* settings, WORD type,
+int fav_TreeNumberListLine(const FavoriteTreeScope* scope, const Node* node, void* settings, WORD type,
                    const BYTE slot[kDdmValueSlotBytes], WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
 {
   std::u16string list;
@@ -425,7 +425,7 @@ int AltTextLine(const FavoriteTreeScope* scope, void* settings, WORD id, WCHAR t
 }
 
 // 301: three lines R, G and B; R and G go straight under the parent, B is the node's own line.
-int ColourLines(const FavoriteTreeScope* scope, HWND tree, HTREEITEM parent, WORD type,
+int fav_TreeColourLines(const FavoriteTreeScope* scope, HWND tree, HTREEITEM parent, WORD type,
                 const BYTE slot[kDdmValueSlotBytes], WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
 {
   ULONG_PTR fallback = 0;
@@ -448,7 +448,7 @@ int ColourLines(const FavoriteTreeScope* scope, HWND tree, HTREEITEM parent, WOR
   return 1;
 }
 
-int UserPaperLine(const FavoriteTreeScope* scope, const Node* node, void* settings, WORD id, WORD type,
+int fav_TreeUserPaperLine(const FavoriteTreeScope* scope, const Node* node, void* settings, WORD id, WORD type,
                   const BYTE slot[kDdmValueSlotBytes], WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
 {
   if (!ddm_IsUserPaperSlot(ddm_TypedValueAsInt(type, slot))) {
@@ -515,7 +515,7 @@ int fav_TreeSettingLine(const FavoriteTreeScope* scope, const FavoriteTreeNode* 
   bool ok = false;
   switch (id) {
     case 8:
-    case 262: return UserPaperLine(scope, node, settings, id, type, slot, text, marked);
+    case 262: return fav_TreeUserPaperLine(scope, node, settings, id, type, slot, text, marked);
     case 23: {
       WORD recent = 0;
       if (util_IsWin98OrNt5OrLater(&recent) != 1) return 0;
@@ -525,13 +525,13 @@ int fav_TreeSettingLine(const FavoriteTreeScope* scope, const FavoriteTreeNode* 
       if (NumberOf(scope, settings, 1288, &ok) != 0 || !ok) return 0;
       break;
     case 436:
-    case 5130: return MaskedLine(scope, node, settings, id, type, slot, text, marked);
+    case 5130: return fav_TreeMaskedLine(scope, node, settings, id, type, slot, text, marked);
     case 1341:
       if (util_IsVistaOrLater()) return 0;
       break;
     case 1832:
     case 1833: return AltTextLine(scope, settings, id, text, marked);
-    case 1834: return NumberListLine(scope, node, settings, type, slot, text, marked);
+    case 1834: return fav_TreeNumberListLine(scope, node, settings, type, slot, text, marked);
     default: break;
   }
   return CommonLine(scope, node, id, type, slot, nullptr, text, marked);
@@ -540,7 +540,7 @@ int fav_TreeSettingLine(const FavoriteTreeScope* scope, const FavoriteTreeNode* 
 namespace {
 
 // The margins of every paper of the model, when the favourite keeps its own.
-int MarginsGroup(const FavoriteTreeScope* scope, HWND tree, HTREEITEM parent, void* settings, DWORD number)
+int fav_TreeMarginsGroup(const FavoriteTreeScope* scope, HWND tree, HTREEITEM parent, void* settings, DWORD number)
 {
   static constexpr WORD kSides[] = {1825, 1826, 1827, 1828};   // left, right, top, bottom
   static constexpr int kCallerIndex[] = {3, 2, 0, 1};         // in the caller order top, bottom, right, left
@@ -637,7 +637,7 @@ bool HasChild(HWND tree, HTREEITEM item)
   return SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)) != 0;
 }
 
-int FillLevel(const FavoriteTreeScope* scope, HWND tree, void* settings, const Node* table, HTREEITEM parent,
+int fav_FillTreeLevel(const FavoriteTreeScope* scope, HWND tree, void* settings, const Node* table, HTREEITEM parent,
               DWORD number)
 {
   int levelMarked = 0;
@@ -646,7 +646,7 @@ int FillLevel(const FavoriteTreeScope* scope, HWND tree, void* settings, const N
     HTREEITEM item = nullptr;
     if (node->settingId == 0) {
       if (node->stringId == kMarginsGroup) {
-        levelMarked |= MarginsGroup(scope, tree, parent, settings, number);
+        levelMarked |= fav_TreeMarginsGroup(scope, tree, parent, settings, number);
         continue;
       }
       if (node->stringId == kStampGroup) {
@@ -669,7 +669,7 @@ int FillLevel(const FavoriteTreeScope* scope, HWND tree, void* settings, const N
       if (node->settingId == 301) {
         WORD type = 0;
         BYTE slot[kDdmValueSlotBytes];
-        if (!ReadSlot(scope, settings, 301, &type, slot) || !ColourLines(scope, tree, parent, type, slot, text, &marked)) {
+        if (!ReadSlot(scope, settings, 301, &type, slot) || !fav_TreeColourLines(scope, tree, parent, type, slot, text, &marked)) {
           continue;
         }
       } else if (!fav_TreeSettingLine(scope, node, settings, text, &marked)) {
@@ -678,7 +678,7 @@ int FillLevel(const FavoriteTreeScope* scope, HWND tree, void* settings, const N
       item = Insert(tree, parent, text);
       levelMarked |= marked;
     }
-    if (item != nullptr && children != nullptr && FillLevel(scope, tree, settings, children, item, number)) {
+    if (item != nullptr && children != nullptr && fav_FillTreeLevel(scope, tree, settings, children, item, number)) {
       Expand(tree, item);
       levelMarked = 1;
     }
@@ -710,7 +710,7 @@ int fav_ShowFavoriteTree(const FavoriteTreeScope* scope, HWND dialog, const void
   HWND tree = GetDlgItem(dialog, treeId);
   if (tree == nullptr) return 0;
   (void)SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-  (void)FillLevel(scope, tree, favorites->treeSettings, kFavoriteTreeRoot, TVI_ROOT, number);
+  (void)fav_FillTreeLevel(scope, tree, favorites->treeSettings, kFavoriteTreeRoot, TVI_ROOT, number);
   const LRESULT first = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
   if (first != 0) (void)SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, first);
   return 1;

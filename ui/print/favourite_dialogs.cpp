@@ -132,7 +132,7 @@ void Warn(HWND dialog, UINT stringId, std::initializer_list<FormatArg> args, UIN
   if (answer != nullptr) *answer = shown;
 }
 
-void ShowLengthMessage(HWND dialog, bool name)
+void fav_ShowTextLengthMessage(HWND dialog, bool name)
 {
   const std::u16string label = LoadText(name ? kStringNameLabel : kStringCommentLabel);
   if (name) {
@@ -142,7 +142,7 @@ void ShowLengthMessage(HWND dialog, bool name)
   }
 }
 
-void ShowNameInUse(HWND dialog, UINT labelId, LPCWSTR name)
+void fav_ShowNameInUseMessage(HWND dialog, UINT labelId, LPCWSTR name)
 {
   const std::u16string label = LoadText(labelId);
   Warn(dialog, kStringNameInUse, {label.c_str(), name});
@@ -225,9 +225,9 @@ LONG_PTR RefuseName(HWND dialog, UINT message, HWND control, LONG okFocus, bool 
     return 1;
   }
   if (used) {
-    ShowNameInUse(dialog, labelId, text.c_str());
+    fav_ShowNameInUseMessage(dialog, labelId, text.c_str());
   } else {
-    ShowLengthMessage(dialog, true);
+    fav_ShowTextLengthMessage(dialog, true);
   }
   SetWindowTextW(control, restore);
   SetFocus(control);
@@ -240,7 +240,7 @@ bool TakeComment(HWND dialog, HWND edit, LONG controlId, LPCWSTR restore, std::u
 {
   *text = ControlText(dialog, controlId, kCommentChars);
   if (ValidComment(text->c_str())) return true;
-  ShowLengthMessage(dialog, false);
+  fav_ShowTextLengthMessage(dialog, false);
   SetWindowTextW(edit, restore);
   SetFocus(edit);
   return false;
@@ -357,7 +357,7 @@ int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesConte
 
 namespace {
 
-LONG_PTR ShowSavedNames(HWND combo, const FavoritesContext* favorites)
+LONG_PTR fav_FillNameCombo(HWND combo, const FavoritesContext* favorites)
 {
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   const LONG count = EntryCount(favorites);
@@ -398,7 +398,7 @@ LONG_PTR TakeSaveComment(ItemContext* context, FavoritesContext* favorites, UINT
   return 0;
 }
 
-constexpr TextItemRule kSaveName = {true, kNameBytes, 1, true, ShowSavedNames, TakeSaveName,
+constexpr TextItemRule kSaveName = {true, kNameBytes, 1, true, fav_FillNameCombo, TakeSaveName,
                                     [](const FavoritesContext* favorites) -> LPCWSTR { return favorites->name; }};
 constexpr TextItemRule kSaveComment = {
     false, kCommentBytes, 1, false, ShowSaveComment, TakeSaveComment,
@@ -427,7 +427,7 @@ LONG_PTR fav_SaveOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
   if (favorites == nullptr || state == nullptr || OkRefused(context)) return 0;
   HWND dialog = context->pageWindow;
   if (IsBlank(favorites->name)) {
-    ShowLengthMessage(dialog, true);
+    fav_ShowTextLengthMessage(dialog, true);
     SetFocus(GetDlgItem(dialog, FAV_SAVE_NAME));
     return 1;
   }
@@ -448,7 +448,7 @@ LONG_PTR fav_SaveOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
 
 namespace {
 
-ManagedFavorite* LineData(HWND dialog, LONG line)
+ManagedFavorite* fav_GetManageListItem(HWND dialog, LONG line)
 {
   const LRESULT data = SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
   return data == 0 || data == LB_ERR ? nullptr : reinterpret_cast<ManagedFavorite*>(data);
@@ -471,11 +471,11 @@ ManagedFavorite* EditableLine(HWND dialog, LONG* selected)
 {
   const LONG line = SelectedLine(dialog);
   if (selected != nullptr) *selected = line;
-  ManagedFavorite* managed = line >= 0 ? LineData(dialog, line) : nullptr;
+  ManagedFavorite* managed = line >= 0 ? fav_GetManageListItem(dialog, line) : nullptr;
   return managed != nullptr && managed->flag == FAV_FLAG_USER ? managed : nullptr;
 }
 
-void FreeManaged(ManagedFavorite* managed)
+void fav_FreeManagedCopy(ManagedFavorite* managed)
 {
   if (managed == nullptr) return;
   if (managed->settings != nullptr) GlobalFree(managed->settings);
@@ -483,7 +483,7 @@ void FreeManaged(ManagedFavorite* managed)
   GlobalFree(managed);
 }
 
-LONG PutLine(HWND dialog, ManagedFavorite* managed, LONG position)
+LONG fav_PutManageListItem(HWND dialog, ManagedFavorite* managed, LONG position)
 {
   HWND list = GetDlgItem(dialog, FAV_MANAGE_LIST);
   const auto at = static_cast<LONG>(SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(position),
@@ -501,14 +501,14 @@ bool AddLine(HWND dialog, ManagedFavorite* managed, LPCWSTR name, LPCWSTR commen
   managed->flag = flag;
   managed->number = number;
   managed->pictureOption = pictureOption;
-  return managed->comment != nullptr && PutLine(dialog, managed, -1) >= 0;
+  return managed->comment != nullptr && fav_PutManageListItem(dialog, managed, -1) >= 0;
 }
 
 std::vector<ManagedFavorite*> Lines(HWND dialog)
 {
   std::vector<ManagedFavorite*> lines;
   const LONG count = LineCount(dialog);
-  for (LONG i = 0; i < count; ++i) lines.push_back(LineData(dialog, i));
+  for (LONG i = 0; i < count; ++i) lines.push_back(fav_GetManageListItem(dialog, i));
   return lines;
 }
 
@@ -517,7 +517,7 @@ void EnableControl(HWND dialog, LONG id, bool enabled)
   EnableWindow(GetDlgItem(dialog, id), enabled ? TRUE : FALSE);
 }
 
-void UpdateButtons(HWND dialog, DWORD userFlag, LONG count, LONG selected, LONG capacity)
+void fav_UpdateManageButtons(HWND dialog, DWORD userFlag, LONG count, LONG selected, LONG capacity)
 {
   const LONG texts[] = {FAV_MANAGE_NAME, 1704, FAV_MANAGE_COMMENT, 1703, FAV_MANAGE_DELETE, FAV_MANAGE_EXPORT};
   EnableControl(dialog, FAV_MANAGE_IMPORT, count < capacity);
@@ -540,9 +540,9 @@ void ShowLine(ItemContext* context, FavoritesContext* favorites, LONG line)
 {
   HWND dialog = context->pageWindow;
   const LONG count = LineCount(dialog);
-  ManagedFavorite* managed = line >= 0 ? LineData(dialog, line) : nullptr;
+  ManagedFavorite* managed = line >= 0 ? fav_GetManageListItem(dialog, line) : nullptr;
   if (managed == nullptr) {
-    UpdateButtons(dialog, 0, count, -1, favorites->capacity);
+    fav_UpdateManageButtons(dialog, 0, count, -1, favorites->capacity);
     return;
   }
   SheetState* state = sheet_GetPageState(dialog);
@@ -553,26 +553,26 @@ void ShowLine(ItemContext* context, FavoritesContext* favorites, LONG line)
   (void)fav_ShowFavoriteTree(&scope, dialog, managed->settings, managed->number, FAV_MANAGE_TREE);
   SetDlgItemTextW(dialog, FAV_MANAGE_NAME, managed->name);
   SetDlgItemTextW(dialog, FAV_MANAGE_COMMENT, managed->comment != nullptr ? managed->comment : u"");
-  UpdateButtons(dialog, managed->flag, count, line, favorites->capacity);
+  fav_UpdateManageButtons(dialog, managed->flag, count, line, favorites->capacity);
 }
 
 bool NameUsedByOtherLine(HWND dialog, LPCWSTR name, LONG except)
 {
   const LONG count = LineCount(dialog);
   for (LONG i = 0; i < count; ++i) {
-    const ManagedFavorite* managed = LineData(dialog, i);
+    const ManagedFavorite* managed = fav_GetManageListItem(dialog, i);
     if (i != except && managed != nullptr && Same(managed->name, name)) return true;
   }
   return false;
 }
 
 // The name edit's rule for the selected line; otherwise the focus goes to the comment edit. 1 passes.
-int CheckManagedName(ItemContext* context)
+int fav_CheckManagedName(ItemContext* context)
 {
   HWND dialog = context->pageWindow;
   const LONG selected = SelectedLine(dialog);
   if (selected < 0) return 0;
-  const ManagedFavorite* managed = LineData(dialog, selected);
+  const ManagedFavorite* managed = fav_GetManageListItem(dialog, selected);
   if (managed == nullptr || managed->flag != FAV_FLAG_USER) return 1;
   const std::u16string text = ControlText(dialog, FAV_MANAGE_NAME, kNameChars);
   if (ValidName(text.c_str()) && !NameUsedByOtherLine(dialog, text.c_str(), selected)) return 1;
@@ -580,17 +580,17 @@ int CheckManagedName(ItemContext* context)
   return 0;
 }
 
-void MoveLine(HWND dialog, LONG step)
+void fav_MoveManagedItem(HWND dialog, LONG step)
 {
   const LONG selected = SelectedLine(dialog);
   const LONG count = LineCount(dialog);
   const LONG target = selected + step;
   if (selected < 0 || target < 0 || target >= count) return;
-  ManagedFavorite* managed = LineData(dialog, selected);
+  ManagedFavorite* managed = fav_GetManageListItem(dialog, selected);
   if (managed == nullptr) return;
   HWND list = GetDlgItem(dialog, FAV_MANAGE_LIST);
   SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
-  const LONG at = PutLine(dialog, managed, target);
+  const LONG at = fav_PutManageListItem(dialog, managed, target);
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
   if (at == 0) {
     SetFocus(GetDlgItem(dialog, FAV_MANAGE_DOWN));
@@ -610,7 +610,7 @@ void MoveLine(HWND dialog, LONG step)
 LONG_PTR MoveSelectedLine(ItemContext* context, UINT message, LONG step)
 {
   if (context == nullptr || message != WM_COMMAND) return 0;
-  if (CheckManagedName(context)) MoveLine(context->pageWindow, step);
+  if (fav_CheckManagedName(context)) fav_MoveManagedItem(context->pageWindow, step);
   return 1;
 }
 
@@ -618,7 +618,7 @@ LONG FirstLineWithNumber(HWND dialog, DWORD number)
 {
   const LONG count = LineCount(dialog);
   for (LONG i = 0; i < count; ++i) {
-    const ManagedFavorite* managed = LineData(dialog, i);
+    const ManagedFavorite* managed = fav_GetManageListItem(dialog, i);
     if (managed != nullptr && managed->number == number) return i;
   }
   return -1;
@@ -747,7 +747,7 @@ LONG_PTR fav_ManageListProc(ItemContext* context, UINT message, WPARAM wParam, L
       }
       if (!AddLine(dialog, managed, entry->name, entry->comment, entry->flag, entry->number,
                    entry->pictureOption)) {
-        FreeManaged(managed);
+        fav_FreeManagedCopy(managed);
         return 0;
       }
     }
@@ -769,7 +769,7 @@ LONG_PTR fav_ManageListProc(ItemContext* context, UINT message, WPARAM wParam, L
     return 0;
   }
   if (message == WM_DESTROY) {
-    for (ManagedFavorite* managed : Lines(dialog)) FreeManaged(managed);
+    for (ManagedFavorite* managed : Lines(dialog)) fav_FreeManagedCopy(managed);
     SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_RESETCONTENT, 0, 0);
   }
   return 0;
@@ -792,9 +792,9 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
   SheetState* state = context != nullptr ? sheet_GetPageState(context->pageWindow) : nullptr;
   if (favorites == nullptr || state == nullptr || message != WM_COMMAND) return 0;
   HWND dialog = context->pageWindow;
-  if (!CheckManagedName(context)) return 1;
+  if (!fav_CheckManagedName(context)) return 1;
   const LONG selected = SelectedLine(dialog);
-  ManagedFavorite* managed = selected >= 0 ? LineData(dialog, selected) : nullptr;
+  ManagedFavorite* managed = selected >= 0 ? fav_GetManageListItem(dialog, selected) : nullptr;
   if (managed == nullptr) return 0;
   if (managed->flag != FAV_FLAG_USER) {
     EnableControl(dialog, item != nullptr ? item->controlId : FAV_MANAGE_DELETE, false);
@@ -829,7 +829,7 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
     break;
   }
   SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
-  FreeManaged(managed);
+  fav_FreeManagedCopy(managed);
   const LONG standard = FirstLineWithNumber(dialog, FAV_NUMBER_FALLBACK);
   SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_SETCURSEL, static_cast<WPARAM>(standard), 0);
   SetFocus(GetDlgItem(dialog, FAV_MANAGE_LIST));
@@ -854,7 +854,7 @@ LONG_PTR TakeManagedName(ItemContext* context, FavoritesContext*, UINT message, 
     CopyText(managed->name, 36, text.c_str());
     HWND list = GetDlgItem(dialog, FAV_MANAGE_LIST);
     SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
-    (void)PutLine(dialog, managed, selected);
+    (void)fav_PutManageListItem(dialog, managed, selected);
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
   }
   return 0;
@@ -988,12 +988,12 @@ int fav_ImportFileCallback(ItemContext* context, LPCWSTR path, WORD, WORD)
   FavImportRefusal refusal{};
   WORD options = 0;
   const bool imported = settings != nullptr && managed != nullptr &&
-                        fav_ImportFavoriteFile(&scope, path, settings, name, comment, &number, &error, &refusal) &&
+                        fav_ImportFavorite(&scope, path, settings, name, comment, &number, &error, &refusal) &&
                         fav_GetCapacity(context->driver, &options) != 0;
   if (imported) CheckImportedSettings(context, state, number, name, settings);
   if (settings != nullptr) GlobalFree(settings);
   if (imported && AddLine(dialog, managed, name, comment, FAV_FLAG_USER, number, options)) return 1;
-  FreeManaged(managed);
+  fav_FreeManagedCopy(managed);
   WarnRefusedFile(dialog, context->driver, path, error, refusal);
   return 0;
 }
@@ -1007,14 +1007,14 @@ LONG_PTR fav_ImportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
   FavoritesContext* favorites = Favourites(context);
   if (favorites == nullptr) return 0;
   HWND dialog = context->pageWindow;
-  if (LineCount(dialog) > 0 && SelectedLine(dialog) >= 0 && !CheckManagedName(context)) return 1;
+  if (LineCount(dialog) > 0 && SelectedLine(dialog) >= 0 && !fav_CheckManagedName(context)) return 1;
   const LONG_PTR result = ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
   if (sheet_GetActionResult(context) != 1) return result;
   const LONG last = LineCount(dialog) - 1;
-  const ManagedFavorite* added = last >= 0 ? LineData(dialog, last) : nullptr;
+  const ManagedFavorite* added = last >= 0 ? fav_GetManageListItem(dialog, last) : nullptr;
   if (added == nullptr) return result;
   if (NameUsedByOtherLine(dialog, added->name, last)) {
-    ShowNameInUse(dialog, kStringFavourite, added->name);
+    fav_ShowNameInUseMessage(dialog, kStringFavourite, added->name);
     SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_SETCURSEL, static_cast<WPARAM>(last), 0);
     ShowLine(context, favorites, last);
     SetFocus(GetDlgItem(dialog, FAV_MANAGE_NAME));
@@ -1054,9 +1054,9 @@ LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
   SheetState* state = sheet_GetPageState(context->pageWindow);
   if (favorites == nullptr || state == nullptr) return 0;
   HWND dialog = context->pageWindow;
-  if (!CheckManagedName(context)) return 1;
+  if (!fav_CheckManagedName(context)) return 1;
   const LONG selected = SelectedLine(dialog);
-  const ManagedFavorite* managed = selected >= 0 ? LineData(dialog, selected) : nullptr;
+  const ManagedFavorite* managed = selected >= 0 ? fav_GetManageListItem(dialog, selected) : nullptr;
   if (managed == nullptr) return 0;
   WCHAR proposed[FAV_ENTRY_NAME_CHARS] = {};
   CopyText(proposed, FAV_ENTRY_NAME_CHARS, managed->name);
@@ -1081,7 +1081,7 @@ LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
         settings != nullptr &&
         fav_ReadFavorite(state->printer, context->driver, context->settings, context->printerData, managed->number,
                          settings, nullptr, nullptr, nullptr, nullptr, nullptr, favorites->capacity) &&
-        fav_ExportFavoriteFile(&scope, managed->number, settings, managed->name, managed->comment, path);
+        fav_ExportFavorite(&scope, managed->number, settings, managed->name, managed->comment, path);
     if (settings != nullptr) GlobalFree(settings);
     if (!exported) Warn(dialog, IDS_FAV_IMPORT_FAILED, {path});
   }

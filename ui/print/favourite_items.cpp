@@ -504,7 +504,7 @@ LONG_PTR fav_FavoriteComboProc(ItemContext* context, UINT message, WPARAM wParam
   switch (message) {
     case WM_INITDIALOG:
       if (favorites->favorites == nullptr) {
-        (void)fav_StartFavoriteList(state->printer, context->driver, context->settings, context->printerData,
+        (void)fav_InitFavoriteList(state->printer, context->driver, context->settings, context->printerData,
                                     favorites);
       }
       return 0;
