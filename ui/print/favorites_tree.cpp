@@ -302,8 +302,9 @@ void Compose(WCHAR text[FAV_TREE_TEXT_CHARS], bool marked, const std::u16string&
 }
 
 // The common line with the node's label, or the given value text instead of the setting's own.
-int CommonLine(const FavoriteTreeScope* scope, const Node* node, WORD id, WORD type, const BYTE slot[kDdmValueSlotBytes],
-               const std::u16string* value, WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
+int fav_TreeSettingLine(const FavoriteTreeScope* scope, const Node* node, WORD id, WORD type,
+                        const BYTE slot[kDdmValueSlotBytes], const std::u16string* value,
+                        WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
 {
   const int differs = DiffersFromDefault(scope, id, type, slot);
   if (differs < 0) return 0;
@@ -365,7 +366,7 @@ int fav_TreeMaskedLine(const FavoriteTreeScope* scope, const Node* node, void* s
     }
   }
   const std::u16string stars(plain.size(), u'*');
-  return CommonLine(scope, node, id, type, slot, &stars, text, marked);
+  return fav_TreeSettingLine(scope, node, id, type, slot, &stars, text, marked);
 }
 
 // Settings 1834 to 1853 in decimal, joined by commas, from the first value other than 0 to the next 0.
@@ -388,7 +389,7 @@ int fav_TreeNumberListLine(const FavoriteTreeScope* scope, const Node* node, voi
     list += number;
     started = true;
   }
-  return CommonLine(scope, node, 1834, type, slot, &list, text, marked);
+  return fav_TreeSettingLine(scope, node, 1834, type, slot, &list, text, marked);
 }
 
 // 1832 / 1833: the text chosen by the switches 1303-1305, marked by its switch.
@@ -452,14 +453,14 @@ int fav_TreeUserPaperLine(const FavoriteTreeScope* scope, const Node* node, void
                   const BYTE slot[kDdmValueSlotBytes], WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
 {
   if (!ddm_IsUserPaperSlot(ddm_TypedValueAsInt(type, slot))) {
-    return CommonLine(scope, node, id, type, slot, nullptr, text, marked);
+    return fav_TreeSettingLine(scope, node, id, type, slot, nullptr, text, marked);
   }
   DdmPaperRecord paper{};
   WCHAR nameBuffer[OPT_USER_PAPER_NAME_BUFFER_CHARS] = {};
   if (!ddm_GetUserPaperInfo(settings, scope->printerData, slot, type, &paper, nameBuffer)) return 0;
   const std::u16string label =
       Formatted(ddm_FormatPaperLabel(scope->resources, settings, scope->printerData, &paper, scope->units));
-  return CommonLine(scope, node, id, type, slot, &label, text, marked);
+  return fav_TreeSettingLine(scope, node, id, type, slot, &label, text, marked);
 }
 
 }  // namespace
@@ -503,8 +504,8 @@ const FavoriteTreeNode* fav_TreeChildren(const FavoriteTreeScope* scope, const F
   return node->children;
 }
 
-int fav_TreeSettingLine(const FavoriteTreeScope* scope, const FavoriteTreeNode* node, void* settings,
-                        WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
+int fav_TreeLineForSetting(const FavoriteTreeScope* scope, const FavoriteTreeNode* node, void* settings,
+                           WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
 {
   if (scope == nullptr || node == nullptr || text == nullptr || marked == nullptr) return 0;
   *marked = 0;
@@ -534,7 +535,7 @@ int fav_TreeSettingLine(const FavoriteTreeScope* scope, const FavoriteTreeNode* 
     case 1834: return fav_TreeNumberListLine(scope, node, settings, type, slot, text, marked);
     default: break;
   }
-  return CommonLine(scope, node, id, type, slot, nullptr, text, marked);
+  return fav_TreeSettingLine(scope, node, id, type, slot, nullptr, text, marked);
 }
 
 namespace {
@@ -672,7 +673,7 @@ int fav_FillTreeLevel(const FavoriteTreeScope* scope, HWND tree, void* settings,
         if (!ReadSlot(scope, settings, 301, &type, slot) || !fav_TreeColourLines(scope, tree, parent, type, slot, text, &marked)) {
           continue;
         }
-      } else if (!fav_TreeSettingLine(scope, node, settings, text, &marked)) {
+      } else if (!fav_TreeLineForSetting(scope, node, settings, text, &marked)) {
         continue;
       }
       item = Insert(tree, parent, text);

@@ -53,7 +53,7 @@ int fav_ShowFavoriteTree(const FavoriteTreeScope* scope, HWND dialog, const void
 const FavoriteTreeNode* fav_TreeChildren(const FavoriteTreeScope* scope, const FavoriteTreeNode* node,
                                          void* settings);
 // The text of a setting's line and whether it is marked; 1 when there is a line.
-int fav_TreeSettingLine(const FavoriteTreeScope* scope, const FavoriteTreeNode* node, void* settings,
-                        WCHAR text[FAV_TREE_TEXT_CHARS], int* marked);
+int fav_TreeLineForSetting(const FavoriteTreeScope* scope, const FavoriteTreeNode* node, void* settings,
+                           WCHAR text[FAV_TREE_TEXT_CHARS], int* marked);
 // 0 for a null name or one that starts with "!"; otherwise removes every line feed and answers 1.
 int fav_TreeDisplayName(WCHAR* name);
