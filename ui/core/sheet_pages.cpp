@@ -37,6 +37,13 @@ INT_PTR SheetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
   return sheet_DispatchPageMessage(page, message, wParam, lParam, Index, PAGE_KIND_SHEET, handler);
 }
 
+// The tabs that need no handler of their own: every message goes through the engine's table.
+constexpr DLGPROC dlg_ColorPageProc = SheetPageProc<3>;
+constexpr DLGPROC dlg_FeaturePageProc = SheetPageProc<13>;
+#if !defined(MIREL_BUILD_FAX)
+constexpr DLGPROC dlg_Page52Proc = SheetPageProc<52>;
+#endif
+
 // The page of a sub-dialog: its index and item table, no sheet-page definition.
 constexpr PageDescriptor SubPage(LONG index, const PageItemTable* table = nullptr)
 {
@@ -112,7 +119,7 @@ const SheetPageDefinition kDocumentSecondDefinition = {kTemplateDocumentSecond, 
                                                        CountOf(kDocumentSecondSubPages)};
 const PageDescriptor kDocumentSecondPage = {2, &kPage02Items, &kDocumentSecondDefinition};
 
-const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions, SheetPageProc<52>, 52, PAGE_NONE,
+const SheetPageDefinition kPrintFaxOptionsDefinition = {kTemplatePrintFaxOptions, dlg_Page52Proc, 52, PAGE_NONE,
                                                         0, nullptr, 0};
 const PageDescriptor kPrintFaxOptionsPage = {52, &kPage52Items, &kPrintFaxOptionsDefinition};
 
@@ -127,11 +134,11 @@ const PageDescriptor kDocumentFirstPage = {1, &kPage01Items, &kDocumentFirstDefi
 
 const PageDescriptor kColourSubPages[] = {SubPage(11, &kPage11Items), SubPage(26, &kPage26Items),
                                           SubPage(27, &kPage27Items)};
-const SheetPageDefinition kColourDefinition = {kTemplateColour, SheetPageProc<3>, 3, PAGE_NONE, 0, kColourSubPages,
+const SheetPageDefinition kColourDefinition = {kTemplateColour, dlg_ColorPageProc, 3, PAGE_NONE, 0, kColourSubPages,
                                                CountOf(kColourSubPages)};
 const PageDescriptor kColourPage = {3, &kPage03Items, &kColourDefinition};
 // The monochrome page 3: the same procedure, a template and item table of its own, no sub-dialogs.
-const SheetPageDefinition kColourMonoDefinition = {kTemplateColourMono, SheetPageProc<3>, 3, PAGE_NONE, 0, nullptr,
+const SheetPageDefinition kColourMonoDefinition = {kTemplateColourMono, dlg_ColorPageProc, 3, PAGE_NONE, 0, nullptr,
                                                    0};
 const PageDescriptor kColourMonoPage = {3, &kPage03MonoItems, &kColourMonoDefinition};
 
@@ -143,7 +150,7 @@ const PageDescriptor kStampPage = {17, &kPage17Items, &kStampDefinition};
 
 const PageDescriptor kFeatureSubPages[] = {SubPage(4, &kPage04Items), SubPage(8, &kPage08Items),
                                            SubPage(56, &kPage56Items)};
-const SheetPageDefinition kFeatureDefinition = {kTemplateFeatures, SheetPageProc<13>, 13, PAGE_NONE, 0,
+const SheetPageDefinition kFeatureDefinition = {kTemplateFeatures, dlg_FeaturePageProc, 13, PAGE_NONE, 0,
                                                 kFeatureSubPages, CountOf(kFeatureSubPages)};
 const PageDescriptor kFeaturePage = {13, &kPage13Items, &kFeatureDefinition};
 
