@@ -447,21 +447,25 @@ int cst_GetPaperTrayState(const ResolveContext* rc, const ChangeRequest* request
   return CST_OK;
 }
 
+int cst_GetCustomPaperSize(const ResolveContext* rc, WORD paper, LONG* width, LONG* length)
+{
+  if (rc == nullptr || width == nullptr || length == nullptr) return 0;
+  WORD widthId = 0, lengthId = 0, nameId = 0;
+  WCHAR name[64];
+  const SHORT code = static_cast<SHORT>(paper);
+  if (!ddm_FindUserPaperSlot(&code, DDM_SHORT, &widthId, &lengthId, &nameId, name, 64)) return 0;
+  bool okW = false, okL = false;
+  *width = cst_ReadNumber(rc, nullptr, widthId, &okW);
+  *length = cst_ReadNumber(rc, nullptr, lengthId, &okL);
+  return okW && okL ? 1 : 0;
+}
+
 int cst_GetPaperDimensions(const ResolveContext* rc, WORD paper, LONG* width, LONG* length)
 {
   if (rc == nullptr || rc->context == nullptr || width == nullptr || length == nullptr) return CST_FAILED;
   *width = 0;
   *length = 0;
-  if (ddm_IsUserPaperSlot(paper)) {
-    WORD widthId = 0, lengthId = 0, nameId = 0;
-    WCHAR name[64];
-    const SHORT code = static_cast<SHORT>(paper);
-    if (!ddm_FindUserPaperSlot(&code, DDM_SHORT, &widthId, &lengthId, &nameId, name, 64)) return CST_FAILED;
-    bool okW = false, okL = false;
-    *width = cst_ReadNumber(rc, nullptr, widthId, &okW);
-    *length = cst_ReadNumber(rc, nullptr, lengthId, &okL);
-    return okW && okL ? CST_OK : CST_FAILED;
-  }
+  if (ddm_IsUserPaperSlot(paper)) return cst_GetCustomPaperSize(rc, paper, width, length) ? CST_OK : CST_FAILED;
   if (paper == kDdmCustomPaper) {
     SHORT w = 0, l = 0;
     if (!ddm_GetCustomPaperSize(rc->settings, rc->printerData, &w, &l)) return CST_FAILED;
@@ -692,6 +696,22 @@ int cst_EvalCondition(const ResolveContext* rc, const ChangeRequest* request, co
 
 namespace {
 
+// A firing group whose own settings already give an error by themselves does not count: true when one of them,
+// resolved again alone, comes out as an error.
+bool cst_ProbeIds(const ResolveContext* rc, const std::vector<WORD>& ids)
+{
+  for (WORD id : ids) {
+    ChangeSet probe;
+    cst_InitChangeSet(&probe);
+    const int status = cst_ResolveChange(CST_MODE_ALL, t_printer, rc->context, rc->settings, rc->printerData,
+                                         nullptr, id, 0, nullptr, &probe, nullptr, 0);
+    const bool error = status == CST_OK && probe.outcome == CST_OUTCOME_ERROR;
+    cst_ResetChangeSet(&probe);
+    if (error) return true;
+  }
+  return false;
+}
+
 // Kind-7 groups: see the walk in cst_EvalConstraintRecord. `ids` collects the settings of every firing group.
 int EvalGroups(int mode, const ResolveContext* rc, const ChangeRequest* request, const MdbConstraint* record,
                std::vector<WORD>* ids, DWORD* reasons)
@@ -745,20 +765,7 @@ int EvalGroups(int mode, const ResolveContext* rc, const ChangeRequest* request,
       break;
     }
     if (!fired || failed) continue;
-    if (mode == CST_MODE_VERIFY && t_printer != nullptr) {
-      // A group whose own settings already give an error by themselves does not count.
-      bool drop = false;
-      for (WORD id : groupIds) {
-        ChangeSet probe;
-        cst_InitChangeSet(&probe);
-        const int status = cst_ResolveChange(CST_MODE_ALL, t_printer, rc->context, rc->settings, rc->printerData,
-                                             nullptr, id, 0, nullptr, &probe, nullptr, 0);
-        if (status == CST_OK && probe.outcome == CST_OUTCOME_ERROR) drop = true;
-        cst_ResetChangeSet(&probe);
-        if (drop) break;
-      }
-      if (drop) continue;
-    }
+    if (mode == CST_MODE_VERIFY && t_printer != nullptr && cst_ProbeIds(rc, groupIds)) continue;
     anyFired = true;
     if (reasons != nullptr) *reasons |= groupReasons;
     if (ids == nullptr) return 1;
@@ -782,6 +789,38 @@ int cst_EvalConditionList(int mode, const ResolveContext* rc, const ChangeReques
   return EvalGroups(mode, rc, request, record, ids, reasons);
 }
 
+// List 3 gets the trigger's setting in a re-check, else every condition's setting, and the fixed ids of the
+// record's paper-fit kind. 0, or nonzero when the list cannot grow.
+int cst_RecordInvolvedIds(const MdbConstraint* record, bool recheck, ChangeSet* set)
+{
+  static constexpr WORD kFitIds[10][5] = {
+      {},
+      {262, 8, 265, 13, 0},
+      {262, 8, 389, 0, 0},
+      {262, 8, 266, 0, 0},
+      {},
+      {410, 0, 0, 0, 0},
+      {411, 0, 0, 0, 0},
+      {411, 266, 0, 0, 0},
+      {410, 266, 0, 0, 0},
+      {262, 8, 333, 0, 0},
+  };
+  if (recheck) {
+    if (cst_ListAdd(set->involved, record->trigger.settingId) != 0) return 1;
+  } else {
+    for (const auto& c : record->conditions) {
+      if (cst_ListAdd(set->involved, c.settingId) != 0) return 1;
+    }
+  }
+  const int fit = FitKind(record->trigger.flags);
+  if (fit > 0 && fit <= 9) {
+    for (WORD id : kFitIds[fit]) {
+      if (id != 0 && cst_ListAdd(set->involved, id) != 0) return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int cst_EvalConstraintRecord(int mode, const ResolveContext* rc, const ChangeRequest* request, WORD kind,
@@ -790,34 +829,8 @@ int cst_EvalConstraintRecord(int mode, const ResolveContext* rc, const ChangeReq
 {
   if (rc == nullptr || request == nullptr || record == nullptr || set == nullptr) return 2;
   const bool recheck = request->value == nullptr;
-  if (mode != CST_MODE_APPLY) {
-    // Resolve mode: the settings the record looks at are involved.
-    static constexpr WORD kFitIds[10][5] = {
-        {},
-        {262, 8, 265, 13, 0},
-        {262, 8, 389, 0, 0},
-        {262, 8, 266, 0, 0},
-        {},
-        {410, 0, 0, 0, 0},
-        {411, 0, 0, 0, 0},
-        {411, 266, 0, 0, 0},
-        {410, 266, 0, 0, 0},
-        {262, 8, 333, 0, 0},
-    };
-    if (recheck) {
-      if (cst_ListAdd(set->involved, record->trigger.settingId) != 0) return 2;
-    } else {
-      for (const auto& c : record->conditions) {
-        if (cst_ListAdd(set->involved, c.settingId) != 0) return 2;
-      }
-    }
-    const int fit = FitKind(record->trigger.flags);
-    if (fit > 0 && fit <= 9) {
-      for (WORD id : kFitIds[fit]) {
-        if (id != 0 && cst_ListAdd(set->involved, id) != 0) return 2;
-      }
-    }
-  }
+  // Resolve mode: the settings the record looks at are involved.
+  if (mode != CST_MODE_APPLY && cst_RecordInvolvedIds(record, recheck, set) != 0) return 2;
   // A kind-7 record without conditions fires as it stands: neither its trigger value nor the mode decides
   // (a paper-fit check that follows applies the mode itself).
   if (kind == 7 && record->conditions.empty()) return 3;

@@ -186,6 +186,8 @@ struct PaperTrayState {
 };
 [[nodiscard]] int cst_GetPaperTrayState(const ResolveContext* rc, const ChangeRequest* request,
                                         PaperTrayState* state);
+// Stored size of a user paper slot (0.1 mm, its width and length settings); 1 ok, 0 otherwise.
+[[nodiscard]] int cst_GetCustomPaperSize(const ResolveContext* rc, WORD paper, LONG* width, LONG* length);
 // Size of a paper (0.1 mm): user papers from their slots, 256 from the custom size, others from the model.
 [[nodiscard]] int cst_GetPaperDimensions(const ResolveContext* rc, WORD paper, LONG* width, LONG* length);
 // Printable size of a paper (the model's largest printable area; user and custom papers their own size).
