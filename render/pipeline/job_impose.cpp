@@ -478,11 +478,11 @@ int job_EmitSeparators(RenderPdev* pdev)
   return EmitDueSeparators(pdev, pdev->job.sheets + 1);
 }
 
-LONG job_DecideImageRotation(RenderPdev* pdev)
+namespace {
+
+// The edge code of the finishing (settings 326, then 344), 0 for none; the paper decides the edge of value 1542.
+LONG job_FinishingEdge(const RenderPdev* pdev, SHORT paper)
 {
-  // The finishing edge first (settings 326, then 344); the paper decides the edge of value 1542.
-  const LayLayoutState& l = pdev->layout.placement;
-  const SHORT paper = l.paper.paperValue == 267 ? l.printable.paperValue : l.paper.paperValue;
   const LONG values[2] = {pdev->snapshot.setting326, pdev->snapshot.setting344};
   LONG edge = 0;
   for (LONG v : values) {
@@ -494,12 +494,29 @@ LONG job_DecideImageRotation(RenderPdev* pdev)
       if (paper == 3 || paper == 8 || paper == 12 || paper == 257 || paper == 282) edge = 1;
     }
   }
+  return edge;
+}
+
+// The edge code the page itself leads with: its orientation, turned once more by 2-up, 8-up and booklets.
+LONG job_PageEdge(const RenderPdev* pdev)
+{
+  const LayLayoutState& l = pdev->layout.placement;
+  LONG pageEdge = l.landscape == 1 ? 2 : 1;
+  if (l.nupCount == 2 || l.nupCount == 8 || pdev->snapshot.booklet != 0) pageEdge = pageEdge == 1 ? 2 : 1;
+  return pageEdge;
+}
+
+}  // namespace
+
+LONG job_DecideImageRotation(RenderPdev* pdev)
+{
+  const LayLayoutState& l = pdev->layout.placement;
+  const SHORT paper = l.paper.paperValue == 267 ? l.printable.paperValue : l.paper.paperValue;
+  LONG edge = job_FinishingEdge(pdev, paper);
   // Without finishing, the edge the tray feeds this paper by.
   if (edge == 0) edge = job_TrayFeedEdge(pdev, static_cast<WORD>(pdev->job.currentTray), paper);
   if (edge == 0) return 0;
-  LONG pageEdge = l.landscape == 1 ? 2 : 1;
-  if (l.nupCount == 2 || l.nupCount == 8 || pdev->snapshot.booklet != 0) pageEdge = pageEdge == 1 ? 2 : 1;
-  return pageEdge != edge ? 1 : 0;
+  return job_PageEdge(pdev) != edge ? 1 : 0;
 }
 
 int job_SetCellTransform(RenderPdev* pdev)
