@@ -148,6 +148,14 @@ void fav_ShowNameInUseMessage(HWND dialog, UINT labelId, LPCWSTR name)
   Warn(dialog, kStringNameInUse, {label.c_str(), name});
 }
 
+// The list holds `capacity` favourites already: says so and gives the name field the focus.
+void fav_ShowListFullMessage(HWND dialog, LONG capacity)
+{
+  const std::u16string label = LoadText(kStringFavourite);
+  Warn(dialog, kStringListFull, {label.c_str(), capacity});
+  SetFocus(GetDlgItem(dialog, FAV_SAVE_NAME));
+}
+
 bool FocusIsOn(HWND dialog, LONG id)
 {
   HWND focus = GetFocus();
@@ -435,9 +443,7 @@ LONG_PTR fav_SaveOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
   if (!fav_ReadIndexList(state->printer, context->driver, list.data(), favorites->capacity)) return 0;
   if (!fav_RemoveUserFavoriteByName(favorites, EntryCount(favorites), favorites->name, list.data())) return 0;
   if (EntryCount(favorites) >= favorites->capacity) {
-    const std::u16string label = LoadText(kStringFavourite);
-    Warn(dialog, kStringListFull, {label.c_str(), favorites->capacity});
-    SetFocus(GetDlgItem(dialog, FAV_SAVE_NAME));
+    fav_ShowListFullMessage(dialog, favorites->capacity);
     return 1;
   }
   if (!fav_SaveCurrentSettings(context, state->printer, favorites, favorites->name, list.data())) return 0;
@@ -502,6 +508,28 @@ bool AddLine(HWND dialog, ManagedFavorite* managed, LPCWSTR name, LPCWSTR commen
   managed->number = number;
   managed->pictureOption = pictureOption;
   return managed->comment != nullptr && fav_PutManageListItem(dialog, managed, -1) >= 0;
+}
+
+// One line a favourite, in list order, each with a copy of its own; the manage selection selected. 1, 0 when
+// memory runs out.
+int fav_FillManageList(HWND dialog, const FavoritesContext* favorites)
+{
+  SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_RESETCONTENT, 0, 0);
+  const LONG count = EntryCount(favorites);
+  for (LONG k = 0; k < count; ++k) {
+    const FavoriteEntry* entry = EntryAt(favorites, k);
+    auto* managed = static_cast<ManagedFavorite*>(GlobalAlloc(GPTR, sizeof(ManagedFavorite)));
+    if (entry == nullptr || managed == nullptr) {
+      if (managed != nullptr) GlobalFree(managed);
+      return 0;
+    }
+    if (!AddLine(dialog, managed, entry->name, entry->comment, entry->flag, entry->number, entry->pictureOption)) {
+      fav_FreeManagedCopy(managed);
+      return 0;
+    }
+  }
+  SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_SETCURSEL, favorites->manageSelection, 0);
+  return 1;
 }
 
 std::vector<ManagedFavorite*> Lines(HWND dialog)
@@ -736,22 +764,7 @@ LONG_PTR fav_ManageListProc(ItemContext* context, UINT message, WPARAM wParam, L
   HWND dialog = context->pageWindow;
   const UINT code = ctl_NotifyCode(message, lParam);
   if (message == WM_INITDIALOG) {
-    SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_RESETCONTENT, 0, 0);
-    const LONG count = EntryCount(favorites);
-    for (LONG k = 0; k < count; ++k) {
-      const FavoriteEntry* entry = EntryAt(favorites, k);
-      auto* managed = static_cast<ManagedFavorite*>(GlobalAlloc(GPTR, sizeof(ManagedFavorite)));
-      if (entry == nullptr || managed == nullptr) {
-        if (managed != nullptr) GlobalFree(managed);
-        return 0;
-      }
-      if (!AddLine(dialog, managed, entry->name, entry->comment, entry->flag, entry->number,
-                   entry->pictureOption)) {
-        fav_FreeManagedCopy(managed);
-        return 0;
-      }
-    }
-    SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_SETCURSEL, favorites->manageSelection, 0);
+    if (!fav_FillManageList(dialog, favorites)) return 0;
     if (favorites->deletedPositions != nullptr) GlobalFree(favorites->deletedPositions);
     favorites->deletedPositions = nullptr;
     favorites->deletedCount = 0;
@@ -1088,41 +1101,29 @@ LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
   return result;
 }
 
-LONG_PTR fav_ManageOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                          const PageItemRecord* item, const void* classData)
+namespace {
+
+// Each line's name and comment, then "UserIndex": the numbers in line order and a closing 0. 1, 0 at the first
+// write that fails.
+int fav_WriteManagedOrder(HANDLE printer, DriverContext* driver, LONG capacity,
+                          const std::vector<ManagedFavorite*>& lines)
 {
-  if (context == nullptr || message != WM_COMMAND) {
-    return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
-  }
-  FavoritesContext* favorites = Favourites(context);
-  SheetState* state = sheet_GetPageState(context->pageWindow);
-  if (favorites == nullptr || state == nullptr || OkRefused(context)) return 0;
-  HWND dialog = context->pageWindow;
-  const std::vector<ManagedFavorite*> lines = Lines(dialog);
-  for (const ManagedFavorite* managed : lines) {
-    if (managed == nullptr) return 0;
-  }
-  LONG selected = 0;
-  LONG position = 0;
-  if (!ui_ReadSetting(context->settings, context->printerData, FAV_ID_SELECTION, &selected) ||
-      !fav_ManageOkSelection(favorites, selected, lines.data(), static_cast<LONG>(lines.size()), &position) ||
-      !WriteSelection(context, position)) {
-    return 0;
-  }
-  // Names, comments, then the order.
   std::vector<WORD> order;
   for (const ManagedFavorite* managed : lines) {
-    if (!fav_WriteFavorite(state->printer, context->driver, managed->number, nullptr, managed->name,
+    if (!fav_WriteFavorite(printer, driver, managed->number, nullptr, managed->name,
                            managed->comment != nullptr ? managed->comment : u"", nullptr, nullptr, nullptr)) {
       return 0;
     }
     order.push_back(static_cast<WORD>(managed->number));
   }
-  order.resize(static_cast<size_t>(favorites->capacity) + 1, 0);
-  if (!fav_WriteIndexList(state->printer, context->driver, order.data(), static_cast<LONG>(lines.size()) + 1)) {
-    return 0;
-  }
-  // The sheet's list is rebuilt from the lines; the comments go over to the new entries.
+  order.resize(static_cast<size_t>(capacity) + 1, 0);
+  return fav_WriteIndexList(printer, driver, order.data(), static_cast<LONG>(lines.size()) + 1) ? 1 : 0;
+}
+
+// The sheet's list made anew from the lines; their comments go over to the new entries. 1, 0 (the old list
+// kept) when memory runs out.
+int fav_RebuildFavoriteList(FavoritesContext* favorites, const std::vector<ManagedFavorite*>& lines)
+{
   KeyedList* rebuilt = lst_Create();
   if (rebuilt == nullptr) return 0;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -1145,6 +1146,36 @@ LONG_PTR fav_ManageOkProc(ItemContext* context, UINT message, WPARAM wParam, LPA
     auto* entry = static_cast<FavoriteEntry*>(lst_GetAt(rebuilt, static_cast<LONG>(i)));
     entry->comment = lines[i]->comment;
     lines[i]->comment = nullptr;
+  }
+  return 1;
+}
+
+}  // namespace
+
+LONG_PTR fav_ManageOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          const PageItemRecord* item, const void* classData)
+{
+  if (context == nullptr || message != WM_COMMAND) {
+    return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+  }
+  FavoritesContext* favorites = Favourites(context);
+  SheetState* state = sheet_GetPageState(context->pageWindow);
+  if (favorites == nullptr || state == nullptr || OkRefused(context)) return 0;
+  HWND dialog = context->pageWindow;
+  const std::vector<ManagedFavorite*> lines = Lines(dialog);
+  for (const ManagedFavorite* managed : lines) {
+    if (managed == nullptr) return 0;
+  }
+  LONG selected = 0;
+  LONG position = 0;
+  if (!ui_ReadSetting(context->settings, context->printerData, FAV_ID_SELECTION, &selected) ||
+      !fav_ManageOkSelection(favorites, selected, lines.data(), static_cast<LONG>(lines.size()), &position) ||
+      !WriteSelection(context, position)) {
+    return 0;
+  }
+  if (!fav_WriteManagedOrder(state->printer, context->driver, favorites->capacity, lines) ||
+      !fav_RebuildFavoriteList(favorites, lines)) {
+    return 0;
   }
   return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
 }
