@@ -13,7 +13,7 @@ namespace { namespace MIREL_UNITY_ID {
 
 EditSpec gShort = {0x302, 8, nullptr, nullptr, 0xFF, nullptr};
 EditSpec gLong = {0x302, 24, nullptr, nullptr, 0xFF, nullptr};
-EditSpec* const gCell = &gShort;
+const EditSpec* const gCell = &gShort;
 
 PageItemRecord Item(LONG control)
 {
@@ -88,7 +88,7 @@ TEST(ChosenEditItem, ClassHandlerGetsTheCopy)
   const ItemHandler handler = [](ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord* item,
                                  const void* data) -> LONG_PTR {
     cellIsClassData = item->classData == data;
-    seenChars = (*static_cast<EditSpec* const*>(data))->maxChars;
+    seenChars = (*static_cast<const EditSpec* const*>(data))->maxChars;
     return 7;
   };
   const PageItemRecord user = Item(1004);

@@ -127,7 +127,7 @@ Shown Look(HWND control)
 TEST_F(ControlPage, DisplayStatesPerClass)
 {
   static EditSpec copiesEdit{EDIT_FLAG_NUMBER, 3, nullptr, nullptr, 0xFF, nullptr};
-  static EditSpec* copiesCell = &copiesEdit;
+  static const EditSpec* copiesCell = &copiesEdit;
   static const ListSpec combo{LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr};
   Open({Item(1001, kOnOffBinding, 1, CTL_CLASS_CHECK_BOX, nullptr), Item(1002, kSidesBinding, 1, CTL_CLASS_COMBO, &combo),
         Item(1003, kCopiesBinding, 1, CTL_CLASS_EDIT, &copiesCell)},
@@ -323,7 +323,7 @@ TEST_F(ControlPage, ValueLabelShowsTheWholeTextAndDescriptionTheTail)
 class EditPage : public ControlPage {
  protected:
   // The copies edit, and a plain edit box after it to move the focus to.
-  void OpenCopies(EditSpec* spec)
+  void OpenCopies(const EditSpec* spec)
   {
     cell_ = spec;
     Open({Item(1001, kCopiesBinding, 1, CTL_CLASS_EDIT, &cell_)},
@@ -344,7 +344,7 @@ class EditPage : public ControlPage {
     boxesShown_ = 0;
     plat_SetMessageBoxHandler(TakeFocusAndAnswerOk, &boxesShown_);
   }
-  EditSpec* cell_ = nullptr;
+  const EditSpec* cell_ = nullptr;
   int boxesShown_ = 0;
 };
 
@@ -430,8 +430,8 @@ TEST(EditParsing, FixedPointTexts)
 TEST_F(EditPage, UnitConversions)
 {
   Open({}, {});
-  NumberFormat format{0, 0};
-  EditSpec spec{EDIT_FLAG_NUMBER | EDIT_FLAG_PAGE_UNIT, 8, nullptr, &format, 0xFF, nullptr};
+  EditSpecCopy unit{{EDIT_FLAG_NUMBER | EDIT_FLAG_PAGE_UNIT, 8, nullptr, nullptr, 0xFF, nullptr}, {0, 0}};
+  unit.spec.numberFormat = &unit.format;
   struct Case {
     const char* name;
     SHORT unit;
@@ -454,26 +454,26 @@ TEST_F(EditPage, UnitConversions)
     SCOPED_TRACE(c.name);
     state_->displayUnit = c.unit;
     LONG out = -1;
-    EXPECT_EQ(ctl_ConvertEditUnits(dialog_, c.direction, c.id, DDM_LONG, c.value, &out, &spec), c.dependent);
+    EXPECT_EQ(ctl_ConvertEditUnits(dialog_, c.direction, c.id, DDM_LONG, c.value, &out, &unit), c.dependent);
     EXPECT_EQ(out, c.out);
     if (c.dependent) {
-      EXPECT_EQ(format.decimalDigits, c.digits);
+      EXPECT_EQ(unit.format.decimalDigits, c.digits);
     }
   }
   // Settings 268, 269 and 324 turn the fixed-point flag on in inches and off in millimetres.
   state_->displayUnit = 1;
   LONG out = 0;
-  EXPECT_EQ(ctl_ConvertEditUnits(dialog_, 2, 268, DDM_LONG, 10, &out, &spec), 1);
-  EXPECT_NE(spec.flags & EDIT_FLAG_FIXED_POINT, 0);
+  EXPECT_EQ(ctl_ConvertEditUnits(dialog_, 2, 268, DDM_LONG, 10, &out, &unit), 1);
+  EXPECT_NE(unit.spec.flags & EDIT_FLAG_FIXED_POINT, 0);
   state_->displayUnit = 0;
-  EXPECT_EQ(ctl_ConvertEditUnits(dialog_, 2, 268, DDM_LONG, 10, &out, &spec), 1);
-  EXPECT_EQ(spec.flags & EDIT_FLAG_FIXED_POINT, 0);
+  EXPECT_EQ(ctl_ConvertEditUnits(dialog_, 2, 268, DDM_LONG, 10, &out, &unit), 1);
+  EXPECT_EQ(unit.spec.flags & EDIT_FLAG_FIXED_POINT, 0);
 }
 
 // Texts: the protected form is shown decoded and proposed encoded; the shown text is masked.
 LONG_PTR g_proposedCalls = 0;
 std::u16string g_proposed;
-LONG CaptureProposal(ItemContext*, UINT, const PageItemRecord*, EditSpec*, const void* value, LONG_PTR)
+LONG CaptureProposal(ItemContext*, UINT, const PageItemRecord*, const EditSpec*, const void* value, LONG_PTR)
 {
   const WCHAR* text = nullptr;
   std::memcpy(&text, value, sizeof text);
@@ -699,7 +699,7 @@ TEST_F(ControlPage, ScrollBarOffsetsANegativeRangeAndFollowsItsDirection)
   SetStored(kCopies, 2);
   static NumberFormat whole{0, 0};
   static EditSpec field{EDIT_FLAG_NUMBER, 3, nullptr, &whole, 0xFF, nullptr};
-  static EditSpec* fieldCell = &field;
+  static const EditSpec* fieldCell = &field;
   // The page shows copies in a field too, whose range the change's message takes.
   Open({Item(1001, kCopiesBinding, 1, CTL_CLASS_SCROLL_BAR, &grows), Item(1002, kCopiesBinding, 1, CTL_CLASS_EDIT, &fieldCell)},
        {{1001, u"SCROLLBAR", SBS_HORZ}, {1002, u"EDIT", 0}});
@@ -793,7 +793,7 @@ class SpinPage : public ControlPage {
   }
   NumberFormat format_{};
   EditSpec edit_{};
-  EditSpec* cell_ = nullptr;
+  const EditSpec* cell_ = nullptr;
   SpinSpec spin_{0};
 };
 

@@ -184,7 +184,7 @@ TEST_F(JobDialog, BoxNumberIsCheckedBeforeItIsStored)
 
 // The up-down at an end with the stored hour at that end hands the other end on as the step's value.
 LONG g_steppedTo = -1;
-LONG RecordStep(ItemContext*, UINT, const PageItemRecord*, EditSpec*, const void* value, LONG_PTR)
+LONG RecordStep(ItemContext*, UINT, const PageItemRecord*, const EditSpec*, const void* value, LONG_PTR)
 {
   std::memcpy(&g_steppedTo, value, sizeof g_steppedTo);
   return EDIT_CHECK_REFUSE;  // nothing is proposed
@@ -195,9 +195,12 @@ TEST_F(JobDialog, ReleaseHourWrapsAtBothEnds)
   PutOptionList(JOB_SETTING_HOUR, DDM_LONG, {{0, u""}, {23, u""}});
   OpenTable(kPage43Items);
   sheet_GetActiveOptionList(dialog_, &items_[0])->shape = DDM_SHAPE_RANGE_STEP;
-  EditSpec* spec = ctl_GetItemEditSpec(&items_[0]);
-  const EditCheck saved = spec->check;
-  spec->check = RecordStep;
+  // The hour edit works with a copy of its record that has the step recorder as its check.
+  EditSpec recording = *ctl_GetItemEditSpec(&items_[0]);
+  recording.check = RecordStep;
+  const EditSpec* const recordingCell = &recording;
+  const void* const savedData = items_[0].classData;
+  items_[0].classData = &recordingCell;
   struct Case {
     const char* name;
     LONG stored;
@@ -223,7 +226,7 @@ TEST_F(JobDialog, ReleaseHourWrapsAtBothEnds)
                                               reinterpret_cast<LPARAM>(spin));
     EXPECT_EQ(g_steppedTo, c.stepped);
   }
-  spec->check = saved;
+  items_[0].classData = savedData;
   // Hours below 10 are shown with their leading zero.
   SetStored(JOB_SETTING_HOUR, 7);
   dlg_ShowTimeLeadingZero(&context_);

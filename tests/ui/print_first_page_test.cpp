@@ -115,7 +115,7 @@ TEST_F(PrintPages, CopiesFieldFollowsTheModelsMaximumAtActivation)
   OptionList* list = sheet_GetActiveOptionList(dialog_, item);
   ASSERT_NE(list, nullptr);
   ASSERT_GE(ddm_OptionListCount(list), 2);
-  auto* const* cell = static_cast<EditSpec* const*>(item->classData);
+  auto* const* cell = static_cast<const EditSpec* const*>(item->classData);
   // The model's copies maximum as the range list gives it, changed between activations.
   struct Case {
     LONG maximum;

@@ -13,7 +13,7 @@ struct SheetState;
 // handler and control) has one copy per sheet, set again from the EditSpec at every message.
 struct ChosenEditItem {
   PageItemRecord item;
-  EditSpec* cell;  // the item's class data: the address of EditSpec
+  const EditSpec* cell;  // the item's class data: the address of EditSpec
   EditSpec spec;
   NumberFormat format;  // the copy of the EditSpec's number format that `spec` points to (when it has one)
 };

@@ -118,17 +118,19 @@ struct EditReading {
 };
 
 // The EditSpec of an edit item (its data field holds the address of a cell with the EditSpec's address).
-EditSpec* ctl_GetItemEditSpec(const PageItemRecord* item);
+const EditSpec* ctl_GetItemEditSpec(const PageItemRecord* item);
 // Shows the value of the item's active binding; 1, 0 on failure.
-int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec* spec);
+int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, const EditSpec* spec);
 // EDIT_CHANGED, EDIT_REFUSED (refused or warned), EDIT_UNCHANGED (same value or disabled), EDIT_FAILED.
-int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec* spec, int check);
+int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* item, const EditSpec* spec, int check);
 // Reads and checks the content without storing; EDIT_VALID, EDIT_INVALID or EDIT_FAILED.
-int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditReading* reading, EditSpec* spec,
+int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditReading* reading, const EditSpec* spec,
                       int check);
+struct EditSpecCopy;
 // Direction 1 shown to stored, 2 stored to shown. 1 for a unit-dependent setting, 0 (value passed on) for another.
+// `unit` (optional): a working copy whose digits and fixed-point flag are set for the page's unit.
 int ctl_ConvertEditUnits(HWND page, int direction, WORD settingId, WORD valueType, LONG value, LONG* out,
-                         EditSpec* spec);
+                         EditSpecCopy* unit);
 // An EditSpec with its own NumberFormat, as a unit-dependent edit reads and shows for one message.
 struct EditSpecCopy {
   EditSpec spec;
@@ -140,7 +142,7 @@ struct EditSpecCopy {
 const EditSpec* ctl_EditSpecForUnit(HWND page, WORD settingId, const EditSpec* spec, EditSpecCopy* copy);
 // Fixed-point text (ANSI) to a number with `digits` decimals; 1, 0 for an invalid text.
 int ctl_ParseFixedPoint(const char* text, WORD digits, WORD flags, LONG* value);
-int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, EditSpec* spec);
+int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, const EditSpec* spec);
 int ctl_ReleaseEditState(ItemContext* context, const PageItemRecord* item);
 EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItemRecord* item);
 
@@ -175,7 +177,7 @@ struct ListSpec {
   BYTE rowFlags;       // LIST_ROW_*
   WORD tabStop;        // dialog units
   WORD flags;          // LIST_FLAG_*
-  EditSpec* edit;      // LIST_FLAG_EDIT_PART
+  const EditSpec* edit;      // LIST_FLAG_EDIT_PART
   const void* callback;  // ListFillCallback (0x10) or ListDrawCallback (0x20)
   ListIconCallback icon;
 };

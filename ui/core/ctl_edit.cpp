@@ -128,14 +128,14 @@ HWND EditWindow(const ItemContext* context, const PageItemRecord* item)
 }
 
 // Stored to shown: the display conversion, then the unit conversion. 0 when the unit conversion fails.
-int ToShown(HWND page, const SettingValue* value, EditSpec* spec, LONG* out)
+int ToShown(HWND page, const SettingValue* value, const EditSpec* spec, LONG* out)
 {
   LONG v = ctl_ValueAsInt(value);
   if (spec->numberFormat != nullptr && spec->numberFormat->convert == 1) {
     (void)uiu_ConvertDisplayValue(2, value->settingId, value->valueType, value->value, &v);
   }
   if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0 &&
-      !ctl_ConvertEditUnits(page, 2, value->settingId, value->valueType, v, &v, spec)) {
+      !ctl_ConvertEditUnits(page, 2, value->settingId, value->valueType, v, &v, nullptr)) {
     return 0;
   }
   *out = v;
@@ -177,7 +177,7 @@ const WCHAR* LabelName(HWND page, const PageItemRecord* item, WCHAR (&out)[kLabe
 }
 
 // Shows the warning of an invalid text, one at a time. 1 when it was shown.
-int ctl_WarnInvalidText(ItemContext* context, const PageItemRecord* item, EditSpec* spec, EditTextRecord* record)
+int ctl_WarnInvalidText(ItemContext* context, const PageItemRecord* item, const EditSpec* spec, EditTextRecord* record)
 {
   const TextRule* rule = spec->textRule;
   if (record == nullptr || record->warningShown != 0 || rule == nullptr || rule->warningId == PAGE_NONE) return 0;
@@ -272,7 +272,7 @@ void LimitText(HWND page, HWND control, const PageItemRecord* item, const EditSp
   SendMessageW(control, message, TextLimit(page, item, spec), 0);
 }
 
-int ctl_ValidateEditOnLeave(ItemContext* context, const PageItemRecord* item, EditSpec* spec, UINT message, UINT code,
+int ctl_ValidateEditOnLeave(ItemContext* context, const PageItemRecord* item, const EditSpec* spec, UINT message, UINT code,
                    int check)
 {
   if (context->actionInProgress == BUTTON_ACTION_CANCEL || code == PSN_RESET) return 0;
@@ -280,7 +280,7 @@ int ctl_ValidateEditOnLeave(ItemContext* context, const PageItemRecord* item, Ed
 }
 
 // EN_CHANGE: holds the text to its byte limit and stores a text at once.
-LONG_PTR ctl_OnEditChange(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
+LONG_PTR ctl_OnEditChange(ItemContext* context, const PageItemRecord* item, const EditSpec* spec)
 {
   HWND page = context->pageWindow;
   if (IsBeingShown(page, EditWindow(context, item))) return 0;
@@ -337,10 +337,10 @@ LONG_PTR ctl_OnEditChange(ItemContext* context, const PageItemRecord* item, Edit
 
 }  // namespace
 
-EditSpec* ctl_GetItemEditSpec(const PageItemRecord* item)
+const EditSpec* ctl_GetItemEditSpec(const PageItemRecord* item)
 {
   if (item == nullptr || item->classData == nullptr) return nullptr;
-  return *static_cast<EditSpec* const*>(item->classData);
+  return *static_cast<const EditSpec* const*>(item->classData);
 }
 
 EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItemRecord* item)
@@ -350,7 +350,7 @@ EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItem
       sheet_FindPageResource(PAGE_RESOURCE_EDIT_TEXT, context->pageWindow, item->controlId, context->pageWindow));
 }
 
-int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, EditSpec* spec)
+int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, const EditSpec* spec)
 {
   if (context == nullptr || item == nullptr || spec == nullptr) return 0;
   if (ctl_GetEditTextRecord(context, item) != nullptr) return 1;
@@ -385,7 +385,7 @@ int ctl_ReleaseEditState(ItemContext* context, const PageItemRecord* item)
   return 1;
 }
 
-int ctl_ConvertEditUnits(HWND page, int direction, WORD settingId, WORD, LONG value, LONG* out, EditSpec* spec)
+int ctl_ConvertEditUnits(HWND page, int direction, WORD settingId, WORD, LONG value, LONG* out, EditSpecCopy* copy)
 {
   if (out == nullptr) return 0;
   *out = value;
@@ -395,14 +395,15 @@ int ctl_ConvertEditUnits(HWND page, int direction, WORD settingId, WORD, LONG va
   if (!lowSmall && !whole && !low) return 0;
   const SheetState* state = sheet_GetPageState(page);
   const int unit = state != nullptr && state->displayUnit == UIU_UNIT_INCH ? UIU_UNIT_INCH : 0;
-  if (spec != nullptr && spec->numberFormat != nullptr) {
-    (void)uiu_GetDecimalDigits(settingId, unit, &spec->numberFormat->decimalDigits);
+  if (copy != nullptr && copy->spec.numberFormat != nullptr) {
+    // The copy's spec reads its digits from the copy's own format.
+    (void)uiu_GetDecimalDigits(settingId, unit, &copy->format.decimalDigits);
   }
-  if (lowSmall && spec != nullptr) {
+  if (lowSmall && copy != nullptr) {
     if (unit == UIU_UNIT_INCH) {
-      spec->flags = static_cast<WORD>(spec->flags | EDIT_FLAG_FIXED_POINT);
+      copy->spec.flags = static_cast<WORD>(copy->spec.flags | EDIT_FLAG_FIXED_POINT);
     } else {
-      spec->flags = static_cast<WORD>(spec->flags & ~EDIT_FLAG_FIXED_POINT);
+      copy->spec.flags = static_cast<WORD>(copy->spec.flags & ~EDIT_FLAG_FIXED_POINT);
     }
   }
   if (unit != UIU_UNIT_INCH) return 1;
@@ -480,19 +481,19 @@ const EditSpec* ctl_EditSpecForUnit(HWND page, WORD settingId, const EditSpec* s
   }
   if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0 && !IsText(spec)) {
     LONG unused = 0;
-    (void)ctl_ConvertEditUnits(page, 2, settingId, 0, 0, &unused, &copy->spec);
+    (void)ctl_ConvertEditUnits(page, 2, settingId, 0, 0, &unused, copy);
   }
   return &copy->spec;
 }
 
-int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec* given)
+int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, const EditSpec* given)
 {
   if (context == nullptr || item == nullptr || given == nullptr) return 0;
   HWND page = context->pageWindow;
   const SettingValue* value = sheet_GetActiveBindingValue(context, item);
   if (value == nullptr) return 0;
   EditSpecCopy unit{};
-  EditSpec* spec = &unit.spec;
+  const EditSpec* spec = &unit.spec;
   (void)ctl_EditSpecForUnit(page, value->settingId, given, &unit);
   WCHAR* shown = nullptr;
   bool ownBuffer = false;
@@ -531,7 +532,7 @@ int ctl_ShowEditValue(ItemContext* context, const PageItemRecord* item, EditSpec
   return 1;
 }
 
-int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditReading* reading, EditSpec* given,
+int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditReading* reading, const EditSpec* given,
                       int check)
 {
   if (context == nullptr || item == nullptr || reading == nullptr || given == nullptr) return EDIT_FAILED;
@@ -585,7 +586,7 @@ int ctl_ReadEditValue(ItemContext* context, const PageItemRecord* item, EditRead
   return EDIT_VALID;
 }
 
-int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec* given, int check)
+int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* item, const EditSpec* given, int check)
 {
   if (context == nullptr || item == nullptr || given == nullptr) return EDIT_FAILED;
   HWND page = context->pageWindow;
@@ -594,7 +595,7 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
   const SettingValue* binding = sheet_GetActiveBindingValue(context, item);
   if (binding == nullptr) return EDIT_FAILED;
   EditSpecCopy unit{};
-  EditSpec* spec = &unit.spec;
+  const EditSpec* spec = &unit.spec;
   (void)ctl_EditSpecForUnit(page, binding->settingId, given, &unit);
   EditTextRecord* record = ctl_GetEditTextRecord(context, item);
   // A text is compared with what was last stored, kept in the record while typing; a copy of it, as the record
@@ -656,7 +657,7 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
   } else {
     LONG v = reading.number;
     if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0 &&
-        !ctl_ConvertEditUnits(page, 1, binding->settingId, binding->valueType, v, &v, spec)) {
+        !ctl_ConvertEditUnits(page, 1, binding->settingId, binding->valueType, v, &v, nullptr)) {
       return EDIT_FAILED;
     }
     if (spec->numberFormat != nullptr && spec->numberFormat->convert == 1) {
@@ -688,7 +689,7 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
 LONG_PTR ctl_EditBoxProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam, const PageItemRecord* item,
                          const void*)
 {
-  EditSpec* spec = ctl_GetItemEditSpec(item);
+  const EditSpec* spec = ctl_GetItemEditSpec(item);
   if (context == nullptr || item == nullptr || spec == nullptr) return message == WM_COMMAND ? 1 : 0;
   HWND control = EditWindow(context, item);
   const UINT code = ctl_NotifyCode(message, lParam);

@@ -165,7 +165,7 @@ SpinStep ctl_ComputeSpinStep(ItemContext* context, const PageItemRecord* item, c
                          const SpinSpec* spec, HWND control)
 {
   HWND page = context->pageWindow;
-  EditSpec* edit = ctl_GetItemEditSpec(buddy);
+  const EditSpec* edit = ctl_GetItemEditSpec(buddy);
   const SettingValue* value = sheet_GetActiveBindingValue(context, item);
   LONG minimum = 0;
   LONG maximum = 0;
@@ -224,7 +224,7 @@ LONG_PTR ctl_OnSpin(ItemContext* context, const PageItemRecord* item, const Spin
   if (buddy == nullptr) return 0;
   HWND buddyWindow = GetDlgItem(page, buddy->controlId);
   if (buddyWindow != nullptr && (GetWindowLongW(buddyWindow, GWL_STYLE) & ES_READONLY) != 0) return 0;
-  EditSpec* edit = ctl_GetItemEditSpec(buddy);
+  const EditSpec* edit = ctl_GetItemEditSpec(buddy);
   EditTextRecord* record = ctl_GetEditTextRecord(context, buddy);
   // The buddy loses the focus during the step; its commit waits for the step's own.
   if (record != nullptr) record->stepInProgress = 1;

@@ -18,15 +18,15 @@ struct NumberFormat {
 struct ItemContext;
 struct PageItemRecord;
 struct EditSpec;
-using EditCheck = LONG (*)(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec* spec,
+using EditCheck = LONG (*)(ItemContext* context, UINT message, const PageItemRecord* item, const EditSpec* spec,
                            const void* value, LONG_PTR extra);
 
 // An edit item's data field points to a cell holding the address of its EditSpec.
 struct EditSpec {
   WORD flags;
   DWORD maxChars;
-  TextRule* textRule;          // text edits
-  NumberFormat* numberFormat;  // numeric edits
+  const TextRule* textRule;          // text edits
+  const NumberFormat* numberFormat;  // numeric edits
   BYTE eventMask;
   EditCheck check;
 };

@@ -909,13 +909,13 @@ namespace {
 constexpr LONG kCodeClasses[] = {9219, 0};
 constexpr LONG kCodeDoubleClasses[] = {9233, 0};
 constexpr BYTE kEditEvents = EDIT_CHECK_ON_KILLFOCUS | EDIT_CHECK_ON_SUBDIALOG_OK | EDIT_CHECK_ON_LEAVE;
-TextRule g_codeRule{kCodeClasses, kCodeDoubleClasses, nullptr, nullptr, 5037};
-TextRule g_hiddenRule{kTextSingleClasses, kTextDoubleClasses, nullptr, nullptr, kTextWarning};
-EditSpec g_codeSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, 4, &g_codeRule, nullptr, kEditEvents, nullptr};
-EditSpec g_hiddenSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, FAX_HIDDEN_TEXT_CHARS, &g_hiddenRule, nullptr, kEditEvents,
+const TextRule g_codeRule{kCodeClasses, kCodeDoubleClasses, nullptr, nullptr, 5037};
+const TextRule g_hiddenRule{kTextSingleClasses, kTextDoubleClasses, nullptr, nullptr, kTextWarning};
+const EditSpec g_codeSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, 4, &g_codeRule, nullptr, kEditEvents, nullptr};
+const EditSpec g_hiddenSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, FAX_HIDDEN_TEXT_CHARS, &g_hiddenRule, nullptr, kEditEvents,
                       nullptr};
-EditSpec* const g_codeCell = &g_codeSpec;
-EditSpec* const g_hiddenCell = &g_hiddenSpec;
+const EditSpec* const g_codeCell = &g_codeSpec;
+const EditSpec* const g_hiddenCell = &g_hiddenSpec;
 const ListSpec kComboLayout{LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr};
 
 constexpr SettingBinding kBindKind[] = {{FAX_SET_COVER_KIND, 0}};

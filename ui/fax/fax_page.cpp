@@ -195,11 +195,11 @@ UINT CheckCode(HWND page, const std::u16string& code)
 
 // The table's record: the longest destination and no character classes. The handler hands the edit class a copy
 // with the rule of this sheet's kind and dial mode at every message.
-TextRule g_destinationRule{nullptr, nullptr, nullptr, nullptr, 5003};
+const TextRule g_destinationRule{nullptr, nullptr, nullptr, nullptr, 5003};
 constexpr BYTE kEditEvents = EDIT_CHECK_ON_KILLFOCUS | EDIT_CHECK_ON_SUBDIALOG_OK | EDIT_CHECK_ON_LEAVE;
-EditSpec g_destinationSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, kDestinationChars, &g_destinationRule, nullptr,
+const EditSpec g_destinationSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, kDestinationChars, &g_destinationRule, nullptr,
                            kEditEvents, nullptr};
-EditSpec* const g_destinationCell = &g_destinationSpec;
+const EditSpec* const g_destinationCell = &g_destinationSpec;
 
 // The character classes of a destination rule and the TextRule over them. The dial rules are a handful of fixed
 // rows, so each distinct row is kept once for the process and never changed after: sheets of every kind and
@@ -255,7 +255,7 @@ EditSpec DestinationSpec(ItemContext* context)
   const TextRule* kept = KeptDestinationRule(rule);
   if (kept == nullptr) return g_destinationSpec;
   EditSpec spec = g_destinationSpec;
-  spec.textRule = const_cast<TextRule*>(kept);
+  spec.textRule = kept;
   spec.maxChars = rule.maxChars;
   return spec;
 }
@@ -955,17 +955,17 @@ constexpr LONG kNameClasses[] = {9235, 9220, 9234, 9221, 0};
 constexpr LONG kCompanyClasses[] = {9231, 9235, 9220, 9234, 9221, 0};
 constexpr LONG kDoubleClasses[] = {9232, 0};
 constexpr UINT kTextWarning = 5006;
-TextRule g_nameRule{kNameClasses, kDoubleClasses, nullptr, nullptr, kTextWarning};
-TextRule g_companyRule{kCompanyClasses, kDoubleClasses, nullptr, nullptr, kTextWarning};
-EditSpec g_nameSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, 40, &g_nameRule, nullptr, kEditEvents, nullptr};
-EditSpec g_companySpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, 82, &g_companyRule, nullptr, kEditEvents, nullptr};
-NumberFormat g_timeFormat{0, 0};
-EditSpec g_hourSpec{EDIT_FLAG_NUMBER, 2, nullptr, &g_timeFormat, kEditEvents, nullptr};
-EditSpec g_minuteSpec{EDIT_FLAG_NUMBER, 2, nullptr, &g_timeFormat, kEditEvents, nullptr};
-EditSpec* const g_nameCell = &g_nameSpec;
-EditSpec* const g_companyCell = &g_companySpec;
-EditSpec* const g_hourCell = &g_hourSpec;
-EditSpec* const g_minuteCell = &g_minuteSpec;
+const TextRule g_nameRule{kNameClasses, kDoubleClasses, nullptr, nullptr, kTextWarning};
+const TextRule g_companyRule{kCompanyClasses, kDoubleClasses, nullptr, nullptr, kTextWarning};
+const EditSpec g_nameSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, 40, &g_nameRule, nullptr, kEditEvents, nullptr};
+const EditSpec g_companySpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, 82, &g_companyRule, nullptr, kEditEvents, nullptr};
+const NumberFormat g_timeFormat{0, 0};
+const EditSpec g_hourSpec{EDIT_FLAG_NUMBER, 2, nullptr, &g_timeFormat, kEditEvents, nullptr};
+const EditSpec g_minuteSpec{EDIT_FLAG_NUMBER, 2, nullptr, &g_timeFormat, kEditEvents, nullptr};
+const EditSpec* const g_nameCell = &g_nameSpec;
+const EditSpec* const g_companyCell = &g_companySpec;
+const EditSpec* const g_hourCell = &g_hourSpec;
+const EditSpec* const g_minuteCell = &g_minuteSpec;
 
 const ListSpec kComboLayout{LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr};
 constexpr SpinSpec kSpin = {0};

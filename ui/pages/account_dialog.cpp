@@ -44,27 +44,27 @@ constexpr LONG kDigits[] = {9219, 0};
 constexpr LONG kNoDouble[] = {9233, 0};
 constexpr LONG kWideSingle[] = {9235, 9220, 0};
 
-TextRule gUserIdRule = {kTextSingle, kTextDouble, nullptr, nullptr, 425};
-TextRule gPasscodeRule = {kDigits, kNoDouble, nullptr, nullptr, 743};
-TextRule gWidePasscodeRule = {kWideSingle, kNoDouble, nullptr, nullptr, 738};
-TextRule gShortNameRule = {kTextSingle, kNoDouble, nullptr, nullptr, 445};
-TextRule gLongNameRule = {kTextSingle, kTextDouble, nullptr, nullptr, 425};
+const TextRule gUserIdRule = {kTextSingle, kTextDouble, nullptr, nullptr, 425};
+const TextRule gPasscodeRule = {kDigits, kNoDouble, nullptr, nullptr, 743};
+const TextRule gWidePasscodeRule = {kWideSingle, kNoDouble, nullptr, nullptr, 738};
+const TextRule gShortNameRule = {kTextSingle, kNoDouble, nullptr, nullptr, 445};
+const TextRule gLongNameRule = {kTextSingle, kTextDouble, nullptr, nullptr, 425};
 
 // The templates are never written: the handlers give the edit class a copy with this sheet's limit and flags.
-EditSpec gSpecU5 = {0x102, 31, &gUserIdRule, nullptr, 0xFF, nullptr};
-EditSpec gSpecU47 = {0x302, 31, &gUserIdRule, nullptr, 0xFF, nullptr};
-EditSpec gSpecP5 = {0x202, 12, &gPasscodeRule, nullptr, 0xFF, nullptr};
-EditSpec gSpecP47 = {0x202, 12, &gWidePasscodeRule, nullptr, 0xFF, nullptr};
+const EditSpec gSpecU5 = {0x102, 31, &gUserIdRule, nullptr, 0xFF, nullptr};
+const EditSpec gSpecU47 = {0x302, 31, &gUserIdRule, nullptr, 0xFF, nullptr};
+const EditSpec gSpecP5 = {0x202, 12, &gPasscodeRule, nullptr, 0xFF, nullptr};
+const EditSpec gSpecP47 = {0x202, 12, &gWidePasscodeRule, nullptr, 0xFF, nullptr};
 const EditSpec& kSpecU5 = gSpecU5;
 const EditSpec& kSpecU47 = gSpecU47;
 const EditSpec& kSpecP5 = gSpecP5;
 const EditSpec& kSpecP47 = gSpecP47;
-EditSpec gSpecT32 = {0x202, 32, &gWidePasscodeRule, nullptr, 0xFF, nullptr};
+const EditSpec gSpecT32 = {0x202, 32, &gWidePasscodeRule, nullptr, 0xFF, nullptr};
 const EditSpec kSpecN8 = {0x302, 8, &gShortNameRule, nullptr, 0xFF, nullptr};
 const EditSpec kSpecN24 = {0x302, 24, &gLongNameRule, nullptr, 0xFF, nullptr};
-EditSpec gSpecPC = {0x2602, 12, &gPasscodeRule, nullptr, 0xFF, nullptr};
-EditSpec* const gCellT32 = &gSpecT32;
-EditSpec* const gCellPC = &gSpecPC;
+const EditSpec gSpecPC = {0x2602, 12, &gPasscodeRule, nullptr, 0xFF, nullptr};
+const EditSpec* const gCellT32 = &gSpecT32;
+const EditSpec* const gCellPC = &gSpecPC;
 
 // ---- Mode table ---------------------------------------------------------------------------------------------
 
@@ -257,10 +257,10 @@ bool IsEditCommit(UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-EditSpec* const kUserIdCell5 = &gSpecU5;
-EditSpec* const kUserIdCell47 = &gSpecU47;
-EditSpec* const kPasscodeCell5 = &gSpecP5;
-EditSpec* const kPasscodeCell47 = &gSpecP47;
+const EditSpec* const kUserIdCell5 = &gSpecU5;
+const EditSpec* const kUserIdCell47 = &gSpecU47;
+const EditSpec* const kPasscodeCell5 = &gSpecP5;
+const EditSpec* const kPasscodeCell47 = &gSpecP47;
 
 const IdentityChoice kUserIdChoices[4] = {
     {0, ACCOUNT_SETTING_KIND_0, 0, static_cast<SHORT>(ACCOUNT_SETTING_AUTO_USER_ID)},

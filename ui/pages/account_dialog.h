@@ -93,10 +93,10 @@ struct IdentityChoice {
 extern const IdentityChoice kUserIdChoices[4];
 // The cells of the user-id and passcode edits of page 5 and dialog 47 (their handlers pass the edit class a copy
 // with the page's own limit and flags at every message).
-extern EditSpec* const kUserIdCell5;
-extern EditSpec* const kUserIdCell47;
-extern EditSpec* const kPasscodeCell5;
-extern EditSpec* const kPasscodeCell47;
+extern const EditSpec* const kUserIdCell5;
+extern const EditSpec* const kUserIdCell47;
+extern const EditSpec* const kPasscodeCell5;
+extern const EditSpec* const kPasscodeCell47;
 extern const IdentityChoice kPasscodeChoices[4];
 
 // The dialog as the sub-dialog of page 46's account button.

@@ -55,8 +55,8 @@ const LONG kPositionRadios[] = {1603, 1604, 1605, 1606, 1607, 1608};
 const RadioGroupSpec kPositionGroup = {ANNOTATION_ITEMS, kPositionRadios};
 const ListSpec kColourCombo = {LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_SWATCH, nullptr, nullptr, nullptr};
 const ListSpec kFaceCombo = {LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr};
-NumberFormat kWholePoints = {0, 0};
-EditSpec kSizeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_BLANK, 2, nullptr, &kWholePoints, 0xFF, nullptr};
+const NumberFormat kWholePoints = {0, 0};
+const EditSpec kSizeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_BLANK, 2, nullptr, &kWholePoints, 0xFF, nullptr};
 const ListSpec kSizeCombo = {LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_EDIT_PART, &kSizeEdit, nullptr, nullptr};
 const ButtonSpec kDefaultsButton = {BUTTON_ACTION_DEFAULTS, nullptr};
 

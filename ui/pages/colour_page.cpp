@@ -84,9 +84,9 @@ const LONG kPerSelectionRadios[] = {1311, 1317};
 const RadioGroupSpec kPerSelectionGroup = {2, kPerSelectionRadios};
 
 // The edit boxes of the rows: a signed number of at most four characters, checked at every event.
-NumberFormat kRowNumber = {0, 0};
-EditSpec kRowEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_SIGNED, 4, nullptr, &kRowNumber, 0xFF, nullptr};
-EditSpec* const kRowEditCell = &kRowEdit;
+const NumberFormat kRowNumber = {0, 0};
+const EditSpec kRowEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_SIGNED, 4, nullptr, &kRowNumber, 0xFF, nullptr};
+const EditSpec* const kRowEditCell = &kRowEdit;
 const TrackbarSpec kRowTrackbar = {25, 25, 0};
 const SpinSpec kRowSpin = {0};
 const ValueLabelSpec kStateLabel = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
@@ -238,9 +238,9 @@ const SettingBinding kSelector[] = {{COLOR_SETTING_SELECTOR, kEvalAll}};
 const SettingBinding kLevelRow0[] = {{401, kEvalAll}, {392, kEvalAll}, {395, kEvalAll}, {398, kEvalAll}};
 const SettingBinding kLevelRow1[] = {{402, kEvalAll}, {393, kEvalAll}, {396, kEvalAll}, {399, kEvalAll}};
 const SettingBinding kLevelRow2[] = {{403, kEvalAll}, {394, kEvalAll}, {397, kEvalAll}, {400, kEvalAll}};
-NumberFormat kLevelNumber = {0, 0};
-EditSpec kLevelEdit = {EDIT_FLAG_NUMBER, 8, nullptr, &kLevelNumber, 0xFF, nullptr};
-EditSpec* const kLevelEditCell = &kLevelEdit;
+const NumberFormat kLevelNumber = {0, 0};
+const EditSpec kLevelEdit = {EDIT_FLAG_NUMBER, 8, nullptr, &kLevelNumber, 0xFF, nullptr};
+const EditSpec* const kLevelEditCell = &kLevelEdit;
 
 const PageItemRecord kBalanceItems[] = {
     Item(COLOR_CONTROL_BALANCE_CHECK, kBalanceOn, 1, kCheck, nullptr, nullptr),

@@ -35,12 +35,12 @@ constexpr WORD kSizeFlags = EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_FIX
 // The table's records, as the spin class finds them on its buddy. The edits' handlers run the edit class with the
 // sheet's copy set by the sheet's unit at every message, so a sheet in inches and one in millimetres never share
 // the decimal digits the edit class writes.
-NumberFormat gWidthFormat = {1, 0};
-NumberFormat gLengthFormat = {1, 0};
-EditSpec gWidthSpec = {kSizeFlags, 5, nullptr, &gWidthFormat, 0xFF, dlg_CheckCustomSizeValue};
-EditSpec gLengthSpec = {kSizeFlags, 5, nullptr, &gLengthFormat, 0xFF, dlg_CheckCustomSizeValue};
-EditSpec* const gWidthCell = &gWidthSpec;
-EditSpec* const gLengthCell = &gLengthSpec;
+const NumberFormat gWidthFormat = {1, 0};
+const NumberFormat gLengthFormat = {1, 0};
+const EditSpec gWidthSpec = {kSizeFlags, 5, nullptr, &gWidthFormat, 0xFF, dlg_CheckCustomSizeValue};
+const EditSpec gLengthSpec = {kSizeFlags, 5, nullptr, &gLengthFormat, 0xFF, dlg_CheckCustomSizeValue};
+const EditSpec* const gWidthCell = &gWidthSpec;
+const EditSpec* const gLengthCell = &gLengthSpec;
 constexpr SpinSpec kSpin = {0};
 constexpr ValueLabelSpec kStateOnly = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 constexpr LONG kUnitButtons[] = {3804, 3805};
@@ -109,8 +109,14 @@ EditSpec dlg_CustomSizeEditSpec(const ItemContext* context, LONG controlId, Numb
   *format = {1, 0};
   // The edit class's own rule sets the digits for the page's unit.
   const WORD id = controlId == CUSTOM_CONTROL_LENGTH ? PAPER_SETTING_CUSTOM_LENGTH : PAPER_SETTING_CUSTOM_WIDTH;
-  LONG shown = 0;
-  if (context != nullptr) (void)ctl_ConvertEditUnits(context->pageWindow, 2, id, DDM_LONG, 0, &shown, &spec);
+  if (context != nullptr) {
+    EditSpecCopy unit{spec, *format};
+    unit.spec.numberFormat = &unit.format;
+    LONG shown = 0;
+    (void)ctl_ConvertEditUnits(context->pageWindow, 2, id, DDM_LONG, 0, &shown, &unit);
+    *format = unit.format;
+    spec.flags = unit.spec.flags;
+  }
   return spec;
 }
 
@@ -167,7 +173,7 @@ int dlg_FitInchValueToRange(LONG* value, HWND page, ItemContext* context, const 
   return 1;
 }
 
-LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT /*message*/, const PageItemRecord* item, EditSpec* /*spec*/,
+LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT /*message*/, const PageItemRecord* item, const EditSpec* /*spec*/,
                               const void* value, LONG_PTR /*extra*/)
 {
   if (context == nullptr || item == nullptr || value == nullptr) return -1;

@@ -23,7 +23,7 @@ INT_PTR dlg_CustomSizeDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM 
 // The edits' check of a committed width or length: 1 go on, 2 refuse (the stored value shown again), -1 error.
 // `value` is the 8-byte slot of the new value in stored units; an inch value may be settled in it. Both edits are
 // read with the format of the sheet's unit, not with that of the EditSpec it is handed.
-LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec* spec,
+LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT message, const PageItemRecord* item, const EditSpec* spec,
                               const void* value, LONG_PTR extra);
 // An inch value settled to the range or to the current value, so that rounding makes no drift. 1 settled.
 int dlg_FitInchValueToRange(LONG* value, HWND page, ItemContext* context, const PageItemRecord* item, LONG shown,

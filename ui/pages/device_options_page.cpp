@@ -99,14 +99,14 @@ const ButtonSpec kNoAction = {0, nullptr};
 
 const LONG kNameSingle[] = {9235, 9220, 9221, 0};
 const LONG kNameDouble[] = {9222, 0};
-TextRule kNameRule = {kNameSingle, kNameDouble, nullptr, nullptr, 425};
-EditSpec kNameEdit = {0x302, 24, &kNameRule, nullptr, 0xFF, nullptr};
+const TextRule kNameRule = {kNameSingle, kNameDouble, nullptr, nullptr, 425};
+const EditSpec kNameEdit = {0x302, 24, &kNameRule, nullptr, 0xFF, nullptr};
 const LONG kAddressSingle[] = {9225, 0};
 const LONG kAddressDouble[] = {9233, 0};
-TextRule kAddressRule = {kAddressSingle, kAddressDouble, nullptr, nullptr, PAGE_NONE};
-EditSpec kAddressEdit = {EDIT_FLAG_TEXT, 42, &kAddressRule, nullptr, 0, nullptr};
-EditSpec* const kNameEditCell = &kNameEdit;
-EditSpec* const kAddressEditCell = &kAddressEdit;
+const TextRule kAddressRule = {kAddressSingle, kAddressDouble, nullptr, nullptr, PAGE_NONE};
+const EditSpec kAddressEdit = {EDIT_FLAG_TEXT, 42, &kAddressRule, nullptr, 0, nullptr};
+const EditSpec* const kNameEditCell = &kNameEdit;
+const EditSpec* const kAddressEditCell = &kAddressEdit;
 
 template <size_t N>
 constexpr LONG Count(const std::array<SettingBinding, N>&)

@@ -58,9 +58,9 @@ constexpr SettingBinding kSetting294[] = {{294, kEvalAll}};
 constexpr SettingBinding kPaperDetail[] = {{kSettingPaperDetail, kEvalAll}};
 constexpr SettingBinding kWebPage[] = {{kSettingWebPage, kEvalAll}};
 
-NumberFormat gZoomFormat = {0, 0};
-EditSpec gZoomSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &gZoomFormat, 0xFF, nullptr};
-EditSpec* const gZoomSpecCell = &gZoomSpec;
+const NumberFormat gZoomFormat = {0, 0};
+const EditSpec gZoomSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &gZoomFormat, 0xFF, nullptr};
+const EditSpec* const gZoomSpecCell = &gZoomSpec;
 
 constexpr ValueLabelSpec kStateOnly = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 constexpr ListSpec kPlainList = {LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_STATE_ICONS, nullptr, nullptr, nullptr};

@@ -79,23 +79,23 @@ const DescriptionSpec kFeatureDescription = {FEATURE_LIST};
 const SpinSpec kSpinPlain = {0};
 const ValueLabelSpec kStateLabel = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 
-NumberFormat kWholeNumber = {0, 0};
-NumberFormat kOneDecimal = {1, 0};
+const NumberFormat kWholeNumber = {0, 0};
+const NumberFormat kOneDecimal = {1, 0};
 const LONG kNoteSingleAllowed[] = {9220, 0};
 // A note is the user's own words: double-byte characters pass (Shift-JIS ranges, counted two bytes each), as the
 // note's warning says; the class that allows none is for codes and passwords.
 const LONG kNoteDoubleAllowed[] = {9232, 0};
-TextRule kNoteRule = {kNoteSingleAllowed, kNoteDoubleAllowed, nullptr, nullptr, 738};
+const TextRule kNoteRule = {kNoteSingleAllowed, kNoteDoubleAllowed, nullptr, nullptr, 738};
 
 constexpr DWORD kNoteChars = 128;
-EditSpec kNoteEdit = {EDIT_FLAG_TEXT | EDIT_FLAG_NO_BLANK | EDIT_FLAG_LENIENT, kNoteChars, &kNoteRule, nullptr, 0xFF, nullptr};
-EditSpec kRangeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 5, nullptr, &kWholeNumber, 0xFF, nullptr};
-EditSpec kSplitPagesEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 4, nullptr, &kWholeNumber, 0, nullptr};
-EditSpec kSplitSizeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 5, nullptr, &kWholeNumber, 0, nullptr};
-EditSpec* const kNoteEditCell = &kNoteEdit;
-EditSpec* const kRangeEditCell = &kRangeEdit;
-EditSpec* const kSplitPagesCell = &kSplitPagesEdit;
-EditSpec* const kSplitSizeCell = &kSplitSizeEdit;
+const EditSpec kNoteEdit = {EDIT_FLAG_TEXT | EDIT_FLAG_NO_BLANK | EDIT_FLAG_LENIENT, kNoteChars, &kNoteRule, nullptr, 0xFF, nullptr};
+const EditSpec kRangeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 5, nullptr, &kWholeNumber, 0xFF, nullptr};
+const EditSpec kSplitPagesEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 4, nullptr, &kWholeNumber, 0, nullptr};
+const EditSpec kSplitSizeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 5, nullptr, &kWholeNumber, 0, nullptr};
+const EditSpec* const kNoteEditCell = &kNoteEdit;
+const EditSpec* const kRangeEditCell = &kRangeEdit;
+const EditSpec* const kSplitPagesCell = &kSplitPagesEdit;
+const EditSpec* const kSplitSizeCell = &kSplitSizeEdit;
 
 const DialogDefinition kFontOptionsDialog = {869, dlg_FontOptionsDialogProc, FONT_OPTIONS_PAGE, PAGE_NONE, 0};
 const DialogDefinition kVersionDialog = {VERSION_TEMPLATE, dlg_VersionDialogProc, VERSION_PAGE, PAGE_NONE, 0};
@@ -161,7 +161,7 @@ constexpr SettingBinding kBind384[] = {{384, kEvalAll}};
 constexpr SettingBinding kBind385[] = {{385, kEvalAll}};
 const LONG kSubstitutionRadios[] = {1035, 1036, 1037};
 const RadioGroupSpec kSubstitutionGroup = {3, kSubstitutionRadios};
-EditSpec kPointSizeEdit = {static_cast<WORD>(EDIT_FLAG_NUMBER | EDIT_FLAG_NO_BLANK | EDIT_FLAG_LENIENT |
+const EditSpec kPointSizeEdit = {static_cast<WORD>(EDIT_FLAG_NUMBER | EDIT_FLAG_NO_BLANK | EDIT_FLAG_LENIENT |
                                              EDIT_FLAG_ROUND_HALF | EDIT_FLAG_FIXED_POINT),
                            4, nullptr, &kOneDecimal, 0xFF, nullptr};
 const ListSpec kPointSizeCombo = {LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_EDIT_PART, &kPointSizeEdit, nullptr, nullptr};
@@ -186,11 +186,11 @@ const LONG kFontOptionsNoEdit[] = {1314, 1068, 1315, 1069, 1071, 1073, 869, PAGE
 constexpr SettingBinding kBind472[] = {{472, kEvalAll}};
 constexpr SettingBinding kBind473[] = {{UNIT_SETTING_CHOICE, kEvalAll}};
 constexpr SettingBinding kBind470[] = {{UNIT_SETTING_VALUE, kEvalAll}};
-EditSpec kCountEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &kWholeNumber, 0, nullptr};
-EditSpec kUnitValueEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_FIXED_POINT | EDIT_FLAG_PAGE_UNIT, 4,
+const EditSpec kCountEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &kWholeNumber, 0, nullptr};
+const EditSpec kUnitValueEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_FIXED_POINT | EDIT_FLAG_PAGE_UNIT, 4,
                            nullptr, &kOneDecimal, 0, nullptr};
-EditSpec* const kCountEditCell = &kCountEdit;
-EditSpec* const kUnitValueCell = &kUnitValueEdit;
+const EditSpec* const kCountEditCell = &kCountEdit;
+const EditSpec* const kUnitValueCell = &kUnitValueEdit;
 const PictureSpec kCountPicture = {nullptr, 612, nullptr, 0, 1, PIC_BACKGROUND_BUTTON_FACE, 0};
 const PictureSpec kUnitPicture = {nullptr, 613, nullptr, 0, 1, PIC_BACKGROUND_BUTTON_FACE, 0};
 const LONG kUnitRadios[] = {3826, 3827};

@@ -55,24 +55,24 @@ constexpr LONG kNoDouble[] = {9233, 0};
 constexpr LONG kTextSingle[] = {9279, 0};
 constexpr LONG kTextDouble[] = {9280, 0};
 
-TextRule gLongTextRule = {kTextSingle, kTextDouble, nullptr, nullptr, 425};
-TextRule gShortTextRule = {kTextSingle, kNoDouble, nullptr, nullptr, 445};
-TextRule gDigitRule = {kDigits, kNoDouble, nullptr, nullptr, PAGE_NONE};
-TextRule gBoxRule = {kDigits, kNoDouble, nullptr, nullptr, 4726};
-NumberFormat gWholeNumber = {0, 0};
+const TextRule gLongTextRule = {kTextSingle, kTextDouble, nullptr, nullptr, 425};
+const TextRule gShortTextRule = {kTextSingle, kNoDouble, nullptr, nullptr, 445};
+const TextRule gDigitRule = {kDigits, kNoDouble, nullptr, nullptr, PAGE_NONE};
+const TextRule gBoxRule = {kDigits, kNoDouble, nullptr, nullptr, 4726};
+const NumberFormat gWholeNumber = {0, 0};
 
-EditSpec gUserIdLong = {0x302, 24, &gLongTextRule, nullptr, 0xFF, nullptr};
-EditSpec gUserIdShort = {0x302, 8, &gShortTextRule, nullptr, 0xFF, nullptr};
-EditSpec gPasscodeShort = {0x602, kShortPasscode, &gDigitRule, nullptr, 0xFF, nullptr};
-EditSpec gPasscodeLong = {0x2602, kLongPasscode, &gDigitRule, nullptr, 0xFF, nullptr};
-EditSpec gBoxPasscodeShort = {0x602, kShortBoxPasscode, &gDigitRule, nullptr, 0xFF, nullptr};
-EditSpec gBoxPasscodeLong = {0x2602, kLongBoxPasscode, &gDigitRule, nullptr, 0xFF, nullptr};
-EditSpec gNameLong = {0x202, 24, &gLongTextRule, nullptr, 0xFF, nullptr};
-EditSpec gNameShort = {0x202, 12, &gShortTextRule, nullptr, 0xFF, nullptr};
-EditSpec gTimeSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 2, nullptr, &gWholeNumber, 0xFF, nullptr};
-EditSpec gBoxSpec = {0x102, 3, &gBoxRule, nullptr, 0x35, nullptr};
-EditSpec* const gTimeCell = &gTimeSpec;
-EditSpec* const gBoxCell = &gBoxSpec;
+const EditSpec gUserIdLong = {0x302, 24, &gLongTextRule, nullptr, 0xFF, nullptr};
+const EditSpec gUserIdShort = {0x302, 8, &gShortTextRule, nullptr, 0xFF, nullptr};
+const EditSpec gPasscodeShort = {0x602, kShortPasscode, &gDigitRule, nullptr, 0xFF, nullptr};
+const EditSpec gPasscodeLong = {0x2602, kLongPasscode, &gDigitRule, nullptr, 0xFF, nullptr};
+const EditSpec gBoxPasscodeShort = {0x602, kShortBoxPasscode, &gDigitRule, nullptr, 0xFF, nullptr};
+const EditSpec gBoxPasscodeLong = {0x2602, kLongBoxPasscode, &gDigitRule, nullptr, 0xFF, nullptr};
+const EditSpec gNameLong = {0x202, 24, &gLongTextRule, nullptr, 0xFF, nullptr};
+const EditSpec gNameShort = {0x202, 12, &gShortTextRule, nullptr, 0xFF, nullptr};
+const EditSpec gTimeSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 2, nullptr, &gWholeNumber, 0xFF, nullptr};
+const EditSpec gBoxSpec = {0x102, 3, &gBoxRule, nullptr, 0x35, nullptr};
+const EditSpec* const gTimeCell = &gTimeSpec;
+const EditSpec* const gBoxCell = &gBoxSpec;
 
 // ---- Tables ----------------------------------------------------------------------------------------------------
 
@@ -459,7 +459,7 @@ int dlg_WarnUserIdRequired(ItemContext* context)
   return 1;
 }
 
-int dlg_CheckBoxNumber(ItemContext* context, const PageItemRecord* item, EditSpec* const* cell)
+int dlg_CheckBoxNumber(ItemContext* context, const PageItemRecord* item, const EditSpec* const* cell)
 {
   if (context == nullptr || item == nullptr) return 0;
   HWND page = context->pageWindow;
@@ -590,7 +590,7 @@ LONG_PTR dlg_BoxNumberEditProc(ItemContext* context, UINT message, WPARAM wParam
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   if (killFocus || message == PAGE_MSG_SUBDIALOG_OK) {
     // The typed number is checked before the edit class may store it.
-    if (dlg_CheckBoxNumber(context, item, static_cast<EditSpec* const*>(item->classData)) == 0) return 1;
+    if (dlg_CheckBoxNumber(context, item, static_cast<const EditSpec* const*>(item->classData)) == 0) return 1;
     if (HasFlag(context, JOB_CAP_FIELDS_OPTIONAL)) {
       EditSpec lenient = gBoxSpec;
       lenient.flags |= EDIT_FLAG_LENIENT;

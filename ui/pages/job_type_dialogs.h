@@ -80,7 +80,7 @@ int dlg_CopyOptionLabel(LPCWSTR text, WCHAR** label);
 void dlg_ShowTimeLeadingZero(ItemContext* context);
 // The box number typed in edit 1557 against its rule and range (1 to 500, or the model's maximum); an empty box
 // is accepted. On a refusal the warning (once), the stored value shown again and the focus back. 1 accepted.
-int dlg_CheckBoxNumber(ItemContext* context, const PageItemRecord* item, EditSpec* const* cell);
+int dlg_CheckBoxNumber(ItemContext* context, const PageItemRecord* item, const EditSpec* const* cell);
 // Empties the passcode (5159 or 5130 by the passcode capability). 1, 0 when the write fails.
 int dlg_ClearPasscodeIfNoUser(ItemContext* context);
 // Cancelled with a required field empty: the user told, the job type reset to 0 unless the administrator enforces

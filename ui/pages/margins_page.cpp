@@ -139,9 +139,9 @@ int StoreMargins(HANDLE printer, DriverContext* driver, const MarginEditState* s
 }
 
 // The edit of the page's items whose active setting is the edge's.
-NumberFormat kMarginFormat{1, 0};
-EditSpec kMarginEdit{0x461, 4, nullptr, &kMarginFormat, 0xFF, dlg_CheckMarginSpinStep};
-EditSpec* kMarginEditCell = &kMarginEdit;
+const NumberFormat kMarginFormat{1, 0};
+const EditSpec kMarginEdit{0x461, 4, nullptr, &kMarginFormat, 0xFF, dlg_CheckMarginSpinStep};
+const EditSpec* const kMarginEditCell = &kMarginEdit;
 const SpinSpec kMarginSpin{0};
 const ValueLabelSpec kRangeLabel{VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 const ListSpec kPaperList{LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_KEEP_ENTRIES, nullptr, nullptr, nullptr};
@@ -403,7 +403,7 @@ int dlg_ShowMarginRangeWarning(ItemContext* context, WORD settingId, LONG scale,
   return 1;
 }
 
-int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, EditSpec* spec, MarginEditState* state)
+int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, const EditSpec* spec, MarginEditState* state)
 {
   if (context == nullptr || item == nullptr || spec == nullptr || state == nullptr) return MARGIN_FAILED;
   HWND page = context->pageWindow;
@@ -427,7 +427,7 @@ int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, EditS
     if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0) {
       EditSpecCopy unit{};
       (void)ctl_EditSpecForUnit(page, settingId, spec, &unit);
-      (void)ctl_ConvertEditUnits(page, 1, settingId, binding->valueType, reading.number, &value, &unit.spec);
+      (void)ctl_ConvertEditUnits(page, 1, settingId, binding->valueType, reading.number, &value, nullptr);
     }
     if (value >= state->minimum[edge] && value <= state->maximum[edge]) {
       result = msg_CheckMarginFits(context, entry.margins, static_cast<WORD>(entry.paper), edge, value,
@@ -464,7 +464,7 @@ int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, EditS
   return result;
 }
 
-LONG dlg_CheckMarginSpinStep(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec*,
+LONG dlg_CheckMarginSpinStep(ItemContext* context, UINT message, const PageItemRecord* item, const EditSpec*,
                              const void* value, LONG_PTR)
 {
   if (message != WM_VSCROLL || context == nullptr || item == nullptr || value == nullptr) return EDIT_CHECK_GO_ON;
@@ -554,7 +554,7 @@ LONG_PTR dlg_MarginEditProc(ItemContext* context, UINT message, WPARAM wParam, L
   if (context == nullptr || item == nullptr) return 0;
   HWND page = context->pageWindow;
   MarginEditState* state = dlg_GetMarginEditState(page);
-  EditSpec* spec = ctl_GetItemEditSpec(item);
+  const EditSpec* spec = ctl_GetItemEditSpec(item);
   const WORD settingId = ActiveSetting(context, item);
   const UINT code = ctl_NotifyCode(message, lParam);
   if (IsActivationOrRefresh(message, lParam)) {

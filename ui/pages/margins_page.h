@@ -81,12 +81,12 @@ int dlg_LoadMarginSetting(ItemContext* context, int which, WORD settingId, const
 int dlg_StoreMarginSetting(ItemContext* context, WORD settingId, MarginEditState* state);
 // Checks and stores a typed margin: MARGIN_STORED (also for a disabled edit), MARGIN_NO_FIT, MARGIN_OUT_OF_RANGE
 // or MARGIN_FAILED.
-int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, EditSpec* spec, MarginEditState* state);
+int dlg_CommitMarginEdit(ItemContext* context, const PageItemRecord* item, const EditSpec* spec, MarginEditState* state);
 int dlg_ShowMarginRangeWarning(ItemContext* context, WORD settingId, LONG scale, WORD digits, LONG minimum,
                                LONG maximum);
 // The check of an up-down step (the margin edits' check, called with the step's stored value): a step that
 // leaves no printable area is refused with warning 727 and the up-down and edit show the old value again.
-LONG dlg_CheckMarginSpinStep(ItemContext* context, UINT message, const PageItemRecord* item, EditSpec* spec,
+LONG dlg_CheckMarginSpinStep(ItemContext* context, UINT message, const PageItemRecord* item, const EditSpec* spec,
                              const void* value, LONG_PTR extra);
 int dlg_GetMarginEdgeIcon(ItemContext* context, WORD settingId, LONG controlId, LONG* iconId);
 // The icon of an edge picture by orientation (1 portrait, 2 landscape, at most two options); 0 found, 1 not.

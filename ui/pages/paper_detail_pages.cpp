@@ -52,9 +52,9 @@ constexpr SettingBinding kOutputSizeFollows[] = {
 static_assert(std::size(kOutputSizeFollows) == 44);
 
 const ListSpec kStateIconCombo{LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_STATE_ICONS, nullptr, nullptr, nullptr};
-NumberFormat kWholeShown{0, 1};
-EditSpec kSizeEdit{0x421, 3, nullptr, &kWholeShown, 0xFF, nullptr};
-EditSpec* kSizeEditCell = &kSizeEdit;
+const NumberFormat kWholeShown{0, 1};
+const EditSpec kSizeEdit{0x421, 3, nullptr, &kWholeShown, 0xFF, nullptr};
+const EditSpec* const kSizeEditCell = &kSizeEdit;
 const SpinSpec kSpinShown{1};
 const SpinSpec kSpinPlain{0};
 const ValueLabelSpec kStateLabel{VALUE_LABEL_STATE_ONLY, PAGE_NONE};
@@ -99,9 +99,9 @@ constexpr LONG kCustomChoice[] = {2787, 2786};
 const RadioGroupSpec kCustomRadios{2, kCustomChoice};
 constexpr LONG kPositionUnitControls[] = {2782, 2785};
 const UnitRadioPair kPositionUnits{2, kPositionUnitControls};
-NumberFormat kOneDecimal{1, 0};
-EditSpec kOffsetEdit{0x451, 5, nullptr, &kOneDecimal, 0xFF, nullptr};
-EditSpec* kOffsetEditCell = &kOffsetEdit;
+const NumberFormat kOneDecimal{1, 0};
+const EditSpec kOffsetEdit{0x451, 5, nullptr, &kOneDecimal, 0xFF, nullptr};
+const EditSpec* const kOffsetEditCell = &kOffsetEdit;
 
 const PageItemRecord kPositionItems[] = {
     Item(PAGE_NONE, nullptr, 0, dlg_ShowCustomPositionControls, nullptr),

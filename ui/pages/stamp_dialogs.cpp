@@ -49,18 +49,18 @@ constexpr SettingBinding kBind303[] = {{STAMP_SETTING_POSITION, kEvalAll}};
 // Printable single-byte characters: digits, letters, space and symbols.
 const LONG kSingleAllowed[] = {9235, 9220, 9234, 9221, 0};
 const LONG kDoubleAllowed[] = {9222, 0};
-TextRule kTextRule = {kSingleAllowed, kDoubleAllowed, nullptr, nullptr, 425};
-EditSpec kNameEdit = {EDIT_FLAG_TEXT, STAMP_NAME_CHARS, &kTextRule, nullptr, 0xFF, nullptr};
-EditSpec kTextEdit = {EDIT_FLAG_TEXT, STAMP_TEXT_CHARS, &kTextRule, nullptr, 0xFF, nullptr};
-NumberFormat kWhole = {0, 0};
+const TextRule kTextRule = {kSingleAllowed, kDoubleAllowed, nullptr, nullptr, 425};
+const EditSpec kNameEdit = {EDIT_FLAG_TEXT, STAMP_NAME_CHARS, &kTextRule, nullptr, 0xFF, nullptr};
+const EditSpec kTextEdit = {EDIT_FLAG_TEXT, STAMP_TEXT_CHARS, &kTextRule, nullptr, 0xFF, nullptr};
+const NumberFormat kWhole = {0, 0};
 // The angle is stored in tenths of a degree and shown in degrees, by the edit as by its up-down control and
 // trackbar: without the conversion a typed 45 was shown back as "450" beside the degree sign.
-NumberFormat kDegrees = {0, 1};
-EditSpec kAngleEdit = {EDIT_FLAG_NUMBER, 3, nullptr, &kDegrees, 0xFF, nullptr};
-EditSpec kSizeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &kWhole, 0xFF, nullptr};
-EditSpec* const kNameCell = &kNameEdit;
-EditSpec* const kTextCell = &kTextEdit;
-EditSpec* const kAngleCell = &kAngleEdit;
+const NumberFormat kDegrees = {0, 1};
+const EditSpec kAngleEdit = {EDIT_FLAG_NUMBER, 3, nullptr, &kDegrees, 0xFF, nullptr};
+const EditSpec kSizeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &kWhole, 0xFF, nullptr};
+const EditSpec* const kNameCell = &kNameEdit;
+const EditSpec* const kTextCell = &kTextEdit;
+const EditSpec* const kAngleCell = &kAngleEdit;
 
 const ListSpec kPlainCombo = {LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr};
 const ListSpec kSizeCombo = {LIST_KIND_OPTIONS, 0, 0, LIST_FLAG_EDIT_PART, &kSizeEdit, nullptr, nullptr};

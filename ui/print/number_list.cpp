@@ -23,8 +23,8 @@ constexpr int kLongestNumberBytes = 10;  // an ANSI number of this many bytes is
 // Digits and the comma between the numbers.
 constexpr LONG kSingleAllowed[] = {9219, 9230, 0};
 constexpr LONG kDoubleAllowed[] = {9233, 0};
-TextRule gNumberListRule = {kSingleAllowed, kDoubleAllowed, nullptr, nullptr, NUMBER_LIST_TEXT_INVALID};
-EditSpec gNumberListSpec = {EDIT_FLAG_TEXT | EDIT_FLAG_NO_BLANK | EDIT_FLAG_LENIENT, NUMBER_LIST_MAX_CHARS,
+const TextRule gNumberListRule = {kSingleAllowed, kDoubleAllowed, nullptr, nullptr, NUMBER_LIST_TEXT_INVALID};
+const EditSpec gNumberListSpec = {EDIT_FLAG_TEXT | EDIT_FLAG_NO_BLANK | EDIT_FLAG_LENIENT, NUMBER_LIST_MAX_CHARS,
                             &gNumberListRule, nullptr, 0xFF, nullptr};
 
 constexpr WORD kEvalAll = BIND_EVAL_ALL_OPTIONS | BIND_EVAL_CURRENT;
@@ -134,7 +134,7 @@ void ActivateItem(ItemContext* context, const PageItemRecord* item)
 
 }  // namespace
 
-EditSpec* const kNumberListCell = &gNumberListSpec;
+const EditSpec* const kNumberListCell = &gNumberListSpec;
 
 const SettingBinding kNumberListBindings[NUMBER_LIST_COUNT] = {
     {1834, kEvalAll}, {1835, kEvalAll}, {1836, kEvalAll}, {1837, kEvalAll}, {1838, kEvalAll},
@@ -356,7 +356,7 @@ LONG_PTR dlg_NumberListEditProc(ItemContext* context, UINT message, WPARAM wPara
                                 const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr || classData == nullptr || context->pageWindow == nullptr) return 1;
-  const EditSpec* spec = *static_cast<EditSpec* const*>(classData);
+  const EditSpec* spec = *static_cast<const EditSpec* const*>(classData);
   if (spec == nullptr) return 1;
   const UINT code = ctl_NotifyCode(message, lParam);
   if (message == WM_INITDIALOG) {

@@ -35,7 +35,7 @@ constexpr UINT NUMBER_LIST_TEXT_TOO_MANY = 4732;
 
 // The field's EditSpec cell (item class data): text, blank refused, empty accepted, NUMBER_LIST_MAX_CHARS
 // characters, digits and commas.
-extern EditSpec* const kNumberListCell;
+extern const EditSpec* const kNumberListCell;
 // The twenty bindings 1834-1853 in order.
 extern const SettingBinding kNumberListBindings[NUMBER_LIST_COUNT];
 

@@ -52,13 +52,13 @@ constexpr SettingBinding k437[] = {{437, kEvalAll}};
 constexpr SettingBinding k294[] = {{294, kEvalAll}};
 constexpr SettingBinding k1330[] = {{1330, kEvalAll}};
 
-NumberFormat gWholeNumber = {0, 0};
-NumberFormat gConverted = {0, 1};
-EditSpec gSheetsSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 2, nullptr, &gWholeNumber, 0xFF, nullptr};
-EditSpec* const gSheetsSpecCell = &gSheetsSpec;
-EditSpec gShiftSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_PAGE_UNIT, 3, nullptr, &gConverted, 0xFF,
+const NumberFormat gWholeNumber = {0, 0};
+const NumberFormat gConverted = {0, 1};
+const EditSpec gSheetsSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 2, nullptr, &gWholeNumber, 0xFF, nullptr};
+const EditSpec* const gSheetsSpecCell = &gSheetsSpec;
+const EditSpec gShiftSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN | EDIT_FLAG_PAGE_UNIT, 3, nullptr, &gConverted, 0xFF,
                        nullptr};
-EditSpec* const gShiftSpecCell = &gShiftSpec;
+const EditSpec* const gShiftSpecCell = &gShiftSpec;
 
 constexpr SpinSpec kPlainSpin = {0};
 constexpr SpinSpec kConvertedSpin = {1};

@@ -98,14 +98,14 @@ constexpr ButtonSpec kNoAction = {0, nullptr};
 // The media names (24 characters) and the device address (42, never committed from the page).
 const LONG kNameSingle[] = {9235, 9220, 9221, 0};
 const LONG kNameDouble[] = {9222, 0};
-TextRule gNameRule = {kNameSingle, kNameDouble, nullptr, nullptr, 425};
-EditSpec gNameEdit = {0x302, 24, &gNameRule, nullptr, 0xFF, nullptr};
+const TextRule gNameRule = {kNameSingle, kNameDouble, nullptr, nullptr, 425};
+const EditSpec gNameEdit = {0x302, 24, &gNameRule, nullptr, 0xFF, nullptr};
 const LONG kAddressSingle[] = {9225, 0};
 const LONG kAddressDouble[] = {9233, 0};
-TextRule gAddressRule = {kAddressSingle, kAddressDouble, nullptr, nullptr, PAGE_NONE};
-EditSpec gAddressEdit = {EDIT_FLAG_TEXT, 42, &gAddressRule, nullptr, 0, nullptr};
-EditSpec* const kNameEditCell = &gNameEdit;
-EditSpec* const kAddressEditCell = &gAddressEdit;
+const TextRule gAddressRule = {kAddressSingle, kAddressDouble, nullptr, nullptr, PAGE_NONE};
+const EditSpec gAddressEdit = {EDIT_FLAG_TEXT, 42, &gAddressRule, nullptr, 0, nullptr};
+const EditSpec* const kNameEditCell = &gNameEdit;
+const EditSpec* const kAddressEditCell = &gAddressEdit;
 
 const PageItemRecord kItems06[] = {
     {OPTIONS_CONTROL_LIST, Count(kOptions), kOptions.data(), CTL_CLASS_LIST, dlg_OptionListInitProc, &kOptionRows,

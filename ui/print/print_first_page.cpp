@@ -69,9 +69,9 @@ constexpr SettingBinding kPaperDetail[] = {{36880, kEvalAll}};
 constexpr SettingBinding kWebPage[] = {{36897, kEvalAll}};
 constexpr SettingBinding kJobDetails[] = {{JOB_SETTING_DETAIL_CHECK, kEvalAll}};
 
-NumberFormat gWholeNumber = {0, 0};
-EditSpec gZoomSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &gWholeNumber, 0xFF, nullptr};
-EditSpec* const gZoomSpecCell = &gZoomSpec;
+const NumberFormat gWholeNumber = {0, 0};
+const EditSpec gZoomSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &gWholeNumber, 0xFF, nullptr};
+const EditSpec* const gZoomSpecCell = &gZoomSpec;
 // The copies edit's length is rewritten at each activation from the model's maximum.
 EditSpec gCopiesSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 4, nullptr, &gWholeNumber, 0xFF, nullptr};
 EditSpec* const gCopiesSpecCell = &gCopiesSpec;
