@@ -497,6 +497,12 @@ LONG job_FinishingEdge(const RenderPdev* pdev, SHORT paper)
   return edge;
 }
 
+// A booklet page and a turned page take a stamp's position once more after the placement.
+bool job_StampIsRotated(const RenderPdev* pdev)
+{
+  return pdev->snapshot.booklet != 0 || pdev->job.imageRotation != 0;
+}
+
 // The edge code the page itself leads with: its orientation, turned once more by 2-up, 8-up and booklets.
 LONG job_PageEdge(const RenderPdev* pdev)
 {
@@ -550,8 +556,7 @@ int job_StampTransform(RenderPdev* pdev, LONG x, LONG y, LayMatrix* out)
   if (pdev == nullptr || out == nullptr) return -1;
   pdev->job.stampPlacement = 1;
   const LayJobView view = job_LayoutView(pdev);
-  // A booklet page and a turned page take the position once more after the placement.
-  const BOOL further = pdev->snapshot.booklet != 0 || pdev->job.imageRotation != 0 ? TRUE : FALSE;
+  const BOOL further = job_StampIsRotated(pdev) ? TRUE : FALSE;
   const int result = lay_StampTransform(&view, &pdev->layout.placement, x, y, further, out);
   pdev->job.stampPlacement = 0;
   return result;

@@ -26,6 +26,14 @@ constexpr WORD kSettingTrayRule = 457;
 constexpr LONG kSourceFromPaperSource = 15;
 constexpr LONG kPaperSourceFromSource = 258;
 
+// After the first side a new sheet begins when the sheet's sides are used up or a change forces one.
+void job_CountSheet(JobState& job, bool firstSide, bool change, DWORD sides)
+{
+  if (firstSide || !(change || job.sideOfSheet >= sides)) return;
+  job.sheets += 1;
+  job.sideOfSheet = 0;
+}
+
 }  // namespace
 
 SHORT job_SelectTray(RenderPdev* pdev)
@@ -254,10 +262,7 @@ int job_PreparePage(RenderPdev* pdev)
   const BOOL paperChanged = job_PaperChanged(pdev);
   const bool change = job_DetectSheetChange(pdev, plan, tray, paperChanged) != FALSE;
   if (change && plan.sides == 2) result |= job_SkipBackface(pdev, job_NeedsBackSide(pdev, 0));
-  if (!firstSide && (change || job.sideOfSheet >= plan.sides)) {
-    job.sheets += 1;
-    job.sideOfSheet = 0;
-  }
+  job_CountSheet(job, firstSide, change, plan.sides);
   if (plan.separators && job.sideOfSheet == 0) {
     // The group of the page comes first, so that the separator ahead of it belongs to it; in reverse order
     // the separators follow the page (at its physical end).
