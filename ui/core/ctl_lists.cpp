@@ -513,6 +513,13 @@ bool IsXpOrLater()
   return version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion >= 1);
 }
 
+// A combo box's drop-down shows its number of entries (the tall one more) where the system lets it choose.
+void ctl_SetComboVisibleItems(HWND control, LONG controlId)
+{
+  if (control == nullptr || !IsXpOrLater()) return;
+  SendMessageW(control, CB_SETMINVISIBLE, controlId == kTallDropControl ? kTallDropVisible : kDropVisible, 0);
+}
+
 int Scaled(HDC dc, int value, int axis) { return static_cast<int>(uiu_ScaleForDpi(dc, static_cast<DWORD>(value), axis)); }
 
 }  // namespace
@@ -623,9 +630,7 @@ LONG_PTR ctl_ListProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM 
     case WM_INITDIALOG: break;
     default: return 0;
   }
-  if (mode == kModeCombo && control != nullptr && IsXpOrLater()) {
-    SendMessageW(control, CB_SETMINVISIBLE, item->controlId == kTallDropControl ? kTallDropVisible : kDropVisible, 0);
-  }
+  if (mode == kModeCombo) ctl_SetComboVisibleItems(control, item->controlId);
   return result;
 }
 

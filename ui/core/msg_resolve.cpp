@@ -318,16 +318,12 @@ int msg_RunConflictResolution(HWND owner, HANDLE printer, int mode, DriverContex
   return answer;
 }
 
-int msg_CheckSettingChange(HWND owner, HANDLE printer, int mode, const ResolveContext* rc,
-                           const ChangeRequest* change, ChangeSet* set, int code, int* kind, MsgRangeInfo* range)
+namespace {
+
+// What the check code asks for, once the range information is in place.
+int msg_RunCheckCode(HANDLE printer, const ResolveContext* rc, const ChangeRequest* change, ChangeSet* set, int code,
+                     int* kind, MsgRangeInfo* range)
 {
-  (void)mode;
-  if (rc == nullptr || change == nullptr || kind == nullptr || range == nullptr) return MSG_RESOLVE_ERROR;
-  if ((code & kCodeRange) != 0) {
-    const SheetState* state = sheet_GetPageState(owner);
-    range->displayUnit = state != nullptr ? state->displayUnit : SHORT{0};
-    (void)msg_GetEditFieldInfo(owner, 1, change->id, &range->decimalDigits, &range->editFlags);
-  }
   switch (code) {
     case 1: return MSG_RESOLVE_UNCHANGED;
     case 8: return msg_CheckValueRange(rc, change, set, kind, range);
@@ -350,6 +346,21 @@ int msg_CheckSettingChange(HWND owner, HANDLE printer, int mode, const ResolveCo
     case 100: *kind = MSG_KIND_POSTER; return MSG_RESOLVE_NOT_MADE;
     default: return MSG_RESOLVE_ERROR;
   }
+}
+
+}  // namespace
+
+int msg_CheckSettingChange(HWND owner, HANDLE printer, int mode, const ResolveContext* rc,
+                           const ChangeRequest* change, ChangeSet* set, int code, int* kind, MsgRangeInfo* range)
+{
+  (void)mode;
+  if (rc == nullptr || change == nullptr || kind == nullptr || range == nullptr) return MSG_RESOLVE_ERROR;
+  if ((code & kCodeRange) != 0) {
+    const SheetState* state = sheet_GetPageState(owner);
+    range->displayUnit = state != nullptr ? state->displayUnit : SHORT{0};
+    (void)msg_GetEditFieldInfo(owner, 1, change->id, &range->decimalDigits, &range->editFlags);
+  }
+  return msg_RunCheckCode(printer, rc, change, set, code, kind, range);
 }
 
 int msg_CheckValueRange(const ResolveContext* rc, const ChangeRequest* change, const ChangeSet* set, int* kind,
