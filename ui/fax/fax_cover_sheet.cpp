@@ -398,6 +398,29 @@ bool fax_FindFont(const std::u16string& face, LOGFONTW* font)
   return search.hit;
 }
 
+// The preview's font: the installed face at the item's height in preview pixels, upright, of normal weight,
+// without italic, underline or strike-out.
+LOGFONTW fax_ScalePreviewFont(const LOGFONTW& installed, LONG height)
+{
+  LOGFONTW font = installed;
+  font.lfHeight = height;
+  font.lfWidth = 0;
+  font.lfEscapement = 0;
+  font.lfOrientation = 0;
+  font.lfWeight = 400;  // normal
+  font.lfItalic = font.lfUnderline = font.lfStrikeOut = 0;
+  return font;
+}
+
+// The page picture, drawn masked over the button-face colour; the layers and palette go to the caller.
+bool fax_DrawPreviewBackground(HWND dialog, HWND window, HDC dc, const RECT* area, UINT bitmap, PreviewLayer** layers,
+                               HPALETTE* palette)
+{
+  HMODULE resource = sys_GetResourceModule();
+  return pic_LoadControlBitmap(resource, dialog, FAX_IDC_PREVIEW, bitmap, layers, palette) == 0 &&
+         pic_DrawLayers(resource, window, dc, area, *layers, *palette, 1, PIC_FILL_BUTTON_FACE, 0) == 0;
+}
+
 void PaintPreview(HWND window)
 {
   PAINTSTRUCT paint{};
@@ -422,26 +445,19 @@ void PaintPreview(HWND window)
     const UINT bitmap = kind != 0 ? FAX_IDB_COVER_FORM
                                   : (uiu_HasModelFlag(state, FAX_CAP_FIXED_RECIPIENT_KIND) ? FAX_IDB_COVER_WIDE
                                                                                            : FAX_IDB_COVER_PLAIN);
-    HMODULE resource = sys_GetResourceModule();
-    if (pic_LoadControlBitmap(resource, dialog, FAX_IDC_PREVIEW, bitmap, &layers, &palette) == 0 &&
-        pic_DrawLayers(resource, window, memory, &client, layers, palette, 1, PIC_FILL_BUTTON_FACE, 0) == 0 &&
+    if (fax_DrawPreviewBackground(dialog, window, memory, &client, bitmap, &layers, &palette) &&
         fax_LayoutPreviewTexts(dialog, &texts)) {
       complete = true;
       (void)SetBkMode(memory, TRANSPARENT);
       (void)SetTextColor(memory, RGB(0, 0, 0));
       for (const PreviewText& text : texts) {
-        LOGFONTW font{};
+        LOGFONTW installed{};
         // A face that is not installed leaves the control to its own painting.
-        if (!fax_FindFont(text.face, &font)) {
+        if (!fax_FindFont(text.face, &installed)) {
           complete = false;
           break;
         }
-        font.lfHeight = text.height;
-        font.lfWidth = 0;
-        font.lfEscapement = 0;
-        font.lfOrientation = 0;
-        font.lfWeight = 400;  // normal
-        font.lfItalic = font.lfUnderline = font.lfStrikeOut = 0;
+        const LOGFONTW font = fax_ScalePreviewFont(installed, text.height);
         HFONT handle = CreateFontIndirectW(&font);
         HGDIOBJ previous = handle != nullptr ? SelectObject(memory, handle) : nullptr;
         (void)TextOutW(memory, text.x, text.y, text.text.c_str(), static_cast<int>(text.text.size()));
