@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "settings/option_lists.h"
 #include "settings/paper_margins.h"
 #include "settings/process_services.h"
 #include "tests/ui/favorites_fixture.h"
 #include "win/commctrl.h"
+#include "win/gdi.h"
+#include "win/gdi_print.h"
+#include "win/gdi_raster.h"
 #include "win/user.h"
 
 namespace uitest {
@@ -81,9 +88,23 @@ class FavoritesTree : public FavoritesFixture {
   FavoriteTreeScope scope_{};
 };
 
+// UTF-8, so that a failure shows the Japanese lines readably.
 std::string Narrow(const std::u16string& text)
 {
-  return std::string(text.begin(), text.end());
+  std::string out;
+  for (const char16_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 TEST_F(FavoritesTree, DefaultsShowNoStarAndNothingExpanded)
@@ -139,6 +160,79 @@ TEST_F(FavoritesTree, OwnMarginsListEveryPaper)
 
   SetSetting(settings.data(), FAV_ID_OWN_MARGINS, 0);
   EXPECT_EQ(Show(settings).find(u"用紙の余白"), std::u16string::npos) << "at its default: no margins group";
+}
+
+// The first lines of the Japanese sample as the document sheet shows their values: the whole group label and
+// every line "name : value" in full (the gallery's 930 showed "基", "出力方法 : 通", "用紙サイズ" and
+// "出力用紙サイズ :").
+TEST_F(FavoritesTree, JapaneseLinesHoldTheWholeNameAndValue)
+{
+  std::vector<BYTE> settings(current_);
+  const std::u16string tree = Show(settings);
+  SCOPED_TRACE(Narrow(tree));
+  EXPECT_EQ(tree.rfind(u"基本\n  出力方法 : 通常印刷\n  用紙サイズ : A4\n  印刷の向き : 縦\n"
+                       u"  出力用紙サイズ : 原稿と同じ\n  部数 : 1\n",
+                       0),
+            0u);
+}
+
+// The lines as the tree draws them: each within the label rectangle the tree gives the item (TVM_GETITEMRECT,
+// text only; the text is drawn 2 pixels in), which must be as wide as the text in the tree's font.
+// Disabled: the layer's tree view (platform/user/cc_treeview.cpp, RowRect) sizes a label at 6 pixels a UTF-16
+// unit, which cuts every double-byte line as drawn ("基本" shows as "基", "用紙サイズ : A4" as "用紙サイズ")
+// although the item holds the whole line (the test above). Enable it with the layer's fix: the label measured in
+// the tree's font, as the system's tree view does.
+TEST_F(FavoritesTree, DISABLED_EveryLineIsDrawnWhole)
+{
+  LOGFONTW face{};
+  face.lfHeight = -11;  // the dialog font's size
+  face.lfWeight = 400;
+  HFONT font = CreateFontIndirectW(&face);
+  ASSERT_NE(font, nullptr);
+  SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  std::vector<BYTE> settings(current_);
+  const std::u16string tree = Show(settings);
+
+  // Every item open, so that every line has a row.
+  auto next = [&](UINT code, HTREEITEM item) {
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+  };
+  std::vector<HTREEITEM> items;
+  std::vector<HTREEITEM> pending{next(TVGN_ROOT, nullptr)};
+  while (!pending.empty()) {
+    HTREEITEM item = pending.back();
+    pending.pop_back();
+    for (; item != nullptr; item = next(TVGN_NEXT, item)) {
+      items.push_back(item);
+      if (HTREEITEM child = next(TVGN_CHILD, item); child != nullptr) {
+        SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        pending.push_back(child);
+      }
+    }
+  }
+  ASSERT_GT(items.size(), 20u) << Narrow(tree);
+  HDC dc = GetDC(tree_);
+  ASSERT_NE(dc, nullptr);
+  const HGDIOBJ kept = SelectObject(dc, font);
+  for (HTREEITEM item : items) {
+    WCHAR text[FAV_TREE_TEXT_CHARS] = {};
+    TVITEMW get{};
+    get.mask = TVIF_TEXT | TVIF_HANDLE;
+    get.hItem = item;
+    get.pszText = text;
+    get.cchTextMax = FAV_TREE_TEXT_CHARS;
+    ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)));
+    RECT label{};
+    std::memcpy(&label, &item, sizeof item);
+    ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label))) << Narrow(text);
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, text, static_cast<int>(std::u16string(text).size()), &size));
+    EXPECT_GE(label.right - label.left - 2, size.cx) << "cut as drawn: " << Narrow(text);
+  }
+  SelectObject(dc, kept);
+  ReleaseDC(tree_, dc);
+  SendMessageW(tree_, WM_SETFONT, 0, FALSE);
+  DeleteObject(font);
 }
 
 TEST(FavoritesTreeNames, DisplayNames)
