@@ -111,6 +111,7 @@ void cc_CopyOut(const std::u16string& text, LPWSTR buffer, int capacity) {
 
 #if MIREL_PLATFORM_NO_ENGINE
 void cc_Paint(HWND window, void (*)(const PaintKit&, void*), void*) { ValidateRect(window, nullptr); }
+int cc_TextWidth(HWND, const std::u16string& text) { return static_cast<int>(text.size()) * 6; }
 #else
 namespace {
 
@@ -140,6 +141,19 @@ void cc_Paint(HWND window, void (*draw)(const PaintKit& kit, void* context), voi
   draw(kit, context);
   if (keptFont != nullptr) SelectObject(dc, keptFont);
   EndPaint(window, &paint);
+}
+
+int cc_TextWidth(HWND window, const std::u16string& text) {
+  const int estimate = static_cast<int>(text.size()) * 6;
+  const HDC dc = GetDC(window);
+  if (dc == nullptr) return estimate;
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  const HGDIOBJ keptFont = SelectObject(dc, font != nullptr ? font : DefaultFont());
+  SIZE size{};
+  const bool measured = GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size) != FALSE;
+  if (keptFont != nullptr) SelectObject(dc, keptFont);
+  ReleaseDC(window, dc);
+  return measured ? static_cast<int>(size.cx) : estimate;
 }
 
 void cc_Fill(HDC dc, const RECT& rect, COLORREF colour) {

@@ -68,6 +68,9 @@ struct PaintKit {
 // Runs `draw` between BeginPaint and EndPaint with the control's font selected, transparent text in the
 // window-text colour. `draw` is a plain function so that the 32-bit build never calls the engine.
 void cc_Paint(HWND window, void (*draw)(const PaintKit& kit, void* context), void* context);
+// The width in pixels of a line of text in the control's font (the layer's default when it has none), as it is
+// drawn; without the drawing engine an estimate of six pixels a character.
+int cc_TextWidth(HWND window, const std::u16string& text);
 #if !MIREL_PLATFORM_NO_ENGINE
 void cc_Fill(HDC dc, const RECT& rect, COLORREF colour);
 void cc_FillSys(HDC dc, const RECT& rect, int colourIndex);

@@ -137,7 +137,7 @@ void Show(HWND tooltip, TooltipState& s, int index, POINT at) {
   s.shown = Resolve(tooltip, t);
   s.current = index;
   NotifyTool(tooltip, t, TTN_SHOW);
-  int width = static_cast<int>(s.shown.size()) * 6 + 8;
+  int width = cc_TextWidth(tooltip, s.shown) + 8;
   if (s.maxWidth > 0) width = std::min(width, s.maxWidth);
   SetWindowTextW(tooltip, s.shown.c_str());
   SetWindowPos(tooltip, nullptr, at.x, at.y, width, 18, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);

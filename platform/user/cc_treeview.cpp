@@ -267,7 +267,7 @@ RECT RowRect(HWND window, TreeViewState& s, UINT_PTR id, bool textOnly) {
   if (textOnly) {
     const int rootStep = (Style(window) & TVS_LINESATROOT) ? 1 : 0;
     r.left = area.left + (Level(s, id) + rootStep) * s.indent + (s.images[TVSIL_NORMAL] != nullptr ? 18 : 0);
-    r.right = r.left + static_cast<int>(s.nodes.at(id).text.size()) * 6 + 6;
+    r.right = r.left + cc_TextWidth(window, s.nodes.at(id).text) + 6;
   }
   return r;
 }
