@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "settings/option_lists.h"
+#include "settings/paper_list.h"
 #include "settings/paper_margins.h"
 #include "settings/process_services.h"
+#include "settings/stamps.h"
 #include "tests/ui/favorites_fixture.h"
 #include "win/commctrl.h"
 #include "win/gdi.h"
@@ -178,11 +180,9 @@ TEST_F(FavoritesTree, JapaneseLinesHoldTheWholeNameAndValue)
 
 // The lines as the tree draws them: each within the label rectangle the tree gives the item (TVM_GETITEMRECT,
 // text only; the text is drawn 2 pixels in), which must be as wide as the text in the tree's font.
-// Disabled: the layer's tree view (platform/user/cc_treeview.cpp, RowRect) sizes a label at 6 pixels a UTF-16
-// unit, which cuts every double-byte line as drawn ("基本" shows as "基", "用紙サイズ : A4" as "用紙サイズ")
-// although the item holds the whole line (the test above). Enable it with the layer's fix: the label measured in
-// the tree's font, as the system's tree view does.
-TEST_F(FavoritesTree, DISABLED_EveryLineIsDrawnWhole)
+// A label sized at a fixed width a character cut every double-byte line as drawn ("基本" showed as "基",
+// "用紙サイズ : A4" as "用紙サイズ") although the item held the whole line (the test above).
+TEST_F(FavoritesTree, EveryLineIsDrawnWhole)
 {
   LOGFONTW face{};
   face.lfHeight = -11;  // the dialog font's size
@@ -233,6 +233,68 @@ TEST_F(FavoritesTree, DISABLED_EveryLineIsDrawnWhole)
   ReleaseDC(tree_, dc);
   SendMessageW(tree_, WM_SETFONT, 0, FALSE);
   DeleteObject(font);
+}
+
+// The stamp and annotation fonts show their face name under the font label, starred only when the face is not the
+// built-in stamp's (305) or the default annotation font's (358), whatever the model's default says.
+TEST_F(FavoritesTree, FontLinesCompareWithTheBuiltInFaces)
+{
+  StampRecord builtin{};
+  ASSERT_EQ(store_BuildBuiltinStamp(&builtin, 1), 1);
+  LOGFONTW annotation{};
+  ASSERT_EQ(store_BuildStampFont(&annotation, 0), 1);
+  const std::u16string stampFace(builtin.font.lfFaceName);
+  const std::u16string annotationFace(annotation.lfFaceName);
+  struct Case {
+    WORD id;
+    std::u16string face;
+    bool starred;
+  };
+  for (const Case& c : {Case{305, stampFace, false}, Case{305, u"IPAPGothic", true},
+                        Case{358, annotationFace, false}, Case{358, u"IPAPGothic", true}}) {
+    SCOPED_TRACE(c.id);
+    std::vector<BYTE> settings(current_);
+    const char16_t* name = u"社外秘";
+    const char16_t* face = c.face.c_str();
+    BYTE slot[8] = {};
+    std::memcpy(slot, &name, sizeof name);
+    ASSERT_EQ(ddm_SetSettingById(297, settings.data(), nullptr, DDM_WSTR, 8, slot), DDM_OK);
+    std::memcpy(slot, &face, sizeof face);
+    const auto bytes = static_cast<LONG>(2 * (c.face.size() + 1));
+    ASSERT_EQ(ddm_SetSettingById(c.id, settings.data(), nullptr, DDM_WSTR, bytes, slot), DDM_OK);
+    const std::u16string tree = Show(settings);
+    SCOPED_TRACE(Narrow(tree));
+    const std::u16string line = (c.starred ? u"*" : u"") + std::u16string(u"フォント : ") + c.face + u"\n";
+    EXPECT_NE(tree.find(line), std::u16string::npos);
+  }
+}
+
+// With the merged forms list on (setting 5201 and the spooler's user forms), the paper line names the form of the
+// paper code; a code no form has leaves the value empty.
+TEST_F(FavoritesTree, PaperLineNamesTheFormOfTheMergedList)
+{
+  SetSetting(Current(), 5201, 1, PrinterData());
+  for (int n = 1; n <= 20; ++n) {
+    std::u16string name = u"User paper ";
+    for (char ch : std::to_string(n)) name += static_cast<char16_t>(ch);
+    FORM_INFO_1W form{FORM_USER, name.data(), {100000, 150000}, {0, 0, 100000, 150000}};
+    ASSERT_TRUE(AddFormW(Printer(), 1, reinterpret_cast<LPBYTE>(&form))) << n;
+  }
+  ASSERT_EQ(cfg_BuildPaperFormList(Printer(), context_, PrinterData()), PFL_OK);
+  ASSERT_EQ(cfg_HasPaperFormList(context_), 1);
+  struct Case {
+    LONG paper;
+    const char16_t* line;
+  };
+  for (const Case& c : {Case{9, u"用紙サイズ : A4\n"}, Case{1, u"*用紙サイズ : Letter\n"}, Case{999, u"*用紙サイズ : \n"}}) {
+    SCOPED_TRACE(c.paper);
+    std::vector<BYTE> settings(current_);
+    SetSetting(settings.data(), 8, c.paper);
+    const std::u16string tree = Show(settings);
+    SCOPED_TRACE(Narrow(tree));
+    EXPECT_NE(tree.find(c.line), std::u16string::npos);
+  }
+  EXPECT_EQ(cfg_FreePaperFormList(context_), PFL_OK);
 }
 
 TEST(FavoritesTreeNames, DisplayNames)

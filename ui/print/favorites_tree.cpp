@@ -12,6 +12,8 @@
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
+#include "settings/paper_list.h"
+#include "settings/stamps.h"
 #include "settings/text_format.h"
 #include "ui/core/uiu_values.h"
 #include "ui/print/favorites_store.h"
@@ -463,6 +465,46 @@ int fav_TreeUserPaperLine(const FavoriteTreeScope* scope, const Node* node, void
   return fav_TreeSettingLine(scope, node, id, type, slot, &label, text, marked);
 }
 
+// 8 with the merged forms list: the name of the form whose paper code is the value; a code no form has ends the
+// line after the separator.
+int fav_TreeFormPaperLine(const FavoriteTreeScope* scope, const Node* node, WORD id, WORD type,
+                          const BYTE slot[kDdmValueSlotBytes], WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
+{
+  const WCHAR* name = nullptr;
+  const auto code = static_cast<ULONG_PTR>(static_cast<WORD>(ddm_TypedValueAsInt(type, slot)));
+  std::u16string value;
+  if (cfg_FindPaperFormItem(scope->context, PFL_KEY_PAPER_ID, code, PFL_FIELD_NAME, &name) == 1 && name != nullptr) {
+    value = name;
+  }
+  return fav_TreeSettingLine(scope, node, id, type, slot, &value, text, marked);
+}
+
+// 305 (stamp font) and 358 (annotation font): the face name under the font label, marked when it is not the face
+// of the first built-in stamp's font (305) or of the default annotation font (358).
+int fav_TreeFontLine(const FavoriteTreeScope* scope, WORD id, WORD type, const BYTE slot[kDdmValueSlotBytes],
+                     WCHAR text[FAV_TREE_TEXT_CHARS], int* marked)
+{
+  if (type != DDM_WSTR) return 0;
+  LOGFONTW font{};
+  if (id == 305) {
+    StampRecord stamp{};
+    if (store_BuildBuiltinStamp(&stamp, 1) != 1) return 0;
+    font = stamp.font;
+  } else if (store_BuildStampFont(&font, 0) != 1) {
+    return 0;
+  }
+  const size_t faceChars = sizeof font.lfFaceName / sizeof font.lfFaceName[0];
+  font.lfFaceName[faceChars - 1] = 0;
+  bool ok = false;
+  const std::u16string label = LoadText(scope, kFontLabel, &ok);
+  if (!ok) return 0;
+  const std::u16string face = SlotText(slot);
+  const int differs = face != std::u16string(font.lfFaceName) ? 1 : 0;
+  *marked = differs;
+  Compose(text, differs != 0, label, face);
+  return 1;
+}
+
 }  // namespace
 
 extern const FavoriteTreeNode kFavoriteTreeRoot[] = {G(5102, k5102), G(5103, k5103), G(kColourGroup, nullptr),
@@ -516,7 +558,11 @@ int fav_TreeLineForSetting(const FavoriteTreeScope* scope, const FavoriteTreeNod
   bool ok = false;
   switch (id) {
     case 8:
+      if (cfg_HasPaperFormList(scope->context)) return fav_TreeFormPaperLine(scope, node, id, type, slot, text, marked);
+      return fav_TreeUserPaperLine(scope, node, settings, id, type, slot, text, marked);
     case 262: return fav_TreeUserPaperLine(scope, node, settings, id, type, slot, text, marked);
+    case 305:
+    case 358: return fav_TreeFontLine(scope, id, type, slot, text, marked);
     case 23: {
       WORD recent = 0;
       if (util_IsWin98OrNt5OrLater(&recent) != 1) return 0;
