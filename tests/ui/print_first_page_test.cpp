@@ -132,7 +132,9 @@ TEST_F(PrintPages, CopiesFieldFollowsTheModelsMaximumAtActivation)
     ASSERT_TRUE(sheet_GetItemValueRange(&context_, item, &low, &high));
     ASSERT_EQ(high, maximum);
     SetActive();
-    EXPECT_EQ((*cell)->maxChars, c.chars);
+    EXPECT_EQ(SendMessageW(Control(PRINT_FIRST_CONTROL_COPIES), EM_GETLIMITTEXT, 0, 0), static_cast<LRESULT>(c.chars));
+    // The shared record keeps its own length: another sheet's model is not limited by this one's.
+    EXPECT_EQ((*cell)->maxChars, 10u);
   }
 }
 

@@ -72,9 +72,10 @@ constexpr SettingBinding kJobDetails[] = {{JOB_SETTING_DETAIL_CHECK, kEvalAll}};
 const NumberFormat gWholeNumber = {0, 0};
 const EditSpec gZoomSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &gWholeNumber, 0xFF, nullptr};
 const EditSpec* const gZoomSpecCell = &gZoomSpec;
-// The copies edit's length is rewritten at each activation from the model's maximum.
-EditSpec gCopiesSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 4, nullptr, &gWholeNumber, 0xFF, nullptr};
-EditSpec* const gCopiesSpecCell = &gCopiesSpec;
+// The copies edit reads up to the digits of any count; the control itself takes no more than the digits of the
+// model's maximum, set at each activation (the record, which every sheet shares, is never written).
+const EditSpec gCopiesSpec = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 10, nullptr, &gWholeNumber, 0xFF, nullptr};
+const EditSpec* const gCopiesSpecCell = &gCopiesSpec;
 
 constexpr SpinSpec kPlainSpin = {0};
 constexpr ValueLabelSpec kStateOnly = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
@@ -226,15 +227,15 @@ const PageItemRecord* pui_JobDetailsItemFor(LONG jobType)
 LONG_PTR dlg_CopiesEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const PageItemRecord* item, const void* classData)
 {
-  if (context != nullptr && item != nullptr && classData != nullptr && ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
+  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  if (context != nullptr && item != nullptr && ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
     LONG minimum = 0;
     LONG maximum = 0;
-    EditSpec* spec = *static_cast<EditSpec* const*>(classData);
-    if (spec != nullptr && sheet_GetItemValueRange(context, item, &minimum, &maximum)) {
-      spec->maxChars = pui_DigitCount(maximum);
+    if (sheet_GetItemValueRange(context, item, &minimum, &maximum)) {
+      SendDlgItemMessageW(context->pageWindow, item->controlId, EM_LIMITTEXT, pui_DigitCount(maximum), 0);
     }
   }
-  return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  return result;
 }
 
 int pui_CheckJobTypeFields(ItemContext* context)
