@@ -1,6 +1,6 @@
 // The cover-sheet and form dialogs on the sample printer: the form name rule, OK that needs a form file, the
-// title cut in bytes, the options that follow the resource language and check 379, the form list, and the texts
-// of the preview as the cover layout places them.
+// title cut in bytes, the options that follow the resource language and check 379, the form list with the
+// driver's own form, and the texts of the preview as the cover layout places them.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +350,70 @@ TEST_F(CoverDialog, FormDialogListsRecentFormsAndKeepsTheChosenOneFirst)
   ASSERT_EQ(fax_ReadStringList(key.c_str(), kFaxFormPathBase, pointers, 258, 10), 2);
   EXPECT_EQ(U16(pointers[0]), existing);
   EXPECT_EQ(U16(pointers[1]), older);
+}
+
+// The form the driver ships in its folder is what a fresh install offers: with no recent forms and no form
+// chosen the form dialog opens on it, its folder shown, and OK keeps it; recent forms come first and the
+// shipped one after them. A driver folder without it offers only what the user chose before.
+TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
+{
+  const U16 shipped = U16(PLAT_SPOOL_DRIVER_FOLDER) + u"\\MIRELCVR.FRM";
+  const U16 key = roots_[1] + kFaxFormPathSubkey;
+  struct Case {
+    const char* name;
+    bool present;
+    std::vector<U16> recent;
+    std::vector<U16> listed;
+    U16 chosen;
+  };
+  const Case cases[] = {
+      {"fresh install", true, {}, {u"MIRELCVR"}, shipped},
+      {"after a form of the user's", true, {u"C:\\old\\OLD.cov"}, {u"OLD", u"MIRELCVR"}, u"C:\\old\\OLD.cov"},
+      {"recent list names it", true, {shipped, u"C:\\old\\OLD.cov"}, {u"MIRELCVR", u"OLD"}, shipped},
+      {"not in the driver folder", false, {}, {}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = driver_.Host() + "/MIRELCVR.FRM";
+    std::filesystem::remove(file);
+    if (c.present) std::ofstream(file) << "form";
+    ClearRegistry();
+    std::vector<const WCHAR*> recent;
+    for (const U16& path : c.recent) recent.push_back(path.c_str());
+    if (!recent.empty()) {
+      ASSERT_EQ(fax_WriteStringList(key.c_str(), kFaxFormPathBase, recent.data(), static_cast<int>(recent.size())), 1);
+    }
+    SetText(FAX_SET_FORM_PATH, c.recent.empty() ? U16() : c.recent[0], 128);
+    Open(kFaxFormDialog, &kPage33Items);
+    EXPECT_EQ(ComboTexts(FAX_IDC_FORM_COMBO), c.listed);
+    EXPECT_EQ(Selection(FAX_IDC_FORM_COMBO), c.listed.empty() ? -1 : 0);
+    EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), c.chosen);
+    std::u16string folder;
+    fax_SplitFormPath(c.chosen.c_str(), nullptr, &folder);
+    EXPECT_EQ(Text(FAX_IDC_FORM_FOLDER), folder);
+    if (c.chosen == shipped) {
+      plat_ResetMessageBoxes();
+      Click(PAGE_CONTROL_OK);
+      EXPECT_TRUE(Boxes().empty());
+    }
+    if (IsWindow(dialog_)) DestroyWindow(dialog_);
+    dialog_ = nullptr;
+    (void)sheet_FreePageRegistry(state_->registry);
+    state_->registry = nullptr;
+  }
+}
+
+// A form cover sheet chosen before any form shows the driver's own form and is taken by OK; without that file
+// OK still asks for a form.
+TEST_F(CoverDialog, FormCoverSheetWithoutAChosenFormUsesTheDriversOwn)
+{
+  std::ofstream(driver_.Host() + "/MIRELCVR.FRM") << "form";
+  SetNumber(FAX_SET_COVER_KIND, 1);
+  OpenCover();
+  EXPECT_EQ(Text(FAX_IDC_FORM_NAME), u"MIRELCVR");
+  plat_ResetMessageBoxes();
+  Click(PAGE_CONTROL_OK);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace MIREL_UNITY_ID
