@@ -1,6 +1,7 @@
 // The cover-sheet and form dialogs on the sample printer: the form name rule, OK that needs a form file, the
 // title cut in bytes, the options that follow the resource language and check 379, the form list with the
-// driver's own form, and the texts of the preview as the cover layout places them.
+// driver's own form, the sender placeholder read whole, and the texts of the preview as the cover layout places
+// them.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -414,6 +415,28 @@ TEST_F(CoverDialog, FormCoverSheetWithoutAChosenFormUsesTheDriversOwn)
   plat_ResetMessageBoxes();
   Click(PAGE_CONTROL_OK);
   EXPECT_TRUE(Boxes().empty());
+}
+
+// The sender list's placeholder, drawn 20 pixels in beside the drop-down arrow, is read whole.
+TEST_F(CoverDialog, SenderPlaceholderFitsItsCombo)
+{
+  OpenCover();
+  HWND combo = GetDlgItem(dialog_, FAX_IDC_COVER_SENDER);
+  ASSERT_NE(combo, nullptr);
+  const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  RECT box{};
+  ASSERT_TRUE(GetClientRect(combo, &box));
+  const U16 text = String(5095);
+  ASSERT_FALSE(text.empty());
+  HDC dc = GetDC(combo);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  const BOOL measured = GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(combo, dc);
+  ASSERT_TRUE(measured);
+  EXPECT_LE(20 + size.cx + GetSystemMetrics(SM_CXVSCROLL), box.right - box.left) << "text " << size.cx;
 }
 
 }  // namespace MIREL_UNITY_ID
