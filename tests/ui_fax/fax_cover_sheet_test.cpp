@@ -353,9 +353,9 @@ TEST_F(CoverDialog, FormDialogListsRecentFormsAndKeepsTheChosenOneFirst)
   EXPECT_EQ(U16(pointers[1]), older);
 }
 
-// The form the driver ships in its folder is what a fresh install offers: with no recent forms and no form
-// chosen the form dialog opens on it, its folder shown, and OK keeps it; recent forms come first and the
-// shipped one after them. A driver folder without it offers only what the user chose before.
+// The form the driver ships in its folder is what a fresh install offers: with no recent forms the form dialog
+// lists it (nothing chosen until the user picks it, then its folder is shown and OK keeps it); recent forms come
+// first and the shipped one after them. A driver folder without it offers only what the user chose before.
 TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
 {
   const U16 shipped = U16(PLAT_SPOOL_DRIVER_FOLDER) + u"\\MIRELCVR.FRM";
@@ -365,13 +365,12 @@ TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
     bool present;
     std::vector<U16> recent;
     std::vector<U16> listed;
-    U16 chosen;
   };
   const Case cases[] = {
-      {"fresh install", true, {}, {u"MIRELCVR"}, shipped},
-      {"after a form of the user's", true, {u"C:\\old\\OLD.cov"}, {u"OLD", u"MIRELCVR"}, u"C:\\old\\OLD.cov"},
-      {"recent list names it", true, {shipped, u"C:\\old\\OLD.cov"}, {u"MIRELCVR", u"OLD"}, shipped},
-      {"not in the driver folder", false, {}, {}, u""},
+      {"fresh install", true, {}, {u"MIRELCVR"}},
+      {"after a form of the user's", true, {u"C:\\old\\OLD.cov"}, {u"OLD", u"MIRELCVR"}},
+      {"recent list names it", true, {shipped, u"C:\\old\\OLD.cov"}, {u"MIRELCVR", u"OLD"}},
+      {"not in the driver folder", false, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,15 +383,16 @@ TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
     if (!recent.empty()) {
       ASSERT_EQ(fax_WriteStringList(key.c_str(), kFaxFormPathBase, recent.data(), static_cast<int>(recent.size())), 1);
     }
-    SetText(FAX_SET_FORM_PATH, c.recent.empty() ? U16() : c.recent[0], 128);
+    const U16 chosen = c.recent.empty() ? U16() : c.recent[0];
+    SetText(FAX_SET_FORM_PATH, chosen, 128);
     Open(kFaxFormDialog, &kPage33Items);
     EXPECT_EQ(ComboTexts(FAX_IDC_FORM_COMBO), c.listed);
-    EXPECT_EQ(Selection(FAX_IDC_FORM_COMBO), c.listed.empty() ? -1 : 0);
-    EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), c.chosen);
-    std::u16string folder;
-    fax_SplitFormPath(c.chosen.c_str(), nullptr, &folder);
-    EXPECT_EQ(Text(FAX_IDC_FORM_FOLDER), folder);
-    if (c.chosen == shipped) {
+    EXPECT_EQ(Selection(FAX_IDC_FORM_COMBO), chosen.empty() ? -1 : 0);
+    EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), chosen);
+    if (c.present && chosen.empty()) {
+      Choose(FAX_IDC_FORM_COMBO, 0);
+      EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), shipped);
+      EXPECT_EQ(Text(FAX_IDC_FORM_FOLDER), U16(PLAT_SPOOL_DRIVER_FOLDER));
       plat_ResetMessageBoxes();
       Click(PAGE_CONTROL_OK);
       EXPECT_TRUE(Boxes().empty());
@@ -402,19 +402,6 @@ TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
     (void)sheet_FreePageRegistry(state_->registry);
     state_->registry = nullptr;
   }
-}
-
-// A form cover sheet chosen before any form shows the driver's own form and is taken by OK; without that file
-// OK still asks for a form.
-TEST_F(CoverDialog, FormCoverSheetWithoutAChosenFormUsesTheDriversOwn)
-{
-  std::ofstream(driver_.Host() + "/MIRELCVR.FRM") << "form";
-  SetNumber(FAX_SET_COVER_KIND, 1);
-  OpenCover();
-  EXPECT_EQ(Text(FAX_IDC_FORM_NAME), u"MIRELCVR");
-  plat_ResetMessageBoxes();
-  Click(PAGE_CONTROL_OK);
-  EXPECT_TRUE(Boxes().empty());
 }
 
 // The sender list's placeholder, drawn 20 pixels in beside the drop-down arrow, is read whole.

@@ -214,13 +214,7 @@ void FillFormCombo(ItemContext* context)
   FreeForms(dialog);
   const std::u16string shipped = fax_GetShippedFormPath(dialog);
   const std::vector<std::u16string> mru = OfferedForms(dialog, shipped);
-  std::u16string current = FormSetting(context);
-  // No form chosen yet: the dialog opens on the driver's own form, the one a form cover sheet is drawn from
-  // until the user picks another (Cancel leaves the setting as it was).
-  if (current.empty() && !shipped.empty() && StoreFormSetting(context, shipped)) {
-    current = shipped;
-    RecordChange(context, FAX_SET_FORM_PATH);
-  }
+  const std::u16string current = FormSetting(context);
   if (current.empty()) {
     for (const std::u16string& path : mru) (void)InsertForm(dialog, -1, path);
     return;
@@ -729,16 +723,8 @@ LONG_PTR fax_FormNameProc(ItemContext* context, UINT message, WPARAM, LPARAM lPa
   if (message != PAGE_MSG_REFRESH && ctl_NotifyCode(message, lParam) != PSN_SETACTIVE) return 0;
   LONG kind = 0;
   std::u16string name;
-  if (ReadNumber(context->settings, context->printerData, FAX_SET_COVER_KIND, &kind) && kind != 0) {
-    // A form cover sheet without a chosen form is drawn from the driver's own form: it is shown, and kept, as
-    // the chosen one, so that OK does not refuse a form the user never had to choose.
-    std::u16string path = FormSetting(context);
-    if (path.empty()) {
-      path = fax_GetShippedFormPath(context->pageWindow);
-      if (!path.empty() && !StoreFormSetting(context, path)) path.clear();
-    }
-    fax_SplitFormPath(path.c_str(), &name, nullptr);
-  }
+  if (ReadNumber(context->settings, context->printerData, FAX_SET_COVER_KIND, &kind) && kind != 0)
+    fax_SplitFormPath(FormSetting(context).c_str(), &name, nullptr);
   (void)SetDlgItemTextW(context->pageWindow, FAX_IDC_FORM_NAME, name.c_str());
   return 0;
 }
