@@ -349,7 +349,10 @@ TEST_F(FaxHost, TheDetailsDialogsBoxModeAndSendOptionReachTheDestinationLine)
 }
 
 // The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with
-// the cover texts drawn on it in the cover faces that the machine's fonts resolve.
+// the cover texts drawn on it in the cover faces that the machine's fonts resolve. On the freshly installed
+// printer a cover sheet drawn from a form offers the form the driver ships: the form dialog lists it, shows its
+// folder once chosen, the cover sheet names it and both dialogs take it with OK; the form's label is dimmed
+// exactly when its field is.
 TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
 {
   const std::string folder = dir_ + "/cover-snaps";
@@ -360,11 +363,38 @@ TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
                            "click 4024          # its settings\n"
                            "type 4107 \"QUARTERLY FIGURES\"\n"
                            "snapshot\n"
-                           "click 1091\n"
+                           "controls \"built-in\"\n"
+                           "select 4103 1       # a cover sheet from a form\n"
+                           "controls \"form-kind\"\n"
+                           "click 4105          # the form dialog\n"
+                           "select 4202 0       # the form the driver ships\n"
+                           "controls \"forms\"\n"
+                           "click 1092\n"
+                           "controls \"taken\"\n"
+                           "click 1092          # the cover sheet takes the form\n"
                            "cancel\n",
                            {"--interface", "fax", "--snapshot", folder});
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
   EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("message 1: "), std::string::npos) << "no form refused: " << o.out;
+  EXPECT_NE(o.out.find("control taken 4104 EDIT enabled sunken text=\"MIRELCVR\""), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("control forms 4202 COMBOBOX enabled items=1 selected=0 text=\"MIRELCVR\""),
+            std::string::npos) << o.out;
+  const std::string driverFolder = "C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+  EXPECT_NE(o.out.find("control forms 4201 EDIT enabled sunken text=\"" + driverFolder + "\""), std::string::npos)
+      << o.out;
+  // The state word after the control's class on its line of a listing.
+  const auto state = [&](const std::string& tag, const std::string& control) {
+    const size_t at = o.out.find("control " + tag + " " + control + " ");
+    if (at == std::string::npos) return std::string("absent");
+    const size_t from = at + tag.size() + control.size() + 10;
+    return o.out.substr(from, o.out.find(' ', from) - from);
+  };
+  for (const char* tag : {"built-in", "form-kind"}) {
+    SCOPED_TRACE(tag);
+    EXPECT_NE(state(tag, "4104 EDIT"), "absent") << o.out;
+    EXPECT_EQ(state(tag, "4129 STATIC"), state(tag, "4104 EDIT")) << o.out;
+  }
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
   ASSERT_EQ(view_ReadPng(folder + "/4100.png", width, height, rgb), "") << o.out;

@@ -1,8 +1,9 @@
 // The fax build's options and trays page on its own template of the sample printer: the tray combos following the
-// tray selector, the paper-type name, the fax kit's follow-up, the question on leaving, and a device answer applied
-// only where it may go.
+// tray selector, the paper-type name, the fax kit's follow-up, the question on leaving, a device answer applied
+// only where it may go, and the tray rows read whole in the list.
 #include "ui/pages/device_options_page.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "settings/setting_dictionary.h"
 #include "tests/ui/colour_pages.h"
+#include "ui/core/tray_list.h"
 #include "ui/pages/page_items.h"
+#include "win/gdi_raster.h"
 #include "win/windows.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -224,6 +227,63 @@ TEST_F(OptionsPage, AnswerReachesOnlyItsOwnSettingsWithValuesTheyOffer)
   EXPECT_EQ(Stored(OPTIONS_SETTING_INTERNET_FAX), internet == 0 ? 1 : 0);
   EXPECT_NE(paper, 9);
   EXPECT_EQ(Stored(6220), 9);
+}
+
+void RecordLine(void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); }
+
+// Every tray of the sample is read whole in the page's tray list as the template lays it out: its paper (size
+// and orientation) and its paper type are drawn, none cut to the ellipsis.
+TEST_F(OptionsPage, TrayRowsAreReadWholeInTheList)
+{
+  SetActive();
+  HWND list = GetDlgItem(dialog_, OPTIONS_CONTROL_TRAYS);
+  ASSERT_NE(list, nullptr);
+  const PageItemRecord* item = ItemOf(OPTIONS_CONTROL_TRAYS);
+  ASSERT_NE(item, nullptr);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(list, &client));
+  const auto rows = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  ASSERT_GT(rows, 1);
+  WCHAR ellipsis[16] = {};
+  ASSERT_GT(LoadStringW(sys_GetResourceModule(), TRAY_STRING_ELLIPSIS, ellipsis, 16), 0);
+  char narrow[64] = {};
+  ASSERT_GT(WideCharToMultiByte(CP_UTF8, 0, ellipsis, -1, narrow, sizeof narrow, nullptr, nullptr), 0);
+  for (int row = 0; row < rows; ++row) {
+    SCOPED_TRACE(row);
+    // The list hands its rows a DC with its own font, as here.
+    HDC dc = GetDC(list);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    std::vector<std::string> lines;
+    plat_SetDcRecorder(dc, RecordLine, &lines);
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_LISTBOX;
+    draw.CtlID = OPTIONS_CONTROL_TRAYS;
+    draw.itemID = static_cast<UINT>(row);
+    draw.itemAction = ODA_DRAWENTIRE;
+    draw.hwndItem = list;
+    draw.hDC = dc;
+    draw.rcItem = RECT{0, 0, client.right, 16};
+    EXPECT_EQ(ctl_DrawTrayRow(&context_, item, &draw, TRAY_ROW_LIST, 2, 1), 1);
+    plat_SetDcRecorder(dc, nullptr, nullptr);
+    SelectObject(dc, previous);
+    ReleaseDC(list, dc);
+    int drawn = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("DrawTextW \"", 0) != 0) continue;
+      const size_t close = line.find('"', 11);
+      int left = 0, top = 0, right = 0, bottom = 0;
+      unsigned format = 0;
+      // Only the texts drawn, not their measuring (DT_CALCRECT).
+      if (std::sscanf(line.c_str() + close + 1, " %d %d %d %d %u", &left, &top, &right, &bottom, &format) != 5 ||
+          format != DT_NOPREFIX) {
+        continue;
+      }
+      const std::string text = line.substr(11, close - 11);
+      ++drawn;
+      EXPECT_EQ(text.find(narrow), std::string::npos) << text;
+    }
+    EXPECT_GE(drawn, 3) << "the tray, its paper and its paper type";
+  }
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -1,6 +1,7 @@
 // The cover-sheet and form dialogs on the sample printer: the form name rule, OK that needs a form file, the
-// title cut in bytes, the options that follow the resource language and check 379, the form list, and the texts
-// of the preview as the cover layout places them.
+// title cut in bytes, the options that follow the resource language and check 379, the form list with the
+// driver's own form, the sender placeholder read whole, and the texts of the preview as the cover layout places
+// them.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +351,79 @@ TEST_F(CoverDialog, FormDialogListsRecentFormsAndKeepsTheChosenOneFirst)
   ASSERT_EQ(fax_ReadStringList(key.c_str(), kFaxFormPathBase, pointers, 258, 10), 2);
   EXPECT_EQ(U16(pointers[0]), existing);
   EXPECT_EQ(U16(pointers[1]), older);
+}
+
+// The form the driver ships in its folder is what a fresh install offers: with no recent forms the form dialog
+// lists it (nothing chosen until the user picks it, then its folder is shown and OK keeps it); recent forms come
+// first and the shipped one after them. A driver folder without it offers only what the user chose before.
+TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
+{
+  const U16 shipped = U16(PLAT_SPOOL_DRIVER_FOLDER) + u"\\MIRELCVR.FRM";
+  const U16 key = roots_[1] + kFaxFormPathSubkey;
+  struct Case {
+    const char* name;
+    bool present;
+    std::vector<U16> recent;
+    std::vector<U16> listed;
+  };
+  const Case cases[] = {
+      {"fresh install", true, {}, {u"MIRELCVR"}},
+      {"after a form of the user's", true, {u"C:\\old\\OLD.cov"}, {u"OLD", u"MIRELCVR"}},
+      {"recent list names it", true, {shipped, u"C:\\old\\OLD.cov"}, {u"MIRELCVR", u"OLD"}},
+      {"not in the driver folder", false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = driver_.Host() + "/MIRELCVR.FRM";
+    std::filesystem::remove(file);
+    if (c.present) std::ofstream(file) << "form";
+    ClearRegistry();
+    std::vector<const WCHAR*> recent;
+    for (const U16& path : c.recent) recent.push_back(path.c_str());
+    if (!recent.empty()) {
+      ASSERT_EQ(fax_WriteStringList(key.c_str(), kFaxFormPathBase, recent.data(), static_cast<int>(recent.size())), 1);
+    }
+    const U16 chosen = c.recent.empty() ? U16() : c.recent[0];
+    SetText(FAX_SET_FORM_PATH, chosen, 128);
+    Open(kFaxFormDialog, &kPage33Items);
+    EXPECT_EQ(ComboTexts(FAX_IDC_FORM_COMBO), c.listed);
+    EXPECT_EQ(Selection(FAX_IDC_FORM_COMBO), chosen.empty() ? -1 : 0);
+    EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), chosen);
+    if (c.present && chosen.empty()) {
+      Choose(FAX_IDC_FORM_COMBO, 0);
+      EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), shipped);
+      EXPECT_EQ(Text(FAX_IDC_FORM_FOLDER), U16(PLAT_SPOOL_DRIVER_FOLDER));
+      plat_ResetMessageBoxes();
+      Click(PAGE_CONTROL_OK);
+      EXPECT_TRUE(Boxes().empty());
+    }
+    if (IsWindow(dialog_)) DestroyWindow(dialog_);
+    dialog_ = nullptr;
+    (void)sheet_FreePageRegistry(state_->registry);
+    state_->registry = nullptr;
+  }
+}
+
+// The sender list's placeholder, drawn 20 pixels in beside the drop-down arrow, is read whole.
+TEST_F(CoverDialog, SenderPlaceholderFitsItsCombo)
+{
+  OpenCover();
+  HWND combo = GetDlgItem(dialog_, FAX_IDC_COVER_SENDER);
+  ASSERT_NE(combo, nullptr);
+  const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  RECT box{};
+  ASSERT_TRUE(GetClientRect(combo, &box));
+  const U16 text = String(5095);
+  ASSERT_FALSE(text.empty());
+  HDC dc = GetDC(combo);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  const BOOL measured = GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(combo, dc);
+  ASSERT_TRUE(measured);
+  EXPECT_LE(20 + size.cx + GetSystemMetrics(SM_CXVSCROLL), box.right - box.left) << "text " << size.cx;
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -55,6 +55,8 @@ constexpr LONG kPreviewPageWidth = 203;
 constexpr LONG kPreviewPageHeight = 293;
 constexpr LONG kPreviewScaleDivisor = 202;
 constexpr LONG kDefaultResolution = 600;
+// Model header item naming the cover form file the driver ships in its folder.
+constexpr WORD kShippedFormItem = 28;
 
 void Warn(HWND owner, UINT id)
 {
@@ -195,11 +197,23 @@ bool StoreFormSetting(ItemContext* context, const std::u16string& path)
   return ui_WriteTextSetting(context->settings, FAX_SET_FORM_PATH, path, FAX_FORM_PATH_CHARS - 1);
 }
 
+// The user's recent forms, then the form the driver ships when they do not name it and there is room: a fresh
+// install, with no recent forms yet, still offers the sample's own form.
+std::vector<std::u16string> OfferedForms(HWND dialog, const std::u16string& shipped)
+{
+  std::vector<std::u16string> forms = ReadFormMru(dialog);
+  bool listed = false;
+  for (const std::u16string& path : forms) listed = listed || path == shipped;
+  if (!shipped.empty() && !listed && forms.size() < static_cast<size_t>(kFormEntries)) forms.push_back(shipped);
+  return forms;
+}
+
 void FillFormCombo(ItemContext* context)
 {
   HWND dialog = context->pageWindow;
   FreeForms(dialog);
-  const std::vector<std::u16string> mru = ReadFormMru(dialog);
+  const std::u16string shipped = fax_GetShippedFormPath(dialog);
+  const std::vector<std::u16string> mru = OfferedForms(dialog, shipped);
   const std::u16string current = FormSetting(context);
   if (current.empty()) {
     for (const std::u16string& path : mru) (void)InsertForm(dialog, -1, path);
@@ -247,6 +261,26 @@ void fax_SplitFormPath(LPCWSTR path, std::u16string* name, std::u16string* folde
   const std::u16string file = slash == std::u16string::npos ? whole : whole.substr(slash + 1);
   if (name != nullptr) *name = file.substr(0, file.find(u'.'));
   if (folder != nullptr) *folder = slash == std::u16string::npos ? std::u16string() : whole.substr(0, slash);
+}
+
+std::u16string fax_GetShippedFormPath(HWND page)
+{
+  const SheetState* state = sheet_GetPageState(page);
+  if (state == nullptr || state->driver == nullptr) return {};
+  WCHAR directory[SYS_MODULE_DIR_CHARS] = {};
+  if (!sys_GetModuleDirectory(directory, sizeof directory)) return {};
+  WCHAR* name = mdb_GetHeaderString(state->driver->model, kShippedFormItem, 0);
+  if (name == nullptr) return {};
+  const std::u16string bare(name);
+  mdb_FreeBlock(name);
+  // Only a plain file name of the driver folder that the form dialog itself would accept.
+  if (bare.empty() || bare.find_first_of(u"\\/:") != std::u16string::npos) return {};
+  const std::u16string path = std::u16string(directory) + bare;
+  if (path.size() >= FAX_FORM_PATH_CHARS || !fax_IsAcceptableFormName(path.c_str()) ||
+      !fax_FileOpensForReading(path.c_str())) {
+    return {};
+  }
+  return path;
 }
 
 int fax_FileOpensForReading(LPCWSTR path)

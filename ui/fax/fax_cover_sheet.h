@@ -70,6 +70,10 @@ int fax_IsAcceptableFormName(LPCWSTR path);
 void fax_SplitFormPath(LPCWSTR path, std::u16string* name, std::u16string* folder);
 // 1 when the file opens for reading.
 int fax_FileOpensForReading(LPCWSTR path);
+// The path of the cover form the driver ships in its own folder (the file the model's header names), the
+// form the form dialog offers before the user has chosen any; empty when the model names none, the name is
+// not one the form dialog accepts or the file is not there.
+std::u16string fax_GetShippedFormPath(HWND page);
 
 // ---- The preview ------------------------------------------------------------------------------------------
 
