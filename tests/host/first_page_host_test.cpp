@@ -1,8 +1,10 @@
 // The sample printer installed with the fax build's interface module, and its first document page played by the
-// sheets command: paper, zoom, the paper-detail sub-sheet's output size and margins, the tips of the printer
-// picture, and the DEVMODE written at OK.
+// sheets command: paper, zoom, the paper-detail sub-sheet's binding, position and margins tabs with the labels
+// each shows, the tips of the printer picture, and the DEVMODE written at OK.
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,21 @@ class FirstPageHost : public hostfx::HostFixture {
  protected:
   // The interface module the installed printer names.
   [[nodiscard]] std::u16string InstalledInterface() const { return InstalledDriverFile(&DRIVER_INFO_2W::pConfigFile); }
+
+  // The text a control showed at the "controls LABEL" step of a sheets run: the text of the line "control LABEL
+  // ID ..."; nullopt when the step did not list the control (it was hidden).
+  static std::optional<std::string> ControlText(const std::string& out, const std::string& label, int id)
+  {
+    const std::string head = "control " + label + " " + std::to_string(id) + " ";
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(head, 0) != 0) continue;
+      const size_t at = line.find(" text=\"");
+      if (at == std::string::npos || line.back() != '"') return std::string();
+      return line.substr(at + 7, line.size() - at - 8);
+    }
+    return std::nullopt;
+  }
 
   // The value a paper's margins of this user are stored in: the first key named "Paper Margin" under `key`
   // holding a value named by the paper code; empty when there is none.
@@ -78,10 +95,12 @@ TEST_F(FirstPageHost, InterfaceOptionChoosesThePrintersInterfaceModule)
 }
 
 // Page 1 of the fax build played as a person uses it: the paper, manual zoom at 150 %, the binding edge on the
-// output size tab of the paper-detail sub-sheet and margins of its own for the paper on its margins tab; the
-// DEVMODE written at OK carries each choice (read back through the data-access library) and the tips over the
-// printer picture name the paper loaded in each tray.
-TEST_F(FirstPageHost, SheetScriptSetsPaperZoomOutputSizeAndMarginsAndTheTipsNameEachTraysPaper)
+// binding tab of the paper-detail sub-sheet, a position of its own on the position tab and margins of its own for
+// the paper on its margins tab; the DEVMODE written at OK carries each choice (read back through the data-access
+// library) and the tips over the printer picture name the paper loaded in each tray. Each label of the sub-sheet
+// names its own setting in Japanese, with the setting's range where it has one: the gutters, the two offsets and
+// the four margins are told apart; the offsets' direction notes show only with a position of its own.
+TEST_F(FirstPageHost, SheetScriptSetsPaperZoomBindingPositionAndMarginsWithTheirOwnLabels)
 {
   const Outcome run = Sheets("first", "document",
                              "tab 1\n"
@@ -90,11 +109,17 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomOutputSizeAndMarginsAndTheTipsName
                              "type 1010 \"150\"\n"
                              "tips 1187\n"
                              "click 1354        # the paper-detail sub-sheet\n"
-                             "select 1006 1     # output size: binding on the left edge\n"
+                             "select 1006 1     # binding on the left edge\n"
+                             "controls \"binding\"\n"
+                             "tab 1             # position\n"
+                             "controls \"standard\"\n"
+                             "click 2786        # a position of its own\n"
+                             "controls \"custom\"\n"
                              "tab 2             # margins\n"
                              "click 1658        # margins of its own\n"
                              "type 1666 \"10.0\"\n"
                              "type 1686 \"20.5\"\n"
+                             "controls \"margins\"\n"
                              "click 1           # the sub-sheet's OK\n"
                              "ok\n",
                              {"--interface", "fax"});
@@ -108,6 +133,46 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomOutputSizeAndMarginsAndTheTipsName
     EXPECT_NE(run.out.find(tip), std::string::npos) << tip << run.out;
   }
   EXPECT_EQ(run.out.find("tip 1187 261:"), std::string::npos) << run.out;
+
+  struct Label {
+    const char* step;
+    int control;
+    const char* text;  // nullptr: not shown at that step
+  };
+  const Label labels[] = {
+      {"binding", 1200, "とじ位置(&B):"},
+      {"binding", 1201, "縮小してとじしろを作る(&F)"},
+      {"binding", 1202, "とじしろ(おもて面)(0 - 30 mm)(&W):"},
+      {"binding", 1203, "とじしろ(うら面)(0 - 30 mm)(&H):"},
+      {"standard", 1647, "印刷位置(&P):"},
+      {"standard", 1648, "左上"},
+      {"standard", 1649, "用紙に印刷される位置 (左: おもて面、右: うら面)"},
+      {"standard", 2773, "横方向の移動量(-50.0 - 50.0 mm)(&X):"},
+      {"standard", 2777, "縦方向の移動量(-50.0 - 50.0 mm)(&Y):"},
+      {"standard", 2771, nullptr},
+      {"standard", 2772, nullptr},
+      {"custom", 2771, "＋で右へ、－で左へ移動します"},
+      {"custom", 2772, "＋で上へ、－で下へ移動します"},
+      {"margins", 1675, "上余白(0.0 - 50.0 mm)(&T):"},
+      {"margins", 1685, "下余白(0.0 - 50.0 mm)(&B):"},
+      {"margins", 1665, "左余白(0.0 - 50.0 mm)(&L):"},
+      {"margins", 1680, "右余白(0.0 - 50.0 mm)(&G):"},
+  };
+  for (const Label& l : labels) {
+    SCOPED_TRACE(std::string(l.step) + " " + std::to_string(l.control));
+    const std::optional<std::string> shown = ControlText(run.out, l.step, l.control);
+    if (l.text == nullptr) {
+      EXPECT_FALSE(shown.has_value()) << *shown;
+    } else {
+      EXPECT_EQ(shown.value_or("(not shown)"), l.text);
+    }
+  }
+  // The combo offers the five places the renderer aligns to; the notes under the two pictures say the same.
+  EXPECT_NE(run.out.find("control standard 1648 COMBOBOX enabled items=5 "), std::string::npos) << run.out;
+  const std::optional<std::string> front = ControlText(run.out, "standard", 1651);
+  ASSERT_TRUE(front.has_value()) << run.out;
+  EXPECT_FALSE(front->empty());
+  EXPECT_EQ(ControlText(run.out, "standard", 1653), front);
 
   const std::string bytes = Devmode("first");
   ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
