@@ -53,6 +53,17 @@ class FavoritesTree : public FavoritesFixture {
     FavoritesFixture::TearDown();
   }
 
+  std::u16string ItemText(HTREEITEM item)
+  {
+    WCHAR text[FAV_TREE_TEXT_CHARS] = {};
+    TVITEMW get{};
+    get.mask = TVIF_TEXT | TVIF_HANDLE;
+    get.hItem = item;
+    get.pszText = text;
+    get.cchTextMax = FAV_TREE_TEXT_CHARS;
+    EXPECT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)));
+    return text;
+  }
   // One line per item, two blanks per level, "+" before an expanded item.
   std::u16string Dump(HTREEITEM parent = TVI_ROOT, int depth = 0)
   {
@@ -62,13 +73,7 @@ class FavoritesTree : public FavoritesFixture {
     };
     for (HTREEITEM item = parent == TVI_ROOT ? next(TVGN_ROOT, nullptr) : next(TVGN_CHILD, parent); item != nullptr;
          item = next(TVGN_NEXT, item)) {
-      WCHAR text[FAV_TREE_TEXT_CHARS] = {};
-      TVITEMW get{};
-      get.mask = TVIF_TEXT | TVIF_HANDLE;
-      get.hItem = item;
-      get.pszText = text;
-      get.cchTextMax = FAV_TREE_TEXT_CHARS;
-      SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+      const std::u16string text = ItemText(item);
       const auto state = static_cast<UINT>(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item),
                                                         TVIS_EXPANDED));
       out += std::u16string(static_cast<size_t>(depth) * 2, u' ') + ((state & TVIS_EXPANDED) ? u"+" : u"") + text +
@@ -91,23 +96,7 @@ class FavoritesTree : public FavoritesFixture {
 };
 
 // UTF-8, so that a failure shows the Japanese lines readably.
-std::string Narrow(const std::u16string& text)
-{
-  std::string out;
-  for (const char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Narrow(const std::u16string& text) { return Utf8(text.c_str()); }
 
 TEST_F(FavoritesTree, DefaultsShowNoStarAndNothingExpanded)
 {
@@ -215,18 +204,12 @@ TEST_F(FavoritesTree, EveryLineIsDrawnWhole)
   ASSERT_NE(dc, nullptr);
   const HGDIOBJ kept = SelectObject(dc, font);
   for (HTREEITEM item : items) {
-    WCHAR text[FAV_TREE_TEXT_CHARS] = {};
-    TVITEMW get{};
-    get.mask = TVIF_TEXT | TVIF_HANDLE;
-    get.hItem = item;
-    get.pszText = text;
-    get.cchTextMax = FAV_TREE_TEXT_CHARS;
-    ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)));
+    const std::u16string text = ItemText(item);
     RECT label{};
     std::memcpy(&label, &item, sizeof item);
     ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label))) << Narrow(text);
     SIZE size{};
-    ASSERT_TRUE(GetTextExtentPoint32W(dc, text, static_cast<int>(std::u16string(text).size()), &size));
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size));
     EXPECT_GE(label.right - label.left - 2, size.cx) << "cut as drawn: " << Narrow(text);
   }
   SelectObject(dc, kept);

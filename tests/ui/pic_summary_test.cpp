@@ -15,25 +15,7 @@
 
 namespace { namespace MIREL_UNITY_ID {
 
-// UTF-8 of a text (the summaries hold no surrogate pairs).
-std::string Narrow(const WCHAR* text)
-{
-  std::string out;
-  for (; text != nullptr && *text != 0; ++text) {
-    const unsigned c = *text;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Narrow(const WCHAR* text) { return uitest::Utf8(text); }
 
 class SettingsSummary : public uitest::SheetOnSample {
  protected:

@@ -143,6 +143,26 @@ inline LONG SettingOf(const void* settings, WORD id, void* printerData = nullptr
   return ddm_TypedValueAsInt(type, slot);
 }
 
+// UTF-8 of a text for messages and comparisons (the texts tested hold no surrogate pairs).
+inline std::string Utf8(const char16_t* text)
+{
+  std::string out;
+  for (; text != nullptr && *text != 0; ++text) {
+    const unsigned c = *text;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 inline void SetSetting(void* settings, WORD id, LONG value, void* printerData = nullptr)
 {
   WORD type = 0;
