@@ -671,22 +671,29 @@ FONTOBJ* RealizeNew(FrontDc* any)
 
 FONTOBJ* front_RealizeFont(FrontDc* any)
 {
-  RealizedFont& kept = any->realized;
+  RealizedFont* kept = any->realized.fonts;
+  constexpr size_t kKept = RealizedFonts::kKept;
   const LOGFONTW& lf = any->state.font->font;
   const XFORML world = front_FontXform(any->state);
   const HDEV device = any->raster ? nullptr : static_cast<PrinterDc*>(any)->hdev;
-  if (kept.font != nullptr && kept.device == device && std::memcmp(&kept.from, &lf, sizeof lf) == 0 &&
-      std::memcmp(&kept.world, &world, sizeof world) == 0) {
-    return kept.font;
+  size_t at = 0;
+  while (at < kKept && kept[at].font != nullptr &&
+         !(kept[at].device == device && std::memcmp(&kept[at].from, &lf, sizeof lf) == 0 &&
+           std::memcmp(&kept[at].world, &world, sizeof world) == 0)) {
+    ++at;
   }
-  FONTOBJ* font = RealizeNew(any);
-  if (font == nullptr) return nullptr;
-  plat_DeleteFont(kept.font);
-  kept.font = font;
-  kept.from = lf;
-  kept.world = world;
-  kept.device = device;
-  return font;
+  if (at == kKept || kept[at].font == nullptr) {
+    FONTOBJ* font = RealizeNew(any);
+    if (font == nullptr) return nullptr;
+    if (at == kKept) {
+      at = kKept - 1;
+      plat_DeleteFont(kept[at].font);
+    }
+    kept[at] = RealizedFont{font, lf, world, device};
+  }
+  // The one used now goes first.
+  std::rotate(kept, kept + at, kept + at + 1);
+  return kept[0].font;
 }
 
 namespace {

@@ -58,18 +58,27 @@ struct DcState {
   POINT current{0, 0};
 };
 
-// The font a DC realised last and the logical font, world transform and device it was realised for. Text
-// calls with the same logical font reuse it, so that a driver sees one font (one iUniq) and keeps its glyphs
-// across calls; the DC deletes it when it realises another or goes.
+// The fonts a DC realised last, each with the logical font, world transform and device it was realised for.
+// Text calls with one of these logical fonts reuse its realisation, so that a driver sees one font (one iUniq)
+// and keeps its glyphs across calls, and a document going back and forth between a few fonts realises each
+// once; the DC deletes the least recently used when it realises one more than it keeps, and the rest when it
+// goes.
 struct RealizedFont {
   FONTOBJ* font = nullptr;
   LOGFONTW from{};
   XFORML world{};
   HDEV device = nullptr;
-  RealizedFont() = default;
-  RealizedFont(const RealizedFont&) = delete;
-  RealizedFont& operator=(const RealizedFont&) = delete;
-  ~RealizedFont() { plat_DeleteFont(font); }
+};
+struct RealizedFonts {
+  static constexpr size_t kKept = 8;
+  RealizedFont fonts[kKept];  // the most recently used first; empty slots last
+  RealizedFonts() = default;
+  RealizedFonts(const RealizedFonts&) = delete;
+  RealizedFonts& operator=(const RealizedFonts&) = delete;
+  ~RealizedFonts()
+  {
+    for (RealizedFont& f : fonts) plat_DeleteFont(f.font);
+  }
 };
 
 // What every DC of the front keeps: its state, saved states and the recorder a test attached.
@@ -83,7 +92,7 @@ struct FrontDc {
   bool pathOpen = false;
   PATHOBJ* path = nullptr;
   bool figureOpen = false;
-  RealizedFont realized;
+  RealizedFonts realized;
 };
 
 // A memory, display or window DC of the layer's GDI objects, drawn by the software raster.

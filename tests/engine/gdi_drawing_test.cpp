@@ -295,7 +295,8 @@ using namespace MIREL_UNITY_ID;
 namespace { namespace MIREL_UNITY_ID {
 
 // Text calls with the same logical font hand the driver the same font (one iUniq), so that it keeps the
-// glyphs it stored; another font, or the same font after a change of the world transform, is another font.
+// glyphs it stored, also after another font was used between them; another font, or the same font after a
+// change of the world transform, is another font.
 TEST_F(DrawingTest, TextCallsReuseTheRealizedFont)
 {
   auto fonts = [&] {
@@ -323,7 +324,21 @@ TEST_F(DrawingTest, TextCallsReuseTheRealizedFont)
   ASSERT_EQ(ids.size(), 4u);
   EXPECT_EQ(ids[0], ids[1]);
   EXPECT_NE(ids[1], ids[2]);
-  EXPECT_NE(ids[2], ids[3]);
+  EXPECT_EQ(ids[3], ids[0]);
+  // A DC keeps the eight fonts it used last: after eight others, the first is realised again.
+  for (LONG height = 31; height <= 38; ++height) {
+    lf.lfHeight = -height;
+    HFONT other = CreateFontIndirectW(&lf);
+    SelectObject(dc_, other);
+    EXPECT_TRUE(TextOutW(dc_, 10, 170, u"He", 2));
+    SelectObject(dc_, one);
+    DeleteObject(other);
+  }
+  TakeLog();
+  EXPECT_TRUE(TextOutW(dc_, 10, 200, u"Hi", 2));
+  const std::vector<std::string> again = fonts();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_NE(again[0], ids[0]);
   SelectObject(dc_, old);
   DeleteObject(one);
   DeleteObject(two);
