@@ -2,6 +2,7 @@
 #include "host/script_reader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr double kMaxNumber = 1e6;
+// Longer plain decimals (far beyond any coordinate) are left to strtod, which reports their range.
+constexpr std::size_t kPlainDecimalChars = 64;
 
 }  // namespace
 
@@ -78,9 +81,36 @@ bool ScriptReader::Word(std::string& out)
   return true;
 }
 
+namespace {
+
+// A plain decimal: an optional minus, digits and at most one point, nothing else. The quick reader takes these
+// (most of a script's words); strtod takes the rest (a plus sign, exponents, hexadecimal), as it always has.
+bool PlainDecimal(const std::string& word)
+{
+  std::size_t i = !word.empty() && word[0] == '-' ? 1 : 0;
+  bool digit = false, point = false;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
 bool ScriptReader::AnyNumber(double& out, std::string& word)
 {
   if (!Word(word)) return false;
+  if (PlainDecimal(word) && word.size() < kPlainDecimalChars) {
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), out);
+    if (error == std::errc{} && end == word.data() + word.size()) return true;
+  }
   char* end = nullptr;
   errno = 0;
   out = std::strtod(word.c_str(), &end);

@@ -3,6 +3,7 @@
 // cannot convert name the line and the reason. No interpreter is run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "host/script.h"
+#include "host/script_reader.h"
 #include "tools/scriptps/script_ps.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -154,6 +156,36 @@ TEST(ScriptPs, ScriptsItCannotConvertNameTheLine)
     EXPECT_FALSE(sps_ConvertScript(c.script, ScriptPsOptions{}, r));
     EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
     EXPECT_TRUE(r.program.empty());
+  }
+}
+
+// Both readers of the script share its numbers: each word reads as strtod reads it, or is refused.
+TEST(ScriptReader, NumbersReadAsStrtodReadsThem)
+{
+  struct Case {
+    const char* word;
+    bool number;
+    double value;
+  };
+  const Case cases[] = {
+      {"12", true, 12},          {"-3.25", true, -3.25},   {"0.1", true, 0.1},   {"5.", true, 5},
+      {".5", true, 0.5},         {"-0", true, -0.0},       {"+7", true, 7},      {"1e3", true, 1000},
+      {"0x10", true, 16},        {"-", false, 0},          {".", false, 0},      {"1.2.3", false, 0},
+      {"nan", false, 0},         {"inf", false, 0},        {"12a", false, 0},    {"", false, 0},
+      {"1234567890123456789012345678901234567890123456789012345678901234567890", true, 1.2345678901234568e69},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    ScriptReader r{{c.word}, 0, {}};
+    double value = -1;
+    std::string word;
+    EXPECT_EQ(r.AnyNumber(value, word), c.number) << r.error;
+    if (c.number) {
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+    } else {
+      EXPECT_EQ(r.error, script_Shown(c.word) + " is not a number");
+    }
   }
 }
 
