@@ -608,7 +608,9 @@ TEST(JpegCompressor, ColourConversionIsTheSameOnEveryPathAtEveryWidth)
       Bytes out(3 * (width + 1), kUntouched);  // y, cb, cr, each a sample longer than the row
       cmp_JpegConvertRow(rgb.data(), width, out.data(), out.data() + width + 1, out.data() + 2 * (width + 1));
       for (int k = 1; k <= 3; ++k) EXPECT_EQ(out[k * (width + 1) - 1], kUntouched) << p.name;
-      if (!outputs.empty()) EXPECT_TRUE(out == outputs.front()) << p.name << " differs from the baseline";
+      if (!outputs.empty()) {
+        EXPECT_TRUE(out == outputs.front()) << p.name << " differs from the baseline";
+      }
       outputs.push_back(out);
     }
   }
