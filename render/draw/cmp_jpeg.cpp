@@ -352,7 +352,15 @@ void CodeBlocks(Coder& c, Component& k, JDIMENSION m)
       continue;
     }
     const BYTE* samples = k.band + std::size_t{k.stride} * 8 * static_cast<unsigned>(r);
-    for (JDIMENSION x = 0; x < k.blocksAcross; ++x) {
+    // Two blocks at a time, the odd last one alone.
+    JDIMENSION x = 0;
+    for (; x + 2 <= k.blocksAcross; x += 2) {
+      cmp_JpegCodeBlockPair(samples + 8 * x, k.stride, k.divisors, out[x], out[x + 1]);
+      if (!cmp_JpegCountAcSymbols(out[x], ac) || !cmp_JpegCountAcSymbols(out[x + 1], ac)) {
+        Fail(c.job, JERR_BAD_DCT_COEF);
+      }
+    }
+    if (x < k.blocksAcross) {
       std::int16_t coefficients[kJpegBlockSize];
       cmp_JpegTransformBlock(samples + 8 * x, k.stride, coefficients);
       cmp_JpegQuantiseBlock(coefficients, k.divisors, out[x]);

@@ -1,31 +1,50 @@
-// The block steps of the JPEG coder, written so that the compiler turns their loops into vector code.
+// The block steps of the JPEG coder, written so that the compiler turns their loops into vector code, with SSE2
+// where the build targets it and, on a processor that runs it, AVX2 (cmp_jpeg_blocks_avx2.cpp) for the busiest.
 #include "render/draw/cmp_jpeg_blocks.h"
 
 #include <cstring>
 
+#include "render/draw/cmp_jpeg_runs.h"
+#include "render/draw/cmp_jpeg_steps.h"
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "render/draw/cmp_jpeg_lanes.h"
 #endif
+
+using namespace cmp_jpeg_steps;
 
 
 namespace {
+
+// ---- The path -------------------------------------------------------------------------------------------------
+
+#if defined(MIREL_JPEG_AVX2)
+bool ProcessorRunsAvx2()
+{
+  __builtin_cpu_init();  // the processor's features, in case this runs before the run time's own constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+// Whether the steps take their AVX2 forms: decided once, by the processor, unless a test chooses.
+bool& Avx2Chosen()
+{
+  static bool chosen = ProcessorRunsAvx2();
+  return chosen;
+}
+#else
+bool ProcessorRunsAvx2() { return false; }
+bool& Avx2Chosen()
+{
+  static bool chosen = false;
+  return chosen;
+}
+#endif
 
 // ---- Forward transform ------------------------------------------------------------------------------------------
 // The separable 8-point transform with 12 multiplications, constants scaled by 2^13: one pass over the rows,
 // whose results keep two extra bits, then one over the columns, which takes them off with its own scale.
 // The 8 x 8 array is worked on as eight lanes of eight: each pass reads in[k][lane], the k-th input of the
 // 1-D transform numbered `lane`, and writes out[f][lane], its output of frequency f.
-
-constexpr int kConstBits = 13;
-constexpr int kPass1Bits = 2;
-
-constexpr std::int32_t Fix(double x) { return static_cast<std::int32_t>(x * (1 << kConstBits) + 0.5); }
-
-// The rotations' factors, named by their values.
-constexpr std::int32_t k0298 = Fix(0.298631336), k0390 = Fix(0.390180644), k0541 = Fix(0.541196100);
-constexpr std::int32_t k0765 = Fix(0.765366865), k0899 = Fix(0.899976223), k1175 = Fix(1.175875602);
-constexpr std::int32_t k1501 = Fix(1.501321110), k1847 = Fix(1.847759065), k1961 = Fix(1.961570560);
-constexpr std::int32_t k2053 = Fix(2.053119869), k2562 = Fix(2.562915447), k3072 = Fix(3.072711026);
 
 template <int kShift>
 constexpr std::int32_t Descale(std::int32_t x)
@@ -74,23 +93,6 @@ void TransformPass(const std::int32_t in[8][8], std::int32_t out[8][8])
 
 #endif
 
-// The zigzag order: position k of a block's coded sequence is natural position kZigzag.natural[k].
-struct ZigzagOrder {
-  int natural[kJpegBlockSize];
-  constexpr ZigzagOrder() : natural()
-  {
-    int k = 0;
-    for (int diagonal = 0; diagonal < 15; ++diagonal) {
-      const int low = diagonal < 8 ? 0 : diagonal - 7, high = diagonal < 8 ? diagonal : 7;
-      for (int i = 0; i <= high - low; ++i) {
-        const int row = diagonal % 2 == 1 ? low + i : high - i;  // odd diagonals run down and left
-        natural[k++] = row * 8 + (diagonal - row);
-      }
-    }
-  }
-};
-constexpr ZigzagOrder kZigzag;
-
 // Bit k of a block's mask stands for its coefficient at zigzag position k. The block lies in natural order, so
 // its non-zero coefficients are found in natural order and their bits moved to zigzag order a byte at a time.
 struct ZigzagMasks {
@@ -132,15 +134,7 @@ std::uint64_t NaturalMask(const std::int16_t* block)
 #endif
 }
 
-constexpr int kMaxAcBits = 10;  // an 8-bit sample's AC coefficient
-
 // ---- Colour ---------------------------------------------------------------------------------------------------
-
-constexpr std::int32_t RgbFix(double x) { return static_cast<std::int32_t>(x * 65536 + 0.5); }
-constexpr std::int32_t kYr = RgbFix(0.29900), kYg = RgbFix(0.58700), kYb = RgbFix(0.11400);
-constexpr std::int32_t kCbR = RgbFix(0.16874), kCbG = RgbFix(0.33126), kHalf = RgbFix(0.5);
-constexpr std::int32_t kCrG = RgbFix(0.41869), kCrB = RgbFix(0.08131);
-constexpr std::int32_t kLumaRound = 1 << 15, kChromaOffset = (128 << 16) + (1 << 15) - 1;
 
 // Converts one pixel after another, from pixel `i` on.
 void ConvertPixels(const BYTE* rgb, DWORD i, DWORD width, BYTE* y, BYTE* cb, BYTE* cr)
@@ -197,11 +191,24 @@ void StoreEight(BYTE* out, __m128i first, __m128i second)
 
 }  // namespace
 
+bool cmp_JpegRunsBlockPath(JpegBlockPath path) { return path == JpegBlockPath::kBaseline || ProcessorRunsAvx2(); }
+
+JpegBlockPath cmp_JpegBlockPath() { return Avx2Chosen() ? JpegBlockPath::kAvx2 : JpegBlockPath::kBaseline; }
+
+bool cmp_JpegUseBlockPath(JpegBlockPath path)
+{
+  if (!cmp_JpegRunsBlockPath(path)) return false;
+  Avx2Chosen() = path == JpegBlockPath::kAvx2;
+  return true;
+}
+
 void cmp_JpegConvertRow(const BYTE* rgb, DWORD width, BYTE* y, BYTE* cb, BYTE* cr)
 {
   DWORD i = 0;
+#if defined(MIREL_JPEG_AVX2)
+  if (Avx2Chosen()) i = ConvertRowAvx2(rgb, width, y, cb, cr);
+#endif
 #if defined(__SSE2__)
-  static_assert(kHalf == 1 << 15);
   // Eight pixels a round; the second group's sixteen-byte read stays within the row.
   for (; i + 10 <= width; i += 8) {
     __m128i y0, cb0, cr0, y1, cb1, cr1;
@@ -240,98 +247,6 @@ void cmp_JpegHalveRows(const BYTE* upper, const BYTE* lower, DWORD outWidth, BYT
 
 #if defined(__SSE2__)
 
-namespace {
-
-// The same two passes on eight 16-bit lanes at a time: the rotations as pairs of products summed in 32 bits,
-// each output's factors for the four differences folded into one constant per difference.
-constexpr std::int16_t Narrow(std::int32_t x) { return static_cast<std::int16_t>(x); }
-constexpr std::int32_t kOdd7[4] = {k0298 - k0899 - k1961 + k1175, k1175 - k1961, k1175, k1175 - k0899};
-constexpr std::int32_t kOdd5[4] = {k1175, k1175 - k2562, k2053 - k2562 - k0390 + k1175, k1175 - k0390};
-constexpr std::int32_t kOdd3[4] = {k1175 - k1961, k3072 - k2562 - k1961 + k1175, k1175 - k2562, k1175};
-constexpr std::int32_t kOdd1[4] = {k1175 - k0899, k1175, k1175 - k0390, k1501 - k0899 - k0390 + k1175};
-
-// Eight pairs (a, b): multiplied with pairs (x, y) and summed, a x + b y.
-__m128i Pair(std::int32_t a, std::int32_t b)
-{
-  return _mm_set_epi16(Narrow(b), Narrow(a), Narrow(b), Narrow(a), Narrow(b), Narrow(a), Narrow(b), Narrow(a));
-}
-
-template <int kShift>
-__m128i DescalePacked(__m128i low, __m128i high)
-{
-  const __m128i round = _mm_set1_epi32(1 << (kShift - 1));
-  return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, round), kShift),
-                         _mm_srai_epi32(_mm_add_epi32(high, round), kShift));
-}
-
-// a x + b y for the lanes of x and y, rounded down by kShift bits.
-template <int kShift>
-__m128i Rotate(__m128i x, __m128i y, __m128i factors)
-{
-  return DescalePacked<kShift>(_mm_madd_epi16(_mm_unpacklo_epi16(x, y), factors),
-                               _mm_madd_epi16(_mm_unpackhi_epi16(x, y), factors));
-}
-
-// c[0] d34 + c[1] d16 + c[2] d25 + c[3] d07, rounded down by kShift bits; the differences come interleaved.
-template <int kShift>
-__m128i OddOutput(const __m128i pairs[4], const std::int32_t c[4])
-{
-  const __m128i first = Pair(c[0], c[1]), second = Pair(c[2], c[3]);
-  return DescalePacked<kShift>(
-      _mm_add_epi32(_mm_madd_epi16(pairs[0], first), _mm_madd_epi16(pairs[2], second)),
-      _mm_add_epi32(_mm_madd_epi16(pairs[1], first), _mm_madd_epi16(pairs[3], second)));
-}
-
-template <bool kRows>
-void TransformPass(__m128i x[8])
-{
-  constexpr int kShift = kRows ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
-  const __m128i s07 = _mm_add_epi16(x[0], x[7]), d07 = _mm_sub_epi16(x[0], x[7]);
-  const __m128i s16 = _mm_add_epi16(x[1], x[6]), d16 = _mm_sub_epi16(x[1], x[6]);
-  const __m128i s25 = _mm_add_epi16(x[2], x[5]), d25 = _mm_sub_epi16(x[2], x[5]);
-  const __m128i s34 = _mm_add_epi16(x[3], x[4]), d34 = _mm_sub_epi16(x[3], x[4]);
-  const __m128i e0 = _mm_add_epi16(s07, s34), e3 = _mm_sub_epi16(s07, s34);
-  const __m128i e1 = _mm_add_epi16(s16, s25), e2 = _mm_sub_epi16(s16, s25);
-  if constexpr (kRows) {
-    x[0] = _mm_slli_epi16(_mm_add_epi16(e0, e1), kPass1Bits);
-    x[4] = _mm_slli_epi16(_mm_sub_epi16(e0, e1), kPass1Bits);
-  } else {
-    const __m128i round = _mm_set1_epi16(1 << (kPass1Bits - 1));
-    x[0] = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(e0, e1), round), kPass1Bits);
-    x[4] = _mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(e0, e1), round), kPass1Bits);
-  }
-  x[2] = Rotate<kShift>(e2, e3, Pair(k0541, k0541 + k0765));
-  x[6] = Rotate<kShift>(e2, e3, Pair(k0541 - k1847, k0541));
-  const __m128i pairs[4] = {_mm_unpacklo_epi16(d34, d16), _mm_unpackhi_epi16(d34, d16),
-                            _mm_unpacklo_epi16(d25, d07), _mm_unpackhi_epi16(d25, d07)};
-  x[7] = OddOutput<kShift>(pairs, kOdd7);
-  x[5] = OddOutput<kShift>(pairs, kOdd5);
-  x[3] = OddOutput<kShift>(pairs, kOdd3);
-  x[1] = OddOutput<kShift>(pairs, kOdd1);
-}
-
-// Rows become columns: x[i] lane j takes x[j] lane i.
-void Transpose(__m128i x[8])
-{
-  __m128i a[8], b[8];
-  for (int i = 0; i < 4; ++i) {
-    a[2 * i] = _mm_unpacklo_epi16(x[2 * i], x[2 * i + 1]);
-    a[2 * i + 1] = _mm_unpackhi_epi16(x[2 * i], x[2 * i + 1]);
-  }
-  for (int i = 0; i < 2; ++i) {
-    b[4 * i] = _mm_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
-    b[4 * i + 1] = _mm_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
-    b[4 * i + 2] = _mm_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
-    b[4 * i + 3] = _mm_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
-  }
-  for (int i = 0; i < 4; ++i) {
-    x[2 * i] = _mm_unpacklo_epi64(b[i], b[i + 4]);
-    x[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[i + 4]);
-  }
-}
-
-}  // namespace
-
 void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int16_t coefficients[kJpegBlockSize])
 {
   const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128);
@@ -340,10 +255,7 @@ void cmp_JpegTransformBlock(const BYTE* samples, std::size_t stride, std::int16_
     const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + stride * static_cast<unsigned>(y)));
     x[y] = _mm_sub_epi16(_mm_unpacklo_epi8(row, zero), centre);
   }
-  Transpose(x);  // x[column], a lane a row
-  TransformPass<true>(x);
-  Transpose(x);  // x[row], a lane a horizontal frequency
-  TransformPass<false>(x);
+  TransformRows(x);
   for (int v = 0; v < 8; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * v), x[v]);
 }
 
@@ -380,26 +292,19 @@ JpegDivisors cmp_JpegDivisors(const std::uint16_t quantisers[kJpegBlockSize])
   return d;
 }
 
-// The quotient of |c| + 4q by 8q is that of ((|c| + 4q) >> 3) by q, an integer n below 2^12 by q <= 255. Then
-// (n + 0.5) / q lies at least 1 / 2q (>= 2^-9) from any integer, and the product by the single-precision
-// inverse errs by less than 2^-11: truncating it gives the quotient exactly.
+// The vector forms' exactness is argued in cmp_jpeg_lanes.h; the plain one computes the same products.
 void cmp_JpegQuantiseBlock(const std::int16_t coefficients[kJpegBlockSize], const JpegDivisors& divisors,
                            std::int16_t quantised[kJpegBlockSize])
 {
+#if defined(MIREL_JPEG_AVX2)
+  if (Avx2Chosen()) return QuantiseBlockAvx2(coefficients, divisors, quantised);
+#endif
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128 half = _mm_set1_ps(0.5f);
   for (int n = 0; n < kJpegBlockSize; n += 8) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + n));
-    const __m128i sign = _mm_srai_epi16(c, 15);
-    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
-    const __m128i scaled = _mm_srli_epi16(
-        _mm_add_epi16(magnitude, _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisors.bias + n))), 3);
-    const __m128 low = _mm_add_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(scaled, zero)), half);
-    const __m128 high = _mm_add_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(scaled, zero)), half);
-    const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(low, _mm_loadu_ps(divisors.inverse + n))),
-                                      _mm_cvttps_epi32(_mm_mul_ps(high, _mm_loadu_ps(divisors.inverse + n + 4))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(quantised + n), _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+    const __m128i bias = _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisors.bias + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(quantised + n),
+                     Quantise(c, bias, _mm_loadu_ps(divisors.inverse + n), _mm_loadu_ps(divisors.inverse + n + 4)));
   }
 #else
   for (int n = 0; n < kJpegBlockSize; ++n) {
@@ -411,25 +316,29 @@ void cmp_JpegQuantiseBlock(const std::int16_t coefficients[kJpegBlockSize], cons
 #endif
 }
 
+void cmp_JpegCodeBlockPair(const BYTE* samples, std::size_t stride, const JpegDivisors& divisors,
+                           std::int16_t left[kJpegBlockSize], std::int16_t right[kJpegBlockSize])
+{
+#if defined(MIREL_JPEG_AVX2)
+  if (Avx2Chosen()) return CodeBlockPairAvx2(samples, stride, divisors, left, right);
+#endif
+  std::int16_t coefficients[kJpegBlockSize];
+  cmp_JpegTransformBlock(samples, stride, coefficients);
+  cmp_JpegQuantiseBlock(coefficients, divisors, left);
+  cmp_JpegTransformBlock(samples + 8, stride, coefficients);
+  cmp_JpegQuantiseBlock(coefficients, divisors, right);
+}
+
 bool cmp_JpegCountAcSymbols(const std::int16_t quantised[kJpegBlockSize], std::uint64_t counts[256])
 {
+#if defined(MIREL_JPEG_AVX2)
+  if (Avx2Chosen()) return CountAcSymbolsAvx2(quantised, counts);
+#endif
   const std::uint64_t natural = NaturalMask(quantised);
   std::uint64_t mask = 0;
   for (int b = 0; b < 8; ++b) mask |= kMasks.ofByte[b][(natural >> (8 * b)) & 0xFF];
-  mask &= ~std::uint64_t{1};
-  int last = 0;  // zigzag position of the last coefficient coded, the DC to begin with
-  while (mask != 0) {
-    const int k = __builtin_ctzll(mask);
-    mask &= mask - 1;
-    int run = k - last - 1;
-    for (; run > 15; run -= 16) ++counts[0xF0];
-    const int bits = cmp_JpegBitsOf(quantised[kZigzag.natural[k]]);
-    if (bits > kMaxAcBits) return false;
-    ++counts[(run << 4) + bits];
-    last = k;
-  }
-  if (last < kJpegBlockSize - 1) ++counts[0];  // end of block
-  return true;
+  return CountRuns(
+      mask & ~std::uint64_t{1}, [&](int k) { return cmp_JpegBitsOf(quantised[kZigzag.natural[k]]); }, counts);
 }
 
 // The code lengths by repeatedly joining the two least frequent entries (the larger value first among equal

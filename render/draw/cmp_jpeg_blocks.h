@@ -10,6 +10,20 @@
 
 constexpr int kJpegBlockSize = 64;
 
+// The instruction sets the block steps are written for. Each step takes the widest one the processor runs; the
+// results are the same to the bit on every path.
+enum class JpegBlockPath { kBaseline, kAvx2 };
+
+// Whether this build and this processor run `path`.
+bool cmp_JpegRunsBlockPath(JpegBlockPath path);
+
+// The path the steps take now.
+JpegBlockPath cmp_JpegBlockPath();
+
+// Makes the steps take `path` from now on, for tests that compare the paths; answers false, changing nothing,
+// when the processor does not run it. Not to be called while a picture is being coded.
+bool cmp_JpegUseBlockPath(JpegBlockPath path);
+
 // Converts `width` RGB pixels to luminance and the two colour differences (16-bit fixed point; luminance rounded
 // half up, the differences just below a half so that none reaches 256).
 void cmp_JpegConvertRow(const BYTE* rgb, DWORD width, BYTE* y, BYTE* cb, BYTE* cr);
@@ -36,6 +50,11 @@ JpegDivisors cmp_JpegDivisors(const std::uint16_t quantisers[kJpegBlockSize]);
 // integer, halves away from zero.
 void cmp_JpegQuantiseBlock(const std::int16_t coefficients[kJpegBlockSize], const JpegDivisors& divisors,
                            std::int16_t quantised[kJpegBlockSize]);
+
+// Transforms and quantises two horizontally adjacent blocks (sixteen samples a row, `stride` bytes apart) into
+// `left` and `right`: what cmp_JpegTransformBlock and then cmp_JpegQuantiseBlock give each.
+void cmp_JpegCodeBlockPair(const BYTE* samples, std::size_t stride, const JpegDivisors& divisors,
+                           std::int16_t left[kJpegBlockSize], std::int16_t right[kJpegBlockSize]);
 
 // Adds the AC symbols of a quantised block (natural order) to `counts` (256 entries): a run of zeros and the
 // size of the coefficient that ends it, sixteen zeros as 0xF0, the end of the block as 0. Answers false when a

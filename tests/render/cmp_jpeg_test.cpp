@@ -35,6 +35,34 @@ Bytes Complemented(Bytes b)
   return b;
 }
 
+// The block steps' paths this machine runs: the tests of the steps run on each, so that the AVX2 forms and the
+// baseline ones are held to the same results where the processor has both.
+struct BlockPath {
+  JpegBlockPath path;
+  const char* name;
+};
+std::vector<BlockPath> PathsHere()
+{
+  std::vector<BlockPath> paths;
+  const BlockPath all[] = {{JpegBlockPath::kBaseline, "baseline steps"}, {JpegBlockPath::kAvx2, "AVX2 steps"}};
+  for (const BlockPath& p : all) {
+    if (cmp_JpegRunsBlockPath(p.path)) paths.push_back(p);
+  }
+  return paths;
+}
+
+// Holds the steps to one path for a scope, then gives them back the one they had.
+class OnBlockPath {
+ public:
+  explicit OnBlockPath(JpegBlockPath path) : before_(cmp_JpegBlockPath()) { EXPECT_TRUE(cmp_JpegUseBlockPath(path)); }
+  ~OnBlockPath() { cmp_JpegUseBlockPath(before_); }
+  OnBlockPath(const OnBlockPath&) = delete;
+  OnBlockPath& operator=(const OnBlockPath&) = delete;
+
+ private:
+  JpegBlockPath before_;
+};
+
 // Every stream must be one the library loaded at run time reads without an error or a warning (a coder that
 // misreads the library's layout writes corrupt entropy data, drawn as grey) and that decodes to the picture
 // within what quality 83 loses. Both ways in: a picture held whole through the temp store, and rows asked for
@@ -319,16 +347,20 @@ TEST(JpegCompressor, StreamsAreTheLibrarysOwnToTheByte)
       }
     }
     const BYTE kind = c.components == 3 ? kColourRgb : kColourGrey;
-    MemoryStore ours;
-    DWORD length = 0;
-    ASSERT_EQ(cmp_JpegEncode(kind, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height), input.data(),
-                             ours.Sink(), &length),
-              kCmpCompressed);
     const std::size_t stride = static_cast<std::size_t>(c.width) * c.components;
     const Bytes library = plain_jpeg::Compress(
         c.width, c.height, kJpegQuality, true, [&](int y) { return input.data() + stride * y; }, c.components);
-    EXPECT_EQ(length, library.size());
-    EXPECT_TRUE(ours.bytes == library) << "the stream differs from the library's own";
+    for (const BlockPath& p : PathsHere()) {
+      SCOPED_TRACE(p.name);
+      const OnBlockPath on(p.path);
+      MemoryStore ours;
+      DWORD length = 0;
+      ASSERT_EQ(cmp_JpegEncode(kind, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height), input.data(),
+                               ours.Sink(), &length),
+                kCmpCompressed);
+      EXPECT_EQ(length, library.size());
+      EXPECT_TRUE(ours.bytes == library) << "the stream differs from the library's own";
+    }
   }
 }
 
@@ -470,57 +502,143 @@ TEST(JpegCompressor, BlockStepsGiveTheLibrarysCoefficientsAndTables)
   std::uint16_t quantisers[kJpegBlockSize];
   for (int n = 0; n < kJpegBlockSize; ++n) quantisers[n] = info.quant_tbl_ptrs[0]->quantval[n];
   const JpegDivisors divisors = cmp_JpegDivisors(quantisers);
-  std::uint64_t dcCounts[256] = {}, acCounts[256] = {};
-  int lastDc = 0;
-  for (int by = 0; by < kSide / 8; ++by) {
-    const JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[0],
-                                                         static_cast<JDIMENSION>(by), 1, FALSE);
-    for (int bx = 0; bx < kSide / 8; ++bx) {
-      SCOPED_TRACE("block " + std::to_string(bx) + ", " + std::to_string(by));
-      std::int16_t coefficients[kJpegBlockSize], quantised[kJpegBlockSize];
-      cmp_JpegTransformBlock(picture.data() + static_cast<size_t>(by) * 8 * kSide + bx * 8, kSide, coefficients);
-      cmp_JpegQuantiseBlock(coefficients, divisors, quantised);
-      EXPECT_TRUE(std::equal(quantised, quantised + kJpegBlockSize, row[0][bx]));
-      ++dcCounts[cmp_JpegBitsOf(quantised[0] - lastDc)];
-      lastDc = quantised[0];
-      ASSERT_TRUE(cmp_JpegCountAcSymbols(quantised, acCounts));
+  for (const BlockPath& p : PathsHere()) {
+    SCOPED_TRACE(p.name);
+    const OnBlockPath on(p.path);
+    std::uint64_t dcCounts[256] = {}, acCounts[256] = {};
+    int lastDc = 0;
+    for (int by = 0; by < kSide / 8; ++by) {
+      const JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[0],
+                                                           static_cast<JDIMENSION>(by), 1, FALSE);
+      for (int bx = 0; bx < kSide / 8; ++bx) {
+        SCOPED_TRACE("block " + std::to_string(bx) + ", " + std::to_string(by));
+        std::int16_t coefficients[kJpegBlockSize], quantised[kJpegBlockSize];
+        cmp_JpegTransformBlock(picture.data() + static_cast<size_t>(by) * 8 * kSide + bx * 8, kSide, coefficients);
+        cmp_JpegQuantiseBlock(coefficients, divisors, quantised);
+        EXPECT_TRUE(std::equal(quantised, quantised + kJpegBlockSize, row[0][bx]));
+        if (bx % 2 == 0) {  // the block and the next one as a pair
+          std::int16_t left[kJpegBlockSize], right[kJpegBlockSize];
+          cmp_JpegCodeBlockPair(picture.data() + static_cast<size_t>(by) * 8 * kSide + bx * 8, kSide, divisors, left,
+                                right);
+          EXPECT_TRUE(std::equal(left, left + kJpegBlockSize, row[0][bx])) << "left of a pair";
+          EXPECT_TRUE(std::equal(right, right + kJpegBlockSize, row[0][bx + 1])) << "right of a pair";
+        }
+        ++dcCounts[cmp_JpegBitsOf(quantised[0] - lastDc)];
+        lastDc = quantised[0];
+        ASSERT_TRUE(cmp_JpegCountAcSymbols(quantised, acCounts));
+      }
+    }
+    struct Table {
+      const char* name;
+      const std::uint64_t* counts;
+      const JHUFF_TBL* library;
+    };
+    for (const Table& t :
+         {Table{"DC", dcCounts, info.dc_huff_tbl_ptrs[0]}, Table{"AC", acCounts, info.ac_huff_tbl_ptrs[0]}}) {
+      SCOPED_TRACE(t.name);
+      BYTE lengths[17], symbols[256];
+      const int count = cmp_JpegOptimalTable(t.counts, lengths, symbols);
+      EXPECT_TRUE(std::equal(lengths + 1, lengths + 17, t.library->bits + 1));
+      ASSERT_GT(count, 1);
+      EXPECT_TRUE(std::equal(symbols, symbols + count, t.library->huffval));
     }
   }
-  struct Table {
-    const char* name;
-    const std::uint64_t* counts;
-    const JHUFF_TBL* library;
-  };
-  for (const Table& t : {Table{"DC", dcCounts, info.dc_huff_tbl_ptrs[0]}, Table{"AC", acCounts, info.ac_huff_tbl_ptrs[0]}}) {
-    SCOPED_TRACE(t.name);
-    BYTE lengths[17], symbols[256];
-    const int count = cmp_JpegOptimalTable(t.counts, lengths, symbols);
-    EXPECT_TRUE(std::equal(lengths + 1, lengths + 17, t.library->bits + 1));
-    ASSERT_GT(count, 1);
-    EXPECT_TRUE(std::equal(symbols, symbols + count, t.library->huffval));
-  }
   jpeg_destroy_decompress(&info);
+}
+
+// The AC symbols of single blocks, on every path: the end of the block only when the last coefficient is zero,
+// runs of sixteen zeros before a longer one's symbol, sizes up to ten bits, and no answer for an AC coefficient
+// of eleven (the DC, counted elsewhere, may have them).
+TEST(JpegCompressor, AcSymbolsOfEachKindOfBlock)
+{
+  struct Coefficient {
+    int natural;  // position in natural order
+    int value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Coefficient> coefficients;
+    bool counted;
+    std::vector<int> symbols;  // those counted, in any order
+  };
+  // Natural positions 1, 8, 16, 26 and 63 are zigzag positions 1, 2, 3, 18 and 63.
+  const Case cases[] = {
+      {"all zero", {}, true, {0x00}},
+      {"DC alone, of eleven bits", {{0, -2047}}, true, {0x00}},
+      {"first AC", {{1, 1}}, true, {0x01, 0x00}},
+      {"sizes one to ten, negative too", {{1, -3}, {8, 1023}, {16, -512}}, true, {0x02, 0x0A, 0x0A, 0x00}},
+      {"last coefficient: three runs of sixteen, then fourteen", {{63, -1}}, true, {0xF0, 0xF0, 0xF0, 0xE1}},
+      {"runs before the first and the last", {{16, 5}, {63, 2}}, true, {0x23, 0xF0, 0xF0, 0xF0, 0xB2}},
+      {"a run of exactly sixteen", {{1, 1}, {26, 7}}, true, {0x01, 0xF0, 0x03, 0x00}},
+      {"an AC coefficient of eleven bits", {{8, 1024}}, false, {}},
+      {"a negative one", {{63, -1024}}, false, {}},
+  };
+  for (const BlockPath& p : PathsHere()) {
+    SCOPED_TRACE(p.name);
+    const OnBlockPath on(p.path);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::int16_t block[kJpegBlockSize] = {};
+      for (const Coefficient& k : c.coefficients) block[k.natural] = static_cast<std::int16_t>(k.value);
+      std::uint64_t counts[256] = {};
+      ASSERT_EQ(cmp_JpegCountAcSymbols(block, counts), c.counted);
+      if (!c.counted) continue;
+      std::uint64_t expected[256] = {};
+      for (int symbol : c.symbols) ++expected[symbol];
+      EXPECT_TRUE(std::equal(counts, counts + 256, expected));
+    }
+  }
+}
+
+// Colour conversion gives every path the same samples at any width, whole rounds of every width or not, and
+// writes nothing past the row: the first pixels are the corners of the colour cube (the extremes of each
+// output), the rest noise.
+TEST(JpegCompressor, ColourConversionIsTheSameOnEveryPathAtEveryWidth)
+{
+  const BYTE corners[] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255,
+                          255, 255, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255};
+  constexpr BYTE kUntouched = 0xA5;
+  for (const DWORD width : {1u, 7u, 8u, 10u, 16u, 17u, 18u, 33u, 34u, 35u, 50u, 61u, 1003u}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    Bytes rgb = image_samples::Make(image_samples::Kind::Noise, static_cast<int>(width), 1, 3, width);
+    std::copy(corners, corners + std::min<std::size_t>(sizeof corners, rgb.size()), rgb.begin());
+    std::vector<Bytes> outputs;
+    for (const BlockPath& p : PathsHere()) {
+      const OnBlockPath on(p.path);
+      Bytes out(3 * (width + 1), kUntouched);  // y, cb, cr, each a sample longer than the row
+      cmp_JpegConvertRow(rgb.data(), width, out.data(), out.data() + width + 1, out.data() + 2 * (width + 1));
+      for (int k = 1; k <= 3; ++k) EXPECT_EQ(out[k * (width + 1) - 1], kUntouched) << p.name;
+      if (!outputs.empty()) {
+        EXPECT_TRUE(out == outputs.front()) << p.name << " differs from the baseline";
+      }
+      outputs.push_back(out);
+    }
+  }
 }
 
 // Quantisation is exact division rounded half away from zero, for every quantiser and every coefficient the
 // transform can give (an 8-bit block's coefficient is below 2^14 in size, eight times over).
 TEST(JpegCompressor, QuantisationRoundsEveryQuotientExactly)
 {
-  for (int q = 1; q <= 255; ++q) {
-    std::uint16_t quantisers[kJpegBlockSize];
-    std::fill(quantisers, quantisers + kJpegBlockSize, static_cast<std::uint16_t>(q));
-    const JpegDivisors divisors = cmp_JpegDivisors(quantisers);
-    int wrong = 0;
-    for (int first = -16384; first <= 16384; first += kJpegBlockSize) {
-      std::int16_t in[kJpegBlockSize], out[kJpegBlockSize];
-      for (int n = 0; n < kJpegBlockSize; ++n) in[n] = static_cast<std::int16_t>(std::min(first + n, 16384));
-      cmp_JpegQuantiseBlock(in, divisors, out);
-      for (int n = 0; n < kJpegBlockSize; ++n) {
-        const int c = in[n], rounded = ((c < 0 ? -c : c) + 4 * q) / (8 * q);
-        wrong += out[n] != (c < 0 ? -rounded : rounded);
+  for (const BlockPath& p : PathsHere()) {
+    SCOPED_TRACE(p.name);
+    const OnBlockPath on(p.path);
+    for (int q = 1; q <= 255; ++q) {
+      std::uint16_t quantisers[kJpegBlockSize];
+      std::fill(quantisers, quantisers + kJpegBlockSize, static_cast<std::uint16_t>(q));
+      const JpegDivisors divisors = cmp_JpegDivisors(quantisers);
+      int wrong = 0;
+      for (int first = -16384; first <= 16384; first += kJpegBlockSize) {
+        std::int16_t in[kJpegBlockSize], out[kJpegBlockSize];
+        for (int n = 0; n < kJpegBlockSize; ++n) in[n] = static_cast<std::int16_t>(std::min(first + n, 16384));
+        cmp_JpegQuantiseBlock(in, divisors, out);
+        for (int n = 0; n < kJpegBlockSize; ++n) {
+          const int c = in[n], rounded = ((c < 0 ? -c : c) + 4 * q) / (8 * q);
+          wrong += out[n] != (c < 0 ? -rounded : rounded);
+        }
       }
+      EXPECT_EQ(wrong, 0) << "quantiser " << q;
     }
-    EXPECT_EQ(wrong, 0) << "quantiser " << q;
   }
 }
 
