@@ -10,8 +10,6 @@
 namespace {
 
 constexpr double kMaxNumber = 1e6;
-// Longer plain decimals (far beyond any coordinate) are left to strtod, which reports their range.
-constexpr std::size_t kPlainDecimalChars = 64;
 
 }  // namespace
 
@@ -107,7 +105,7 @@ bool PlainDecimal(const std::string& word)
 bool ScriptReader::AnyNumber(double& out, std::string& word)
 {
   if (!Word(word)) return false;
-  if (PlainDecimal(word) && word.size() < kPlainDecimalChars) {
+  if (PlainDecimal(word)) {
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), out);
     if (error == std::errc{} && end == word.data() + word.size()) return true;
   }
