@@ -1,5 +1,4 @@
-// The host's main job: default settings, PJL header and trailer through the spooler, the job file and its
-// PJL lines.
+// The host's job: a document printed through the driver, the job file copied out and listed.
 #include "host/job.h"
 
 #include <algorithm>
@@ -62,48 +61,6 @@ bool Fail(const char* what, long code)
 {
   std::fprintf(stderr, "mirelhost: %s failed (%ld)\n", what, code);
   return false;
-}
-
-// Sends the bytes to the spooler as one job; its id, or 0 with the last error set for that failure.
-DWORD SpoolJob(HANDLE printer, const std::vector<std::string>& parts)
-{
-  std::u16string name(kDocumentName);
-  std::u16string type(kDatatype);
-  DOC_INFO_1W doc{name.data(), nullptr, type.data()};
-  const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
-  if (job == 0) return 0;
-  for (const std::string& part : parts) {
-    DWORD written = 0;
-    const BOOL ok = WritePrinter(printer, const_cast<char*>(part.data()), static_cast<DWORD>(part.size()), &written);
-    if (!ok || written != part.size()) {
-      // A short write answers TRUE and leaves the last error alone: it gets a code of its own.
-      const DWORD error = ok ? ERROR_WRITE_FAULT : GetLastError();
-      AbortPrinter(printer);
-      SetLastError(error);
-      return 0;
-    }
-  }
-  return EndDocPrinter(printer) ? job : 0;
-}
-
-// The job file's lines, with ESC shown as "<ESC>", read in pieces.
-void PrintLines(const std::string& file)
-{
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) return;
-  std::string line;
-  for (int c = std::getc(in); c != EOF; c = std::getc(in)) {
-    if (c == '\n') {
-      std::printf("%s\n", line.c_str());
-      line.clear();
-    } else if (c == '\x1b') {
-      line += "<ESC>";
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  if (!line.empty()) std::printf("%s\n", line.c_str());
-  std::fclose(in);
 }
 
 // Copies the spooled job's file to `output` in pieces of a fixed size, so that a job of any length costs the
@@ -527,46 +484,6 @@ void ExplainJobHeader(const HostOptions& options, const std::u16string& printerN
 }
 
 }  // namespace
-
-bool host_RunMainJob(const HostOptions& options)
-{
-  const std::u16string printerName = Widen(options.printer);
-  HANDLE printer = OpenForJob(options, printerName);
-  if (printer == nullptr) return false;
-  DriverContext* context = mdb_OpenDriverContext(printer);
-  if (context == nullptr) {
-    ClosePrinter(printer);
-    // The context says only that it failed (its last error is whatever the calls inside left): the model check
-    // tells why, and a model that passes it leaves the printer's record to blame.
-    if (host_CheckModel(options)) {
-      std::fprintf(stderr, "mirelhost: the driver context of printer \"%s\" cannot be opened\n",
-                   options.printer.c_str());
-    }
-    return false;
-  }
-  std::vector<BYTE> settings(kSettingsRecordSize);
-  std::vector<BYTE> printerData(kPrinterDataSize);
-  if (!ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str())) {
-    std::fprintf(stderr, "mirelhost: some default settings could not be built; going on with the rest\n");
-  }
-
-  std::string headerBytes;
-  std::string trailerBytes;
-  const bool ok = BuildJobHeader(options, printer, context, settings.data(), printerData.data(), headerBytes,
-                                 trailerBytes);
-  (void)mdb_CloseDriverContext(context);
-  DWORD job = 0;
-  if (ok) {
-    job = SpoolJob(printer, {headerBytes, trailerBytes});
-    if (job == 0) host_ReportFailure("cannot spool the job", GetLastError());
-  }
-  ClosePrinter(printer);
-  if (job == 0) return false;
-
-  if (!CopyJobFile(job, options.output)) return false;
-  PrintLines(options.output);
-  return true;
-}
 
 bool host_RunDocumentJob(const HostOptions& options)
 {

@@ -9,6 +9,7 @@
 
 #include "host/install.h"
 #include "host/job.h"
+#include "host/job_list.h"
 #include "host/options.h"
 #include "host/sheets.h"
 #include "win/windows.h"
@@ -22,6 +23,9 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 }
 
 namespace {
+
+// The document a run without --script prints: the sample document of the source tree, as the main job prints it.
+constexpr const char* kSampleDocument = MIREL_SAMPLE_DOCUMENT;
 
 // The root's own folders: the drive the driver's files and work files live on, and the stores.
 constexpr const char* kRootFolders[] = {"c", "spool", "spool/jobs", "registry"};
@@ -62,6 +66,38 @@ bool OutsideRoot(const std::string& file, const char* what, const std::string& r
   return false;
 }
 
+// One run of the host on the root already set: a print, the sheets or the templates. Its exit status.
+int RunOne(const HostOptions& given)
+{
+  HostOptions options = given;
+  if (!plat_SelectLocale(host_LocaleId(options.locale))) {
+    std::fprintf(stderr, "mirelhost: the layer cannot play locale %s (error %u)\n", options.locale.c_str(),
+                 static_cast<unsigned>(GetLastError()));
+    return 1;
+  }
+  const std::string root = plat_GetRoot();
+  // A run that names no document prints the sample document, as the main job does; without it, nothing.
+  const bool printing = options.sheets.empty() && !options.templates;
+  if (printing && options.script.empty()) {
+    struct stat st {};
+    if (stat(kSampleDocument, &st) != 0 || !S_ISREG(st.st_mode)) {
+      std::fprintf(stderr, "mirelhost: no document to print: --script FILE names one, and the sample document %s "
+                   "is not there; nothing was printed\n", kSampleDocument);
+      return 1;
+    }
+    options.script = kSampleDocument;
+    std::fprintf(stderr, "mirelhost: no --script given: printing the sample document %s\n", kSampleDocument);
+  }
+  if (!(printing ? OutsideRoot(options.output, "job file", root)
+                 : options.sheets.empty() || OutsideRoot(options.devmode, "DEVMODE file", root))) {
+    return 1;
+  }
+  if (!host_InstallPrinter(options)) return 1;
+  if (!options.sheets.empty()) return host_RunSheets(options) ? 0 : 1;
+  if (options.templates) return host_RunTemplates(options) ? 0 : 1;
+  return host_RunDocumentJob(options) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -87,15 +123,7 @@ int main(int argc, char** argv)
   }
   const std::string root = plat_GetRoot();
   if (!RootFoldersAreOwn(root)) return 1;
-  if (!(options.sheets.empty() ? OutsideRoot(options.output, "job file", root)
-                               : OutsideRoot(options.devmode, "DEVMODE file", root))) {
-    return 1;
-  }
   std::fprintf(stderr, "mirelhost: spool root %s is ready\n", root.c_str());
-  if (!host_InstallPrinter(options)) return 1;
-  if (!options.sheets.empty()) return host_RunSheets(options) ? 0 : 1;
-  if (options.templates) return host_RunTemplates(options) ? 0 : 1;
-  // With a document the driver prints it; without one the job is the header and trailer alone.
-  if (!options.script.empty()) return host_RunDocumentJob(options) ? 0 : 1;
-  return host_RunMainJob(options) ? 0 : 1;
+  if (!options.runList.empty()) return host_RunList(options, RunOne) ? 0 : 1;
+  return RunOne(options);
 }

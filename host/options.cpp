@@ -19,7 +19,7 @@ constexpr OptionRow kOptions[] = {
     {"--actions", &HostOptions::actions}, {"--snapshot", &HostOptions::snapshot},
     {"--devmode", &HostOptions::devmode}, {"--job-devmode", &HostOptions::jobDevmode},
     {"--stamp", &HostOptions::stamp},   {"--interface", &HostOptions::interfaceModule},
-    {"--locale", &HostOptions::locale},
+    {"--locale", &HostOptions::locale}, {"--runs", &HostOptions::runList},
 };
 
 constexpr const char* kSheetKinds[] = {"document", "device"};
@@ -114,6 +114,12 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
   // The sheets' options belong to the sheets command; the templates command needs its folder; a printed document
   // takes actions for the sheet its start opens.
   if (options.templates) return !options.snapshot.empty() && options.actions.empty();
+  // A list of runs takes from its command line only where it runs: every run is a line of the list.
+  if (!options.runList.empty()) {
+    return options.sheets.empty() && options.script.empty() && options.settings.empty() &&
+           options.actions.empty() && options.stamp.empty() && options.jobDevmode.empty() &&
+           options.faxList.empty() && options.snapshot.empty();
+  }
   return !options.sheets.empty() || options.actions.empty() || !options.script.empty();
 }
 
@@ -127,6 +133,8 @@ void host_PrintUsage(std::FILE* out)
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
                "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE] [--interface print|fax]\n"
                "       mirelhost templates --snapshot DIR [--root DIR] [--driver DIR]\n"
+               "       mirelhost --runs FILE [--root DIR] [--driver DIR] [--printer NAME] [--model FILE]\n"
+               "                 [--interface print|fax] [--locale ja|en]\n"
                "  --root DIR      spool root that holds the registry, printers and jobs (default ./var)\n"
                "  --driver DIR    folder of the driver modules and their data (default: the build's)\n"
                "  --out FILE      job file to write (default job.prn)\n"
@@ -138,7 +146,8 @@ void host_PrintUsage(std::FILE* out)
                "                  re-installed\n"
                "  --locale ja|en  the Windows the host plays: Japanese (the default: code page 932, locale 0x0411, the\n"
                "                  system's own buttons in Japanese) or Western (code page 1252, locale 0x0409, English)\n"
-               "  --script FILE   a drawing script printed through the driver as the job (one GDI call a line, in points)\n"
+               "  --script FILE   a drawing script printed through the driver as the job (one GDI call a line, in points;\n"
+               "                  default: the sample document of the source tree)\n"
                "  --set ID=VALUE  print the script with the setting of that id changed (repeatable; e.g. 295=2 for two\n"
                "                  pages a side, 321=2 a booklet, 321=1 with 296=514 a 2 x 2 poster, 16=2 with 1312=1\n"
                "                  two-sided in reverse order; 334=5 with 376=1 and 380=3 and a --fax-list a fax with\n"
@@ -172,5 +181,12 @@ void host_PrintUsage(std::FILE* out)
                "  templates       draw every dialog template of the driver's resource file alone (no driver behind it)\n"
                "                  into the --snapshot folder as TEMPLATE.png\n"
                "  --devmode FILE  where the document sheets write the DEVMODE after OK (default devmode.bin)\n"
+               "  --runs FILE     play the runs of the file in turn in this process, on one root: each line a command\n"
+               "                  line of the host as above without --root (a print, or \"sheets ...\"; words with\n"
+               "                  spaces in double quotes; blank and \"#\" lines skipped), starting from this command\n"
+               "                  line's driver folder, printer, model, interface and locale; a line's --stdout FILE\n"
+               "                  sends what it prints on standard output to the file. Every run is played; stderr\n"
+               "                  says \"run N (line L): ...\" before each and whether it succeeded after it; the\n"
+               "                  host fails when one failed\n"
                "  --help          print this text and exit\n");
 }

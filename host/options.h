@@ -25,6 +25,7 @@ struct HostOptions {
   std::string devmode = "devmode.bin";  // where the document sheets' DEVMODE goes after OK
   bool templates = false;  // the templates command: each dialog template drawn alone into --snapshot
   bool listing = true;     // the printed job is listed on standard output (--no-listing: only its file)
+  std::string runList;     // a file of runs (--runs), one command line a line, played in turn; none when empty
 };
 
 // Fills `options` from argv; false on an unknown option or a missing value.

@@ -245,16 +245,34 @@ TEST_F(HostTest, SampleDocumentPrintsInEachLayout)
       // Two pages a half: the halves (pages 1 and 2, page 3) are imposed as a booklet of two pages.
       {"booklet two-up", {"--set", "321=2", "--set", "295=2"}, "Ec p1 p2 FB ED Ec p3 FB ED"},
   };
+  // The layouts are one list of runs played by one host; a malformed setting fails its own run alone, and a run
+  // that names no document prints the sample document.
+  std::string list = "# each layout of the sample document\n";
+  for (const Case& c : cases) {
+    list += "--script \"" + script + "\" --out \"" + dir_ + "/" + c.tag + ".prn\" --stdout \"" + dir_ + "/" + c.tag +
+            ".txt\"";
+    for (const std::string& word : c.settings) list += " " + word;
+    list += "\n";
+  }
+  list += "--script " + script + " --set 295 --out " + dir_ + "/malformed.prn\n\n";
+  list += "--out " + dir_ + "/bare.prn --stdout " + dir_ + "/bare.txt\n";
+  const std::string listFile = dir_ + "/layouts.runs";
+  std::ofstream(listFile) << list;
+  const Outcome o = Run("layouts", {"--root", root_, "--driver", driver_, "--runs", listFile});
+  EXPECT_EQ(o.Exit(), 1) << o.err;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
-    std::vector<std::string> extra = {"--script", script};
-    extra.insert(extra.end(), c.settings.begin(), c.settings.end());
-    const Outcome o = Run(c.tag, Args(c.tag, extra));
-    ASSERT_EQ(o.Exit(), 0) << o.err;
-    EXPECT_EQ(ListedSides(o.out), c.sides);
+    EXPECT_EQ(ListedSides(ReadText(dir_ + "/" + c.tag + ".txt")), c.sides);
   }
-  // A setting that is no number is refused before anything prints.
-  EXPECT_EQ(Run("malformed", Args("malformed", {"--script", script, "--set", "295"})).Exit(), 2);
+  const size_t runs = std::count(list.begin(), list.end(), '\n') - 2;
+  for (size_t n = 1; n <= runs; ++n) {
+    const bool malformed = n == runs - 1;
+    EXPECT_NE(o.err.find("run " + std::to_string(n) + (malformed ? " failed" : " succeeded")), std::string::npos)
+        << n << o.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/malformed.prn"));
+  EXPECT_NE(o.err.find("printing the sample document " + script), std::string::npos) << o.err;
+  EXPECT_EQ(ListedSides(ReadText(dir_ + "/bare.txt")), "Ec p1 FB ED Ec p2 FB ED Ec p3 FB ED");
 }
 
 TEST_F(HostTest, HostsStartingTogetherOnAFreshRootAllPrint)
