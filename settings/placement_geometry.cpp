@@ -1,6 +1,7 @@
 // Placement transforms of rotated boxes and the finishing-position translation tables.
 #include "settings/placement_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -61,6 +62,15 @@ bool TableFor(WORD settingId, FinishingTable* table) {
   return false;
 }
 
+// How far a placed box covering [low, high] along one axis moves to lie inside [0, area]. A box longer than the
+// area is centred on it, so that both edges cut the same and its middle stays on the page.
+float ShiftInside(float low, float high, float area) {
+  if (high - low > area) return (area - (high - low)) / 2 - low;
+  if (low < 0) return -low;
+  if (high > area) return area - high;
+  return 0;
+}
+
 // A float extent as a grid side: NaN and negatives give 0, huge values the 16-bit maximum.
 WORD GridSide(float extent) {
   if (!(extent > 0.0f)) return 0;
@@ -116,8 +126,27 @@ LONG util_BuildPlacement(FLOAT areaWidth, FLOAT areaHeight, FLOAT boxWidth, FLOA
       case kAlignBottom: offsetY += areaHeight - extentH; break;
       default: break;
     }
-    out->offsetX = offsetX;
-    out->offsetY = offsetY;
+    // The placed box stays inside the area: one wider than the area would otherwise start left of it (area -
+    // width goes negative) and print off the sheet or into the next page's cell. What the box covers before the
+    // offset: turned about its centre, its own extent around the turned centre (the frame turned so is a circle);
+    // otherwise the span of its turned corners.
+    float lowX = 0, highX = 0, lowY = 0, highY = 0;
+    if (mode == kPlaceTurnAboutCentre) {
+      lowX = w / 2 * cs + h / 2 * sn - w / 2;
+      lowY = -w / 2 * sn + h / 2 * cs - h / 2;
+      highX = lowX + w;
+      highY = lowY + h;
+    } else {
+      const PlacementPoint corners[] = {{w * cs, -w * sn}, {h * sn, h * cs}, {w * cs + h * sn, -w * sn + h * cs}};
+      for (const PlacementPoint& c : corners) {
+        lowX = std::min(lowX, c.x);
+        highX = std::max(highX, c.x);
+        lowY = std::min(lowY, c.y);
+        highY = std::max(highY, c.y);
+      }
+    }
+    out->offsetX = offsetX + ShiftInside(lowX + offsetX, highX + offsetX, areaWidth);
+    out->offsetY = offsetY + ShiftInside(lowY + offsetY, highY + offsetY, areaHeight);
     return 1;
   }
 

@@ -35,8 +35,8 @@ constexpr WORD kAlignMiddle = 0x0002;
 constexpr WORD kAlignBottom = 0x0003;
 constexpr LONG kPlacementMaxTiles = 0x7FFFFFF;
 
-// Builds the transform: 1 when aligned (non-zero alignment), the tile count when tiling (alignment 0), -1 for
-// a null transform or a tiling whose box has no extent.
+// Builds the transform: 1 when aligned (non-zero alignment; the box is kept inside the area, and centred on it when
+// larger), the tile count when tiling (alignment 0), -1 for a null transform or a tiling whose box has no extent.
 LONG util_BuildPlacement(FLOAT areaWidth, FLOAT areaHeight, FLOAT boxWidth, FLOAT boxHeight, SHORT angle,
                          WORD mode, WORD alignment, PlacementTransform* out);
 // Maps a point of the box into the area, in tile index's cell when there is a grid; 0, or -1 for a null

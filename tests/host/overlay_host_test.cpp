@@ -213,10 +213,10 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
       if (c.where == kCentred) {
         EXPECT_NEAR((s.left + s.right) / 2, kSheetWidth / 2, 3);
         EXPECT_NEAR((s.top + s.bottom) / 2, kSheetHeight / 2, 3);
-        // The ellipse holds the whole text: three glyphs of 96 points make a baseline of 4 inches, turned by
-        // 45 degrees, so the frame is over 4 inches across and still not the page drawn at another scale.
-        EXPECT_GE(s.right - s.left, 4 * kDpi);
-        EXPECT_LT(s.right - s.left, 5 * kDpi);
+        // The ellipse holds the whole text: three glyphs of 60 points make a baseline of 2.5 inches, turned by
+        // 45 degrees, so the frame is over 2.5 inches across and still not the page drawn at another scale.
+        EXPECT_GE(s.right - s.left, 5 * kDpi / 2);
+        EXPECT_LT(s.right - s.left, 7 * kDpi / 2);
       }
     }
   }

@@ -1,14 +1,19 @@
 // A stamp made on the stamp page of the sample printer by the sheet script: the new-stamp dialog takes the typed
 // Japanese name and text (the text held to its bytes in the system's code page), the DEVMODE written after OK
 // carries them, and a page printed with that DEVMODE draws the stamp's text, as the job reader lists it.
-// Built-in stamp 1 prints its Japanese characters as shapes of their own.
+// Built-in stamp 1 prints its Japanese characters as shapes of their own. Every built-in stamp prints inside the
+// page, and inside its cell when several pages share a sheet, from A4 down to a postcard.
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
+#include "tools/jobdump/job_view.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -156,6 +161,120 @@ using namespace MIREL_UNITY_ID;
 }  // namespace
 
 namespace { namespace MIREL_UNITY_ID {
+
+// Where a page may print and where its stamp landed on the sheet, in pixels of the viewer's picture.
+struct Box {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  void Add(int x, int y)
+  {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+  }
+  [[nodiscard]] bool Empty() const { return right < 0; }
+  [[nodiscard]] bool Inside(const Box& b) const
+  {
+    return left >= b.left && top >= b.top && right <= b.right && bottom <= b.bottom;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b)
+{
+  return out << "[" << b.left << "," << b.top << " - " << b.right << "," << b.bottom << "]";
+}
+
+// The page paints its whole sheet in this colour: the paint is cut at the printable area, so where it lands is where
+// the page may print, its cell at N-up. The stamp's ink is whatever is neither paper nor page.
+constexpr std::uint8_t kPageColour[3] = {220, 230, 255};
+constexpr char kPageScript[] = "pen none\nbrush solid 220 230 255\nrect 0 0 2000 2000\n";
+constexpr int kViewDpi = 50;
+
+// Every built-in stamp prints inside the page's printable area and, with several pages a sheet, inside its own cell
+// (one page a sheet, so that ink past its cell lands on bare paper): on A4, A5, B5, a postcard and the smallest
+// paper the sample takes, upright and landscape, at 1-, 2- and 4-up. A user's stamp a little larger than the page
+// (「複製禁止」 at 120 points on A4: boxed 4,870 dots across a 4,762-dot area) is centred on it, both its ends on the
+// sheet; aligned right as chosen it would begin off the sheet's left edge.
+TEST_F(StampHost, BuiltinStampsPrintInsideThePageAndItsCell)
+{
+  const std::string page = dir_ + "/page.script";
+  std::ofstream(page) << kPageScript;
+  // A paper 148 mm long as an application asks for a paper of its own size: the DEVMODE's fields name the paper's
+  // length and width (DM_PAPERLENGTH | DM_PAPERWIDTH) instead of a form. A postcard is 100 mm wide; the smallest
+  // custom size the sample takes, 90 mm.
+  const auto ownSize = [](int tenthsWide) {
+    return "--set 6=" + std::to_string(0x780ff0f) + " --set 8=256 --set 9=1480 --set 10=" + std::to_string(tenthsWide);
+  };
+  struct Layout {
+    const char* name;
+    std::string settings;
+  };
+  // A page sits in its cell as it sits on a sheet of its own, scaled: inside its cell is inside its page too.
+  const Layout layouts[] = {
+      {"A4, 2-up", "--set 8=9 --set 295=2"},
+      {"A5", "--set 8=11"},
+      {"B5, landscape, 2-up", "--set 8=13 --set 7=2 --set 295=2"},
+      {"postcard, landscape, 4-up", ownSize(1000) + " --set 7=2 --set 295=4"},
+      {"90 x 148 mm", ownSize(900)},
+  };
+  struct Print {
+    std::string name;
+    std::string job;
+  };
+  std::vector<Print> prints;
+  std::string list;
+  for (const Layout& l : layouts) {
+    for (int stamp = 1; stamp <= 6; ++stamp) {
+      prints.push_back({std::string(l.name) + ", stamp " + std::to_string(stamp),
+                        dir_ + "/" + std::to_string(prints.size()) + ".prn"});
+      list += "--script " + page + " --no-listing --stamp " + std::to_string(stamp) + " " + l.settings + " --out " +
+              prints.back().job + "\n";
+    }
+  }
+  const std::string oversized = dir_ + "/oversized.prn";
+  list += "--script " + page + " --no-listing --stamp 3 --set 8=9 --set 306=120 --out " + oversized + "\n";
+  std::ofstream(dir_ + "/stamps.runs") << list;
+  const Outcome o = Run("stamps", {"--root", root_, "--driver", driver_, "--runs", dir_ + "/stamps.runs"});
+  ASSERT_EQ(o.Exit(), 0) << o.err;
+
+  // The page's area and the stamp's ink on the single sheet of a job.
+  const auto view = [](const std::string& file, Box& area, Box& ink, int& width) {
+    const std::string job = hostfx::ReadText(file);
+    std::vector<JobViewPage> sheets;
+    std::string error;
+    JobViewOptions options;
+    options.dpi = kViewDpi;
+    ASSERT_EQ(jobview_DrawJob(std::vector<unsigned char>(job.begin(), job.end()), options, sheets, &error), 0) << error;
+    ASSERT_EQ(sheets.size(), 1u);
+    const PageRaster& r = sheets[0].raster;
+    width = r.Width();
+    const std::uint8_t* c = r.Rgb().data();
+    for (int y = 0; y < r.Height(); ++y) {
+      for (int x = 0; x < r.Width(); ++x, c += 3) {
+        if (c[0] == 255 && c[1] == 255 && c[2] == 255) continue;
+        (c[0] == kPageColour[0] && c[1] == kPageColour[1] && c[2] == kPageColour[2] ? area : ink).Add(x, y);
+      }
+    }
+    ASSERT_FALSE(area.Empty());
+    ASSERT_FALSE(ink.Empty()) << "no stamp";
+  };
+  for (const Print& p : prints) {
+    SCOPED_TRACE(p.name);
+    Box area, ink;
+    int width = 0;
+    ASSERT_NO_FATAL_FAILURE(view(p.job, area, ink, width));
+    EXPECT_TRUE(ink.Inside(area)) << "stamp " << ink << " page " << area;
+  }
+  SCOPED_TRACE("a user's stamp larger than the page");
+  Box area, ink;
+  int width = 0;
+  ASSERT_NO_FATAL_FAILURE(view(oversized, area, ink, width));
+  EXPECT_LT(ink.left, area.left);
+  EXPECT_GT(ink.right, area.right);
+  EXPECT_NEAR(ink.left + ink.right, area.left + area.right, 2) << "stamp " << ink << " page " << area;
+  EXPECT_GT(ink.left, 0) << "cut at the sheet's edge";
+  EXPECT_LT(ink.right, width - 1) << "cut at the sheet's edge";
+}
 
 // Built-in stamp 1 is Japanese text ("社外秘"): printed over a page that holds no text of its own, the job's only
 // glyphs are the stamp's, and each of its three characters is a shape of its own. A machine that matched the

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace { namespace MIREL_UNITY_ID {
 
 constexpr float kTolerance = 1e-3f;
@@ -53,6 +55,52 @@ TEST(Placement, AlignmentsAndModes) {
   ASSERT_EQ(util_PlacePoint(&t, {50, 25}, 0, &p), 0);
   EXPECT_NEAR(p.x, 50, kTolerance);
   EXPECT_NEAR(p.y, 25, kTolerance);
+}
+
+// Whatever its alignment and turn, a placed box lies inside its area, and one larger than the area is centred on it
+// so that both edges cut the same: right-aligned it would start at area - width, left of the area.
+TEST(Placement, PlacedBoxStaysInsideItsArea) {
+  struct Case {
+    const char* name;
+    float areaWidth, areaHeight, width, height;
+    SHORT angle;
+    WORD mode;
+    WORD alignment;
+    float left, top;  // where the placed box's span starts
+  };
+  static constexpr Case kCases[] = {
+      {"a framed text wider than the page, right top", 4762, 6817, 4800, 1300, 0, 1, kAlignRight | kAlignTop, -19, 0},
+      {"a fitting box, right bottom, stays flush", 4762, 6817, 2400, 1300, 0, 1, kAlignRight | kAlignBottom, 2362,
+       5517},
+      {"turned past a quarter, left top", 300, 300, 100, 50, 135, 0, kAlignLeft | kAlignTop, 0, 0},
+      {"a circle taller than the area, centre top", 400, 200, 260, 260, 45, kPlaceTurnAboutCentre,
+       kAlignCentre | kAlignTop, 70, -30},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PlacementTransform t{};
+    ASSERT_EQ(util_BuildPlacement(c.areaWidth, c.areaHeight, c.width, c.height, c.angle, c.mode, c.alignment, &t), 1);
+    // The span the box covers: its turned corners, or a circle's square about its turned centre.
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    const bool circle = c.mode == kPlaceTurnAboutCentre;
+    const PlacementPoint centre{c.width / 2, c.height / 2};
+    const PlacementPoint corners[] = {{0, 0}, {c.width, 0}, {0, c.height}, {c.width, c.height}};
+    for (const PlacementPoint& corner : corners) {
+      PlacementPoint p{};
+      ASSERT_EQ(util_PlacePoint(&t, circle ? centre : corner, 0, &p), 0);
+      if (circle) p = {p.x + corner.x - centre.x, p.y + corner.y - centre.y};
+      left = std::min(left, p.x);
+      top = std::min(top, p.y);
+      right = std::max(right, p.x);
+      bottom = std::max(bottom, p.y);
+    }
+    EXPECT_NEAR(left, c.left, 1e-2f);
+    EXPECT_NEAR(top, c.top, 1e-2f);
+    if (c.width <= c.areaWidth && c.height <= c.areaHeight) {
+      EXPECT_LE(right, c.areaWidth + 1e-2f);
+      EXPECT_LE(bottom, c.areaHeight + 1e-2f);
+    }
+  }
 }
 
 TEST(Placement, TilingGrid) {

@@ -81,7 +81,7 @@ TEST_F(StampsTest, BuiltinRecordsComeFromTheResourceStrings)
   EXPECT_EQ(r.layoutC, 1);
   EXPECT_EQ(r.layoutD, 2);
   EXPECT_EQ(r.layoutE, 514);
-  EXPECT_EQ(r.font.lfHeight, 96);
+  EXPECT_EQ(r.font.lfHeight, 60);
   EXPECT_EQ(r.font.lfEscapement, 450);
   EXPECT_EQ(r.font.lfOrientation, 450);
   EXPECT_EQ(r.font.lfCharSet, 128);
