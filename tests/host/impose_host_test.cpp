@@ -168,8 +168,9 @@ TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
 
 // Two pages a sheet on portrait Letter: the sheet goes out portrait (its Ec names Letter, and the sample's
 // page-description version sends no page orientation), the pages stacked on it, each turned by 90 degrees into
-// its half; the viewer draws the sheet as it is fed. Page 1's text lines then run across the upper half's
-// columns, where on a page of its own they run across the rows.
+// its half; the viewer draws the sheet as it is fed. Page 1 takes the lower half (the left one as the sheet reads,
+// turned a quarter clockwise), its text lines running across the half's columns, where on a page of its own they
+// run across the rows of its upper half.
 TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
 {
   struct Case {
@@ -189,11 +190,12 @@ TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
     std::vector<std::uint8_t> rgb;
     ASSERT_TRUE(ViewFirstSheet(tag, 100, width, height, rgb));
     EXPECT_LT(width, height);
-    // Runs of columns and of rows of the upper half that hold dark (text) pixels.
+    // Runs of columns and of rows of page 1's half that hold dark (text) pixels.
+    const int from = c.turned ? height / 2 : 0;
     std::vector<bool> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height / 2));
     for (int y = 0; y < height / 2; ++y) {
       for (int x = 0; x < width; ++x) {
-        const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+        const std::uint8_t* p = rgb.data() + (static_cast<size_t>(from + y) * width + x) * 3;
         if (p[0] + p[1] + p[2] >= 300) continue;
         columns[static_cast<size_t>(x)] = true;
         rows[static_cast<size_t>(y)] = true;
@@ -204,7 +206,7 @@ TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
       for (size_t i = 0; i < v.size(); ++i) count += v[i] && (i == 0 || !v[i - 1]) ? 1 : 0;
       return count;
     };
-    // The upper half shows some 35 of the page's seventy lines, printed in the printer's resident face by
+    // The half shows some 35 of the page's seventy lines, printed in the printer's resident face by
     // default; at 100 dpi the viewer draws a line's descenders onto the next line's capitals, so a run of dark
     // rows may hold two lines: half of them still shows as runs of their own.
     const int lines = 15;
@@ -222,7 +224,7 @@ TEST_F(ImposeHost, LaidOutPagesKeepTheirDrawingsClipsDashesAndHatches)
   struct Case {
     const char* name;
     const char* setting;
-    bool quarters;  // page 1's cell is the upper left quarter, else the upper half
+    bool quarters;  // page 1's cell is the upper left quarter, else the lower half (the left as the sheet reads)
   };
   const Case cases[] = {{"2-up", "295=2", false}, {"4-up", "295=4", true}};
   const std::string script = dir_ + "/cells.script";
@@ -248,7 +250,7 @@ TEST_F(ImposeHost, LaidOutPagesKeepTheirDrawingsClipsDashesAndHatches)
         const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
         if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
           ++red;
-          redOutside += y >= height / 2 || (c.quarters && x >= width / 2) ? 1 : 0;
+          redOutside += c.quarters ? y >= height / 2 || x >= width / 2 : y < height / 2;
         } else if (p[0] < 60 && p[1] < 60 && p[2] > 200) {
           ++blue;
           left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);

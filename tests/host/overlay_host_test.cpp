@@ -155,13 +155,14 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
     Where where;
     Cells cells = {};
   };
-  // The sample's three pages: at 2-up pages 1 and 2 on sheet 1, page 3 on the upper half of sheet 2; at 4-up row
-  // by row in the first three quarters of sheet 1, the bottom right empty; as a booklet page 1 on the upper half
-  // of sheet 1 (page 4 is empty), pages 3 and 2 on sheet 2.
+  // The sample's three pages: at 2-up pages 1 and 2 on sheet 1, page 3 on the lower half of sheet 2 (the left as
+  // the sheet reads, turned a quarter clockwise); at 4-up row by row in the first three quarters of sheet 1, the
+  // bottom right empty; as a booklet page 1 on the upper half of sheet 1 (page 4 is empty), pages 3 and 2 on
+  // sheet 2.
   const Case cases[] = {
       {"one-up", {}, 3, kCentred},
       {"on top", {"--set", "1288=1"}, 3, kTiled},
-      {"two-up", {"--set", "295=2"}, 2, kOnSheet, {2, 1, {{true, true}, {true, false}}}},
+      {"two-up", {"--set", "295=2"}, 2, kOnSheet, {2, 1, {{true, true}, {false, true}}}},
       {"four-up", {"--set", "295=4"}, 1, kOnSheet, {2, 2, {{true, true, true, false}}}},
       {"booklet", {"--set", "321=2"}, 2, kOnSheet, {2, 1, {{true, false}, {true, true}}}},
       {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
@@ -300,9 +301,9 @@ TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
       }
     }
     // At 2-up the upper half of sheet 1 is the half page of pages 1 and 2 laid out as on a sheet of their own
-    // (page 1 in its top row), turned onto the half as a booklet page is (its top along the sheet's right edge):
-    // the pages stand upright, page 2 (its filled rectangles) left of the sheet's middle and page 1 (its text)
-    // right of it (what of the tiled stamp's edges looks like page 2's red is far less).
+    // (page 1 on the left as it reads), turned onto the half as a booklet page is (its top along the sheet's right
+    // edge): the pages stand upright, page 1 (its text) left of the sheet's middle and page 2 (its filled
+    // rectangles) right of it (what of the tiled stamp's edges looks like page 2's red is far less).
     if (c.halves[0][0] && !c.halves[1][0]) {
       const Picture& p = sheets[0];
       int filled[2] = {}, text[2] = {};
@@ -314,8 +315,8 @@ TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
           text[x * 2 / p.width] += px[0] + px[1] + px[2] < 150 ? 1 : 0;
         }
       }
-      EXPECT_GT(filled[0], 10 * filled[1] + 1000) << "page 2 is not on the left";
-      EXPECT_GT(text[1], 10 * text[0] + 1000) << "page 1 is not on the right";
+      EXPECT_GT(filled[1], 10 * filled[0] + 1000) << "page 2 is not on the right";
+      EXPECT_GT(text[0], 10 * text[1] + 1000) << "page 1 is not on the left";
     }
   }
 }
