@@ -118,12 +118,13 @@ TEST_F(ImposeHost, SkippedBackOnlyWhereTrayAndPaperPrintBothSides)
 // the left edge bound. The first side carries page 1 alone (its partner, page 4, is empty) in half 1 of the
 // sheet, the half towards the larger y of the page-description space (away from the paper's lower edge); the
 // second side carries page 3 in half 1 and page 2 in half 0. Each page fills its half across, turned by 90
-// degrees; where it leaves room along, it is aligned by its parity, and the creep takes the half's outer edge.
+// degrees with its top towards the sheet's left edge (read turned a quarter clockwise, half 1 is the right-hand
+// page, as page 1 of a left-bound booklet is); where it leaves room along, it is aligned by its parity, and the
+// creep takes the half's outer edge.
 TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
 {
-  constexpr float kTop = 780.095f;     // the paper's printable top edge (points, y up)
+  constexpr float kLow = 11.9055f;     // the paper's printable left and lower edges (points, y up)
   constexpr float kMiddle = 396.0f;    // the fold
-  constexpr float kRight = 600.095f;   // the printable right edge
   struct Case {
     const char* name;
     std::vector<std::string> settings;
@@ -131,21 +132,22 @@ TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
     float page2[6];
   };
   const Case cases[] = {
-      // Alignment 0: each page at its half's top as it reads (the sheet's right edge); page 1 from the top.
-      {"plain", {}, {0, -0.0783614f, -0.0783614f, 0, kRight, kTop}, {0, -0.0783614f, -0.0783614f, 0, kRight, kMiddle}},
-      // 10 mm creep over the half-page ratio leaves the outer edge: page 1 starts lower and is smaller; page 2
+      // Alignment 0: each page at its half's top as it reads (the sheet's left edge); page 1 from the fold.
+      {"plain", {}, {0, 0.0783614f, 0.0783614f, 0, kLow, kMiddle}, {0, 0.0783614f, 0.0783614f, 0, kLow, kLow}},
+      // 10 mm creep over the half-page ratio leaves the outer edge: page 2 starts higher and is smaller; page 1
       // keeps the fold.
       {"creep",
        {"1291=1", "1292=1", "324=100"},
-       {0, -0.0695054f, -0.0695054f, 0, kRight, 736.686f},
-       {0, -0.0695054f, -0.0695054f, 0, kRight, kMiddle}},
+       {0, 0.0695054f, 0.0695054f, 0, kLow, kMiddle},
+       {0, 0.0695054f, 0.0695054f, 0, kLow, 55.3143f}},
       // Landscape pages leave room along their half: page 1 (even) keeps code 0, page 2 (odd) takes code 3.
-      {"landscape parity", {"7=2"}, {0, -0.06f, -0.06f, 0, kRight, kTop}, {0, -0.06f, -0.06f, 0, 306, kMiddle}},
-      // Every page turned by 180 degrees, shifted 10 mm right and 5 mm up as it reads.
+      {"landscape parity", {"7=2"}, {0, 0.06f, 0.06f, 0, kLow, kMiddle}, {0, 0.06f, 0.06f, 0, 306, kLow}},
+      // Every page turned by 180 degrees, shifted 10 mm right and 5 mm up as it reads (up the sheet, and
+      // towards its left edge).
       {"turned and shifted",
        {"437=3", "459=1", "460=100", "461=50"},
-       {0, 0.0783614f, 0.0783614f, 0, 112.631f, 367.654f},
-       {0, 0.0783614f, 0.0783614f, 0, 112.631f, -16.4409f}},
+       {0, -0.0783614f, -0.0783614f, 0, 499.369f, 808.441f},
+       {0, -0.0783614f, -0.0783614f, 0, 499.369f, 424.346f}},
   };
   int n = 0;
   for (const Case& c : cases) {

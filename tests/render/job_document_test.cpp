@@ -831,12 +831,12 @@ TEST_P(BookletPairOrder, BookletWithTwoUpPlacesEachPairInItsHalf)
     }
     EXPECT_TRUE(Apart(boxes[0], boxes[1], 0.01));
     EXPECT_TRUE(Apart(boxes[2], boxes[3], 0.01));
-    // The half's top lies along the sheet's right edge and its pages' tops along the half's own left edge: they
-    // stand upright on the sheet. "Left to right" then puts the earlier page of a pair towards the sheet's left
-    // edge, "right to left" towards its right edge. No page is mirrored (device y runs down, the page-description
-    // y up).
-    EXPECT_EQ(boxes[0].left < boxes[1].left, order != 2);
-    EXPECT_EQ(boxes[2].left < boxes[3].left, order != 2);
+    // The half's top lies along the sheet's left edge and its pages' tops along the half's own left edge: they
+    // read with the sheet turned half round. "Left to right" then puts the earlier page of a pair towards the
+    // sheet's right edge as it is fed, "right to left" towards its left edge. No page is mirrored (device y runs
+    // down, the page-description y up).
+    EXPECT_EQ(boxes[0].left < boxes[1].left, order == 2);
+    EXPECT_EQ(boxes[2].left < boxes[3].left, order == 2);
     for (size_t i = 0; i < 4; ++i) {
       const std::vector<double>& m = s.transforms[side * 4 + i];
       EXPECT_LT(m[0] * m[3] - m[1] * m[2], 0) << i;
