@@ -75,8 +75,10 @@ int lay_BookletCellMatrix(const LayLayoutState* layout, const LayPrintableArea* 
   }
   const FLOAT ux = kLayPdlUnitsPerInch / static_cast<FLOAT>(rx);
   const FLOAT uy = kLayPdlUnitsPerInch / static_cast<FLOAT>(ry);
-  // Device x (to the page's right) runs down the sheet, device y (down the page) runs to the sheet's left.
-  LayMatrix m = lay_Make(0, -ux * s, -uy * s, 0, x1 - down, y1 - across);
+  // The page's top turns towards the sheet's left edge, as a landscape page's does: device x (to the page's right)
+  // runs up the sheet, device y (down the page) to the sheet's right, from the half's lower-left corner. Read
+  // turned a quarter clockwise, the upper half is then the right-hand page of the spread.
+  LayMatrix m = lay_Make(0, ux * s, uy * s, 0, x0 + down, y0 + across);
   if (!nup && Turns180(layout->rotate180, pageLandscape != 0)) {
     // The page turns within its own place: its far corner comes to its origin.
     LayMatrix turned = lay_Make(-1, 0, 0, -1, drawnWidth / ux, drawnHeight / uy);

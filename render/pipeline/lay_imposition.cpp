@@ -5,7 +5,8 @@
 
 namespace {
 
-// Column and row of index i on a grid of c columns and r rows, one row per order state.
+// Column and row of index i on a grid of c columns and r rows, one row per order state. Rows count from the
+// sheet's lower edge (the page-description space is y up), columns from its left edge.
 struct OrderRow {
   bool columnFromRight;
   bool columnMajor;
@@ -22,33 +23,33 @@ constexpr OrderRow kOrderStates[kLayOrderStates] = {
     {true, true, true},     // 7: c - 1 - i / r,   r - 1 - i mod r
 };
 
-// Order states of orders 3-6 for N-up counts above 2, with and without cell rotation.
-constexpr WORD kTurnedOrderStates[4] = {1, 0, 5, 4};
-constexpr WORD kStraightOrderStates[4] = {4, 5, 6, 7};
-constexpr WORD kFirstMappedOrder = 3;
-constexpr WORD kLastMappedOrder = 6;
+// The four reading orders, as a person reads the sheet: 左上から右へ, 左上から下へ, 右上から左へ and 右上から下へ.
+// 「左から右」 is the first of them and 「右から左」 the third: on a sheet of one row or one column the rest of
+// the order has nothing to choose. Order 0 (no order chosen) and unknown values read as the first.
+constexpr WORD kOrderTopLeftAcross = 3;
+constexpr WORD kOrderTopRightAcross = 5;
+constexpr WORD kLastOrder = 6;
 
-bool IsColumnOrderOfTwoUp(WORD order)
+// Order states of the reading orders 3-6 on a sheet read as it lies, and on one read turned: turned cells put
+// each page's top towards the sheet's left edge, so the sheet is read turned a quarter clockwise, its lower edge
+// on the reader's left and its left edge at the top.
+constexpr WORD kStraightOrderStates[4] = {4, 5, 6, 7};
+constexpr WORD kTurnedOrderStates[4] = {1, 0, 5, 4};
+
+WORD ReadingOrder(WORD nupOrder)
 {
-  return order == 1 || order == 3 || order == 4;
+  if (nupOrder == 2) {
+    return kOrderTopRightAcross;
+  }
+  return nupOrder >= kOrderTopLeftAcross && nupOrder <= kLastOrder ? nupOrder : kOrderTopLeftAcross;
 }
 
 }  // namespace
 
-WORD lay_CellOrderState(WORD nupCount, WORD nupOrder, WORD cellRotation)
+WORD lay_CellOrderState(WORD nupOrder, WORD cellRotation)
 {
-  if (nupCount == 1) {
-    return 4;
-  }
-  const bool turned = cellRotation != 0;
-  if (nupCount == 2) {
-    return turned == IsColumnOrderOfTwoUp(nupOrder) ? 1 : 5;
-  }
-  if (nupOrder < kFirstMappedOrder || nupOrder > kLastMappedOrder) {
-    return 0;
-  }
-  const WORD slot = nupOrder - kFirstMappedOrder;
-  return turned ? kTurnedOrderStates[slot] : kStraightOrderStates[slot];
+  const WORD slot = ReadingOrder(nupOrder) - kOrderTopLeftAcross;
+  return cellRotation != 0 ? kTurnedOrderStates[slot] : kStraightOrderStates[slot];
 }
 
 int lay_CellPosition(WORD state, DWORD index, WORD columns, WORD rows, DWORD* column, DWORD* row)

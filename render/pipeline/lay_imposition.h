@@ -7,10 +7,11 @@ constexpr WORD kLayOrderStates = 8;
 constexpr LONG kLayEmptyPage = -100;
 constexpr DWORD kLayMaxSignatures = 4096;
 
-// Order state of the cells (0-7) for an N-up count, N-up order (setting 264) and cell rotation.
-WORD lay_CellOrderState(WORD nupCount, WORD nupOrder, WORD cellRotation);
-// Column and row of cell index (taken modulo columns x rows) in an order state; -1 for an empty grid or a
-// state above 7.
+// Order state of the cells (0-7) for an N-up order (setting 264) and cell rotation: the cells as the order's name
+// reads them on the sheet held to be read, whatever the grid.
+WORD lay_CellOrderState(WORD nupOrder, WORD cellRotation);
+// Column (from the left) and row (from the sheet's lower edge) of cell index (taken modulo columns x rows) in an
+// order state; -1 for an empty grid or a state above 7.
 [[nodiscard]] int lay_CellPosition(WORD state, DWORD index, WORD columns, WORD rows, DWORD* column, DWORD* row);
 
 // Inputs of the orientation code of begin-page records.

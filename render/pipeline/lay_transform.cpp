@@ -281,7 +281,7 @@ int lay_CellTransformOf(const CellLayout* cell, DWORD column, DWORD row, DWORD s
   }
   n = lay_Make(n.a * scale, n.b * scale, n.c * scale, n.d * scale, n.e * scale, n.f * scale);
 
-  // Row 0 is the upper row on the sheet, column 0 the left one.
+  // Row 0 is the lower row on the sheet (y up), column 0 the left one: the order states count so.
   const FLOAT targetWidth = target.right - target.left;
   const FLOAT targetHeight = target.high - target.low;
   const FLOAT cellWidth = targetWidth / static_cast<FLOAT>(cell->columns);
@@ -292,8 +292,8 @@ int lay_CellTransformOf(const CellLayout* cell, DWORD column, DWORD row, DWORD s
     return -1;
   }
   const FLOAT cellLeft = target.left + static_cast<FLOAT>(column) * cellWidth;
-  const FLOAT cellUpper = target.high - static_cast<FLOAT>(row) * cellHeight;
-  const FLOAT cellLower = cellUpper - cellHeight;
+  const FLOAT cellLower = target.low + static_cast<FLOAT>(row) * cellHeight;
+  const FLOAT cellUpper = cellLower + cellHeight;
   const FLOAT k = lay_CellScale(cell, cellWidth, cellHeight);
   const bool turned = cell->cellRotation != 0;
   lay_Append(&n, turned ? lay_Make(0, k, -k, 0, cellLeft, cellLower) : lay_Make(k, 0, 0, k, cellLeft, cellUpper));
@@ -341,7 +341,7 @@ int lay_CellTransform(const LayJobView* job, LayMatrix* out, const LayLayoutStat
   if (lay_BuildCellLayout(job, layout, &c) != 0) {
     return -1;
   }
-  const WORD state = lay_CellOrderState(c.nupCount, c.nupOrder, c.cellRotation);
+  const WORD state = lay_CellOrderState(c.nupOrder, c.cellRotation);
   DWORD column = 0;
   DWORD row = 0;
   if (lay_CellPosition(state, cell, c.columns, c.rows, &column, &row) != 0) {

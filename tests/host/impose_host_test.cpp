@@ -2,9 +2,11 @@
 // the page begins (Ec), page transforms (Aa), trace comments and clip operators read from the job listing.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +49,123 @@ size_t Count(const std::string& text, const std::string& what)
   return n;
 }
 
+// ---- pages a sheet as a person reads them ---------------------------------------------------------------------
+
+// The colour of numbered page k (from 0, below 32): one of the saturated mixes of four levels a channel, no grey,
+// none dark enough to pass for the black marker in a page's top-left corner.
+constexpr std::uint8_t kColourLevels[4] = {0, 85, 170, 255};
+constexpr int kColouredPages = 32;
+
+std::array<std::uint8_t, 3> PageColour(int k)
+{
+  int n = 0;
+  for (int mix = 63; mix >= 0; --mix) {
+    const std::uint8_t r = kColourLevels[mix >> 4], g = kColourLevels[(mix >> 2) & 3], b = kColourLevels[mix & 3];
+    if ((r == g && g == b) || std::max({r, g, b}) < 170) continue;
+    if (n++ == k) return {r, g, b};
+  }
+  return {0, 0, 0};
+}
+
+// The page (from 0) whose colour the pixel has, or -1.
+int PageOfPixel(const std::uint8_t* px)
+{
+  static const auto pageOfMix = [] {
+    std::array<int, 64> table;
+    table.fill(-1);
+    for (int k = 0; k < kColouredPages; ++k) {
+      const auto c = PageColour(k);
+      table[static_cast<size_t>(c[0] / 85 * 16 + c[1] / 85 * 4 + c[2] / 85)] = k;
+    }
+    return table;
+  }();
+  for (int i = 0; i < 3; ++i) {
+    if (px[i] % 85 != 0) return -1;
+  }
+  return pageOfMix[static_cast<size_t>(px[0] / 85 * 16 + px[1] / 85 * 4 + px[2] / 85)];
+}
+
+// A drawing script of numbered pages: each page filled with its colour over all of its printable area, with a
+// black square in its top-left corner to show which way up it lands.
+std::string NumberedPages(int pages)
+{
+  std::string script;
+  for (int k = 0; k < pages; ++k) {
+    const auto c = PageColour(k);
+    script += std::string(k > 0 ? "page\n" : "") + "pen none\nbrush solid " + std::to_string(c[0]) + " " +
+              std::to_string(c[1]) + " " + std::to_string(c[2]) + "\nrect -100 -100 2000 2000\n" +
+              "brush solid 0 0 0\nrect -100 -100 150 150\n";
+  }
+  return script;
+}
+
+// How a sheet holds its pages, read off its pixels: which way the pages are turned (all alike, or -1), and the
+// centre of each page found on the sheet as turned to be read, with the size of the sheet so turned.
+struct SheetReading {
+  enum Turn { kUpright = 0, kTopLeft = 1, kUpsideDown = 2, kTopRight = 3 };  // where the pages' tops point
+  int turn = -1;
+  double width = 0, height = 0;
+  std::map<int, std::pair<double, double>> centres;  // page number (from 1) to its centre as read
+};
+
+SheetReading ReadSheet(int width, int height, const std::vector<std::uint8_t>& rgb)
+{
+  struct Box {
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  };
+  const auto at = [&](int x, int y) { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; };
+  const auto black = [&](int x, int y) { return at(x, y)[0] == 0 && at(x, y)[1] == 0 && at(x, y)[2] == 0; };
+  std::map<int, Box> boxes;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int page = PageOfPixel(at(x, y));
+      if (page < 0) continue;
+      Box& b = boxes[page];
+      b = Box{std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+    }
+  }
+  SheetReading r;
+  bool alike = true;
+  for (const auto& [k, b] : boxes) {
+    // The corner of the page's box that holds the marker, in the order of the turns.
+    const bool marked[4] = {black(b.left + 1, b.top + 1), black(b.left + 1, b.bottom - 1),
+                            black(b.right - 1, b.bottom - 1), black(b.right - 1, b.top + 1)};
+    int turn = -1;
+    for (int t = 0; t < 4; ++t) {
+      if (marked[t]) turn = turn == -1 ? t : 4;
+    }
+    alike = alike && turn >= 0 && turn < 4 && (r.centres.empty() || turn == r.turn);
+    if (!alike) break;
+    r.turn = turn;
+    const double x = (b.left + b.right + 1) / 2.0, y = (b.top + b.bottom + 1) / 2.0;
+    const double w = width, h = height;
+    // The centre on the sheet turned so that the pages stand upright.
+    const std::pair<double, double> read[4] = {{x, y}, {h - y, x}, {w - x, h - y}, {y, w - x}};
+    r.centres[k + 1] = read[turn];
+  }
+  if (!alike) return SheetReading{};
+  const bool crosswise = r.turn == SheetReading::kTopLeft || r.turn == SheetReading::kTopRight;
+  r.width = crosswise ? height : width;
+  r.height = crosswise ? width : height;
+  return r;
+}
+
+// The pages of a grid of cells as read, row by row ("1 2 / 3 4"; "-" for an empty cell, "?" for a cell two pages
+// share).
+std::string GridText(const std::vector<std::vector<int>>& cells)
+{
+  std::string text;
+  for (size_t row = 0; row < cells.size(); ++row) {
+    text += row > 0 ? " / " : "";
+    for (size_t column = 0; column < cells[row].size(); ++column) {
+      const int page = cells[row][column];
+      text += column > 0 ? " " : "";
+      text += page == 0 ? std::string("-") : page < 0 ? std::string("?") : std::to_string(page);
+    }
+  }
+  return text;
+}
+
 class ImposeHost : public hostfx::HostFixture {
  protected:
   // Prints the sample document with the settings; the listing, or "" with the failure reported.
@@ -59,9 +178,9 @@ class ImposeHost : public hostfx::HostFixture {
     EXPECT_EQ(run.Exit(), 0) << run.err;
     return run.Exit() == 0 ? run.out : std::string();
   }
-  // The first sheet of the job printed under the tag as the viewer shows it at the resolution; false with the
-  // failure reported.
-  bool ViewFirstSheet(const std::string& tag, int dpi, int& width, int& height, std::vector<std::uint8_t>& rgb)
+  // Draws the job file <tag>.prn with the viewer at the resolution into <dir>/<tag>-pages; false with the failure
+  // reported.
+  bool View(const std::string& tag, int dpi)
   {
     const std::string pages = dir_ + "/" + tag + "-pages";
     std::filesystem::create_directories(pages);
@@ -69,7 +188,32 @@ class ImposeHost : public hostfx::HostFixture {
                                                             dir_ + "/" + tag + ".prn"},
                                             dir_ + "/" + tag + ".view", dir_ + "/" + tag + ".viewerr");
     EXPECT_EQ(view.Exit(), 0) << view.err;
-    const std::string read = view.Exit() == 0 ? view_ReadPng(pages + "/page-001.png", width, height, rgb) : "no view";
+    return view.Exit() == 0;
+  }
+  // Every sheet of the job file <tag>.prn as the viewer shows it at the resolution, read by one viewer run: how it
+  // holds the numbered pages.
+  std::vector<SheetReading> ReadSheets(const std::string& tag, int dpi)
+  {
+    std::vector<SheetReading> sheets;
+    if (!View(tag, dpi)) return sheets;
+    for (int n = 1;; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/page-%03d.png", n);
+      const std::string path = dir_ + "/" + tag + "-pages" + name;
+      if (!std::filesystem::exists(path)) break;
+      int width = 0, height = 0;
+      std::vector<std::uint8_t> rgb;
+      EXPECT_EQ(view_ReadPng(path, width, height, rgb), "") << name;
+      sheets.push_back(ReadSheet(width, height, rgb));
+    }
+    return sheets;
+  }
+  // The first sheet of the job printed under the tag as the viewer shows it at the resolution; false with the
+  // failure reported.
+  bool ViewFirstSheet(const std::string& tag, int dpi, int& width, int& height, std::vector<std::uint8_t>& rgb)
+  {
+    const std::string read =
+        View(tag, dpi) ? view_ReadPng(dir_ + "/" + tag + "-pages/page-001.png", width, height, rgb) : "no view";
     EXPECT_EQ(read, "");
     return read.empty();
   }
@@ -118,12 +262,13 @@ TEST_F(ImposeHost, SkippedBackOnlyWhereTrayAndPaperPrintBothSides)
 // the left edge bound. The first side carries page 1 alone (its partner, page 4, is empty) in half 1 of the
 // sheet, the half towards the larger y of the page-description space (away from the paper's lower edge); the
 // second side carries page 3 in half 1 and page 2 in half 0. Each page fills its half across, turned by 90
-// degrees; where it leaves room along, it is aligned by its parity, and the creep takes the half's outer edge.
+// degrees with its top towards the sheet's left edge (read turned a quarter clockwise, half 1 is the right-hand
+// page, as page 1 of a left-bound booklet is); where it leaves room along, it is aligned by its parity, and the
+// creep takes the half's outer edge.
 TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
 {
-  constexpr float kTop = 780.095f;     // the paper's printable top edge (points, y up)
+  constexpr float kLow = 11.9055f;     // the paper's printable left and lower edges (points, y up)
   constexpr float kMiddle = 396.0f;    // the fold
-  constexpr float kRight = 600.095f;   // the printable right edge
   struct Case {
     const char* name;
     std::vector<std::string> settings;
@@ -131,21 +276,22 @@ TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
     float page2[6];
   };
   const Case cases[] = {
-      // Alignment 0: each page at its half's top as it reads (the sheet's right edge); page 1 from the top.
-      {"plain", {}, {0, -0.0783614f, -0.0783614f, 0, kRight, kTop}, {0, -0.0783614f, -0.0783614f, 0, kRight, kMiddle}},
-      // 10 mm creep over the half-page ratio leaves the outer edge: page 1 starts lower and is smaller; page 2
+      // Alignment 0: each page at its half's top as it reads (the sheet's left edge); page 1 from the fold.
+      {"plain", {}, {0, 0.0783614f, 0.0783614f, 0, kLow, kMiddle}, {0, 0.0783614f, 0.0783614f, 0, kLow, kLow}},
+      // 10 mm creep over the half-page ratio leaves the outer edge: page 2 starts higher and is smaller; page 1
       // keeps the fold.
       {"creep",
        {"1291=1", "1292=1", "324=100"},
-       {0, -0.0695054f, -0.0695054f, 0, kRight, 736.686f},
-       {0, -0.0695054f, -0.0695054f, 0, kRight, kMiddle}},
+       {0, 0.0695054f, 0.0695054f, 0, kLow, kMiddle},
+       {0, 0.0695054f, 0.0695054f, 0, kLow, 55.3143f}},
       // Landscape pages leave room along their half: page 1 (even) keeps code 0, page 2 (odd) takes code 3.
-      {"landscape parity", {"7=2"}, {0, -0.06f, -0.06f, 0, kRight, kTop}, {0, -0.06f, -0.06f, 0, 306, kMiddle}},
-      // Every page turned by 180 degrees, shifted 10 mm right and 5 mm up as it reads.
+      {"landscape parity", {"7=2"}, {0, 0.06f, 0.06f, 0, kLow, kMiddle}, {0, 0.06f, 0.06f, 0, 306, kLow}},
+      // Every page turned by 180 degrees, shifted 10 mm right and 5 mm up as it reads (up the sheet, and
+      // towards its left edge).
       {"turned and shifted",
        {"437=3", "459=1", "460=100", "461=50"},
-       {0, 0.0783614f, 0.0783614f, 0, 112.631f, 367.654f},
-       {0, 0.0783614f, 0.0783614f, 0, 112.631f, -16.4409f}},
+       {0, -0.0783614f, -0.0783614f, 0, 499.369f, 808.441f},
+       {0, -0.0783614f, -0.0783614f, 0, 499.369f, 424.346f}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -168,8 +314,9 @@ TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
 
 // Two pages a sheet on portrait Letter: the sheet goes out portrait (its Ec names Letter, and the sample's
 // page-description version sends no page orientation), the pages stacked on it, each turned by 90 degrees into
-// its half; the viewer draws the sheet as it is fed. Page 1's text lines then run across the upper half's
-// columns, where on a page of its own they run across the rows.
+// its half; the viewer draws the sheet as it is fed. Page 1 takes the lower half (the left one as the sheet reads,
+// turned a quarter clockwise), its text lines running across the half's columns, where on a page of its own they
+// run across the rows of its upper half.
 TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
 {
   struct Case {
@@ -189,11 +336,12 @@ TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
     std::vector<std::uint8_t> rgb;
     ASSERT_TRUE(ViewFirstSheet(tag, 100, width, height, rgb));
     EXPECT_LT(width, height);
-    // Runs of columns and of rows of the upper half that hold dark (text) pixels.
+    // Runs of columns and of rows of page 1's half that hold dark (text) pixels.
+    const int from = c.turned ? height / 2 : 0;
     std::vector<bool> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height / 2));
     for (int y = 0; y < height / 2; ++y) {
       for (int x = 0; x < width; ++x) {
-        const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+        const std::uint8_t* p = rgb.data() + (static_cast<size_t>(from + y) * width + x) * 3;
         if (p[0] + p[1] + p[2] >= 300) continue;
         columns[static_cast<size_t>(x)] = true;
         rows[static_cast<size_t>(y)] = true;
@@ -204,7 +352,7 @@ TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
       for (size_t i = 0; i < v.size(); ++i) count += v[i] && (i == 0 || !v[i - 1]) ? 1 : 0;
       return count;
     };
-    // The upper half shows some 35 of the page's seventy lines, printed in the printer's resident face by
+    // The half shows some 35 of the page's seventy lines, printed in the printer's resident face by
     // default; at 100 dpi the viewer draws a line's descenders onto the next line's capitals, so a run of dark
     // rows may hold two lines: half of them still shows as runs of their own.
     const int lines = 15;
@@ -222,7 +370,7 @@ TEST_F(ImposeHost, LaidOutPagesKeepTheirDrawingsClipsDashesAndHatches)
   struct Case {
     const char* name;
     const char* setting;
-    bool quarters;  // page 1's cell is the upper left quarter, else the upper half
+    bool quarters;  // page 1's cell is the upper left quarter, else the lower half (the left as the sheet reads)
   };
   const Case cases[] = {{"2-up", "295=2", false}, {"4-up", "295=4", true}};
   const std::string script = dir_ + "/cells.script";
@@ -248,7 +396,7 @@ TEST_F(ImposeHost, LaidOutPagesKeepTheirDrawingsClipsDashesAndHatches)
         const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
         if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
           ++red;
-          redOutside += y >= height / 2 || (c.quarters && x >= width / 2) ? 1 : 0;
+          redOutside += c.quarters ? y >= height / 2 || x >= width / 2 : y < height / 2;
         } else if (p[0] < 60 && p[1] < 60 && p[2] > 200) {
           ++blue;
           left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
@@ -379,6 +527,143 @@ TEST_F(ImposeHost, LaidOutPagesTakeOneCoverSheetFromTheCoverTray)
     std::vector<std::string> expected(c.sides, plain);
     std::copy(c.cover.begin(), c.cover.end(), expected.begin());
     EXPECT_EQ(trays, expected);
+  }
+}
+
+
+// Numbered pages printed at every pages-a-sheet value the sample offers, with each order the sheet lets a person
+// choose there, in portrait and landscape, and at 32 a sheet as an application asks for it (the application
+// escape sets its own order and orientation); and as a booklet bound on either edge. Where each page landed is
+// read from the printed sheet's pixels with the sheet held so that its pages stand upright (turned a quarter
+// clockwise where their tops point left), and compared with what the order's name says.
+TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSays)
+{
+  struct Order {
+    int value;
+    const char* name;
+    bool fromRight;
+    bool downFirst;
+  };
+  const std::vector<Order> twoUpOrders = {{1, "左から右", false, false}, {2, "右から左", true, false}};
+  const std::vector<Order> gridOrders = {{3, "左上から右へ", false, false},
+                                         {4, "左上から下へ", false, true},
+                                         {5, "右上から左へ", true, false},
+                                         {6, "右上から下へ", true, true}};
+  struct NupCase {
+    std::string tag, name;
+    int count;
+    bool landscape;
+    Order order;
+  };
+  std::vector<NupCase> nups;
+  for (int count : {2, 4, 8, 16}) {
+    for (bool landscape : {false, true}) {
+      for (const Order& o : count == 2 ? twoUpOrders : gridOrders) {
+        nups.push_back({"nup" + std::to_string(nups.size()),
+                        std::to_string(count) + "-up " + o.name + (landscape ? " landscape" : " portrait"), count,
+                        landscape, o});
+      }
+    }
+  }
+  nups.push_back({"nup32", "32-up by the application", 32, false, gridOrders[0]});
+  struct BookletCase {
+    std::string tag, name;
+    int edge;  // setting 322
+    bool landscape;
+    std::vector<std::string> sides;  // left | right of each side as read, in the order they print
+  };
+  // Bound on the left, the outer sheet shows the last page left of the fold and page 1 right of it, the cover;
+  // its inside pages 2 and 7; and so on inwards. Bound on the right, the mirror. The sample prints the
+  // outermost sheet first.
+  const std::vector<std::string> leftBound = {"8 | 1", "2 | 7", "6 | 3", "4 | 5"};
+  const std::vector<std::string> rightBound = {"1 | 8", "7 | 2", "3 | 6", "5 | 4"};
+  const BookletCase booklets[] = {{"booklet0", "左開き portrait", 0, false, leftBound},
+                                  {"booklet1", "右開き portrait", 1, false, rightBound},
+                                  {"booklet2", "左開き landscape", 0, true, leftBound},
+                                  {"booklet3", "右開き landscape", 1, true, rightBound}};
+
+  std::map<int, std::string> scripts;
+  for (int pages : {2, 4, 8, 16, 32}) {
+    scripts[pages] = dir_ + "/pages" + std::to_string(pages) + ".script";
+    // 32 a sheet: the application turns its protocol on and asks for it before it draws.
+    const char* request = pages == 32 ? "escape 4209 0800000001000000\nescape 4212 0800000004132000\n" : "";
+    std::ofstream(scripts[pages]) << request << NumberedPages(pages);
+  }
+  // One host plays every print.
+  std::string runs;
+  const auto run = [&](const std::string& tag, int pages, const std::vector<std::string>& settings) {
+    runs += "--script " + scripts[pages] + " --out " + dir_ + "/" + tag + ".prn --no-listing";
+    for (const std::string& s : settings) runs += " --set " + s;
+    runs += "\n";
+  };
+  for (const NupCase& c : nups) {
+    std::vector<std::string> settings = {c.landscape ? "7=2" : "7=1"};
+    if (c.count != 32) {
+      settings.insert(settings.end(), {"295=" + std::to_string(c.count), "264=" + std::to_string(c.order.value)});
+    }
+    run(c.tag, c.count, settings);
+  }
+  for (const BookletCase& b : booklets) {
+    run(b.tag, 8, {"321=2", "322=" + std::to_string(b.edge), b.landscape ? "7=2" : "7=1"});
+  }
+  std::ofstream(dir_ + "/order.runs") << runs;
+  const Outcome played = Run("order", {"--root", root_, "--driver", driver_, "--runs", dir_ + "/order.runs"});
+  ASSERT_EQ(played.Exit(), 0) << played.err;
+
+  // The jobs one after another, as a printer takes them, drawn by one viewer run: a sheet for each N-up job, four
+  // for each booklet.
+  {
+    std::ofstream all(dir_ + "/order.prn", std::ios::binary);
+    for (const NupCase& c : nups) all << hostfx::ReadText(dir_ + "/" + c.tag + ".prn");
+    for (const BookletCase& b : booklets) all << hostfx::ReadText(dir_ + "/" + b.tag + ".prn");
+  }
+  const std::vector<SheetReading> sheets = ReadSheets("order", 25);
+  ASSERT_EQ(sheets.size(), nups.size() + 4 * std::size(booklets));
+  auto sheet = sheets.begin();
+  for (const NupCase& c : nups) {
+    SCOPED_TRACE(c.name);
+    const SheetReading& r = *sheet++;
+    ASSERT_EQ(static_cast<int>(r.centres.size()), c.count) << "pages found on the sheet";
+    // Cells turned on the sheet put the pages' tops towards its left edge, as a landscape page's.
+    const bool turned = c.landscape == (c.count == 4 || c.count == 16);
+    EXPECT_EQ(r.turn, turned ? SheetReading::kTopLeft : SheetReading::kUpright);
+    if (r.turn < 0) continue;
+    // The grid as read: portrait pages two across a sheet of two, landscape ones two down.
+    const std::map<int, std::pair<int, int>> portraitGrid = {{2, {2, 1}}, {4, {2, 2}}, {8, {4, 2}}, {16, {4, 4}},
+                                                             {32, {8, 4}}};
+    auto [across, down] = portraitGrid.at(c.count);
+    if (c.landscape) std::swap(across, down);
+    std::vector<std::vector<int>> want(static_cast<size_t>(down), std::vector<int>(static_cast<size_t>(across)));
+    std::vector<std::vector<int>> got = want;
+    for (int k = 0; k < c.count; ++k) {
+      int column = c.order.downFirst ? k / down : k % across;
+      const int row = c.order.downFirst ? k % down : k / across;
+      if (c.order.fromRight) column = across - 1 - column;
+      want[static_cast<size_t>(row)][static_cast<size_t>(column)] = k + 1;
+    }
+    for (const auto& [page, centre] : r.centres) {
+      const int column = std::clamp(static_cast<int>(centre.first * across / r.width), 0, across - 1);
+      const int row = std::clamp(static_cast<int>(centre.second * down / r.height), 0, down - 1);
+      int& cell = got[static_cast<size_t>(row)][static_cast<size_t>(column)];
+      cell = cell == 0 ? page : -1;
+    }
+    EXPECT_EQ(GridText(got), GridText(want));
+  }
+  for (const BookletCase& b : booklets) {
+    SCOPED_TRACE(b.name);
+    std::vector<std::string> sides;
+    for (size_t side = 0; side < b.sides.size(); ++side) {
+      const SheetReading& r = *sheet++;
+      std::string text = "?";
+      if (r.turn >= 0 && r.centres.size() == 2) {
+        const auto& [first, second] = std::pair(*r.centres.begin(), *r.centres.rbegin());
+        const bool firstLeft = first.second.first < second.second.first;
+        text = std::to_string(firstLeft ? first.first : second.first) + " | " +
+               std::to_string(firstLeft ? second.first : first.first);
+      }
+      sides.push_back(text);
+    }
+    EXPECT_EQ(sides, b.sides);
   }
 }
 

@@ -155,13 +155,14 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
     Where where;
     Cells cells = {};
   };
-  // The sample's three pages: at 2-up pages 1 and 2 on sheet 1, page 3 on the upper half of sheet 2; at 4-up row
-  // by row in the first three quarters of sheet 1, the bottom right empty; as a booklet page 1 on the upper half
-  // of sheet 1 (page 4 is empty), pages 3 and 2 on sheet 2.
+  // The sample's three pages: at 2-up pages 1 and 2 on sheet 1, page 3 on the lower half of sheet 2 (the left as
+  // the sheet reads, turned a quarter clockwise); at 4-up row by row in the first three quarters of sheet 1, the
+  // bottom right empty; as a booklet page 1 on the upper half of sheet 1 (page 4 is empty), pages 3 and 2 on
+  // sheet 2.
   const Case cases[] = {
       {"one-up", {}, 3, kCentred},
       {"on top", {"--set", "1288=1"}, 3, kTiled},
-      {"two-up", {"--set", "295=2"}, 2, kOnSheet, {2, 1, {{true, true}, {true, false}}}},
+      {"two-up", {"--set", "295=2"}, 2, kOnSheet, {2, 1, {{true, true}, {false, true}}}},
       {"four-up", {"--set", "295=4"}, 1, kOnSheet, {2, 2, {{true, true, true, false}}}},
       {"booklet", {"--set", "321=2"}, 2, kOnSheet, {2, 1, {{true, false}, {true, true}}}},
       {"two-up on top", {"--set", "295=2", "--set", "1288=1"}, 2, kTiled},
@@ -226,10 +227,10 @@ TEST_F(OverlayHost, BuiltinStampsPrintWhereTheirPositionSaysOnEverySheet)
 // reduced by the creep as the page is. A stamp over the page (1288 on) fills the page's printable area where the
 // page lands, and with N-up the whole half its pages share; nothing of it crosses onto the other half or the
 // sheet's margin. The annotation (bottom right as shipped) sits in the same area's corner as the page reads it:
-// the page turns onto the half with its bottom towards the sheet's left edge and its right towards the half's
-// far edge along the sheet. The sample's three pages: as a booklet, page 1 on the upper half of sheet 1 (its
-// partner, page 4, is empty), pages 3 and 2 on sheet 2; at 2-up, pages 1 and 2 on the upper half of sheet 1 and
-// page 3 on the lower half of sheet 2.
+// the page turns onto the half with its top towards the sheet's left edge (read turned a quarter clockwise, the
+// upper half is the right-hand page of a left-bound booklet) and its right towards the sheet's top. The sample's
+// three pages: as a booklet, page 1 on the upper half of sheet 1 (its partner, page 4, is empty), pages 3 and 2
+// on sheet 2; at 2-up, pages 1 and 2 on the upper half of sheet 1 and page 3 on the lower half of sheet 2.
 TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
 {
   struct Rect {
@@ -241,19 +242,19 @@ TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
     Rect upper, lower;         // the area the stamp fills on each half, sheet pixels
     bool halves[2][2];         // [sheet][upper, lower]: the half carries a page
   };
-  // A page's printable area (8.17 x 10.67 in) turned onto the half's printable part at 0.653: from 1.37 in to the
-  // printable right edge across, the half's printable height along. At 2-up the half's printable part itself. A
-  // creep of 10 mm takes 0.6 in off the half's outer edge (10 mm over the half-page ratio) and what the half
-  // holds shrinks to fit it.
+  // A page's printable area (8.17 x 10.67 in) turned onto the half's printable part at 0.653: from the printable
+  // left edge to 1.2 in short of the printable right edge across, the half's printable height along. At 2-up the
+  // half's printable part itself. A creep of 10 mm takes 0.6 in off the half's outer edge (10 mm over the
+  // half-page ratio) and what the half holds shrinks to fit it.
   const std::vector<std::string> creep = {"--set", "1291=1", "--set", "1292=1", "--set", "324=100"};
   const std::vector<std::string> twoUp = {"--set", "295=2"};
   std::vector<std::string> twoUpCreep = twoUp;
   twoUpCreep.insert(twoUpCreep.end(), creep.begin(), creep.end());
   const Case cases[] = {
-      {"booklet", {}, {68, 8, 416, 274}, {68, 275, 416, 541}, {{true, false}, {true, true}}},
-      {"booklet, creep", creep, {108, 39, 416, 274}, {108, 275, 416, 511}, {{true, false}, {true, true}}},
+      {"booklet", {}, {8, 8, 356, 274}, {8, 275, 356, 541}, {{true, false}, {true, true}}},
+      {"booklet, creep", creep, {8, 39, 316, 274}, {8, 275, 316, 511}, {{true, false}, {true, true}}},
       {"2-up booklet", twoUp, {8, 8, 416, 274}, {8, 275, 416, 541}, {{true, false}, {false, true}}},
-      {"2-up booklet, creep", twoUpCreep, {54, 38, 416, 274}, {54, 275, 416, 511}, {{true, false}, {false, true}}},
+      {"2-up booklet, creep", twoUpCreep, {8, 38, 370, 274}, {8, 275, 370, 511}, {{true, false}, {false, true}}},
   };
   const std::vector<std::string> annotations = {"--set", "1296=1", "--set", "1299=1", "--set", "1300=1",
                                                 "--set", kAnnotationBlue};
@@ -282,7 +283,13 @@ TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
         const StampPixels s = FindColourInRows(p.width, p.rgb, kStampColour, halves[h].from, halves[h].to);
         const StampPixels a = FindColourInRows(p.width, p.rgb, kAnnotationColour, halves[h].from, halves[h].to);
         if (!c.halves[i][h]) {
-          EXPECT_EQ(s.count + a.count, 0) << "an overlay on a half without a page";
+          EXPECT_EQ(s.count, 0) << "a stamp on a half without a page";
+          // The viewer draws device-font glyphs upright whatever the page's turn: the last glyph of an annotation
+          // that ends at the fold may stand up to three rows over it, and nothing further.
+          const int fold = p.height / 2;
+          if (a.count != 0) {
+            EXPECT_LE(h == 0 ? fold - a.top : a.bottom + 1 - fold, 3) << "an annotation on a half without a page";
+          }
           continue;
         }
         ASSERT_GT(s.count, 0) << "no stamp on the half";
@@ -292,17 +299,20 @@ TEST_F(OverlayHost, StampsAndAnnotationsOfABookletGoWithTheirHalf)
         EXPECT_NEAR(s.top, r.top, 2);
         EXPECT_NEAR(s.right, r.right, 2);
         EXPECT_NEAR(s.bottom, r.bottom, 2);
-        // One line, turned with the page, in the area's corner.
-        EXPECT_NEAR(a.left, r.left, 3);
-        EXPECT_NEAR(a.bottom, r.bottom, 3);
+        // One line, turned with the page, in the area's corner: along its right edge (the page's bottom as it
+        // reads), on whichever side of it the viewer draws the turned glyphs, and ending at its top (the page's
+        // right).
+        EXPECT_LE(a.left, r.right + 3);
+        EXPECT_GE(a.right, r.right - 3);
+        EXPECT_NEAR(a.top, r.top, 3);
         EXPECT_LT(a.right - a.left, kDpi / 4);
         EXPECT_GT(a.bottom - a.top, kDpi / 2);
       }
     }
     // At 2-up the upper half of sheet 1 is the half page of pages 1 and 2 laid out as on a sheet of their own
-    // (page 1 in its top row), turned onto the half as a booklet page is (its top along the sheet's right edge):
-    // the pages stand upright, page 2 (its filled rectangles) left of the sheet's middle and page 1 (its text)
-    // right of it (what of the tiled stamp's edges looks like page 2's red is far less).
+    // (page 1 on the left as it reads), turned onto the half as a booklet page is (its top along the sheet's left
+    // edge): the pages stand upside down, page 2 (its filled rectangles) left of the sheet's middle and page 1
+    // (its text) right of it (what of the tiled stamp's edges looks like page 2's red is far less).
     if (c.halves[0][0] && !c.halves[1][0]) {
       const Picture& p = sheets[0];
       int filled[2] = {}, text[2] = {};

@@ -780,7 +780,8 @@ bool Apart(const Box& a, const Box& b, double slack)
 
 // A booklet with two pages a half: on each side the first two pages share one half of the sheet, the other two
 // the other half; each pair lies apart at one scale, all inside the sheet. The page order decides which page of a
-// pair comes first along the half (the half's cells are turned): no order and "left to right" are opposite.
+// pair comes first along the half (the half's cells are turned): no order reads as "left to right", and "right to
+// left" is its opposite.
 class BookletPairOrder : public JobInProcess, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BookletPairOrder, BookletWithTwoUpPlacesEachPairInItsHalf)
@@ -830,12 +831,12 @@ TEST_P(BookletPairOrder, BookletWithTwoUpPlacesEachPairInItsHalf)
     }
     EXPECT_TRUE(Apart(boxes[0], boxes[1], 0.01));
     EXPECT_TRUE(Apart(boxes[2], boxes[3], 0.01));
-    // The half's top lies along the sheet's right edge. Without an order, as on a sheet of two pages a side, the
-    // earlier page of a pair takes the half's lower cell, towards the sheet's left edge; "left to right" puts it
-    // in the upper cell, first in reading order. No page is mirrored (device y runs down, the page-description
-    // y up).
-    EXPECT_EQ(boxes[0].left < boxes[1].left, order == 0);
-    EXPECT_EQ(boxes[2].left < boxes[3].left, order == 0);
+    // The half's top lies along the sheet's left edge and its pages' tops along the half's own left edge: they
+    // read with the sheet turned half round. "Left to right" then puts the earlier page of a pair towards the
+    // sheet's right edge as it is fed, "right to left" towards its left edge. No page is mirrored (device y runs
+    // down, the page-description y up).
+    EXPECT_EQ(boxes[0].left < boxes[1].left, order == 2);
+    EXPECT_EQ(boxes[2].left < boxes[3].left, order == 2);
     for (size_t i = 0; i < 4; ++i) {
       const std::vector<double>& m = s.transforms[side * 4 + i];
       EXPECT_LT(m[0] * m[3] - m[1] * m[2], 0) << i;
@@ -843,7 +844,7 @@ TEST_P(BookletPairOrder, BookletWithTwoUpPlacesEachPairInItsHalf)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(JobInProcess, BookletPairOrder, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(JobInProcess, BookletPairOrder, ::testing::Values(0, 1, 2));
 
 // A stamp over each side of a booklet with two pages a half: the stamp goes onto the half its pages share. The
 // stamp's cell takes page units onto the half at the booklet scale from the half's corner, and the overlay query

@@ -37,23 +37,49 @@ TEST(CellOrder, EveryStateOnAThreeByTwoGrid)
   EXPECT_EQ(lay_CellPosition(0, 0, 3, 0, &column, &row), -1);
 }
 
-TEST(CellOrder, StateByCountOrderAndRotation)
+// Where each page of a sheet lands as a person reads the sheet, for every order on every grid of the N-up
+// counts: straight cells read as the sheet lies (row 0 at its lower edge), turned ones with the sheet turned a
+// quarter clockwise (its lower edge on the reader's left, its left edge at the top).
+TEST(CellOrder, EveryOrderReadsAsItsNameOnEveryGrid)
 {
-  struct Case {
-    WORD count;
-    WORD order;
-    WORD rotation;
-    WORD state;
+  struct Order {
+    WORD value;
+    const char* name;
+    bool fromRight;
+    bool down;  // down the column first, else across the row
   };
-  const Case cases[] = {
-      {1, 5, 1, 4}, {2, 0, 0, 1}, {2, 0, 1, 5}, {2, 1, 1, 1}, {2, 4, 0, 5}, {2, 6, 0, 1},
-      {4, 0, 0, 0}, {4, 2, 1, 0}, {4, 3, 0, 4}, {4, 4, 0, 5}, {4, 5, 0, 6}, {4, 6, 0, 7},
-      {16, 3, 1, 1}, {16, 4, 1, 0}, {16, 5, 1, 5}, {16, 6, 1, 4}, {32, 1, 1, 0},
+  const Order orders[] = {
+      {0, "none chosen", false, false},  {1, "left to right", false, false}, {2, "right to left", true, false},
+      {3, "top left across", false, false}, {4, "top left down", false, true},  {5, "top right across", true, false},
+      {6, "top right down", true, true},   {9, "unknown", false, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.count) + "-up order " + std::to_string(c.order) + " rotation " +
-                 std::to_string(c.rotation));
-    EXPECT_EQ(lay_CellOrderState(c.count, c.order, c.rotation), c.state);
+  struct Grid {
+    WORD columns;
+    WORD rows;
+  };
+  const Grid grids[] = {{1, 1}, {1, 2}, {2, 2}, {2, 4}, {4, 4}, {4, 8}};
+  for (const Order& o : orders) {
+    for (const Grid& g : grids) {
+      for (WORD turned = 0; turned <= 1; ++turned) {
+        SCOPED_TRACE(std::string(o.name) + " on " + std::to_string(g.columns) + " x " + std::to_string(g.rows) +
+                     (turned ? " turned" : ""));
+        // The grid as read: a turned sheet shows its rows as columns.
+        const DWORD across = turned ? g.rows : g.columns;
+        const DWORD down = turned ? g.columns : g.rows;
+        const WORD state = lay_CellOrderState(o.value, turned);
+        for (DWORD i = 0; i < across * down; ++i) {
+          DWORD column = 99, row = 99;
+          ASSERT_EQ(lay_CellPosition(state, i, g.columns, g.rows, &column, &row), 0);
+          const DWORD readX = turned ? row : column;
+          const DWORD readY = turned ? column : g.rows - 1 - row;
+          DWORD wantX = o.down ? i / down : i % across;
+          const DWORD wantY = o.down ? i % down : i / across;
+          if (o.fromRight) wantX = across - 1 - wantX;
+          EXPECT_EQ(readX, wantX) << "page " << i + 1;
+          EXPECT_EQ(readY, wantY) << "page " << i + 1;
+        }
+      }
+    }
   }
 }
 
