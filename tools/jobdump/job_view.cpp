@@ -127,6 +127,10 @@ struct JpegError {
 // order, blue first (as its 24-bit surfaces hold them in memory); colour operands are red first.
 ViewRgb DeviceOrder(const std::uint8_t* p) { return {p[2], p[1], p[0]}; }
 
+// A grey the job sends (a grey colour operand, pattern pixel, palette entry or image sample) is the density of
+// ink, 0 white and 255 black; the picture shows its lightness. JPEG data alone codes lightness.
+std::uint8_t GreyLightness(unsigned density) { return static_cast<std::uint8_t>(255 - std::min(density, 255u)); }
+
 // Decodes JPEG data to rows of three samples a pixel in the order they were coded; "" or what failed.
 std::string DecodeJpeg(const std::uint8_t* data, std::size_t size, int width, int height,
                        std::vector<std::uint8_t>& rgb) {
@@ -268,7 +272,10 @@ class Viewer {
     const auto& v = Values(name);
     auto byte = [](double c) { return static_cast<std::uint8_t>(std::clamp(Whole(std::round(c)), 0, 255)); };
     if (v.size() >= 3) return {byte(v[0]), byte(v[1]), byte(v[2])};
-    if (v.size() == 1) return {byte(v[0]), byte(v[0]), byte(v[0])};
+    if (v.size() == 1) {
+      const std::uint8_t light = GreyLightness(byte(v[0]));
+      return {light, light, light};
+    }
     return {0, 0, 0};
   }
   ViewPoint Pt(const char* x, const char* y) const { return {V(x), V(y)}; }
@@ -607,9 +614,9 @@ class Viewer {
           if (indexed) {
             const std::size_t at = static_cast<std::size_t>(out[0]) * entry;
             if (at + entry > palette.size()) return Note("image index outside its palette");
-            for (int k = 0; k < 3; ++k) to[k] = palette[at + (entry == 3 ? k : 0)];
+            for (int k = 0; k < 3; ++k) to[k] = entry == 3 ? palette[at + k] : GreyLightness(palette[at]);
           } else {
-            for (int k = 0; k < 3; ++k) to[k] = out[components == 3 ? k : 0];
+            for (int k = 0; k < 3; ++k) to[k] = components == 3 ? out[k] : GreyLightness(out[0]);
           }
         }
       }
@@ -776,7 +783,7 @@ class Viewer {
       if (p.width <= 0 || p.height <= 0 || b == nullptr || n < need) return Note("pattern shorter than its rows");
       p.kind = code == "AP" ? Paint::kColour : Paint::kMono;
       if (code == "AP" && V("kind") != 4) {
-        for (std::size_t i = 0; i < need; ++i) p.bits.insert(p.bits.end(), 3, b[i]);
+        for (std::size_t i = 0; i < need; ++i) p.bits.insert(p.bits.end(), 3, GreyLightness(b[i]));
       } else {
         p.bits.assign(b, b + need);
       }
