@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -350,14 +351,28 @@ INSTANTIATE_TEST_SUITE_P(
              {{100, 150, kGreen, 20, 20}, {121, 160, kWhite}, {99, 160, kWhite}}},
         Case{"DeviceFontRunAtItsSizeAndAdvance",
              [](PdlWriter* w) {
-               const FLOAT m[6] = {40, 0, 0, -40, 0, 0};
+               const FLOAT m[6] = {40, 0, 0, 40, 0, 0};  // 40 pixels an em, upright, as the renderer writes it
                const WORD codes[] = {'H', 'H'};
                return pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, kBlack) | pdl_EncodeDA(w, 0x11) | pdl_EncodeDb(w, m) |
                       pdl_EncodeDC(w, 20, 120, 60, codes, 2);
              },
              // Two capital letters about 29 pixels high on the baseline y = 120, 60 pixels apart.
              {{20, 92, kBlack, 40, 28, false}, {80, 92, kBlack, 40, 28, false}, {60, 80, kWhite, 20, 40},
-              {140, 80, kWhite, 90, 40}, {20, 60, kWhite, 120, 25}, {20, 121, kWhite, 120, 20}}}),
+              {140, 80, kWhite, 90, 40}, {20, 60, kWhite, 120, 25}, {20, 121, kWhite, 120, 20}}},
+        // The same face on a page the transform turns by 90 degrees (as N-up and booklets turn their pages):
+        // device x runs up the picture and device y to the right, so the run of two capital I from device
+        // (20, 120) reads upwards, each letter a bar lying across the picture's x from 91 to 120, the first
+        // about 207 pixels down and the second 60 above it; nothing stands upright at the moved positions.
+        Case{"DeviceFontRunTurnsWithThePage",
+             [](PdlWriter* w) {
+               const FLOAT turn[6] = {0, 0.12f, 0.12f, 0, 0, 0};  // 600 device pixels an inch to 72 units
+               const FLOAT m[6] = {40, 0, 0, 40, 0, 0};
+               const WORD codes[] = {'I', 'I'};
+               return pdl_EncodeAa(w, turn) | pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, kBlack) | pdl_EncodeDA(w, 0x11) |
+                      pdl_EncodeDb(w, m) | pdl_EncodeDC(w, 20, 120, 60, codes, 2);
+             },
+             {{95, 200, kBlack, 22, 14, false}, {95, 140, kBlack, 22, 14, false}, {95, 180, kWhite, 40, 8},
+              {121, 130, kWhite, 40, 100}, {60, 130, kWhite, 30, 100}}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(JobViewNotes, NamesWhatItCannotDrawOncePerPage) {
@@ -368,6 +383,35 @@ TEST(JobViewNotes, NamesWhatItCannotDrawOncePerPage) {
   const Picture p = RunViewer(job);
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.messages, "page 1: not drawn: image compression 6\npage 1: not drawn: raster operation 2:102 (drawn as a copy)\n");
+}
+
+// A device-font run whose font matrix no printer would take is named, not drawn, and costs no fault.
+TEST(JobViewNotes, DeviceFontRunsOfWildMatricesAreNamed) {
+  struct MatrixCase {
+    const char* name;
+    std::array<FLOAT, 6> matrix;
+    const char* note;  // "" when the run is drawn
+  };
+  const FLOAT nan = std::numeric_limits<FLOAT>::quiet_NaN();
+  const MatrixCase cases[] = {
+      {"flat", {40, 40, 40, 40, 0, 0}, "device-font run without a font size"},
+      {"not a number", {nan, 0, 0, 40, 0, 0}, "device-font run without a font size"},
+      {"beyond the page", {50000, 0, 0, 50000, 0, 0}, "device-font run larger than the viewer draws"},
+      {"stretched along the line", {1e6f, 0, 0, 0.01f, 0, 0}, "device-font glyph larger than the viewer draws"},
+      {"turned and slanted", {0, -40, 40, 10, 0, 0}, ""},
+  };
+  for (const MatrixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes job = Job([&](PdlWriter* w) {
+      const WORD codes[] = {'W', 'g'};
+      return pdl_EncodeDA(w, 0x11) | pdl_EncodeDb(w, c.matrix.data()) | pdl_EncodeDC(w, 100, 100, 30, codes, 2);
+    });
+    std::vector<JobViewPage> pages;
+    ASSERT_EQ(jobview_DrawJob(job, JobViewOptions{100, 600}, pages, nullptr), 0);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].unknown, std::string(c.note).empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{c.note});
+  }
 }
 
 TEST(JobViewNotes, PicturesFollowTheChosenResolutionAndAMalformedTailKeepsTheWholePages) {
