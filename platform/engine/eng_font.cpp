@@ -38,6 +38,10 @@ constexpr BYTE SYMBOL_CHARSET = 2;
 constexpr int kMaxFallbacks = 32;         // faces of fontconfig's sorted list a font may borrow glyphs from
 constexpr unsigned kFallbackShift = 16;  // a borrowed glyph's handle: fallback number above, glyph index below
 constexpr HGLYPH kGlyphIndexMask = 0xFFFF;
+// A device font's handle of a character its driver's glyph set lacks: the character itself under this flag, drawn
+// from the system's face for the font (a driver's codes are 16 bits, so the two never meet).
+constexpr HGLYPH kLackedCharacter = 0x80000000;
+constexpr HGLYPH kCharacterMask = 0xFFFF;
 
 // The language a LOGFONT's character set asks of the face; the match then prefers faces that cover it.
 struct CharsetLanguage {
@@ -84,7 +88,13 @@ struct FontData {
   std::vector<Fallback> fallbacks;  // for characters the face lacks
   HDEV device = nullptr;   // the device of a device font
   std::vector<DeviceRun> deviceRuns;  // the device face's glyph set (DrvQueryFontTree), in character order
-  HGLYPH deviceDefault = 0;           // the handle of a character the set lacks: the face's default character
+  HGLYPH deviceDefault = 0;           // the handle of a character no face has: the face's default character
+  // A device font's characters as outlines, for a driver that cannot print some of them with the face: the
+  // system's face for the font's LOGFONT (with the face's character set), at the font's size, made the first
+  // time it is asked for.
+  LOGFONTW logfont{};
+  std::unique_ptr<FontData> system;
+  std::once_flag systemOnce;
   double m[4] = {};  // notional to device: m11, m12, m21, m22
   bool emboldened = false;
   XFORMOBJ* xform = nullptr;
@@ -181,6 +191,15 @@ void ReleaseFallbacks(std::vector<Fallback>& fallbacks)
     if (f.charset != nullptr) FcCharSetDestroy(f.charset);
   }
   fallbacks.clear();
+}
+
+// Closes the faces of the font data and of its system face; FreeType's lock is held.
+void ReleaseFaces(FontData& f)
+{
+  if (f.face != nullptr) FT_Done_Face(f.face);
+  f.face = nullptr;
+  ReleaseFallbacks(f.fallbacks);
+  if (f.system != nullptr) ReleaseFaces(*f.system);
 }
 
 // The glyph handle of a character: the face's own glyph, else the first fallback face that has it (its number
@@ -659,6 +678,65 @@ EngFont* NewFont(std::unique_ptr<FontData>& data, const double m[4], double em, 
   return font;
 }
 
+// Opens fontconfig's best match for the LOGFONT, and the faces after it that add characters, into the font data;
+// the matched file in `file`. false with ERROR_FILE_NOT_FOUND when no face is found that FreeType can scale.
+// FreeType's lock is not held.
+bool OpenFace(const LOGFONTW& lf, FontData& data, std::string& file)
+{
+  int index = 0;
+  const bool matched = MatchFace(lf, file, index, data.fallbacks);
+  std::lock_guard<std::mutex> guard(g_ftLock);
+  if (matched && EnsureLibrary() && FT_New_Face(g_ftLibrary, file.c_str(), index, &data.face) == 0) {
+    if (data.face->units_per_EM != 0 && FT_IS_SCALABLE(data.face)) return true;
+    FT_Done_Face(data.face);
+  }
+  data.face = nullptr;
+  ReleaseFallbacks(data.fallbacks);
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return false;
+}
+
+// The system's face for a device font, made on first use: fontconfig's match for the font's LOGFONT, scaled so
+// that its em is the device face's em, emboldened or slanted as the LOGFONT asks and the face is not; null when
+// there is none. FreeType's lock is not held.
+FontData* SystemFace(FontData& device)
+{
+  std::call_once(device.systemOnce, [&device] {
+    auto data = std::make_unique<FontData>();
+    std::string file;
+    if (!OpenFace(device.logfont, *data, file)) return;
+    const auto* ifi = reinterpret_cast<const IFIMETRICS*>(device.ifi.data());
+    const double scale = static_cast<double>(ifi->fwdUnitsPerEm) / data->face->units_per_EM;
+    for (int i = 0; i < 4; ++i) data->m[i] = device.m[i] * scale;
+    if (device.logfont.lfItalic != 0 && (data->face->style_flags & FT_STYLE_FLAG_ITALIC) == 0) {
+      // Notional x sheared by y first: [x y] -> [x + k y, y].
+      data->m[2] += kItalicShear * data->m[0];
+      data->m[3] += kItalicShear * data->m[1];
+    }
+    data->emboldened = device.logfont.lfWeight >= kBoldWeight && (data->face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+    device.system = std::move(data);
+  });
+  return device.system.get();
+}
+
+// The character a device font's glyph handle stands for: the lacked character a flagged handle carries, else the
+// first character of the driver's glyph set that has the handle.
+bool DeviceCharacter(const FontData& f, HGLYPH hg, WCHAR& c)
+{
+  if ((hg & kLackedCharacter) != 0) {
+    c = static_cast<WCHAR>(hg & kCharacterMask);
+    return true;
+  }
+  for (const DeviceRun& run : f.deviceRuns) {
+    const auto at = std::find(run.handles.begin(), run.handles.end(), hg);
+    if (at != run.handles.end()) {
+      c = static_cast<WCHAR>(run.low + (at - run.handles.begin()));
+      return true;
+    }
+  }
+  return false;
+}
+
 // The handle a device face's glyph set gives a character; 0 when the set lacks it.
 bool FindDeviceHandle(const FontData& f, WCHAR c, HGLYPH& hg)
 {
@@ -670,12 +748,6 @@ bool FindDeviceHandle(const FontData& f, WCHAR c, HGLYPH& hg)
   if (at >= run.handles.size()) return false;
   hg = run.handles[at];
   return true;
-}
-
-HGLYPH DeviceHandle(const FontData& f, WCHAR c)
-{
-  HGLYPH hg = 0;
-  return FindDeviceHandle(f, c, hg) ? hg : f.deviceDefault;
 }
 
 // A copy of the driver's glyph set (the driver keeps its own for as long as it likes); false for a set that is
@@ -705,27 +777,10 @@ WINBASEAPI FONTOBJ* plat_CreateFont(const LOGFONTW* plf, ULONG dpiX, ULONG dpiY,
     return nullptr;
   }
   std::string file;
-  int index = 0;
   auto data = std::make_unique<FontData>();
-  if (!MatchFace(*plf, file, index, data->fallbacks)) {
-    ReleaseFallbacks(data->fallbacks);
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
-  }
+  if (!OpenFace(*plf, *data, file)) return nullptr;
   {
     std::lock_guard<std::mutex> guard(g_ftLock);
-    if (!EnsureLibrary() || FT_New_Face(g_ftLibrary, file.c_str(), index, &data->face) != 0) {
-      data->face = nullptr;
-      ReleaseFallbacks(data->fallbacks);
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return nullptr;
-    }
-    if (data->face->units_per_EM == 0 || !FT_IS_SCALABLE(data->face)) {
-      FT_Done_Face(data->face);
-      ReleaseFallbacks(data->fallbacks);
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return nullptr;
-    }
     size_t n = 0;
     while (n < LF_FACESIZE && plf->lfFaceName[n] != 0) ++n;
     data->ifi = BuildIfiMetrics(data->face, utf_ToUtf8Lenient(std::u16string_view(plf->lfFaceName, n)));
@@ -762,10 +817,9 @@ WINBASEAPI void plat_DeleteFont(FONTOBJ* pfo)
   if (font == nullptr) return;
   plat_DeleteXform(font->data->xform);
   font->data->glyphs.clear();
-  if (font->data->face != nullptr) {
+  {
     std::lock_guard<std::mutex> guard(g_ftLock);
-    FT_Done_Face(font->data->face);
-    ReleaseFallbacks(font->data->fallbacks);
+    ReleaseFaces(*font->data);
   }
   delete font->data;
   delete font;
@@ -793,8 +847,12 @@ WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
     return 0;
   }
   FontData& f = *font->data;
-  if (f.face == nullptr) {
-    SetLastError(ERROR_NOT_SUPPORTED);  // the device draws its own glyphs
+  // A device font's glyph comes from the system's face for its character (the device draws its own glyphs, but
+  // a driver may not print every character with them).
+  FontData* from = &f;
+  WCHAR character = 0;
+  if (f.face == nullptr && (!DeviceCharacter(f, *phg, character) || (from = SystemFace(f)) == nullptr)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
   }
   const auto key = std::make_pair(iMode, *phg);
@@ -802,13 +860,14 @@ WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
   auto it = f.glyphs.find(key);
   if (it == f.glyphs.end()) {
     auto entry = std::make_unique<GlyphEntry>();
-    FT_GlyphSlot slot = LoadOutline(f, *phg);
+    const HGLYPH glyph = from == &f ? *phg : GlyphHandle(*from, character);
+    FT_GlyphSlot slot = glyph != 0 || from == &f ? LoadOutline(*from, glyph) : nullptr;
     if (slot == nullptr) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
-    FillMetrics(f, slot, *phg, entry->data);
-    const bool ok = iMode == FO_GLYPHBITS ? RenderBits(f, slot, *entry) : BuildPath(f, slot, *entry);
+    FillMetrics(*from, slot, *phg, entry->data);
+    const bool ok = iMode == FO_GLYPHBITS ? RenderBits(*from, slot, *entry) : BuildPath(*from, slot, *entry);
     if (!ok) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return 0;
@@ -828,8 +887,18 @@ WINBASEAPI BOOL plat_GetGlyphHandles(FONTOBJ* pfo, const WCHAR* text, ULONG coun
     return FALSE;
   }
   if (font->data->face == nullptr) {
-    // A device font's glyph handles are the ones its driver's glyph set gives the characters.
-    for (ULONG i = 0; i < count; ++i) phg[i] = DeviceHandle(*font->data, text[i]);
+    // A device font's glyph handles are the ones its driver's glyph set gives the characters. A character the
+    // set lacks is drawn from the system's face when that has it (its handle the flagged character), else it
+    // takes the face's default character.
+    FontData& f = *font->data;
+    for (ULONG i = 0; i < count; ++i) {
+      if (FindDeviceHandle(f, text[i], phg[i])) continue;
+      phg[i] = f.deviceDefault;
+      FontData* system = SystemFace(f);
+      if (system == nullptr) continue;
+      std::lock_guard<std::mutex> guard(g_ftLock);
+      if (GlyphHandle(*system, text[i]) != 0) phg[i] = kLackedCharacter | text[i];
+    }
     return TRUE;
   }
   std::lock_guard<std::mutex> guard(g_ftLock);
@@ -839,27 +908,62 @@ WINBASEAPI BOOL plat_GetGlyphHandles(FONTOBJ* pfo, const WCHAR* text, ULONG coun
 
 namespace {
 
+// The advance of a glyph of an engine face in 28.4, read from the face's metrics without loading the outline
+// (the unscaled advance an outline load gives, at a fraction of its cost: text measures every glyph it draws);
+// false when the face cannot give it. FreeType's lock is held.
+bool FaceAdvance(const FontData& f, HGLYPH hg, POINTFIX& advance)
+{
+  FT_UInt glyph = 0;
+  double scale = 1.0;
+  FT_Face face = GlyphFace(f, hg, glyph, scale);
+  FT_Fixed units = 0;
+  if (face == nullptr || FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING, &units) != 0) {
+    return false;
+  }
+  double ax = 0, ay = 0;
+  ToDevice(f, static_cast<double>(units) * scale, 0, ax, ay);
+  advance = {Fix(ax), Fix(ay)};
+  return true;
+}
+
 // A device font's advances from its driver (DrvQueryAdvanceWidths: 28.4 widths along the baseline), turned
-// along the baseline's direction.
+// along the baseline's direction; the characters its glyph set lacks advance as the system's face has them.
 BOOL DeviceAdvances(EngFont* font, const HGLYPH* phg, ULONG count, POINTFIX* advances)
 {
   FontData& f = *font->data;
+  std::vector<HGLYPH> handles;
+  std::vector<ULONG> at;  // where each handle asked of the driver goes
+  for (ULONG i = 0; i < count; ++i) {
+    if ((phg[i] & kLackedCharacter) != 0) {
+      FontData* system = SystemFace(f);
+      std::lock_guard<std::mutex> guard(g_ftLock);
+      const HGLYPH glyph = system != nullptr ? GlyphHandle(*system, static_cast<WCHAR>(phg[i] & kCharacterMask)) : 0;
+      if (glyph == 0 || !FaceAdvance(*system, glyph, advances[i])) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      continue;
+    }
+    handles.push_back(phg[i]);
+    at.push_back(i);
+  }
+  if (handles.empty()) return TRUE;
   PLAT_DRIVER* driver = plat_GetDeviceDriver(f.device);
   auto widths = eng_FunctionAs<PFN_DrvQueryAdvanceWidths>(plat_GetDriverFunction(driver, INDEX_DrvQueryAdvanceWidths));
   if (widths == nullptr) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
-  std::vector<HGLYPH> handles(phg, phg + count);
-  std::vector<USHORT> out(count);
+  std::vector<USHORT> out(handles.size());
   plat_EnterDevice(f.device);
-  const BOOL ok = widths(plat_GetDevicePdev(f.device), &font->obj, QAW_GETWIDTHS, handles.data(), out.data(), count);
+  const BOOL ok = widths(plat_GetDevicePdev(f.device), &font->obj, QAW_GETWIDTHS, handles.data(), out.data(),
+                         static_cast<ULONG>(handles.size()));
   plat_LeaveDevice(f.device);
   if (!ok) return FALSE;
   const double length = std::hypot(f.m[0], f.m[1]);
   const double ux = length > 0 ? f.m[0] / length : 1, uy = length > 0 ? f.m[1] / length : 0;
-  for (ULONG i = 0; i < count; ++i) {
-    advances[i] = {static_cast<FIX>(std::lround(out[i] * ux)), static_cast<FIX>(std::lround(out[i] * uy))};
+  for (size_t k = 0; k < handles.size(); ++k) {
+    advances[at[k]] = {static_cast<FIX>(std::lround(out[k] * ux)), static_cast<FIX>(std::lround(out[k] * uy))};
   }
   return TRUE;
 }
@@ -903,6 +1007,9 @@ WINBASEAPI FONTOBJ* plat_CreateDeviceFont(HDEV hdev, ULONG iFace, const LOGFONTW
   // A copy of the driver's record: the font does not depend on how long the driver keeps its own.
   const auto* bytes = reinterpret_cast<const BYTE*>(ifi);
   data->ifi.assign(bytes, bytes + ifi->cjThis);
+  // The system's face for characters the face lacks is asked for in the face's character set.
+  data->logfont = *plf;
+  data->logfont.lfCharSet = ifi->jWinCharSet;
   // The face's characters and their glyph handles come from the driver's glyph set, as the system asks for it.
   auto tree = eng_FunctionAs<PFN_DrvQueryFontTree>(plat_GetDriverFunction(driver, INDEX_DrvQueryFontTree));
   if (tree != nullptr) {
@@ -947,20 +1054,10 @@ WINBASEAPI BOOL plat_GetGlyphAdvances(FONTOBJ* pfo, const HGLYPH* phg, ULONG cou
   if (f.face == nullptr) return DeviceAdvances(font, phg, count, advances);
   std::lock_guard<std::mutex> guard(g_ftLock);
   for (ULONG i = 0; i < count; ++i) {
-    FT_UInt glyph = 0;
-    double scale = 1.0;
-    FT_Face face = GlyphFace(f, phg[i], glyph, scale);
-    // The advance alone, read from the face's metrics without loading the outline: the unscaled advance an
-    // outline load gives, at a fraction of its cost (text measures every glyph it draws).
-    FT_Fixed advance = 0;
-    if (face == nullptr ||
-        FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING, &advance) != 0) {
+    if (!FaceAdvance(f, phg[i], advances[i])) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    double ax = 0, ay = 0;
-    ToDevice(f, static_cast<double>(advance) * scale, 0, ax, ay);
-    advances[i] = {Fix(ax), Fix(ay)};
   }
   return TRUE;
 }

@@ -368,15 +368,17 @@ WCHAR font_FaceCharacter(BYTE charset, WCHAR wc)
   return wc;
 }
 
-int font_CharCode(BYTE charset, WCHAR wc, DWORD* code)
+int font_CharCode(BYTE charset, WCHAR wc, DWORD* code, BOOL* usedDefault)
 {
+  BOOL defaulted = FALSE;
+  if (usedDefault != nullptr) *usedDefault = FALSE;
   if (code == nullptr) return 0;
   const UINT cp = font_CodePageOfCharset(charset);
   char bytes[2] = {};
-  BOOL usedDefault = FALSE;
   const int n = cp == CP_SYMBOL ? WideCharToMultiByte(cp, 0, &wc, 1, bytes, 2, nullptr, nullptr)
-                                : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &wc, 1, bytes, 2, nullptr, &usedDefault);
-  if (n <= 0 || usedDefault) return 0;
+                                : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &wc, 1, bytes, 2, nullptr, &defaulted);
+  if (usedDefault != nullptr) *usedDefault = n > 0 && defaulted;
+  if (n <= 0 || defaulted) return 0;
   *code = n == 1 ? static_cast<BYTE>(bytes[0])
                  : (static_cast<DWORD>(static_cast<BYTE>(bytes[0])) << 8) | static_cast<BYTE>(bytes[1]);
   return 1;

@@ -118,8 +118,9 @@ inline constexpr UINT kCodePageWestern = 1252;
 // printer's single-byte faces), else the ANSI code page.
 UINT font_CodePageOfCharset(BYTE charset);
 // The code of a character in a face of the charset, through its code page (one byte, or a lead byte and its
-// trail byte as one code); 0 when the code page has no code of its own for it (no best fit, no default).
-int font_CharCode(BYTE charset, WCHAR wc, DWORD* code);
+// trail byte as one code); 0 when the code page has no code of its own for it (no best fit, no default), with
+// *usedDefault (when given) telling whether the conversion came out as the code page's default character.
+int font_CharCode(BYTE charset, WCHAR wc, DWORD* code, BOOL* usedDefault = nullptr);
 // The character a face of the charset prints for `wc`: a SHIFTJIS face prints the yen sign as its 0x5C (which is
 // its yen) and the no-break space as its space; every other character is itself.
 WCHAR font_FaceCharacter(BYTE charset, WCHAR wc);

@@ -1,9 +1,13 @@
 // The shared glyph set of the codes 0-255 and its lock.
 #include "render/draw/font_glyphset.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "render/draw/font_device.h"
 #include "settings/process_services.h"
 #include "win/ddi_services.h"
 
@@ -106,6 +110,58 @@ FD_GLYPHSET* font_GlyphSetFromResource(const BYTE* data, ULONG size)
   return set;
 }
 
+FD_GLYPHSET* font_WithPrintedCharacters(FD_GLYPHSET* set, BYTE charset)
+{
+  if (set == nullptr) return nullptr;
+  std::vector<std::pair<WCHAR, HGLYPH>> glyphs;
+  const auto* runs = reinterpret_cast<const WCRUN*>(reinterpret_cast<const BYTE*>(set) + offsetof(FD_GLYPHSET, awcrun));
+  for (ULONG i = 0; i < set->cRuns; ++i) {
+    for (ULONG k = 0; k < runs[i].cGlyphs; ++k) glyphs.emplace_back(static_cast<WCHAR>(runs[i].wcLow + k), runs[i].phg[k]);
+  }
+  std::sort(glyphs.begin(), glyphs.end());
+  const auto find = [&glyphs](WCHAR c) {
+    const auto at = std::lower_bound(glyphs.begin(), glyphs.end(), std::make_pair(c, HGLYPH{0}));
+    return at != glyphs.end() && at->first == c ? at : glyphs.end();
+  };
+  std::vector<std::pair<WCHAR, HGLYPH>> added;
+  for (ULONG c = 0; c < kCodeSpace; ++c) {
+    const WCHAR printed = font_FaceCharacter(charset, static_cast<WCHAR>(c));
+    if (printed == c || find(static_cast<WCHAR>(c)) != glyphs.end()) continue;
+    const auto as = find(printed);
+    if (as != glyphs.end()) added.emplace_back(static_cast<WCHAR>(c), as->second);
+  }
+  if (added.empty()) return set;
+  glyphs.insert(glyphs.end(), added.begin(), added.end());
+  std::sort(glyphs.begin(), glyphs.end());
+  ULONG runCount = 0;
+  for (size_t i = 0; i < glyphs.size(); ++i) runCount += i == 0 || glyphs[i].first != glyphs[i - 1].first + 1 ? 1 : 0;
+  const size_t handlesStart = offsetof(FD_GLYPHSET, awcrun) + runCount * sizeof(WCRUN);
+  const size_t total = handlesStart + glyphs.size() * sizeof(HGLYPH);
+  auto* bytes = static_cast<BYTE*>(EngAllocMem(0, static_cast<ULONG>(total), 0));
+  if (bytes == nullptr) return set;  // the set as read still serves
+  std::memset(bytes, 0, total);
+  auto* out = reinterpret_cast<FD_GLYPHSET*>(bytes);
+  out->cjThis = static_cast<ULONG>(total);
+  out->flAccel = set->flAccel;
+  out->cGlyphsSupported = static_cast<ULONG>(glyphs.size());
+  out->cRuns = runCount;
+  auto* outRuns = reinterpret_cast<WCRUN*>(bytes + offsetof(FD_GLYPHSET, awcrun));
+  auto* handles = reinterpret_cast<HGLYPH*>(bytes + handlesStart);
+  ULONG run = 0;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    if (i != 0 && glyphs[i].first != glyphs[i - 1].first + 1) ++run;
+    WCRUN& r = outRuns[run];
+    if (r.phg == nullptr) {
+      r.wcLow = glyphs[i].first;
+      r.phg = handles + i;
+    }
+    ++r.cGlyphs;
+    handles[i] = glyphs[i].second;
+  }
+  EngFreeMem(set);
+  return out;
+}
+
 FD_GLYPHSET* font_GetShiftJisGlyphSet()
 {
   GlyphSetGuard guard;
@@ -115,7 +171,7 @@ FD_GLYPHSET* font_GetShiftJisGlyphSet()
         EngFindResource(sys_GetResourceModule(), kShiftJisResourceId, kShiftJisResourceType, &size));
     // A resource module that is not there yet is asked again; a resource that was read is never read again.
     g_shiftJisTried = data != nullptr;
-    g_shiftJisGlyphSet = font_GlyphSetFromResource(data, size);
+    g_shiftJisGlyphSet = font_WithPrintedCharacters(font_GlyphSetFromResource(data, size), kCharsetShiftJis);
   }
   return g_shiftJisGlyphSet;
 }

@@ -20,3 +20,8 @@ FD_GLYPHSET* font_GetShiftJisGlyphSet();
 // of all runs in order. The counts are checked against the size; null for a malformed image. EngFreeMem frees
 // it.
 FD_GLYPHSET* font_GlyphSetFromResource(const BYTE* data, ULONG size);
+// The set with the characters a face of the charset prints as another one's code (font_FaceCharacter: in a
+// SHIFTJIS face the yen sign as 0x5C, the no-break space as the space) added with that one's handle, so that the
+// engine measures and hands them as the face prints them. The set given is freed when a new one is made; it is
+// handed back as it is when nothing is added or memory is short (null stays null).
+FD_GLYPHSET* font_WithPrintedCharacters(FD_GLYPHSET* set, BYTE charset);

@@ -22,6 +22,7 @@ constexpr WORD kIdSelectBit = 0x1;
 constexpr DWORD kRunMax = 32767;
 constexpr WCHAR kPrivateLast = 0xEFFF;  // characters above it are cut to their low 12 bits
 constexpr WORD kPrivateMask = 0x0FFF;
+constexpr HGLYPH kCodeMax = 0xFFFF;  // a device face's codes, one or two bytes
 
 void SetMatrix(FONTOBJ* font, DeviceTextPlan* plan)
 {
@@ -116,10 +117,15 @@ int txt_PlanDeviceText(RenderPdev* pdev, FONTOBJ* font, DeviceTextPlan* plan)
 
 int txt_CanUseDeviceFont(DeviceTextPlan* plan, WCHAR wc)
 {
-  if (plan->deviceFont) return 1;
   if (!plan->hasRecord || plan->fontId == 0) return 0;
   DWORD code = 0;
-  if (!font_CharCode(plan->charset, wc, &code)) return 0;
+  BOOL usedDefault = FALSE;
+  if (!font_CharCode(plan->charset, font_FaceCharacter(plan->charset, wc), &code, &usedDefault)) {
+    // A character the face's code page has only as its default character is not the face's: it goes as a
+    // glyph, or the printer prints the default character in its place. One the code page gives no answer
+    // for at all stays with a device face (the engine has nothing better), and goes as a glyph otherwise.
+    return plan->deviceFont && !usedDefault ? 1 : 0;
+  }
   if (!plan->readerOpen) return 0;
   return font_GetCharWidth(&plan->reader, code) > 0 ? 1 : 0;
 }
@@ -129,13 +135,15 @@ int txt_DrawDeviceRun(CommandContext* ctx, const DeviceTextPlan& plan, FLONG acc
 {
   if (count == 0) return 0;
   if (ctx == nullptr || glyphs == nullptr || plan.fontId == 0) return -1;
-  // A device face's glyph handles are its codes (the engine took them from the face's glyph set); the glyphs
-  // of a substituted TrueType face are its own, so its characters are converted as the glyph test did.
+  // A device face's glyph handles are its codes (the engine took them from the face's glyph set), but for a
+  // character the set lacks (a handle beyond the codes); the glyphs of a substituted TrueType face are its own.
+  // Characters without a code of the face's are converted as the glyph test did.
   std::vector<WORD> codes(count);
   for (ULONG i = 0; i < count; ++i) {
     const WCHAR wc = text != nullptr ? text[i] : static_cast<WCHAR>(glyphs[i].hg & 0xFFFF);
     DWORD code = glyphs[i].hg & 0xFFFF;
-    if (!plan.deviceFont && !font_CharCode(plan.charset, wc, &code)) code = wc;
+    const bool faceCode = plan.deviceFont && glyphs[i].hg <= kCodeMax;
+    if (!faceCode && !font_CharCode(plan.charset, font_FaceCharacter(plan.charset, wc), &code)) code = wc;
     codes[i] = txt_DeviceCode(plan.charset, code, wc);
   }
   if (pdl_SelectFont(ctx, plan.fontId | kIdSelectBit) != 0 || pdl_SetFontMatrix(ctx, plan.matrix) != 0) return -1;

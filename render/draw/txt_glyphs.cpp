@@ -144,6 +144,11 @@ int DrawMixed(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* t
   const bool asGlyphs = !plan.deviceFont && (plan.glyphIndexOnly || (str->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0);
   std::vector<char> device(count, 0);
   for (ULONG i = 0; i < count && !asGlyphs; ++i) {
+    // Without the text a device face's glyph handles are all there is: its codes, which it prints.
+    if (text == nullptr && plan.deviceFont) {
+      device[i] = 1;
+      continue;
+    }
     const WCHAR wc = text != nullptr ? text[i] : static_cast<WCHAR>(batch[i].hg & 0xFFFF);
     device[i] = txt_CanUseDeviceFont(&plan, wc) != 0 ? 1 : 0;
   }

@@ -226,21 +226,27 @@ TEST_F(StandinDriver, DeviceFontsComeFromTheDriver)
   XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &xf);
   EXPECT_FLOAT_EQ(xf.eM11, 0.05f);
   EXPECT_FLOAT_EQ(xf.eM22, -0.05f);
+  // The device draws its own glyphs; a driver that cannot print a character with them gets the glyph of the
+  // system's face for it, at the font's size: 'A' about 36 of 50 pixels high.
   HGLYPH hg = 'A';
   void* glyph = nullptr;
-  EXPECT_EQ(FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, &glyph), 0u);  // the device draws its own
-  // The glyph handles are the driver's glyph set's: the codes of the face, measured by those codes; a
-  // character the set lacks takes the face's default character.
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, &glyph), 1u);
+  EXPECT_NEAR(static_cast<GLYPHDATA*>(glyph)->gdf.pgb->sizlBitmap.cy, 36, 2);
+  // The glyph handles are the driver's glyph set's: the codes of the face, measured by those codes. A
+  // character the set lacks is the system face's (the character under the top bit, measured by that face: a
+  // full-width letter is an em wide); one no face has takes the face's default character.
   struct Case {
     const char* name;
     std::u16string text;
     std::vector<HGLYPH> handles;
     std::vector<LONG> x;
+    size_t measured;  // widths the driver is asked for
   };
   const Case cases[] = {
-      {"ASCII as its bytes", u"AB", {'A', 'B'}, {7, 17}},
-      {"kanji as their Shift-JIS codes, full width", u"\u65E5\u672C!", {0x93FA, 0x967B, '!'}, {7, 27, 47}},
-      {"a character the set lacks", u"\uFF21A", {'?', 'A'}, {7, 17}},
+      {"ASCII as its bytes", u"AB", {'A', 'B'}, {7, 17}, 2},
+      {"kanji as their Shift-JIS codes, full width", u"\u65E5\u672C!", {0x93FA, 0x967B, '!'}, {7, 27, 47}, 3},
+      {"a character the set lacks", u"\uFF21A", {0x8000FF21, 'A'}, {7, 57}, 1},
+      {"a character no face has", u"\u0378A", {'?', 'A'}, {7, 17}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,7 +258,9 @@ TEST_F(StandinDriver, DeviceFontsComeFromTheDriver)
       EXPECT_EQ(str->pgp[i].ptl.x, c.x[i]) << i;
       EXPECT_EQ(str->pgp[i].pgdf, nullptr);
     }
-    EXPECT_EQ(TakeLog(), "DrvQueryAdvanceWidths mode 0 count " + std::to_string(c.text.size()) + " face 1\n");
+    EXPECT_EQ(TakeLog(), "DrvQueryAdvanceWidths mode 0 count " + std::to_string(c.measured) + " face 1\n");
+    hg = c.handles[0];
+    EXPECT_EQ(FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &hg, &glyph), 1u);
     plat_DeleteString(str);
   }
   plat_DeleteFont(font);

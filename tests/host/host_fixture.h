@@ -225,6 +225,23 @@ class HostFixture : public ::testing::Test {
     return Wait(tag, Start(tag, args));
   }
 
+  // One line of a list of runs: a print of the script with the settings (ID=VALUE each) into <dir>/<tag>.prn,
+  // its job listing to OutPath(tag).
+  [[nodiscard]] std::string PrintLine(const std::string& tag, const std::string& script,
+                                      const std::vector<std::string>& settings = {}) const
+  {
+    std::string line = "--script \"" + script + "\" --out \"" + dir_ + "/" + tag + ".prn\" --stdout \"" + OutPath(tag) + "\"";
+    for (const std::string& s : settings) line += " --set " + s;
+    return line + "\n";
+  }
+  // Plays the lines in one host on this root (--runs, the list written to <dir>/<tag>.runs).
+  [[nodiscard]] Outcome RunList(const std::string& tag, const std::string& lines) const
+  {
+    const std::string file = dir_ + "/" + tag + ".runs";
+    std::ofstream(file) << lines;
+    return Run(tag, {"--root", root_, "--driver", driver_, "--runs", file});
+  }
+
   // Plays a sheet script with the sheets command on this root: `kind` is "document" or "device", the script is
   // written to <dir>/<tag>.actions, and a document sheet's DEVMODE goes to <dir>/<tag>.bin (Devmode(tag)).
   [[nodiscard]] Outcome Sheets(const std::string& tag, const std::string& kind, const std::string& script,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,27 @@ TEST_F(TextHost, BoldAndItalicResidentFacesAreSelectedByTheirStyledIds)
   }
 }
 
+// The names of the listing's operators from the first line holding `from` on, each once a line.
+std::vector<std::string> OperatorsFrom(const std::string& listing, const std::string& from)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(listing);
+  bool found = false;
+  for (std::string line; std::getline(in, line);) {
+    found = found || line.find(from) != std::string::npos;
+    const size_t op = line.find(' ');
+    if (found && line.rfind("  ", 0) != 0 && op != std::string::npos) lines.push_back(line.substr(op + 1));
+  }
+  return lines;
+}
+
 // White text on a navy background box: in a downloaded face and in a resident one. The box is the text's
 // background (its advance run, ascent to descent), filled before the glyphs; transparent text has none.
 // Below them a line of Japanese in the resident Japanese face goes in its Shift-JIS codes, each character a
-// full em apart, and the page shows every character in its own cell.
+// full em apart, and the page shows every character in its own cell. Under it "Café ¥ €" in the same face
+// prints as typed: the é and the € the face has no codes for go as glyphs of their own, the rest as its codes
+// (the yen sign as its 0x5C, as wide as the spaces), and the page shows them, not the face's default character.
+// Both prints are one list of runs of the host.
 TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
 {
   struct Case {
@@ -58,19 +76,25 @@ TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
     bool box;
   };
   const Case cases[] = {{"opaque", true}, {"transparent", false}};
+  std::string list;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
     const std::string tag = std::string("bk-") + c.mode;
     const std::string path = dir_ + "/" + tag + ".script";
     std::ofstream(path) << "textcolor 255 255 255\nbkcolor 0 0 128\nbkmode " << c.mode
                         << "\nalign left baseline\nfont \"Sans\" 12\ntext 72 100 \"White on navy\"\n"
                            "font \"Mirel Sans\" 12\ntext 72 200 \"White on navy\"\n"
                            "bkmode transparent\ntextcolor 0 0 0\nfont \"Mirel Gothic\" 20\n"
-                           "text 72 300 \"日本語のテキスト\"\n";
-    const Outcome run = Run(tag, Args(tag, {"--script", path}));
-    ASSERT_EQ(run.Exit(), 0) << run.err;
-    const std::vector<std::string> fills = Operators(run.out, "AM");
-    EXPECT_EQ(std::count(fills.begin(), fills.end(), "AM target=2 kind=4 colour=000080"), c.box ? 2 : 0) << run.out;
+                           "text 72 300 \"日本語のテキスト\"\ntext 72 400 \"Café ¥ €\"\n";
+    list += PrintLine(tag, path);
+  }
+  const Outcome runs = RunList("bk", list);
+  ASSERT_EQ(runs.Exit(), 0) << runs.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string tag = std::string("bk-") + c.mode;
+    const std::string listing = hostfx::ReadText(OutPath(tag));
+    const std::vector<std::string> fills = Operators(listing, "AM");
+    EXPECT_EQ(std::count(fills.begin(), fills.end(), "AM target=2 kind=4 colour=000080"), c.box ? 2 : 0) << listing;
 
     const Picture page = ViewPage(tag, 72);
     ASSERT_FALSE(page.rgb.empty());
@@ -87,18 +111,42 @@ TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
     }
 
     // 日本語のテキスト in code page 932, one DC with one step: 20 points at 600 dpi is 167 pixels an em.
-    const std::vector<std::string> runs = Operators(run.out, "DC");
-    ASSERT_FALSE(runs.empty()) << run.out;
-    EXPECT_NE(runs.back().find("advance=167 "), std::string::npos) << runs.back();
-    EXPECT_NE(runs.back().find("codes=93FA,967B,8CEA,82CC,8365,834C,8358,8367"), std::string::npos) << runs.back();
+    const std::vector<std::string> japanese = OperatorsFrom(listing, "codes=93FA,967B");
+    ASSERT_FALSE(japanese.empty()) << listing;
+    EXPECT_EQ(japanese[0].rfind("DC ", 0), 0u) << japanese[0];
+    EXPECT_NE(japanese[0].find("advance=167 "), std::string::npos) << japanese[0];
+    EXPECT_NE(japanese[0].find("codes=93FA,967B,8CEA,82CC,8365,834C,8358,8367"), std::string::npos) << japanese[0];
     // Each of the eight 20-point cells from 72 points across has ink of its own character.
-    for (int cell = 0; cell < 8; ++cell) {
-      int ink = 0;
-      for (int y = 300 - 17; y < 300; ++y) {
-        for (int x = 72 + 20 * cell + 1; x < 72 + 20 * cell + 19; ++x) ink += page.At(x, y)[0] < 128 ? 1 : 0;
+    const auto ink = [&page](int left, int right, int top, int bottom) {
+      int n = 0;
+      for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) n += page.At(x, y)[0] < 128 ? 1 : 0;
       }
-      EXPECT_GT(ink, 15) << "character " << cell + 1;
+      return n;
+    };
+    for (int cell = 0; cell < 8; ++cell) {
+      EXPECT_GT(ink(72 + 20 * cell + 1, 72 + 20 * cell + 19, 300 - 17, 300), 15) << "character " << cell + 1;
     }
+
+    // "Caf" in the face's codes a half em (83 pixels) apart; then é as a glyph (stored and drawn, or drawn
+    // once), " ¥ " in codes, € as a glyph.
+    std::vector<std::string> cafe;
+    for (const std::string& op : OperatorsFrom(listing, "codes=0043,0061,0066")) {
+      const std::string name = op.substr(0, op.find(' '));
+      if (name == "DC" || name == "DD") cafe.push_back(op);
+      if (name == "DH" || name == "DL" || name == "DE") cafe.push_back("glyph");
+      if (name == "AM" || name == "FB") break;
+    }
+    ASSERT_EQ(cafe.size(), 4u) << listing;
+    EXPECT_NE(cafe[0].find("advance=83 "), std::string::npos) << cafe[0];
+    EXPECT_EQ(cafe[1], "glyph");
+    EXPECT_EQ(cafe[2].rfind("DC ", 0), 0u) << cafe[2];
+    EXPECT_NE(cafe[2].find("advance=83 count=6 codes=0020,005C,0020"), std::string::npos) << cafe[2];
+    EXPECT_EQ(cafe[3], "glyph");
+    // The é (the fourth half-em cell) and the € (the eighth) stand on the baseline, where the face's default
+    // character, a dot at half height, has no ink.
+    EXPECT_GT(ink(72 + 30, 72 + 40, 400 - 3, 400), 3) << "é";
+    EXPECT_GT(ink(72 + 70, 72 + 80, 400 - 3, 400), 3) << "€";
   }
 }
 

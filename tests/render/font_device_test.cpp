@@ -519,6 +519,48 @@ TEST(GlyphSetResource, RunsAndHandlesCheckedAgainstTheSize)
   }
 }
 
+// A SHIFTJIS face prints the yen sign as its 0x5C and the no-break space as its space: its glyph set gains them
+// with those handles (so the engine measures them as the face prints them), each where it belongs in the runs.
+TEST(GlyphSetResource, ShiftJisFacesListTheCharactersTheyPrintAsOthers)
+{
+  // The handle of a character in the set, 0 when it is not there.
+  const auto handle = [](const FD_GLYPHSET* set, WCHAR c) -> HGLYPH {
+    const auto* bytes = reinterpret_cast<const BYTE*>(set);
+    const auto* runs = reinterpret_cast<const WCRUN*>(bytes + offsetof(FD_GLYPHSET, awcrun));
+    for (ULONG i = 0; i < set->cRuns; ++i) {
+      if (c >= runs[i].wcLow && c < runs[i].wcLow + runs[i].cGlyphs) return runs[i].phg[c - runs[i].wcLow];
+    }
+    return 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<WORD, std::vector<DWORD>>> runs;
+    BYTE charset;
+    HGLYPH yen, space;  // the handles of U+00A5 and U+00A0 after
+    ULONG runCount;
+  };
+  const Case cases[] = {
+      {"both added between runs", {{0x20, {0x20, 0x21}}, {0x5C, {0x5C}}, {0xFF61, {0xA1}}}, kCharsetShiftJis, 0x5C,
+       0x20, 5},
+      {"the yen sign kept where the set has it", {{0x20, {0x20}}, {0xA5, {0x81}}}, kCharsetShiftJis, 0x81, 0x20, 3},
+      {"no yen sign without a 0x5C", {{0x20, {0x20}}}, kCharsetShiftJis, 0, 0x20, 2},
+      {"a Western face as it is", {{0x20, {0x20}}, {0x5C, {0x5C}}}, kCharsetAnsi, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<BYTE> image = GlyphSetImage(c.runs);
+    FD_GLYPHSET* read = font_GlyphSetFromResource(image.data(), static_cast<ULONG>(image.size()));
+    FD_GLYPHSET* set = font_WithPrintedCharacters(read, c.charset);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(handle(set, 0x00A5), c.yen);
+    EXPECT_EQ(handle(set, 0x00A0), c.space);
+    EXPECT_EQ(handle(set, 0x20), 0x20u);
+    EXPECT_EQ(set->cRuns, c.runCount);
+    EngFreeMem(set);
+  }
+  EXPECT_EQ(font_WithPrintedCharacters(nullptr, kCharsetShiftJis), nullptr);
+}
+
 // ---- Device-font runs ---------------------------------------------------------------------------------------
 
 DeviceTextPlan Plan(BYTE charset, WORD fontId = 0x100)
@@ -643,6 +685,10 @@ TEST(DeviceRuns, CodesFromHandlesOrConversion)
        "codes=0093,0094,0080"},
       {"Western substitute, converted through 1252", kCharsetAnsi, FALSE, {7, 8, 9}, u"\u201C\u201D\u20AC",
        "codes=0093,0094,0080"},
+      // A handle beyond the face's codes stands for a character its glyph set lacks: converted as the glyph test
+      // converted it.
+      {"Shift-JIS face, a character its set lacks", kCharsetShiftJis, TRUE, {0x93FA, 0x800000A5, 0x967B},
+       u"\u65E5\u00A5\u672C", "codes=93FA,005C,967B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -659,9 +705,13 @@ TEST(DeviceRuns, CodesFromHandlesOrConversion)
 
 TEST(DeviceRuns, DoubleByteCodesUnderCodePage932)
 {
-  // A SHIFTJIS face with widths for ASCII and, by pair, for the hiragana A (0x82A0 in code page 932).
-  const std::vector<BYTE> data =
-      FontData(R"({"face": "M", "id": "400", "charset": 128, "first": 65, "widths": [500], "pairs": [[33440, 1000]]})");
+  // A SHIFTJIS face with widths for 'A' to the backslash (0x5C) and, by pair, for the hiragana A (0x82A0 in code
+  // page 932): as the substitute of a TrueType face and as the resident face itself, the same answers. A
+  // character the code page has only as its default character is not the face's, whichever face it is.
+  std::string widths = "500";
+  for (int code = 'B'; code <= '\\'; ++code) widths += ",500";
+  const std::vector<BYTE> data = FontData(R"({"face": "M", "id": "400", "charset": 128, "first": 65, "widths": [)" +
+                                          widths + R"(], "pairs": [[33440, 1000]]})");
   DeviceTextPlan plan = SubstitutePlan(kCharsetShiftJis, data);
   struct Case {
     const char* name;
@@ -673,10 +723,15 @@ TEST(DeviceRuns, DoubleByteCodesUnderCodePage932)
       {"a double-byte code found in the pairs", 0x3042, 1},
       {"a double-byte code without a width", 0x4E9C, 0},
       {"a character code page 932 lacks", 0x20AC, 0},
+      {"an accented letter code page 932 lacks", 0x00E9, 0},
+      {"the yen sign, printed as the face's 0x5C", 0x00A5, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(txt_CanUseDeviceFont(&plan, c.wc), c.usable);
+  for (const BOOL device : {FALSE, TRUE}) {
+    plan.deviceFont = device;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (device ? " (resident face)" : " (substitute)"));
+      EXPECT_EQ(txt_CanUseDeviceFont(&plan, c.wc), c.usable);
+    }
   }
   plan.hasRecord = FALSE;
   EXPECT_EQ(txt_CanUseDeviceFont(&plan, u'A'), 0);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 #include "pdl_test_support.h"
 #include "plain_jpeg.h"
+#include "render/draw/cmp_codes.h"
 #include "render/draw/img_lossless_coder.h"
 #include "render/draw/pdl_encoders.h"
 #include "render/draw/pdl_opcodes.h"
@@ -129,7 +131,7 @@ int PlacedImage(PdlWriter* w, FLOAT x, FLOAT y, const std::array<FLOAT, 6>& m, B
   image.maskFlag = 1;
   image.dataFlag = PDL_DATA_PRESENT;
   image.colourKind = kind;
-  image.paletteEntries = static_cast<WORD>(palette.size() / 3);
+  image.paletteEntries = static_cast<WORD>(kind == PDL_COLOUR_PALETTE_GREY ? palette.size() : palette.size() / 3);
   image.paletteBytes = static_cast<WORD>(palette.size());
   image.palette = palette.data();
   image.bitsPerComponent = 8;
@@ -236,10 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
              [](PdlWriter* w) {
                const LONG tri[] = {200, 20, 20, 200};
                return pdl_EncodeBA(w) | pdl_EncodeBB(w, 20, 20) | pdl_EncodeBP(w, tri, 2) | pdl_EncodeBC(w) |
-                      pdl_EncodeAK(w, 2) | pdl_EncodeAC(w) | pdl_EncodeAM(w, 2, PDL_COLOUR_GREY, 0x80) |
+                      pdl_EncodeAK(w, 2) | pdl_EncodeAC(w) | pdl_EncodeAM(w, 2, PDL_COLOUR_GREY, 0x30) |
                       pdl_EncodeCG(w, 0, 0, 236, 236);
              },
-             {{30, 30, 0x808080}, {150, 150, kWhite}, {100, 30, 0x808080}}},
+             {{30, 30, 0xCFCFCF}, {150, 150, kWhite}, {100, 30, 0xCFCFCF}}},
         Case{"HorizontalHatchIsTransparentBetweenItsLines",
              [](PdlWriter* w) {
                return pdl_EncodeAN(w, 0, 0, 2, PDL_COLOUR_RGB, kBlack, 2) | pdl_EncodeAK(w, 2) |
@@ -299,7 +301,33 @@ INSTANTIATE_TEST_SUITE_P(
                for (int i = 0; i < 40 * 12; ++i) grey.push_back(static_cast<BYTE>(i / 40 % 3 == 0 ? 0x40 : i % 40 * 6));
                return Image(w, PDL_COLOUR_GREY, 40, 12, 8, Lossless(grey, 40, 12, 8), {}, 2);
              },
-             {{100, 100, 0x404040, 80, 2}, {115, 109, 0x2A2A2A}, {179, 121, 0xEAEAEA}, {100, 107, 0x404040, 80, 1}}},
+             // Grey samples are densities: 0x40 of ink shows as 0xBF.
+             {{100, 100, 0xBFBFBF, 80, 2}, {115, 109, 0xD5D5D5}, {179, 121, 0x151515}, {100, 107, 0xBFBFBF, 80, 1}}},
+        // A grey the job sends is a density of ink (0 white, 255 black) in every form the renderer writes it: a
+        // fill colour, the pixels of a grey pattern, a grey image and a palette of grey entries; grey JPEG data
+        // codes lightness, as JPEG does.
+        Case{"GreyFillAndPatternAreDensities",
+             [](PdlWriter* w) {
+               const BYTE pattern[] = {0x00, 0xFF, 0xFF, 0x00};
+               return pdl_EncodeAM(w, 2, PDL_COLOUR_GREY, 0x33) | pdl_EncodeAK(w, 2) | pdl_EncodeCG(w, 10, 10, 60, 60) |
+                      pdl_EncodeAP(w, 0, 0, 2, PDL_COLOUR_GREY, 2, 2, pattern, 4) | pdl_EncodeCG(w, 100, 10, 140, 50);
+             },
+             {{10, 10, 0xCCCCCC, 50, 50}, {100, 10, kWhite}, {101, 10, kBlack}, {100, 11, kBlack}, {101, 11, kWhite}}},
+        Case{"GreyImageIsADensity",
+             [](PdlWriter* w) { return Image(w, PDL_COLOUR_GREY, 2, 2, 1, {0x00, 0x40, 0xC0, 0xFF}); },
+             Quadrants(kWhite, 0xBFBFBF, 0x3F3F3F, kBlack)},
+        Case{"GreyPaletteEntriesAreDensities",
+             [](PdlWriter* w) {
+               return Image(w, PDL_COLOUR_PALETTE_GREY, 2, 2, 1, {3, 2, 1, 0}, {0x00, 0x40, 0xC0, 0xFF});
+             },
+             Quadrants(kBlack, 0x3F3F3F, 0xBFBFBF, kWhite)},
+        Case{"GreyJpegCodesLightness",
+             [](PdlWriter* w) {
+               const Bytes row(16, 0xD0);
+               return Image(w, kColourJpeg, 16, 16, 4,
+                            plain_jpeg::Compress(16, 16, 95, false, [&](int) { return row.data(); }, 1), {}, 2);
+             },
+             {{101, 101, 0xD0D0D0, 30, 30, true, 4}, {133, 133, kWhite}}},
         Case{"JpegImage", [](PdlWriter* w) { return Image(w, PDL_COLOUR_RGB, 16, 16, 4, Jpeg(16, 16, 0x60, 0x20, 0xC0), {}, 2); },
              {{101, 101, 0xC02060, 30, 30, true, 6}, {133, 133, kWhite}}},
         Case{"MaskImagePaintsTheBrushWhereTheBitDiffersFromThePolarity",
@@ -323,14 +351,28 @@ INSTANTIATE_TEST_SUITE_P(
              {{100, 150, kGreen, 20, 20}, {121, 160, kWhite}, {99, 160, kWhite}}},
         Case{"DeviceFontRunAtItsSizeAndAdvance",
              [](PdlWriter* w) {
-               const FLOAT m[6] = {40, 0, 0, -40, 0, 0};
+               const FLOAT m[6] = {40, 0, 0, 40, 0, 0};  // 40 pixels an em, upright, as the renderer writes it
                const WORD codes[] = {'H', 'H'};
                return pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, kBlack) | pdl_EncodeDA(w, 0x11) | pdl_EncodeDb(w, m) |
                       pdl_EncodeDC(w, 20, 120, 60, codes, 2);
              },
              // Two capital letters about 29 pixels high on the baseline y = 120, 60 pixels apart.
              {{20, 92, kBlack, 40, 28, false}, {80, 92, kBlack, 40, 28, false}, {60, 80, kWhite, 20, 40},
-              {140, 80, kWhite, 90, 40}, {20, 60, kWhite, 120, 25}, {20, 121, kWhite, 120, 20}}}),
+              {140, 80, kWhite, 90, 40}, {20, 60, kWhite, 120, 25}, {20, 121, kWhite, 120, 20}}},
+        // The same face on a page the transform turns by 90 degrees (as N-up and booklets turn their pages):
+        // device x runs up the picture and device y to the right, so the run of two capital I from device
+        // (20, 120) reads upwards, each letter a bar lying across the picture's x from 91 to 120, the first
+        // about 207 pixels down and the second 60 above it; nothing stands upright at the moved positions.
+        Case{"DeviceFontRunTurnsWithThePage",
+             [](PdlWriter* w) {
+               const FLOAT turn[6] = {0, 0.12f, 0.12f, 0, 0, 0};  // 600 device pixels an inch to 72 units
+               const FLOAT m[6] = {40, 0, 0, 40, 0, 0};
+               const WORD codes[] = {'I', 'I'};
+               return pdl_EncodeAa(w, turn) | pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, kBlack) | pdl_EncodeDA(w, 0x11) |
+                      pdl_EncodeDb(w, m) | pdl_EncodeDC(w, 20, 120, 60, codes, 2);
+             },
+             {{95, 200, kBlack, 22, 14, false}, {95, 140, kBlack, 22, 14, false}, {95, 180, kWhite, 40, 8},
+              {121, 130, kWhite, 40, 100}, {60, 130, kWhite, 30, 100}}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(JobViewNotes, NamesWhatItCannotDrawOncePerPage) {
@@ -341,6 +383,35 @@ TEST(JobViewNotes, NamesWhatItCannotDrawOncePerPage) {
   const Picture p = RunViewer(job);
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.messages, "page 1: not drawn: image compression 6\npage 1: not drawn: raster operation 2:102 (drawn as a copy)\n");
+}
+
+// A device-font run whose font matrix no printer would take is named, not drawn, and costs no fault.
+TEST(JobViewNotes, DeviceFontRunsOfWildMatricesAreNamed) {
+  struct MatrixCase {
+    const char* name;
+    std::array<FLOAT, 6> matrix;
+    const char* note;  // "" when the run is drawn
+  };
+  const FLOAT nan = std::numeric_limits<FLOAT>::quiet_NaN();
+  const MatrixCase cases[] = {
+      {"flat", {40, 40, 40, 40, 0, 0}, "device-font run without a font size"},
+      {"not a number", {nan, 0, 0, 40, 0, 0}, "device-font run without a font size"},
+      {"beyond the page", {50000, 0, 0, 50000, 0, 0}, "device-font run larger than the viewer draws"},
+      {"stretched along the line", {1e6f, 0, 0, 0.01f, 0, 0}, "device-font glyph larger than the viewer draws"},
+      {"turned and slanted", {0, -40, 40, 10, 0, 0}, ""},
+  };
+  for (const MatrixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes job = Job([&](PdlWriter* w) {
+      const WORD codes[] = {'W', 'g'};
+      return pdl_EncodeDA(w, 0x11) | pdl_EncodeDb(w, c.matrix.data()) | pdl_EncodeDC(w, 100, 100, 30, codes, 2);
+    });
+    std::vector<JobViewPage> pages;
+    ASSERT_EQ(jobview_DrawJob(job, JobViewOptions{100, 600}, pages, nullptr), 0);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].unknown, std::string(c.note).empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{c.note});
+  }
 }
 
 TEST(JobViewNotes, PicturesFollowTheChosenResolutionAndAMalformedTailKeepsTheWholePages) {

@@ -27,6 +27,7 @@ constexpr double kMmPerInch = 25.4;
 constexpr int kMaxSide = 12000;      // pixels of a picture side, whatever the paper operands say
 constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;  // of one image, whatever its header says
 constexpr double kMaxTextPixels = 2000;  // em of a device-font run on the picture
+constexpr double kMaxGlyphSide = 8000;    // pixels of one device-font glyph's box on the picture
 constexpr int kCurveSteps = 16;      // lines a Bezier segment is drawn with
 constexpr int kEllipseSteps = 96;    // lines a whole ellipse is drawn with
 constexpr int kHatchCell = 8;        // device pixels between hatch lines
@@ -126,6 +127,10 @@ struct JpegError {
 // The three bytes of an image pixel, a palette entry or a colour-pattern pixel come in the driver's device
 // order, blue first (as its 24-bit surfaces hold them in memory); colour operands are red first.
 ViewRgb DeviceOrder(const std::uint8_t* p) { return {p[2], p[1], p[0]}; }
+
+// A grey the job sends (a grey colour operand, pattern pixel, palette entry or image sample) is the density of
+// ink, 0 white and 255 black; the picture shows its lightness. JPEG data alone codes lightness.
+std::uint8_t GreyLightness(unsigned density) { return static_cast<std::uint8_t>(255 - std::min(density, 255u)); }
 
 // Decodes JPEG data to rows of three samples a pixel in the order they were coded; "" or what failed.
 std::string DecodeJpeg(const std::uint8_t* data, std::size_t size, int width, int height,
@@ -268,7 +273,10 @@ class Viewer {
     const auto& v = Values(name);
     auto byte = [](double c) { return static_cast<std::uint8_t>(std::clamp(Whole(std::round(c)), 0, 255)); };
     if (v.size() >= 3) return {byte(v[0]), byte(v[1]), byte(v[2])};
-    if (v.size() == 1) return {byte(v[0]), byte(v[0]), byte(v[0])};
+    if (v.size() == 1) {
+      const std::uint8_t light = GreyLightness(byte(v[0]));
+      return {light, light, light};
+    }
     return {0, 0, 0};
   }
   ViewPoint Pt(const char* x, const char* y) const { return {V(x), V(y)}; }
@@ -607,9 +615,9 @@ class Viewer {
           if (indexed) {
             const std::size_t at = static_cast<std::size_t>(out[0]) * entry;
             if (at + entry > palette.size()) return Note("image index outside its palette");
-            for (int k = 0; k < 3; ++k) to[k] = palette[at + (entry == 3 ? k : 0)];
+            for (int k = 0; k < 3; ++k) to[k] = entry == 3 ? palette[at + k] : GreyLightness(palette[at]);
           } else {
-            for (int k = 0; k < 3; ++k) to[k] = out[components == 3 ? k : 0];
+            for (int k = 0; k < 3; ++k) to[k] = components == 3 ? out[k] : GreyLightness(out[0]);
           }
         }
       }
@@ -716,14 +724,38 @@ class Viewer {
     // The face decides how its codes read: Shift-JIS in a Japanese face, Windows-1252 bytes in the others.
     const bool shiftJis = IsShiftJisFace(id);
     FT_Face face = fonts_.Face(style | (shiftJis ? Fonts::kJapanese : 0));
-    if (face == nullptr) return Note("device font (no free face found)");
-    double em = std::hypot(fontMatrix_[2], fontMatrix_[3]);
-    if (em <= 0) em = std::hypot(fontMatrix_[0], fontMatrix_[1]);
-    if (em <= 0) return Note("device-font run without a font size");
+    if (face == nullptr || face->units_per_EM == 0) return Note("device font (no free face found)");
+    // The font matrix's first row is the glyph's x axis in device pixels, along the line; its second row the
+    // glyph's vertical, which text output sends pointing down the glyph (an upright face at 20 points and 600 dpi
+    // is 166.7, 0, 0, 166.7) and the fax cover pointing up (166.7, 0, 0, -166.7): the glyph's top is taken to
+    // lie on a reader's side of the line either way (a face is never mirrored). The page transform then takes
+    // device pixels to the picture, so a page turned for N-up or a booklet turns its glyphs with it.
     const Affine t = ToView();
-    const double pixels = em * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    const double unit = 1.0 / face->units_per_EM;
+    // Up from a line along (a, b) in device space, y down: (b, -a).
+    const bool rowUp = fontMatrix_[2] * fontMatrix_[1] - fontMatrix_[3] * fontMatrix_[0] > 0;
+    const double upX = rowUp ? fontMatrix_[2] : -fontMatrix_[2], upY = rowUp ? fontMatrix_[3] : -fontMatrix_[3];
+    const Affine glyph{fontMatrix_[0] * unit, fontMatrix_[1] * unit, upX * unit, upY * unit, 0, 0};
+    const Affine turned = glyph.Then(Affine{t.a, t.b, t.c, t.d, 0, 0});  // font units (y up) to picture pixels
+    const double pixels = std::sqrt(std::fabs(turned.a * turned.d - turned.b * turned.c)) * face->units_per_EM;
+    if (!(pixels > 0)) return Note("device-font run without a font size");
     if (!(pixels <= kMaxTextPixels)) return Note("device-font run larger than the viewer draws");
-    if (pixels < 1 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(pixels))) != 0) return;
+    // FreeType sizes the face to the em on the picture and then turns, slants or stretches the sized glyph by the
+    // rest (the matrix in FreeType's y-up raster space); unhinted, a glyph keeps the extent its advance gives it
+    // at any size and turn, so that the last letter of a line set against an edge stays inside it.
+    const double k = pixels * unit;
+    const double rest[4] = {turned.a / k, turned.c / k, -turned.b / k, -turned.d / k};
+    double reach = 0;
+    for (double v : rest) reach = std::max(reach, std::fabs(v));
+    if (!(reach * pixels * 2 <= kMaxGlyphSide)) return Note("device-font glyph larger than the viewer draws");
+    Affine back;
+    if (!t.Invert(back) || pixels < 1 ||
+        FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixels * 64)), 72, 72) != 0) {
+      return;
+    }
+    FT_Matrix matrix;
+    FT_Fixed* entries[4] = {&matrix.xx, &matrix.xy, &matrix.yx, &matrix.yy};
+    for (int i = 0; i < 4; ++i) *entries[i] = static_cast<FT_Fixed>(std::lround(rest[i] * 65536));
     const auto& advances = Values("advances");
     ViewPoint pen{V("x"), V("y")};
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -736,14 +768,19 @@ class Viewer {
         Note("device-font code " + std::to_string(code) + " names no character");
         continue;
       }
-      if (FT_Load_Char(face, character, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) continue;
+      // The glyph is drawn at the pixel below its origin, moved by the origin's fraction of a pixel, so that it
+      // ends where its advance says and not up to half a pixel beyond.
+      const ViewPoint origin = t.Map(pen);
+      const double whole[2] = {std::floor(origin.x), std::floor(origin.y)};
+      FT_Vector fraction{static_cast<FT_Pos>(std::lround((origin.x - whole[0]) * 64)),
+                         static_cast<FT_Pos>(std::lround((whole[1] - origin.y) * 64))};
+      FT_Set_Transform(face, &matrix, &fraction);
+      constexpr FT_Int32 kLoad = FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO | FT_LOAD_NO_HINTING;
+      if (FT_Load_Char(face, character, kLoad) != 0) continue;
       const FT_Bitmap& bm = face->glyph->bitmap;
       if (bm.pixel_mode != FT_PIXEL_MODE_MONO) continue;
-      const ViewPoint origin = t.Map(pen);
-      const int left = Whole(std::round(origin.x)) + face->glyph->bitmap_left;
-      const int top = Whole(std::round(origin.y)) - face->glyph->bitmap_top;
-      Affine back;
-      if (!t.Invert(back)) return;
+      const int left = Whole(whole[0]) + face->glyph->bitmap_left;
+      const int top = Whole(whole[1]) - face->glyph->bitmap_top;
       for (unsigned v = 0; v < bm.rows; ++v) {
         for (unsigned u = 0; u < bm.width; ++u) {
           const int x = left + static_cast<int>(u), y = top + static_cast<int>(v);
@@ -754,6 +791,7 @@ class Viewer {
         }
       }
     }
+    FT_Set_Transform(face, nullptr, nullptr);
   }
 
   // ---- the operators --------------------------------------------------------------------------------------
@@ -776,7 +814,7 @@ class Viewer {
       if (p.width <= 0 || p.height <= 0 || b == nullptr || n < need) return Note("pattern shorter than its rows");
       p.kind = code == "AP" ? Paint::kColour : Paint::kMono;
       if (code == "AP" && V("kind") != 4) {
-        for (std::size_t i = 0; i < need; ++i) p.bits.insert(p.bits.end(), 3, b[i]);
+        for (std::size_t i = 0; i < need; ++i) p.bits.insert(p.bits.end(), 3, GreyLightness(b[i]));
       } else {
         p.bits.assign(b, b + need);
       }
