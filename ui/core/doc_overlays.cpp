@@ -559,14 +559,17 @@ int doc_DrawOverlayText(HDC dc, const OverlayQuery& query, LONG resolution, WORD
   double frameHeight = h;
   if (frame == DOC_FRAME_BOX || frame == DOC_FRAME_ELLIPSE) {
     const double points = MulDiv(std::abs(font.lfHeight), resolution, kPointsPerInch);
-    penWidth = points * (font.lfWeight == kBoldWeight ? kBoldPenShare : kPenShare);
+    const LONG pen = Round(points * (font.lfWeight == kBoldWeight ? kBoldPenShare : kPenShare));
+    if (!objects.SelectFrame(pen, colour)) return -1;
+    // The frame is drawn with the whole-pixel pen through corners rounded to whole pixels: it takes one pixel
+    // more than the pen, so that neither rounding carries its outer edge past the box that was placed.
+    penWidth = pen + 1;
     if (frame == DOC_FRAME_BOX) {
       frameWidth = w * kBoxGrowth + penWidth;
       frameHeight = h * kBoxGrowth + penWidth;
     } else {
       frameWidth = frameHeight = std::sqrt(w * w + h * h) + 2 * penWidth;
     }
-    if (!objects.SelectFrame(Round(penWidth), colour)) return -1;
   }
   const PlacementPoint textOffset{static_cast<FLOAT>((frameWidth - w) / 2), static_cast<FLOAT>((frameHeight - h) / 2)};
   const PlacementPoint frameSize{static_cast<FLOAT>(frameWidth), static_cast<FLOAT>(frameHeight)};
