@@ -78,6 +78,9 @@ struct Form {
 Form Nothing() { return {0, {}}; }
 Form Error(LONG code) { return {code, {}}; }
 Form Text(std::string text) { return {1, std::move(text)}; }
+// A text setting that holds nothing leaves its command out: "@PJL SET HOLDKEY=" with no value would ask the
+// device for an empty key rather than for none.
+Form TextOrNothing(std::string text) { return text.empty() ? Nothing() : Text(std::move(text)); }
 
 bool JobAttrMode(const PjlWriterState* state) { return state != nullptr && (state->modelFlags & PJL_FLAG_JOBATTR); }
 bool DbcsAllowed(const PjlWriterState* state)
@@ -184,7 +187,7 @@ Form GenericForm(WORD id, const PjlHeaderContext* context, const PjlWriterState*
     std::string text;
     if (!FieldToAnsi(SlotPointer(slot), size, &text)) return Error(PJL_ERR_NO_MEMORY);
     if (!TextIsSafe(text, DbcsAllowed(state), JobAttrMode(state))) return Nothing();
-    return Text(text);
+    return TextOrNothing(text);
   }
   LONG width = 0;
   switch (type) {
@@ -320,7 +323,7 @@ Form AccountNumberForm(const PjlHeaderContext* context, const PjlWriterState* st
   const size_t first = text.find_first_not_of('0');
   text = first == std::string::npos ? std::string() : text.substr(first);
   if (!TextIsSafe(text, false, JobAttrMode(state))) return Nothing();
-  return Text(text);
+  return TextOrNothing(text);
 }
 
 Form pjl_WriteJobName(const PjlHeaderContext* context, const PjlWriterState* state)
@@ -352,7 +355,7 @@ Form JobTextForm(const PjlHeaderContext* context, const PjlWriterState* state)
   std::string text;
   if (ReadText(kIdJobText, context, &text) != 1) return Error(PJL_ERR_NOT_FOUND);
   if (!TextIsSafe(text, DbcsAllowed(state), JobAttrMode(state))) return Nothing();
-  return Text(text);
+  return TextOrNothing(text);
 }
 
 Form pjl_WriteUserName(const PjlHeaderContext* context)

@@ -31,9 +31,9 @@ constexpr DWORD kPathChars = MAX_PATH + 40;
 // The line, a line feed, and room for the widest code page.
 constexpr int kAnsiLineBytes = (TRC_MAX_LINE_CHARS + 2) * 4;
 [[maybe_unused]] constexpr int kFieldNameWidth = 19;
-constexpr int kMaskedIdCount = 7;
+constexpr int kMaskedIdCount = 12;
 // Settings that hold passcodes and passwords: their values never reach the trace.
-constexpr WORD kMaskedIds[kMaskedIdCount] = {1858, 5130, 5159, 5161, 5175, 5182, 5185};
+constexpr WORD kMaskedIds[kMaskedIdCount] = {436, 1858, 5130, 5148, 5152, 5159, 5160, 5161, 5175, 5181, 5182, 5185};
 constexpr WCHAR kMaskedText[] = u"********";
 
 struct TraceState {

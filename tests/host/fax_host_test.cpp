@@ -329,10 +329,14 @@ TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
 
 // The recipient details a person sets in the details dialog reach the recipient's destination line: the dialog
 // opens with "none" chosen among the box modes; the code list (mode 2) with its items 1 and 23 becomes
-// "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}".
-TEST_F(FaxHost, TheDetailsDialogsBoxModeAndSendOptionReachTheDestinationLine)
+// "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}". A
+// timed send at 07:05 today puts its time and day in the job's header.
+TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
 {
   const Outcome o = Send("details",
+                         "click 4010          # timed send at 07:05\n"
+                         "type 4011 \"7\"\n"
+                         "type 4015 \"5\"\n"
                          "type 4018 \"0301111\"\n"
                          "click 4022          # details\n"
                          "controls \"details\"\n"
@@ -346,6 +350,8 @@ TEST_F(FaxHost, TheDetailsDialogsBoxModeAndSendOptionReachTheDestinationLine)
   EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("control details 4402 RADIO enabled check=1"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"@FANU=0301111{10000000010023}{20}{32}\""), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"@PJL SET FAXSENDTIME=07:05\""), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"@PJL SET FAXSENDDAY=0\""), std::string::npos) << o.out;  // today
 }
 
 // The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with

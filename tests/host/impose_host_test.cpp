@@ -498,7 +498,7 @@ TEST_F(ImposeHost, LaidOutPagesTakeOneCoverSheetFromTheCoverTray)
     size_t sides;
     std::vector<std::string> cover;  // trays of the first sides; the later ones come from the plain tray
   };
-  const std::string both = "tray=3", one = "tray=4", plain = "tray=2";
+  const std::string both = "tray=3", one = "tray=7", plain = "tray=2";  // tray 1, the manual feed, automatic
   const Case cases[] = {
       {"booklet, cover tray prints both sides", {"321=2", "333=1"}, 6, {both, both}},
       {"booklet, one-sided cover tray", {"321=2", "333=4"}, 7, {one}},

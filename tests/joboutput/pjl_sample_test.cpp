@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "joboutput/fax_send_list.h"
@@ -91,6 +92,7 @@ TEST_F(PjlSampleTest, JobSettings)
     const char* name;
     std::vector<Setting> settings;
     std::string lines;  // after the default lines
+    std::vector<std::pair<WORD, std::u16string>> texts = {};
   };
   const std::vector<Case> cases = {
       {"grey, long-edge duplex, three copies",
@@ -113,6 +115,17 @@ TEST_F(PjlSampleTest, JobSettings)
        {{334, DDM_USHORT, 3}},
        "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
        "@PJL SET HOLD=3\n@PJL SET HOLDTYPE=STORE\n"},
+      // An empty passcode asks the device for none rather than for an empty one.
+      {"secure print for a user, no passcode",
+       {{334, DDM_USHORT, 1}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
+       "@PJL SET HOLD=1\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDUSER=sato\n@PJL SET HOLDJOBNAME=memo\n",
+       {{5129, u"sato"}, {5130, u""}, {1831, u"memo"}}},
+      {"stored job in a box",
+       {{334, DDM_USHORT, 3}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
+       "@PJL SET HOLD=3\n@PJL SET HOLDTYPE=STORE\n@PJL SET HOLDBOX=12\n@PJL SET HOLDKEY=9876\n",
+       {{435, u"012"}, {436, u"9876"}}},
   };
   const std::vector<BYTE> defaults = records_.settings;
   const std::vector<BYTE> defaultPrinterData = records_.printerData;
@@ -124,6 +137,7 @@ TEST_F(PjlSampleTest, JobSettings)
     context_.printerData = records_.printerData.data();
     records_.SetText(5130, u"4711");
     for (const Setting& s : k.settings) records_.Set(s.id, s.type, s.value);
+    for (const auto& [id, text] : k.texts) records_.SetText(id, text.c_str());
     EXPECT_EQ(SampleHeader(), kUel + kDefaultLines + k.lines);
   }
 }

@@ -167,7 +167,7 @@ TEST_F(TraceLogTest, SettingDumpLinesByType)
   Configure(
       "[LOG]\nLog=0x1\nLOGOUT.DDMID=9\nLOGOUT.DDMID=4366\nLOGOUT.DDMID=6\nLOGOUT.DDMID=1\nLOGOUT.DDMID=5130\n"
       "LOGOUT.DDMID=4367\nLOGOUT.DDMID=304\nLOGOUT.DDMID=2305\nLOGOUT.DDMID=1825\nLOGOUT.DDMID=289\n"
-      "LOGOUT.DDMID=1858\n");
+      "LOGOUT.DDMID=1858\nLOGOUT.DDMID=436\nLOGOUT.DDMID=5152\n");
   svc_test::Records r;
   r.Set(9, DDM_SHORT, -5);
   r.Set(4366, DDM_USHORT, 4);
@@ -178,13 +178,15 @@ TEST_F(TraceLogTest, SettingDumpLinesByType)
   r.Set(2305, DDM_BOOL, 1);
   r.Set(1825, DDM_LONG, -7);
   r.SetText(1858, u"box-pass");
+  r.SetText(436, u"9876");   // the box passcode and the user's password of the identification
+  r.SetText(5152, u"4321");
   EXPECT_EQ(trc_DumpSettingValues(TRC_CAT_MERGE_NO_UI, u"<DUMP>", r.settings.data(), r.printerData.data()), 1);
   const std::string rule(69, '-');
   // Id 289 lies in a range but is no setting: no line. Passcodes are masked.
   EXPECT_EQ(Trace(), "<DUMP>\n" + rule +
                          "\n[0x0009] = [-5]\n[0x110e] = [0x04]\n[0x0006] = [0x1234]\n[0x0001] = [Mirel MFP]\n"
                          "[0x140a] = [********]\n[0x110f] = [0x3]\n???\n[0x0901] = [1]\n[0x0721] = [-7]\n"
-                         "[0x0742] = [********]\n" +
+                         "[0x0742] = [********]\n[0x01b4] = [********]\n[0x1420] = [********]\n" +
                          rule + "\n");
 }
 
