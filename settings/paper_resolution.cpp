@@ -10,6 +10,7 @@
 #include "settings/devmode_merge.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
+#include "settings/option_lists.h"
 #include "settings/paper_list.h"
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
@@ -107,6 +108,28 @@ bool CustomResult(DriverContext* context, LONG width, LONG length, DdmPaperRecor
 {
   if (!WithinCustomLimits(context, width, length)) return false;
   return SetResult(result, kDdmCustomPaper, width, length, nullptr);
+}
+
+// A user paper is the driver's own: the spooler knows its form only by the slot's default name, and no form by
+// the slot's paper code, so the slot itself gives size and name. Taken when the code is asked for, or the name
+// asked for is the slot's (the one the user gave it, or its default name); false otherwise.
+bool UserPaperResult(void* settings, void* printerData, const DdmPaperRecord* input, DWORD fields,
+                     DdmPaperRecord* result)
+{
+  if (!ddm_IsUserPaperSlot(input->code)) return false;
+  const SHORT code = static_cast<SHORT>(input->code);
+  DdmPaperRecord slot{};
+  WCHAR defaultName[OPT_USER_PAPER_NAME_BUFFER_CHARS] = {};
+  if (!ddm_GetUserPaperInfo(settings, printerData, &code, DDM_SHORT, &slot, defaultName) || slot.width <= 0 ||
+      slot.length <= 0) {
+    return false;
+  }
+  const bool byCode = (fields & DM_PAPERSIZE) != 0;
+  const bool byName =
+      (fields & DM_FORMNAME) != 0 && (SameText(input->name, slot.name) || SameText(input->name, defaultName));
+  if (!byCode && !byName) return false;
+  const bool named = slot.name != nullptr && slot.name[0] != 0;
+  return SetResult(result, input->code, slot.width, slot.length, named ? slot.name : defaultName);
 }
 
 // RAII holder of the spooler forms.
@@ -286,6 +309,7 @@ int ddm_ResolvePaper(DriverContext* context, void* devmode, void* printerData, H
   if (input == nullptr || result == nullptr) return 0;
   *result = DdmPaperRecord{input->code, input->width, input->length, CopyName(input->name)};
   if ((fields & PAPER_REQUEST_FIELDS) == 0) return 0;
+  if (UserPaperResult(devmode, printerData, input, fields, result)) return 1;
 
   static constexpr DWORD kDefaultOrder[3] = {PAPER_KEY_SIZE, PAPER_KEY_CODE, PAPER_KEY_NAME};
   static constexpr DWORD kCodeFirstOrder[3] = {PAPER_KEY_CODE, PAPER_KEY_NAME, PAPER_KEY_SIZE};

@@ -25,6 +25,7 @@ namespace {
 
 constexpr WORD kSettingOrientation = 7;
 constexpr WORD kSettingJobPaper = 262;
+constexpr WORD kSettingDocumentPaper = 8;
 constexpr WORD kSettingPaperSource = 265;
 constexpr SHORT kPaperSourceTray7 = 7;
 constexpr WORD kSettingSignatureSheetsKind1 = 4364;
@@ -55,9 +56,9 @@ const PageMarginRecord* UserMargins(const RenderPdev* pdev)
 
 // A printable-area record from a PDEV paper: upright (a paper turned for landscape is turned back), offsets
 // centred, placement margins from the paper's printable area (or the user's, upright like the record) unless
-// they leave no room.
-void FillArea(const PaperGeometry& g, SHORT paperValue, BOOL borderless, const PageMarginRecord* user,
-              LayPrintableArea* area)
+// they leave no room. `sheetValue` is the paper the record stands for, which tells a custom size.
+void FillArea(const PaperGeometry& g, SHORT paperValue, SHORT sheetValue, BOOL borderless,
+              const PageMarginRecord* user, LayPrintableArea* area)
 {
   const bool turned = g.landscape == 1;
   const WORD width = Tenths(turned ? g.length : g.width);
@@ -77,8 +78,8 @@ void FillArea(const PaperGeometry& g, SHORT paperValue, BOOL borderless, const P
   area->paperWidth = width;
   area->paperLength = length;
   // The custom size keeps its own margins: neither the borderless rule nor the user's margins apply to it.
-  if (borderless && paperValue != kCustomPaper) left = right = top = bottom = 0;
-  if (user != nullptr && paperValue != kCustomPaper && user->left + user->right < width &&
+  if (borderless && sheetValue != kCustomPaper) left = right = top = bottom = 0;
+  if (user != nullptr && sheetValue != kCustomPaper && user->left + user->right < width &&
       user->top + user->bottom < length) {
     left = user->left;
     right = user->right;
@@ -358,8 +359,9 @@ LayJobView job_LayoutView(const RenderPdev* pdev)
 int job_ComputePrintableArea(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
-  const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingJobPaper));
-  FillArea(pdev->logicalPaper, paper, pdev->snapshot.borderless, UserMargins(pdev),
+  // The page the application draws on is the document's paper.
+  const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingDocumentPaper));
+  FillArea(pdev->logicalPaper, paper, paper, pdev->snapshot.borderless, UserMargins(pdev),
            &pdev->layout.placement.printable);
   pdev->job.paperRotated = pdev->logicalPaper.landscape == 1 ? 1 : 0;
   return pdev->layout.placement.printable.printableWidth != 0 ? 0 : -1;
@@ -370,7 +372,8 @@ int job_ComputePaperArea(RenderPdev* pdev)
   if (pdev == nullptr) return -1;
   const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingJobPaper));
   LayPrintableArea& record = pdev->layout.placement.paper;
-  FillArea(pdev->physicalPaper, paper, pdev->snapshot.borderless, UserMargins(pdev), &record);
+  FillArea(pdev->physicalPaper, paper, job_SheetPaperValue(pdev), pdev->snapshot.borderless, UserMargins(pdev),
+           &record);
   record.valid = job_PaperPrintsBothSides(pdev, &record);
   return pdev->layout.placement.paper.printableWidth != 0 ? 0 : -1;
 }

@@ -22,6 +22,8 @@ constexpr WORD kQueryNamedEntry = 0x800B;
 constexpr WORD kSettingMediaType = 388;
 constexpr SHORT kCustomPaper = 256;
 constexpr WORD kSettingJobPaper = 262;
+constexpr WORD kSettingDocumentPaper = 8;
+constexpr SHORT kSameAsDocument = 267;
 constexpr WORD kSettingDuplex = 16;
 constexpr SHORT kTrayAfterPaperChange = 7;
 constexpr WORD kTrayPaperEntries = 515;
@@ -195,7 +197,8 @@ BOOL job_TrayPrintsBothSides(RenderPdev* pdev, WORD trayValue)
 WORD job_PaperPrintsBothSides(RenderPdev* pdev, const LayPrintableArea* paper)
 {
   if (pdev == nullptr || paper == nullptr) return 0;
-  ModelRecord* record = QueryRecord(pdev, kQueryPaper, static_cast<WORD>(paper->paperValue));
+  const SHORT sheet = paper->paperValue == kSameAsDocument ? job_SheetPaperValue(pdev) : paper->paperValue;
+  ModelRecord* record = QueryRecord(pdev, kQueryPaper, static_cast<WORD>(sheet));
   WORD value = 1;
   MdbSizePair low{}, high{};
   const bool known = mdb_GetPaperDuplexRange(record, &value, &low, &high) == MDB_FIELD_OK;
@@ -204,7 +207,7 @@ WORD job_PaperPrintsBothSides(RenderPdev* pdev, const LayPrintableArea* paper)
   if (value == 0) return 0;
   // A size of the user's own prints on both sides only within the paper's two-sided range.
   const bool ranged = high.width != 0 && high.length != 0;
-  if (paper->paperValue == kCustomPaper && ranged) {
+  if (sheet == kCustomPaper && ranged) {
     const bool inside = paper->paperWidth >= low.width && paper->paperWidth <= high.width &&
                         paper->paperLength >= low.length && paper->paperLength <= high.length;
     return inside ? 1 : 0;
@@ -241,6 +244,15 @@ int job_WriteBeginPage(RenderPdev* pdev, BYTE colour, BYTE trayByte, BYTE paperC
   return pdl_SetPageOrientation(ctx, orientation);
 }
 
+SHORT job_SheetPaperValue(RenderPdev* pdev)
+{
+  if (pdev == nullptr) return 0;
+  // "As the document" names no paper of the model: the sheet is the document's paper, and the device knows it
+  // by that paper's code.
+  const LONG output = jobfacts::Setting(pdev, kSettingJobPaper);
+  return static_cast<SHORT>(output == kSameAsDocument ? jobfacts::Setting(pdev, kSettingDocumentPaper) : output);
+}
+
 void job_GetPagePaper(RenderPdev* pdev, LayPrintableArea* paper)
 {
   if (paper == nullptr) return;
@@ -252,7 +264,7 @@ void job_GetPagePaper(RenderPdev* pdev, LayPrintableArea* paper)
   };
   const PaperGeometry& g = pdev->physicalPaper;
   const bool turned = g.landscape == 1;
-  paper->paperValue = static_cast<SHORT>(jobfacts::Setting(pdev, kSettingJobPaper));
+  paper->paperValue = job_SheetPaperValue(pdev);
   paper->paperWidth = tenths(turned ? g.length : g.width);
   paper->paperLength = tenths(turned ? g.width : g.length);
 }

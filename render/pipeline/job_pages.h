@@ -48,8 +48,11 @@ LONG job_TrayFeedEdge(RenderPdev* pdev, WORD trayValue, SHORT paperValue);
 // 1-4.
 [[nodiscard]] int job_WriteBeginPage(RenderPdev* pdev, BYTE colour, BYTE trayByte, BYTE paperCode, FLOAT width,
                                      FLOAT length, DWORD orientation);
-// The paper a page begin carries: the job's paper value (setting 262) and the PDEV's physical paper in tenths
-// of a millimetre, upright (a paper turned for landscape is turned back).
+// The paper value of the sheet: the job's paper (setting 262), or the document's paper (setting 8) when the
+// job's paper is "as the document" (267).
+SHORT job_SheetPaperValue(RenderPdev* pdev);
+// The paper a page begin carries: the sheet's paper value (job_SheetPaperValue) and the PDEV's physical paper
+// in tenths of a millimetre, upright (a paper turned for landscape is turned back).
 void job_GetPagePaper(RenderPdev* pdev, LayPrintableArea* paper);
 // Begin of a physical page of the application on the job's current tray (chosen by the side preparation).
 // Remembers the page kind and whether the page went out as a custom size (RenderPdev::customPaper, the

@@ -8,6 +8,7 @@
 #include "render/pipeline/render_pdev.h"
 #include "settings/model_db.h"
 #include "settings/printer_data_store.h"
+#include "settings/setting_dictionary.h"
 #include "win/memory.h"
 #include "win/records.h"
 #include "win/spooler.h"
@@ -23,6 +24,8 @@ constexpr WORD kIdPaperWidth = 10;
 constexpr WORD kIdFormName = 19;
 constexpr WORD kIdOutputPaper = 262;
 constexpr WORD kIdBorderless = 383;
+constexpr WORD kIdUserPaperWidth = 5889;   // + slot: the width the user gave a user paper slot
+constexpr WORD kIdUserPaperLength = 5909;  // + slot: its length
 constexpr WORD kDefaultPaperItem = 8;
 constexpr WORD kGranuleItem = 10;
 constexpr DWORD kFieldOrientation = 0x1;
@@ -41,7 +44,7 @@ const MdbPaper* AsPaper(const ModelRecord* record)
 
 bool IsCodeWithoutSize(WORD code)
 {
-  return code == PDEV_CUSTOM_SIZE_CODE || (code >= 262 && code <= 266) || (code >= 287 && code <= 301);
+  return code == PDEV_CUSTOM_SIZE_CODE || ddm_IsUserPaperSlot(code) != FALSE;
 }
 
 void FreeRecord(ModelRecord** record)
@@ -226,6 +229,31 @@ bool ApplyCustom(RenderPdev* pdev, PaperGeometry* paper, DWORD formNumber, LPCWS
   return true;
 }
 
+// The size the user gave a user paper slot, kept with the printer's device settings; false for a code that is
+// no slot or a slot without a size.
+bool UserPaperSize(RenderPdev* pdev, LONG code, LONG* width, LONG* length)
+{
+  if (!ddm_IsUserPaperSlot(static_cast<int>(code))) return false;
+  const WORD slot = ddm_UserPaperSlotIndex(static_cast<int>(code));
+  return pdev_GetSetting(pdev, static_cast<WORD>(kIdUserPaperWidth + slot), width) &&
+         pdev_GetSetting(pdev, static_cast<WORD>(kIdUserPaperLength + slot), length) && *width > 0 && *length > 0;
+}
+
+// A user paper slot as a paper of its own: the slot's size with the custom-size margins, the slot's model
+// record kept (taken over). kMissing for a code that is no slot with a size.
+Lookup UserPaper(RenderPdev* pdev, PaperGeometry* paper, LONG code, ModelRecord* record)
+{
+  LONG width = 0, length = 0;
+  if (!UserPaperSize(pdev, code, &width, &length)) return Lookup::kMissing;
+  SetName(paper, nullptr);
+  if (!ApplyCustom(pdev, paper, 0, nullptr, width, length)) {
+    FreeRecord(&record);
+    return Lookup::kError;
+  }
+  KeepRecord(paper, record);
+  return Lookup::kFound;
+}
+
 bool IsFixed(const ModelRecord* record)
 {
   return AsPaper(record) != nullptr && pdev_IsPaperRange(record) == 0;
@@ -302,6 +330,11 @@ Lookup LogicalByCode(RenderPdev* pdev, PaperGeometry* paper)
     pdev_PaperFromRecord(pdev, paper, record);
     return Lookup::kFound;
   }
+  // A user paper's number is no spooler form's: its size is the one the user gave the slot.
+  if (ddm_IsUserPaperSlot(static_cast<int>(code))) {
+    const Lookup user = UserPaper(pdev, paper, code, record);
+    if (user != Lookup::kMissing) return user;
+  }
   FORM_INFO_1W* form = nullptr;
   const int formStatus = code > 0 ? cfg_GetSpoolerFormByNumber(pdev->printer, static_cast<DWORD>(code), &form)
                                   : CFG_FORM_NOT_FOUND;
@@ -371,6 +404,11 @@ Lookup PhysicalByOutputPaper(RenderPdev* pdev)
     pdev_PaperFromRecord(pdev, paper, record);
     return Lookup::kFound;
   }
+  // A user paper as the output paper is the size the user gave it.
+  if (ddm_IsUserPaperSlot(static_cast<int>(output))) {
+    const Lookup user = UserPaper(pdev, paper, output, record);
+    if (user != Lookup::kMissing) return user;
+  }
   FreeRecord(&record);
   return Lookup::kMissing;
 }
@@ -406,7 +444,8 @@ bool ResolvePhysical(RenderPdev* pdev)
 
   LONG code = 0;
   if (!pdev_GetSetting(pdev, kIdPaperSize, &code)) return false;
-  if (code == PDEV_CUSTOM_SIZE_CODE || pdev->formsDatabase != 0) {
+  // A user paper is a custom size to the device as well.
+  if (IsCodeWithoutSize(static_cast<WORD>(code)) || pdev->formsDatabase != 0) {
     status = pdev_FindPaperByCode(pdev, PDEV_CUSTOM_PAPER_CODE, &record);
     if (status != MDB_OK && status != MDB_NOT_FOUND) return false;
     if (record != nullptr) {

@@ -117,8 +117,8 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomBindingPositionAndMarginsWithTheir
                              "controls \"custom\"\n"
                              "tab 2             # margins\n"
                              "click 1658        # margins of its own\n"
-                             "type 1666 \"10.0\"\n"
-                             "type 1686 \"20.5\"\n"
+                             "type 1666 \"10.0\"   # top\n"
+                             "type 1686 \"20.5\"   # left\n"
                              "controls \"margins\"\n"
                              "click 1           # the sub-sheet's OK\n"
                              "ok\n",
@@ -153,9 +153,9 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomBindingPositionAndMarginsWithTheir
       {"standard", 2772, nullptr},
       {"custom", 2771, "＋で右へ、－で左へ移動します"},
       {"custom", 2772, "＋で上へ、－で下へ移動します"},
-      {"margins", 1675, "上余白(0.0 - 50.0 mm)(&T):"},
-      {"margins", 1685, "下余白(0.0 - 50.0 mm)(&B):"},
-      {"margins", 1665, "左余白(0.0 - 50.0 mm)(&L):"},
+      {"margins", 1665, "上余白(0.0 - 50.0 mm)(&T):"},
+      {"margins", 1675, "下余白(0.0 - 50.0 mm)(&B):"},
+      {"margins", 1685, "左余白(0.0 - 50.0 mm)(&L):"},
       {"margins", 1680, "右余白(0.0 - 50.0 mm)(&G):"},
   };
   for (const Label& l : labels) {

@@ -312,9 +312,9 @@ TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
   }
 }
 
-// Two pages a sheet on portrait Letter: the sheet goes out portrait (its Ec names Letter, and the sample's
-// page-description version sends no page orientation), the pages stacked on it, each turned by 90 degrees into
-// its half; the viewer draws the sheet as it is fed. Page 1 takes the lower half (the left one as the sheet reads,
+// Two pages a sheet on portrait Letter: the sheet goes out portrait (its Ec names Letter by its code, and the
+// sample's page-description version sends no page orientation), the pages stacked on it, each turned by 90 degrees
+// into its half; the viewer draws the sheet as it is fed. Page 1 takes the lower half (the left one as the sheet reads,
 // turned a quarter clockwise), its text lines running across the half's columns, where on a page of its own they
 // run across the rows of its upper half.
 TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
@@ -331,7 +331,9 @@ TEST_F(ImposeHost, TwoUpPagesAreTurnedAndStackedOnThePortraitSheet)
     const std::string tag = "turn" + std::to_string(n++);
     const std::string listing = Print(tag, c.settings);
     ASSERT_FALSE(listing.empty());
-    EXPECT_NE(Operators(listing, "Ec")[0].find("paper=81 width=215.9 height=279.4"), std::string::npos);
+    // Letter goes by its code: the output paper "as the document" is the document's Letter, no custom size.
+    const std::string begin = Operators(listing, "Ec")[0];
+    EXPECT_EQ(begin.substr(begin.find(" paper=")), " paper=2") << begin;
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
     ASSERT_TRUE(ViewFirstSheet(tag, 100, width, height, rgb));

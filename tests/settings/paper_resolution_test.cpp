@@ -257,6 +257,50 @@ TEST_F(PaperResolutionTest, FormCodesSkipTheCustomAndUserPaperCodes)
   ddm_FreePaperRecord(&result);
 }
 
+// A user paper is the size its slot holds: the spooler knows the slot's form only by its default name, so
+// neither the name the user gave it nor its code finds a form, yet the paper stays the slot's, named as the user
+// named it, whether asked for by code or by either name. A slot without a size is no paper.
+TEST_F(PaperResolutionTest, UserPaperResolvesToItsSlot)
+{
+  svc_test::Records r;
+  MakeOwn(r);
+  ctxtest::SetById(r, 5889 + 2, 1000);
+  ctxtest::SetById(r, 5909 + 2, 1480);
+  r.SetText(5929 + 2, u"Card");
+  struct Case {
+    const char* name;
+    U16 formName;
+    DWORD fields;
+  };
+  const Case cases[] = {{"by code", u"", DM_PAPERSIZE},
+                        {"by its name", u"Card", DM_FORMNAME},
+                        {"by its default name", u"", DM_FORMNAME}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPaper(r, 264, 2100, 2970, c.formName, c.fields);
+    if (c.formName.empty() && c.fields == DM_FORMNAME) {
+      ASSERT_EQ(ddm_UpdateFormName(context_, printer_, r.settings.data(), r.printerData.data()), 1);
+    } else {
+      ASSERT_EQ(ddm_ResolveDevmodePaper(context_, nullptr, r.settings.data(), r.printerData.data(), printer_,
+                                        c.fields),
+                1);
+    }
+    EXPECT_EQ(r.Get(8), 264);
+    EXPECT_EQ(r.Get(10), 1000);
+    EXPECT_EQ(r.Get(9), 1480);
+    EXPECT_EQ(FormName(r), u"Card");
+  }
+
+  ctxtest::SetById(r, 5889 + 2, 0);
+  SetPaper(r, 264, 2100, 2970, u"Card", DM_PAPERSIZE | DM_FORMNAME);
+  DdmPaperRecord input{264, 2100, 2970, const_cast<WCHAR*>(u"Card")};
+  DdmPaperRecord result{};
+  EXPECT_EQ(ddm_ResolvePaper(context_, r.settings.data(), r.printerData.data(), printer_, &input, &result,
+                             DM_PAPERSIZE | DM_FORMNAME, 0),
+            0);
+  ddm_FreePaperRecord(&result);
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -115,12 +115,12 @@ const PageItemRecord kPositionItems[] = {
     Item(2782, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),
     Item(2785, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),
     Item(2773, kBind460, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateLabel, PAGE_NONE, 9139),
-    Item(2774, kBind460, CTL_CLASS_EDIT, nullptr, &kOffsetEditCell),
-    Item(2775, kBind460, CTL_CLASS_SPIN, nullptr, &kSpinPlain),
+    Item(2774, kBind460, CTL_CLASS_EDIT, dlg_PositionOffsetProc, &kOffsetEditCell),
+    Item(2775, kBind460, CTL_CLASS_SPIN, dlg_PositionOffsetProc, &kSpinPlain),
     Item(2776, kBind460, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateLabel),
     Item(2777, kBind461, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateLabel, PAGE_NONE, 9140),
-    Item(2778, kBind461, CTL_CLASS_EDIT, nullptr, &kOffsetEditCell),
-    Item(2779, kBind461, CTL_CLASS_SPIN, nullptr, &kSpinPlain),
+    Item(2778, kBind461, CTL_CLASS_EDIT, dlg_PositionOffsetProc, &kOffsetEditCell),
+    Item(2779, kBind461, CTL_CLASS_SPIN, dlg_PositionOffsetProc, &kSpinPlain),
     Item(2780, kBind461, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateLabel),
 };
 
@@ -242,6 +242,21 @@ LONG_PTR dlg_PositionUnitRadioProc(ItemContext* context, UINT message, WPARAM wP
   return answer;
 }
 
+LONG_PTR dlg_PositionOffsetProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData)
+{
+  const ItemHandler standard = item != nullptr ? ctl_LookUpClassHandler(item->controlClass) : nullptr;
+  const LONG_PTR answer = standard != nullptr ? standard(context, message, wParam, lParam, item, classData) : 0;
+  if (context == nullptr || item == nullptr || !IsActivationOrRefresh(message, lParam)) return answer;
+  // The standard position prints without the offsets: they stay in view, greyed, whatever the class enabled.
+  LONG custom = 0;
+  if (ui_ReadSetting(context->settings, context->printerData, DETAIL_SETTING_CUSTOM_POSITION, &custom) &&
+      (custom & 0xFF) != 1) {
+    if (HWND control = GetDlgItem(context->pageWindow, item->controlId)) EnableWindow(control, FALSE);
+  }
+  return answer;
+}
+
 LONG_PTR dlg_PositionPictureProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const PageItemRecord* item, const void*)
 {
@@ -253,26 +268,27 @@ LONG_PTR dlg_PositionPictureProc(ItemContext* context, UINT message, WPARAM wPar
 
 int dlg_GetPositionIcon(ItemContext* context, WORD settingId, LONG controlId, LONG* iconId)
 {
-  LONG sides = 0;
+  LONG rotation = 0;
   LONG position = 0;
-  if (context == nullptr || !ui_ReadSetting(context->settings, context->printerData, DETAIL_SETTING_BINDING_SIDES, &sides) ||
+  if (context == nullptr ||
+      !ui_ReadSetting(context->settings, context->printerData, DETAIL_SETTING_ROTATE_180, &rotation) ||
       !ui_ReadSetting(context->settings, context->printerData, settingId, &position)) {
     return 3;
   }
   const OptionList* list = sheet_FindOptionList(context, settingId);
   if (list == nullptr) return 6;
-  return dlg_PickPositionIcon(position, list->count, sides, controlId, iconId);
+  return dlg_PickPositionIcon(position, list->count, rotation, controlId, iconId);
 }
 
-int dlg_PickPositionIcon(LONG position, LONG optionCount, LONG sides, LONG controlId, LONG* iconId)
+int dlg_PickPositionIcon(LONG position, LONG optionCount, LONG rotation, LONG controlId, LONG* iconId)
 {
   const LONG known = static_cast<LONG>(std::size(kPositionIcons));
   if (iconId == nullptr || position < 0 || position >= known || position >= optionCount) return 1;
   const PositionIcons& icons = kPositionIcons[position];
   if (controlId == DETAIL_CONTROL_POSITION_FRONT) {
-    *iconId = sides == 2 || sides == 3 ? icons.frontAlternate : icons.front;
+    *iconId = rotation == 2 || rotation == 3 ? icons.frontAlternate : icons.front;
   } else if (controlId == DETAIL_CONTROL_POSITION_BACK) {
-    *iconId = sides == 1 || sides == 3 ? icons.backAlternate : icons.back;
+    *iconId = rotation == 1 || rotation == 3 ? icons.backAlternate : icons.back;
   } else {
     return 1;
   }

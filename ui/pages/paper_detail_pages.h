@@ -26,7 +26,7 @@ LONG_PTR dlg_OutputSizePictureProc(ItemContext* context, UINT message, WPARAM wP
 // ---- Position page (29) -----------------------------------------------------------------------------------
 
 constexpr WORD DETAIL_SETTING_POSITION = 382;
-constexpr WORD DETAIL_SETTING_BINDING_SIDES = 437;
+constexpr WORD DETAIL_SETTING_ROTATE_180 = 437;
 constexpr WORD DETAIL_SETTING_CUSTOM_POSITION = 459;
 constexpr LONG DETAIL_CONTROL_POSITION_FRONT = 1645;
 constexpr LONG DETAIL_CONTROL_POSITION_BACK = 1646;
@@ -41,12 +41,16 @@ LONG_PTR dlg_ShowCustomPositionControls(ItemContext* context, UINT message, WPAR
 // 1 (they come after the page-level item, whose hiding they would undo).
 LONG_PTR dlg_PositionUnitRadioProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    const PageItemRecord* item, const void* classData);
+// The offset edits and up-downs (460, 461): the class handler, then disabled at activation and refresh while
+// setting 459 is not 1 (the standard position takes no offsets).
+LONG_PTR dlg_PositionOffsetProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData);
 // Pictures 1645 and 1646: their icon at activation and refresh.
 LONG_PTR dlg_PositionPictureProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const PageItemRecord* item, const void* classData);
 // The icon callback of the position pictures: 0 answered, 1 no icon for the values, 3 a setting cannot be
 // read, 6 setting 382 has no option list.
 int dlg_GetPositionIcon(ItemContext* context, WORD settingId, LONG controlId, LONG* iconId);
-// The icon of a position picture by the value of 382 (one of 0-4, below its option count) and of 437; 0 found,
-// 1 not.
-int dlg_PickPositionIcon(LONG position, LONG optionCount, LONG sides, LONG controlId, LONG* iconId);
+// The icon of a position picture by the value of 382 (one of 0-4, below its option count) and of the 180-degree
+// choice 437; 0 found, 1 not.
+int dlg_PickPositionIcon(LONG position, LONG optionCount, LONG rotation, LONG controlId, LONG* iconId);

@@ -589,8 +589,10 @@ namespace {
 // The margins of every paper of the model, when the favourite keeps its own.
 int fav_TreeMarginsGroup(const FavoriteTreeScope* scope, HWND tree, HTREEITEM parent, void* settings, DWORD number)
 {
-  static constexpr WORD kSides[] = {1825, 1826, 1827, 1828};   // left, right, top, bottom
-  static constexpr int kCallerIndex[] = {3, 2, 0, 1};         // in the caller order top, bottom, right, left
+  // The edges as the margins page edits them (1825, 1827, 1826, 1828 in the caller order top, bottom, right,
+  // left), so that each line carries the margin its setting's name says.
+  static constexpr WORD kSides[] = {1825, 1826, 1827, 1828};   // top, right, bottom, left
+  static constexpr int kCallerIndex[] = {0, 2, 1, 3};
   WORD type = 0;
   BYTE slot[kDdmValueSlotBytes];
   if (!ReadSlot(scope, settings, FAV_ID_OWN_MARGINS, &type, slot) ||
