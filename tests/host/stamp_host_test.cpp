@@ -141,7 +141,7 @@ TEST_F(StampHost, EachStampDialogShowsItsStampsFaceChosen)
   std::string script = "tab 3\n";
   for (const Case& c : cases) script += std::string(c.opener) + "controls \"" + c.label + "\"\nclick 1091\n";
   // The angle typed in degrees stays in degrees once the edit is left (it is kept in tenths).
-  script += "click 1358\ntype 1397 \"45\"\nclick 1383\ncontrols \"angle\"\nclick 1091\n";
+  script += "click 1358\ntype 1397 \"45\"\nclick 1369\ncontrols \"angle\"\nclick 1091\n";
   const Outcome sheets = Sheets("faces", "document", script + "ok\n");
   ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
   EXPECT_NE(sheets.out.find("control angle 1397 EDIT enabled text=\"45\"\n"), std::string::npos) << sheets.out;
