@@ -306,6 +306,7 @@ std::string DescribeControl(const std::string& label, HWND control)
   if (count >= 0) line += " items=" + std::to_string(count) + " selected=" + std::to_string(plat_GetSelectedItem(control));
   const int check = plat_GetCheck(control);
   if (check >= 0) line += " check=" + std::to_string(check);
+  if (kind == "msctls_trackbar32") line += " position=" + std::to_string(SendMessageW(control, TBM_GETPOS, 0, 0));
   if (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) line += " sunken";
   // A static that draws an icon, a bitmap or its owner's picture is no label: it has no text to show.
   const DWORD staticType = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & SS_TYPEMASK;

@@ -34,7 +34,8 @@ struct SheetAction {
 //                           "TEMPLATE.png" in the snapshot folder, named by the template of that dialog or page;
 //                           with "pages" every page of the sheet in turn
 //   controls "label"        notes every visible control of the page or dialog in front under the label: its id,
-//                           class, whether it is enabled, its selection and item count, check state, "sunken"
+//                           class, whether it is enabled, its selection and item count, check state, a
+//                           trackbar's position, "sunken"
 //                           when it has a client edge, and text
 //   layout [pages]          notes what the layout check finds on the window in front as a person sees it now (a
 //                           dialog; a sheet's frame and its page in front; with "pages" every page in turn):

@@ -1,6 +1,7 @@
 // The favourites of the print build's first document page played by the sheets command: a preset applied from
 // the combo, the sheet's settings saved as a new favourite, the list managed (rename, move, delete), and a second
 // sheet on the same root that finds the saved favourite and applies it.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -217,6 +218,55 @@ TEST_F(FavouritesHost, TheManageDialogStoresACommentChangedThere)
   ASSERT_EQ(stored.names.size(), 3u);
   EXPECT_EQ(stored.names[0], u"Mine");
   EXPECT_EQ(stored.comments[0], u"二度目のコメント");
+}
+
+// A name in use is refused once, with the reason, and the field gets its earlier text back: a preset's name in
+// the save dialog, another favourite's in the manage dialog, and the name of an imported file that is listed
+// already (the dialogs warned again at every answer and never closed). Under an empty name the save dialog starts
+// without a comment: the preset chosen on the page lent its own.
+TEST_F(FavouritesHost, ANameInUseIsRefusedOnceAndTheDialogsStillClose)
+{
+  Outcome run;
+  (void)Play("names",
+             "tab 0\n"
+             "select 1013 0      # the preset \"エコ印刷\"\n"
+             "click 1355         # save as a favourite\n"
+             "controls \"save\"\n"
+             "type 1698 \"エコ印刷\"\n"
+             "click 1700\n"
+             "answer ok\n"
+             "controls \"preset's name\"\n"
+             "type 1698 \"私の設定\"\n"
+             "click 1092\n"
+             "click 1356         # manage: \"私の設定\" stands first\n"
+             "select 1707 0\n"
+             "type 1705 \"エコ印刷\"\n"
+             "click 1702\n"
+             "answer ok\n"
+             "controls \"another's name\"\n"
+             "choose \"C:\\\\mine.fav\"\n"
+             "click 1716         # export it\n"
+             "choose \"C:\\\\mine.fav\"\n"
+             "click 1715         # and import it: its name is listed\n"
+             "answer ok\n"
+             "click 1702\n"
+             "answer ok\n"
+             "type 1705 \"二つ目\"\n"
+             "click 1092\n"
+             "ok\n",
+             &run);
+  EXPECT_NE(run.out.find("control save 1700 EDIT enabled text=\"\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("control preset's name 1698 COMBOBOX enabled items=0 selected=-1 text=\"\"\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("control another's name 1705 EDIT enabled text=\"私の設定\"\n"), std::string::npos) << run.out;
+  // One message for each refusal: the preset's name, the other favourite's, the import and the leave after it.
+  EXPECT_NE(run.out.find("message 4: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("message 5: "), std::string::npos) << run.out;
+  const Stored stored = ReadStore();
+  ASSERT_GE(stored.names.size(), 2u);
+  EXPECT_EQ(stored.names[0], u"私の設定");
+  EXPECT_EQ(std::count(stored.names.begin(), stored.names.end(), u"二つ目"), 1);
 }
 
 }  // namespace MIREL_UNITY_ID

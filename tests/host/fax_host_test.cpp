@@ -430,6 +430,73 @@ TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
   EXPECT_GT(dark, 200u) << "the cover texts and rules on the page";
 }
 
+// What a person types on the fax page as they send: a number added twice is asked about and added again (after
+// the first add the emptied field kept the number as its own, and the same number typed again was dropped
+// without a word); a number or name with characters the device does not take is refused once with the reason
+// (it was refused without one). The Browse buttons take the file chosen: an address book, and a cover form in a
+// folder with a dot in its name, which the cover page then prints on (the chooser's path was never stored).
+TEST_F(FaxHost, TypedEntriesAreTakenOrRefusedWithTheReasonAndBrowseTakesTheFile)
+{
+  fs::create_directories(root_ + "/c/my.forms");
+  fs::copy_file(driver_ + "/MIRELCVR.FRM", root_ + "/c/my.forms/COVER.FRM");
+  fs::create_directories(root_ + "/c/books");
+  std::ofstream(root_ + "/c/books/office.mab");
+  const Outcome o = Send("typed",
+                         "type 4018 \"0301111\"\n"
+                         "click 4003          # add\n"
+                         "type 4018 \"0301111\"\n"
+                         "click 4003          # the same number again\n"
+                         "answer ok\n"
+                         "type 4018 \"12-3\"\n"
+                         "click 4003\n"
+                         "answer ok\n"
+                         "type 4018 \"12#\"\n"
+                         "click 4003\n"
+                         "answer ok\n"
+                         "type 4019 \"ｱｲｳ\"     # a name in half-width katakana\n"
+                         "click 4021\n"
+                         "answer ok\n"
+                         "controls \"refused\"\n"
+                         "choose \"C:\\\\books\\\\office.mab\"\n"
+                         "click 4009          # address book: Browse\n"
+                         "controls \"book\"\n"
+                         "click 4023          # cover sheet\n"
+                         "click 4024          # its settings\n"
+                         "select 4103 1       # from a form\n"
+                         "click 4105\n"
+                         "choose \"C:\\\\my.forms\\\\COVER.FRM\"\n"
+                         "click 4209          # Browse\n"
+                         "click 1092\n"
+                         "controls \"form\"\n"
+                         "click 1092\n"
+                         "ok\n");
+  ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
+  EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
+  const auto message = [&](int n) {
+    const size_t at = o.out.find("message " + std::to_string(n) + ": ");
+    return at == std::string::npos ? std::string() : o.out.substr(at, o.out.find('\n', at) - at);
+  };
+  EXPECT_NE(message(1).find("同じ宛先"), std::string::npos) << o.out;
+  for (int n : {2, 3}) EXPECT_NE(message(n).find("ファクス番号に使用できない文字"), std::string::npos) << o.out;
+  EXPECT_NE(message(4).find("使用できない文字"), std::string::npos) << o.out;
+  EXPECT_EQ(message(5), "") << o.out;
+  for (const char* field : {"4018", "4019"}) {
+    EXPECT_NE(o.out.find(std::string("control refused ") + field + " EDIT enabled sunken text=\"\"\n"), std::string::npos)
+        << o.out;
+  }
+  EXPECT_NE(o.out.find("control book 4008 COMBOBOX enabled items=0 selected=-1 text=\"C:\\books\\office.mab\"\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("control form 4104 EDIT enabled sunken text=\"COVER\"\n"), std::string::npos) << o.out;
+  size_t numbers = 0;
+  for (size_t at = o.out.find("\"@FANU="); at != std::string::npos; at = o.out.find("\"@FANU=", at + 1)) {
+    EXPECT_EQ(o.out.compare(at, 15, "\"@FANU=0301111{"), 0) << o.out.substr(at, 30);
+    ++numbers;
+  }
+  EXPECT_EQ(numbers, 2u) << o.out;
+  EXPECT_NE(o.out.find(" Eg count=5 name=\"COVER\""), std::string::npos) << "the cover page on the chosen form";
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace

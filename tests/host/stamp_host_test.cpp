@@ -4,6 +4,8 @@
 // Built-in stamp 1 prints its Japanese characters as shapes of their own. Every built-in stamp prints inside the
 // page, and inside its cell when several pages share a sheet, from A4 down to a postcard.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <ostream>
@@ -140,11 +142,8 @@ TEST_F(StampHost, EachStampDialogShowsItsStampsFaceChosen)
   };
   std::string script = "tab 3\n";
   for (const Case& c : cases) script += std::string(c.opener) + "controls \"" + c.label + "\"\nclick 1091\n";
-  // The angle typed in degrees stays in degrees once the edit is left (it is kept in tenths).
-  script += "click 1358\ntype 1397 \"45\"\nclick 1383\ncontrols \"angle\"\nclick 1091\n";
   const Outcome sheets = Sheets("faces", "document", script + "ok\n");
   ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
-  EXPECT_NE(sheets.out.find("control angle 1397 EDIT enabled text=\"45\"\n"), std::string::npos) << sheets.out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string prefix = std::string("control ") + c.label + " 1371 COMBOBOX enabled ";
@@ -154,6 +153,64 @@ TEST_F(StampHost, EachStampDialogShowsItsStampsFaceChosen)
     EXPECT_EQ(line.find("selected=-1"), std::string::npos) << line;
     EXPECT_NE(line.find(std::string("text=\"") + c.face + "\""), std::string::npos) << line;
   }
+}
+
+// The angle field of the new-stamp dialog keeps an angle typed within -90 to 90 degrees, in degrees (it is stored
+// in tenths), and moves the trackbar to it; one beyond the range or letters get one message that gives the range,
+// and the angle it had stays. The stamp made prints at the angle last typed (read from the matrix its text is drawn
+// with); a typed angle was refused without a word and 45 degrees printed.
+TEST_F(StampHost, ATypedAngleIsKeptAndPrintsAtThatAngle)
+{
+  const std::string actions = dir_ + "/angle.actions";
+  std::ofstream(actions) << "tab 3\n"
+                            "click 1358\n"
+                            "type 1369 \"角度\"\n"
+                            "type 1388 \"ANGLE\"\n"
+                            "type 1397 \"30\"\n"
+                            "click 1369\n"
+                            "controls \"thirty\"\n"
+                            "type 1397 \"400\"\n"
+                            "click 1369\n"
+                            "answer ok\n"
+                            "controls \"beyond\"\n"
+                            "type 1397 \"abc\"\n"
+                            "click 1369\n"
+                            "answer ok\n"
+                            "controls \"letters\"\n"
+                            "type 1397 \"-30\"\n"
+                            "click 1408\n"
+                            "ok\n";
+  const std::string line = dir_ + "/line.script";
+  std::ofstream(line) << "line 10 10 20 20\n";
+  std::string print = PrintLine("print", line);
+  print.insert(print.size() - 1, " --job-devmode \"" + DevmodePath("angle") + "\"");
+  const Outcome runs = RunList("angle", "sheets document --actions \"" + actions + "\" --devmode \"" +
+                                            DevmodePath("angle") + "\" --stdout \"" + OutPath("sheets") + "\"\n" + print);
+  const std::string sheets = hostfx::ReadText(OutPath("sheets"));
+  ASSERT_EQ(runs.Exit(), 0) << runs.err << sheets;
+  EXPECT_EQ(sheets.find("fault"), std::string::npos) << sheets;
+  for (const char* label : {"thirty", "beyond", "letters"}) {
+    SCOPED_TRACE(label);
+    EXPECT_NE(sheets.find(std::string("control ") + label + " 1397 EDIT enabled text=\"30\"\n"), std::string::npos)
+        << sheets;
+    EXPECT_NE(sheets.find(std::string("control ") + label + " 1383 msctls_trackbar32 enabled position=30 "),
+              std::string::npos)
+        << sheets;
+  }
+  // One message for each refused text, giving the range.
+  EXPECT_NE(sheets.find("message 2: "), std::string::npos) << sheets;
+  EXPECT_EQ(sheets.find("message 3: "), std::string::npos) << sheets;
+  size_t ranges = 0;
+  for (size_t at = sheets.find("-90 から 90"); at != std::string::npos; at = sheets.find("-90 から 90", at + 1)) ++ranges;
+  EXPECT_EQ(ranges, 2u) << sheets;
+
+  // The stamp's text is drawn with the font matrix [a b; c d] of a turn by the angle: b = -sin, a = cos.
+  const std::string listing = hostfx::ReadText(OutPath("print"));
+  const size_t at = listing.find(" Db matrix=[");
+  ASSERT_NE(at, std::string::npos) << listing;
+  double a = 0, b = 0;
+  ASSERT_EQ(std::sscanf(listing.c_str() + at, " Db matrix=[%lf %lf", &a, &b), 2) << listing.substr(at, 60);
+  EXPECT_NEAR(std::atan2(-b, a) * 180 / std::acos(-1.0), -30, 0.5) << listing.substr(at, 60);
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -259,7 +259,11 @@ TEST_F(FavoritesFile, AHostileFileIsRefusedAndChangesNothing)
       {"a block size beyond the file", Replace(good, "SPInfo=9", "SPInfo=9000"), FAV_IMPORT_BAD_BINARY},
       {"a block size short of the marker", Replace(good, "SPInfo=9", "SPInfo=8"), FAV_IMPORT_BAD_BINARY},
       {"no marker", good.substr(0, binary) + kBlock, FAV_IMPORT_BAD_BINARY},
-      {"headers in another order", Replace(good, "[Header]", "[Sel Commentx]"), FAV_IMPORT_OTHER_MODEL},
+      {"headers in another order", Replace(good, "[Header]", "[Sel Commentx]"), FAV_IMPORT_BAD_HEADER},
+      {"no model name", Replace(good, "Model Name=Mirel C4520 MFP", "Model Name="), FAV_IMPORT_BAD_HEADER},
+      {"a name of 33 characters", Replace(good, "Sel Name=Trip", "Sel Name=" + std::string(33, 'n')),
+       FAV_IMPORT_LONG_NAME},
+      {"an empty file", "", FAV_IMPORT_EMPTY},
   };
   // Cut two characters into the first line of each section.
   for (size_t at = good.find("\r\n["); at != std::string::npos && at < binary; at = good.find("\r\n[", at + 1)) {
@@ -289,6 +293,14 @@ TEST_F(FavoritesFile, AHostileFileIsRefusedAndChangesNothing)
     EXPECT_FALSE(KeyExists(4));
     EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3}));
   }
+  // A name of the full 32 characters a favourite may have comes in whole.
+  WriteBytes(kHostile, Replace(good, "Sel Name=Trip", "Sel Name=" + std::string(32, 'n')));
+  std::vector<BYTE> settings(kSettingsRecordSize);
+  WCHAR name[FAV_FILE_NAME_CHARS] = {};
+  WCHAR comment[FAV_FILE_COMMENT_CHARS] = {};
+  DWORD number = 0;
+  ASSERT_EQ(fav_ImportFavorite(&scope, kHostile, settings.data(), name, comment, &number, nullptr), 1);
+  EXPECT_EQ(std::u16string(name), std::u16string(32, u'n'));
 }
 
 TEST_F(FavoritesFile, AMarkerInsideTheCommentDoesNotMoveTheBlock)

@@ -40,6 +40,8 @@ constexpr UINT kStringFavourite = 4714;
 constexpr UINT kStringName = 4712;
 constexpr UINT kStringListFull = 482;
 constexpr UINT kStringFileRefused = 4716;
+constexpr UINT kStringImportRefused = 4760;  // the file and the reason
+constexpr UINT kStringExportFailed = 4770;
 constexpr UINT kStringNotCarried = 4724;  // a setting no favourites file may carry
 constexpr UINT kStringNotOffered = 4725;  // a value the printer does not offer
 constexpr UINT kStringImportCorrected = 4720;
@@ -558,7 +560,7 @@ TEST_F(FavouriteDialog, ExportProposesTheCleanedNameAndReportsAFailedWrite)
       EXPECT_EQ(plat_GetMessageBoxCount(), 0u) << Narrow(Message(0));
     } else {
       ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
-      EXPECT_EQ(Message(0), uitest::FillResourceString(kStringFileRefused, {path}));
+      EXPECT_EQ(Message(0), uitest::FillResourceString(kStringExportFailed, {path}));
     }
   }
 }
@@ -573,6 +575,18 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
   ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Mine", u"my comment", u"C:\\fav\\mine.fav"), 1);
   ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Fresh", u"", u"C:\\fav\\fresh.fav"), 1);
   ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Model Name", u"Another model", u"C:\\fav\\other.fav"));
+  // Files the import refuses, each for its own reason.
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Long", u"", u"C:\\fav\\long.fav"), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Sel Name", std::u16string(40, u'x').c_str(),
+                                         u"C:\\fav\\long.fav"));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Key", u"1", u"C:\\fav\\headless.fav"));
+  HANDLE empty = CreateFileW(u"C:\\fav\\empty.fav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+  ASSERT_NE(empty, INVALID_HANDLE_VALUE);
+  CloseHandle(empty);
+  const auto refused = [](const char16_t* path, UINT reason) {
+    return uitest::FillResourceString(kStringImportRefused, {path, Label(reason)});
+  };
   struct Case {
     const char* what;
     std::vector<const char16_t*> answers;  // null: cancelled
@@ -581,9 +595,10 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
     bool selected;          // the new line selected, the name edit focused
   };
   const Case cases[] = {
-      {"another model's file, then cancelled",
-       {u"C:\\fav\\other.fav", nullptr},
-       {uitest::FillResourceString(kStringFileRefused, {u"C:\\fav\\other.fav"})},
+      {"another model's, an empty, a header-less file and a long name, then cancelled",
+       {u"C:\\fav\\other.fav", u"C:\\fav\\empty.fav", u"C:\\fav\\headless.fav", u"C:\\fav\\long.fav", nullptr},
+       {refused(u"C:\\fav\\other.fav", 4765), refused(u"C:\\fav\\empty.fav", 4761),
+        refused(u"C:\\fav\\headless.fav", 4764), refused(u"C:\\fav\\long.fav", 4766)},
        nullptr,
        false},
       {"a listed name",

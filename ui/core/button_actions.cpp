@@ -797,14 +797,19 @@ int ctl_ValidateChosenFile(HWND page, ItemContext* context, const PageItemRecord
     }
     return 1;
   }
-  // A text longer than its setting holds is refused here, never cut when it is stored.
+  // A text longer than its setting holds is refused here, never cut when it is stored. A chooser that sets no
+  // limit of its own stores into what its setting holds: the cover-form and address-book choosers set none, and
+  // the file chosen never reached their settings.
+  const auto limitOf = [](WORD id, LONG limit) {
+    return limit > 0 ? limit : static_cast<LONG>(sheet_GetTextSettingChars(id));
+  };
   const struct {
     WORD id;
     const std::u16string* text;
     LONG limit;
-  } stores[] = {{file->nameSettingId, &name, file->nameLimit},
-                {file->folderSettingId, &folder, file->folderLimit},
-                {file->pathSettingId, &whole, file->pathLimit}};
+  } stores[] = {{file->nameSettingId, &name, limitOf(file->nameSettingId, file->nameLimit)},
+                {file->folderSettingId, &folder, limitOf(file->folderSettingId, file->folderLimit)},
+                {file->pathSettingId, &whole, limitOf(file->pathSettingId, file->pathLimit)}};
   for (const auto& store : stores) {
     if (store.id != 0 && store.limit > 0 && static_cast<LONG>(store.text->size()) > store.limit) {
       return refuse(file->errorStringId);

@@ -142,6 +142,12 @@ struct EditSpecCopy {
 const EditSpec* ctl_EditSpecForUnit(HWND page, WORD settingId, const EditSpec* spec, EditSpecCopy* copy);
 // Fixed-point text (ANSI) to a number with `digits` decimals; 1, 0 for an invalid text.
 int ctl_ParseFixedPoint(const char* text, WORD digits, WORD flags, LONG* value);
+// Refuses what a field holds, as every field does: the field gets `restore` back first (null: the caller has put
+// it back), so that the check its losing the focus to the warning's box starts finds a text that passes; then the
+// warning (string `stringId`, or `text` with UIU_NO_STRING; neither: none) in a box with caption 265 and
+// MB_ICONWARNING, unless another refusal of the sheet is on screen; then the field takes the focus. 1 when the
+// warning was shown.
+int ctl_RefuseField(HWND page, LONG controlId, LPCWSTR restore, LONG stringId, LPCWSTR text);
 int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, const EditSpec* spec);
 int ctl_ReleaseEditState(ItemContext* context, const PageItemRecord* item);
 EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItemRecord* item);

@@ -2,6 +2,7 @@
 // it back to the stored form and proposes it; texts may be kept in the scrambled base64 form. The same
 // machinery serves the edit part of a combo box and the buddy of an up-down control.
 #include <cstring>
+#include <string>
 
 #include "settings/constraint_engine.h"
 #include "settings/option_lists.h"
@@ -176,49 +177,62 @@ const WCHAR* LabelName(HWND page, const PageItemRecord* item, WCHAR (&out)[kLabe
   return out;
 }
 
-// Shows the warning of an invalid text, one at a time. 1 when it was shown.
-int ctl_WarnInvalidText(ItemContext* context, const PageItemRecord* item, const EditSpec* spec, EditTextRecord* record)
+// Whether the edit holds anything but blanks.
+bool HoldsCharacter(const ItemContext* context, const PageItemRecord* item)
 {
+  HWND control = EditWindow(context, item);
+  if (control == nullptr) return false;
+  const int length = GetWindowTextLengthW(control);
+  if (length <= 0) return false;
+  std::u16string typed(static_cast<size_t>(length) + 1, u'\0');
+  typed.resize(static_cast<size_t>(GetWindowTextW(control, typed.data(), length + 1)));
+  return typed.find_first_not_of(u" \u3000") != std::u16string::npos;
+}
+
+// The warning of an invalid text, built for ctl_RefuseField: a new text in `*text` (GlobalFree), or the string
+// itself in `*stringId` when it cannot be formatted. False when nothing is to be shown: a warning of this edit is
+// on screen, or its rule names none.
+bool InvalidTextWarning(ItemContext* context, const PageItemRecord* item, const EditSpec* spec,
+                        const EditTextRecord* record, WCHAR** text, LONG* stringId)
+{
+  *text = nullptr;
+  *stringId = UIU_NO_STRING;
   const TextRule* rule = spec->textRule;
-  if (record == nullptr || record->warningShown != 0 || rule == nullptr || rule->warningId == PAGE_NONE) return 0;
+  if (record == nullptr || record->warningShown != 0 || rule == nullptr || rule->warningId == PAGE_NONE) return false;
+  const auto warning = static_cast<UINT>(rule->warningId);
+  const bool lengthWarning = rule->warningId == kWarnFiveArgs || In(kWarnRange, rule->warningId);
   LONG minimum = 0;
   LONG maximum = 0;
+  if (!lengthWarning && rule->warningId != kWarnMaximum) {
+    // A warning that names no field and no length needs neither: a fax number or name with a character the
+    // device does not take was refused without a word when its item had no range to read. An empty or blank
+    // text has no character to blame; its field's own check asks for it.
+    if (!WarningRange(context, item, &minimum, &maximum) && !HoldsCharacter(context, item)) return false;
+    if (!uiu_FormatResourceString(nullptr, text, 0, warning, {}) || *text == nullptr) *stringId = rule->warningId;
+    return true;
+  }
   const WCHAR* name = nullptr;
   const DWORD id = sheet_GetActiveSettingId(context->pageWindow, item);
   // A free text the model describes nothing of (a user id, a passcode) has no range and no display name; its
-  // warning of a length is still shown, naming it by its label and giving the edit's own length, so that the
-  // text is never refused without a word. A warning without a length keeps to the rule: nothing is shown.
+  // warning is still shown, naming it by its label and giving the edit's own length.
   WCHAR labelText[kLabelNameChars] = {};
-  const bool lengthWarning = rule->warningId == kWarnFiveArgs || In(kWarnRange, rule->warningId);
   if (!WarningRange(context, item, &minimum, &maximum)) {
-    if (!lengthWarning) return 0;
     minimum = 1;
     maximum = static_cast<LONG>(spec->maxChars);
   }
-  if (!sheet_GetSettingLabel(context, static_cast<WORD>(id), &name) || name == nullptr) {
+  if (!sheet_GetSettingLabel(context, static_cast<WORD>(id), &name) || name == nullptr || name[0] == 0) {
     name = LabelName(context->pageWindow, item, labelText);
   }
-  record->warningShown = 1;
-  WCHAR* text = nullptr;
-  const auto warning = static_cast<UINT>(rule->warningId);
   int built = 0;
   if (rule->warningId == kWarnFiveArgs) {
-    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {name, minimum, maximum, maximum, maximum / 2});
-  } else if (In(kWarnRange, rule->warningId)) {
-    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {name, minimum, maximum});
+    built = uiu_FormatResourceString(nullptr, text, 0, warning, {name, minimum, maximum, maximum, maximum / 2});
   } else if (rule->warningId == kWarnMaximum) {
-    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {name, maximum});
+    built = uiu_FormatResourceString(nullptr, text, 0, warning, {name, maximum});
   } else {
-    built = uiu_FormatResourceString(nullptr, &text, 0, warning, {});
+    built = uiu_FormatResourceString(nullptr, text, 0, warning, {name, minimum, maximum});
   }
-  const int answer = built && text != nullptr
-                         ? uiu_ShowMessage(context->pageWindow, kCaptionString, nullptr, MB_OK | MB_ICONWARNING,
-                                           UIU_NO_STRING, text)
-                         : uiu_ShowMessage(context->pageWindow, kCaptionString, nullptr, MB_OK | MB_ICONWARNING,
-                                           rule->warningId, nullptr);
-  if (text != nullptr) GlobalFree(text);
-  record->warningShown = 0;
-  return answer > 0 ? 1 : 0;
+  if (!built || *text == nullptr) *stringId = rule->warningId;
+  return true;
 }
 
 // An invalid number is never proposed: the range message of the setting is shown as the change operation would
@@ -231,12 +245,14 @@ void ShowRangeOfInvalidNumber(ItemContext* context, const PageItemRecord* item, 
   const ChangeRunning running(state);
   ChangeSet* set = cst_CreateChangeSet();
   if (set == nullptr) return;
-  // Beyond every range a model can state, read unsigned.
+  // Beyond every range a model can state, in the signedness of the setting's type: read unsigned, a signed range
+  // (the stamp's angle, -90 to 90) was shown with its minimum as a number of ten digits.
+  const bool signedType = value->valueType == DDM_SHORT || value->valueType == DDM_LONG || value->valueType == DDM_FLONG;
   BYTE slot[8] = {};
-  const DWORD beyond = 0xFFFFFFFFu;
+  const DWORD beyond = signedType ? 0x7FFFFFFFu : 0xFFFFFFFFu;
   std::memcpy(slot, &beyond, sizeof beyond);
   const ResolveContext rc{state->driver, context->settings, context->printerData};
-  const ChangeRequest change{value->settingId, DDM_ULONG, slot};
+  const ChangeRequest change{value->settingId, signedType ? WORD{DDM_LONG} : WORD{DDM_ULONG}, slot};
   int kind = 0;
   MsgRangeInfo range{};
   if (msg_CheckSettingChange(page, state->printer, MSG_RESOLVE_USER_CHANGE, &rc, &change, set,
@@ -348,6 +364,28 @@ EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItem
   if (context == nullptr || item == nullptr) return nullptr;
   return static_cast<EditTextRecord*>(
       sheet_FindPageResource(PAGE_RESOURCE_EDIT_TEXT, context->pageWindow, item->controlId, context->pageWindow));
+}
+
+int ctl_RefuseField(HWND page, LONG controlId, LPCWSTR restore, LONG stringId, LPCWSTR text)
+{
+  HWND control = GetDlgItem(page, controlId);
+  if (restore != nullptr && control != nullptr) SetWindowTextW(control, restore);
+  SheetState* state = sheet_GetPageState(page);
+  if (state != nullptr && state->refusalShowing != 0) return 0;
+  int shown = 0;
+  if (stringId != UIU_NO_STRING || text != nullptr) {
+    if (state != nullptr) state->refusalShowing = 1;
+    shown = uiu_ShowMessage(page, kCaptionString, nullptr, MB_OK | MB_ICONWARNING, stringId, text) > 0 ? 1 : 0;
+    if (state != nullptr) state->refusalShowing = 0;
+  }
+  // The focus comes back now and once more after a focus change in progress (the refusal of a field that is
+  // losing the focus), which would otherwise end on the control the user went to and leave the field refused
+  // without the focus, its next refusal made in silence.
+  if (control != nullptr) {
+    SetFocus(control);
+    PostMessageW(GetParent(control), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+  }
+  return shown;
 }
 
 int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, const EditSpec* spec)
@@ -624,16 +662,27 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
   const int read = ctl_ReadEditValue(context, item, &reading, spec, check);
   if (read == EDIT_FAILED) return EDIT_FAILED;
   if (read == EDIT_INVALID) {
+    // The stored value is back in the box before the word on it is shown: the box's losing the focus to the
+    // message starts a commit of its own, which then finds a value that passes.
     if (IsText(spec)) {
-      if (!ctl_WarnInvalidText(context, item, spec, record)) return EDIT_REFUSED;
+      WCHAR* warning = nullptr;
+      LONG warningId = UIU_NO_STRING;
+      if (!InvalidTextWarning(context, item, spec, record, &warning, &warningId)) return EDIT_REFUSED;
+      const bool shown = showStored(false);
+      record->warningShown = 1;
+      (void)ctl_RefuseField(page, item->controlId, nullptr, warningId, warning);
+      record->warningShown = 0;
+      if (warning != nullptr) GlobalFree(warning);
+      if (!shown) return EDIT_FAILED;
     } else {
       // A commit started while a change of the sheet resolves (the focus leaving for its message box) says
       // nothing: the running one has the word and shows the stored value again.
       const SheetState* state = sheet_GetPageState(page);
       if (state != nullptr && state->changeInProgress != 0) return EDIT_REFUSED;
+      if (!showStored(false)) return EDIT_FAILED;
       ShowRangeOfInvalidNumber(context, item, binding);
+      if (control != nullptr) SetFocus(control);
     }
-    if (!showStored(true)) return EDIT_FAILED;
     (void)sheet_RecordSettingChange(context, 1, nullptr, item);
     return EDIT_REFUSED;
   }

@@ -127,13 +127,16 @@ void ctl_InitTrackbar(ItemContext* context, const PageItemRecord* item, const Tr
   LONG minimum = 0;
   LONG maximum = 0;
   const SettingValue* value = sheet_GetActiveBindingValue(context, item);
-  if (!sheet_GetItemValueRange(context, item, &minimum, &maximum)) return;
-  if (spec != nullptr && spec->convert == 1 && value != nullptr) {
-    minimum = Convert(kToShown, value->settingId, value->valueType, minimum);
-    maximum = Convert(kToShown, value->settingId, value->valueType, maximum);
+  if (sheet_GetItemValueRange(context, item, &minimum, &maximum)) {
+    if (spec != nullptr && spec->convert == 1 && value != nullptr) {
+      minimum = Convert(kToShown, value->settingId, value->valueType, minimum);
+      maximum = Convert(kToShown, value->settingId, value->valueType, maximum);
+    }
+    SendMessageW(control, TBM_SETRANGEMIN, FALSE, minimum);
+    SendMessageW(control, TBM_SETRANGEMAX, TRUE, maximum);
   }
-  SendMessageW(control, TBM_SETRANGEMIN, FALSE, minimum);
-  SendMessageW(control, TBM_SETRANGEMAX, TRUE, maximum);
+  // The page size and the ticks hold without a range too: a tick at every unit of the control's own range drew
+  // as a solid bar.
   if (spec != nullptr) {
     SendMessageW(control, TBM_SETPAGESIZE, 0, spec->pageSize);
     if (spec->tickFrequency != 0) SendMessageW(control, TBM_SETTICFREQ, spec->tickFrequency, 0);

@@ -360,6 +360,16 @@ int sheet_ChangeSettingValue(ItemContext* context, const PageItemRecord* item, c
   const WORD shape = ddm_OptionListShape(list);
   ChangeSet* set = nullptr;
   int flag = kResolveRangeFlag;
+  // A setting of fixed range the model lists nothing for (the stamp's angle) is resolved in a change set of its
+  // own, held to its fixed range: it had none, and every angle typed, dragged or stepped was refused.
+  struct OwnSet {
+    ChangeSet* set = nullptr;
+    ~OwnSet()
+    {
+      if (set != nullptr) (void)cst_FreeChangeSet(set);
+    }
+  } own;
+  LONG fixedLow = 0, fixedHigh = 0;
   if (IsRangeShape(shape)) {
     SettingStateRecord* record = sheet_GetSettingState(page, id);
     set = record != nullptr ? record->own : nullptr;
@@ -367,6 +377,9 @@ int sheet_ChangeSettingValue(ItemContext* context, const PageItemRecord* item, c
     flag = kResolveOptionFlag;
     const LONG option = sheet_FindOptionIndex(list, newValue, ListValueType(list, current->valueType));
     set = option >= 0 ? sheet_GetOptionState(page, id, option) : nullptr;
+  } else if (list == nullptr && msg_GetFixedRange(id, &fixedLow, &fixedHigh)) {
+    own.set = cst_CreateChangeSet();
+    set = own.set;
   }
   if (set == nullptr) return BIND_ERROR;
 

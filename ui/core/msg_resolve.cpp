@@ -72,7 +72,7 @@ constexpr bool UniqueRows()
 }
 static_assert(UniqueRows());
 
-// Settings whose range is fixed when the page has no edit field for them.
+// Settings whose range is fixed when the page has no edit field for them, or the model gives none.
 struct FixedRange {
   WORD id;
   LONG minimum;
@@ -363,6 +363,18 @@ int msg_CheckSettingChange(HWND owner, HANDLE printer, int mode, const ResolveCo
   return msg_RunCheckCode(printer, rc, change, set, code, kind, range);
 }
 
+int msg_GetFixedRange(WORD id, LONG* minimum, LONG* maximum)
+{
+  if (minimum == nullptr || maximum == nullptr) return 0;
+  for (const FixedRange& r : kFixedRanges) {
+    if (r.id != id) continue;
+    *minimum = r.minimum;
+    *maximum = r.maximum;
+    return 1;
+  }
+  return 0;
+}
+
 int msg_CheckValueRange(const ResolveContext* rc, const ChangeRequest* change, const ChangeSet* set, int* kind,
                         MsgRangeInfo* range)
 {
@@ -378,7 +390,9 @@ int msg_CheckValueRange(const ResolveContext* rc, const ChangeRequest* change, c
     if (manual == 0) return MSG_RESOLVE_GO_ON;
   }
   LONGLONG minimum = 0, maximum = 0;
-  if (!ModelRange(rc, change->id, &minimum, &maximum)) return MSG_RESOLVE_ERROR;
+  // Without a range in the model a setting of fixed range is held to that one: the stamp dialog's angle field
+  // refused every typed angle, 0 and 30 as much as 400, without a word.
+  if (!ModelRange(rc, change->id, &minimum, &maximum)) return FixedRangeCheck(change, kind, range);
   if (change->id == kIdCopies) {
     int adjusted = static_cast<int>(maximum);
     if (!ddm_AdjustMaxCopies(rc->settings, rc->printerData, rc->context->model, rc->context->linked, &adjusted)) {

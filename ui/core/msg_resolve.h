@@ -67,8 +67,12 @@ struct FixProposal;
 int msg_CheckSettingChange(HWND owner, HANDLE printer, int mode, const ResolveContext* rc,
                            const ChangeRequest* change, ChangeSet* set, int code, int* kind, MsgRangeInfo* range);
 // 9 within range, 11 with kind 2 and the RangeInfo filled, 3 without a value, 1 when the setting has no range.
+// A setting of fixed range (below) the model gives no range for keeps its fixed one.
 int msg_CheckValueRange(const ResolveContext* rc, const ChangeRequest* change, const ChangeSet* set, int* kind,
                         MsgRangeInfo* range);
+// The fixed range of the stamp's font sizes and angles in stored units, which holds whatever page shows the
+// setting when the model describes no range for it; 1, 0 for any other setting.
+int msg_GetFixedRange(WORD id, LONG* minimum, LONG* maximum);
 // The message of the kind; its answer (9 go on, 3, 10, 1).
 int msg_ShowChangeMessage(HWND owner, HANDLE printer, const ResolveContext* rc, const ChangeRequest* change,
                           const ChangeSet* set, int kind, const MsgRangeInfo* range, const FixProposal* proposal);

@@ -12,6 +12,7 @@
 #include "settings/setting_descriptors.h"
 #include "settings/setting_dictionary.h"
 #include "settings/system_utils.h"
+#include "ui/core/msg_resolve.h"
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
 #include "win/windows.h"
@@ -628,7 +629,9 @@ int sheet_GetItemValueRange(const ItemContext* context, const PageItemRecord* it
     *minimum = ddm_TypedValueAsInt(type, low);
     *maximum = ddm_TypedValueAsInt(type, high);
   } else {
-    return 0;
+    // Where the model gives no range the stamp's angle keeps its fixed one: its trackbar and up-down took their
+    // controls' defaults and showed 45 degrees near the far end.
+    if (!msg_GetFixedRange(id, minimum, maximum)) return 0;
   }
   if (id == kCopiesSetting) {
     int copies = *maximum;

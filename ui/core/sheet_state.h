@@ -103,6 +103,7 @@ struct SheetState {
   DWORD integrityLevel;                 // util_GetIntegrityLevel at creation
   DWORD editCommitRunning;              // an edit box's immediate commit is running (no second one inside)
   HWND editShowingControl;              // the edit box whose stored value the edit class is putting in it
+  DWORD refusalShowing;                 // a field's refusal is on screen (ctl_RefuseField): no second one
   HFONT sampleFonts[2];                 // upright and italic sample fonts of a font page (sheet_SetSampleFonts);
                                         // the page deletes them (sheet_DeleteSampleFonts)
   DWORD customSizeWarningShown;         // the custom paper size dialog's size warning is on screen

@@ -620,8 +620,10 @@ LONG_PTR fax_BrowseButtonProc(ItemContext* context, UINT message, WPARAM, LPARAM
   if (CommitComboText(context, false) != 0) return 0;
   const std::u16string earlier = CurrentFile(context);
   if (!StoreCurrentFile(context, WithoutMark(earlier))) return 0;
-  static const FileDialogSpec kSpec = {static_cast<LONG>(FAX_IDS_ADDRESS_BOOK_FILTER), 1, 0, 0, 0, PAGE_NONE,
-                                       PAGE_NONE, FAX_SET_ADDRESS_BOOK_FILE, PAGE_NONE, 0, PAGE_NONE, -1,
+  // No limits of its own: the path is stored into what setting 1799 holds, and a longer one is named as unusable.
+  static const FileDialogSpec kSpec = {static_cast<LONG>(FAX_IDS_ADDRESS_BOOK_FILTER), 1, 0, 0, 0,
+                                       static_cast<LONG>(FILE_IDS_PATH), PAGE_NONE, FAX_SET_ADDRESS_BOOK_FILE,
+                                       PAGE_NONE, 0, PAGE_NONE, -1,
                                        static_cast<LONG>(FAX_IDS_ADDRESS_BOOK_EXTENSION), nullptr, 0, 0,
                                        FAX_SET_ADDRESS_BOOK_FILE, 0, nullptr, nullptr};
   static const ButtonSpec kButton = {BUTTON_ACTION_OPEN_FILE, &kSpec};

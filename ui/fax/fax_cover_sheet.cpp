@@ -985,8 +985,10 @@ const ButtonSpec kChooseFormButton{BUTTON_ACTION_SUBDIALOG, &kFormDialogSpec};
 const ButtonSpec kSenderButton{BUTTON_ACTION_SUBDIALOG, &kSenderDialogSpec};
 constexpr ButtonSpec kOkButton{BUTTON_ACTION_OK, nullptr};
 constexpr ButtonSpec kDefaultsButton{BUTTON_ACTION_DEFAULTS, nullptr};
-const FileDialogSpec kFormFileSpec = {PAGE_NONE, 1, 0, 0, 0, PAGE_NONE, PAGE_NONE, FAX_SET_FORM_PATH, PAGE_NONE, 0,
-                                      PAGE_NONE, -1, PAGE_NONE, nullptr, 0, 0, FAX_SET_FORM_PATH, 0, nullptr, nullptr};
+// No limits of its own: the path is stored into what setting 1830 holds, and a longer one is named as unusable.
+const FileDialogSpec kFormFileSpec = {PAGE_NONE, 1, 0, 0, 0, static_cast<LONG>(FILE_IDS_PATH), PAGE_NONE,
+                                      FAX_SET_FORM_PATH, PAGE_NONE, 0, PAGE_NONE, -1, PAGE_NONE, nullptr, 0, 0,
+                                      FAX_SET_FORM_PATH, 0, nullptr, nullptr};
 const ButtonSpec kFormBrowseButton{BUTTON_ACTION_OPEN_FILE, &kFormFileSpec};
 constexpr WORD kKeepEnabled = ITEM_FLAG_KEEP_ENABLED;
 

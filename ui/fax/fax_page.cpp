@@ -369,7 +369,12 @@ int fax_ResetCurrentRecipient(ItemContext* context, const FaxRecipient* record, 
   (void)SetDlgItemTextW(page, FAX_IDC_DESTINATION, fax_FieldText(shown.number, FAX_NUMBER_CHARS).c_str());
   (void)SetDlgItemTextW(page, FAX_IDC_NAME, fax_FieldText(shown.name, FAX_NAME_CHARS).c_str());
   (void)SetDlgItemTextW(page, FAX_IDC_COMPANY, fax_FieldText(shown.company, FAX_COMPANY_CHARS).c_str());
-  if (refresh != 0) RecordChanged(context, kEntryIds, std::size(kEntryIds), nullptr);
+  // The change is the page's own, so that every entry edit takes the text it now holds as its stored one: with
+  // no item named the destination edit kept the number just added, and the same number typed again counted as
+  // unchanged, was never stored and was not added.
+  if (refresh != 0) {
+    RecordChanged(context, kEntryIds, std::size(kEntryIds), FindItem(page, context->pageIndex, PAGE_NONE));
+  }
   return 1;
 }
 
@@ -800,9 +805,8 @@ LONG_PTR fax_NumberEditProc(ItemContext* context, UINT message, WPARAM wParam, L
     // EN_KILLFOCUS from inside it must find a text that passes, not warn a second time over the first.
     const std::u16string earlier = state != nullptr ? std::u16string(state->faxAcceptedDestination) : u"";
     (void)ui_WriteTextSetting(context->settings, FAX_SET_NUMBER, earlier, kDestinationChars);
-    (void)SetDlgItemTextW(page, FAX_IDC_DESTINATION, earlier.c_str());
-    if (killFocus) (void)Warn(page, refusal);
-    Focus(page, FAX_IDC_DESTINATION);
+    (void)ctl_RefuseField(page, FAX_IDC_DESTINATION, earlier.c_str(),
+                          killFocus ? static_cast<LONG>(refusal) : UIU_NO_STRING, nullptr);
     return 1;
   }
   const LONG_PTR result = runEdit();

@@ -52,18 +52,20 @@ void Warn(HWND owner, LONG textId, LPCWSTR text)
   (void)uiu_ShowMessage(owner, kCaptionString, nullptr, MB_ICONWARNING | MB_OK, textId, text);
 }
 
-// Warning 5011: its format filled with the three texts it names.
-void WarnBoxCode(HWND owner)
+// Warning 5011: its format filled with the three texts it names; empty when it cannot be built.
+std::u16string BoxCodeWarning()
 {
   WCHAR parts[std::size(kBoxCodeTexts)][UIU_DEFAULT_TEXT_CHARS] = {};
   for (size_t i = 0; i < std::size(kBoxCodeTexts); ++i)
     (void)uiu_LoadString(kBoxCodeTexts[i], parts[i], UIU_DEFAULT_TEXT_CHARS);
   WCHAR* text = nullptr;
+  std::u16string out;
   if (uiu_FormatResourceString(nullptr, &text, kMessageChars, FAX_IDS_BOX_CODE, {parts[0], parts[1], parts[2]}) &&
       text != nullptr) {
-    Warn(owner, UIU_NO_STRING, text);
-    GlobalFree(text);
+    out = text;
   }
+  if (text != nullptr) GlobalFree(text);
+  return out;
 }
 
 bool IsKillFocus(UINT message, WPARAM wParam)
@@ -187,15 +189,16 @@ LONG_PTR CheckedEdit(ItemContext* context, UINT message, WPARAM wParam, LPARAM l
     remember(now);
     return answer;
   }
-  if (message != PAGE_MSG_SUBDIALOG_OK) {
-    if (warning == FAX_IDS_BOX_CODE) {
-      WarnBoxCode(context->pageWindow);
-    } else {
-      Warn(context->pageWindow, static_cast<LONG>(warning), nullptr);
-    }
-  }
+  // The earlier text is back before the warning: its box takes the focus, and the check that starts then finds
+  // a text that passes instead of warning again at every answer.
   RestoreText(context, message, item, settingId, accepted != nullptr ? std::u16string(accepted) : std::u16string(),
               limit);
+  if (message != PAGE_MSG_SUBDIALOG_OK) {
+    const std::u16string text = warning == FAX_IDS_BOX_CODE ? BoxCodeWarning() : std::u16string();
+    (void)ctl_RefuseField(context->pageWindow, item->controlId, nullptr,
+                          warning == FAX_IDS_BOX_CODE ? UIU_NO_STRING : static_cast<LONG>(warning),
+                          text.empty() ? nullptr : text.c_str());
+  }
   return 1;
 }
 

@@ -483,19 +483,22 @@ int dlg_CheckBoxNumber(ItemContext* context, const PageItemRecord* item, const E
     if (ansi != nullptr) GlobalFree(ansi);
   }
   if (accepted) return 1;
+  // The stored number goes back before the warning, which names the field by its label where the model gives
+  // the box number no name (the warning read "は1～500の範囲で…").
   EditTextRecord* record = ctl_GetEditTextRecord(context, item);
-  if (record == nullptr || record->warningShown == 0) {
-    if (record != nullptr) record->warningShown = 1;
-    WCHAR* message = nullptr;
-    if (uiu_FormatResourceString(nullptr, &message, kMessageChars, kTextBoxRange,
-                                 {SettingLabel(context, JOB_SETTING_BOX), static_cast<LONG>(1), maximum}) != 0) {
-      ShowWarning(context, message);
-      GlobalFree(message);
-    }
-    if (record != nullptr) record->warningShown = 0;
+  WCHAR* message = nullptr;
+  WCHAR name[kNameChars] = {};
+  if ((record == nullptr || record->warningShown == 0) &&
+      uiu_FormatResourceString(nullptr, &message, kMessageChars, kTextBoxRange,
+                               {FieldName(context, JOB_SETTING_BOX, item->labelControlId, name),
+                                static_cast<LONG>(1), maximum}) == 0) {
+    message = nullptr;
   }
   (void)ctl_ShowEditValue(context, item, spec != nullptr ? *cell : nullptr);
-  SetFocus(edit);
+  if (record != nullptr) record->warningShown = 1;
+  (void)ctl_RefuseField(page, item->controlId, nullptr, UIU_NO_STRING, message);
+  if (record != nullptr) record->warningShown = 0;
+  if (message != nullptr) GlobalFree(message);
   return 0;
 }
 

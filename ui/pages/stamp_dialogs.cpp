@@ -54,9 +54,10 @@ const EditSpec kNameEdit = {EDIT_FLAG_TEXT, STAMP_NAME_CHARS, &kTextRule, nullpt
 const EditSpec kTextEdit = {EDIT_FLAG_TEXT, STAMP_TEXT_CHARS, &kTextRule, nullptr, 0xFF, nullptr};
 const NumberFormat kWhole = {0, 0};
 // The angle is stored in tenths of a degree and shown in degrees, by the edit as by its up-down control and
-// trackbar: without the conversion a typed 45 was shown back as "450" beside the degree sign.
+// trackbar: without the conversion a typed 45 was shown back as "450" beside the degree sign. Its range runs
+// from -90 to 90, so the edit takes a sign.
 const NumberFormat kDegrees = {0, 1};
-const EditSpec kAngleEdit = {EDIT_FLAG_NUMBER, 3, nullptr, &kDegrees, 0xFF, nullptr};
+const EditSpec kAngleEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_SIGNED, 3, nullptr, &kDegrees, 0xFF, nullptr};
 const EditSpec kSizeEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_NO_SIGN, 3, nullptr, &kWhole, 0xFF, nullptr};
 const EditSpec* const kNameCell = &kNameEdit;
 const EditSpec* const kTextCell = &kTextEdit;

@@ -246,6 +246,26 @@ bool IsKillActive(UINT message, LPARAM lParam)
   return ctl_NotifyCode(message, lParam) == static_cast<UINT>(PSN_KILLACTIVE);
 }
 
+// The page's own rules over what the engine shows: the check boxes are their own labels, which the engine shows
+// by their lists' states after the items ran, and the save-copy group's labels have no list to go by. They are
+// applied again whenever the engine has shown the page anew: at its activation, after a sub-dialog closed and
+// after a refused leave (the engine's own reactivation), or the labels stood on the page without their fields.
+void ApplyPageRules(HWND page)
+{
+  const SheetState* state = sheet_GetPageState(page);
+  if (state != nullptr && state->integrityLevel == static_cast<DWORD>(INTEGRITY_LOW)) {
+    for (LONG id : {STAMP_LIST, STAMP_NEW_BUTTON, STAMP_EDIT_BUTTON, STAMP_DELETE_BUTTON, STAMP_ON_CHECK}) {
+      (void)ctl_ShowByState(GetDlgItem(page, id), DISPLAY_DISABLED);
+    }
+  }
+  if (uiu_HasModelFlag(state, STAMP_CAP_SAVE_COPY) == 0) {
+    for (LONG id : {LONG{1364}, STAMP_COPY_CHECK, STAMP_COPY_FOLDER, STAMP_COPY_NAME, STAMP_SECOND_CHECK, STAMP_SECOND_NAME,
+                    STAMP_CHOOSE_FILE, STAMP_PRINT_SAVED, STAMP_FAX_ONLY_LABEL, LONG{1538}, LONG{1541}, LONG{1545}}) {
+      (void)ctl_ShowByState(GetDlgItem(page, id), DISPLAY_HIDDEN);
+    }
+  }
+}
+
 // ---- Page procedure slots --------------------------------------------------------------------------------
 
 INT_PTR OnInitStampPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex, DispatchFrame* frame)
@@ -263,20 +283,7 @@ INT_PTR OnSetActiveStampPage(HWND page, UINT message, WPARAM wParam, LPARAM lPar
   ShowWindow(GetDlgItem(page, STAMP_FAX_ONLY_LABEL), SW_HIDE);
 #endif
   const INT_PTR result = sheet_OnSetActive(page, message, wParam, lParam, pageIndex, frame);
-  // The check boxes are their own labels, which the engine shows by their lists' states after the items ran:
-  // the rules are applied again once the page is shown.
-  const SheetState* state = sheet_GetPageState(page);
-  if (state != nullptr && state->integrityLevel == static_cast<DWORD>(INTEGRITY_LOW)) {
-    for (LONG id : {STAMP_LIST, STAMP_NEW_BUTTON, STAMP_EDIT_BUTTON, STAMP_DELETE_BUTTON, STAMP_ON_CHECK}) {
-      (void)ctl_ShowByState(GetDlgItem(page, id), DISPLAY_DISABLED);
-    }
-  }
-  if (uiu_HasModelFlag(state, STAMP_CAP_SAVE_COPY) == 0) {
-    for (LONG id : {LONG{1364}, STAMP_COPY_CHECK, STAMP_COPY_FOLDER, STAMP_COPY_NAME, STAMP_SECOND_CHECK, STAMP_SECOND_NAME,
-                    STAMP_CHOOSE_FILE, STAMP_PRINT_SAVED, STAMP_FAX_ONLY_LABEL, LONG{1538}, LONG{1541}, LONG{1545}}) {
-      (void)ctl_ShowByState(GetDlgItem(page, id), DISPLAY_HIDDEN);
-    }
-  }
+  ApplyPageRules(page);
   return result;
 }
 
@@ -293,6 +300,7 @@ INT_PTR OnLeaveStampPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, 
   }
   const bool refused = code != static_cast<UINT>(PSN_RESET) && GetWindowLongPtrW(page, DWLP_MSGRESULT) != 0;
   if (!refused) (void)dlg_FreeFontNameLists(page);
+  if (refused) ApplyPageRules(page);
   return result;
 }
 
@@ -562,6 +570,7 @@ LONG_PTR dlg_StampOpenButtonProc(ItemContext* context, UINT message, WPARAM wPar
     state->savedStampName = nullptr;
   }
   if (dlg_RefreshStampList(context, item) != 0) (void)dlg_AppendStampIds(context);
+  ApplyPageRules(context->pageWindow);
   return result;
 }
 
@@ -683,11 +692,12 @@ LONG_PTR dlg_PrintSavedFileProc(ItemContext* context, UINT message, WPARAM wPara
 LONG_PTR dlg_StampDetailsProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData)
 {
-  if (message == WM_COMMAND) {
-    SheetState* state = StateOf(context);
-    if (state != nullptr) (void)sheet_SetSkipValidationFlag(state, 1);
-  }
-  return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  if (message != WM_COMMAND) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  SheetState* state = StateOf(context);
+  if (state != nullptr) (void)sheet_SetSkipValidationFlag(state, 1);
+  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  if (context != nullptr) ApplyPageRules(context->pageWindow);
+  return result;
 }
 
 LONG_PTR dlg_StampServiceProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -740,25 +740,43 @@ struct ParsedFile {
   }
 };
 
+constexpr DWORD kNameReadChars = 2 * FAV_FILE_NAME_CHARS;
+
+// Whether the file is larger than an import reads.
+bool LargerThanImports(LPCWSTR path)
+{
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  CloseHandle(file);
+  return size != INVALID_FILE_SIZE && (high != 0 || size > FAV_FILE_MAX_BYTES);
+}
+
 // Steps 2 to 5 and the checks of the binary part and the margins; `settings` holds the base on entry.
 int ParseFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings, WCHAR name[FAV_FILE_NAME_CHARS],
               WCHAR comment[FAV_FILE_COMMENT_CHARS], ParsedFile* parsed)
 {
+  // The refusal says what is wrong with the file: empty, too large, no favourites file, another model's.
   std::vector<BYTE> probe;
-  if (!ReadWholeFile(path, &probe)) return FAV_IMPORT_UNREADABLE;
-  WCHAR model[FAV_FILE_NAME_CHARS] = {};
+  if (!ReadWholeFile(path, &probe)) return LargerThanImports(path) ? FAV_IMPORT_TOO_LARGE : FAV_IMPORT_UNREADABLE;
+  if (probe.empty()) return FAV_IMPORT_EMPTY;
+  // Names are read with room to spare, so that one of the full 32 characters comes back and a longer one is
+  // told apart from a missing one: a long model name is another model's, a long favourite name is named.
+  WCHAR model[kNameReadChars] = {};
   const WCHAR* ours = ReadText(scope->current, FAV_ID_MODEL_NAME);
-  if (!ReadValue(kHeader, u"Model Name", path, model, FAV_FILE_NAME_CHARS) || model[0] == 0 || ours == nullptr ||
-      lstrcmpW(model, ours) != 0) {
-    return FAV_IMPORT_OTHER_MODEL;
-  }
+  if (!ReadValue(kHeader, u"Model Name", path, model, kNameReadChars) || model[0] == 0) return FAV_IMPORT_BAD_HEADER;
+  if (ours == nullptr || lstrcmpW(model, ours) != 0) return FAV_IMPORT_OTHER_MODEL;
   DWORD driver = 0, ddm = 0;
-  WCHAR selName[FAV_FILE_NAME_CHARS] = {};
+  WCHAR selName[kNameReadChars] = {};
   if (!fav_ReadFileNumber(kHeader, u"DRVVersion", path, &driver) || driver > 0xFFFF ||
-      !fav_ReadFileNumber(kHeader, u"DDMVersion", path, &ddm) || ddm > 0xFFFF ||
-      !ReadValue(kHeader, u"Sel Name", path, selName, FAV_FILE_NAME_CHARS) || selName[0] == 0) {
+      !fav_ReadFileNumber(kHeader, u"DDMVersion", path, &ddm) || ddm > 0xFFFF) {
     return FAV_IMPORT_BAD_HEADER;
   }
+  const bool nameRead = ReadValue(kHeader, u"Sel Name", path, selName, kNameReadChars);
+  if (nameRead && selName[0] == 0) return FAV_IMPORT_BAD_HEADER;
+  if (!nameRead || std::char_traits<char16_t>::length(selName) >= FAV_FILE_NAME_CHARS) return FAV_IMPORT_LONG_NAME;
   WCHAR* selComment = fav_ReadMultiLineText(kComment, path);
   if (selComment == nullptr) return FAV_IMPORT_BAD_HEADER;
   const size_t commentLength = std::char_traits<char16_t>::length(selComment);
@@ -766,7 +784,7 @@ int ParseFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings, WCHA
   if (commentFits) std::memcpy(comment, selComment, (commentLength + 1) * sizeof(WCHAR));
   GlobalFree(selComment);
   if (!commentFits) return FAV_IMPORT_BAD_HEADER;
-  std::memcpy(name, selName, sizeof selName);
+  std::memcpy(name, selName, FAV_FILE_NAME_CHARS * sizeof(WCHAR));
 
   // This printer's device name, the file's settings and its versions over the base.
   const WCHAR* device = ReadText(scope->current, FAV_ID_DEVICE_NAME);

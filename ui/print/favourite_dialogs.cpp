@@ -120,32 +120,53 @@ std::u16string LoadText(UINT id)
   return uiu_LoadString(id, buffer, 256) > 0 ? std::u16string(buffer) : std::u16string();
 }
 
+// The string formatted with the arguments; empty when it cannot be built.
+std::u16string Formatted(UINT stringId, std::initializer_list<FormatArg> args)
+{
+  WCHAR* text = nullptr;
+  std::u16string out;
+  if (uiu_FormatResourceString(nullptr, &text, kMessageChars, stringId, args) != 0 && text != nullptr) out = text;
+  if (text != nullptr) GlobalFree(text);
+  return out;
+}
+
 void Warn(HWND dialog, UINT stringId, std::initializer_list<FormatArg> args, UINT style = MB_ICONWARNING,
           int* answer = nullptr)
 {
-  WCHAR* text = nullptr;
-  int shown = -1;
-  if (uiu_FormatResourceString(nullptr, &text, kMessageChars, stringId, args) != 0 && text != nullptr) {
-    shown = uiu_ShowMessage(dialog, kCaption, nullptr, style, UIU_NO_STRING, text);
-  }
-  if (text != nullptr) GlobalFree(text);
+  const std::u16string text = Formatted(stringId, args);
+  const int shown = text.empty() ? -1 : uiu_ShowMessage(dialog, kCaption, nullptr, style, UIU_NO_STRING, text.c_str());
   if (answer != nullptr) *answer = shown;
 }
 
-void fav_ShowTextLengthMessage(HWND dialog, bool name)
+std::u16string TextLengthMessage(bool name)
 {
   const std::u16string label = LoadText(name ? kStringNameLabel : kStringCommentLabel);
-  if (name) {
-    Warn(dialog, kStringLength, {label.c_str(), LONG{1}, LONG{32}, LONG{32}, LONG{16}});
-  } else {
-    Warn(dialog, kStringLength, {label.c_str(), LONG{0}, LONG{255}, LONG{255}, LONG{127}});
-  }
+  return name ? Formatted(kStringLength, {label.c_str(), LONG{1}, LONG{32}, LONG{32}, LONG{16}})
+              : Formatted(kStringLength, {label.c_str(), LONG{0}, LONG{255}, LONG{255}, LONG{127}});
 }
+
+std::u16string NameInUseMessage(UINT labelId, LPCWSTR name)
+{
+  const std::u16string label = LoadText(labelId);
+  return Formatted(kStringNameInUse, {label.c_str(), name});
+}
+
+void ShowWarningText(HWND dialog, const std::u16string& text)
+{
+  if (!text.empty()) (void)uiu_ShowMessage(dialog, kCaption, nullptr, MB_ICONWARNING, UIU_NO_STRING, text.c_str());
+}
+
+void fav_ShowTextLengthMessage(HWND dialog, bool name) { ShowWarningText(dialog, TextLengthMessage(name)); }
 
 void fav_ShowNameInUseMessage(HWND dialog, UINT labelId, LPCWSTR name)
 {
-  const std::u16string label = LoadText(labelId);
-  Warn(dialog, kStringNameInUse, {label.c_str(), name});
+  ShowWarningText(dialog, NameInUseMessage(labelId, name));
+}
+
+// A field's refusal with a warning text (none when it could not be built).
+void RefuseWith(HWND dialog, LONG controlId, LPCWSTR restore, const std::u16string& warning)
+{
+  (void)ctl_RefuseField(dialog, controlId, restore, UIU_NO_STRING, warning.empty() ? nullptr : warning.c_str());
 }
 
 // The list holds `capacity` favourites already: says so and gives the name field the focus.
@@ -224,33 +245,26 @@ bool LeaveForCancel(ItemContext* context, UINT code)
 }
 
 // A name that is not valid or is in use: at the dialog's OK the focus moves to the comment (`okFocus`) and the OK
-// is refused; else the message says why, the control gets `restore` back and keeps the focus. Answers 1.
-LONG_PTR RefuseName(HWND dialog, UINT message, HWND control, LONG okFocus, bool used, UINT labelId,
+// is refused; else the control gets `restore` back, the message says why and the control keeps the focus.
+// Answers 1.
+LONG_PTR RefuseName(HWND dialog, UINT message, LONG controlId, LONG okFocus, bool used, UINT labelId,
                     const std::u16string& text, LPCWSTR restore)
 {
   if (message == PAGE_MSG_SUBDIALOG_OK) {
     SetFocus(GetDlgItem(dialog, okFocus));
     return 1;
   }
-  if (used) {
-    fav_ShowNameInUseMessage(dialog, labelId, text.c_str());
-  } else {
-    fav_ShowTextLengthMessage(dialog, true);
-  }
-  SetWindowTextW(control, restore);
-  SetFocus(control);
+  RefuseWith(dialog, controlId, restore, used ? NameInUseMessage(labelId, text.c_str()) : TextLengthMessage(true));
   return 1;
 }
 
-// The comment of the edit when it is valid; else the length message, the edit gets `restore` back and keeps the
-// focus, and false.
-bool TakeComment(HWND dialog, HWND edit, LONG controlId, LPCWSTR restore, std::u16string* text)
+// The comment of the edit when it is valid; else the edit gets `restore` back, the length message is shown and
+// the edit keeps the focus, and false.
+bool TakeComment(HWND dialog, LONG controlId, LPCWSTR restore, std::u16string* text)
 {
   *text = ControlText(dialog, controlId, kCommentChars);
   if (ValidComment(text->c_str())) return true;
-  fav_ShowTextLengthMessage(dialog, false);
-  SetWindowTextW(edit, restore);
-  SetFocus(edit);
+  RefuseWith(dialog, controlId, restore, TextLengthMessage(false));
   return false;
 }
 
@@ -262,7 +276,7 @@ struct TextItemRule {
   WORD bytes;
   LONG_PTR activeAnswer;    // the answer to the page's activation
   bool checkAtOk;           // a name is checked again at the dialog's OK, a comment only when it loses the focus
-  LONG_PTR (*show)(HWND control, const FavoritesContext* favorites);    // at WM_INITDIALOG; null: nothing
+  LONG_PTR (*show)(HWND control, FavoritesContext* favorites);          // at WM_INITDIALOG; null: nothing
   // The check and taking of the text; the focus is not on Cancel. Answers the message.
   LONG_PTR (*take)(ItemContext* context, FavoritesContext* favorites, UINT message, HWND control, LONG id);
   LPCWSTR (*kept)(const FavoritesContext* favorites);                 // what the byte limit restores; null: none
@@ -365,7 +379,7 @@ int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesConte
 
 namespace {
 
-LONG_PTR fav_FillNameCombo(HWND combo, const FavoritesContext* favorites)
+LONG_PTR fav_FillNameCombo(HWND combo, FavoritesContext* favorites)
 {
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   const LONG count = EntryCount(favorites);
@@ -379,28 +393,31 @@ LONG_PTR fav_FillNameCombo(HWND combo, const FavoritesContext* favorites)
   return 1;
 }
 
-LONG_PTR TakeSaveName(ItemContext* context, FavoritesContext* favorites, UINT message, HWND combo, LONG id)
+LONG_PTR TakeSaveName(ItemContext* context, FavoritesContext* favorites, UINT message, HWND, LONG id)
 {
   HWND dialog = context->pageWindow;
   const std::u16string text = ControlText(dialog, id, kNameChars);
   const bool preset = IsPresetName(favorites, text.c_str());
   if (!ValidName(text.c_str()) || preset) {
-    return RefuseName(dialog, message, combo, FAV_SAVE_COMMENT, preset, kStringNameLabel, text, favorites->name);
+    return RefuseName(dialog, message, id, FAV_SAVE_COMMENT, preset, kStringNameLabel, text, favorites->name);
   }
   CopyText(favorites->name, FAV_CONTEXT_NAME_CHARS, text.c_str());
   return 0;
 }
 
-LONG_PTR ShowSaveComment(HWND edit, const FavoritesContext* favorites)
+// A favourite saved under a new name starts without a comment: the page's chosen favourite lends its name only
+// when it is the user's own, and a preset's comment shown under an empty name was taken over unseen.
+LONG_PTR ShowSaveComment(HWND edit, FavoritesContext* favorites)
 {
+  if (favorites->name[0] == 0) favorites->comment[0] = 0;
   SetWindowTextW(edit, favorites->comment);
   return 1;
 }
 
-LONG_PTR TakeSaveComment(ItemContext* context, FavoritesContext* favorites, UINT, HWND edit, LONG id)
+LONG_PTR TakeSaveComment(ItemContext* context, FavoritesContext* favorites, UINT, HWND, LONG id)
 {
   std::u16string text;
-  if (TakeComment(context->pageWindow, edit, id, favorites->comment, &text)) {
+  if (TakeComment(context->pageWindow, id, favorites->comment, &text)) {
     CopyText(favorites->comment, FAV_CONTEXT_COMMENT_CHARS, text.c_str());
   }
   return 0;
@@ -852,7 +869,7 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
 
 namespace {
 
-LONG_PTR TakeManagedName(ItemContext* context, FavoritesContext*, UINT message, HWND edit, LONG id)
+LONG_PTR TakeManagedName(ItemContext* context, FavoritesContext*, UINT message, HWND, LONG id)
 {
   HWND dialog = context->pageWindow;
   LONG selected = -1;
@@ -861,7 +878,7 @@ LONG_PTR TakeManagedName(ItemContext* context, FavoritesContext*, UINT message, 
   const std::u16string text = ControlText(dialog, id, kNameChars);
   const bool used = NameUsedByOtherLine(dialog, text.c_str(), selected);
   if (!ValidName(text.c_str()) || used) {
-    return RefuseName(dialog, message, edit, FAV_MANAGE_COMMENT, used, kStringFavourite, text, managed->name);
+    return RefuseName(dialog, message, id, FAV_MANAGE_COMMENT, used, kStringFavourite, text, managed->name);
   }
   if (!Same(text.c_str(), managed->name)) {
     CopyText(managed->name, 36, text.c_str());
@@ -873,12 +890,12 @@ LONG_PTR TakeManagedName(ItemContext* context, FavoritesContext*, UINT message, 
   return 0;
 }
 
-LONG_PTR TakeManagedComment(ItemContext* context, FavoritesContext*, UINT, HWND edit, LONG id)
+LONG_PTR TakeManagedComment(ItemContext* context, FavoritesContext*, UINT, HWND, LONG id)
 {
   ManagedFavorite* managed = EditableLine(context->pageWindow, nullptr);
   if (managed == nullptr) return 0;
   std::u16string text;
-  if (TakeComment(context->pageWindow, edit, id, managed->comment != nullptr ? managed->comment : u"", &text)) {
+  if (TakeComment(context->pageWindow, id, managed->comment != nullptr ? managed->comment : u"", &text)) {
     WCHAR* copy = NewCopy(text.c_str());
     if (copy != nullptr) {
       if (managed->comment != nullptr) GlobalFree(managed->comment);
@@ -953,8 +970,24 @@ std::u16string SettingName(DriverContext* driver, const FavImportRefusal& refusa
   return text;
 }
 
+// The reason a refused import gives, by its error.
+struct ImportReason {
+  int error;
+  UINT reason;
+};
+constexpr ImportReason kImportReasons[] = {
+    {FAV_IMPORT_EMPTY, 4761},         {FAV_IMPORT_TOO_LARGE, 4762},    {FAV_IMPORT_UNREADABLE, 4763},
+    {FAV_IMPORT_BAD_HEADER, 4764},    {FAV_IMPORT_OTHER_MODEL, 4765},  {FAV_IMPORT_LONG_NAME, 4766},
+    {FAV_IMPORT_BAD_SETTING, 4767},   {FAV_IMPORT_BAD_MARGINS, 4767},  {FAV_IMPORT_BAD_BINARY, 4767},
+    {FAV_IMPORT_FORBIDDEN_SETTING, 4767}, {FAV_IMPORT_NO_NUMBER, 4768}, {FAV_IMPORT_BASE, 4769},
+    {FAV_IMPORT_STORE, 4769},         {FAV_IMPORT_OK, 4769},
+};
+constexpr UINT kStringImportRefused = 4760;  // the file and the reason
+constexpr UINT kStringExportFailed = 4770;   // the file
+
 // A refused file: a setting the file may not carry or a value the printer does not offer is named with its
-// reason; any other refusal, or resources without these texts, gets the file-name message.
+// reason; any other refusal says what is wrong with the file (it was called an unusable file name, whether it
+// was empty, damaged or another model's). Resources without these texts give the file-name message.
 void WarnRefusedFile(HWND dialog, DriverContext* driver, LPCWSTR path, int error, const FavImportRefusal& refusal)
 {
   const bool namesSetting = (error == FAV_IMPORT_FORBIDDEN_SETTING && refusal.key != 0) ||
@@ -974,6 +1007,16 @@ void WarnRefusedFile(HWND dialog, DriverContext* driver, LPCWSTR path, int error
       return;
     }
     if (text != nullptr) GlobalFree(text);
+  }
+  for (const ImportReason& row : kImportReasons) {
+    if (row.error != error) continue;
+    const std::u16string why = LoadText(row.reason);
+    const std::u16string message = why.empty() ? std::u16string() : Formatted(kStringImportRefused, {path, why.c_str()});
+    if (!message.empty()) {
+      ShowWarningText(dialog, message);
+      return;
+    }
+    break;
   }
   Warn(dialog, IDS_FAV_IMPORT_FAILED, {path});
 }
@@ -1096,7 +1139,7 @@ LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
                          settings, nullptr, nullptr, nullptr, nullptr, nullptr, favorites->capacity) &&
         fav_ExportFavorite(&scope, managed->number, settings, managed->name, managed->comment, path);
     if (settings != nullptr) GlobalFree(settings);
-    if (!exported) Warn(dialog, IDS_FAV_IMPORT_FAILED, {path});
+    if (!exported) Warn(dialog, kStringExportFailed, {path});
   }
   return result;
 }
