@@ -443,6 +443,35 @@ void AddLayoutLine(void* context, const PLAT_LAYOUT_FINDING* finding)
   walk->lines->push_back("layout " + walk->name + " " + host_Narrow(text));
 }
 
+// A control that only means something while a choice is on: the check box that switches its settings on.
+struct ChoiceRule {
+  int templateId;
+  int control;
+  int choice;
+};
+// From the pages' state tables: the paper-source details of page 10 apply while their source is chosen; the
+// colour-balance levels while colour balance is switched on.
+constexpr ChoiceRule kChoiceRules[] = {
+    {509, 1213, 1211}, {509, 1210, 1211}, {509, 2711, 1211},
+    {512, 1226, 1227}, {512, 2600, 1227}, {512, 2601, 1227}, {512, 2602, 1227},
+};
+
+// A control live (shown and enabled) while the shown choice it depends on is off.
+void CheckChoices(HWND window, const std::string& name, std::vector<std::string>* lines)
+{
+  for (const ChoiceRule& rule : kChoiceRules) {
+    if (std::to_string(rule.templateId) != name) continue;
+    const HWND control = GetDlgItem(window, rule.control);
+    const HWND choice = GetDlgItem(window, rule.choice);
+    const bool off = choice != nullptr && IsWindowVisible(choice) && plat_GetCheck(choice) == static_cast<int>(BST_UNCHECKED);
+    if (control == nullptr || !off) continue;
+    if (IsWindowVisible(control) && IsWindowEnabled(control)) {
+      lines->push_back("layout " + name + " live " + std::to_string(rule.control) + " " + std::to_string(rule.choice) +
+                       ": live while " + std::to_string(rule.choice) + " is off");
+    }
+  }
+}
+
 // The layout check of one dialog or page, under its template's name (a sheet's frame is "sheet").
 void CheckWindowLayout(HWND window, SheetRunLog* log)
 {
@@ -454,6 +483,7 @@ void CheckWindowLayout(HWND window, SheetRunLog* log)
   }
   LayoutWalk walk{shown, &log->layout};
   (void)plat_CheckLayout(window, 0, AddLayoutLine, &walk);
+  CheckChoices(window, shown, &log->layout);
 }
 
 // "layout": the window in front, for a sheet its frame and its page in front; "layout pages": every page in turn,

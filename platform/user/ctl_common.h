@@ -40,6 +40,9 @@ int ctl_LineHeight(HWND control);
 int ctl_TextWidth(HWND control, std::u16string_view text);
 std::size_t ctl_Fit(HWND control, std::u16string_view text, int width);
 
+// The tab stops a list box with LBS_USETABSTOPS draws its entries' columns at, in pixels; none for other lists.
+std::vector<int> ctl_ListTabStops(HWND list);
+
 // WM_DRAWITEM to the parent with a DRAWITEMSTRUCT; the parent's answer.
 LRESULT ctl_DrawItem(HWND control, UINT type, UINT item, UINT action, UINT state, HDC dc, const RECT& rect,
                      ULONG_PTR data);

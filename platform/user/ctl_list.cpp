@@ -1348,6 +1348,11 @@ void ctl_RegisterLists() {
   usr_RegisterBuiltinClass(u"COMBOBOX", ComboProc, 0);
 }
 
+std::vector<int> ctl_ListTabStops(HWND list) {
+  auto s = ctl_Get<ListState>(list);
+  return s && (ctl_Style(list) & LBS_USETABSTOPS) ? s->core.tabStops : std::vector<int>();
+}
+
 // ---- Reading controls for the UI driver ------------------------------------------------------------------------
 
 WINBASEAPI int plat_GetCheck(HWND control) {

@@ -183,6 +183,8 @@ HWND usr_TopLevel(HWND window);
 // Children in the order they paint: Z order, except that a transparent child (WS_EX_TRANSPARENT, as group boxes
 // are) paints after its siblings so that it shows over them.
 std::vector<HWND> usr_PaintOrder(std::vector<HWND> children);
+// Paints a window, then its visible children in paint order, each over what its parent drew (as a person sees it).
+void usr_PaintTree(HWND window);
 
 // Runs the modal loop of `window` until `ended` answers true; with nothing queued and no UI step left, calls
 // `giveUp` once (which must end the loop) after recording `why` as a UI fault.

@@ -1,9 +1,11 @@
 // The layout check of a window's controls as they stand: what a person would see as broken (controls on top of
-// each other, captions cut by their control, controls beyond the window, tab titles cut).
+// each other, captions cut by their control, controls beyond the window, tab titles cut, pictures drawn over
+// other controls or cut by their frame, values cut without an ellipsis, labels that lead to no control).
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "ctl_common.h"
 #include "user_internal.h"
 #include "win/commctrl.h"
 #include "win/gdi.h"
@@ -22,6 +24,11 @@ constexpr int kGroupIndent = 8;    // a group box caption's indent on both sides
 constexpr int kTabInset = 4;       // the least room a tab keeps on each side of its title
 constexpr int kTitleChars = 256;
 constexpr DWORD kTypeMask = 0x1F;  // SS_TYPEMASK and BS_TYPEMASK alike
+constexpr int kEdgeSlack = 2;      // a drawing that reaches this near both ends of an edge runs along it
+constexpr int kGrowPixels = 24;    // how far a picture's frame is grown to see whether it was cut
+constexpr int kComboInset = 5;     // a drop-down combo's edge, inner margin and text indent, as the combo draws
+constexpr int kCellGap = 3;        // the least room a tabbed list column keeps before the next one starts
+constexpr int kLabelGap = 16;      // how far beside or below its label a control may start, in pixels
 
 struct Placed {
   int id = 0;
@@ -58,6 +65,16 @@ std::vector<Placed> Controls(HWND parent)
 bool IsGroupBox(const Placed& p) { return p.cls == u"BUTTON" && (p.style & kTypeMask) == BS_GROUPBOX; }
 // The pages of a sheet and other child dialogs are checked for themselves, not as controls of their parent.
 bool IsChildDialog(const Placed& p) { return p.cls == u"#32770"; }
+
+// A static with no caption to show: an icon, bitmap or owner-drawn one, or an empty one (which a picture's owner
+// may paint). What it draws is what counts: an empty static that draws nothing is never reported.
+bool IsPicture(const Placed& p)
+{
+  if (p.cls != u"STATIC" || !p.visible) return false;
+  const DWORD type = p.style & kTypeMask;
+  if (type == SS_ICON || type == SS_BITMAP || type == SS_OWNERDRAW || type == SS_ENHMETAFILE) return true;
+  return p.text.empty() && (type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP);
+}
 
 bool Contains(const RECT& outer, const RECT& inner)
 {
@@ -137,6 +154,251 @@ struct Report {
   }
 };
 
+// The client area of a window as it is drawn now, one word a pixel.
+struct Shot {
+  int width = 0;
+  int height = 0;
+  std::vector<DWORD> bits;  // bottom-up rows, as the DIB section holds them
+  [[nodiscard]] DWORD At(int x, int y) const { return bits[static_cast<size_t>(height - 1 - y) * width + x]; }
+};
+
+Shot Capture(HWND window, int width, int height)
+{
+  Shot shot;
+  if (width <= 0 || height <= 0) return shot;
+  HDC source = GetDC(window);
+  if (source == nullptr) return shot;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (memory != nullptr && section != nullptr && bits != nullptr) {
+    HGDIOBJ kept = SelectObject(memory, section);
+    if (BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY)) {
+      const auto* words = static_cast<const DWORD*>(bits);
+      shot.bits.assign(words, words + static_cast<size_t>(width) * static_cast<size_t>(height));
+      shot.width = width;
+      shot.height = height;
+    }
+    SelectObject(memory, kept);
+  }
+  if (section != nullptr) DeleteObject(section);
+  if (memory != nullptr) DeleteDC(memory);
+  ReleaseDC(window, source);
+  return shot;
+}
+
+// Which pixels of a picture's rectangle its own painting changed over the window's background, and whether the
+// picture goes on beyond its frame.
+struct Drawn {
+  RECT rect{};
+  std::vector<bool> set;       // row by row over the rectangle
+  std::vector<DWORD> pixels;   // what was shown there, row by row
+  bool cut = false;
+  [[nodiscard]] bool At(int x, int y) const
+  {
+    return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom &&
+           set[static_cast<size_t>(y - rect.top) * (rect.right - rect.left) + (x - rect.left)];
+  }
+  [[nodiscard]] bool Any(const RECT& area) const
+  {
+    for (LONG y = std::max(area.top, rect.top); y < std::min(area.bottom, rect.bottom); ++y) {
+      for (LONG x = std::max(area.left, rect.left); x < std::min(area.right, rect.right); ++x) {
+        if (At(x, y)) return true;
+      }
+    }
+    return false;
+  }
+};
+
+// The window alone, its children left invalid to be painted one by one over it.
+Shot PaintBackground(HWND window, const RECT& client)
+{
+  InvalidateRect(window, nullptr, TRUE);
+  SendMessageW(window, WM_PAINT, 0, 0);
+  return Capture(window, client.right, client.bottom);
+}
+
+// Paints one control over the background with its frame grown by `grow` pixels to the right and below (and as
+// much to the left and above for a centred picture), without telling anyone of the change: what the picture
+// draws where its frame ended is what the frame cut off.
+Shot PaintGrown(HWND window, HWND control, const RECT& client, int grow, bool centred)
+{
+  auto w = usr_Get(control);
+  if (!w) return {};
+  const RECT kept = w->rect;
+  w->rect.right += grow;
+  w->rect.bottom += grow;
+  if (centred) {
+    w->rect.left -= grow;
+    w->rect.top -= grow;
+  }
+  w.reset();
+  InvalidateRect(control, nullptr, TRUE);
+  UpdateWindow(control);
+  Shot shot = Capture(window, client.right, client.bottom);
+  if (auto again = usr_Get(control)) again->rect = kept;
+  return shot;
+}
+
+// Whether a picture painted in a grown frame draws beyond its own while what its frame showed stays as it was:
+// a picture made to its frame's size (stretched, or a fill or preview of the frame) changes or runs along the
+// whole new edge, and is not cut.
+bool DrawsBeyond(const Shot& grown, const Shot& background, const Drawn& normal, const RECT& client, int grow)
+{
+  const RECT& frame = normal.rect;
+  if (grown.bits.size() != background.bits.size()) return false;
+  size_t at = 0;
+  for (LONG y = frame.top; y < frame.bottom; ++y) {
+    for (LONG x = frame.left; x < frame.right; ++x) {
+      if (at >= normal.pixels.size() || grown.At(x, y) != normal.pixels[at++]) return false;
+    }
+  }
+  const RECT outer{frame.left, frame.top, std::min<LONG>(frame.right + grow, client.right),
+                   std::min<LONG>(frame.bottom + grow, client.bottom)};
+  auto changed = [&](LONG x, LONG y) { return grown.At(x, y) != background.At(x, y); };
+  bool beyond = false;
+  for (LONG y = outer.top; y < outer.bottom && !beyond; ++y) {
+    for (LONG x = outer.left; x < outer.right && !beyond; ++x) {
+      beyond = (x >= frame.right || y >= frame.bottom) && changed(x, y);
+    }
+  }
+  if (!beyond) return false;
+  // Along the whole new right or bottom edge (within a few pixels of its ends): the picture follows its frame.
+  auto along = [&](LONG length, auto&& at) {
+    LONG first = -1;
+    LONG last = -1;
+    for (LONG i = 0; i < length; ++i) {
+      if (!at(i)) continue;
+      if (first < 0) first = i;
+      last = i;
+    }
+    return first >= 0 && first <= kEdgeSlack && last >= length - 1 - kEdgeSlack;
+  };
+  const bool rightEdge = outer.right == frame.right + grow &&
+                         along(outer.bottom - outer.top, [&](LONG i) { return changed(outer.right - 1, outer.top + i); });
+  const bool bottomEdge = outer.bottom == frame.bottom + grow &&
+                          along(outer.right - outer.left, [&](LONG i) { return changed(outer.left + i, outer.bottom - 1); });
+  return !rightEdge && !bottomEdge;
+}
+
+// The window's background alone, then each picture painted over it in paint order and compared, then each again
+// in a grown frame; the window is painted whole again afterwards.
+std::vector<Drawn> DrawnPictures(HWND window, const std::vector<Placed>& controls, const RECT& client)
+{
+  std::vector<Drawn> out(controls.size());
+  std::vector<HWND> pictures;
+  for (const Placed& p : controls) {
+    if (IsPicture(p)) pictures.push_back(p.window);
+  }
+  if (pictures.empty()) return out;
+  usr_EnsureWindowDcs();
+  const Shot background = PaintBackground(window, client);
+  if (background.bits.empty()) return out;
+  pictures = usr_PaintOrder(pictures);
+  auto indexOf = [&](HWND picture) {
+    return static_cast<size_t>(
+        std::find_if(controls.begin(), controls.end(), [&](const Placed& p) { return p.window == picture; }) -
+        controls.begin());
+  };
+  for (HWND picture : pictures) {
+    const Placed& p = controls[indexOf(picture)];
+    RECT r{};
+    if (!IntersectRect(&r, &p.rect, &client)) continue;
+    InvalidateRect(picture, nullptr, TRUE);
+    UpdateWindow(picture);
+    const Shot shown = Capture(window, client.right, client.bottom);
+    if (shown.bits.size() != background.bits.size()) continue;
+    Drawn& d = out[indexOf(picture)];
+    d.rect = r;
+    d.set.assign(static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top), false);
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) {
+        d.set[static_cast<size_t>(y - r.top) * (r.right - r.left) + (x - r.left)] = shown.At(x, y) != background.At(x, y);
+        d.pixels.push_back(shown.At(x, y));
+      }
+    }
+  }
+  for (HWND picture : pictures) {
+    const size_t i = indexOf(picture);
+    Drawn& d = out[i];
+    if (d.set.empty() || !EqualRect(&d.rect, &controls[i].rect) || !d.Any(d.rect)) continue;
+    const bool centred = (controls[i].style & SS_CENTERIMAGE) != 0;
+    (void)PaintBackground(window, client);
+    const Shot grown = PaintGrown(window, picture, client, kGrowPixels, centred);
+    d.cut = DrawsBeyond(grown, background, d, client, kGrowPixels);
+  }
+  usr_PaintTree(window);
+  return out;
+}
+
+// The first shown value wider than its room: a drop-down list's chosen entry (owner-drawn ones draw their own),
+// or a cell of the entries a tabbed list box shows, measured against the room up to the next column.
+std::u16string CutValue(const Placed& p)
+{
+  const int width = p.rect.right - p.rect.left;
+  if (p.cls == u"COMBOBOX") {
+    constexpr DWORD kKind = 0x3;
+    if ((p.style & kKind) != CBS_DROPDOWNLIST || (p.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0) return {};
+    const int room = width - GetSystemMetrics(SM_CXVSCROLL) - kComboInset;
+    return ctl_TextWidth(p.window, p.text) > room ? p.text : std::u16string();
+  }
+  if (p.cls != u"LISTBOX" || (p.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0) return {};
+  const std::vector<int> stops = ctl_ListTabStops(p.window);
+  if (stops.empty()) return {};
+  RECT inner{};
+  GetClientRect(p.window, &inner);
+  const auto count = static_cast<int>(SendMessageW(p.window, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR entry[kTitleChars] = {};
+    if (plat_GetItemText(p.window, i, entry, kTitleChars) < 0) continue;
+    const std::u16string_view text(entry);
+    size_t start = 0;
+    for (size_t column = 0; start <= text.size(); ++column) {
+      const size_t tab = std::min(text.find(u'\t', start), text.size());
+      const int left = column == 0 ? 0 : stops[std::min(column, stops.size()) - 1];
+      const int right = column < stops.size() && tab < text.size() ? stops[column] - kCellGap
+                                                                   : inner.right - GetSystemMetrics(SM_CXVSCROLL);
+      if (ctl_TextWidth(p.window, text.substr(start, tab - start)) > right - left) return std::u16string(text);
+      if (tab == text.size()) break;
+      start = tab + 1;
+    }
+  }
+  return {};
+}
+
+// A caption a person reads as a label for what follows: a text static ending in a colon (its access key aside).
+bool IsLabel(const Placed& p)
+{
+  const DWORD type = p.style & kTypeMask;
+  if (p.cls != u"STATIC" || !(type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) return false;
+  std::u16string_view text(p.text);
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\u3000')) text.remove_suffix(1);
+  return !text.empty() && (text.back() == u':' || text.back() == u'\uFF1A');
+}
+
+// Whether a visible control stands beside the label on its row (starting after it) or under it.
+bool LeadsToControl(const Placed& label, const std::vector<Placed>& controls)
+{
+  for (const Placed& c : controls) {
+    if (&c == &label || !c.visible || IsGroupBox(c) || IsChildDialog(c) || IsLabel(c)) continue;
+    const bool sameRow = c.rect.top < label.rect.bottom && c.rect.bottom > label.rect.top &&
+                         c.rect.left >= label.rect.left + (label.rect.right - label.rect.left) / 2 &&
+                         c.rect.left <= label.rect.right + kLabelGap;
+    const bool below = c.rect.top >= label.rect.top + (label.rect.bottom - label.rect.top) / 2 &&
+                       c.rect.top <= label.rect.bottom + kLabelGap && c.rect.left < label.rect.right &&
+                       c.rect.right > label.rect.left;
+    if (sameRow || below) return true;
+  }
+  return false;
+}
+
 // Each tab's title measured in the tab control's font against the tab's own rectangle and the control's width.
 void CheckTabs(const Placed& p, Report& report)
 {
@@ -201,6 +463,8 @@ WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK
   GetClientRect(window, &client);
   const bool hiddenToo = (flags & PLAT_LAYOUT_HIDDEN_TOO) != 0;
   const std::vector<Placed> controls = Controls(window);
+  // What the pictures draw is looked at on shown windows; a template laid out alone has nothing to draw.
+  const std::vector<Drawn> drawn = hiddenToo ? std::vector<Drawn>(controls.size()) : DrawnPictures(window, controls, client);
   for (size_t i = 0; i < controls.size(); ++i) {
     const Placed& a = controls[i];
     if (!a.visible && !hiddenToo) continue;
@@ -208,11 +472,25 @@ WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK
     if (!CaptionFits(a)) report.Add(PLAT_LAYOUT_CAPTION, a, nullptr, a.text);
     if (a.visible && a.cls == usr_Upper(WC_TABCONTROLW)) CheckTabs(a, report);
     if (!a.visible || IsChildDialog(a)) continue;
+    if (!hiddenToo) {
+      if (drawn[i].cut) report.Add(PLAT_LAYOUT_CLIPPED, a, nullptr, u"");
+      if (const std::u16string cut = CutValue(a); !cut.empty()) report.Add(PLAT_LAYOUT_VALUE, a, nullptr, cut);
+      if (IsLabel(a) && !LeadsToControl(a, controls)) report.Add(PLAT_LAYOUT_LABEL, a, nullptr, a.text);
+    }
     for (size_t j = i + 1; j < controls.size(); ++j) {
       const Placed& b = controls[j];
       RECT both{};
       if (!b.visible || IsChildDialog(b) || !IntersectRect(&both, &a.rect, &b.rect)) continue;
       if ((IsGroupBox(a) && Contains(a.rect, b.rect)) || (IsGroupBox(b) && Contains(b.rect, a.rect))) continue;
+      // A picture on a shown window counts where it draws: over the other control, or not at all.
+      const Drawn* picture = !drawn[i].set.empty() ? &drawn[i] : !drawn[j].set.empty() ? &drawn[j] : nullptr;
+      if (!hiddenToo && (IsPicture(a) || IsPicture(b))) {
+        if (picture != nullptr && picture->Any(both)) {
+          const bool first = picture == &drawn[i];
+          report.Add(PLAT_LAYOUT_PICTURE, first ? a : b, first ? &b : &a, u"");
+        }
+        continue;
+      }
       const bool combo = a.cls == u"COMBOBOX" || b.cls == u"COMBOBOX";
       report.Add(combo ? PLAT_LAYOUT_COMBO : PLAT_LAYOUT_OVERLAP, a, &b, u"");
     }
@@ -256,6 +534,18 @@ WINBASEAPI int plat_FormatLayoutFinding(const PLAT_LAYOUT_FINDING* finding, LPWS
       break;
     case PLAT_LAYOUT_TAB:
       line = u"tab " + Number(f.first) + u" " + Number(f.tab) + u": \"" + text + u"\" is cut";
+      break;
+    case PLAT_LAYOUT_PICTURE:
+      line = u"picture " + Number(f.first) + u" " + Number(f.second) + u": drawn over " + Where(f.secondRect);
+      break;
+    case PLAT_LAYOUT_CLIPPED:
+      line = u"clipped " + Number(f.first) + u": the picture runs into the edge of " + Where(f.firstRect);
+      break;
+    case PLAT_LAYOUT_VALUE:
+      line = u"value " + Number(f.first) + u": \"" + text + u"\" is cut in " + Where(f.firstRect);
+      break;
+    case PLAT_LAYOUT_LABEL:
+      line = u"label " + Number(f.first) + u": \"" + text + u"\" leads to no control";
       break;
     case PLAT_LAYOUT_KEY:
       line = u"key " + Number(f.first) + u" " + Number(f.second) + u": \"" + text + u"\" has the access key of " +

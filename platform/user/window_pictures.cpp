@@ -31,8 +31,10 @@ void DrawClientEdge(HWND window) {
   }
 }
 
+}  // namespace
+
 // Paints a window, then its visible children in the order they paint, each over what its parent drew.
-void PaintTree(HWND window) {
+void usr_PaintTree(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
   DrawClientEdge(window);
@@ -41,11 +43,9 @@ void PaintTree(HWND window) {
     children.push_back(child);
   }
   for (HWND child : usr_PaintOrder(children)) {
-    if (IsWindow(child) && IsWindowVisible(child)) PaintTree(child);
+    if (IsWindow(child) && IsWindowVisible(child)) usr_PaintTree(child);
   }
 }
-
-}  // namespace
 
 WINBASEAPI BOOL plat_WriteWindowPng(HWND window, LPCWSTR path) {
   if (!IsWindow(window) || path == nullptr) {
@@ -53,7 +53,7 @@ WINBASEAPI BOOL plat_WriteWindowPng(HWND window, LPCWSTR path) {
     return FALSE;
   }
   usr_EnsureWindowDcs();
-  PaintTree(window);
+  usr_PaintTree(window);
   RECT client{};
   GetClientRect(window, &client);
   const int width = std::max<int>(client.right, 1);

@@ -24,7 +24,7 @@ class ColorGrid : public uitest::HandlerPage {
   {
     HandlerPage::SetUp();
     std::vector<uitest::PlacedControl> controls = {
-        {COLOR_CONTROL_GRID, u"STATIC", 0, {0, 0, 140, 60}},
+        {COLOR_CONTROL_GRID, u"STATIC", SS_OWNERDRAW, {0, 0, 140, 60}},
         {COLOR_CONTROL_BALANCE_CHECK, u"BUTTON", BS_AUTOCHECKBOX, {150, 0, 40, 12}},
     };
     for (int row = 0; row < COLOR_ROWS; ++row) {
@@ -33,6 +33,22 @@ class ColorGrid : public uitest::HandlerPage {
       }
     }
     Open({uitest::HandlerItem(COLOR_CONTROL_GRID, nullptr, 0, 3, sheet_ColorGridProc, nullptr)}, controls);
+  }
+  // The grid's own painting: the WM_DRAWITEM its static sends with a DC on the control.
+  LONG_PTR Draw()
+  {
+    HWND grid = GetDlgItem(dialog_, COLOR_CONTROL_GRID);
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_STATIC;
+    draw.CtlID = COLOR_CONTROL_GRID;
+    draw.itemAction = ODA_DRAWENTIRE;
+    draw.hwndItem = grid;
+    draw.hDC = GetDC(grid);
+    GetClientRect(grid, &draw.rcItem);
+    const LONG_PTR result = sheet_ColorGridProc(&context_, WM_DRAWITEM, COLOR_CONTROL_GRID,
+                                                reinterpret_cast<LPARAM>(&draw), &items_[0], nullptr);
+    ReleaseDC(grid, draw.hDC);
+    return result;
   }
   // The colour at the middle of a cell and at its top-left corner, read from the grid control.
   void Pixels(int row, int cell, COLORREF* middle, COLORREF* corner)
@@ -80,6 +96,7 @@ TEST_F(ColorGrid, CellsLitByTheFirstSetBitOfEachRow)
     EnableWindow(GetDlgItem(dialog_, COLOR_CONTROL_BALANCE_CHECK), c.checkEnabled ? TRUE : FALSE);
     state_->mayEdit = c.mayEdit ? 1 : 0;
     ASSERT_EQ(sheet_ColorGridProc(&context_, PAGE_MSG_REFRESH, 0, 0, &items_[0], nullptr), 0);
+    ASSERT_EQ(Draw(), 0);
     for (int row = 0; row < COLOR_ROWS; ++row) {
       for (int cell = 0; cell < COLOR_CELLS; ++cell) {
         SCOPED_TRACE(testing::Message() << "row " << row << " cell " << cell);
@@ -99,7 +116,7 @@ TEST_F(ColorGrid, UnreadableSelectorEndsWithOne)
   EnableWindow(GetDlgItem(dialog_, COLOR_CONTROL_BALANCE_CHECK), TRUE);
   void* settings = context_.settings;
   context_.settings = nullptr;  // no record to read from
-  EXPECT_EQ(sheet_ColorGridProc(&context_, PAGE_MSG_REFRESH, 0, 0, &items_[0], nullptr), 1);
+  EXPECT_EQ(Draw(), 1);
   context_.settings = settings;
 }
 

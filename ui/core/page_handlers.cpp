@@ -130,8 +130,9 @@ int LitCells(int row, LONG value)
   return 0;
 }
 
-// Paints the grid into a memory bitmap and copies it onto control 2607. 0 copied, 1 otherwise.
-LONG_PTR PaintGrid(ItemContext* context)
+// Paints the grid into a memory bitmap and copies it onto control 2607 through the DC its own painting gave. 0
+// copied, 1 otherwise.
+LONG_PTR PaintGrid(ItemContext* context, HDC target)
 {
   HWND page = context->pageWindow;
   HWND grid = GetDlgItem(page, COLOR_CONTROL_GRID);
@@ -149,7 +150,6 @@ LONG_PTR PaintGrid(ItemContext* context)
   }
   RECT client{};
   GetClientRect(grid, &client);
-  HDC target = GetDC(grid);
   if (target == nullptr) return 1;
   HDC memory = CreateCompatibleDC(target);
   HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
@@ -183,7 +183,6 @@ LONG_PTR PaintGrid(ItemContext* context)
   }
   if (bitmap != nullptr) DeleteObject(bitmap);
   if (memory != nullptr) DeleteDC(memory);
-  ReleaseDC(grid, target);
   return result;
 }
 
@@ -569,14 +568,17 @@ LONG_PTR sheet_ColorGridProc(ItemContext* context, UINT message, WPARAM /*wParam
                              const PageItemRecord* /*item*/, const void* /*classData*/)
 {
   if (context == nullptr) return 0;
-  if (message == WM_PAINT) {
-    PAINTSTRUCT paint{};
-    BeginPaint(context->pageWindow, &paint);
-    const LONG_PTR result = PaintGrid(context);
-    EndPaint(context->pageWindow, &paint);
-    return result;
+  // The grid is an owner-drawn static: it is drawn in the control's own painting, so the repaint of the static
+  // that follows a page's painting cannot erase it. A refresh asks for that painting.
+  if (message == WM_DRAWITEM) {
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    return draw != nullptr ? PaintGrid(context, draw->hDC) : 1;
   }
-  return ctl_IsPageRefresh(message, lParam) ? PaintGrid(context) : 0;
+  if (ctl_IsPageRefresh(message, lParam)) {
+    HWND grid = GetDlgItem(context->pageWindow, COLOR_CONTROL_GRID);
+    return grid != nullptr && InvalidateRect(grid, nullptr, FALSE) ? 0 : 1;
+  }
+  return 0;
 }
 
 INT_PTR sheet_ColorBalanceDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)

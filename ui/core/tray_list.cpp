@@ -51,6 +51,7 @@ constexpr LONG kColumn4Units = 164;
 constexpr DWORD kCapabilityMediaColumn = 0xFFFF0000u + 54;
 // Column 2's text starts right of the orientation icon.
 constexpr DWORD kIconColumnPixels = 14;
+constexpr int kColumnGapPixels = 4;       // the room kept between one column's text and the next column
 constexpr int kRowTextChars = 512;
 constexpr WORD kTextType = 6;
 
@@ -107,10 +108,14 @@ RowColumns ColumnsOf(HWND page, const RECT& row, int textX, bool media)
   MapDialogRect(page, &fourth);
   RowColumns c{};
   c.media = media;
+  // Each column's text ends a little before the next column starts, so that a text cut to its column never
+  // runs on into the next one's.
   c.left[0] = textX;
-  c.right[0] = c.left[1] = row.left + units.left;
-  c.right[1] = c.left[2] = row.left + units.right;
-  c.right[2] = media ? row.left + fourth.left : row.right;
+  c.left[1] = row.left + units.left;
+  c.left[2] = row.left + units.right;
+  c.right[0] = c.left[1] - kColumnGapPixels;
+  c.right[1] = c.left[2] - kColumnGapPixels;
+  c.right[2] = media ? row.left + fourth.left - kColumnGapPixels : row.right;
   c.left[3] = row.left + fourth.left;
   c.right[3] = row.right;
   return c;

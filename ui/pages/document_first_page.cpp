@@ -107,6 +107,9 @@ const PageItemRecord kItems[] = {
     {3831, 1, kWebPage, CTL_CLASS_PUSH_BUTTON, sheet_DeviceWebPageProc, nullptr, PAGE_NONE, PAGE_NONE,
      &kKeepEnabled},
     {3838, 0, nullptr, CTL_CLASS_VALUE_LABEL, uiu_PaperInfoItemHandler, &kStateOnly, PAGE_NONE, PAGE_NONE, nullptr},
+    // The printer picture, as on the print build's first page: its help entry and the tooltips of its parts
+    // describe it.
+    {1187, 0, nullptr, 0, pic_HandlePictureItem, nullptr, PAGE_NONE, PAGE_NONE, &kKeepEnabled},
 };
 
 constexpr HelpMapEntry kHelp[] = {

@@ -120,6 +120,11 @@ constexpr DWORD PLAT_LAYOUT_CAPTION = 3;  // a caption that does not fit its con
 constexpr DWORD PLAT_LAYOUT_OUTSIDE = 4;  // a control beyond the window's client area
 constexpr DWORD PLAT_LAYOUT_TAB = 5;      // a tab title cut by its tab, or a tab beyond its control
 constexpr DWORD PLAT_LAYOUT_KEY = 6;      // two visible captions with the same access key (the second one's text)
+// Found on shown windows only (not with PLAT_LAYOUT_HIDDEN_TOO), from what the controls draw and hold:
+constexpr DWORD PLAT_LAYOUT_PICTURE = 7;  // a picture whose drawn pixels lie on another control
+constexpr DWORD PLAT_LAYOUT_CLIPPED = 8;  // a picture cut by its frame: its drawing runs into an edge, not along it
+constexpr DWORD PLAT_LAYOUT_VALUE = 9;    // a shown value or column text wider than its room, cut without an ellipsis
+constexpr DWORD PLAT_LAYOUT_LABEL = 10;   // a label ending in a colon with no control beside or below it
 // Flag: hidden controls' captions and places are checked too (a template before any code shows or hides).
 constexpr DWORD PLAT_LAYOUT_HIDDEN_TOO = 1;
 constexpr int PLAT_LAYOUT_TEXT_CHARS = 128;
