@@ -792,6 +792,72 @@ TEST_F(SpoolerTest, JobOfAKilledWriterIsReclaimedOnOpen)
   ClosePrinter(h);
 }
 
+// A store's temporary file is always made new: a hard link or a link planted under the temporary name of the
+// spooler's store or of either registry hive is never written through (the file it leads to keeps its bytes) and
+// the write goes well; a folder there refuses the write, naming the temporary file.
+TEST_F(SpoolerTest, PlantedEntryAtAStoresTemporaryNameIsNeverWrittenThrough)
+{
+  ASSERT_EQ(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"x", 2), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Probe", REG_SZ, u"x", 2), ERROR_SUCCESS);
+  std::string userHive;
+  for (const auto& e : fs::directory_iterator(root_ + "/registry")) {
+    if (e.path().filename().string().rfind("user-", 0) == 0 && e.path().extension() == ".hive") userHive = e.path();
+  }
+  ASSERT_FALSE(userHive.empty());
+  struct Store {
+    const char* name;
+    std::string hive;
+    DWORD (*write)(HANDLE printer, DWORD value);
+  };
+  const Store stores[] = {
+      {"spooler", root_ + "/spool/spooler.hive",
+       [](HANDLE printer, DWORD v) {
+         return SetPrinterDataW(printer, u"Probe", REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+       }},
+      {"user", userHive,
+       [](HANDLE, DWORD) {
+         return static_cast<DWORD>(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"y", 2));
+       }},
+      {"machine", root_ + "/registry/machine.hive",
+       [](HANDLE, DWORD) {
+         return static_cast<DWORD>(RegSetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Probe", REG_SZ, u"y", 2));
+       }},
+  };
+  struct Plant {
+    const char* name;
+    void (*plant)(const std::string& victim, const std::string& at);
+    DWORD error;
+  };
+  const Plant plants[] = {
+      {"hard link", [](const std::string& v, const std::string& at) { fs::create_hard_link(v, at); }, ERROR_SUCCESS},
+      {"link", [](const std::string& v, const std::string& at) { fs::create_symlink(v, at); }, ERROR_SUCCESS},
+      {"folder", [](const std::string&, const std::string& at) { fs::create_directory(at); }, ERROR_FILE_EXISTS},
+  };
+  const std::string victim = root_ + "-victim.txt";
+  DWORD value = 0;
+  for (const Store& store : stores) {
+    SCOPED_TRACE(store.name);
+    for (const Plant& plant : plants) {
+      SCOPED_TRACE(plant.name);
+      std::ofstream(victim) << "keep";
+      const std::string temporary = store.hive + ".tmp";
+      plant.plant(victim, temporary);
+      EXPECT_EQ(store.write(admin_, ++value), plant.error);
+      std::ifstream in(victim);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "keep");
+      if (plant.error != ERROR_SUCCESS) {
+        char fault[4096] = {};
+        EXPECT_EQ(plat_GetStoreFault(fault, sizeof fault), plant.error);
+        EXPECT_EQ(std::string(fault), temporary);
+      }
+      std::error_code ec;
+      fs::remove_all(temporary, ec);
+      fs::remove(victim, ec);
+    }
+  }
+}
+
 // Something planted under the name of the next spool file is never written through: a link (its target stays
 // as it was), a FIFO (no wait for a reader) and a folder are all refused.
 TEST_F(SpoolerTest, PlantedEntryInTheJobFolderIsRefused)
