@@ -515,10 +515,12 @@ TEST_F(SpoolerTest, AFailedWriteFailsTheJob)
     const char* name;
     DWORD goodWrites;  // before the failing one
     bool pageEnd;      // a page end between the failure and the document's end
+    bool storeFull;    // the store cannot be written when the job is marked failed
   };
   const Case cases[] = {
-      {"first write", 0, false},
-      {"a later write", 2, true},
+      {"first write", 0, false, false},
+      {"a later write", 2, true, false},
+      {"a later write on a disk that refuses the store too", 2, true, true},
   };
   HANDLE h = OpenForUse();
   BYTE data[4] = {'d', 'a', 't', 'a'};
@@ -533,10 +535,20 @@ TEST_F(SpoolerTest, AFailedWriteFailsTheJob)
     DWORD written = 0;
     plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_FAIL, c.goodWrites, ERROR_DISK_FULL);
     for (DWORD i = 0; i < c.goodWrites; ++i) ASSERT_TRUE(WritePrinter(h, data, 4, &written));
+    (void)plat_TakeFirstStoreFault(nullptr, 0);
+    // The store's next write (the job marked failed) meets the full disk as well.
+    if (c.storeFull) plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, 0, ERROR_DISK_FULL);
     EXPECT_FALSE(WritePrinter(h, data, 4, &written));
+    plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
     EXPECT_EQ(written, 0u);
-    EXPECT_EQ(JobStatus(h, job) & JOB_STATUS_ERROR, static_cast<DWORD>(JOB_STATUS_ERROR)) << "marked failed at once";
+    // The spool file met the full disk first, whatever the store met after it.
+    char first[4096] = {};
+    EXPECT_EQ(plat_TakeFirstStoreFault(first, sizeof first), ERROR_DISK_FULL);
+    EXPECT_STREQ(first, path);
+    if (!c.storeFull) {
+      EXPECT_EQ(JobStatus(h, job) & JOB_STATUS_ERROR, static_cast<DWORD>(JOB_STATUS_ERROR)) << "marked failed at once";
+    }
     // Nothing more goes in, though the fault fired once.
     EXPECT_FALSE(WritePrinter(h, data, 4, &written));
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
@@ -743,8 +755,9 @@ TEST_F(SpoolerTest, FoldersOfTheRootThatAreLinksAreNeverFollowed)
   ClosePrinter(h);
 }
 
-// A writer killed mid-job leaves a job that the next open reclaims: marked failed, then dropped with its spool
-// file once the finished jobs after it reach the cap. A job still being written stays as it is.
+// A writer killed mid-job leaves a job that the next open reclaims: marked failed, its spool file (half a
+// document) removed at once, and the record dropped once the finished jobs after it reach the cap. A job still
+// being written stays as it is.
 TEST_F(SpoolerTest, JobOfAKilledWriterIsReclaimedOnOpen)
 {
   int ids[2];
@@ -778,6 +791,10 @@ TEST_F(SpoolerTest, JobOfAKilledWriterIsReclaimedOnOpen)
   HANDLE h = OpenForUse();
   EXPECT_EQ(JobStatus(h, dead), JOB_STATUS_ERROR);
   EXPECT_EQ(JobStatus(h, live), JOB_STATUS_SPOOLING);
+  EXPECT_FALSE(fs::exists(deadFile)) << "the reclaimed job's file goes with the open that reclaims it";
+  char liveFile[4096] = {};
+  ASSERT_TRUE(plat_GetJobFilePath(live, liveFile, sizeof liveFile));
+  EXPECT_TRUE(fs::exists(liveFile));
   ASSERT_TRUE(EndDocPrinter(writer));
 
   // The reclaimed job counts against the kept jobs: as many finished jobs as are kept push it out.
