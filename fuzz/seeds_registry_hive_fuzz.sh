@@ -25,9 +25,17 @@ def hive(root):
 
 software = key(2, "Software", [("Size", 4, struct.pack("<I", 7)), ("Text", 1, "abc\0".encode("utf-16-le"))],
                [key(3, "Vendor", [("", 1, "x\0".encode("utf-16-le"))], [])])
+# Damaged trees the reader refuses whole: subkeys without a name (each would open as its parent, and a walk of
+# them grew without end), twins whose names differ only in case, and two keys under one serial.
+unnamed = hive(key(1, "", [], [key(2 + i, "", [], []) for i in range(4)]))
+twins = hive(key(1, "", [], [key(2, "Twin", [], [key(4, "x", [], [])]), key(3, "TWIN", [], [])]))
+serials = hive(key(1, "", [], [key(2, "A", [], []), key(2, "B", [], [])]))
 seeds = {
     "empty_root": hive(key(1, "", [], [])),
     "software": hive(key(1, "", [], [software])),
+    "unnamed_subkeys": unnamed,
+    "twin_subkeys": twins,
+    "shared_serial": serials,
 }
 for n, data in seeds.items():
     open(os.path.join(corpus, n), "wb").write(data)

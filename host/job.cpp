@@ -63,9 +63,21 @@ bool Fail(const char* what, long code)
   return false;
 }
 
+bool CopyJobFileOut(DWORD job, const std::string& output);
+
+// Copies the spooled job's file to `output` and lets the spool file go, whether the copy was written or not: a
+// job that cannot be delivered is dropped as a printer that fails it would drop it, and its document does not
+// stay behind in the root. False with a message on stderr.
+bool CopyJobFile(DWORD job, const std::string& output)
+{
+  const bool copied = CopyJobFileOut(job, output);
+  (void)plat_DeleteJobFile(job);
+  return copied;
+}
+
 // Copies the spooled job's file to `output` in pieces of a fixed size, so that a job of any length costs the
 // host the same memory. False with a message on stderr.
-bool CopyJobFile(DWORD job, const std::string& output)
+bool CopyJobFileOut(DWORD job, const std::string& output)
 {
   char jobPath[kJobPathBytes] = {};
   if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) {
@@ -127,9 +139,6 @@ bool CopyJobFile(DWORD job, const std::string& output)
   }
   std::fprintf(stderr, "mirelhost: job %u, %llu bytes, written to %s\n", static_cast<unsigned>(job),
                static_cast<unsigned long long>(total), output.c_str());
-  // Written out, the job's spool file goes, as a spooler that keeps no printed documents does; a failure to
-  // remove it leaves it to the spooler's own clean-up of old jobs.
-  (void)plat_DeleteJobFile(job);
   return true;
 }
 
@@ -532,7 +541,11 @@ bool host_RunDocumentJob(const HostOptions& options)
   bool ok = true;
   for (DWORD n = 0; n < jobs.size(); ++n) {
     const std::string output = n == 0 ? options.output : options.output + "." + std::to_string(n + 1);
-    if (!CopyJobFile(jobs[n], output)) return false;
+    if (!CopyJobFile(jobs[n], output)) {
+      // The recipients' jobs after it are not delivered either: their files go with it.
+      for (DWORD rest = n + 1; rest < jobs.size(); ++rest) (void)plat_DeleteJobFile(jobs[rest]);
+      return false;
+    }
     if (!options.listing) continue;
     if (n > 0) std::printf("-------- spool job %u --------\n", static_cast<unsigned>(jobs[n]));
     std::fflush(stdout);

@@ -173,10 +173,13 @@ std::string OutputPath(LPCWSTR windowsPath)
 }
 
 // A write of the job failed with `error`: the job is marked failed in the store (its record stays in progress
-// until its end removes it), the file is noted as the store fault, and FALSE answers with `error`.
+// until its end removes it), the file is noted as the store fault, and FALSE answers with `error`. The file is
+// noted before the store is touched: on a full disk the store's write fails too, and the fault to tell is the
+// one that came first.
 BOOL FailJob(PrinterHandle& handle, DWORD error)
 {
   handle.failure = error;
+  regstore::NoteFileFault(handle.file, static_cast<LONG>(error));
   (void)UpdateJob(handle.jobId, JOB_STATUS_SPOOLING | JOB_STATUS_ERROR, handle.pages, handle.written);
   regstore::NoteFileFault(handle.file, static_cast<LONG>(error));
   return Fail(error);
@@ -225,9 +228,11 @@ void ReclaimDeadJobs()
     if (WriterGone(w.pid, w.start)) dead.push_back(w);
   }
   if (dead.empty()) return;
-  // Marked failed, they count against the cap of kept jobs and leave with their files as newer jobs finish. A
-  // root that cannot be written keeps them as they are.
-  (void)regstore::Transact(Store(), [&](regstore::View& view) -> LONG {
+  // Marked failed, they count against the cap of kept jobs and leave as newer jobs finish; their spool files,
+  // half a document each, go now. A root that cannot be written keeps them as they are.
+  std::vector<std::string> files;
+  const LONG rc = regstore::Transact(Store(), [&](regstore::View& view) -> LONG {
+    files.clear();
     regstore::Key* jobs = regstore::FindSubkey(view.root, kJobsKey);
     if (jobs == nullptr) return 0;
     for (const Writer& w : dead) {
@@ -235,9 +240,12 @@ void ReclaimDeadJobs()
       // Checked again under the lock: another process may have reclaimed or reused it meanwhile.
       if (job == nullptr || !InProgress(*job) || GetDword(*job, kWriterPidValue) != w.pid) continue;
       PutDword(view, *job, u"Status", JOB_STATUS_ERROR);
+      files.push_back(GetJobFile(*job));
     }
     return 0;
   });
+  if (rc != 0) return;
+  for (const std::string& file : files) (void)RemoveSpoolFile(file);
 }
 
 BOOL FinishDocument(PrinterHandle& handle, bool abort)

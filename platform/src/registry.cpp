@@ -440,6 +440,24 @@ WINBASEAPI LONG RegFlushKey(HKEY key)
   return Resolve(key, target);
 }
 
+WINBASEAPI LONG plat_BeginRegistryBatch(HKEY key)
+{
+  Target target;
+  const LONG rc = Resolve(key, target);
+  if (rc != kOk) return rc;
+  if (target.usersRoot) return Code(ERROR_INVALID_HANDLE);  // HKEY_USERS is no hive of its own
+  return regstore::BeginBatch(target.hive);
+}
+
+WINBASEAPI LONG plat_EndRegistryBatch(HKEY key, BOOL commit)
+{
+  Target target;
+  const LONG rc = Resolve(key, target);
+  if (rc != kOk) return rc;
+  if (target.usersRoot) return Code(ERROR_INVALID_HANDLE);
+  return regstore::EndBatch(target.hive, commit != FALSE);
+}
+
 WINBASEAPI LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                  LPDWORD bytes)
 {

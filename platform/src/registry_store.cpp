@@ -12,12 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
+#include <unordered_set>
 
 // The process's ANSI code page comes from the text family when it is linked in; 1252 otherwise.
 extern "C" int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
@@ -48,6 +51,18 @@ DWORD Checksum(const BYTE* data, std::size_t size)
     h *= 16777619u;
   }
   return h;
+}
+
+// Names compare ignoring case: ASCII, Latin-1 and the basic Greek and Cyrillic letters.
+char16_t FoldChar(char16_t c)
+{
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+  if (c < 0x80) return c;
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);  // Greek
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);                // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+  return c;
 }
 
 // Bounded reader of a hive file's bytes.
@@ -121,14 +136,33 @@ class Writer {
 constexpr std::size_t kMinKeyBytes = 8 + 8 + 4 + 4 + 4;
 constexpr std::size_t kMinValueBytes = 4 + 4 + 4;
 
-bool ReadKey(Cursor& c, Key& key, std::size_t depth, std::uint64_t& maxSerial)
+// What the reader has met of the tree so far: the largest serial, and every serial (a handle finds its key by
+// it, so two keys under one serial would be one key to it).
+struct TreeSeen {
+  std::uint64_t maxSerial = 0;
+  std::unordered_set<std::uint64_t> serials;
+};
+
+// A key's name under its parent: the writer makes only names that a path can reach (not empty, no separator, no
+// terminator inside), and never two that compare equal. Anything else is damage: a name the path walk cannot
+// tell from its sibling (or from the key itself, for an empty one) would be opened as another key.
+bool SubkeyName(const std::u16string& name, std::set<std::u16string>& siblings)
+{
+  if (name.empty() || name.find_first_of(std::u16string_view(u"\\\0", 2)) != std::u16string::npos) return false;
+  std::u16string folded(name.size(), u'\0');
+  std::transform(name.begin(), name.end(), folded.begin(), FoldChar);
+  return siblings.insert(std::move(folded)).second;
+}
+
+bool ReadKey(Cursor& c, Key& key, std::size_t depth, TreeSeen& seen)
 {
   if (depth > kMaxDepth) return false;
   DWORD valueCount = 0;
   if (!c.U64(key.serial) || !c.U64(key.lastWrite) || !c.Name(kMaxKeyNameChars, key.name) || !c.U32(valueCount)) {
     return false;
   }
-  if (key.serial > maxSerial) maxSerial = key.serial;
+  if (!seen.serials.insert(key.serial).second) return false;
+  if (key.serial > seen.maxSerial) seen.maxSerial = key.serial;
   if (valueCount > c.Remaining() / kMinValueBytes) return false;
   key.values.resize(valueCount);
   for (Value& v : key.values) {
@@ -143,9 +177,10 @@ bool ReadKey(Cursor& c, Key& key, std::size_t depth, std::uint64_t& maxSerial)
   DWORD subkeyCount = 0;
   if (!c.U32(subkeyCount) || subkeyCount > c.Remaining() / kMinKeyBytes) return false;
   key.subkeys.reserve(subkeyCount);
+  std::set<std::u16string> names;
   for (DWORD i = 0; i < subkeyCount; ++i) {
     auto sub = std::make_unique<Key>();
-    if (!ReadKey(c, *sub, depth + 1, maxSerial)) return false;
+    if (!ReadKey(c, *sub, depth + 1, seen) || !SubkeyName(sub->name, names)) return false;
     key.subkeys.push_back(std::move(sub));
   }
   return true;
@@ -259,23 +294,23 @@ void NoteFault(const std::string& file, LONG code)
 constexpr mode_t kStoreFileMode = 0600;
 constexpr mode_t kStoreFolderMode = 0700;
 
+// A thread's open batches, at most one per hive: a batch of the user's registry may read the spooler's store
+// (which may hold a batch of its own meanwhile), so batches of different hives nest. The hive's locks are held
+// from Begin to End.
 struct Batch {
   Hive* hive = nullptr;
   int lockFd = -1;
   int folderFd = -1;
   bool modified = false;
 };
-thread_local Batch t_batch;
+thread_local std::vector<Batch> t_batches;
 
-char16_t FoldChar(char16_t c)
+Batch* OpenBatchOf(const Hive* hive)
 {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
-  if (c < 0x80) return c;
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);  // Greek
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);                // Cyrillic
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-  return c;
+  for (Batch& batch : t_batches) {
+    if (batch.hive == hive) return &batch;
+  }
+  return nullptr;
 }
 
 // Code page 1252 at 0x80-0x9F; the rest of the page is Latin-1. Zero marks an unassigned byte.
@@ -313,7 +348,7 @@ class Hive {
 
   LONG Run(LONG (*fn)(View& view, void* context), void* context, bool reading)
   {
-    if (t_batch.hive == this) return RunInBatch(fn, context);
+    if (Batch* batch = OpenBatchOf(this)) return RunInBatch(*batch, fn, context);
     std::lock_guard<std::mutex> guard(mutex_);
     t_faultFile.clear();
     t_faultCode = 0;
@@ -343,8 +378,9 @@ class Hive {
       if (view.modified && reading) {
         loaded_ = false;  // a reader never writes: its change is dropped and the next call rereads the file
       } else if (view.modified) {
-        LONG saved = Save(folderFd);
-        if (saved != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(saved);
+        std::string where;
+        LONG saved = Save(folderFd, &where);
+        if (saved != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(saved, where);
       }
     } else {
       rc = Failed(rc);
@@ -359,7 +395,7 @@ class Hive {
 
   LONG Begin()
   {
-    if (t_batch.hive != nullptr) return static_cast<LONG>(ERROR_INVALID_FUNCTION);
+    if (OpenBatchOf(this) != nullptr) return static_cast<LONG>(ERROR_INVALID_FUNCTION);
     mutex_.lock();
     t_faultFile.clear();
     t_faultCode = 0;
@@ -393,19 +429,21 @@ class Hive {
       mutex_.unlock();
       return Failed(rc);
     }
-    t_batch = {this, lockFd, folderFd, false};
+    t_batches.push_back({this, lockFd, folderFd, false});
     return rc;
   }
 
   LONG End(bool commit)
   {
-    if (t_batch.hive != this) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-    const Batch batch = t_batch;
-    t_batch = {};
+    Batch* open = OpenBatchOf(this);
+    if (open == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    const Batch batch = *open;
+    t_batches.erase(t_batches.begin() + (open - t_batches.data()));
     LONG rc = static_cast<LONG>(ERROR_SUCCESS);
     if (batch.modified && commit) {
-      rc = Save(batch.folderFd);
-      if (rc != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(rc);
+      std::string where;
+      rc = Save(batch.folderFd, &where);
+      if (rc != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(rc, where);
     } else if (batch.modified) {
       loaded_ = false;  // the dropped changes live only in memory: the next call rereads the file
     }
@@ -418,13 +456,13 @@ class Hive {
 
  private:
   // A step of an open batch: the locks are held and the view is current; the write waits for End.
-  LONG RunInBatch(LONG (*fn)(View& view, void* context), void* context)
+  LONG RunInBatch(Batch& batch, LONG (*fn)(View& view, void* context), void* context)
   {
     t_faultFile.clear();
     t_faultCode = 0;
     View view{*root_, &Hive::NewSerialThunk, this};
     const LONG rc = fn(view, context);
-    if (view.modified) t_batch.modified = true;
+    if (view.modified) batch.modified = true;
     return rc;
   }
 
@@ -508,10 +546,10 @@ class Hive {
       return false;
     }
     auto root = std::make_unique<Key>();
-    std::uint64_t maxSerial = 0;
-    if (!ReadKey(c, *root, 0, maxSerial) || c.Remaining() != 0) return false;
+    TreeSeen seen;
+    if (!ReadKey(c, *root, 0, seen) || c.Remaining() != 0) return false;
     root_ = std::move(root);
-    nextSerial_ = nextSerial > maxSerial ? nextSerial : maxSerial;
+    nextSerial_ = nextSerial > seen.maxSerial ? nextSerial : seen.maxSerial;
     counter_ = counter;
     loaded_ = true;
     fileExisted_ = true;
@@ -519,8 +557,9 @@ class Hive {
   }
 
   // Writes a new file, flushes it, renames it over the old one and flushes the folder: a reader never sees half
-  // a hive, and after a power cut the folder holds the old hive or the new one, each whole.
-  LONG Save(int folderFd)
+  // a hive, and after a power cut the folder holds the old hive or the new one, each whole. `where` names the
+  // temporary file when something else stands in its place.
+  LONG Save(int folderFd, std::string* where)
   {
     Writer w;
     w.bytes.insert(w.bytes.end(), kMagic, kMagic + sizeof kMagic);
@@ -530,14 +569,23 @@ class Hive {
     w.U64(nextSerial_);
     WriteKey(w, *root_);
     w.U32(Checksum(w.bytes.data(), w.bytes.size()));
-    int fd = openat(folderFd, tempName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+    // The temporary file is always made new: a name left by a writer that died goes first, and so does a link
+    // planted there (removing a link removes only the link), so nothing outside the hive is ever written; what
+    // stands there still (a folder, or a file put back meanwhile) refuses the save.
+    (void)unlinkat(folderFd, tempName_.c_str(), 0);
+    int fd = openat(folderFd, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     kStoreFileMode);
+    if (fd < 0 && (errno == EEXIST || errno == ELOOP)) {
+      loaded_ = false;
+      if (where != nullptr) *where = folder_ + "/" + tempName_;
+      return static_cast<LONG>(errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_FILE_EXISTS);
+    }
     bool ok = fd >= 0 && WriteAll(fd, w.bytes) && Flush(fd);
     if (fd >= 0 && close(fd) != 0) ok = false;
     if (ok && fault::TakeFileStep(fault::Step::kRename).kind == PLAT_WRITE_FAULT_FAIL) ok = false;
     if (ok && renameat(folderFd, tempName_.c_str(), folderFd, name_.c_str()) != 0) ok = false;
     if (!ok) {
-      (void)unlinkat(folderFd, tempName_.c_str(), 0);
+      if (fd >= 0) (void)unlinkat(folderFd, tempName_.c_str(), 0);
       loaded_ = false;  // drop the change: the next call rereads the file
       return static_cast<LONG>(ERROR_CANTWRITE);
     }

@@ -58,8 +58,10 @@ LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* contex
 
 // A batch: every transaction of this thread on `hive` from BeginBatch to EndBatch runs on one view under one
 // hold of the locks, and the changes are written once, by EndBatch with `commit`, or dropped. Other threads and
-// processes see all of the batch or none of it. Batches do not nest: a second BeginBatch on the thread answers
-// ERROR_INVALID_FUNCTION. EndBatch answers the write's code (ERROR_SUCCESS when nothing changed).
+// processes see all of the batch or none of it. A thread holds at most one batch per hive: a second BeginBatch
+// of the hive answers ERROR_INVALID_FUNCTION. Batches of two hives may be open together when they are always
+// begun in the same order (a user's registry hive before the spooler's store). EndBatch answers the write's code
+// (ERROR_SUCCESS when nothing changed).
 [[nodiscard]] LONG BeginBatch(Hive* hive);
 LONG EndBatch(Hive* hive, bool commit);
 

@@ -40,7 +40,8 @@ TEST_F(ReliabilityHostTest, HostsSideBySideKeepToTheirOwnJobs)
   }
 }
 
-// A job file that cannot be written whole fails the run and says so; nothing claims it was written.
+// A job file that cannot be written whole fails the run and says so; nothing claims it was written, and the
+// undelivered job's spool file does not stay behind in the root.
 TEST_F(ReliabilityHostTest, AFullDiskForTheJobFileFailsTheRun)
 {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -49,6 +50,11 @@ TEST_F(ReliabilityHostTest, AFullDiskForTheJobFileFailsTheRun)
   EXPECT_NE(o.Exit(), 0);
   EXPECT_NE(o.err.find("cannot write the job file /dev/full"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("written to"), std::string::npos) << o.err;
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(root_ + "/spool")) {
+    if (e.path().extension() == ".spl") left.push_back(e.path().string());
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 // A job's listing without the offsets and the trace comments, whose elapsed milliseconds differ from run to run

@@ -356,6 +356,99 @@ TEST_F(RegistryTest, HostileHiveFilesAreErrors)
   EXPECT_EQ(read(), kOk);
 }
 
+// A hive file in the writer's form, its checksum included, built from a tree given as nested keys.
+struct TreeKey {
+  std::uint64_t serial;
+  std::u16string name;
+  std::vector<TreeKey> subkeys;
+};
+
+void PutU32(std::vector<char>& out, std::uint32_t v)
+{
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void PutKey(std::vector<char>& out, const TreeKey& key)
+{
+  PutU32(out, static_cast<std::uint32_t>(key.serial));
+  PutU32(out, 0);
+  PutU32(out, 0);  // last write time
+  PutU32(out, 0);
+  PutU32(out, static_cast<std::uint32_t>(key.name.size()));
+  for (char16_t c : key.name) {
+    out.push_back(static_cast<char>(c));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  PutU32(out, 0);  // no values
+  PutU32(out, static_cast<std::uint32_t>(key.subkeys.size()));
+  for (const TreeKey& sub : key.subkeys) PutKey(out, sub);
+}
+
+std::vector<char> HiveBytes(const TreeKey& root, std::uint32_t counter)
+{
+  std::vector<char> out = {'M', 'R', 'L', 'H', 'I', 'V', 'E', '1'};
+  PutU32(out, 1);   // format version
+  PutU32(out, 0);   // reserved
+  PutU32(out, counter);  // a new one per file, so that the layer reads it afresh
+  PutU32(out, 0);
+  PutU32(out, 64);  // next serial
+  PutU32(out, 0);
+  PutKey(out, root);
+  std::uint32_t h = 2166136261u;
+  for (char c : out) {
+    h ^= static_cast<BYTE>(c);
+    h *= 16777619u;
+  }
+  PutU32(out, h);
+  return out;
+}
+
+// Keys the writer never makes are damage, and the whole hive is refused: a subkey without a name (the path walk
+// opens it as its parent, so a walk of the tree never ends), two subkeys whose names differ only in case or one
+// with a separator or a terminator in its name (neither can be opened as itself), and two keys under one
+// serial. The same tree with proper names reads, and an empty subkey path still opens the key itself.
+TEST_F(RegistryTest, KeysTheWriterNeverMakesAreDamage)
+{
+  RegCloseKey(key_);
+  key_ = nullptr;
+  const std::string hive = root_ + "/registry/machine.hive";
+  auto leaf = [](std::uint64_t serial, std::u16string name) { return TreeKey{serial, std::move(name), {}}; };
+  auto rooted = [](std::vector<TreeKey> subkeys) { return TreeKey{1, u"", std::move(subkeys)}; };
+  struct Case {
+    const char* name;
+    TreeKey tree;
+    LONG expected;
+  };
+  const Case cases[] = {
+      {"proper names", rooted({TreeKey{2, u"A", {leaf(3, u"x")}}, leaf(4, u"B")}), kOk},
+      {"empty names", rooted({TreeKey{2, u"", {leaf(3, u"")}}, leaf(4, u""), leaf(5, u"")}), Code(ERROR_BADDB)},
+      {"an empty name deep down", rooted({TreeKey{2, u"A", {leaf(3, u"")}}}), Code(ERROR_BADDB)},
+      {"names equal but for case", rooted({TreeKey{2, u"A", {leaf(3, u"x")}}, leaf(4, u"a")}), Code(ERROR_BADDB)},
+      {"a separator in a name", rooted({leaf(2, u"A\\B")}), Code(ERROR_BADDB)},
+      {"a terminator in a name", rooted({leaf(2, std::u16string(u"\0A", 2))}), Code(ERROR_BADDB)},
+      {"one serial twice", rooted({TreeKey{2, u"A", {leaf(3, u"x")}}, leaf(3, u"B")}), Code(ERROR_BADDB)},
+  };
+  std::uint32_t counter = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<char> bytes = HiveBytes(c.tree, ++counter);
+    std::ofstream(hive, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"", 0, KEY_READ, &key), c.expected);
+    if (key == nullptr) continue;
+    HKEY same = nullptr;
+    ASSERT_EQ(RegOpenKeyW(key, u"", &same), kOk);
+    DWORD subkeys = 0;
+    EXPECT_EQ(RegQueryInfoKeyW(same, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
+              kOk);
+    EXPECT_EQ(subkeys, 2u);
+    RegCloseKey(same);
+    RegCloseKey(key);
+  }
+}
+
 // The user's hive file of a root.
 std::string UserHive(const std::string& root)
 {

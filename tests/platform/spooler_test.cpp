@@ -515,10 +515,12 @@ TEST_F(SpoolerTest, AFailedWriteFailsTheJob)
     const char* name;
     DWORD goodWrites;  // before the failing one
     bool pageEnd;      // a page end between the failure and the document's end
+    bool storeFull;    // the store cannot be written when the job is marked failed
   };
   const Case cases[] = {
-      {"first write", 0, false},
-      {"a later write", 2, true},
+      {"first write", 0, false, false},
+      {"a later write", 2, true, false},
+      {"a later write on a disk that refuses the store too", 2, true, true},
   };
   HANDLE h = OpenForUse();
   BYTE data[4] = {'d', 'a', 't', 'a'};
@@ -533,10 +535,20 @@ TEST_F(SpoolerTest, AFailedWriteFailsTheJob)
     DWORD written = 0;
     plat_SpoolerInjectWriteFault(PLAT_WRITE_FAULT_FAIL, c.goodWrites, ERROR_DISK_FULL);
     for (DWORD i = 0; i < c.goodWrites; ++i) ASSERT_TRUE(WritePrinter(h, data, 4, &written));
+    (void)plat_TakeFirstStoreFault(nullptr, 0);
+    // The store's next write (the job marked failed) meets the full disk as well.
+    if (c.storeFull) plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, 0, ERROR_DISK_FULL);
     EXPECT_FALSE(WritePrinter(h, data, 4, &written));
+    plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
     EXPECT_EQ(written, 0u);
-    EXPECT_EQ(JobStatus(h, job) & JOB_STATUS_ERROR, static_cast<DWORD>(JOB_STATUS_ERROR)) << "marked failed at once";
+    // The spool file met the full disk first, whatever the store met after it.
+    char first[4096] = {};
+    EXPECT_EQ(plat_TakeFirstStoreFault(first, sizeof first), ERROR_DISK_FULL);
+    EXPECT_STREQ(first, path);
+    if (!c.storeFull) {
+      EXPECT_EQ(JobStatus(h, job) & JOB_STATUS_ERROR, static_cast<DWORD>(JOB_STATUS_ERROR)) << "marked failed at once";
+    }
     // Nothing more goes in, though the fault fired once.
     EXPECT_FALSE(WritePrinter(h, data, 4, &written));
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
@@ -743,8 +755,9 @@ TEST_F(SpoolerTest, FoldersOfTheRootThatAreLinksAreNeverFollowed)
   ClosePrinter(h);
 }
 
-// A writer killed mid-job leaves a job that the next open reclaims: marked failed, then dropped with its spool
-// file once the finished jobs after it reach the cap. A job still being written stays as it is.
+// A writer killed mid-job leaves a job that the next open reclaims: marked failed, its spool file (half a
+// document) removed at once, and the record dropped once the finished jobs after it reach the cap. A job still
+// being written stays as it is.
 TEST_F(SpoolerTest, JobOfAKilledWriterIsReclaimedOnOpen)
 {
   int ids[2];
@@ -778,6 +791,10 @@ TEST_F(SpoolerTest, JobOfAKilledWriterIsReclaimedOnOpen)
   HANDLE h = OpenForUse();
   EXPECT_EQ(JobStatus(h, dead), JOB_STATUS_ERROR);
   EXPECT_EQ(JobStatus(h, live), JOB_STATUS_SPOOLING);
+  EXPECT_FALSE(fs::exists(deadFile)) << "the reclaimed job's file goes with the open that reclaims it";
+  char liveFile[4096] = {};
+  ASSERT_TRUE(plat_GetJobFilePath(live, liveFile, sizeof liveFile));
+  EXPECT_TRUE(fs::exists(liveFile));
   ASSERT_TRUE(EndDocPrinter(writer));
 
   // The reclaimed job counts against the kept jobs: as many finished jobs as are kept push it out.
@@ -790,6 +807,72 @@ TEST_F(SpoolerTest, JobOfAKilledWriterIsReclaimedOnOpen)
   EXPECT_FALSE(fs::exists(deadFile));
   ClosePrinter(writer);
   ClosePrinter(h);
+}
+
+// A store's temporary file is always made new: a hard link or a link planted under the temporary name of the
+// spooler's store or of either registry hive is never written through (the file it leads to keeps its bytes) and
+// the write goes well; a folder there refuses the write, naming the temporary file.
+TEST_F(SpoolerTest, PlantedEntryAtAStoresTemporaryNameIsNeverWrittenThrough)
+{
+  ASSERT_EQ(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"x", 2), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Probe", REG_SZ, u"x", 2), ERROR_SUCCESS);
+  std::string userHive;
+  for (const auto& e : fs::directory_iterator(root_ + "/registry")) {
+    if (e.path().filename().string().rfind("user-", 0) == 0 && e.path().extension() == ".hive") userHive = e.path();
+  }
+  ASSERT_FALSE(userHive.empty());
+  struct Store {
+    const char* name;
+    std::string hive;
+    DWORD (*write)(HANDLE printer, DWORD value);
+  };
+  const Store stores[] = {
+      {"spooler", root_ + "/spool/spooler.hive",
+       [](HANDLE printer, DWORD v) {
+         return SetPrinterDataW(printer, u"Probe", REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+       }},
+      {"user", userHive,
+       [](HANDLE, DWORD) {
+         return static_cast<DWORD>(RegSetValueW(HKEY_CURRENT_USER, u"Software\\Probe", REG_SZ, u"y", 2));
+       }},
+      {"machine", root_ + "/registry/machine.hive",
+       [](HANDLE, DWORD) {
+         return static_cast<DWORD>(RegSetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Probe", REG_SZ, u"y", 2));
+       }},
+  };
+  struct Plant {
+    const char* name;
+    void (*plant)(const std::string& victim, const std::string& at);
+    DWORD error;
+  };
+  const Plant plants[] = {
+      {"hard link", [](const std::string& v, const std::string& at) { fs::create_hard_link(v, at); }, ERROR_SUCCESS},
+      {"link", [](const std::string& v, const std::string& at) { fs::create_symlink(v, at); }, ERROR_SUCCESS},
+      {"folder", [](const std::string&, const std::string& at) { fs::create_directory(at); }, ERROR_FILE_EXISTS},
+  };
+  const std::string victim = root_ + "-victim.txt";
+  DWORD value = 0;
+  for (const Store& store : stores) {
+    SCOPED_TRACE(store.name);
+    for (const Plant& plant : plants) {
+      SCOPED_TRACE(plant.name);
+      std::ofstream(victim) << "keep";
+      const std::string temporary = store.hive + ".tmp";
+      plant.plant(victim, temporary);
+      EXPECT_EQ(store.write(admin_, ++value), plant.error);
+      std::ifstream in(victim);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "keep");
+      if (plant.error != ERROR_SUCCESS) {
+        char fault[4096] = {};
+        EXPECT_EQ(plat_GetStoreFault(fault, sizeof fault), plant.error);
+        EXPECT_EQ(std::string(fault), temporary);
+      }
+      std::error_code ec;
+      fs::remove_all(temporary, ec);
+      fs::remove(victim, ec);
+    }
+  }
 }
 
 // Something planted under the name of the next spool file is never written through: a link (its target stays

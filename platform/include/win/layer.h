@@ -27,9 +27,10 @@ WINBASEAPI BOOL plat_UnmapPath(const char* hostPath, LPWSTR windowsPath, DWORD c
 // the failure's code: ERROR_BADDB corrupt (the file is left as it is), ERROR_CANTREAD, ERROR_CANTWRITE (it or
 // its folder cannot be written, as in a read-only root), ERROR_CANTOPEN (its lock cannot be had); a spool file
 // that cannot be made is named with ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED or ERROR_FILE_EXISTS (another
-// file in its place), one that lost a write with ERROR_DISK_FULL or ERROR_WRITE_FAULT, and a store or spool file
-// or folder of the root that is a link (never followed) with ERROR_CANT_RESOLVE_FILENAME. 0 with an
-// empty path when that call went well. The path is cut to fit `capacity` bytes, the terminator included.
+// file in its place; so is a store's temporary file), one that lost a write with ERROR_DISK_FULL or
+// ERROR_WRITE_FAULT, and a store or spool file or folder of the root that is a link (never followed) with
+// ERROR_CANT_RESOLVE_FILENAME. 0 with an empty path when that call went well. The path is cut to fit `capacity`
+// bytes, the terminator included.
 WINBASEAPI DWORD plat_GetStoreFault(char* hostPath, DWORD capacity);
 // The first store fault of the process (as plat_GetStoreFault words it, on any thread) since the last call, which
 // forgets it: for a caller that hands the work to code that does not report its store failures (the property

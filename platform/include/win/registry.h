@@ -138,3 +138,13 @@ WINBASEAPI LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, 
                                  LPDWORD subKeys, LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values,
                                  LPDWORD maxValueNameChars, LPDWORD maxValueBytes,
                                  LPDWORD securityDescriptorBytes, FILETIME* lastWriteTime);
+
+// Registry changes written as one whole (the layer's own call): between Begin and End, this thread's registry
+// calls on the hive that holds `key` (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or a key opened below one) see one
+// view under one hold of the hive's lock, and End writes their changes in one commit (`commit` TRUE) or drops
+// them. Another thread or process sees all of them or none; it waits while the batch is open. Printer data may
+// be read and written inside the batch, not the reverse. Answers ERROR_SUCCESS or the store's code
+// (ERROR_INVALID_HANDLE for a bad key, ERROR_INVALID_FUNCTION for a batch already open on this hive and thread,
+// the store failures of plat_GetStoreFault).
+WINBASEAPI LONG plat_BeginRegistryBatch(HKEY key);
+WINBASEAPI LONG plat_EndRegistryBatch(HKEY key, BOOL commit);
