@@ -33,6 +33,7 @@ bool host_EndDocumentSheetActions(DocumentSheetRun& run)
   const DWORD unused = plat_GetPendingUiSteps();
   plat_ClearUiSteps();
   plat_RequireScriptedBoxes(FALSE);
+  plat_SetMessageBoxHandler(nullptr, nullptr);  // a standing answer of the script ends with it
   unsigned problems = host_PrintSheetMessages(stdout, run.log);
   if (unused != 0) {
     std::printf("fault: %u actions were left when the document ended\n", static_cast<unsigned>(unused));

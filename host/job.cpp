@@ -211,9 +211,9 @@ std::u16string SaveDocumentPropertyFile(HANDLE printer, DriverContext* context, 
   return path;
 }
 
-// The DEVMODE of a file as the sheets command writes it: whole (its declared public and private sizes are the
-// file's size) and no larger than this driver's DEVMODE. False with the reason on stderr.
-bool ReadDevmodeFile(const std::string& file, std::vector<BYTE>& devmode)
+}  // namespace
+
+bool host_ReadDevmodeFile(const std::string& file, std::vector<BYTE>& devmode)
 {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -230,6 +230,8 @@ bool ReadDevmodeFile(const std::string& file, std::vector<BYTE>& devmode)
   }
   return true;
 }
+
+namespace {
 
 // Writes a setting held behind a pointer (a text or a font).
 bool SetPointerSetting(std::vector<BYTE>& settings, WORD id, WORD type, const void* value, LONG size)
@@ -313,7 +315,7 @@ bool BuildDevmode(const HostOptions& options, const std::u16string& printerName,
   // The DEVMODE the sheets left replaces the defaults' DEVMODE part; the stamp goes over it.
   std::vector<BYTE> given;
   if (ok && !options.jobDevmode.empty()) {
-    ok = ReadDevmodeFile(options.jobDevmode, given);
+    ok = host_ReadDevmodeFile(options.jobDevmode, given);
     if (ok) std::memcpy(settings.data(), given.data(), given.size());
   }
   if (ok && !options.stamp.empty()) ok = ChooseBuiltinStamp(printer, options, settings);

@@ -49,7 +49,11 @@ constexpr CommandRow kCommands[] = {
     {"ok", SheetActionKind::Ok},         {"cancel", SheetActionKind::Cancel}, {"choose", SheetActionKind::Choose},
     {"tips", SheetActionKind::Tips},     {"snapshot", SheetActionKind::Snapshot},
     {"controls", SheetActionKind::Controls}, {"layout", SheetActionKind::Layout},
+    {"key", SheetActionKind::Key},       {"autoanswer", SheetActionKind::AutoAnswer},
+    {"mark", SheetActionKind::Mark},
 };
+
+constexpr WordRow kKeys[] = {{"tab", VK_TAB}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}};
 
 bool IsWholeNumber(const std::string& word)
 {
@@ -58,6 +62,29 @@ bool IsWholeNumber(const std::string& word)
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+// The words of the actions that pace a script through the boxes an action shows: a key, the standing answer and a
+// mark; false with the reason in the reader.
+bool ReadTimingAction(ScriptReader& in, SheetAction& action)
+{
+  std::string word;
+  if (action.kind == SheetActionKind::Mark) {
+    if (!in.Word(action.text) || action.text.empty()) return in.Fail("the label of the mark is missing");
+    return true;
+  }
+  if (!in.Word(word)) return false;
+  if (action.kind == SheetActionKind::Key) {
+    for (const WordRow& row : kKeys) {
+      if (row.word == word) action.control = row.value;
+    }
+    return action.control != 0 || in.Fail(script_Shown(word) + " is no key (tab, return, escape)");
+  }
+  if (word == "off") return true;
+  for (const WordRow& row : kAnswers) {
+    if (row.word == word) action.control = row.value;
+  }
+  return action.control != 0 || in.Fail(script_Shown(word) + " is no message-box button");
 }
 
 // One line's action; false with the reason in the reader.
@@ -71,8 +98,8 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
   }
   if (command == nullptr) {
     return in.Fail(script_Shown(word) +
-                   " is no action (tab, click, type, select, answer, choose, tips, controls, snapshot, layout, apply, ok,"
-                   " cancel)");
+                   " is no action (tab, click, type, select, answer, choose, tips, controls, snapshot, layout, key,"
+                   " autoanswer, mark, apply, ok, cancel)");
   }
   action.kind = command->kind;
   switch (action.kind) {
@@ -103,6 +130,11 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       break;
     case SheetActionKind::Controls:
       if (!in.Word(action.text) || action.text.empty()) return in.Fail("the label of the controls is missing");
+      break;
+    case SheetActionKind::Key:
+    case SheetActionKind::AutoAnswer:
+    case SheetActionKind::Mark:
+      if (!ReadTimingAction(in, action)) return false;
       break;
     case SheetActionKind::Answer: {
       if (!in.More()) return in.Fail("the answer is missing");
@@ -286,6 +318,8 @@ void PlayOnControl(void* context, HWND window)
     (void)plat_Click(control);
   } else if (action.kind == SheetActionKind::Type) {
     (void)plat_TypeText(control, host_Widen(action.text, CP_UTF8).c_str());
+    // An empty text empties the field, as Backspace on the whole text does.
+    if (action.text.empty() && IsWindow(control)) SendMessageW(control, WM_CHAR, VK_BACK, 1);
   } else {
     (void)plat_SelectItem(control, action.index);
   }
@@ -512,6 +546,74 @@ void CheckLayouts(void* context, HWND window)
   if (index >= 0) SendMessageW(window, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+// The buttons a message box of the style shows, by their answers; the unattended answer first.
+struct BoxButtons {
+  int unattended;
+  int others[2];
+};
+
+BoxButtons ButtonsOf(UINT style)
+{
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDCANCEL, {IDOK, 0}};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, {IDRETRY, IDIGNORE}};
+    case MB_YESNOCANCEL: return {IDCANCEL, {IDYES, IDNO}};
+    case MB_YESNO: return {IDNO, {IDYES, 0}};
+    case MB_RETRYCANCEL: return {IDCANCEL, {IDRETRY, 0}};
+    case MB_CANCELTRYCONTINUE: return {IDCANCEL, {IDTRYAGAIN, IDCONTINUE}};
+    default: return {IDOK, {0, 0}};
+  }
+}
+
+// The standing answer (carried in the context itself, so that no record has to outlive the run): the box's
+// button of that answer, else the box's unattended answer.
+int AnswerEveryBox(void* context, HWND, LPCWSTR, LPCWSTR, UINT style)
+{
+  const auto wanted = static_cast<int>(reinterpret_cast<INT_PTR>(context));
+  const BoxButtons buttons = ButtonsOf(style);
+  for (const int button : buttons.others) {
+    if (button != 0 && button == wanted) return wanted;
+  }
+  return buttons.unattended;
+}
+
+void SetStandingAnswer(void* context, HWND)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  const int answer = request->action->control;
+  if (answer == 0) {
+    plat_SetMessageBoxHandler(nullptr, nullptr);
+  } else {
+    plat_SetMessageBoxHandler(AnswerEveryBox, reinterpret_cast<void*>(static_cast<INT_PTR>(answer)));
+  }
+}
+
+void PressKeyAtFocus(void* context, HWND)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  (void)plat_PressKey(nullptr, static_cast<UINT>(request->action->control), FALSE);
+}
+
+// "mark": where the run stands: the boxes shown so far, the window in front and the control with the focus.
+void WriteMark(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  HWND named = window;
+  if (window != nullptr && SendMessageW(window, PSM_GETTABCONTROL, 0, 0) != 0) {
+    named = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+  }
+  WCHAR name[kTitleChars] = {};
+  std::string front = "-";
+  if (named != nullptr && plat_GetDialogTemplateName(named, name, kTitleChars) > 0) {
+    front = host_Narrow(name);
+    if (front.starts_with("#")) front.erase(0, 1);
+  }
+  const HWND focus = GetFocus();
+  request->log->marks.push_back("mark " + request->action->text + " boxes=" +
+                                std::to_string(plat_GetMessageBoxCount()) + " front=" + front +
+                                " focus=" + std::to_string(focus != nullptr ? GetDlgCtrlID(focus) : 0));
+}
+
 void QueueCall(PLAT_UI_CALLBACK callback, void* context)
 {
   PLAT_UI_STEP step{};
@@ -595,6 +697,15 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
       case SheetActionKind::Layout:
         QueueCall(CheckLayouts, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         break;
+      case SheetActionKind::Key:
+        QueueCall(PressKeyAtFocus, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
+      case SheetActionKind::AutoAnswer:
+        QueueCall(SetStandingAnswer, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
+      case SheetActionKind::Mark:
+        QueueCall(WriteMark, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
       case SheetActionKind::Choose:
         // Choosers take their scripted answers in order, whenever the driver shows them.
         plat_ScriptFileChooser(host_Widen(action.text, CP_UTF8).c_str());
@@ -639,6 +750,7 @@ unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log)
   for (const std::string& tip : log.tips) std::fprintf(out, "%s\n", tip.c_str());
   for (const std::string& control : log.controls) std::fprintf(out, "%s\n", control.c_str());
   for (const std::string& finding : log.layout) std::fprintf(out, "%s\n", finding.c_str());
+  for (const std::string& mark : log.marks) std::fprintf(out, "%s\n", mark.c_str());
   unsigned problems = 0;
   const DWORD faults = plat_GetUiFaultCount();
   for (DWORD i = 0; i < faults; ++i) {

@@ -12,20 +12,26 @@
 
 struct HostOptions;
 
-enum class SheetActionKind { Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot, Controls, Layout };
+enum class SheetActionKind {
+  Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot, Controls, Layout,
+  Key, AutoAnswer, Mark,
+};
 
 struct SheetAction {
   SheetActionKind kind = SheetActionKind::Click;
   int line = 0;         // line of the script, for the messages
-  int control = 0;      // click, type, select, tips: the control id; answer: the button id
+  int control = 0;      // click, type, select, tips: the control id; answer, autoanswer: the button id (0: off);
+                        // key: the virtual key
   int index = -1;       // tab by position (0 first), select: the item
-  std::string text;     // type: the text; tab by title: the title; choose: the file; snapshot, layout: "pages" or empty
+  std::string text;     // type: the text; tab by title: the title; choose: the file; snapshot, layout: "pages" or empty;
+                        // mark: the label
 };
 
 // Reads the script: one action a line, "#" starts a comment, texts in double quotes.
 //   tab N | tab "Title"     the sheet's page at that position (0 first) or with that tab title
 //   click ID                presses the control of that id on the page or dialog in front
-//   type ID "text"          types the text into the control (its old text is replaced)
+//   type ID "text"          types the text into the control (its old text is replaced; "" empties it as
+//                           Backspace on the whole text does)
 //   select ID N             selects item N (0 first) of a list or combo box
 //   answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|ID    presses that button of the next message box
 //   choose "file"           the answer of the next file chooser (open or save) the driver shows
@@ -40,6 +46,16 @@ struct SheetAction {
 //   layout [pages]          notes what the layout check finds on the window in front as a person sees it now (a
 //                           dialog; a sheet's frame and its page in front; with "pages" every page in turn):
 //                           "layout TEMPLATE KIND IDS: what was seen", the frame as template "sheet"
+//   key tab|return|escape   presses the key where the focus is, through the dialog's keyboard handling (tab
+//                           leaves a field for the next one, as a person does)
+//   autoanswer ok|cancel|yes|no|...|off
+//                           from now on every message box is answered at once with that button (one without it
+//                           gets its unattended answer), so that a script need not know how many boxes an action
+//                           shows; off returns to scripted answers
+//   mark "label"            notes "mark LABEL boxes=N front=TEMPLATE focus=ID": the message boxes shown so far in
+//                           the run, the template of the window in front (a sheet: of its page in front; "-" for
+//                           none) and the control with the focus (0 for none), so that a reader can tell which
+//                           action showed which box and where it left the person
 //   apply | ok | cancel     the sheet's buttons
 // Only answers may follow ok or cancel. False with "line N: why" in `error`.
 [[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,
@@ -68,6 +84,7 @@ struct SheetRunLog {
   std::vector<std::string> tips;       // "tip CONTROL TOOL: text", one per tool a tips action found
   std::vector<std::string> controls;   // "control LABEL ID CLASS ...", one per visible control a controls action found
   std::vector<std::string> layout;     // "layout TEMPLATE KIND IDS: ...", one per finding of a layout action
+  std::vector<std::string> marks;      // "mark LABEL boxes=N front=TEMPLATE focus=ID", one per mark action
   std::vector<std::string> problems;
   std::deque<SheetStepContext> contexts;
 };

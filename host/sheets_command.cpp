@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "host/install.h"
+#include "host/job.h"
 #include "host/options.h"
 #include "host/sheets.h"
 #include "host/store_fault.h"
@@ -143,6 +144,13 @@ bool host_RunSheets(const HostOptions& options)
     documentHeader.cbOut = static_cast<DWORD>(size);
     documentHeader.fMode = DM_PROMPT | DM_COPY;
   }
+  // An application that opens the sheets again hands over the DEVMODE they gave it last time.
+  std::vector<BYTE> given;
+  if (document && !options.jobDevmode.empty()) {
+    if (!host_ReadDevmodeFile(options.jobDevmode, given)) return false;
+    documentHeader.pdmIn = reinterpret_cast<PDEVMODEW>(given.data());
+    documentHeader.fMode |= DM_IN_BUFFER;
+  }
   DEVICEPROPERTYHEADER deviceHeader{kDeviceHeaderBytes, 0, session.printer, printerName.data()};
 
   std::u16string snapshotFolder;
@@ -160,6 +168,7 @@ bool host_RunSheets(const HostOptions& options)
   const DWORD unused = plat_GetPendingUiSteps();
   plat_ClearUiSteps();
   plat_RequireScriptedBoxes(FALSE);
+  plat_SetMessageBoxHandler(nullptr, nullptr);  // a standing answer of the script ends with it
 
   unsigned problems = host_PrintSheetMessages(stdout, log);
   // The sheets keep the user's choices and favourites in the stores without telling of a failure: a store the

@@ -231,6 +231,9 @@ TEST(SheetActions, ReadsEveryActionAndRefusesBadLines)
       {"answer maybe", "line 1: \"maybe\" is no message-box button"},
       {"choose \"\"", "line 1: the file to choose is missing"},
       {"cancel now", "line 1: \"now\" is one word too many"},
+      {"key space", "line 1: \"space\" is no key (tab, return, escape)"},
+      {"autoanswer maybe", "line 1: \"maybe\" is no message-box button"},
+      {"mark \"\"", "line 1: the label of the mark is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
