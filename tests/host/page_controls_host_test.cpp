@@ -149,7 +149,7 @@ TEST_F(PageControlsHost, DeviceSheetClosesWithUserInformationTicked)
 }
 
 // With "User id and passcode" chosen and User information ticked, the user id and passcode are free texts the
-// model names nothing for: their labels come back from the template after the empty binding cleared them, and
+// model names: their labels come back, with their access keys, after the empty binding cleared them, and
 // an empty id or a passcode with letters is refused with the warning that names the field, never silently; once
 // both are right the sheet closes.
 TEST_F(PageControlsHost, DeviceSheetNamesTheUserIdAndPasscodeItRefuses)
@@ -168,8 +168,8 @@ TEST_F(PageControlsHost, DeviceSheetNamesTheUserIdAndPasscodeItRefuses)
                              "type 1347 \"1234\"\n"
                              "ok\n");
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("control chosen 1299 STATIC enabled text=\"ユーザーID\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("control chosen 1300 STATIC enabled text=\"パスワード\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("control chosen 1299 STATIC enabled text=\"ユーザーID(&U):\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("control chosen 1300 STATIC enabled text=\"パスワード(&P):\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("message 1: \"警告\" (style 0x30) answered ok: ユーザーID"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("message 2: \"警告\" (style 0x30) answered ok: パスワード"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message 3"), std::string::npos) << run.out;
