@@ -465,16 +465,20 @@ const Field kFields[] = {
     {"fax-new-stamp", 1388, Text(64, kPrintable, true, 1, 64, false), "WALKED",
      "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
     {"fax-new-stamp", 1397, Number(3, 0, 360), "30", "角度 は 0 から 360 の範囲で指定してください。"},
-    // User-defined paper sizes: width and length of the chosen slot, checked when left; its name (14 bytes).
+    // User-defined paper sizes: width and length of the chosen slot, checked when left; its name (14 bytes of
+    // letters, digits, symbols and double-byte characters).
     {"user-paper-sizes", 1010, OwnHandler(Number(5, 900, 3048, 1)), "200.0",
      "幅 は 90.0 から 304.8 の範囲で指定してください。"},
     {"user-paper-sizes", 1011, OwnHandler(Number(5, 1480, 4572, 1)), "300.0",
      "長さ は 148.0 から 457.2 の範囲で指定してください。"},
-    {"user-paper-sizes", 1204, Text(14, kPrintable, true, 0, 14, true), "Walk size",
+    {"user-paper-sizes", 1204, Text(14, kNameChars, true, 0, 14, true), "WalkSize",
      "用紙名は0～14文字で入力してください。(半角14文字、全角7文字まで)"},
-    // Device options: the name of a custom second media (24 bytes).
-    {"device-options", 5056, Text(24, kPrintable, true, 0, 24, true), "Glossy 2", "*は1～24文字で入力してください。*"},
-    {"fax-device-options", 5056, Text(24, kPrintable, true, 0, 24, true), "Glossy 2", "*は1～24文字で入力してください。*"},
+    // Device options: the name of a custom second media (24 bytes of letters, digits, symbols and double-byte
+    // characters; no blank); its message names the field.
+    {"device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
+     "_*は1～24文字で入力してください。(半角24文字、全角12文字まで)"},
+    {"fax-device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
+     "_*は1～24文字で入力してください。(半角24文字、全角12文字まで)"},
     // Dial prefixes of dial mode 0: five characters of digits, "*", "#".
     {"device-identity", 4610, Text(5, "#*0123456789", false, 0, 5, true), "9", "*"},
     {"device-identity", 4611, Text(5, "#*0123456789", false, 0, 5, true), "0", "*"},
@@ -490,6 +494,25 @@ struct Follower {
 constexpr Follower kFollowers[] = {
     {"new-stamp", 1388, 1369},
     {"fax-new-stamp", 1388, 1369},
+};
+
+// Edit boxes of the walked windows that the walk leaves alone, each with its reason; any other enabled edit box
+// of a walked window without a rule is a finding.
+struct NotWalked {
+  const char* window;
+  int control;
+  const char* reason;
+};
+constexpr NotWalked kNotWalked[] = {
+    {"cover-sheet", 4104, "the form's file, chosen with its Browse button and checked as a path"},
+    {"device-options", 1750, "the device address: filled by the device search and never checked from the page"},
+    {"fax-device-options", 1750, "the device address: filled by the device search and never checked from the page"},
+    {"fax-details-box", 4407, "the list mode's fields, walked in fax-details-list"},
+    {"fax-details-box", 4409, "the list mode's fields, walked in fax-details-list"},
+    {"fax-details-list", 4404, "the box mode's fields, walked in fax-details-box"},
+    {"fax-details-list", 4405, "the box mode's fields, walked in fax-details-box"},
+    {"fax-details-list", 4411, "the texts, walked in fax-details-box"},
+    {"fax-details-list", 4412, "the texts, walked in fax-details-box"},
 };
 
 // Findings the walk knows of, each left to the change that owns it: where, the field (0: any), the input (an input
@@ -541,13 +564,14 @@ const Known kKnown[] = {
     {"cover-sheet", 4107, "*", "the cover title undoes a character the code page lacks without a message"},
     {"cover-sheet", 4108, "*", "the cover comment takes a text above its byte limit without a message"},
     {"cover-sheet", 4114, "*", "the cover number keeps letters, symbols and katakana without a message"},
-    {"device-options", 5056, "*", "the second media name refuses a valid name with a message without its subject, keeps "
+    {"device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
                                   "half-width katakana and is empty after the sheet's OK"},
-    {"fax-device-options", 5056, "*", "the second media name refuses a valid name with a message without its subject, "
-                                      "keeps half-width katakana and is empty after the sheet's OK"},
-    {"user-paper-sizes", 1011, "*", "the length is checked only at every other leave: empty, below the range, too long "
-                                    "and characters the code page lacks stay"},
-    {"user-paper-sizes", 1204, "*", "the size name refuses a valid name (\"Walk size\") and keeps half-width katakana"},
+    {"fax-device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
+                                      "half-width katakana and is empty after the sheet's OK"},
+    {"user-paper-sizes", 1011, "*", "the length is checked only at every other leave: the flag set while a message is up "
+                                    "is cleared by the next leave instead of checking it"},
+    {"user-paper-sizes", 1204, "*", "the size name keeps half-width katakana after its message (the undo it relies on was "
+                                    "emptied by the change handling)"},
 };
 // clang-format on
 
@@ -632,10 +656,11 @@ Report ReadReport(const std::string& out)
   return r;
 }
 
-// Whether the text matches the pattern ('*' any run of characters).
+// Whether the text matches the pattern ('*' any run of characters, '_' any one byte: a subject that is there).
 bool Matches(std::string_view pattern, std::string_view text)
 {
   if (pattern.empty()) return text.empty();
+  if (pattern[0] == '_') return !text.empty() && Matches(pattern.substr(1), text.substr(1));
   if (pattern[0] == '*') {
     for (size_t i = 0; i <= text.size(); ++i) {
       if (Matches(pattern.substr(1), text.substr(i))) return true;
@@ -876,6 +901,7 @@ class Walker {
     for (const Field* f : FieldsOf(w)) WalkField(w, *f);
     if (dialog) CheckCancel(w);
     ValidPass(w, dialog);
+    CheckEveryEditWalked(w);
   }
 
   void Again(const Window& w)
@@ -1012,6 +1038,22 @@ class Walker {
       before = after;
     }
     last_ = before;
+  }
+
+  // Every enabled edit box the window shows has a rule in the walk, or its reason to be left alone.
+  void CheckEveryEditWalked(const Window& w)
+  {
+    const ShownControls* seen = Controls(Label(w, 0, "valid-open"));
+    if (seen == nullptr) return;
+    const std::vector<const Field*> fields = FieldsOf(w);
+    for (const auto& [id, shown] : *seen) {
+      if (shown.kind != "EDIT" || !shown.enabled) continue;
+      const bool ruled = std::any_of(fields.begin(), fields.end(), [&](const Field* f) { return f->control == id; });
+      const bool left = std::any_of(std::begin(kNotWalked), std::end(kNotWalked), [&](const NotWalked& n) {
+        return n.control == id && std::string_view(n.window) == w.name;
+      });
+      if (!ruled && !left) Add(w, id, "the walk", "a rule for every edit box", "an edit box without one");
+    }
   }
 
   // Cancel closes the dialog, with at most one message for the refused input left in its last field.
