@@ -1,6 +1,6 @@
-// The walk of every edit box a person can type into on the sample printer: each page and sub-dialog of both builds'
-// sheets (the windows the sample walk opens, and the job-type details dialogs of the first page), every field
-// typed into as a person types and left with Tab. A valid value that differs from the shown one must survive leaving
+// The walk of the edit boxes a person types into on the sample printer: the pages and sub-dialogs of both builds'
+// sheets listed in kWindows (reached as the sample walk reaches them, and the job-type details dialogs of the first
+// page), every field typed into as a person types and left with Tab. A valid value that differs from the shown one must survive leaving
 // the field, the dialog's OK and its reopening, and the sheet's OK and its reopening. Each kind of bad input (empty,
 // letters in a number, below and above the range, one character too many, symbols, half-width katakana, full-width
 // digits, a character code page 932 lacks) must be kept or refused as the field's rule says: a refusal shows one
