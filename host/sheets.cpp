@@ -50,7 +50,7 @@ constexpr CommandRow kCommands[] = {
     {"tips", SheetActionKind::Tips},     {"snapshot", SheetActionKind::Snapshot},
     {"controls", SheetActionKind::Controls}, {"layout", SheetActionKind::Layout},
     {"key", SheetActionKind::Key},       {"autoanswer", SheetActionKind::AutoAnswer},
-    {"mark", SheetActionKind::Mark},
+    {"mark", SheetActionKind::Mark},     {"paste", SheetActionKind::Paste},
 };
 
 constexpr WordRow kKeys[] = {{"tab", VK_TAB}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}};
@@ -98,7 +98,7 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
   }
   if (command == nullptr) {
     return in.Fail(script_Shown(word) +
-                   " is no action (tab, click, type, select, answer, choose, tips, controls, snapshot, layout, key,"
+                   " is no action (tab, click, type, paste, select, answer, choose, tips, controls, snapshot, layout, key,"
                    " autoanswer, mark, apply, ok, cancel)");
   }
   action.kind = command->kind;
@@ -116,6 +116,7 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
       if (!in.Integer(action.control, 1, kMaxControlId)) return false;
       break;
     case SheetActionKind::Type:
+    case SheetActionKind::Paste:
       if (!in.Integer(action.control, 1, kMaxControlId) || !in.Word(action.text)) return false;
       break;
     case SheetActionKind::Select:
@@ -320,6 +321,16 @@ void PlayOnControl(void* context, HWND window)
     (void)plat_TypeText(control, host_Widen(action.text, CP_UTF8).c_str());
     // An empty text empties the field, as Backspace on the whole text does.
     if (action.text.empty() && IsWindow(control)) SendMessageW(control, WM_CHAR, VK_BACK, 1);
+  } else if (action.kind == SheetActionKind::Paste) {
+    WCHAR name[kClassChars] = {};
+    GetClassNameW(control, name, kClassChars);
+    const std::u16string text = host_Widen(action.text, CP_UTF8);
+    // Typing nothing focuses the control and selects its text, as a person does before pasting.
+    if (host_Narrow(name) == "EDIT" && plat_TypeText(control, u"")) {
+      SendMessageW(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    } else {
+      (void)plat_TypeText(control, text.c_str());
+    }
   } else {
     (void)plat_SelectItem(control, action.index);
   }
@@ -677,6 +688,7 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
         break;
       case SheetActionKind::Click:
       case SheetActionKind::Type:
+      case SheetActionKind::Paste:
       case SheetActionKind::Select:
         QueueCall(PlayOnControl, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         break;

@@ -14,16 +14,16 @@ struct HostOptions;
 
 enum class SheetActionKind {
   Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot, Controls, Layout,
-  Key, AutoAnswer, Mark,
+  Key, AutoAnswer, Mark, Paste,
 };
 
 struct SheetAction {
   SheetActionKind kind = SheetActionKind::Click;
   int line = 0;         // line of the script, for the messages
-  int control = 0;      // click, type, select, tips: the control id; answer, autoanswer: the button id (0: off);
+  int control = 0;      // click, type, paste, select, tips: the control id; answer, autoanswer: the button id (0: off);
                         // key: the virtual key
   int index = -1;       // tab by position (0 first), select: the item
-  std::string text;     // type: the text; tab by title: the title; choose: the file; snapshot, layout: "pages" or empty;
+  std::string text;     // type, paste: the text; tab by title: the title; choose: the file; snapshot, layout: "pages" or empty;
                         // mark: the label
 };
 
@@ -32,6 +32,8 @@ struct SheetAction {
 //   click ID                presses the control of that id on the page or dialog in front
 //   type ID "text"          types the text into the control (its old text is replaced; "" empties it as
 //                           Backspace on the whole text does)
+//   paste ID "text"         replaces the whole text of an edit control at once, as pasting it over the selected text
+//                           does (one change, cut to the control's limit); a combo box gets it typed
 //   select ID N             selects item N (0 first) of a list or combo box
 //   answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|ID    presses that button of the next message box
 //   choose "file"           the answer of the next file chooser (open or save) the driver shows

@@ -25,6 +25,7 @@
 
 #include "tools/jobdump/page_raster.h"
 #include "win/layer.h"
+#include "win/resource.h"
 #include "win/windows.h"
 
 extern char** environ;
@@ -116,6 +117,40 @@ inline Outcome RunProgram(const std::string& program, const std::vector<std::str
                           const std::string& outPath, const std::string& errPath)
 {
   return WaitFor(Spawn(program, args, outPath, errPath), outPath, errPath);
+}
+
+// Calls `each(template id, control)` for every control of every dialog template of the driver's resource file
+// (templates named by number); false when the file cannot be opened or its templates listed.
+template <typename Each>
+bool ForEachTemplateControl(const std::string& driverDir, Each each)
+{
+  const std::string file = driverDir + "/mirelres.xrs";
+  const std::u16string wide(file.begin(), file.end());
+  HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return false;
+  std::vector<int> templates;
+  const BOOL listed = EnumResourceNamesW(
+      module, RT_DIALOG,
+      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
+        if (IS_INTRESOURCE(name)) {
+          reinterpret_cast<std::vector<int>*>(param)->push_back(static_cast<int>(reinterpret_cast<ULONG_PTR>(name)));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&templates));
+  for (const int id : templates) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const void* data = found != nullptr ? LockResource(LoadResource(module, found)) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+    PLAT_DIALOG_INFO dialog{};
+    if (data == nullptr || !plat_ReadDialogTemplate(data, size, &dialog)) continue;
+    for (UINT i = 0; i < dialog.controlCount; ++i) {
+      PLAT_DIALOG_CONTROL_INFO control{};
+      if (plat_ReadDialogControl(data, size, i, &control)) each(id, control);
+    }
+  }
+  FreeLibrary(module);
+  return listed != FALSE;
 }
 
 // Writes page 1 of the sample document (the drawing script up to its first "page" line) to the file, for a job of

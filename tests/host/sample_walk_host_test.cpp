@@ -135,36 +135,14 @@ std::set<int> LabelsWithText(const std::string& driverDir)
 {
   std::set<int> withText;
   std::set<int> withoutText;
-  const std::string file = driverDir + "/mirelres.xrs";
-  const std::u16string wide(file.begin(), file.end());
-  HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  EXPECT_NE(module, nullptr) << file;
-  if (module == nullptr) return withText;
-  std::vector<int> templates;
-  EXPECT_TRUE(EnumResourceNamesW(
-      module, RT_DIALOG,
-      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
-        if (IS_INTRESOURCE(name)) {
-          reinterpret_cast<std::vector<int>*>(param)->push_back(static_cast<int>(reinterpret_cast<ULONG_PTR>(name)));
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&templates)));
-  for (const int id : templates) {
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
-    const void* data = found != nullptr ? LockResource(LoadResource(module, found)) : nullptr;
-    const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
-    PLAT_DIALOG_INFO dialog{};
-    if (data == nullptr || !plat_ReadDialogTemplate(data, size, &dialog)) continue;
-    for (UINT i = 0; i < dialog.controlCount; ++i) {
-      PLAT_DIALOG_CONTROL_INFO control{};
-      if (!plat_ReadDialogControl(data, size, i, &control) || control.className == nullptr) continue;
-      if (std::u16string_view(control.className) != u"STATIC" || (control.style & SS_TYPEMASK) > SS_RIGHT) continue;
-      const bool text = control.text != nullptr && control.text[0] != 0;
-      (text ? withText : withoutText).insert(static_cast<int>(control.id));
+  EXPECT_TRUE(hostfx::ForEachTemplateControl(driverDir, [&](int, const PLAT_DIALOG_CONTROL_INFO& control) {
+    if (control.className == nullptr || std::u16string_view(control.className) != u"STATIC" ||
+        (control.style & SS_TYPEMASK) > SS_RIGHT) {
+      return;
     }
-  }
-  FreeLibrary(module);
+    const bool text = control.text != nullptr && control.text[0] != 0;
+    (text ? withText : withoutText).insert(static_cast<int>(control.id));
+  })) << driverDir;
   for (const int id : withoutText) withText.erase(id);
   return withText;
 }

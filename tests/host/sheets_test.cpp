@@ -224,6 +224,7 @@ TEST(SheetActions, ReadsEveryActionAndRefusesBadLines)
       {"click 70000", "line 1: a whole number from 1 to 65535 is needed"},
       {"click 5 6", "line 1: \"6\" is one word too many"},
       {"type 5", "line 1: a value is missing"},
+      {"paste 5", "line 1: a value is missing"},
       {"type 5 \"open", "line 1: a quoted text is not closed"},
       {"select 5 -1", "line 1: a whole number from 0 to 32767 is needed"},
       {"tab", "line 1: a tab position or title is missing"},

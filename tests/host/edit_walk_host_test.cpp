@@ -1,0 +1,1188 @@
+// The walk of the edit boxes a person types into on the sample printer: the pages and sub-dialogs of both builds'
+// sheets listed in kWindows (reached as the sample walk reaches them, and the job-type details dialogs of the first
+// page), every field typed into as a person types and left with Tab. A valid value that differs from the shown one must survive leaving
+// the field, the dialog's OK and its reopening, and the sheet's OK and its reopening. Each kind of bad input (empty,
+// letters in a number, below and above the range, one character too many, symbols, half-width katakana, full-width
+// digits, a character code page 932 lacks) must be kept or refused as the field's rule says: a refusal shows one
+// message naming the field and what it takes, puts back the last good value, empties nothing else, and Cancel still
+// closes the dialog. One host process a sheet plays the walk and the reopening as two runs of one list.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host_fixture.h"
+#include "win/resource.h"
+#include "win/windows.h"
+
+namespace { namespace MIREL_UNITY_ID {
+
+using hostfx::Outcome;
+
+// ---- Characters ------------------------------------------------------------------------------------------------
+
+// The single-byte characters the fields' rules take, as the resource file's classes give them: digits (9219,
+// 9235); digits and letters (9279, or 9235 with 9220); those and the symbols (with 9221); the printable characters
+// (9229, or those with the blank of 9231 or 9234).
+constexpr std::string_view kDigits = "0123456789";
+constexpr std::string_view kAlnum = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kNameChars =
+    "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+constexpr std::string_view kPrintable =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+
+// The code points of a UTF-8 text (the scripts and the host's report are UTF-8).
+std::u32string Decode(std::string_view text)
+{
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k <= extra && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out += cp;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+std::string Encode(const std::u32string& text)
+{
+  std::string out;
+  for (const char32_t cp : text) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool IsHalfWidthKana(char32_t cp) { return cp >= 0xFF61 && cp <= 0xFF9F; }
+
+// The bytes of a character in code page 932: 1 for ASCII and half-width katakana, 2 for the double-byte
+// characters the walk types (kana, kanji, full-width forms), 0 for one the code page lacks.
+int Cp932Bytes(char32_t cp)
+{
+  if (cp < 0x80 || IsHalfWidthKana(cp)) return 1;
+  if ((cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xFF01 && cp <= 0xFF5E)) return 2;
+  return 0;
+}
+
+int Cp932Length(const std::u32string& text)
+{
+  int n = 0;
+  for (const char32_t cp : text) n += Cp932Bytes(cp);
+  return n;
+}
+
+// ---- Rules -----------------------------------------------------------------------------------------------------
+
+// What a field takes, from the Parts: the edit class's limits, the field's range and its character rule.
+struct Rule {
+  bool number = false;
+  int maxChars = 0;  // the characters the field takes while typing
+  // A number: its decimals, whether a sign is taken, and its range in the shown form times 10^digits (90.0 to
+  // 304.8 with one decimal is 900 to 3048); no range when the model gives it none the walk relies on.
+  int digits = 0;
+  bool sign = false;
+  long minimum = 0;
+  long maximum = 0;
+  bool ranged = true;
+  bool twoDigits = false;  // shown with a leading zero below 10 ("07")
+  // A text: its single-byte characters, whether double-byte ones are taken, its length in bytes.
+  std::string_view singles;
+  bool doubles = false;
+  int minBytes = 0;
+  int maxBytes = 0;
+  bool emptyOk = false;
+  bool blankRefused = false;
+  // The edit class holds the text to its limit in bytes while typing and undoes what the code page lacks; a field
+  // with a handler of its own only refuses it when left.
+  bool typingLimit = true;
+};
+
+constexpr Rule Number(int maxChars, long minimum, long maximum, int digits = 0, bool sign = false)
+{
+  Rule r;
+  r.number = true;
+  r.maxChars = maxChars;
+  r.minimum = minimum;
+  r.maximum = maximum;
+  r.digits = digits;
+  r.sign = sign;
+  return r;
+}
+
+constexpr Rule Text(int maxChars, std::string_view singles, bool doubles, int minBytes, int maxBytes, bool emptyOk,
+                    bool blankRefused = false)
+{
+  Rule r;
+  r.maxChars = maxChars;
+  r.singles = singles;
+  r.doubles = doubles;
+  r.minBytes = minBytes;
+  r.maxBytes = maxBytes;
+  r.emptyOk = emptyOk;
+  r.blankRefused = blankRefused;
+  return r;
+}
+
+constexpr Rule Unranged(Rule r)
+{
+  r.ranged = false;
+  return r;
+}
+
+constexpr Rule TwoDigits(Rule r)
+{
+  r.twoDigits = true;
+  return r;
+}
+
+constexpr Rule OwnHandler(Rule r)
+{
+  r.typingLimit = false;
+  return r;
+}
+
+// The kinds of bad input a person types, and the valid value.
+enum class Input { Empty, Letters, Below, Above, TooLong, Symbols, Kana, FullWidth, Foreign, Count };
+
+constexpr const char* kInputNames[] = {
+    "empty", "letters", "below the range", "above the range", "one character too many", "symbols",
+    "half-width katakana", "full-width digits", "a character code page 932 lacks",
+};
+constexpr const char* kValidName = "a valid value";
+constexpr const char* kCancelName = "Cancel";
+constexpr const char* kReopenName = "the dialog's OK and reopening";
+constexpr const char* kAgainName = "the sheet's OK and reopening";
+
+// A value of a number field in its shown form.
+std::string FormatNumber(const Rule& rule, long value)
+{
+  if (rule.digits == 0) {
+    const std::string text = std::to_string(value);
+    return rule.twoDigits && value >= 0 && value < 10 ? "0" + text : text;
+  }
+  long scale = 1;
+  for (int i = 0; i < rule.digits; ++i) scale *= 10;
+  const long whole = (value < 0 ? -value : value) / scale;
+  std::string fraction = std::to_string((value < 0 ? -value : value) % scale);
+  fraction.insert(0, static_cast<size_t>(rule.digits) - fraction.size(), '0');
+  return std::string(value < 0 ? "-" : "") + std::to_string(whole) + "." + fraction;
+}
+
+// A character the text rule takes, for texts of a given length.
+std::string TakenCharacter(const Rule& rule)
+{
+  for (const char c : rule.singles) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) return std::string(1, c);
+  }
+  return rule.doubles ? "あ" : "1";
+}
+
+// What the walk types for an input kind; nothing when the field cannot be given such an input.
+std::optional<std::string> Typed(const Rule& rule, Input input)
+{
+  switch (input) {
+    case Input::Empty: return "";
+    case Input::Letters: return rule.number ? "1a" : "abc";
+    case Input::Below:
+      if (rule.number) {
+        if (!rule.ranged) return std::nullopt;
+        const long below = rule.minimum - (rule.digits > 0 ? 1 : 1);
+        return below < 0 && !rule.sign ? "-1" : FormatNumber(rule, below);
+      }
+      if (rule.minBytes <= 1) return std::nullopt;
+      {
+        std::string t;
+        for (int i = 0; i + 1 < rule.minBytes; ++i) t += TakenCharacter(rule);
+        return t;
+      }
+    case Input::Above: {
+      if (!rule.number || !rule.ranged) return std::nullopt;
+      const std::string above = FormatNumber(rule, rule.maximum + 1);
+      if (static_cast<int>(above.size()) > rule.maxChars) return std::nullopt;  // the field cannot take it
+      return above;
+    }
+    case Input::TooLong: {
+      if (rule.number && !rule.ranged) return std::nullopt;  // in or out of a range the walk does not know
+      std::string t;
+      const std::string c = rule.number ? "1" : TakenCharacter(rule);
+      for (int i = 0; i <= rule.maxChars; ++i) t += c;
+      return t;
+    }
+    case Input::Symbols: return rule.number ? "1#" : "#!";
+    case Input::Kana: return "ｶﾅ";
+    case Input::FullWidth: return "１２";
+    case Input::Foreign: return "€";
+    default: return std::nullopt;
+  }
+}
+
+// ---- Fields and windows ----------------------------------------------------------------------------------------
+
+// What happens to an effective text: kept (shown as `shown`) or refused with the message.
+struct Verdict {
+  bool valid = false;
+  std::string shown;
+  std::string message;  // a pattern: '*' stands for any run of characters
+};
+
+// A rule of its own, where the field's Part adds one to the class's: decides or leaves it to the class (nullopt).
+using SpecialRule = std::optional<Verdict> (*)(const std::string& text);
+
+struct Field {
+  const char* window;
+  int control;
+  Rule rule;
+  const char* valid;    // a value the rule takes, other than the one shown at first
+  const char* refusal;  // the message of a refusal (a pattern)
+  const char* prepare = nullptr;  // what a person does first so that the field takes input
+  SpecialRule special = nullptr;
+  // The typed value is what the window shows after the sheet's OK and its reopening (not where a later window
+  // sets the same setting, or the page empties the field when it is left).
+  bool keeps = true;
+};
+
+// A window of the walk: how a person opens it from the sheet, closes it keeping what was typed, cancels it and
+// opens it again to look. A page of the sheet has no closing: its values are looked at after the sheet's OK.
+struct Window {
+  const char* name;
+  const char* sheet;  // "document-print", "document-fax", "device-print", "device-fax"
+  const char* open;   // actions, one a line
+  const char* close = nullptr;
+  const char* cancel = nullptr;
+  const char* reopen = nullptr;  // when it differs from `open`
+};
+
+// Box codes of the recipient details: empty or four characters.
+std::optional<Verdict> BoxCode(const std::string& text)
+{
+  const size_t n = Decode(text).size();
+  if (n >= 1 && n <= 3) return Verdict{false, {}, "*ボックス*4桁*"};
+  return std::nullopt;
+}
+
+// The code list of the recipient details: up to 20 codes of one or two characters separated by commas.
+std::optional<Verdict> CodeList(const std::string& text)
+{
+  int c = 0;
+  int separators = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    bool bad = false;
+    if (ch == ',') {
+      bad = c == 0 || ++separators > 19;
+      c = 0;
+    } else if (ch == '#') {
+      bad = c != 0 || next == '\0' || next == '#' || next == '*' || next == ',' || next == '0';
+      c = 1;
+    } else if (ch == '0' && c == 0) {
+      bad = next == '\0' || next == ',' || next == '0';
+      c = 1;
+    } else {
+      if (ch == '*') bad = !(next == ',' || next == '*' || next == '\0');
+      bad = bad || c == 2;
+      ++c;
+    }
+    if (bad) return Verdict{false, {}, separators > 19 ? "*20*" : "コードの入力が正しくありません。*"};
+  }
+  return std::nullopt;
+}
+
+// The cover sheet's number: a text of zeros alone stands for no number.
+std::optional<Verdict> CoverNumber(const std::string& text)
+{
+  if (!text.empty() && text.find_first_not_of('0') == std::string::npos) return Verdict{true, " ", {}};
+  return std::nullopt;
+}
+
+// Box numbers of stored jobs: 1 to 500, or empty.
+std::optional<Verdict> BoxNumber(const std::string& text)
+{
+  if (text.empty()) return Verdict{true, "", {}};
+  if (text.find_first_not_of(kDigits) == std::string::npos && text.size() <= 3) {
+    const int n = std::stoi(text);
+    if (n >= 1 && n <= 500) return Verdict{true, text, {}};
+  }
+  return Verdict{false, {}, "ボックス番号は1～500の範囲で*"};
+}
+
+// clang-format off
+const Window kWindows[] = {
+    // The document sheet of the print build.
+    {"first-page", "document-print", "tab 0"},
+    {"favourite-save", "document-print", "tab 0\nclick 1355", "click 1092", "click 1091"},
+    {"favourite-edit", "document-print", "tab 0\nclick 1356", "click 1092", "click 1091"},
+    {"custom-size", "document-print", "tab 0\nclick 1816", "click 1092", "click 1091"},
+    {"page-setup-binding", "document-print", "tab 0\nclick 1354\ntab 0", "click 1", "click 2"},
+    {"page-setup-offsets", "document-print", "tab 0\nclick 1354\ntab 1", "click 1", "click 2"},
+    {"page-setup-margins", "document-print", "tab 0\nclick 1354\ntab 2", "click 1", "click 2"},
+    {"colour-adjustment", "document-print", "tab 2\nclick 1087\ntab 0", "click 1", "click 2"},
+    {"new-stamp", "document-print", "tab 3\nclick 1358", "click 1408", "click 1091", "tab 3\nclick 1359"},
+    {"units", "document-print", "tab 4\nclick 3313", "click 1092", "click 1091"},
+    {"secure-print", "document-print", "tab 0\nselect 1699 1\nclick 3833", "click 1092", "click 1091"},
+    {"stored-print", "document-print", "tab 0\nselect 1699 2\nclick 3833", "click 1092", "click 1091"},
+    {"box-print", "document-print", "tab 0\nselect 1699 3\nclick 3833", "click 1092", "click 1091"},
+    {"delayed-print", "document-print", "tab 0\nselect 1699 4\nclick 3833", "click 1092", "click 1091"},
+    // The document sheet of the fax build.
+    {"fax-page", "document-fax", "tab 0"},
+    {"fax-details-box", "document-fax", "tab 0\nclick 4022", "click 1092", "click 1091"},
+    {"fax-details-list", "document-fax", "tab 0\nclick 4022", "click 1092", "click 1091"},
+    {"cover-sheet", "document-fax", "tab 0\nclick 4023\nclick 4024", "click 1092", "click 1091\nclick 4023",
+     "tab 0\nclick 4024"},
+    {"fax-first-page", "document-fax", "tab 1"},
+    {"fax-page-setup-offsets", "document-fax", "tab 1\nclick 1354\ntab 1", "click 1", "click 2"},
+    {"fax-new-stamp", "document-fax", "tab 3\nclick 1358", "click 1408", "click 1091", "tab 3\nclick 1359"},
+    // The device sheets.
+    {"user-paper-sizes", "device-print", "tab 0\nclick 1065", "click 1306", "click 1305"},
+    {"device-options", "device-print", "tab 1"},
+    {"device-identity", "device-fax", "tab 0"},
+    {"fax-device-options", "device-fax", "tab 1"},
+};
+
+// The sample model has the capability of long user ids and document names: 24 bytes of letters, digits and
+// double-byte characters.
+constexpr const char* kUserIdRule = "ユーザーIDは1～24文字で入力してください。(半角24文字、全角12文字まで)";
+constexpr const char* kDocumentNameRule = "文書名は0～24文字で入力してください。(半角24文字、全角12文字まで)";
+
+// The rule of every field, from its Part (the messages are the system's texts of the strings the Part names).
+const Field kFields[] = {
+    // Print build, first page: copies 1-999 (three characters, the digits of the maximum); the zoom typed with the
+    // manual zoom on, 25-400 %.
+    {"first-page", 1011, Number(3, 1, 999), "7", "部数 は 1 から 999 の範囲で指定してください。"},
+    {"first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。",
+     "click 1184"},
+    // Save-favourite dialog: the name (32 bytes of printable and double-byte characters, no preset's name) and the
+    // comment (255 bytes, may be empty).
+    {"favourite-save", 1698, Text(32, kPrintable, true, 0, 32, true), "Walk 1",
+     "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
+    {"favourite-save", 1700, Text(255, kPrintable, true, 0, 255, true), "walked comment",
+     "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)"},
+    // Manage-favourites dialog, on the user favourite the walk saved: its name may not be empty, its comment may.
+    {"favourite-edit", 1705, Text(32, kPrintable, true, 1, 32, false, true), "Walk 2",
+     "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
+    {"favourite-edit", 1702, Text(255, kPrintable, true, 0, 255, true), "second comment",
+     "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)"},
+    // Custom paper size, 0.1 mm steps in millimetres; a width below the range leaves no printable area (728).
+    {"custom-size", 3791, Number(5, 900, 3048, 1), "200.5", "幅 は 90.0 から 304.8 の範囲で指定してください。"},
+    {"custom-size", 3792, Number(5, 1480, 4572, 1), "300.5", "長さ は 148.0 から 457.2 の範囲で指定してください。"},
+    // Binding margins (shown in millimetres, 0-30) and print shifts (-50.0 to 50.0 mm).
+    {"page-setup-binding", 1204, Number(3, 0, 30), "12", "とじしろ(おもて面) は 0 から 30 の範囲で指定してください。"},
+    {"page-setup-binding", 1010, Number(3, 0, 30), "9", "とじしろ(うら面) は 0 から 30 の範囲で指定してください。"},
+    {"page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
+     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。"},
+    {"page-setup-offsets", 2778, Number(5, -500, 500, 1, true), "7.5",
+     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。"},
+    // Margins of the chosen paper, 0.0 to 50.0 mm, writable once the user's own margins are on.
+    {"page-setup-margins", 1666, Number(4, 0, 500, 1), "10.5", "左余白 は 0.0 から 50.0 の範囲で指定してください。",
+     "click 1658"},
+    {"page-setup-margins", 1681, Number(4, 0, 500, 1), "11.5", "右余白 は 0.0 から 50.0 の範囲で指定してください。",
+     "click 1658"},
+    {"page-setup-margins", 1676, Number(4, 0, 500, 1), "12.5", "上余白 は 0.0 から 50.0 の範囲で指定してください。",
+     "click 1658"},
+    {"page-setup-margins", 1686, Number(4, 0, 500, 1), "13.5", "下余白 は 0.0 から 50.0 の範囲で指定してください。",
+     "click 1658"},
+    // Colour adjustment: signed numbers of four characters in the model's range.
+    {"colour-adjustment", 1094, Unranged(Number(4, 0, 0, 0, true)), "1", "明るさ は * の範囲で指定してください。"},
+    {"colour-adjustment", 1099, Unranged(Number(4, 0, 0, 0, true)), "1", "彩度 は * の範囲で指定してください。"},
+    {"colour-adjustment", 1103, Unranged(Number(4, 0, 0, 0, true)), "1", "コントラスト は * の範囲で指定してください。"},
+    // New stamp: name (32) and text (64) of printable and double-byte characters, the angle 0-360 degrees and the
+    // size in points.
+    {"new-stamp", 1369, Text(32, kPrintable, true, 1, 32, false), "歩く印",
+     "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
+    {"new-stamp", 1388, Text(64, kPrintable, true, 1, 64, false), "WALKED",
+     "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
+    {"new-stamp", 1397, Number(3, 0, 360), "30", "角度 は 0 から 360 の範囲で指定してください。"},
+    {"new-stamp", 1390, Number(3, 7, 600), "33", "文字サイズ は 7 から 600 の範囲で指定してください。"},
+    // Units dialog: the number of sheets a unit, 1-999.
+    {"units", 4831, Number(3, 1, 999), "5", "枚数 は 1 から 999 の範囲で指定してください。"},
+    // Job-type details: user id, passcode (digits), document name, box number 1-500 with its passcode, and the
+    // release time.
+    {"secure-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "suzuki", kUserIdRule, nullptr, nullptr, false},
+    {"secure-print", 1550, Text(4, kDigits, false, 0, 4, true), "1234", "暗証番号*数字*"},
+    {"secure-print", 1552, Text(24, kAlnum, true, 0, 24, true), "report", kDocumentNameRule, nullptr, nullptr, false},
+    {"stored-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "tanaka", kUserIdRule},
+    {"stored-print", 1552, Text(24, kAlnum, true, 0, 24, true), "monthly", kDocumentNameRule, nullptr, nullptr, false},
+    {"box-print", 1557, Text(3, kDigits, false, 0, 3, true), "12", "ボックス番号は1～500の範囲で*", nullptr, BoxNumber},
+    {"box-print", 1558, Text(4, kDigits, false, 0, 4, true), "9876", "暗証番号*数字*"},
+    {"box-print", 1552, Text(24, kAlnum, true, 1, 24, true), "boxdoc",
+     "文書名は1～24文字で入力してください。(半角24文字、全角12文字まで)", nullptr, nullptr, false},
+    {"delayed-print", 3371, TwoDigits(Number(2, 0, 23)), "14", "印刷時刻(時) は 0 から 23 の範囲で指定してください。"},
+    {"delayed-print", 3374, TwoDigits(Number(2, 0, 59)), "30", "印刷時刻(分) は 0 から 59 の範囲で指定してください。"},
+    {"delayed-print", 1552, Text(24, kAlnum, true, 0, 24, true), "night", kDocumentNameRule},
+    // Fax page: the destination (a fax number: printable but "-" and blanks, 128 characters), name (40) and
+    // company of the recipient being entered (its entry fields become a list entry when the page is left, and are
+    // emptied), the address book's file, and the time of a delayed send.
+    {"fax-page", 4018, Text(128, "!\"#$%&'()*+,./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", false, 0, 128, true),
+     "0312345678", "*", nullptr, nullptr, false},
+    {"fax-page", 4019, Text(40, kPrintable, true, 0, 40, true), "Sato", "入力した文字列に使用できない文字が含まれています。",
+     nullptr, nullptr, false},
+    {"fax-page", 4021, Text(40, kPrintable, true, 0, 40, true), "Mirel", "入力した文字列に使用できない文字が含まれています。",
+     nullptr, nullptr, false},
+    {"fax-page", 4008, OwnHandler(Text(260, kPrintable, true, 0, 260, true)), "book.dat",
+     "アドレス帳ファイル名に使用できない文字が含まれています。"},
+    {"fax-page", 4011, TwoDigits(Number(2, 0, 23)), "7", "送信時刻(時) は 0 から 23 の範囲で指定してください。", "click 4010"},
+    {"fax-page", 4015, TwoDigits(Number(2, 0, 59)), "45", "送信時刻(分) は 0 から 59 の範囲で指定してください。"},
+    // Recipient details: box number and code (box mode 1), list number and code list (box mode 2), two texts.
+    {"fax-details-box", 4404, Number(3, 1, 999), "12", "ボックス番号 は * の範囲で指定してください。", "click 4403"},
+    {"fax-details-box", 4405, Text(4, kDigits, false, 0, 4, true), "1234", "*パスワード*", "click 4403", BoxCode},
+    {"fax-details-box", 4411, Text(20, kPrintable, false, 0, 20, true), "memo 1", "*テキスト1*"},
+    {"fax-details-box", 4412, Text(20, kPrintable, false, 0, 20, true), "memo 2", "*テキスト2*"},
+    {"fax-details-list", 4407, Number(2, 0, 99), "3", "リスト番号 は * の範囲で指定してください。", "click 4406"},
+    {"fax-details-list", 4409, Text(59, "#*,0123456789", false, 0, 59, true), "12,34,#5", "コードの入力が正しくありません。*",
+     "click 4406", CodeList},
+    // Cover sheet: title (40 bytes) and comment, and the number of the cover.
+    {"cover-sheet", 4107, OwnHandler(Text(40, kPrintable, true, 0, 40, true)), "Monthly report",
+     "入力した文字列に使用できない文字が含まれています。"},
+    {"cover-sheet", 4108, OwnHandler(Text(670, kPrintable, true, 0, 640, true)), "Please read",
+     "入力した文字列に使用できない文字が含まれています。"},
+    {"cover-sheet", 4114, Text(4, kDigits, false, 0, 4, true), "1234", "*番号*", nullptr, CoverNumber},
+    // Fax build, first page and offsets.
+    {"fax-first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。", "click 1184"},
+    {"fax-page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
+     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。"},
+    {"fax-page-setup-offsets", 2778, Number(5, -500, 500, 1, true), "7.5",
+     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。"},
+    {"fax-new-stamp", 1369, Text(32, kPrintable, true, 1, 32, false), "歩く印",
+     "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
+    {"fax-new-stamp", 1388, Text(64, kPrintable, true, 1, 64, false), "WALKED",
+     "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
+    {"fax-new-stamp", 1397, Number(3, 0, 360), "30", "角度 は 0 から 360 の範囲で指定してください。"},
+    // User-defined paper sizes: width and length of the chosen slot, checked when left; its name (14 bytes of
+    // letters, digits, symbols and double-byte characters).
+    {"user-paper-sizes", 1010, OwnHandler(Number(5, 900, 3048, 1)), "200.0",
+     "幅 は 90.0 から 304.8 の範囲で指定してください。"},
+    {"user-paper-sizes", 1011, OwnHandler(Number(5, 1480, 4572, 1)), "300.0",
+     "長さ は 148.0 から 457.2 の範囲で指定してください。"},
+    {"user-paper-sizes", 1204, Text(14, kNameChars, true, 0, 14, true), "WalkSize",
+     "用紙名は0～14文字で入力してください。(半角14文字、全角7文字まで)"},
+    // Device options: the name of a custom second media (24 bytes of letters, digits, symbols and double-byte
+    // characters; no blank); its message names the field.
+    {"device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
+     "_*は1～24文字で入力してください。(半角24文字、全角12文字まで)"},
+    {"fax-device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
+     "_*は1～24文字で入力してください。(半角24文字、全角12文字まで)"},
+    // Dial prefixes of dial mode 0: five characters of digits, "*", "#".
+    {"device-identity", 4610, Text(5, "#*0123456789", false, 0, 5, true), "9", "*"},
+    {"device-identity", 4611, Text(5, "#*0123456789", false, 0, 5, true), "0", "*"},
+};
+// clang-format on
+
+// Fields whose typing changes another field as their Part says: the new stamp's name follows its text.
+struct Follower {
+  const char* window;
+  int control;
+  int follower;
+};
+constexpr Follower kFollowers[] = {
+    {"new-stamp", 1388, 1369},
+    {"fax-new-stamp", 1388, 1369},
+};
+
+// Edit boxes of the walked windows that the walk leaves alone, each with its reason; any other enabled edit box
+// of a walked window without a rule is a finding.
+struct NotWalked {
+  const char* window;
+  int control;
+  const char* reason;
+};
+constexpr NotWalked kNotWalked[] = {
+    {"cover-sheet", 4104, "the form's file, chosen with its Browse button and checked as a path"},
+    {"device-options", 1750, "the device address: filled by the device search and never checked from the page"},
+    {"fax-device-options", 1750, "the device address: filled by the device search and never checked from the page"},
+    {"fax-details-box", 4407, "the list mode's fields, walked in fax-details-list"},
+    {"fax-details-box", 4409, "the list mode's fields, walked in fax-details-list"},
+    {"fax-details-list", 4404, "the box mode's fields, walked in fax-details-box"},
+    {"fax-details-list", 4405, "the box mode's fields, walked in fax-details-box"},
+    {"fax-details-list", 4411, "the texts, walked in fax-details-box"},
+    {"fax-details-list", 4412, "the texts, walked in fax-details-box"},
+};
+
+// Findings the walk knows of, each left to the change that owns it: where, the field (0: any), the input (an input
+// name, or "*" for any) and why.
+struct Known {
+  const char* window;
+  int control;
+  const char* input;
+  const char* reason;
+};
+// clang-format off
+const Known kKnown[] = {
+    // The faults the user reported, which their own change mends.
+    {"favourite-save", 0, "*", "a valid new name is refused with the length message and the dialog stays open (the "
+                               "duplicate-name message comes back after every answer): favourites dialogs"},
+    {"favourite-edit", 0, "*", "cannot be reached: the save-favourite dialog before it does not close"},
+    {"document-print", 0, "the walk", "the actions after the save-favourite dialog find it still open"},
+    {"new-stamp", 1397, "*", "the stamp angle puts back 45 without a message and keeps no typed value: stamp dialog"},
+    {"fax-new-stamp", 1397, "*", "the stamp angle puts back 45 without a message and keeps no typed value: stamp dialog"},
+    {"new-stamp", 1369, "*", "the stamp name keeps an empty name and half-width katakana: stamp dialog"},
+    {"fax-new-stamp", 1369, "*", "the stamp name keeps an empty name and half-width katakana: stamp dialog"},
+    {"new-stamp", 1390, "*", "the text size gives a range message for a character the code page lacks, which the field "
+                             "never took, and the edited stamp shows another size: stamp dialog"},
+    {"secure-print", 1550, "*", "the passcode keeps letters, symbols and katakana without a message naming its rule"},
+    {"box-print", 1558, "*", "the box passcode keeps letters, symbols and katakana without a message naming its rule"},
+    {"box-print", 1557, "*", "the box number's message has no subject (\"は1～500の範囲で…\")"},
+    {"fax-page", 4018, "*", "the fax number keeps half-width katakana and full-width digits without a message: fax page"},
+    {"fax-page", 4019, "*", "the recipient name keeps half-width katakana without a message: fax page"},
+    {"fax-page", 4021, "*", "the company keeps half-width katakana and one character too many: fax page"},
+    {"fax-page", 4008, "*", "the address book file keeps a text above its limit and empties on a character the code "
+                            "page lacks: fax page"},
+    {"fax-details-box", 0, "*", "the box number takes no value and the box code, texts keep what their rules refuse "
+                                "without a message, and nothing survives the sheet: recipient details dialog"},
+    {"fax-details-list", 0, "*", "the list number takes no value and the code list keeps what its rule refuses without a "
+                                 "message: recipient details dialog"},
+    {"device-identity", 4610, "*", "the dial prefix keeps letters, symbols and katakana without the warning of its rule "
+                                   "(the edit class shows none)"},
+    {"device-identity", 4611, "*", "the dial prefix keeps letters, symbols and katakana without the warning of its rule "
+                                   "(the edit class shows none)"},
+    // Found by the walk, left to the owners of these dialogs.
+    {"secure-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
+    {"stored-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
+    {"delayed-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
+    {"page-setup-binding", 1204, "*", "the binding margin's range message names 0 to 300 (tenths) for a field in mm"},
+    {"page-setup-binding", 1010, "*", "the binding margin's range message names 0 to 300 (tenths) for a field in mm"},
+    {"custom-size", 3791, "one character too many", "a width above the range gets the margin message, not the range one"},
+    {"custom-size", 3792, "one character too many", "a length above the range gets the margin message, not the range "
+                                                    "one"},
+    {"cover-sheet", 4107, "*", "the cover title undoes a character the code page lacks without a message"},
+    {"cover-sheet", 4108, "*", "the cover comment takes a text above its byte limit without a message"},
+    {"cover-sheet", 4114, "*", "the cover number keeps letters, symbols and katakana without a message"},
+    {"device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
+                                  "half-width katakana and is empty after the sheet's OK"},
+    {"fax-device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
+                                      "half-width katakana and is empty after the sheet's OK"},
+    {"user-paper-sizes", 1011, "*", "the length is checked only at every other leave: the flag set while a message is up "
+                                    "is cleared by the next leave instead of checking it"},
+    {"user-paper-sizes", 1204, "*", "the size name keeps half-width katakana after its message (the undo it relies on was "
+                                    "emptied by the change handling)"},
+};
+// clang-format on
+
+// ---- The host's report -----------------------------------------------------------------------------------------
+
+struct Message {
+  std::string text;
+  unsigned style = 0;
+};
+
+struct Mark {
+  size_t boxes = 0;
+  std::string front;
+  int focus = 0;
+};
+
+struct ShownControl {
+  std::string kind;
+  bool enabled = false;
+  std::string text;
+};
+
+// What a run of the sheets command reported: the message boxes in order, the marks and the controls by label.
+struct Report {
+  std::vector<Message> messages;
+  std::map<std::string, Mark> marks;
+  std::map<std::string, std::map<int, ShownControl>> controls;
+  std::vector<std::string> faults;
+};
+
+Report ReadReport(const std::string& out)
+{
+  Report r;
+  std::istringstream lines(out);
+  bool inMessage = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("message ", 0) == 0) {
+      const size_t style = line.find("(style 0x");
+      const size_t colon = line.find(": ", line.find(" answered "));
+      Message m;
+      if (style != std::string::npos) m.style = static_cast<unsigned>(std::stoul(line.substr(style + 9), nullptr, 16));
+      if (colon != std::string::npos) m.text = line.substr(colon + 2);
+      r.messages.push_back(m);
+      inMessage = true;
+      continue;
+    }
+    if (line.rfind("mark ", 0) == 0) {
+      inMessage = false;
+      const size_t boxes = line.rfind(" boxes=");
+      const size_t front = line.rfind(" front=");
+      const size_t focus = line.rfind(" focus=");
+      if (boxes == std::string::npos || front == std::string::npos || focus == std::string::npos) continue;
+      Mark m;
+      m.boxes = std::stoul(line.substr(boxes + 7));
+      m.front = line.substr(front + 7, focus - front - 7);
+      m.focus = std::stoi(line.substr(focus + 7));
+      r.marks[line.substr(5, boxes - 5)] = m;
+      continue;
+    }
+    if (line.rfind("control ", 0) == 0) {
+      inMessage = false;
+      std::istringstream words(line.substr(8));
+      std::string label, kind, state;
+      int id = 0;
+      words >> label >> id >> kind >> state;
+      const size_t at = line.find(" text=\"");
+      ShownControl c{kind, state == "enabled", at == std::string::npos ? "" : line.substr(at + 7, line.size() - at - 8)};
+      r.controls[label][id] = c;
+      continue;
+    }
+    if (line.rfind("fault", 0) == 0) {
+      r.faults.push_back(line);
+      inMessage = false;
+      continue;
+    }
+    if (inMessage && !r.messages.empty() && line.rfind("sheets: ", 0) != 0 && line.rfind("devmode: ", 0) != 0) {
+      r.messages.back().text += "\n" + line;
+    } else {
+      inMessage = false;
+    }
+  }
+  return r;
+}
+
+// Whether the text matches the pattern ('*' any run of characters, '_' any one byte: a subject that is there).
+bool Matches(std::string_view pattern, std::string_view text)
+{
+  if (pattern.empty()) return text.empty();
+  if (pattern[0] == '_') return !text.empty() && Matches(pattern.substr(1), text.substr(1));
+  if (pattern[0] == '*') {
+    for (size_t i = 0; i <= text.size(); ++i) {
+      if (Matches(pattern.substr(1), text.substr(i))) return true;
+    }
+    return false;
+  }
+  return !text.empty() && pattern[0] == text[0] && Matches(pattern.substr(1), text.substr(1));
+}
+
+// ---- The dialog templates --------------------------------------------------------------------------------------
+
+// The edit styles of the controls of every dialog template of the driver's resource file, by template and control:
+// a field that takes digit keys only, or none at all.
+class TemplateStyles {
+ public:
+  explicit TemplateStyles(const std::string& driverDir)
+  {
+    EXPECT_TRUE(hostfx::ForEachTemplateControl(driverDir, [&](int id, const PLAT_DIALOG_CONTROL_INFO& control) {
+      styles_[{id, static_cast<int>(control.id)}] = control.style;
+    })) << driverDir;
+  }
+  [[nodiscard]] DWORD Style(const std::string& front, int control) const
+  {
+    if (front.empty() || front.find_first_not_of(kDigits) != std::string::npos) return 0;
+    const auto it = styles_.find({std::stoi(front), control});
+    return it == styles_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::pair<int, int>, DWORD> styles_;
+};
+
+// ---- Expectations ----------------------------------------------------------------------------------------------
+
+// The text the field holds after a person typed `typed` over `previous`: what the keys put in (digit keys only in a
+// field that takes no other), cut to the characters it takes and, where the class holds it while typing, to its
+// bytes, or the previous text back when a character has no form in the code page.
+std::string Effective(const Rule& rule, bool digitKeysOnly, const std::string& typed, const std::string& previous)
+{
+  std::u32string text;
+  for (const char32_t cp : Decode(typed)) {
+    if (digitKeysOnly && (cp < U'0' || cp > U'9')) continue;
+    if (static_cast<int>(text.size()) < rule.maxChars) text += cp;
+  }
+  // A key the field refuses leaves its selected text in place: only an accepted one replaces it.
+  if (text.empty() && !typed.empty()) return previous;
+  if (!rule.typingLimit) return Encode(text);
+  for (const char32_t cp : text) {
+    if (Cp932Bytes(cp) == 0) return previous;
+  }
+  const int limit = rule.number ? rule.maxChars : std::min(rule.maxChars, rule.maxBytes);
+  while (Cp932Length(text) > limit) text.pop_back();
+  return Encode(text);
+}
+
+// What the field's rule makes of a text.
+Verdict Judge(const Field& field, const std::string& text)
+{
+  const Rule& rule = field.rule;
+  if (field.special != nullptr) {
+    if (const std::optional<Verdict> v = field.special(text)) {
+      Verdict decided = *v;
+      if (!decided.valid && decided.message.empty()) decided.message = field.refusal;
+      return decided;
+    }
+  }
+  const Verdict refused{false, {}, field.refusal};
+  if (rule.number) {
+    std::string_view t = text;
+    bool negative = false;
+    if (!t.empty() && t[0] == '-') {
+      if (!rule.sign) return refused;
+      negative = true;
+      t.remove_prefix(1);
+    }
+    const size_t dot = t.find('.');
+    const std::string_view whole = t.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+    if ((whole.empty() && fraction.empty()) || whole.find_first_not_of(kDigits) != std::string_view::npos ||
+        fraction.find_first_not_of(kDigits) != std::string_view::npos ||
+        (dot != std::string_view::npos && (rule.digits == 0 || static_cast<int>(fraction.size()) > rule.digits))) {
+      return refused;
+    }
+    long value = whole.empty() ? 0 : std::stol(std::string(whole));
+    std::string digits(fraction);
+    digits.resize(static_cast<size_t>(rule.digits), '0');
+    for (const char c : digits) value = value * 10 + (c - '0');
+    if (negative) value = -value;
+    if (rule.ranged && (value < rule.minimum || value > rule.maximum)) return refused;
+    return {true, FormatNumber(rule, value), {}};
+  }
+  const std::u32string chars = Decode(text);
+  if (chars.empty()) return rule.emptyOk ? Verdict{true, "", {}} : refused;
+  if (Cp932Length(chars) == 0 || std::any_of(chars.begin(), chars.end(), [](char32_t cp) { return Cp932Bytes(cp) == 0; })) {
+    return refused;
+  }
+  bool blank = true;
+  for (const char32_t cp : chars) {
+    const bool single = cp < 0x80;
+    if (single ? rule.singles.find(static_cast<char>(cp)) == std::string_view::npos
+               : (IsHalfWidthKana(cp) || !rule.doubles)) {
+      return refused;
+    }
+    blank = blank && (cp == U' ' || cp == U'\u3000');
+  }
+  const int bytes = Cp932Length(chars);
+  if ((blank && rule.blankRefused) || bytes < rule.minBytes || bytes > rule.maxBytes) return refused;
+  return {true, text, {}};
+}
+
+// ---- The walk --------------------------------------------------------------------------------------------------
+
+struct SheetCase {
+  const char* name;  // as the windows name it
+  const char* kind;
+  const char* interface;
+};
+constexpr SheetCase kSheets[] = {
+    {"document-print", "document", "print"},
+    {"document-fax", "document", "fax"},
+    {"device-print", "device", "print"},
+    {"device-fax", "device", "fax"},
+};
+
+std::vector<const Field*> FieldsOf(const Window& window)
+{
+  std::vector<const Field*> fields;
+  for (const Field& f : kFields) {
+    if (std::string_view(f.window) == window.name) fields.push_back(&f);
+  }
+  return fields;
+}
+
+std::string Lines(const char* actions) { return actions == nullptr ? std::string() : std::string(actions) + "\n"; }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Label(const Window& w, int control, const std::string& step)
+{
+  return std::string(w.name) + "|" + std::to_string(control) + "|" + step;
+}
+
+std::string Look(const std::string& label) { return "mark " + Quoted(label) + "\ncontrols " + Quoted(label) + "\n"; }
+
+// The input a refusal is left in when Cancel is pressed: the first the rule refuses.
+std::optional<std::string> CancelInput(const Field& field)
+{
+  for (int i = 0; i < static_cast<int>(Input::Count); ++i) {
+    const std::optional<std::string> t = Typed(field.rule, static_cast<Input>(i));
+    if (t && !t->empty() && !Judge(field, *t).valid) return t;
+  }
+  return std::nullopt;
+}
+
+// What a person does first so that the window's fields take input, each once.
+std::string Prepares(const std::vector<const Field*>& fields)
+{
+  std::string s;
+  std::set<std::string> prepared;
+  for (const Field* f : fields) {
+    if (f->prepare != nullptr && prepared.insert(f->prepare).second) s += Lines(f->prepare);
+  }
+  return s;
+}
+
+// The sheet's actions: for each window, every field's bad inputs in one opening of it, a dialog then cancelled
+// with a refused input in its last field; then the valid values, the window closed with OK and opened again; the
+// sheet's OK at the end.
+std::string WalkScript(const SheetCase& sheet)
+{
+  std::string s = "autoanswer ok\n";
+  for (const Window& w : kWindows) {
+    if (std::string_view(w.sheet) != sheet.name) continue;
+    const bool dialog = w.close != nullptr;
+    const std::vector<const Field*> fields = FieldsOf(w);
+    if (fields.empty()) continue;
+    s += Lines(w.open) + Prepares(fields);
+    std::optional<std::string> cancelInput;
+    int cancelField = 0;
+    for (const Field* f : fields) {
+      s += Look(Label(w, f->control, "open"));
+      for (int i = 0; i < static_cast<int>(Input::Count); ++i) {
+        const std::optional<std::string> typed = Typed(f->rule, static_cast<Input>(i));
+        if (!typed) continue;
+        // A text one character too long is pasted: typed, each of its characters would be a change of its own.
+        const bool paste = !f->rule.number && static_cast<Input>(i) == Input::TooLong;
+        s += std::string(paste ? "paste " : "type ") + std::to_string(f->control) + " " + Quoted(*typed) + "\nkey tab\n";
+        s += Look(Label(w, f->control, std::to_string(i)));
+      }
+      if (const std::optional<std::string> bad = CancelInput(*f)) {
+        cancelInput = bad;
+        cancelField = f->control;
+      }
+    }
+    if (dialog) {
+      if (cancelInput) s += "type " + std::to_string(cancelField) + " " + Quoted(*cancelInput) + "\n";
+      s += Lines(w.cancel) + "mark " + Quoted(Label(w, 0, "cancel")) + "\n";
+      s += Lines(w.open) + Prepares(fields);
+    }
+    s += Look(Label(w, 0, "valid-open"));
+    for (const Field* f : fields) {
+      s += "type " + std::to_string(f->control) + " " + Quoted(f->valid) + "\nkey tab\n";
+      s += Look(Label(w, f->control, "valid"));
+    }
+    if (dialog) {
+      s += Lines(w.close) + "mark " + Quoted(Label(w, 0, "closed")) + "\n";
+      s += Lines(w.reopen != nullptr ? w.reopen : w.open) + Look(Label(w, 0, "reopened")) + Lines(w.close);
+    }
+  }
+  return s + "ok\n";
+}
+
+// The second run: each window opened again on what the first run's OK left, looked at and left.
+std::string AgainScript(const SheetCase& sheet)
+{
+  std::string s = "autoanswer ok\n";
+  for (const Window& w : kWindows) {
+    if (std::string_view(w.sheet) != sheet.name) continue;
+    s += Lines(w.reopen != nullptr ? w.reopen : w.open) + Look(Label(w, 0, "again")) + Lines(w.cancel);
+  }
+  return s + "cancel\n";
+}
+
+bool IsEditKind(const std::string& kind) { return kind == "EDIT" || kind == "COMBOBOX"; }
+
+// Compares what one run showed with what the rules expect; each difference is "window, field, input, expected,
+// found".
+class Walker {
+ public:
+  Walker(const Report& report, const TemplateStyles& styles) : r_(report), styles_(styles) {}
+
+  std::vector<std::string> findings;
+
+  void WalkWindow(const Window& w)
+  {
+    const bool dialog = w.close != nullptr;
+    if (FieldsOf(w).empty()) return;
+    for (const Field* f : FieldsOf(w)) WalkField(w, *f);
+    if (dialog) CheckCancel(w);
+    ValidPass(w, dialog);
+    CheckEveryEditWalked(w);
+  }
+
+  void Again(const Window& w)
+  {
+    const ShownControls* seen = Controls(Label(w, 0, "again"));
+    for (const Field* f : FieldsOf(w)) {
+      if (!f->keeps) continue;
+      if (seen == nullptr) {
+        Add(w, f->control, kAgainName, "the window open", "it did not open");
+        continue;
+      }
+      CheckKept(w, *f, *seen, kAgainName);
+    }
+  }
+
+ private:
+  using ShownControls = std::map<int, ShownControl>;
+
+  const ShownControls* Controls(const std::string& label) const
+  {
+    const auto it = r_.controls.find(label);
+    return it == r_.controls.end() ? nullptr : &it->second;
+  }
+  const Mark* MarkOf(const std::string& label) const
+  {
+    const auto it = r_.marks.find(label);
+    return it == r_.marks.end() ? nullptr : &it->second;
+  }
+
+  void Add(const Window& w, int control, const std::string& input, const std::string& expected, const std::string& found)
+  {
+    findings.push_back(std::string(w.name) + ", " + std::to_string(control) + ", " + input + ", expected " + expected +
+                       ", found " + found);
+  }
+
+  static std::string Shown(const std::string& text) { return "\"" + text + "\""; }
+
+  std::string MessagesText(size_t from, size_t to) const
+  {
+    std::string t;
+    for (size_t i = from; i < to && i < r_.messages.size(); ++i) t += (t.empty() ? "" : " + ") + Shown(r_.messages[i].text);
+    return t.empty() ? "no message" : t;
+  }
+
+  void CheckKept(const Window& w, const Field& f, const ShownControls& seen, const char* input)
+  {
+    const auto it = seen.find(f.control);
+    const Verdict v = Judge(f, f.valid);
+    if (it == seen.end()) {
+      Add(w, f.control, input, Shown(v.shown), "the field not shown");
+    } else if (it->second.text != v.shown) {
+      Add(w, f.control, input, Shown(v.shown), Shown(it->second.text));
+    }
+  }
+
+  // One step: the field's text before and after, the boxes shown, and the other fields.
+  // `good` is the field's last good value, which a refusal puts back.
+  void Step(const Window& w, const Field& f, const std::string& input, const std::string& before,
+            const std::string& after, const Verdict& expected, bool typedSomething, const std::string& good)
+  {
+    const Mark* b = MarkOf(before);
+    const Mark* a = MarkOf(after);
+    const ShownControls* cb = Controls(before);
+    const ShownControls* ca = Controls(after);
+    if (b == nullptr || a == nullptr || cb == nullptr || ca == nullptr) {
+      Add(w, f.control, input, "the step played", "the run ended before it");
+      return;
+    }
+    const auto was = cb->find(f.control);
+    const auto is = ca->find(f.control);
+    if (was == cb->end() || is == ca->end()) {
+      Add(w, f.control, input, "the field shown", "it is gone (window in front " + a->front + ")");
+      return;
+    }
+    const size_t boxes = a->boxes - b->boxes;
+    const std::string expectedText = !typedSomething ? was->second.text : expected.valid ? expected.shown : good;
+    if (!typedSomething || expected.valid) {
+      if (boxes != 0) Add(w, f.control, input, "no message", MessagesText(b->boxes, a->boxes));
+    } else if (boxes != 1 || !Matches(expected.message, r_.messages[b->boxes].text)) {
+      Add(w, f.control, input, "one message " + Shown(expected.message), MessagesText(b->boxes, a->boxes));
+    }
+    if (is->second.text != expectedText) {
+      Add(w, f.control, input, "the field " + Shown(expectedText), Shown(is->second.text));
+    }
+    // Nothing else changes, but what the field's Part makes follow it.
+    for (const auto& [id, shown] : *cb) {
+      if (id == f.control || !IsEditKind(shown.kind)) continue;
+      const auto now = ca->find(id);
+      const bool follows = std::any_of(std::begin(kFollowers), std::end(kFollowers), [&](const Follower& k) {
+        return w.name == std::string_view(k.window) && k.control == f.control && k.follower == id;
+      });
+      if (follows) continue;
+      if (now == ca->end()) {
+        Add(w, f.control, input, "field " + std::to_string(id) + " kept", "it is gone");
+      } else if (now->second.text != shown.text) {
+        Add(w, f.control, input, "field " + std::to_string(id) + " kept at " + Shown(shown.text),
+            Shown(now->second.text));
+      }
+    }
+  }
+
+  void WalkField(const Window& w, const Field& f)
+  {
+    const std::string open = Label(w, f.control, "open");
+    const ShownControls* first = Controls(open);
+    const Mark* opened = MarkOf(open);
+    if (first == nullptr || opened == nullptr) {
+      Add(w, f.control, "opening", "the window open", "the run ended before it");
+      return;
+    }
+    const auto field = first->find(f.control);
+    if (field == first->end() || !field->second.enabled) {
+      Add(w, f.control, "opening", "the field ready for typing",
+          field == first->end() ? "it is not shown (window in front " + opened->front + ")" : "it is disabled");
+      return;
+    }
+    const bool digitKeys = (styles_.Style(opened->front, f.control) & ES_NUMBER) != 0;
+    std::string before = open;
+    std::string previous = field->second.text;  // what the field shows before a step
+    std::string good = previous;                // its last good value
+    for (int i = 0; i < static_cast<int>(Input::Count); ++i) {
+      const std::optional<std::string> typed = Typed(f.rule, static_cast<Input>(i));
+      if (!typed) continue;
+      const std::string after = Label(w, f.control, std::to_string(i));
+      const std::string effective = Effective(f.rule, digitKeys, *typed, previous);
+      const bool changed = effective != previous;
+      const Verdict v = Judge(f, effective);
+      Step(w, f, kInputNames[i], before, after, v, changed, good);
+      if (changed && v.valid) good = v.shown;
+      if (const ShownControls* now = Controls(after)) {
+        const auto it = now->find(f.control);
+        if (it != now->end()) previous = it->second.text;
+      }
+      before = after;
+    }
+    last_ = before;
+  }
+
+  // Every enabled edit box the window shows has a rule in the walk, or its reason to be left alone.
+  void CheckEveryEditWalked(const Window& w)
+  {
+    const ShownControls* seen = Controls(Label(w, 0, "valid-open"));
+    if (seen == nullptr) return;
+    const std::vector<const Field*> fields = FieldsOf(w);
+    for (const auto& [id, shown] : *seen) {
+      if (shown.kind != "EDIT" || !shown.enabled) continue;
+      const bool ruled = std::any_of(fields.begin(), fields.end(), [&](const Field* f) { return f->control == id; });
+      const bool left = std::any_of(std::begin(kNotWalked), std::end(kNotWalked), [&](const NotWalked& n) {
+        return n.control == id && std::string_view(n.window) == w.name;
+      });
+      if (!ruled && !left) Add(w, id, "the walk", "a rule for every edit box", "an edit box without one");
+    }
+  }
+
+  // Cancel closes the dialog, with at most one message for the refused input left in its last field.
+  void CheckCancel(const Window& w)
+  {
+    const std::vector<const Field*> fields = FieldsOf(w);
+    const Mark* opened = fields.empty() ? nullptr : MarkOf(Label(w, fields.front()->control, "open"));
+    const Mark* cancelled = MarkOf(Label(w, 0, "cancel"));
+    const Mark* last = MarkOf(last_);
+    if (cancelled == nullptr || opened == nullptr) {
+      Add(w, 0, kCancelName, "the dialog closed", "the run ended before it");
+    } else if (cancelled->front == opened->front) {
+      Add(w, 0, kCancelName, "the dialog closed", "it is still open");
+    } else if (last != nullptr && cancelled->boxes - last->boxes > 1) {
+      Add(w, 0, kCancelName, "at most one message", MessagesText(last->boxes, cancelled->boxes));
+    }
+  }
+
+  void ValidPass(const Window& w, bool dialog)
+  {
+    std::string before = Label(w, 0, "valid-open");
+    for (const Field* f : FieldsOf(w)) {
+      const std::string after = Label(w, f->control, "valid");
+      const Verdict v = Judge(*f, f->valid);
+      EXPECT_TRUE(v.valid) << w.name << " " << f->control << ": the walk's valid value breaks its own rule";
+      const ShownControls* cb = Controls(before);
+      const auto was = cb != nullptr ? cb->find(f->control) : std::map<int, ShownControl>::const_iterator();
+      if (cb != nullptr && was != cb->end() && was->second.text == v.shown) {
+        Add(w, f->control, kValidName, "a value other than the one shown", Shown(v.shown));
+      }
+      Step(w, *f, kValidName, before, after, v, true, v.shown);
+      before = after;
+    }
+    if (!dialog) return;
+    const Mark* closed = MarkOf(Label(w, 0, "closed"));
+    const Mark* opened = MarkOf(Label(w, 0, "valid-open"));
+    if (closed == nullptr || opened == nullptr || closed->front == opened->front) {
+      Add(w, 0, "OK", "the dialog closed", closed == nullptr ? "the run ended before it" : "it is still open");
+    }
+    const ShownControls* seen = Controls(Label(w, 0, "reopened"));
+    for (const Field* f : FieldsOf(w)) {
+      if (seen == nullptr) {
+        Add(w, f->control, kReopenName, "the dialog open again", "it did not open");
+      } else {
+        CheckKept(w, *f, *seen, kReopenName);
+      }
+    }
+  }
+
+  const Report& r_;
+  const TemplateStyles& styles_;
+  std::string last_;  // the label of the last step of the bad inputs
+};
+
+bool IsKnown(const std::string& finding, const Known& k)
+{
+  const std::string where = std::string(k.window) + ", " + (k.control == 0 ? "" : std::to_string(k.control) + ", ");
+  if (finding.rfind(where, 0) != 0) return false;
+  if (std::string_view(k.input) == "*") return true;
+  const size_t inputAt = finding.find(", ", std::string(k.window).size() + 2);
+  return inputAt != std::string::npos && finding.compare(inputAt + 2, std::string_view(k.input).size(), k.input) == 0;
+}
+
+class EditWalk : public hostfx::HostFixture {
+ protected:
+  // Plays the sheet's walk and its reopening in one host and reports every finding that is not known.
+  void WalkSheet(const SheetCase& sheet)
+  {
+    const std::string walk = dir_ + "/" + sheet.name + ".actions";
+    const std::string again = dir_ + "/" + sheet.name + "-again.actions";
+    std::ofstream(walk) << WalkScript(sheet);
+    std::ofstream(again) << AgainScript(sheet);
+    const std::string devmode = dir_ + "/" + sheet.name + ".bin";
+    const std::string walkOut = dir_ + "/" + sheet.name + "-walk.out";
+    const std::string againOut = dir_ + "/" + sheet.name + "-again.out";
+    std::string lines = std::string("sheets ") + sheet.kind + " --actions \"" + walk + "\" --devmode \"" + devmode +
+                        "\" --stdout \"" + walkOut + "\"\n";
+    lines += std::string("sheets ") + sheet.kind + " --actions \"" + again + "\" --devmode \"" + dir_ + "/again.bin\"" +
+             (std::string(sheet.kind) == "document" ? " --job-devmode \"" + devmode + "\"" : std::string()) +
+             " --stdout \"" + againOut + "\"\n";
+    const std::string list = dir_ + "/" + sheet.name + ".runs";
+    std::ofstream(list) << lines;
+    const Outcome run = Run(sheet.name, {"--root", root_, "--driver", driver_, "--interface", sheet.interface,
+                                         "--runs", list});
+    const Report walked = ReadReport(hostfx::ReadText(walkOut));
+    const Report reopened = ReadReport(hostfx::ReadText(againOut));
+    const TemplateStyles styles(driver_);
+    Walker judge(walked, styles);
+    Walker judgeAgain(reopened, styles);
+    for (const Window& w : kWindows) {
+      if (std::string_view(w.sheet) != sheet.name) continue;
+      judge.WalkWindow(w);
+      judgeAgain.Again(w);
+    }
+    std::vector<std::string> findings = judge.findings;
+    findings.insert(findings.end(), judgeAgain.findings.begin(), judgeAgain.findings.end());
+    for (const std::string& fault : walked.faults) findings.push_back(std::string(sheet.name) + ", 0, the walk, no fault, " + fault);
+    for (const std::string& fault : reopened.faults) findings.push_back(std::string(sheet.name) + ", 0, the reopening, no fault, " + fault);
+    std::set<const Known*> used;
+    for (const std::string& finding : findings) {
+      const Known* known = nullptr;
+      for (const Known& k : kKnown) {
+        if (IsKnown(finding, k)) known = &k;
+      }
+      if (known != nullptr) {
+        used.insert(known);
+      } else {
+        ADD_FAILURE() << finding;
+      }
+    }
+    for (const Known& k : kKnown) {
+      const bool ofSheet = std::string_view(k.window) == sheet.name ||
+                           std::any_of(std::begin(kWindows), std::end(kWindows), [&](const Window& w) {
+                             return std::string_view(w.name) == k.window && std::string_view(w.sheet) == sheet.name;
+                           });
+      if (ofSheet && !used.contains(&k)) {
+        ADD_FAILURE() << k.window << ", " << k.control << ", " << k.input
+                      << ": the known failure is found no more; take it out of the table (" << k.reason << ")";
+      }
+    }
+    EXPECT_NE(run.Exit(), -1) << run.err;
+  }
+};
+
+TEST_F(EditWalk, DocumentSheetOfThePrintBuild) { WalkSheet(kSheets[0]); }
+TEST_F(EditWalk, DocumentSheetOfTheFaxBuild) { WalkSheet(kSheets[1]); }
+TEST_F(EditWalk, DeviceSheetOfThePrintBuild) { WalkSheet(kSheets[2]); }
+TEST_F(EditWalk, DeviceSheetOfTheFaxBuild) { WalkSheet(kSheets[3]); }
+
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
+}  // namespace
