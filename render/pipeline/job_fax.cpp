@@ -247,11 +247,18 @@ int job_EmitCoverSheet(RenderPdev* pdev, const CoverRecipient* recipient)
   if (rx < 1) rx = kDefaultResolution;
   if (ry < 1) ry = rx;
   const DWORD style = pdev->faxJob.coverStyle;
+  // A paper the device knows by its code goes without a size: the sheet's own length places the cover.
+  FLOAT sheetLength = length * kTenthMmPerMm;
+  if (sheetLength <= 0) {
+    LayPrintableArea sheet{};
+    job_GetPagePaper(pdev, &sheet);
+    sheetLength = static_cast<FLOAT>(sheet.paperLength);
+  }
   if (result == 0 && style == FAX_COVER_FORM_NAME) result |= rfax_WriteCoverFormReference(pdev);
-  if (result == 0) result |= SetCoverTransform(pdev, rx, ry, length * kTenthMmPerMm);
+  if (result == 0) result |= SetCoverTransform(pdev, rx, ry, sheetLength);
   if (result == 0 && style == FAX_COVER_FORM_FILE) result |= rfax_CopyCoverForm(pdev);
   // The form may leave its own transform behind: the cover geometry is set again for the texts.
-  if (result == 0) result |= SetCoverTransform(pdev, rx, ry, length * kTenthMmPerMm);
+  if (result == 0) result |= SetCoverTransform(pdev, rx, ry, sheetLength);
   if (result == 0) result |= rfax_WriteCoverText(pdev, recipient);
   if ((job.state & JOB_LOGICAL_PAGE_OPEN) != 0) {
     result |= job_WriteEventComment(pdev, JOB_EVENT_END_LOGICAL);

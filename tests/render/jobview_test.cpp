@@ -426,6 +426,32 @@ TEST(JobViewNotes, PicturesFollowTheChosenResolutionAndAMalformedTailKeepsTheWho
   EXPECT_EQ(p.At(25, 25), kWhite);
 }
 
+// A sheet the job names by the device's code is drawn at that paper's size, upright; a custom size at its own;
+// a code the device does not list as A4.
+TEST(JobViewNotes, SheetsNamedByCodeHaveTheirPapersSize) {
+  struct Case {
+    const char* name;
+    BYTE code;
+    FLOAT width, height;  // the custom size's operands
+    int pixelsWide, pixelsHigh;  // at 20 dpi
+  };
+  const Case cases[] = {{"Letter", 2, 0, 0, 170, 220},   {"A3", 4, 0, 0, 234, 331},
+                        {"B5", 10, 0, 0, 143, 202},      {"custom", PDL_PAPER_CUSTOM, 100, 148, 79, 117},
+                        {"unlisted", 7, 0, 0, 165, 234}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VectorSink sink;
+    int r = pdl_EncodeEA(&sink.writer, 2, 1, 0) | pdl_EncodeEc(&sink.writer, 1, 2, c.code, c.width, c.height);
+    r |= pdl_EncodeFB(&sink.writer) | pdl_EncodeED(&sink.writer) | pdl_EncodeEB(&sink.writer);
+    ASSERT_EQ(r, 0);
+    std::vector<JobViewPage> pages;
+    ASSERT_EQ(jobview_DrawJob(sink.bytes, JobViewOptions{20, 600}, pages, nullptr), 0);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].raster.Width(), c.pixelsWide);
+    EXPECT_EQ(pages[0].raster.Height(), c.pixelsHigh);
+  }
+}
+
 // The decoder against the smallest streams whose bits are known, and streams it must refuse.
 TEST(ViewLosslessDecoder, DecodesKnownStreamsAndRefusesBrokenOnes) {
   struct DecodeCase {

@@ -28,6 +28,16 @@ constexpr int kMaxSide = 12000;      // pixels of a picture side, whatever the p
 constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;  // of one image, whatever its header says
 constexpr double kMaxTextPixels = 2000;  // em of a device-font run on the picture
 constexpr double kMaxGlyphSide = 8000;    // pixels of one device-font glyph's box on the picture
+// The papers the device knows by code, upright in millimetres; 'Q' carries its own size, any other code is
+// drawn as A4.
+struct DevicePaper {
+  int code;
+  double widthMm, heightMm;
+};
+constexpr DevicePaper kDevicePapers[] = {
+    {1, 184.2, 266.7},  {2, 215.9, 279.4}, {3, 215.9, 355.6}, {4, 297, 420},     {5, 210, 297},
+    {6, 148, 210},      {10, 182, 257},    {13, 279.4, 431.8}, {20, 104.8, 241.3}, {27, 110, 220},
+};
 constexpr int kCurveSteps = 16;      // lines a Bezier segment is drawn with
 constexpr int kEllipseSteps = 96;    // lines a whole ellipse is drawn with
 constexpr int kHatchCell = 8;        // device pixels between hatch lines
@@ -294,6 +304,12 @@ class Viewer {
     if (V("paper") == 'Q' && V("width") > 0 && V("height") > 0) {
       widthMm = V("width");
       heightMm = V("height");
+    }
+    for (const DevicePaper& known : kDevicePapers) {
+      if (V("paper") == known.code) {
+        widthMm = known.widthMm;
+        heightMm = known.heightMm;
+      }
     }
     const auto side = [&](double mm) { return std::clamp(Whole(std::round(mm / kMmPerInch * options_.dpi)), 1, kMaxSide); };
     page_ = std::make_unique<JobViewPage>(JobViewPage{PageRaster(side(widthMm), side(heightMm)), {}});
