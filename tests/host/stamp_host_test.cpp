@@ -128,6 +128,7 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
 // Each stamp dialog opens with its stamp's face chosen in the face list, though the machine has no font of that
 // name: the layer lists the system faces its font rules stand in for. The new stamp takes the default font's face;
 // built-in stamp 1 is in "MS Gothic", stamp 5 in "MS Mincho".
+// After the dialogs close the page shows no label of a field it hides (the save-copy labels stood there alone).
 TEST_F(StampHost, EachStampDialogShowsItsStampsFaceChosen)
 {
   struct Case {
@@ -142,8 +143,13 @@ TEST_F(StampHost, EachStampDialogShowsItsStampsFaceChosen)
   };
   std::string script = "tab 3\n";
   for (const Case& c : cases) script += std::string(c.opener) + "controls \"" + c.label + "\"\nclick 1091\n";
-  const Outcome sheets = Sheets("faces", "document", script + "ok\n");
+  const Outcome sheets = Sheets("faces", "document", script + "controls \"page\"\nok\n");
   ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
+  // Back on the page the labels of the fields this printer does not have stay hidden with their fields.
+  EXPECT_NE(sheets.out.find("control page 1361 "), std::string::npos) << sheets.out;
+  for (const char* label : {"1538", "1541", "1545"}) {
+    EXPECT_EQ(sheets.out.find(std::string("control page ") + label + " "), std::string::npos) << sheets.out;
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string prefix = std::string("control ") + c.label + " 1371 COMBOBOX enabled ";
