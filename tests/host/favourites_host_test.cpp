@@ -201,33 +201,14 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 
 // The manage dialog's comment edit: a comment changed there (taken when the edit loses the focus) is stored at
 // the dialog's OK with the name unchanged.
-TEST_F(FavouritesHost, TheManageDialogStoresACommentChangedThere)
-{
-  (void)Play("managed",
-             "tab 0\n"
-             "click 1355         # save as a favourite\n"
-             "type 1698 \"Mine\"\n"
-             "type 1700 \"first words\"\n"
-             "click 1092\n"
-             "click 1356         # manage: \"Mine\" stands first\n"
-             "select 1707 0\n"
-             "type 1702 \"二度目のコメント\"\n"
-             "click 1092\n"
-             "ok\n");
-  const Stored stored = ReadStore();
-  ASSERT_EQ(stored.names.size(), 3u);
-  EXPECT_EQ(stored.names[0], u"Mine");
-  EXPECT_EQ(stored.comments[0], u"二度目のコメント");
-}
-
 // A name in use is refused once, with the reason, and the field gets its earlier text back: a preset's name in
 // the save dialog, another favourite's in the manage dialog, and the name of an imported file that is listed
 // already (the dialogs warned again at every answer and never closed). Under an empty name the save dialog starts
 // without a comment: the preset chosen on the page lent its own.
-TEST_F(FavouritesHost, ANameInUseIsRefusedOnceAndTheDialogsStillClose)
+TEST_F(FavouritesHost, TheDialogsStoreWhatIsTypedAndRefuseANameInUseOnce)
 {
   Outcome run;
-  (void)Play("names",
+  (void)Play("managed",
              "tab 0\n"
              "select 1013 0      # the preset \"エコ印刷\"\n"
              "click 1355         # save as a favourite\n"
@@ -236,14 +217,16 @@ TEST_F(FavouritesHost, ANameInUseIsRefusedOnceAndTheDialogsStillClose)
              "click 1700\n"
              "answer ok\n"
              "controls \"preset's name\"\n"
-             "type 1698 \"私の設定\"\n"
+             "type 1698 \"Mine\"\n"
+             "type 1700 \"first words\"\n"
              "click 1092\n"
-             "click 1356         # manage: \"私の設定\" stands first\n"
+             "click 1356         # manage: \"Mine\" stands first\n"
              "select 1707 0\n"
              "type 1705 \"エコ印刷\"\n"
              "click 1702\n"
              "answer ok\n"
              "controls \"another's name\"\n"
+             "type 1702 \"二度目のコメント\"\n"
              "choose \"C:\\\\mine.fav\"\n"
              "click 1716         # export it\n"
              "choose \"C:\\\\mine.fav\"\n"
@@ -259,13 +242,14 @@ TEST_F(FavouritesHost, ANameInUseIsRefusedOnceAndTheDialogsStillClose)
   EXPECT_NE(run.out.find("control preset's name 1698 COMBOBOX enabled items=0 selected=-1 text=\"\"\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("control another's name 1705 EDIT enabled text=\"私の設定\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("control another's name 1705 EDIT enabled text=\"Mine\"\n"), std::string::npos) << run.out;
   // One message for each refusal: the preset's name, the other favourite's, the import and the leave after it.
   EXPECT_NE(run.out.find("message 4: "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message 5: "), std::string::npos) << run.out;
   const Stored stored = ReadStore();
-  ASSERT_GE(stored.names.size(), 2u);
-  EXPECT_EQ(stored.names[0], u"私の設定");
+  ASSERT_EQ(stored.names.size(), 4u);
+  EXPECT_EQ(stored.names[0], u"Mine");
+  EXPECT_EQ(stored.comments[0], u"二度目のコメント");
   EXPECT_EQ(std::count(stored.names.begin(), stored.names.end(), u"二つ目"), 1);
 }
 

@@ -327,7 +327,8 @@ TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
   EXPECT_EQ(message.find("パスワード"), std::string::npos) << message;
 }
 
-// The recipient details a person sets in the details dialog reach the recipient's destination line: the dialog
+// The recipient details a person sets in the details dialog reach the recipient's destination line (a code list
+// with a code too long is refused once, its earlier text back; it warned again at every answer): the dialog
 // opens with "none" chosen among the box modes; the code list (mode 2) with its items 1 and 23 becomes
 // "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}". A
 // timed send at 07:05 today puts its time and day in the job's header.
@@ -341,6 +342,9 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
                          "click 4022          # details\n"
                          "controls \"details\"\n"
                          "click 4406          # code list\n"
+                         "type 4409 \"1,2,345\"  # a code too long: refused once\n"
+                         "click 4401\n"
+                         "answer ok\n"
                          "type 4409 \"1,23\"\n"
                          "select 4401 1       # send option 1\n"
                          "click 1092\n"
@@ -352,6 +356,9 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
   EXPECT_NE(o.out.find("\"@FANU=0301111{10000000010023}{20}{32}\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"@PJL SET FAXSENDTIME=07:05\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"@PJL SET FAXSENDDAY=0\""), std::string::npos) << o.out;  // today
+  EXPECT_NE(o.out.find("message 1: \"警告\" (style 0x30) answered ok: コードの入力が正しくありません。"), std::string::npos)
+      << o.out;
+  EXPECT_EQ(o.out.find("message 2: "), std::string::npos) << o.out;
 }
 
 // The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with

@@ -172,6 +172,7 @@ TEST_F(PageControlsHost, DeviceSheetNamesTheUserIdAndPasscodeItRefuses)
   EXPECT_NE(run.out.find("control chosen 1300 STATIC enabled text=\"パスワード(&P):\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("message 1: \"警告\" (style 0x30) answered ok: ユーザーID"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("message 2: \"警告\" (style 0x30) answered ok: パスワード"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("半角数字を入力してください"), std::string::npos) << "the passcode takes digits: " << run.out;
   EXPECT_EQ(run.out.find("message 3"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("sheets: ok (result 1)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("fault:"), std::string::npos) << run.out;

@@ -127,8 +127,13 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
 
 // Each stamp dialog opens with its stamp's face chosen in the face list, though the machine has no font of that
 // name: the layer lists the system faces its font rules stand in for. The new stamp takes the default font's face;
-// built-in stamp 1 is in "MS Gothic", stamp 5 in "MS Mincho".
-TEST_F(StampHost, EachStampDialogShowsItsStampsFaceChosen)
+// built-in stamp 1 is in "MS Gothic", stamp 5 in "MS Mincho". After the dialogs close the page shows no label of a
+// field it hides (the save-copy labels stood there alone).
+// The angle field of the new-stamp dialog keeps an angle typed within -90 to 90 degrees, in degrees (it is stored
+// in tenths), and moves the trackbar to it; one beyond the range or letters get one message that gives the range,
+// and the angle it had stays. The stamp made prints at the angle last typed (read from the matrix its text is drawn
+// with); a typed angle was refused without a word and 45 degrees printed.
+TEST_F(StampHost, EachStampDialogShowsItsFaceAndTheNewStampPrintsAtTheTypedAngle)
 {
   struct Case {
     const char* label;
@@ -142,53 +147,49 @@ TEST_F(StampHost, EachStampDialogShowsItsStampsFaceChosen)
   };
   std::string script = "tab 3\n";
   for (const Case& c : cases) script += std::string(c.opener) + "controls \"" + c.label + "\"\nclick 1091\n";
-  const Outcome sheets = Sheets("faces", "document", script + "ok\n");
-  ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::string prefix = std::string("control ") + c.label + " 1371 COMBOBOX enabled ";
-    const size_t at = sheets.out.find(prefix);
-    ASSERT_NE(at, std::string::npos) << sheets.out;
-    const std::string line = sheets.out.substr(at, sheets.out.find('\n', at) - at);
-    EXPECT_EQ(line.find("selected=-1"), std::string::npos) << line;
-    EXPECT_NE(line.find(std::string("text=\"") + c.face + "\""), std::string::npos) << line;
-  }
-}
-
-// The angle field of the new-stamp dialog keeps an angle typed within -90 to 90 degrees, in degrees (it is stored
-// in tenths), and moves the trackbar to it; one beyond the range or letters get one message that gives the range,
-// and the angle it had stays. The stamp made prints at the angle last typed (read from the matrix its text is drawn
-// with); a typed angle was refused without a word and 45 degrees printed.
-TEST_F(StampHost, ATypedAngleIsKeptAndPrintsAtThatAngle)
-{
-  const std::string actions = dir_ + "/angle.actions";
-  std::ofstream(actions) << "tab 3\n"
-                            "click 1358\n"
-                            "type 1369 \"角度\"\n"
-                            "type 1388 \"ANGLE\"\n"
-                            "type 1397 \"30\"\n"
-                            "click 1369\n"
-                            "controls \"thirty\"\n"
-                            "type 1397 \"400\"\n"
-                            "click 1369\n"
-                            "answer ok\n"
-                            "controls \"beyond\"\n"
-                            "type 1397 \"abc\"\n"
-                            "click 1369\n"
-                            "answer ok\n"
-                            "controls \"letters\"\n"
-                            "type 1397 \"-30\"\n"
-                            "click 1408\n"
-                            "ok\n";
+  script += "controls \"page\"\n"
+            "click 1358\n"
+            "type 1369 \"角度\"\n"
+            "type 1388 \"ANGLE\"\n"
+            "type 1397 \"30\"\n"
+            "click 1369\n"
+            "controls \"thirty\"\n"
+            "type 1397 \"400\"\n"
+            "click 1369\n"
+            "answer ok\n"
+            "controls \"beyond\"\n"
+            "type 1397 \"abc\"\n"
+            "click 1369\n"
+            "answer ok\n"
+            "controls \"letters\"\n"
+            "type 1397 \"-30\"\n"
+            "click 1408\n"
+            "ok\n";
+  const std::string actions = dir_ + "/stamps.actions";
+  std::ofstream(actions) << script;
   const std::string line = dir_ + "/line.script";
   std::ofstream(line) << "line 10 10 20 20\n";
   std::string print = PrintLine("print", line);
   print.insert(print.size() - 1, " --job-devmode \"" + DevmodePath("angle") + "\"");
-  const Outcome runs = RunList("angle", "sheets document --actions \"" + actions + "\" --devmode \"" +
-                                            DevmodePath("angle") + "\" --stdout \"" + OutPath("sheets") + "\"\n" + print);
+  const Outcome runs = RunList("stamps", "sheets document --actions \"" + actions + "\" --devmode \"" +
+                                             DevmodePath("angle") + "\" --stdout \"" + OutPath("sheets") + "\"\n" + print);
   const std::string sheets = hostfx::ReadText(OutPath("sheets"));
   ASSERT_EQ(runs.Exit(), 0) << runs.err << sheets;
   EXPECT_EQ(sheets.find("fault"), std::string::npos) << sheets;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string prefix = std::string("control ") + c.label + " 1371 COMBOBOX enabled ";
+    const size_t at = sheets.find(prefix);
+    ASSERT_NE(at, std::string::npos) << sheets;
+    const std::string found = sheets.substr(at, sheets.find('\n', at) - at);
+    EXPECT_EQ(found.find("selected=-1"), std::string::npos) << found;
+    EXPECT_NE(found.find(std::string("text=\"") + c.face + "\""), std::string::npos) << found;
+  }
+  EXPECT_NE(sheets.find("control page 1361 "), std::string::npos) << sheets;
+  for (const char* label : {"1538", "1541", "1545"}) {
+    EXPECT_EQ(sheets.find(std::string("control page ") + label + " "), std::string::npos) << sheets;
+  }
+
   for (const char* label : {"thirty", "beyond", "letters"}) {
     SCOPED_TRACE(label);
     EXPECT_NE(sheets.find(std::string("control ") + label + " 1397 EDIT enabled text=\"30\"\n"), std::string::npos)

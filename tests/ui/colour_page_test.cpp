@@ -156,6 +156,20 @@ TEST_F(AdjustmentRows, AdjustmentTabRowsFollowTheSwitchAndTheSelection)
   for (LONG control : {1099, 3533, 1101}) EXPECT_EQ(ActiveSetting(control), 279) << control;
 }
 
+// A row's trackbar takes its tick every 25 though the sample model gives its setting no range: a tick at every
+// unit of the control's own range drew as a solid bar.
+TEST_F(AdjustmentRows, TrackbarsTickEveryTwentyFiveWithoutARange)
+{
+  OpenPage(506, kPage11Items);
+  SetActive();
+  for (LONG control : {1097, 1101, 1104}) {
+    HWND bar = Control(control);
+    ASSERT_NE(bar, nullptr) << control;
+    const LRESULT span = SendMessageW(bar, TBM_GETRANGEMAX, 0, 0) - SendMessageW(bar, TBM_GETRANGEMIN, 0, 0);
+    EXPECT_EQ(SendMessageW(bar, TBM_GETNUMTICS, 0, 0), span / 25 + 1 + (span % 25 != 0 ? 1 : 0)) << control;
+  }
+}
+
 // The monochrome page shows rows 1 and 3 with their value labels, and has neither row 2 nor the sub-sheet.
 TEST_F(AdjustmentRows, MonochromePageRowsFollowTheSwitchAndTheSelection)
 {

@@ -92,6 +92,7 @@ TEST_F(JobDialog, PasscodeWithALetterIsRefusedByNameAtOk)
   EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 1);
   ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
   EXPECT_EQ(BoxText(0).rfind(u"暗証番号には", 0), 0u);
+  EXPECT_NE(BoxText(0).find(u"半角数字"), std::u16string::npos) << "the passcode takes digits only";
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, JOB_CONTROL_PASSCODE));
   plat_ResetMessageBoxes();
   Type(JOB_CONTROL_PASSCODE, u"1234");
@@ -147,8 +148,9 @@ TEST_F(JobDialog, EmptyUserIdEmptiesThePasscodeAtTheNextRefresh)
   EXPECT_EQ(StoredText(JOB_SETTING_PASSCODE), u"");
 }
 
-// Box numbers: 1 to 500 (or the model's maximum) or empty; anything else is refused with string 446 before it
-// is stored, and the stored number is shown again.
+// Box numbers: 1 to 500 (or the model's maximum) or empty; anything else is refused with string 446, which names
+// the field by its label (the model gives the box number no name), before it is stored, and the stored number is
+// shown again.
 TEST_F(JobDialog, BoxNumberIsCheckedBeforeItIsStored)
 {
   struct Case {
@@ -163,6 +165,7 @@ TEST_F(JobDialog, BoxNumberIsCheckedBeforeItIsStored)
   SetStoredText(JOB_SETTING_BOX, u"7");
   OpenTable(kPage44Items);
   Notify(PSN_SETACTIVE);
+  SetDlgItemTextW(dialog_, 1551, u"ボックス番号(&B):");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     plat_ResetMessageBoxes();
@@ -175,6 +178,7 @@ TEST_F(JobDialog, BoxNumberIsCheckedBeforeItIsStored)
     EXPECT_EQ(refused, 1);
     ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
     EXPECT_NE(BoxText(0).find(u"500"), std::u16string::npos) << "the range is named";
+    EXPECT_EQ(BoxText(0).rfind(u"ボックス番号は", 0), 0u) << "the field is named";
     EXPECT_EQ(StoredText(JOB_SETTING_BOX), u"7");
     WCHAR shown[16] = {};
     GetDlgItemTextW(dialog_, JOB_CONTROL_BOX, shown, 16);

@@ -186,6 +186,28 @@ TEST_F(OptionsPage, LeavingWithoutAFaxOptionAsksAndCancelStays)
   }
 }
 
+// A retrieval that reads no device (here no library answers) says so once and keeps the address and community
+// name found before for the next try: the address was emptied without a word.
+TEST_F(OptionsPage, ARetrievalThatReadsNoDeviceSaysSoAndKeepsTheAddress)
+{
+  SetActive();
+  SetText(ADC_ID_NETWORK_ADDRESS, u"192.168.0.10");
+  SetText(ADC_ID_COMMUNITY_NAME, u"office");
+  Changed(ADC_ID_NETWORK_ADDRESS);
+  plat_ResetMessageBoxes();
+  const PageItemRecord* button = ItemOf(OPTIONS_CONTROL_GET_INFO);
+  HWND control = GetDlgItem(dialog_, OPTIONS_CONTROL_GET_INFO);
+  (void)button->handler(&context_, WM_COMMAND, MAKEWPARAM(OPTIONS_CONTROL_GET_INFO, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(control), button, button->classData);
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  EXPECT_EQ(BoxText(0), Resource(OPTIONS_IDS_NO_DEVICE_OPTIONS));
+  EXPECT_EQ(TextOf(ADC_ID_NETWORK_ADDRESS), u"192.168.0.10");
+  EXPECT_EQ(TextOf(ADC_ID_COMMUNITY_NAME), u"office");
+  WCHAR shown[64] = {};
+  GetDlgItemTextW(dialog_, OPTIONS_CONTROL_ADDRESS, shown, 64);
+  EXPECT_EQ(std::u16string(shown), u"192.168.0.10");
+}
+
 TEST_F(OptionsPage, AnswerWithoutADeviceIsRefusedWith4638AndAppliesNoOption)
 {
   SetActive();

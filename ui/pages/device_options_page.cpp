@@ -629,10 +629,8 @@ LONG_PTR dlg_GetInfoButtonProc(ItemContext* context, UINT message, WPARAM wParam
       SetDlgItemTextW(context->pageWindow, item->controlId, caption);
     }
   } else if (message == WM_COMMAND) {
-    if (GetInformationFromPrinter(context, item) == 0 && HasStores(context)) {
-      (void)ClearText(context->settings, context->printerData, ADC_ID_NETWORK_ADDRESS);
-      (void)ClearText(context->settings, context->printerData, ADC_ID_COMMUNITY_NAME);
-    }
+    // A device that could not be read keeps the address and community name found earlier for the next try.
+    (void)GetInformationFromPrinter(context, item);
     (void)sheet_RecordSettingChange(context, 1, nullptr, item);
     (void)sheet_RefreshPage(context, nullptr);
     (void)sheet_RecordSettingChange(context, 0, nullptr, item);
@@ -661,7 +659,6 @@ int dlg_RetrieveDeviceAnswer(ItemContext* context, DeviceConfigResult** answerOu
   *answerOut = nullptr;
   if (context == nullptr) return 0;
   HWND page = context->pageWindow;
-  SetDlgItemTextW(page, OPTIONS_CONTROL_ADDRESS, u"");
   SheetState* state = StateOf(context);
   if (state == nullptr || state->driver == nullptr || !HasStores(context)) return 0;
   const LPCWSTR modelName = ReadText(context->settings, context->printerData, kSettingModelName);
@@ -685,7 +682,10 @@ int dlg_RetrieveDeviceAnswer(ItemContext* context, DeviceConfigResult** answerOu
                                                      &result);
   if (answer == 0 || result == nullptr) {
     if (result != nullptr) (void)adc_FreeRetrievalResult(result);
-    return answer;
+    // A device that could not be read (its library absent, no answer) is said to be so, and the address found
+    // earlier stays: the field was emptied and nothing said.
+    (void)ShowMessage(context, OPTIONS_IDS_NO_DEVICE_OPTIONS, MB_ICONWARNING);
+    return 0;
   }
   *answerOut = result;
   return answer;
