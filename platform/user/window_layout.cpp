@@ -254,14 +254,15 @@ Shot PaintGrown(HWND window, HWND control, const RECT& client, int grow, bool ce
 }
 
 // Whether a picture painted in a grown frame draws beyond its own while what its frame showed stays as it was:
-// a picture made to its frame's size (stretched, or a fill or preview of the frame) changes or runs along the
-// whole new edge, and is not cut.
+// a picture made to its frame's size (stretched, or a fill or preview of the frame) changes or runs along a whole
+// new edge, and is not cut. A centred picture's frame grows on every side, another's to the right and below.
 bool DrawsBeyond(const Shot& grown, const Shot& before, const Shot& background, const Drawn& normal, const RECT& client,
-                 int grow)
+                 int grow, bool centred)
 {
   const RECT& frame = normal.rect;
-  const RECT outer{frame.left, frame.top, std::min<LONG>(frame.right + grow, client.right),
-                   std::min<LONG>(frame.bottom + grow, client.bottom)};
+  const LONG lead = centred ? grow : 0;
+  const RECT outer{std::max<LONG>(frame.left - lead, 0), std::max<LONG>(frame.top - lead, 0),
+                   std::min<LONG>(frame.right + grow, client.right), std::min<LONG>(frame.bottom + grow, client.bottom)};
   if (!grown.Holds(outer) || !before.Holds(outer) || !background.Holds(outer)) return false;
   size_t at = 0;
   for (LONG y = frame.top; y < frame.bottom; ++y) {
@@ -275,26 +276,33 @@ bool DrawsBeyond(const Shot& grown, const Shot& before, const Shot& background, 
   bool beyond = false;
   for (LONG y = outer.top; y < outer.bottom && !beyond; ++y) {
     for (LONG x = outer.left; x < outer.right && !beyond; ++x) {
-      beyond = (x >= frame.right || y >= frame.bottom) && changed(x, y);
+      const bool outside = x < frame.left || x >= frame.right || y < frame.top || y >= frame.bottom;
+      beyond = outside && changed(x, y);
     }
   }
   if (!beyond) return false;
-  // Along the whole new right or bottom edge (within a few pixels of its ends): the picture follows its frame.
-  auto along = [&](LONG length, auto&& at) {
+  // Along a whole new edge (within a few pixels of its ends): the picture follows its frame.
+  auto along = [&](LONG length, auto&& drawnAt) {
     LONG first = -1;
     LONG last = -1;
     for (LONG i = 0; i < length; ++i) {
-      if (!at(i)) continue;
+      if (!drawnAt(i)) continue;
       if (first < 0) first = i;
       last = i;
     }
     return first >= 0 && first <= kEdgeSlack && last >= length - 1 - kEdgeSlack;
   };
-  const bool rightEdge = outer.right == frame.right + grow &&
-                         along(outer.bottom - outer.top, [&](LONG i) { return changed(outer.right - 1, outer.top + i); });
-  const bool bottomEdge = outer.bottom == frame.bottom + grow &&
-                          along(outer.right - outer.left, [&](LONG i) { return changed(outer.left + i, outer.bottom - 1); });
-  return !rightEdge && !bottomEdge;
+  const LONG height = outer.bottom - outer.top;
+  const LONG width = outer.right - outer.left;
+  const bool right = outer.right == frame.right + grow &&
+                     along(height, [&](LONG i) { return changed(outer.right - 1, outer.top + i); });
+  const bool bottom = outer.bottom == frame.bottom + grow &&
+                      along(width, [&](LONG i) { return changed(outer.left + i, outer.bottom - 1); });
+  const bool left = centred && outer.left == frame.left - grow &&
+                    along(height, [&](LONG i) { return changed(outer.left, outer.top + i); });
+  const bool top = centred && outer.top == frame.top - grow &&
+                   along(width, [&](LONG i) { return changed(outer.left + i, outer.top); });
+  return !right && !bottom && !left && !top;
 }
 
 // A picture's frame grown by the check's band on every side, within the client area.
@@ -365,11 +373,13 @@ std::vector<Drawn> DrawnPictures(HWND window, const std::vector<Placed>& control
   for (HWND picture : pictures) {
     const size_t i = indexOf(picture);
     Drawn& d = out[i];
-    const bool centred = (controls[i].style & SS_CENTERIMAGE) != 0;
+    // Icons and bitmaps of a static are drawn in the middle of the frame.
+    const DWORD type = controls[i].style & kTypeMask;
+    const bool centred = (controls[i].style & SS_CENTERIMAGE) != 0 || type == SS_ICON || type == SS_BITMAP;
     if (d.set.empty() || !EqualRect(&d.rect, &controls[i].rect) || !ReachesEdge(d, centred)) continue;
     const Shot before = Capture(window, Band(controls[i].rect, client));
     const Shot grown = PaintGrown(window, picture, client, kGrowPixels, centred);
-    d.cut = DrawsBeyond(grown, before, background[i], d, client, kGrowPixels);
+    d.cut = DrawsBeyond(grown, before, background[i], d, client, kGrowPixels, centred);
   }
   // What the check painted over is drawn again when the window next paints.
   InvalidateRect(window, nullptr, TRUE);
