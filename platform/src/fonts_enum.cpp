@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -104,6 +105,10 @@ std::vector<Face> MachineFaces()
   }
   if (objects != nullptr) FcObjectSetDestroy(objects);
   if (pattern != nullptr) FcPatternDestroy(pattern);
+  // fontconfig lists faces in the order of its cache; a face list reads in order of family, then face.
+  std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
+    return a.family != b.family ? a.family < b.family : a.fullName < b.fullName;
+  });
   return faces;
 }
 

@@ -1,6 +1,8 @@
 // The "STATIC" class: text with its alignment, icons and bitmaps (from the template or STM_SETICON /
 // STM_SETIMAGE), filled and framed rectangles, etched lines and owner-drawn statics; with SS_NOTIFY it tells its
 // parent of clicks and of being enabled or disabled.
+#include <algorithm>
+
 #include "ctl_common.h"
 #include "win/error.h"
 #include "win/gdi.h"
@@ -38,11 +40,23 @@ void ReleaseOwned(StaticState& s) {
   s.ownsImage = false;
 }
 
+#if CTL_DRAWING
+// The size a static shows its picture at: an icon smaller than the system's icon size is drawn a whole number of
+// times larger, up to that size (a static shows icons at the size they are loaded at, the system's), so that a
+// small picture keeps its pixels square and sharp; bitmaps and larger icons at their own size.
+SIZE ShownSize(const StaticState& s) {
+  const SIZE size = ctl_ImageSize(s.imageType, s.image);
+  if (s.imageType == IMAGE_BITMAP || size.cx <= 0 || size.cy <= 0) return size;
+  const LONG times = std::max<LONG>(1, std::min<LONG>(GetSystemMetrics(SM_CXICON) / size.cx, GetSystemMetrics(SM_CYICON) / size.cy));
+  return SIZE{size.cx * times, size.cy * times};
+}
+#endif
+
 // An icon or bitmap static sizes itself to its picture unless it centres the picture.
 void FitToImage(HWND control, const StaticState& s) {
 #if CTL_DRAWING
   if (ctl_Style(control) & (SS_CENTERIMAGE | SS_REALSIZEIMAGE)) return;
-  const SIZE size = ctl_ImageSize(s.imageType, s.image);
+  const SIZE size = ShownSize(s);
   if (size.cx == 0) return;
   SetWindowPos(control, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 #else
@@ -109,7 +123,13 @@ void PaintStatic(HWND control, const CtlPaint& p, const StaticState& s, DWORD st
       break;
     case SS_ICON:
     case SS_BITMAP:
-      ctl_DrawImage(dc, s.imageType, s.image, r);
+      if (s.imageType != IMAGE_BITMAP && s.image != nullptr && !(style & SS_REALSIZEIMAGE)) {
+        const SIZE size = ShownSize(s);
+        DrawIconEx(dc, (r.left + r.right - size.cx) / 2, (r.top + r.bottom - size.cy) / 2, static_cast<HICON>(s.image),
+                   size.cx, size.cy, 0, nullptr, DI_NORMAL);
+      } else {
+        ctl_DrawImage(dc, s.imageType, s.image, r);
+      }
       break;
     case SS_ENHMETAFILE:
       break;

@@ -66,14 +66,17 @@ bool IsGroupBox(const Placed& p) { return p.cls == u"BUTTON" && (p.style & kType
 // The pages of a sheet and other child dialogs are checked for themselves, not as controls of their parent.
 bool IsChildDialog(const Placed& p) { return p.cls == u"#32770"; }
 
-// A static with no caption to show: an icon, bitmap or owner-drawn one, or an empty one (which a picture's owner
-// may paint). What it draws is what counts: an empty static that draws nothing is never reported.
+// A static with no caption to show: an icon, bitmap or owner-drawn one, or an empty one a picture's owner paints
+// through a procedure of its own. What it draws is what counts: one that draws nothing is never reported.
 bool IsPicture(const Placed& p)
 {
   if (p.cls != u"STATIC" || !p.visible) return false;
   const DWORD type = p.style & kTypeMask;
   if (type == SS_ICON || type == SS_BITMAP || type == SS_OWNERDRAW || type == SS_ENHMETAFILE) return true;
-  return p.text.empty() && (type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP);
+  if (!p.text.empty() || !(type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) return false;
+  // An empty text static draws only when its owner paints it in a procedure of its own.
+  auto w = usr_Get(p.window);
+  return w && w->windowClass && w->proc != w->windowClass->proc;
 }
 
 bool Contains(const RECT& outer, const RECT& inner)
@@ -154,17 +157,27 @@ struct Report {
   }
 };
 
-// The client area of a window as it is drawn now, one word a pixel.
+// A part of a window's client area as it is drawn now, one word a pixel, read by client coordinates.
 struct Shot {
-  int width = 0;
-  int height = 0;
+  RECT area{};
   std::vector<DWORD> bits;  // bottom-up rows, as the DIB section holds them
-  [[nodiscard]] DWORD At(int x, int y) const { return bits[static_cast<size_t>(height - 1 - y) * width + x]; }
+  [[nodiscard]] bool Holds(const RECT& r) const
+  {
+    return !bits.empty() && r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+  }
+  [[nodiscard]] DWORD At(LONG x, LONG y) const
+  {
+    const LONG width = area.right - area.left;
+    return bits[static_cast<size_t>(area.bottom - 1 - y) * width + (x - area.left)];
+  }
 };
 
-Shot Capture(HWND window, int width, int height)
+// Only the part looked at is copied: a copy of the whole window for every picture costs more than the check.
+Shot Capture(HWND window, const RECT& area)
 {
   Shot shot;
+  const LONG width = area.right - area.left;
+  const LONG height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return shot;
   HDC source = GetDC(window);
   if (source == nullptr) return shot;
@@ -180,11 +193,10 @@ Shot Capture(HWND window, int width, int height)
   HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (memory != nullptr && section != nullptr && bits != nullptr) {
     HGDIOBJ kept = SelectObject(memory, section);
-    if (BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY)) {
+    if (BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY)) {
       const auto* words = static_cast<const DWORD*>(bits);
       shot.bits.assign(words, words + static_cast<size_t>(width) * static_cast<size_t>(height));
-      shot.width = width;
-      shot.height = height;
+      shot.area = area;
     }
     SelectObject(memory, kept);
   }
@@ -217,14 +229,6 @@ struct Drawn {
   }
 };
 
-// The window alone, its children left invalid to be painted one by one over it.
-Shot PaintBackground(HWND window, const RECT& client)
-{
-  InvalidateRect(window, nullptr, TRUE);
-  SendMessageW(window, WM_PAINT, 0, 0);
-  return Capture(window, client.right, client.bottom);
-}
-
 // Paints one control over the background with its frame grown by `grow` pixels to the right and below (and as
 // much to the left and above for a centred picture), without telling anyone of the change: what the picture
 // draws where its frame ended is what the frame cut off.
@@ -242,54 +246,90 @@ Shot PaintGrown(HWND window, HWND control, const RECT& client, int grow, bool ce
   w.reset();
   InvalidateRect(control, nullptr, TRUE);
   UpdateWindow(control);
-  Shot shot = Capture(window, client.right, client.bottom);
+  const RECT area{std::max<LONG>(kept.left - (centred ? grow : 0), 0), std::max<LONG>(kept.top - (centred ? grow : 0), 0),
+                  std::min<LONG>(kept.right + grow, client.right), std::min<LONG>(kept.bottom + grow, client.bottom)};
+  Shot shot = Capture(window, area);
   if (auto again = usr_Get(control)) again->rect = kept;
   return shot;
 }
 
 // Whether a picture painted in a grown frame draws beyond its own while what its frame showed stays as it was:
-// a picture made to its frame's size (stretched, or a fill or preview of the frame) changes or runs along the
-// whole new edge, and is not cut.
-bool DrawsBeyond(const Shot& grown, const Shot& background, const Drawn& normal, const RECT& client, int grow)
+// a picture made to its frame's size (stretched, or a fill or preview of the frame) changes or runs along a whole
+// new edge, and is not cut. A centred picture's frame grows on every side, another's to the right and below.
+bool DrawsBeyond(const Shot& grown, const Shot& before, const Shot& background, const Drawn& normal, const RECT& client,
+                 int grow, bool centred)
 {
   const RECT& frame = normal.rect;
-  if (grown.bits.size() != background.bits.size()) return false;
+  const LONG lead = centred ? grow : 0;
+  const RECT outer{std::max<LONG>(frame.left - lead, 0), std::max<LONG>(frame.top - lead, 0),
+                   std::min<LONG>(frame.right + grow, client.right), std::min<LONG>(frame.bottom + grow, client.bottom)};
+  if (!grown.Holds(outer) || !before.Holds(outer) || !background.Holds(outer)) return false;
   size_t at = 0;
   for (LONG y = frame.top; y < frame.bottom; ++y) {
     for (LONG x = frame.left; x < frame.right; ++x) {
       if (at >= normal.pixels.size() || grown.At(x, y) != normal.pixels[at++]) return false;
     }
   }
-  const RECT outer{frame.left, frame.top, std::min<LONG>(frame.right + grow, client.right),
-                   std::min<LONG>(frame.bottom + grow, client.bottom)};
-  auto changed = [&](LONG x, LONG y) { return grown.At(x, y) != background.At(x, y); };
+  // Drawn by the picture: neither what was there (a neighbour the grown frame did not erase) nor the window's own
+  // background (what the grown frame's erasing put there).
+  auto changed = [&](LONG x, LONG y) { return grown.At(x, y) != before.At(x, y) && grown.At(x, y) != background.At(x, y); };
   bool beyond = false;
   for (LONG y = outer.top; y < outer.bottom && !beyond; ++y) {
     for (LONG x = outer.left; x < outer.right && !beyond; ++x) {
-      beyond = (x >= frame.right || y >= frame.bottom) && changed(x, y);
+      const bool outside = x < frame.left || x >= frame.right || y < frame.top || y >= frame.bottom;
+      beyond = outside && changed(x, y);
     }
   }
   if (!beyond) return false;
-  // Along the whole new right or bottom edge (within a few pixels of its ends): the picture follows its frame.
-  auto along = [&](LONG length, auto&& at) {
+  // Along a whole new edge (within a few pixels of its ends): the picture follows its frame.
+  auto along = [&](LONG length, auto&& drawnAt) {
     LONG first = -1;
     LONG last = -1;
     for (LONG i = 0; i < length; ++i) {
-      if (!at(i)) continue;
+      if (!drawnAt(i)) continue;
       if (first < 0) first = i;
       last = i;
     }
     return first >= 0 && first <= kEdgeSlack && last >= length - 1 - kEdgeSlack;
   };
-  const bool rightEdge = outer.right == frame.right + grow &&
-                         along(outer.bottom - outer.top, [&](LONG i) { return changed(outer.right - 1, outer.top + i); });
-  const bool bottomEdge = outer.bottom == frame.bottom + grow &&
-                          along(outer.right - outer.left, [&](LONG i) { return changed(outer.left + i, outer.bottom - 1); });
-  return !rightEdge && !bottomEdge;
+  const LONG height = outer.bottom - outer.top;
+  const LONG width = outer.right - outer.left;
+  const bool right = outer.right == frame.right + grow &&
+                     along(height, [&](LONG i) { return changed(outer.right - 1, outer.top + i); });
+  const bool bottom = outer.bottom == frame.bottom + grow &&
+                      along(width, [&](LONG i) { return changed(outer.left + i, outer.bottom - 1); });
+  const bool left = centred && outer.left == frame.left - grow &&
+                    along(height, [&](LONG i) { return changed(outer.left, outer.top + i); });
+  const bool top = centred && outer.top == frame.top - grow &&
+                   along(width, [&](LONG i) { return changed(outer.left + i, outer.top); });
+  return !right && !bottom && !left && !top;
 }
 
-// The window's background alone, then each picture painted over it in paint order and compared, then each again
-// in a grown frame; the window is painted whole again afterwards.
+// A picture's frame grown by the check's band on every side, within the client area.
+RECT Band(const RECT& frame, const RECT& client)
+{
+  return RECT{std::max<LONG>(frame.left - kGrowPixels, 0), std::max<LONG>(frame.top - kGrowPixels, 0),
+              std::min<LONG>(frame.right + kGrowPixels, client.right),
+              std::min<LONG>(frame.bottom + kGrowPixels, client.bottom)};
+}
+
+// Whether the picture's drawing reaches an edge of its frame that a grown frame moves: only such a picture can
+// have been cut there.
+bool ReachesEdge(const Drawn& d, bool centred)
+{
+  const RECT& r = d.rect;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    if (d.At(r.right - 1, y) || (centred && d.At(r.left, y))) return true;
+  }
+  for (LONG x = r.left; x < r.right; ++x) {
+    if (d.At(x, r.bottom - 1) || (centred && d.At(x, r.top))) return true;
+  }
+  return false;
+}
+
+// The window's background alone (read only around the pictures: reading the whole window costs more than the
+// check), then each picture painted over it in paint order and compared, then each that reaches an edge of its
+// frame again in a grown frame; the window and its controls are left to be painted again.
 std::vector<Drawn> DrawnPictures(HWND window, const std::vector<Placed>& controls, const RECT& client)
 {
   std::vector<Drawn> out(controls.size());
@@ -299,28 +339,33 @@ std::vector<Drawn> DrawnPictures(HWND window, const std::vector<Placed>& control
   }
   if (pictures.empty()) return out;
   usr_EnsureWindowDcs();
-  const Shot background = PaintBackground(window, client);
-  if (background.bits.empty()) return out;
+  InvalidateRect(window, nullptr, TRUE);
+  SendMessageW(window, WM_PAINT, 0, 0);
   pictures = usr_PaintOrder(pictures);
   auto indexOf = [&](HWND picture) {
     return static_cast<size_t>(
         std::find_if(controls.begin(), controls.end(), [&](const Placed& p) { return p.window == picture; }) -
         controls.begin());
   };
+  std::vector<Shot> background(controls.size());
   for (HWND picture : pictures) {
-    const Placed& p = controls[indexOf(picture)];
+    const size_t i = indexOf(picture);
+    background[i] = Capture(window, Band(controls[i].rect, client));
+  }
+  for (HWND picture : pictures) {
+    const size_t i = indexOf(picture);
     RECT r{};
-    if (!IntersectRect(&r, &p.rect, &client)) continue;
+    if (!IntersectRect(&r, &controls[i].rect, &client) || !background[i].Holds(r)) continue;
     InvalidateRect(picture, nullptr, TRUE);
     UpdateWindow(picture);
-    const Shot shown = Capture(window, client.right, client.bottom);
-    if (shown.bits.size() != background.bits.size()) continue;
-    Drawn& d = out[indexOf(picture)];
+    const Shot shown = Capture(window, r);
+    if (!shown.Holds(r)) continue;
+    Drawn& d = out[i];
     d.rect = r;
     d.set.assign(static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top), false);
     for (LONG y = r.top; y < r.bottom; ++y) {
       for (LONG x = r.left; x < r.right; ++x) {
-        d.set[static_cast<size_t>(y - r.top) * (r.right - r.left) + (x - r.left)] = shown.At(x, y) != background.At(x, y);
+        d.set[static_cast<size_t>(y - r.top) * (r.right - r.left) + (x - r.left)] = shown.At(x, y) != background[i].At(x, y);
         d.pixels.push_back(shown.At(x, y));
       }
     }
@@ -328,13 +373,17 @@ std::vector<Drawn> DrawnPictures(HWND window, const std::vector<Placed>& control
   for (HWND picture : pictures) {
     const size_t i = indexOf(picture);
     Drawn& d = out[i];
-    if (d.set.empty() || !EqualRect(&d.rect, &controls[i].rect) || !d.Any(d.rect)) continue;
-    const bool centred = (controls[i].style & SS_CENTERIMAGE) != 0;
-    (void)PaintBackground(window, client);
+    // Icons and bitmaps of a static are drawn in the middle of the frame.
+    const DWORD type = controls[i].style & kTypeMask;
+    const bool centred = (controls[i].style & SS_CENTERIMAGE) != 0 || type == SS_ICON || type == SS_BITMAP;
+    if (d.set.empty() || !EqualRect(&d.rect, &controls[i].rect) || !ReachesEdge(d, centred)) continue;
+    const Shot before = Capture(window, Band(controls[i].rect, client));
     const Shot grown = PaintGrown(window, picture, client, kGrowPixels, centred);
-    d.cut = DrawsBeyond(grown, background, d, client, kGrowPixels);
+    d.cut = DrawsBeyond(grown, before, background[i], d, client, kGrowPixels, centred);
   }
-  usr_PaintTree(window);
+  // What the check painted over is drawn again when the window next paints.
+  InvalidateRect(window, nullptr, TRUE);
+  for (const Placed& p : controls) InvalidateRect(p.window, nullptr, TRUE);
   return out;
 }
 

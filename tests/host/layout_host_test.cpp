@@ -82,16 +82,23 @@ TEST_F(LayoutHost, EveryPageAndSubDialogAsShownIsLaidOutCleanly)
 }
 
 // The layout preview of page 1 is the picture the page makes over placeholder 3620 when it opens: sunken (a client
-// edge) on the sample, which is of no plain model type.
+// edge) on the sample, which is of no plain model type. The paper-type details' duplex note shows only where its
+// rule shows it: the sample lacks the capability it needs, so the note stays hidden.
 TEST_F(LayoutHost, TheLayoutPreviewIsMadeOverItsPlaceholder)
 {
   for (const char* build : {"print", "fax"}) {
     SCOPED_TRACE(build);
     // The fax build's first tab is the fax page; the layout preview is on the paper page after it.
-    const std::string tab = std::string(build) == "fax" ? "1" : "0";
+    const bool print = std::string(build) == "print";
+    const std::string tab = print ? "0" : "1";
+    const std::string covers = print ? "tab 1\nclick 1004\ncontrols \"dialog\"\nclick 1092\n" : "";
     const Outcome run = Sheets(std::string("preview-") + build, "document",
-                               "tab " + tab + "\ncontrols \"page\"\ncancel\n", {"--interface", build});
+                               "tab " + tab + "\ncontrols \"page\"\n" + covers + "cancel\n", {"--interface", build});
     EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
+    if (print) {
+      EXPECT_NE(run.out.find("control dialog 1562 "), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("control dialog 1573 "), std::string::npos) << run.out;
+    }
     std::string preview;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {

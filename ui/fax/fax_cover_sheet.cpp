@@ -2,6 +2,7 @@
 // recent ones, and the cover-sheet preview drawn through the cover layout of the job output.
 #include "ui/fax/fax_cover_sheet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -455,6 +456,8 @@ bool fax_DrawPreviewBackground(HWND dialog, HWND window, HDC dc, const RECT* are
          pic_DrawLayers(resource, window, dc, area, *layers, *palette, 1, PIC_FILL_BUTTON_FACE, 0) == 0;
 }
 
+constexpr LONG kLeastPreviewEm = 8;  // pixels
+
 void PaintPreview(HWND window)
 {
   PAINTSTRUCT paint{};
@@ -491,7 +494,9 @@ void PaintPreview(HWND window)
           complete = false;
           break;
         }
-        const LOGFONTW font = fax_ScalePreviewFont(installed, text.height);
+        // At the page's scale a text of 10 points is 3 pixels high, a speck; it is drawn at the least height a
+        // person can read, from the same place.
+        const LOGFONTW font = fax_ScalePreviewFont(installed, std::min<LONG>(text.height, -kLeastPreviewEm));
         HFONT handle = CreateFontIndirectW(&font);
         HGDIOBJ previous = handle != nullptr ? SelectObject(memory, handle) : nullptr;
         (void)TextOutW(memory, text.x, text.y, text.text.c_str(), static_cast<int>(text.text.size()));

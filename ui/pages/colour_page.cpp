@@ -341,6 +341,12 @@ LONG_PTR dlg_ColorDetailListProc(ItemContext* context, UINT message, WPARAM wPar
       ReadNumber(context, COLOUR_SETTING_DETAIL, &detail)) {
     const WORD wanted = detail == 2 ? kSettingDetailFine : detail == 3 ? kSettingPaperSource : kSettingCleared;
     ActivateBinding(context, item, wanted);
+    const LONG_PTR result = RunClassHandler(context, message, wParam, lParam, item, classData);
+    // With nothing to list (its label cleared) the list is not shown: an empty box reads as a fault.
+    if (HWND list = GetDlgItem(context->pageWindow, item->controlId); list != nullptr) {
+      ShowWindow(list, wanted == kSettingCleared ? SW_HIDE : SW_SHOW);
+    }
+    return result;
   }
   return RunClassHandler(context, message, wParam, lParam, item, classData);
 }

@@ -44,7 +44,9 @@ constexpr UINT kRangeLabelHeight = 373;
 constexpr LONG kAccessKeyWidth = 9214;
 constexpr LONG kAccessKeyHeight = 9213;
 constexpr LONG kLabelSuffix = 466;
-constexpr int kListTabs[] = {70, 120};
+// The size column holds "457.2 x 1200.0 mm"; at 50 units it ran past the name column's stop and pushed that
+// column off its line.
+constexpr int kListTabs[] = {70, 150};
 const LONG kNameSingle[] = {9235, 9220, 9221, 0};
 const LONG kNameDouble[] = {9222, 0};
 const LONG kUnitLabels[] = {USER_SIZES_WIDTH_UNIT, USER_SIZES_HEIGHT_UNIT, 0};
