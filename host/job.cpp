@@ -20,6 +20,7 @@
 #include "host/install.h"
 #include "host/script.h"
 #include "host/store_fault.h"
+#include "joboutput/fax_send_list.h"
 #include "joboutput/pjl_codes.h"
 #include "joboutput/pjl_header.h"
 #include "joboutput/pjl_trailer.h"
@@ -172,11 +173,24 @@ bool StoreDeviceSettings(const HostOptions& options, const std::u16string& print
     DriverContext* context = mdb_OpenDriverContext(printer);
     std::vector<BYTE> settings(kSettingsRecordSize);
     std::vector<BYTE> printerData(kPrinterDataSize);
-    ok = context != nullptr &&
-         ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str()) != 0 &&
-         store_PutChunkedData(printer, printerData.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA) == 1;
+    // Every record of the model file was read at install: defaults that cannot be built from it come from
+    // values the records hold, and it is the file that is named.
+    const bool built = context != nullptr &&
+                       ddm_BuildDefaultSettings(context, settings.data(), printerData.data(), printerName.c_str()) != 0;
+    const DWORD error = GetLastError();
+    ok = built && store_PutChunkedData(printer, printerData.data(), kPrinterDataSize, STORE_KIND_PRINTER_DATA) == 1;
     if (context != nullptr) (void)mdb_CloseDriverContext(context);
-    if (!ok) host_ReportFailure("cannot store the printer's device settings", GetLastError());
+    if (context == nullptr) {
+      std::fprintf(stderr, "mirelhost: the model file %s in %s cannot be opened for the printer (error %u)\n",
+                   options.model.c_str(), options.driverDir.c_str(), static_cast<unsigned>(error));
+    } else if (!built) {
+      std::fprintf(stderr,
+                   "mirelhost: the model file %s in %s is damaged: the printer's default settings cannot be built "
+                   "from its values (error %u); put an undamaged copy in its place\n",
+                   options.model.c_str(), options.driverDir.c_str(), static_cast<unsigned>(error));
+    } else if (!ok) {
+      host_ReportFailure("cannot store the printer's device settings", GetLastError());
+    }
   }
   ClosePrinter(printer);
   return ok;
@@ -406,6 +420,52 @@ bool ReadFaxList(const std::string& file, std::string& bytes)
   return true;
 }
 
+// The send list of --fax-list checked before the document starts, so that a list the driver would refuse is
+// named with what is wrong with it: the header's tag, a count its bytes do not hold, or a count other than the
+// recipients setting 380 of the job asks for. False with the reason on stderr.
+bool CheckFaxList(const HostOptions& options)
+{
+  constexpr char kRecipientCount[] = "380=";
+  std::ifstream in(options.faxList, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mirelhost: cannot read the fax list %s\n", options.faxList.c_str());
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const char* file = options.faxList.c_str();
+  if (bytes.size() < FAX_HEADER_BYTES) {
+    std::fprintf(stderr, "mirelhost: the fax list %s is no send list: %zu bytes, fewer than its header's %u\n", file,
+                 bytes.size(), static_cast<unsigned>(FAX_HEADER_BYTES));
+    return false;
+  }
+  FaxListHeader header{};
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (std::memcmp(header.tag, kFaxListTag, sizeof header.tag) != 0) {
+    std::fprintf(stderr, "mirelhost: the fax list %s is no send list: it does not begin with the tag FDRL001\n", file);
+    return false;
+  }
+  if (bytes.size() < fjob_SendListBytes(header.count)) {
+    std::fprintf(stderr,
+                 "mirelhost: the fax list %s is damaged: its header counts %u recipients, which take %u bytes, but "
+                 "it has %zu\n",
+                 file, static_cast<unsigned>(header.count), static_cast<unsigned>(fjob_SendListBytes(header.count)),
+                 bytes.size());
+    return false;
+  }
+  for (const std::string& setting : options.settings) {
+    if (setting.rfind(kRecipientCount, 0) != 0) continue;
+    const long asked = std::strtol(setting.c_str() + sizeof kRecipientCount - 1, nullptr, 10);
+    if (asked != header.count) {
+      std::fprintf(stderr,
+                   "mirelhost: the fax list %s holds %u recipients, but setting 380 (the number of recipients) is "
+                   "%ld: give --set 380=%u\n",
+                   file, static_cast<unsigned>(header.count), asked, static_cast<unsigned>(header.count));
+      return false;
+    }
+  }
+  return true;
+}
+
 // The file of the model's PJL string library (the device's own, which the header's library lines come from) and
 // whether the driver folder holds it; "" when the model names none.
 std::string StringLibraryFile(const HostOptions& options, DriverContext* context, bool* present)
@@ -506,6 +566,7 @@ bool host_RunDocumentJob(const HostOptions& options)
   // The fax build's document events read the send list from the job file of setting 375; the print build's
   // take it by escape after the document started.
   std::u16string faxJobFile;
+  if (!options.faxList.empty() && !CheckFaxList(options)) return false;
   if (!options.faxList.empty() && options.interfaceModule == "fax") {
     faxJobFile = host_StageFaxJobFile(options.faxList);
     if (faxJobFile.empty()) return false;

@@ -27,8 +27,9 @@ namespace {
 // The document a run without --script prints: the sample document of the source tree, as the main job prints it.
 constexpr const char* kSampleDocument = MIREL_SAMPLE_DOCUMENT;
 
-// The root's own folders: the drive the driver's files and work files live on, and the stores.
-constexpr const char* kRootFolders[] = {"c", "spool", "spool/jobs", "registry"};
+// The root's own folders: the drive the driver's files and work files live on (the system folder and its
+// temporary folder, where the documents' work files go), and the stores.
+constexpr const char* kRootFolders[] = {"c", "c/Windows", "c/Windows/Temp", "spool", "spool/jobs", "registry"};
 
 // A folder of the root replaced by a link is refused by name before anything is read or written through it.
 bool RootFoldersAreOwn(const std::string& root)

@@ -174,7 +174,8 @@ TEST_F(ReliabilityHostTest, PlantedLinksInTheRootAreNotFollowed)
     std::string path;
   };
   const Folder folders[] = {{"jobs", jobs}, {"spool", root_ + "/spool"}, {"registry", root_ + "/registry"},
-                            {"drive", root_ + "/c"}};
+                            {"drive", root_ + "/c"}, {"system folder", root_ + "/c/Windows"},
+                            {"temporary folder", root_ + "/c/Windows/Temp"}};
   for (const Folder& f : folders) {
     SCOPED_TRACE(f.name);
     fs::create_directory(outside);
@@ -341,6 +342,42 @@ TEST_F(ReliabilityHostTest, AJobHeaderThatCannotBeWrittenNamesTheFileToBlame)
                              "driver folder " + built),
             std::string::npos)
       << account.err;
+}
+
+// A send list given to a fax that the driver would refuse is named before the document starts, with what is
+// wrong with it: a file that is no send list, a header count its bytes do not hold, a count other than the
+// recipients setting 380 asks for.
+TEST_F(ReliabilityHostTest, ABadFaxListIsNamedWithItsFault)
+{
+  // A send list of three recipients as the fax-send sheet writes it, with the header's tag and count given.
+  const auto sendList = [](const std::string& tag, char count) {
+    std::string list(1442 + 742 * 3, '\0');
+    for (size_t i = 0; i < tag.size(); ++i) list[2 * i] = tag[i];
+    list[16] = count;
+    return list;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* recipients;  // setting 380
+    std::string message;
+  };
+  const Case cases[] = {
+      {"wrong tag", sendList("FDRL002", 3), "380=3", "is no send list: it does not begin with the tag FDRL001"},
+      {"count beyond its bytes", sendList("FDRL001", 5), "380=5",
+       "is damaged: its header counts 5 recipients, which take 5152 bytes, but it has 3668"},
+      {"count other than setting 380", sendList("FDRL001", 3), "380=2",
+       "holds 3 recipients, but setting 380 (the number of recipients) is 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_ + "/send.lst";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    const Outcome o = Run("fax", Args("fax", {"--interface", "fax", "--set", "376=1", "--set", c.recipients,
+                                              "--fax-list", file}));
+    EXPECT_NE(o.Exit(), 0);
+    EXPECT_NE(o.err.find("the fax list " + file + " " + c.message), std::string::npos) << o.err;
+  }
 }
 
 // A driver file cut short is named, the linked model file as itself and the resource file at install, before

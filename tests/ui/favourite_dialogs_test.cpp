@@ -3,6 +3,9 @@
 // full list, the save over a user favourite, deleting, moving, the preset lines, and the import and export
 // through their scripted file choosers.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -353,6 +356,73 @@ TEST_F(FavouriteDialog, SaveIntoAFullListIsRefused)
   EXPECT_NE(text.find(u"26"), std::u16string::npos);
   EXPECT_EQ(Index(), index);
   EXPECT_EQ(lst_GetCount(favorites_->favorites), favorites_->capacity);
+}
+
+// A save over "Mine" that meets a full disk or is killed at any write of the store leaves the stored list whole:
+// as it was ("Mine" and every other favourite listed, each with its name) or, once the new store is in place, with
+// the new favourite first. A failed save says so naming the favourite, keeps the dialog open and leaves the
+// sheet's list as the store holds it; the next OK, with room on the disk, saves.
+TEST_F(FavouriteDialog, ASaveThatFailsOrIsKilledAtAnyWriteLeavesEveryFavourite)
+{
+  // Each listed favourite's number and stored name, as a later sheet reads them.
+  const auto stored = [&] {
+    std::vector<std::pair<DWORD, std::u16string>> list;
+    for (const WORD number : Index()) {
+      if (number == 0) break;
+      WCHAR name[FAV_NAME_CHARS] = {};
+      DWORD flag = 0;
+      const bool read = fav_ReadFavorite(state_->printer, state_->driver, nullptr, nullptr, number, nullptr, name,
+                                         nullptr, &flag, nullptr, nullptr, favorites_->capacity) == 1;
+      list.emplace_back(number, read ? std::u16string(name) : u"<unread>");
+    }
+    return list;
+  };
+  const auto before = stored();
+  auto after = before;  // the new favourite first under the first free number, "Mine" gone
+  after.erase(std::find(after.begin(), after.end(), std::make_pair(kMine, std::u16string(u"Mine"))));
+  after.insert(after.begin(), {3, u"Mine"});
+  const auto storedNumbers = [&] {
+    std::vector<DWORD> numbers;
+    for (const auto& [number, name] : stored()) numbers.push_back(number);
+    return numbers;
+  };
+
+  OpenDialog(FAV_SAVE_TEMPLATE, kPage35Items);
+  SetWindowTextW(Control(FAV_SAVE_NAME), u"Mine");
+  Notice(FAV_SAVE_NAME, CBN_KILLFOCUS);
+  for (DWORD step = 0;; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_LT(step, 20u);
+    plat_ResetMessageBoxes();
+    plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, step, ERROR_DISK_FULL);
+    Click(FAV_DIALOG_OK);
+    const bool failed = plat_GetMessageBoxCount() != 0;
+    plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+    const auto now = stored();
+    if (!failed) {  // no write was left to fail: the save went well
+      EXPECT_EQ(now, after);
+      EXPECT_EQ(Numbers(), storedNumbers());
+      break;
+    }
+    EXPECT_TRUE(now == before || now == after) << now.size() << " favourites stored";
+    EXPECT_EQ(plat_GetMessageBoxCount(), 1u);
+    EXPECT_NE(Message(0).find(u"「Mine」"), std::u16string::npos) << Narrow(Message(0));
+    EXPECT_EQ(Numbers(), storedNumbers());
+    if (now != before) continue;  // the failure came after the new store was in place
+
+    // Killed at the same write: the stored list is whole as well.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      plat_InjectFileWriteFault(PLAT_WRITE_FAULT_KILL, step, 40);
+      Click(FAV_DIALOG_OK);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(stored(), before) << "a kill before the new store is in place keeps the old one";
+  }
 }
 
 // ---- Manage dialog -------------------------------------------------------------------------------------------

@@ -45,6 +45,7 @@ constexpr UINT kStringNameLabel = 4712;
 constexpr UINT kStringCommentLabel = 4713;
 constexpr UINT kStringFavourite = 4714;
 constexpr UINT kStringNameInUse = 4717;
+constexpr UINT kStringSaveFailed = 4739;     // the favourite could not be saved, with its name
 constexpr WORD kNameBytes = 32;
 constexpr WORD kCommentBytes = 255;
 constexpr int kNameChars = 33;
@@ -328,39 +329,90 @@ int fav_RemoveUserFavoriteByName(FavoritesContext* favorites, LONG count, LPCWST
   return 1;
 }
 
-int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesContext* favorites, LPCWSTR name,
-                            WORD* list)
+namespace {
+
+// One commit of the user's registry: every write between its start and Commit reaches the store together, or
+// none does (a failed or killed save leaves the store as it was).
+class UserStoreBatch {
+ public:
+  UserStoreBatch() : open_(plat_BeginRegistryBatch(HKEY_CURRENT_USER) == ERROR_SUCCESS) {}
+  UserStoreBatch(const UserStoreBatch&) = delete;
+  UserStoreBatch& operator=(const UserStoreBatch&) = delete;
+  ~UserStoreBatch()
+  {
+    if (open_) (void)plat_EndRegistryBatch(HKEY_CURRENT_USER, FALSE);
+  }
+  [[nodiscard]] bool Open() const { return open_; }
+  [[nodiscard]] bool Commit()
+  {
+    open_ = false;
+    return plat_EndRegistryBatch(HKEY_CURRENT_USER, TRUE) == ERROR_SUCCESS;
+  }
+
+ private:
+  bool open_;
+};
+
+// The new favourite's values, its margins and, last, the index list that names it, in one commit.
+bool StoreNewFavourite(HANDLE printer, DriverContext* driver, const SheetSession* session, DWORD number,
+                       LPCWSTR name, LPCWSTR comment, const WORD* list, LONG capacity)
 {
-  if (context == nullptr || favorites == nullptr || list == nullptr) return 0;
-  const LONG number = fav_FirstFreeNumber(list, favorites->capacity);
-  if (number < 0) return 0;
-  for (LONG i = favorites->capacity - 1; i > 0; --i) list[i] = list[i - 1];
-  list[0] = static_cast<WORD>(number);
-  DriverContext* driver = context->driver;
-  if (!fav_WriteIndexList(printer, driver, list, favorites->capacity)) return 0;
-  SheetSession* session = sheet_GetSession(context->pageWindow);
-  if (session == nullptr) return 0;
+  UserStoreBatch batch;
+  if (!batch.Open()) return false;
   void* settings = session->current.settings;
   void* printerData = session->current.printerData;
   const DWORD flag = FAV_FLAG_USER;
   const DWORD spSize = session->current.spInfo != nullptr ? session->current.spLength : 0;
-  if (!fav_WriteFavorite(printer, driver, static_cast<DWORD>(number), settings, name, favorites->comment, &flag,
-                         session->current.spInfo, &spSize)) {
-    return 0;
+  if (!fav_WriteFavorite(printer, driver, number, settings, name, comment, &flag, session->current.spInfo,
+                         &spSize)) {
+    return false;
   }
   LONG own = 0, perUser = 0, orientation = 1;
   if (ui_ReadSetting(settings, printerData, kSettingOwnMargins, &own) && own == 1) {
     (void)ui_ReadSetting(settings, printerData, FAV_ID_MARGINS_PER_USER_FIRST, &perUser);
     (void)ui_ReadSetting(settings, printerData, FAV_ID_ORIENTATION, &orientation);
-    if (!fav_SaveFavoriteMargins(printer, driver, static_cast<BYTE>(perUser), static_cast<DWORD>(number),
-                                 static_cast<int>(orientation))) {
-      return 0;
+    if (!fav_SaveFavoriteMargins(printer, driver, static_cast<BYTE>(perUser), number, static_cast<int>(orientation))) {
+      return false;
     }
-  } else {
-    (void)fav_DeleteMarginKey(printer, driver, static_cast<DWORD>(number));
+  } else if (!fav_DeleteMarginKey(printer, driver, number)) {
+    return false;
   }
+  return fav_WriteIndexList(printer, driver, list, capacity) && batch.Commit();
+}
+
+// The sheet's list read again from the store, after a save that stored nothing: the favourite the save would
+// have replaced is back in its place. The dialog's settings are not touched.
+void ReloadFavourites(HANDLE printer, DriverContext* driver, const SheetSession* session, FavoritesContext* favorites)
+{
+  std::vector<WORD> list(static_cast<size_t>(favorites->capacity), 0);
+  const auto* current = static_cast<const BYTE*>(session->current.settings);
+  std::vector<BYTE> settings(current, current + kSettingsRecordSize);
+  if (fav_ReadIndexList(printer, driver, list.data(), favorites->capacity)) {
+    (void)fav_LoadFavoriteList(settings.data(), session->current.printerData, driver, printer, list.data(),
+                               favorites);
+  }
+}
+
+void fav_ShowSaveFailedMessage(HWND dialog, LPCWSTR name)
+{
+  const std::u16string label = LoadText(kStringFavourite);
+  Warn(dialog, kStringSaveFailed, {label.c_str(), name});
+}
+
+}  // namespace
+
+int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesContext* favorites, LPCWSTR name,
+                            WORD* list)
+{
+  if (context == nullptr || favorites == nullptr || list == nullptr || favorites->capacity <= 0) return 0;
+  SheetSession* session = sheet_GetSession(context->pageWindow);
+  if (session == nullptr) return 0;
+  const LONG number = fav_FirstFreeNumber(list, favorites->capacity);
+  if (number < 0) return 0;
+  DriverContext* driver = context->driver;
   WORD options = 0;
   if (fav_GetCapacity(driver, &options) == 0) return 0;
+  // The entry is made before anything is stored, so that a stored favourite always gets its entry.
   auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
   if (entry == nullptr) return 0;
   CopyText(entry->name, FAV_ENTRY_NAME_CHARS, name);
@@ -368,10 +420,24 @@ int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesConte
   entry->flag = FAV_FLAG_USER;
   entry->number = static_cast<DWORD>(number);
   entry->pictureOption = options;
-  if (entry->comment == nullptr || !lst_InsertAt(favorites->favorites, 0, 0, LST_ANY_SUBKEY, entry)) {
+  const std::vector<WORD> before(list, list + favorites->capacity);
+  for (LONG i = favorites->capacity - 1; i > 0; --i) list[i] = list[i - 1];
+  list[0] = static_cast<WORD>(number);
+  if (entry->comment == nullptr ||
+      !StoreNewFavourite(printer, driver, session, static_cast<DWORD>(number), name, favorites->comment, list,
+                         favorites->capacity)) {
+    // Nothing was stored: the list is as it was, and the person hears that the favourite was not saved.
+    std::copy(before.begin(), before.end(), list);
     if (entry->comment != nullptr) GlobalFree(entry->comment);
     GlobalFree(entry);
+    ReloadFavourites(printer, driver, session, favorites);
+    fav_ShowSaveFailedMessage(context->pageWindow, name);
     return 0;
+  }
+  if (!lst_InsertAt(favorites->favorites, 0, 0, LST_ANY_SUBKEY, entry)) {
+    GlobalFree(entry->comment);
+    GlobalFree(entry);
+    ReloadFavourites(printer, driver, session, favorites);
   }
   favorites->modified = 0;
   return WriteSelection(context, 0) ? 1 : 0;
