@@ -359,9 +359,11 @@ LayJobView job_LayoutView(const RenderPdev* pdev)
 int job_ComputePrintableArea(RenderPdev* pdev)
 {
   if (pdev == nullptr) return -1;
-  // The page the application draws on is the document's paper.
-  const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingDocumentPaper));
-  FillArea(pdev->logicalPaper, paper, paper, pdev->snapshot.borderless, UserMargins(pdev),
+  // The record names the job's paper; whether it is a custom size is the document's paper's to say, as the page
+  // the application draws on is the document's.
+  const SHORT paper = static_cast<SHORT>(job_Setting(pdev, kSettingJobPaper));
+  const SHORT document = static_cast<SHORT>(job_Setting(pdev, kSettingDocumentPaper));
+  FillArea(pdev->logicalPaper, paper, document, pdev->snapshot.borderless, UserMargins(pdev),
            &pdev->layout.placement.printable);
   pdev->job.paperRotated = pdev->logicalPaper.landscape == 1 ? 1 : 0;
   return pdev->layout.placement.printable.printableWidth != 0 ? 0 : -1;
