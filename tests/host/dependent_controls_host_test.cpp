@@ -120,6 +120,57 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
   ExpectState(r, "lay2", {"1476 COMBOBOX"}, "disabled");
 }
 
+// The fax build, its document and device sheets in one host: the details' box fields follow the box mode, the
+// address book offers nothing on a fresh root and is dimmed, the form dialog shows its one form chosen, and the
+// dial prefixes are named A and B on the device page as in the dial-option dialog.
+TEST_F(DependentControlsHost, FaxDialogsDimWhatTheirChoiceLeavesUnused)
+{
+  const std::string document = dir_ + "/fax-document.actions";
+  std::ofstream(document) << "tab 0\n"
+                             "controls \"page\"\n"
+                             "click 4022         # details\n"
+                             "controls \"none\"\n"
+                             "click 4403\n"
+                             "controls \"box\"\n"
+                             "click 4406\n"
+                             "controls \"list\"\n"
+                             "click 1091\n"
+                             "click 4023         # cover sheet, its settings, its form\n"
+                             "click 4024\n"
+                             "click 4105\n"
+                             "controls \"form\"\n"
+                             "click 1091\n"
+                             "click 1091\n"
+                             "cancel\n";
+  const std::string device = dir_ + "/fax-device.actions";
+  std::ofstream(device) << "tab 0\n"
+                           "controls \"identity\"\n"
+                           "click 3477\n"
+                           "controls \"dial\"\n"
+                           "click 1091\n"
+                           "cancel\n";
+  const Outcome run = RunList("fax", "sheets document --interface fax --actions \"" + document + "\" --devmode \"" +
+                                         dir_ + "/fax.bin\" --stdout \"" + OutPath("fax-document") + "\"\n" +
+                                         "sheets device --interface fax --actions \"" + device + "\" --stdout \"" +
+                                         OutPath("fax-device") + "\"\n");
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  const std::string r = hostfx::ReadText(OutPath("fax-document")) + hostfx::ReadText(OutPath("fax-device"));
+  EXPECT_EQ(r.find("fault"), std::string::npos) << r;
+
+  const std::vector<std::string> box = {"4404 EDIT", "4414 STATIC", "4405 EDIT", "4415 STATIC"};
+  const std::vector<std::string> list = {"4407 EDIT", "4416 STATIC", "4408 COMBOBOX", "4417 STATIC", "4409 EDIT",
+                                         "4418 STATIC"};
+  ExpectFollows(r, "none", "box", box);
+  ExpectFollows(r, "none", "list", list);
+  ExpectState(r, "box", list, "disabled");
+  ExpectState(r, "list", box, "disabled");
+  ExpectState(r, "page", {"4008 COMBOBOX", "4035 STATIC"}, "disabled");
+  EXPECT_NE(r.find("control form 4202 COMBOBOX enabled items=1 selected=0 text=\"MIRELCVR\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control identity 4615 STATIC enabled text=\"外線発信番号A\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control identity 4616 STATIC enabled text=\"外線発信番号B\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control dial 4804 STATIC enabled text=\"回線種別(外線発信番号&A):\""), std::string::npos) << r;
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace
