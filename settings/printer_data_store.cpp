@@ -347,6 +347,16 @@ int cfg_PaperIdFromFormIndexIn(DriverContext* openContext, HANDLE printer, void*
       mdb_ReleaseRecordRef(&record);
     }
   }
+  if (result == CFG_PAPER_NOT_FOUND) {
+    // A paper shown by a name of the user's language ("レター") keeps the form's name on its paper record.
+    const PaperKey key{0, 0, 0, name};
+    PaperMatch match{};
+    if (mdb_FindPaper(context, kPaperSettingId, MDB_FIND_BY_NAME, &key, &match, &error)) {
+      *paperId = match.paperId;
+      result = CFG_PAPER_FOUND;
+    }
+    mdb_FreePaperMatch(&match);
+  }
   if (context != openContext) (void)mdb_CloseDriverContext(context);
   GlobalFree(name);
   return result;

@@ -128,8 +128,8 @@ TEST_F(FirstPageHost, SheetScriptSetsPaperZoomBindingPositionAndMarginsWithTheir
   EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
   // Trays 1 to 4 and the manual feed are installed as the sample is shipped, each with the paper it holds;
   // tray 5, the side high-capacity tray, is not, and shows no tip.
-  for (const char* tip : {"tip 1187 1: Letter普通紙\n", "tip 1187 3: A4普通紙\n", "tip 1187 2: Tabloid普通紙\n",
-                          "tip 1187 257: Letter普通紙\n", "tip 1187 4: 手差しトレイ\n"}) {
+  for (const char* tip : {"tip 1187 1: A4普通紙\n", "tip 1187 3: A4普通紙\n", "tip 1187 2: A3普通紙\n",
+                          "tip 1187 257: レター普通紙\n", "tip 1187 4: 手差しトレイ\n"}) {
     EXPECT_NE(run.out.find(tip), std::string::npos) << tip << run.out;
   }
   EXPECT_EQ(run.out.find("tip 1187 261:"), std::string::npos) << run.out;

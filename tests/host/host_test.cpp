@@ -725,6 +725,7 @@ TEST_F(HostTest, SampleColourAndFeatureTabsWriteTheirChoices)
                             "click 1311         # a value for each kind of object\n"
                             "select 1098 1      # adjusting graphics\n"
                             "tab 2              # colour profiles\n"
+                            "click 1192         # matching by ICC profiles, which opens the profiles\n"
                             "choose \"C:\\\\profiles\\\\scanner.icm\"\n"
                             "click 1000\n"
                             "click 1            # the sub-sheet's OK\n"
@@ -764,6 +765,7 @@ TEST_F(HostTest, SheetScriptSetsTraysAndFinishingOnThePaperSourcePage)
                            "select 1019 1  # 2 holes, which the centre tray cannot take:\n"
                            "answer ok      # the output goes to the finisher's upper tray\n"
                            "click 1003     # the finishing details\n"
+                           "click 1531     # finishing chosen, which opens its choices\n"
                            "select 1529 1  # the second paper of the model's filter\n"
                            "click 1092     # the dialog's OK\n"
                            "ok\n");

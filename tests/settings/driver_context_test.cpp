@@ -78,7 +78,7 @@ TEST(DriverContextSample, OpensThroughTheSpoolerAndAnswersTheQueries)
   const void* optionValue = nullptr;
   WORD optionType = 0;
   EXPECT_EQ(mdb_UnpackOptionValue(option, &optionValue, &optionText, &optionType, nullptr), 1);
-  EXPECT_EQ(U16(optionText), u"Letter");
+  EXPECT_EQ(U16(optionText), u"レター");
   ModelRecord* optionRecord = option;
   EXPECT_EQ(mdb_ReleaseRecordRef(&optionRecord), 1);
   EXPECT_EQ(optionRecord, nullptr);

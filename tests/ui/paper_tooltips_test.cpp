@@ -158,8 +158,8 @@ TEST_F(TrayTooltips, TipsOfAFreshSheetNameTheDefaultPaperOfEachTray)
     const char16_t* tip;
     bool installed;
   };
-  for (const Case& c : {Case{1, u"Letter普通紙", true}, Case{3, u"A4普通紙", true}, Case{2, u"Tabloid普通紙", true},
-                        Case{257, u"Letter普通紙", true}, Case{4, u"手差しトレイ", true}, Case{261, u"", false}}) {
+  for (const Case& c : {Case{1, u"A4普通紙", true}, Case{3, u"A4普通紙", true}, Case{2, u"A3普通紙", true},
+                        Case{257, u"レター普通紙", true}, Case{4, u"手差しトレイ", true}, Case{261, u"", false}}) {
     SCOPED_TRACE(c.part);
     const auto [rect, tip] = Tool(c.part);
     if (c.installed) {

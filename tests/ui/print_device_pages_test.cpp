@@ -202,8 +202,8 @@ TEST_F(PrintOptionsPage, EachTrayOfTheListShowsItsPapers)
     const char16_t* chosen;
   };
   const Case cases[] = {
-      {1, 6145, 10, u"Letter"}, {3, 6146, 10, u"A4"}, {2, 6147, 10, u"Tabloid"},
-      {257, 6148, 2, u"Letter"}, {261, 6149, 10, u"A4"},
+      {1, 6145, 10, u"A4"}, {3, 6146, 10, u"A4"}, {2, 6147, 10, u"A3"},
+      {257, 6148, 2, u"レター"}, {261, 6149, 10, u"A4"},
   };
   SetActive();
   HWND list = Control(OPTIONS_CONTROL_TRAYS);

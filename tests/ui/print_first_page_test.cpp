@@ -270,10 +270,13 @@ TEST_F(PrintPages, WithoutTheModelFlagThePageIsLeftUnchecked)
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
 }
 
+// The booklet's pictures come only with the booklet; the frame of its choices and the unit of its sheet count
+// stay with the choices, which are always shown, and are dimmed with them under another layout.
 TEST_F(PrintPages, DetailsDialogShowsTheBookletControlsOnlyForTheBooklet)
 {
   OpenRows(PRINT_DETAILS_TEMPLATE, kPage16Items, {PAGE_NONE});
-  const LONG booklet[] = {1498, 1504, 1531, 1508, 1503};
+  const LONG pictures[] = {1504, 1531, 1508};
+  const LONG frame[] = {1498, 1503};
   for (LONG layout : {1, 2, 0}) {
     SCOPED_TRACE(layout);
     SetStored(321, layout);
@@ -283,8 +286,12 @@ TEST_F(PrintPages, DetailsDialogShowsTheBookletControlsOnlyForTheBooklet)
     } else {
       SetActive();
     }
-    for (LONG id : booklet) {
+    for (LONG id : pictures) {
       EXPECT_EQ(Visible(id), layout == 2) << id;
+      EXPECT_EQ(Enabled(id), layout == 2) << id;
+    }
+    for (LONG id : frame) {
+      EXPECT_TRUE(Visible(id)) << id;
       EXPECT_EQ(Enabled(id), layout == 2) << id;
     }
   }

@@ -186,7 +186,7 @@ TEST_F(MarginChecks, ShrunkUserPaperIsListedResetAndNamed)
   // The custom paper is named by the model.
   WCHAR* custom = nullptr;
   ASSERT_EQ(msg_DescribeUserPaper(sys_GetResourceModule(), &rc_, 256, &custom), 1);
-  EXPECT_EQ(Take(custom), u"Custom size " + ResourceText(729));
+  EXPECT_EQ(Take(custom), u"ユーザー定義サイズ " + ResourceText(729));
   const SHORT none[MSG_FLAGGED_PAPERS] = {};
   WCHAR* empty = nullptr;
   EXPECT_EQ(msg_BuildMarginWarningText(sys_GetResourceModule(), &rc_, 711, none, &empty, 0), 1);

@@ -354,7 +354,7 @@ TEST_F(CoverDialog, FormDialogListsRecentFormsAndKeepsTheChosenOneFirst)
 }
 
 // The form the driver ships in its folder is what a fresh install offers: with no recent forms the form dialog
-// lists it (nothing chosen until the user picks it, then its folder is shown and OK keeps it); recent forms come
+// lists it as the choice (its folder shown once the user picks it, and OK keeps it); recent forms come
 // first and the shipped one after them. A driver folder without it offers only what the user chose before.
 TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
 {
@@ -387,8 +387,9 @@ TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
     SetText(FAX_SET_FORM_PATH, chosen, 128);
     Open(kFaxFormDialog, &kPage33Items);
     EXPECT_EQ(ComboTexts(FAX_IDC_FORM_COMBO), c.listed);
-    EXPECT_EQ(Selection(FAX_IDC_FORM_COMBO), chosen.empty() ? -1 : 0);
-    EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), chosen);
+    // With no form chosen yet the first form listed is offered as the choice.
+    EXPECT_EQ(Selection(FAX_IDC_FORM_COMBO), c.listed.empty() ? -1 : 0);
+    EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), chosen.empty() && c.present ? shipped : chosen);
     if (c.present && chosen.empty()) {
       Choose(FAX_IDC_FORM_COMBO, 0);
       EXPECT_EQ(SettingText(FAX_SET_FORM_PATH, 128), shipped);

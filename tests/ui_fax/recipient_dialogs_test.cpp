@@ -181,14 +181,16 @@ TEST_F(DetailsDialog, OkRefusesABadCodeSilentlyAndAnEmptyListInListMode)
 {
   SetNumber(FAX_SET_BOX_MODE, FAX_BOX_MODE_CODE_LIST);
   OpenDetails();
-  // A code stored while typing and not yet left: refused at OK without a message, the earlier text back.
+  // A code stored while typing and not yet left: refused at OK without a message, the earlier text back. The
+  // code is dimmed in list mode, so the focus stays on the box choice it goes to first.
   SetText(FAX_SET_BOX_CODE, u"12", 4);
   plat_ResetMessageBoxes();
   Click(PAGE_CONTROL_OK);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(SettingText(FAX_SET_BOX_CODE, 4), u"");
   EXPECT_EQ(Text(FAX_IDC_DETAILS_BOX_CODE), u"");
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, FAX_IDC_DETAILS_BOX_CODE));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, FAX_IDC_DETAILS_BOX_CODE)));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, FAX_IDC_DETAILS_BOX_BOX));
   ASSERT_TRUE(StillOpen());
 
   // Box mode 2 with no code list.

@@ -250,17 +250,15 @@ int sheet_ShowIfCondition(ItemContext* context, HWND page, const PageItemRecord*
   return 1;
 }
 
-LONG_PTR sheet_SwitchedItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                                const PageItemRecord* item, const void* classData, ItemHandler classHandler,
-                                WORD switchId)
+LONG_PTR sheet_DependentItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const PageItemRecord* item, const void* classData, ItemHandler classHandler,
+                                 int on)
 {
-  LONG on = 1;
-  const bool refresh = context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam) &&
-                       ReadLong(context, switchId, &on);
+  const bool refresh = on >= 0 && context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam);
   HWND page = context != nullptr ? context->pageWindow : nullptr;
-  if (refresh) {
-    // The stored state is the constraints' again once the switch is on: a page refresh evaluates only the
-    // settings its change touched, and the switch touches none of them.
+  if (refresh && item->bindingCount > 0) {
+    // The stored state is the constraints' again once the choice is made: a page refresh evaluates only the
+    // settings its change touched, and the choice touches none of them.
     const auto id = static_cast<WORD>(sheet_GetActiveSettingId(page, item));
     SHORT state = DISPLAY_SHOWN;
     if (on != 0) {
@@ -275,6 +273,8 @@ LONG_PTR sheet_SwitchedItemProc(ItemContext* context, UINT message, WPARAM wPara
   if (control == nullptr) return result;
   if (on == 0) {
     EnableWindow(control, FALSE);
+  } else if (item->controlClass == CTL_CLASS_RADIO) {
+    // The radio class has shown the button by its own option's state as well; that stands.
   } else if (sheet_GetContextEditable(context) != 0 && ctl_ApplyItemState(page, item, nullptr) == 0) {
     // A setting without a state of its own (a free text) is simply enabled.
     EnableWindow(control, TRUE);
@@ -283,6 +283,17 @@ LONG_PTR sheet_SwitchedItemProc(ItemContext* context, UINT message, WPARAM wPara
     if (HWND label = GetDlgItem(page, item->labelControlId)) EnableWindow(label, IsWindowEnabled(control));
   }
   return result;
+}
+
+LONG_PTR sheet_SwitchedItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData, ItemHandler classHandler,
+                                WORD switchId)
+{
+  LONG on = 1;
+  const bool known = context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam) &&
+                     ReadLong(context, switchId, &on);
+  return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, classHandler,
+                                 known ? (on != 0 ? 1 : 0) : -1);
 }
 
 // ---- Range and unit labels ----------------------------------------------------------------------------------

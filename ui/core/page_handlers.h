@@ -67,6 +67,11 @@ int sheet_ShowIfCondition(ItemContext* context, HWND page, const PageItemRecord*
 LONG_PTR sheet_SwitchedItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const PageItemRecord* item, const void* classData, ItemHandler classHandler,
                                 WORD switchId);
+// The same for an item that depends on any choice: `on` is 1 while the choice it depends on is made, 0 while it
+// is not, and negative when the caller could not tell (the class handler alone runs).
+LONG_PTR sheet_DependentItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const PageItemRecord* item, const void* classData, ItemHandler classHandler,
+                                 int on);
 // String 730 filled with the formatted bounds and the unit name; in inches (unit 1) the bounds are converted
 // (user paper sizes on models that ask for it rounded to tens). `text` is new (GlobalFree). 1/0.
 int sheet_BuildRangeText(HWND page, void* unused, WORD settingId, LONG minimum, LONG maximum, int unit,

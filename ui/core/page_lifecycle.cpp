@@ -686,7 +686,14 @@ int sheet_UpdateLabels(ItemContext* context, const PageItemRecord* items, LONG c
           RestoreTemplateText(label);
         }
       }
+      // A value without options of its own (a number, a text) has no state to show its label by: the label goes
+      // with its field, which a handler may have dimmed for a choice the field depends on.
+      HWND control = item.controlId != PAGE_NONE ? GetDlgItem(page, item.controlId) : nullptr;
+      if (state == DISPLAY_SHOWN && control != nullptr && !IsWindowEnabled(control)) state = DISPLAY_DISABLED;
     }
+    // A check box is its own label: the item showed it by its own state (and a handler may have dimmed it for a
+    // choice it depends on), which a label without a state of its own must not undo.
+    if (item.labelControlId == item.controlId) continue;
     sheet_ShowLabel(label, &item, context->editable, state);
   }
   return 1;

@@ -181,6 +181,18 @@ void EnableRead(HWND page, const std::u16string& file)
   (void)EnableWindow(GetDlgItem(page, FAX_IDC_READ_ADDRESS_BOOK), fax_IsBlankText(file.c_str()) ? FALSE : TRUE);
 }
 
+// The combo has something to offer only with a recent file or a current one; empty, it is dimmed with its label
+// until a file is browsed for.
+void EnableCombo(const ItemContext* context, const std::u16string& file)
+{
+  HWND page = context->pageWindow;
+  HWND combo = Combo(page);
+  const bool offers = SendMessageW(combo, CB_GETCOUNT, 0, 0) > 0 || !fax_IsBlankText(file.c_str());
+  const BOOL enabled = offers && sheet_GetContextEditable(context) != 0 ? TRUE : FALSE;
+  (void)EnableWindow(combo, enabled);
+  (void)EnableWindow(GetDlgItem(page, FAX_IDC_ADDRESS_BOOK_LABEL), enabled);
+}
+
 std::vector<std::u16string> ReadMru(HWND page)
 {
   std::vector<std::u16string> mru;
@@ -504,6 +516,7 @@ int fax_FillAddressBookCombo(ItemContext* context)
   } else {
     (void)EnableWindow(GetDlgItem(page, FAX_IDC_READ_ADDRESS_BOOK), FALSE);
   }
+  EnableCombo(context, current);
   // The most recent file is the current one whenever the page opens.
   if (position == 1 && !StoreCurrentFile(context, mru[0])) return 0;
   return 1;
@@ -557,6 +570,7 @@ int fax_SelectAddressBookEntry(ItemContext* context)
     (void)SetWindowTextW(combo, current.c_str());
   }
   EnableRead(page, current);
+  EnableCombo(context, current);
   return 1;
 }
 

@@ -11,6 +11,7 @@
 // Controls of the fax page.
 constexpr int FAX_IDC_READ_ADDRESS_BOOK = 4005;
 constexpr int FAX_IDC_ADDRESS_BOOK_COMBO = 4008;
+constexpr int FAX_IDC_ADDRESS_BOOK_LABEL = 4035;
 constexpr int FAX_IDC_BROWSE_ADDRESS_BOOK = 4009;
 constexpr int FAX_IDC_ENTRY_FOCUS = 4020;
 constexpr int FAX_IDC_LAUNCH_PROGRAM = 4041;
@@ -71,7 +72,8 @@ int fax_LaunchRegisteredProgram(HMODULE resource, UINT keyId, UINT valueId, UINT
 
 // ---- The address-book combo --------------------------------------------------------------------------------
 
-// Fills the combo from the user's list and the current file; the most recent file becomes the current one.
+// Fills the combo from the user's list and the current file; the most recent file becomes the current one. A
+// combo with no file to offer is dimmed with its label (here and at every choice below).
 int fax_FillAddressBookCombo(ItemContext* context);
 // Writes the user's list of recent files from the combo and the current file.
 int fax_SaveAddressBookMru(ItemContext* context);

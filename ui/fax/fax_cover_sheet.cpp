@@ -218,6 +218,10 @@ void FillFormCombo(ItemContext* context)
   const std::u16string current = FormSetting(context);
   if (current.empty()) {
     for (const std::u16string& path : mru) (void)InsertForm(dialog, -1, path);
+    // With no form chosen yet the most recent one is offered as the choice, so the combo does not stand empty
+    // over the forms it holds; Cancel leaves the cover sheet's form as it was.
+    const WCHAR* first = FormCount(dialog) > 0 ? FormItemPath(dialog, 0) : nullptr;
+    if (first != nullptr && StoreFormSetting(context, first)) ChooseForm(dialog, 0);
     return;
   }
   size_t found = mru.size();

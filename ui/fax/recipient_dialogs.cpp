@@ -11,6 +11,7 @@
 #include "ui/core/ctl_shared.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/page_engine.h"
+#include "ui/core/page_handlers.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
@@ -224,6 +225,25 @@ LONG_PTR fax_CodeListEditProc(ItemContext* context, UINT message, WPARAM wParam,
                      state != nullptr ? std::size(state->faxAcceptedCodeList) : 0, fax_ScanCodeList);
 }
 
+LONG_PTR fax_BoxModeFieldProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const PageItemRecord* item, const void* classData)
+{
+  ItemHandler handler = sheet_GetClassDefaultHandler(context);
+  WORD mode = FAX_BOX_MODE_CODE_LIST;
+  switch (item != nullptr ? item->controlId : PAGE_NONE) {
+    case FAX_IDC_DETAILS_BOX_NUMBER: mode = FAX_BOX_MODE_BOX; break;
+    case FAX_IDC_DETAILS_BOX_CODE: mode = FAX_BOX_MODE_BOX; handler = fax_BoxCodeEditProc; break;
+    case FAX_IDC_DETAILS_CODE_LIST: handler = fax_CodeListEditProc; break;
+    default: break;
+  }
+  LONG chosen = 0;
+  const int on = context != nullptr && ctl_IsPageRefresh(message, lParam) &&
+                         ui_ReadSetting(context->settings, context->printerData, FAX_SET_BOX_MODE, &chosen)
+                     ? (chosen == mode ? 1 : 0)
+                     : -1;
+  return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, handler, on);
+}
+
 LONG_PTR fax_DetailsOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                            const PageItemRecord* item, const void* classData)
 {
@@ -358,13 +378,15 @@ const PageItemRecord kDetailsItems[] = {
      nullptr},
     {FAX_IDC_DETAILS_BOX_LIST, 1, kBindBoxMode, CTL_CLASS_RADIO, nullptr, &kBoxModeGroup, PAGE_NONE, PAGE_NONE,
      nullptr},
-    {FAX_IDC_DETAILS_BOX_NUMBER, 1, kBindBoxNumber, CTL_CLASS_EDIT, nullptr, &g_boxNumberCell, 4414, 9173, nullptr},
-    {FAX_IDC_DETAILS_BOX_CODE, 1, kBindBoxCode, CTL_CLASS_EDIT, fax_BoxCodeEditProc, &g_boxCodeCell, 4415, 9174,
+    {FAX_IDC_DETAILS_BOX_NUMBER, 1, kBindBoxNumber, CTL_CLASS_EDIT, fax_BoxModeFieldProc, &g_boxNumberCell, 4414,
+     9173, nullptr},
+    {FAX_IDC_DETAILS_BOX_CODE, 1, kBindBoxCode, CTL_CLASS_EDIT, fax_BoxModeFieldProc, &g_boxCodeCell, 4415, 9174,
      nullptr},
-    {FAX_IDC_DETAILS_LIST_NUMBER, 1, kBindListNumber, CTL_CLASS_EDIT, nullptr, &g_listNumberCell, 4416, 9175,
+    {FAX_IDC_DETAILS_LIST_NUMBER, 1, kBindListNumber, CTL_CLASS_EDIT, fax_BoxModeFieldProc, &g_listNumberCell, 4416,
+     9175, nullptr},
+    {FAX_IDC_DETAILS_LIST_OPTION, 1, kBindListOption, CTL_CLASS_COMBO, fax_BoxModeFieldProc, &kComboLayout, 4417, 9176,
      nullptr},
-    {FAX_IDC_DETAILS_LIST_OPTION, 1, kBindListOption, CTL_CLASS_COMBO, nullptr, &kComboLayout, 4417, 9176, nullptr},
-    {FAX_IDC_DETAILS_CODE_LIST, 1, kBindCodeList, CTL_CLASS_EDIT, fax_CodeListEditProc, &g_codeListCell, 4418, 9177,
+    {FAX_IDC_DETAILS_CODE_LIST, 1, kBindCodeList, CTL_CLASS_EDIT, fax_BoxModeFieldProc, &g_codeListCell, 4418, 9177,
      nullptr},
     kText1Row,
     kText2Row,

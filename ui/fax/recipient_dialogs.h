@@ -57,6 +57,9 @@ UINT fax_ScanCodeList(const std::u16string& list);
 LONG_PTR fax_PrefixComboProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR fax_BoxCodeEditProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR fax_CodeListEditProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
+// The fields of a box mode (1811): the box's number and code for mode 1, the code list's number, option and
+// list for mode 2; each dimmed with its label while another mode is chosen (the code checks stay inside).
+LONG_PTR fax_BoxModeFieldProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR fax_DetailsOkProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR fax_NoticeTextProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR fax_NoticeOkProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);

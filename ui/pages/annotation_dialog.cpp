@@ -117,6 +117,27 @@ int NotifyCode(UINT message, LPARAM lParam)
 
 void ShowDisabled(HWND page, LONG controlId) { (void)ctl_ShowByState(GetDlgItem(page, controlId), CTL_STATE_DISABLED); }
 
+// Whether the item of binding `index` is printed (its on/off setting is on).
+bool IsItemPrinted(const ItemContext* context, LONG index)
+{
+  LONG on = 0;
+  return index >= 0 && index < ANNOTATION_ITEMS &&
+         ui_ReadSetting(context->settings, context->printerData, static_cast<WORD>(ANNOTATION_SETTING_FIRST_ITEM + index),
+                        &on) &&
+         on != 0;
+}
+
+// 1 while the font has an item to print and may be changed, 0 while not; -1 outside a refresh.
+int FontState(ItemContext* context, UINT message, LPARAM lParam)
+{
+  if (context == nullptr || !IsRefresh(message, lParam)) return -1;
+  if (dlg_IsDetailsLocked(context)) return 0;
+  for (LONG i = 0; i < ANNOTATION_ITEMS; ++i) {
+    if (IsItemPrinted(context, i)) return 1;
+  }
+  return 0;
+}
+
 // The label of an option text: the part before its last carriage return.
 std::u16string LabelOf(LPCWSTR text)
 {
@@ -326,11 +347,17 @@ LONG_PTR dlg_DetailsPositionRadioProc(ItemContext* context, UINT message, WPARAM
   if (context == nullptr || item == nullptr) return 0;
   HWND page = context->pageWindow;
   const bool refresh = IsRefresh(message, lParam);
+  int printed = -1;
   if (refresh) {
     const LONG active = ListActiveBinding(page);
-    if (active >= 0 && active < item->bindingCount) (void)sheet_SetActiveBindingIndex(page, item, active);
+    if (active >= 0 && active < item->bindingCount) {
+      (void)sheet_SetActiveBindingIndex(page, item, active);
+      printed = IsItemPrinted(context, active) ? 1 : 0;
+    }
   }
-  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  // An item that is not printed has no position to choose.
+  const LONG_PTR result = sheet_DependentItemProc(context, message, wParam, lParam, item, classData,
+                                                  sheet_GetClassDefaultHandler(context), printed);
   if (refresh && context->editable != 0) {
     SHORT shown = 0;
     (void)ctl_ApplyItemState(page, item, &shown);
@@ -346,23 +373,21 @@ LONG_PTR dlg_DetailsLockedStateProc(ItemContext* context, UINT message, WPARAM w
                                     const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return 0;
-  HWND page = context->pageWindow;
-  const bool locked = IsRefresh(message, lParam) && dlg_IsDetailsLocked(context);
-  if (locked) {
-    (void)sheet_SetSettingDisplayState(page, static_cast<WORD>(sheet_GetActiveSettingId(page, item)),
-                                       CTL_STATE_DISABLED);
-  }
-  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
-  // A setting without a display state of its own (no option list) is dimmed all the same.
-  if (locked) ShowDisabled(page, item->controlId);
-  return result;
+  // Locked, or with no item to print, the font is shown dimmed; a setting without a display state of its own (no
+  // option list) is dimmed all the same.
+  return sheet_DependentItemProc(context, message, wParam, lParam, item, classData,
+                                 sheet_GetClassDefaultHandler(context), FontState(context, message, lParam));
 }
 
 LONG_PTR dlg_DetailsFontFaceProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr) return 0;
-  if (message == PAGE_MSG_REFRESH && !sheet_IsSettingChanged(context, ANNOTATION_SETTING_FACE)) return 0;
+  if (message == PAGE_MSG_REFRESH && !sheet_IsSettingChanged(context, ANNOTATION_SETTING_FACE)) {
+    // The face is not filled again, but it still follows whether there is an item to print.
+    return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, nullptr,
+                                   FontState(context, message, lParam));
+  }
   const LONG_PTR result = dlg_DetailsLockedStateProc(context, message, wParam, lParam, item, classData);
   if (message == WM_COMMAND && sheet_GetChangeStatus(context) == 1) {
     WORD type = 0;

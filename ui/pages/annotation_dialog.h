@@ -72,8 +72,10 @@ LONG_PTR dlg_DetailsItemListProc(ItemContext* context, UINT message, WPARAM wPar
                                  const PageItemRecord* item, const void* classData);
 LONG_PTR dlg_DetailsItemCheckProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                   const PageItemRecord* item, const void* classData);
+// The position buttons and their companions act on the item chosen in the list, dimmed while it is not printed.
 LONG_PTR dlg_DetailsPositionRadioProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                       const PageItemRecord* item, const void* classData);
+// The font's colour, size and style (and the face, below), dimmed while locked or while no item is printed.
 LONG_PTR dlg_DetailsLockedStateProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                     const PageItemRecord* item, const void* classData);
 LONG_PTR dlg_DetailsFontFaceProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -15,6 +15,7 @@
 #include "ui/core/ctl_classes.h"
 #include "ui/core/ctl_shared.h"
 #include "ui/core/msg_texts.h"
+#include "ui/core/page_handlers.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
@@ -62,7 +63,7 @@ const ButtonSpec kChooseFirst = {BUTTON_ACTION_OPEN_FILE, &kFirstChooser};
 const ButtonSpec kChooseSecond = {BUTTON_ACTION_OPEN_FILE, &kSecondChooser};
 const ButtonSpec kRestoreDefaults = {BUTTON_ACTION_DEFAULTS, nullptr};
 
-const SettingBinding kIntent[] = {{286, kEvalAll}};
+const SettingBinding kIntent[] = {{PROFILE_SETTING_MATCHING, kEvalAll}};
 const SettingBinding kSetting287[] = {{287, kEvalAll}};
 const SettingBinding kSetting288[] = {{288, kEvalAll}};
 const SettingBinding kFirstOn[] = {{PROFILE_SETTING_FIRST_ON, kEvalAll}};
@@ -82,16 +83,16 @@ const PageItemRecord kProfileItems[] = {
     Item(1190, kIntent, 1, kRadio, nullptr, &kIntentGroup),
     Item(1191, kIntent, 1, kRadio, nullptr, &kIntentGroup),
     Item(1192, kIntent, 1, kRadio, nullptr, &kIntentGroup),
-    Item(1196, kSetting287, 1, kCombo, nullptr, &kPlainCombo),
-    Item(1195, kSetting288, 1, kCombo, nullptr, &kPlainCombo),
-    Item(1000, kFirstOn, 1, kButton, nullptr, &kChooseFirst),
-    Item(1001, kSecondOn, 1, kButton, nullptr, &kChooseSecond),
-    Item(PROFILE_COMBO_FIRST, kFirstCombo, 2, kCombo, dlg_FirstProfileComboProc, &kPlainCombo),
-    Item(PROFILE_COMBO_SECOND, kSecondCombo, 3, kCombo, dlg_SecondProfileComboProc, &kPlainCombo),
-    Item(1193, kSetting287, 1, kValueLabel, nullptr, nullptr, 1193, 9136),
-    Item(1194, kSetting288, 1, kValueLabel, nullptr, nullptr, 1194, 9137),
-    Item(1076, kFirstOn, 1, kValueLabel, dlg_ProfileLabelProc, nullptr),
-    Item(1078, kSecondOn, 1, kValueLabel, dlg_ProfileLabelProc, nullptr),
+    Item(1196, kSetting287, 1, kCombo, dlg_ProfileChoiceItemProc, &kPlainCombo),
+    Item(1195, kSetting288, 1, kCombo, dlg_ProfileChoiceItemProc, &kPlainCombo),
+    Item(1000, kFirstOn, 1, kButton, dlg_ProfileChoiceItemProc, &kChooseFirst),
+    Item(1001, kSecondOn, 1, kButton, dlg_ProfileChoiceItemProc, &kChooseSecond),
+    Item(PROFILE_COMBO_FIRST, kFirstCombo, 2, kCombo, dlg_ProfileChoiceItemProc, &kPlainCombo),
+    Item(PROFILE_COMBO_SECOND, kSecondCombo, 3, kCombo, dlg_ProfileChoiceItemProc, &kPlainCombo),
+    Item(1193, kSetting287, 1, kValueLabel, dlg_ProfileChoiceItemProc, nullptr, 1193, 9136),
+    Item(1194, kSetting288, 1, kValueLabel, dlg_ProfileChoiceItemProc, nullptr, 1194, 9137),
+    Item(1076, kFirstOn, 1, kValueLabel, dlg_ProfileChoiceItemProc, nullptr),
+    Item(1078, kSecondOn, 1, kValueLabel, dlg_ProfileChoiceItemProc, nullptr),
     Item(1090, nullptr, 0, kButton, dlg_ProfileDefaultsButtonProc, &kRestoreDefaults),
 };
 const LONG kProfileNoEdit[] = {PAGE_NONE};
@@ -386,6 +387,20 @@ LONG_PTR dlg_ProfileLabelProc(ItemContext* context, UINT message, WPARAM, LPARAM
   if (context == nullptr || item == nullptr || !ctl_IsPageRefresh(message, lParam)) return 0;
   (void)sheet_SetActiveBindingIndex(context->pageWindow, item, 0);
   return ctl_ApplyItemState(context->pageWindow, item, nullptr) != 0 ? 0 : 1;
+}
+
+LONG_PTR dlg_ProfileChoiceItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const PageItemRecord* item, const void* classData)
+{
+  ItemHandler handler = sheet_GetClassDefaultHandler(context);
+  switch (item != nullptr ? item->controlId : PAGE_NONE) {
+    case PROFILE_COMBO_FIRST: handler = dlg_FirstProfileComboProc; break;
+    case PROFILE_COMBO_SECOND: handler = dlg_SecondProfileComboProc; break;
+    case 1076:
+    case 1078: handler = dlg_ProfileLabelProc; break;
+    default: break;
+  }
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, handler, PROFILE_SETTING_MATCHING);
 }
 
 LONG_PTR dlg_ProfileDefaultsButtonProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -6,6 +6,7 @@
 #include "win/types.h"
 
 // Settings of the two profile choices.
+constexpr WORD PROFILE_SETTING_MATCHING = 286;  // 0: no colour matching
 constexpr WORD PROFILE_SETTING_FIRST_ON = 1303;
 constexpr WORD PROFILE_SETTING_SECOND_A = 1304;
 constexpr WORD PROFILE_SETTING_SECOND_B = 1305;
@@ -41,5 +42,9 @@ LONG_PTR dlg_SecondProfileComboProc(ItemContext* context, UINT message, WPARAM w
                                     const PageItemRecord* item, const void* classData);
 LONG_PTR dlg_ProfileLabelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData);
+// Every item of the page but the matching choice and restore defaults: dimmed with its label while colour matching
+// (286) is off; the profile combos and their labels keep their own handlers inside.
+LONG_PTR dlg_ProfileChoiceItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const PageItemRecord* item, const void* classData);
 LONG_PTR dlg_ProfileDefaultsButtonProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                        const PageItemRecord* item, const void* classData);

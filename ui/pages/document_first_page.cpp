@@ -243,11 +243,27 @@ LONG_PTR dlg_PaperSizeComboProc(ItemContext* context, UINT message, WPARAM wPara
 
 // ---- Page order ---------------------------------------------------------------------------------------------
 
-LONG_PTR dlg_PageOrderComboProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                                const PageItemRecord* item, const void* classData)
+namespace {
+
+LONG_PTR PageOrderBody(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam, const PageItemRecord* item,
+                       const void* classData)
 {
   if (message == PAGE_MSG_REFRESH) (void)ctl_EvaluateOptionStates(context, item);
   return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+}
+
+}  // namespace
+
+LONG_PTR dlg_PageOrderComboProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData)
+{
+  // One page a sheet has no order to choose.
+  LONG pages = 0;
+  const int on = context != nullptr && ctl_IsPageRefresh(message, lParam) &&
+                         ui_ReadSetting(context->settings, context->printerData, PAPER_SETTING_PAGES_PER_SHEET, &pages)
+                     ? (pages != 1 ? 1 : 0)
+                     : -1;
+  return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, PageOrderBody, on);
 }
 
 // ---- Zoom -----------------------------------------------------------------------------------------------------
@@ -288,8 +304,10 @@ int dlg_SyncZoomValue(ItemContext* context, UINT message, const PageItemRecord* 
   return 1;
 }
 
-LONG_PTR dlg_ZoomEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                          const PageItemRecord* item, const void* classData)
+namespace {
+
+LONG_PTR ZoomEditBody(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam, const PageItemRecord* item,
+                      const void* classData)
 {
   if (context == nullptr || item == nullptr) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
   HWND page = context->pageWindow;
@@ -315,5 +333,28 @@ LONG_PTR dlg_ZoomEditProc(ItemContext* context, UINT message, WPARAM wParam, LPA
   state->posterWarningShown = 1;
   WarnPosterSize(context, item);
   state->posterWarningShown = keepGuard ? 1 : 0;
+  return result;
+}
+
+}  // namespace
+
+LONG_PTR dlg_ZoomEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          const PageItemRecord* item, const void* classData)
+{
+  // While manual zoom is off the edit shows the fit zoom, which is not for the user to type: dimmed, and its
+  // labels with it. The zoom follows the paper only with the constraints' own state, so that state is taken
+  // again before the edit's work and the dimming comes after it.
+  LONG manual = 1;
+  const bool known = context != nullptr && item != nullptr && ctl_IsPageRefresh(message, lParam) &&
+                     ui_ReadSetting(context->settings, context->printerData, PAPER_SETTING_MANUAL_ZOOM, &manual);
+  const LONG_PTR result =
+      sheet_DependentItemProc(context, message, wParam, lParam, item, classData, ZoomEditBody, known ? 1 : -1);
+  if (!known || manual != 0) return result;
+  HWND page = context->pageWindow;
+  SHORT state = DISPLAY_SHOWN;
+  if (!sheet_GetSettingDisplayState(page, PAPER_SETTING_ZOOM, &state, nullptr) || state != DISPLAY_HIDDEN) {
+    (void)sheet_SetSettingDisplayState(page, PAPER_SETTING_ZOOM, DISPLAY_DISABLED);
+  }
+  if (HWND edit = GetDlgItem(page, item->controlId)) EnableWindow(edit, FALSE);
   return result;
 }

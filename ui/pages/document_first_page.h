@@ -39,10 +39,11 @@ int dlg_CheckUserSizeChosen(ItemContext* context, LONG controlId);
 // Rebuilds the cached option list of the setting in place, so that every holder of the list and its reference
 // count stay as they are. 1 (also when nothing is cached), 0 when the list cannot be built.
 int dlg_RefreshCachedOptionList(ItemContext* context, WORD settingId);
-// Combo 1107: the options' states evaluated before each refresh.
+// Combo 1107: the options' states evaluated before each refresh; dimmed with its label at one page a sheet.
 LONG_PTR dlg_PageOrderComboProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const PageItemRecord* item, const void* classData);
-// Edit 1010: zoom kept in line with manual zoom, the poster check when the edit is left.
+// Edit 1010: zoom kept in line with manual zoom, the poster check when the edit is left; dimmed while manual
+// zoom is off, and with it the zoom's labels 1177 and 1185, which follow the zoom setting's state.
 LONG_PTR dlg_ZoomEditProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           const PageItemRecord* item, const void* classData);
 // Manual zoom turned on: focus in the edit and zoom 100; off: the fit zoom of the paper pair proposed. 1, 0 on a

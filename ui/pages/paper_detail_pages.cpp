@@ -37,7 +37,7 @@ void ShowControl(HWND page, LONG controlId, bool shown)
 
 // ---- Output size page ---------------------------------------------------------------------------------------
 
-constexpr SettingBinding kBind267[] = {{267, kAll}};
+constexpr SettingBinding kBind267[] = {{DETAIL_SETTING_OUTPUT_SIZE, kAll}};
 constexpr SettingBinding kBind268[] = {{268, kAll}};
 constexpr SettingBinding kBind269[] = {{269, kAll}};
 constexpr SettingBinding kBind1283[] = {{1283, kAll}};
@@ -63,17 +63,17 @@ const UnitRadioPair kSizeUnits{2, kSizeUnitControls};
 
 const PageItemRecord kOutputSizeItems[] = {
     Item(1006, kBind267, CTL_CLASS_COMBO, nullptr, &kStateIconCombo, 1200, 9261),
-    Item(1201, kBind1283, CTL_CLASS_CHECK_BOX, nullptr, nullptr, 1201, 9072),
-    Item(1204, kBind268, CTL_CLASS_EDIT, nullptr, &kSizeEditCell),
-    Item(1010, kBind269, CTL_CLASS_EDIT, nullptr, &kSizeEditCell),
-    Item(1029, kBind268, CTL_CLASS_SPIN, nullptr, &kSpinShown),
-    Item(1206, kBind269, CTL_CLASS_SPIN, nullptr, &kSpinShown),
-    Item(1208, kBind268, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateLabel),
-    Item(1209, kBind269, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateLabel),
+    Item(1201, kBind1283, CTL_CLASS_CHECK_BOX, dlg_BindingMarginItemProc, nullptr, 1201, 9072),
+    Item(1204, kBind268, CTL_CLASS_EDIT, dlg_BindingMarginItemProc, &kSizeEditCell),
+    Item(1010, kBind269, CTL_CLASS_EDIT, dlg_BindingMarginItemProc, &kSizeEditCell),
+    Item(1029, kBind268, CTL_CLASS_SPIN, dlg_BindingMarginItemProc, &kSpinShown),
+    Item(1206, kBind269, CTL_CLASS_SPIN, dlg_BindingMarginItemProc, &kSpinShown),
+    Item(1208, kBind268, CTL_CLASS_VALUE_LABEL, dlg_BindingMarginItemProc, &kStateLabel),
+    Item(1209, kBind269, CTL_CLASS_VALUE_LABEL, dlg_BindingMarginItemProc, &kStateLabel),
     Item(1199, nullptr, 0, pic_HandlePictureItem, nullptr),
     Item(1205, nullptr, 0, dlg_OutputSizePictureProc, nullptr),
-    Item(1202, kBind268, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateLabel, PAGE_NONE, 9073),
-    Item(1203, kBind269, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateLabel, PAGE_NONE, 9074),
+    Item(1202, kBind268, CTL_CLASS_VALUE_LABEL, dlg_BindingMarginItemProc, &kStateLabel, PAGE_NONE, 9073),
+    Item(1203, kBind269, CTL_CLASS_VALUE_LABEL, dlg_BindingMarginItemProc, &kStateLabel, PAGE_NONE, 9074),
     PageItemRecord{PAGE_NONE, static_cast<LONG>(std::size(kOutputSizeFollows)), kOutputSizeFollows, 0, nullptr,
                    nullptr, PAGE_NONE, PAGE_NONE, nullptr},
     Item(1756, kBind36889, CTL_CLASS_STATUS, nullptr, nullptr),
@@ -220,6 +220,16 @@ LONG_PTR dlg_OutputSizePictureProc(ItemContext* context, UINT message, WPARAM wP
     ShowControl(context->pageWindow, DETAIL_CONTROL_OUTPUT_PICTURE, outputSize != 0);
   }
   return answer;
+}
+
+LONG_PTR dlg_BindingMarginItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const PageItemRecord* item, const void* classData)
+{
+  ItemHandler handler = sheet_GetClassDefaultHandler(context);
+  const LONG control = item != nullptr ? item->controlId : PAGE_NONE;
+  if (control == 1208 || control == 1209) handler = sheet_UnitLabelProc;
+  if (control == 1202 || control == 1203) handler = sheet_RangeLabelProc;
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, handler, DETAIL_SETTING_OUTPUT_SIZE);
 }
 
 LONG_PTR dlg_ShowCustomPositionControls(ItemContext* context, UINT message, WPARAM, LPARAM lParam,

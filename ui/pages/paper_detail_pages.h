@@ -22,6 +22,10 @@ constexpr LONG DETAIL_CONTROL_OUTPUT_PICTURE = 1205;
 // Picture 1205: the picture item handler, then shown and enabled only while setting 267 is nonzero.
 LONG_PTR dlg_OutputSizePictureProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    const PageItemRecord* item, const void* classData);
+// Page 14's binding margins (1283, 268, 269 with their spins, units and ranges), dimmed with their labels while
+// there is no binding edge (267 is 0).
+LONG_PTR dlg_BindingMarginItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const PageItemRecord* item, const void* classData);
 
 // ---- Position page (29) -----------------------------------------------------------------------------------
 

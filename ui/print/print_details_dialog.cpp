@@ -31,9 +31,14 @@ constexpr WORD kLabelFollows = ITEM_FLAG_LABEL_FOLLOWS;
 constexpr WORD kSettingBinding = 1328;
 constexpr WORD kSettingBindingAlt = 465;
 constexpr WORD kSettingCount = 4364;
+constexpr LONG kLayoutPoster = 1;
 constexpr LONG kLayoutBooklet = 2;
-// The booklet layout's own controls.
-constexpr LONG kBookletControls[] = {1498, 1504, 1531, 1508, 1503};
+constexpr WORD kSettingBookletOption = 1291;
+// The booklet layout's own controls that carry no choice: shown only for the booklet layout.
+constexpr LONG kBookletOnlyControls[] = {1504, 1531, 1508};
+// The frame of the booklet choices and the unit of the sheet count stay with the choices, which the dialog
+// always shows (dimmed while another layout is chosen).
+constexpr LONG kBookletFrameControls[] = {1498, 1503};
 
 constexpr SettingBinding kGrid[] = {{PAPER_SETTING_GRID, kEvalAll}};
 constexpr SettingBinding k1285[] = {{1285, kEvalAll}};
@@ -81,34 +86,45 @@ constexpr PageItemRecord Plain(LONG control, WORD cls, const SettingBinding* bin
   return PageItemRecord{control, binding != nullptr ? 1 : 0, binding, cls, nullptr, data, label, key, nullptr};
 }
 
+// Poster and booklet items, dimmed while their layout is not chosen; the booklet's shift follows setting 1291 too.
+constexpr PageItemRecord Poster(LONG control, WORD cls, const SettingBinding* binding, const void* data,
+                                LONG label = PAGE_NONE, LONG key = PAGE_NONE)
+{
+  return PageItemRecord{control, 1, binding, cls, dlg_Page16PosterItemProc, data, label, key, nullptr};
+}
+constexpr PageItemRecord Booklet(LONG control, WORD cls, LONG count, const SettingBinding* binding, const void* data,
+                                 LONG label = PAGE_NONE, LONG key = PAGE_NONE)
+{
+  return PageItemRecord{control, count, binding, cls, dlg_Page16BookletItemProc, data, label, key, nullptr};
+}
+
 const PageItemRecord kItems[] = {
     {PAGE_NONE, 0, nullptr, 0, dlg_Page16VisibilityProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
-    Plain(1476, CTL_CLASS_COMBO, kGrid, &kGridList, 1475, 9126),
-    Plain(1477, CTL_CLASS_CHECK_BOX, k1285, nullptr, 1477, 9127),
+    Poster(1476, CTL_CLASS_COMBO, kGrid, &kGridList, 1475, 9126),
+    Poster(1477, CTL_CLASS_CHECK_BOX, k1285, nullptr, 1477, 9127),
     Plain(1513, CTL_CLASS_RADIO, kLayout, &kLayoutGroup),
     Plain(1514, CTL_CLASS_RADIO, kLayout, &kLayoutGroup),
     Plain(1515, CTL_CLASS_RADIO, kLayout, &kLayoutGroup),
-    Plain(1496, CTL_CLASS_RADIO, k322, &k322Group),
-    Plain(1497, CTL_CLASS_RADIO, k322, &k322Group),
-    Plain(1520, CTL_CLASS_STATUS, k446, nullptr),
-    Plain(1507, CTL_CLASS_RADIO, k446, &k446Group),
-    Plain(1517, CTL_CLASS_RADIO, k446, &k446Group),
-    Plain(1518, CTL_CLASS_RADIO, k446, &k446Group),
-    Plain(2980, CTL_CLASS_STATUS, k1328, nullptr),
-    Plain(2989, CTL_CLASS_STATUS, k465, nullptr),
-    Plain(1521, CTL_CLASS_CHECK_BOX, k1328, nullptr, 1521, 9128),
-    {PRINT_DETAILS_COUNT_CONTROL, 2, kBindingPair, CTL_CLASS_STATUS, dlg_Page16CountStatusProc, nullptr, PAGE_NONE,
-     PAGE_NONE, nullptr},
-    {1765, 2, kBindingPair, CTL_CLASS_STATUS, dlg_Page16BindingStatusProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
-    Plain(1501, CTL_CLASS_EDIT, k323, &gSheetsSpecCell, 1500, 9129),
-    Plain(1502, CTL_CLASS_SPIN, k323, &kPlainSpin),
-    Plain(1503, CTL_CLASS_VALUE_LABEL, k323, &kStateOnly),
-    Plain(1505, CTL_CLASS_CHECK_BOX, k1291, nullptr, 1505, 9130),
-    {1533, 1, k324, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateOnly, PAGE_NONE, PAGE_NONE, nullptr},
-    Plain(1506, CTL_CLASS_CHECK_BOX, k1292, nullptr, 1506, 9131),
-    {1511, 1, k324, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateOnly, PAGE_NONE, 9132, nullptr},
-    Plain(1509, CTL_CLASS_EDIT, k324, &gShiftSpecCell),
-    Plain(1510, CTL_CLASS_SPIN, k324, &kConvertedSpin),
+    Booklet(1496, CTL_CLASS_RADIO, 1, k322, &k322Group),
+    Booklet(1497, CTL_CLASS_RADIO, 1, k322, &k322Group),
+    Booklet(1520, CTL_CLASS_STATUS, 1, k446, nullptr),
+    Booklet(1507, CTL_CLASS_RADIO, 1, k446, &k446Group),
+    Booklet(1517, CTL_CLASS_RADIO, 1, k446, &k446Group),
+    Booklet(1518, CTL_CLASS_RADIO, 1, k446, &k446Group),
+    Booklet(2980, CTL_CLASS_STATUS, 1, k1328, nullptr),
+    Booklet(2989, CTL_CLASS_STATUS, 1, k465, nullptr),
+    Booklet(1521, CTL_CLASS_CHECK_BOX, 1, k1328, nullptr, 1521, 9128),
+    Booklet(PRINT_DETAILS_COUNT_CONTROL, CTL_CLASS_STATUS, 2, kBindingPair, nullptr),
+    Booklet(1765, CTL_CLASS_STATUS, 2, kBindingPair, nullptr),
+    Booklet(1501, CTL_CLASS_EDIT, 1, k323, &gSheetsSpecCell, 1500, 9129),
+    Booklet(1502, CTL_CLASS_SPIN, 1, k323, &kPlainSpin),
+    Booklet(1503, CTL_CLASS_VALUE_LABEL, 1, k323, &kStateOnly),
+    Booklet(1505, CTL_CLASS_CHECK_BOX, 1, k1291, nullptr, 1505, 9130),
+    Booklet(1533, CTL_CLASS_VALUE_LABEL, 1, k324, &kStateOnly),
+    Booklet(1506, CTL_CLASS_CHECK_BOX, 1, k1292, nullptr, 1506, 9131),
+    Booklet(1511, CTL_CLASS_VALUE_LABEL, 1, k324, &kStateOnly, PAGE_NONE, 9132),
+    Booklet(1509, CTL_CLASS_EDIT, 1, k324, &gShiftSpecCell),
+    Booklet(1510, CTL_CLASS_SPIN, 1, k324, &kConvertedSpin),
     {1534, 0, nullptr, CTL_CLASS_PICTURE, pic_LayoutPreviewItemProc, &PIC_LAYOUT_PREVIEW_SPEC, PAGE_NONE, PAGE_NONE,
      nullptr},
     {1531, 0, nullptr, 0, pic_HandlePictureItem, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
@@ -121,9 +137,9 @@ const PageItemRecord kItems[] = {
     Plain(2986, CTL_CLASS_COMBO, k1330, &kPlainList, 2985, 9135),
     {3838, 0, nullptr, CTL_CLASS_VALUE_LABEL, uiu_PaperInfoItemHandler, &kStateOnly, PAGE_NONE, PAGE_NONE,
      &kLabelFollows},
-    Plain(2987, CTL_CLASS_COMBO, k465, &kPlainList, 2988, 9274),
+    Booklet(2987, CTL_CLASS_COMBO, 1, k465, &kPlainList, 2988, 9274),
     Plain(1519, CTL_CLASS_STATUS, kGrid, nullptr),
-    Plain(1520, CTL_CLASS_STATUS, k322, nullptr),
+    Booklet(1520, CTL_CLASS_STATUS, 1, k322, nullptr),
 };
 
 constexpr HelpMapEntry kHelp[] = {
@@ -180,13 +196,57 @@ LONG_PTR dlg_Page16VisibilityProc(ItemContext* context, UINT message, WPARAM, LP
     return 0;
   }
   const bool booklet = layout == kLayoutBooklet;
-  for (LONG id : kBookletControls) {
+  for (LONG id : kBookletOnlyControls) {
     HWND control = GetDlgItem(context->pageWindow, id);
     if (control == nullptr) continue;
     EnableWindow(control, booklet ? TRUE : FALSE);
     ShowWindow(control, booklet ? SW_SHOW : SW_HIDE);
   }
+  for (LONG id : kBookletFrameControls) {
+    HWND control = GetDlgItem(context->pageWindow, id);
+    if (control == nullptr) continue;
+    ShowWindow(control, SW_SHOW);
+    EnableWindow(control, booklet ? TRUE : FALSE);
+  }
   return 0;
+}
+
+LONG_PTR dlg_Page16PosterItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                  const PageItemRecord* item, const void* classData)
+{
+  LONG layout = 0;
+  const int on = context != nullptr && ctl_IsPageRefresh(message, lParam) &&
+                         ui_ReadSetting(context->settings, context->printerData, PAPER_SETTING_LAYOUT, &layout)
+                     ? (layout == kLayoutPoster ? 1 : 0)
+                     : -1;
+  return sheet_DependentItemProc(context, message, wParam, lParam, item, classData,
+                                 sheet_GetClassDefaultHandler(context), on);
+}
+
+LONG_PTR dlg_Page16BookletItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const PageItemRecord* item, const void* classData)
+{
+  ItemHandler handler = sheet_GetClassDefaultHandler(context);
+  bool followsOption = false;  // the shift and its switch count only while 1291 is on
+  switch (item != nullptr ? item->controlId : PAGE_NONE) {
+    case PRINT_DETAILS_COUNT_CONTROL: handler = dlg_Page16CountStatusProc; break;
+    case 1765: handler = dlg_Page16BindingStatusProc; break;
+    case 1533: handler = sheet_UnitLabelProc; followsOption = true; break;
+    case 1511: handler = sheet_RangeLabelProc; followsOption = true; break;
+    case 1506:
+    case 1509:
+    case 1510: followsOption = true; break;
+    default: break;
+  }
+  LONG layout = 0;
+  LONG option = 1;
+  int on = -1;
+  if (context != nullptr && ctl_IsPageRefresh(message, lParam) &&
+      ui_ReadSetting(context->settings, context->printerData, PAPER_SETTING_LAYOUT, &layout) &&
+      (!followsOption || ui_ReadSetting(context->settings, context->printerData, kSettingBookletOption, &option))) {
+    on = layout == kLayoutBooklet && option != 0 ? 1 : 0;
+  }
+  return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, handler, on);
 }
 
 LONG_PTR dlg_Page16BindingStatusProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -18,9 +18,18 @@ constexpr DWORD PRINT_DETAILS_CAP_BINDING_BY_465 = 0xFFFF002D;
 extern const SubDialogSpec kPrintDetailsDialog;
 
 INT_PTR dlg_Page16Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-// Controls 1498, 1504, 1531, 1508 and 1503 shown for the booklet layout (321 = 2), hidden otherwise.
+// Controls 1504, 1531 and 1508 shown for the booklet layout (321 = 2), hidden otherwise; the booklet frame 1498
+// and the unit 1503 always shown, enabled only for the booklet layout.
 LONG_PTR dlg_Page16VisibilityProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                   const PageItemRecord* item, const void* classData);
+// The poster's grid and marks, dimmed with their labels unless the poster layout (321 = 1) is chosen.
+LONG_PTR dlg_Page16PosterItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                  const PageItemRecord* item, const void* classData);
+// The booklet's items, dimmed with their labels unless the booklet layout (321 = 2) is chosen; the shift (1292,
+// 324) also while setting 1291 is off. The count and binding statuses and the shift's labels keep their own
+// handlers inside.
+LONG_PTR dlg_Page16BookletItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const PageItemRecord* item, const void* classData);
 // Status 1765: its active binding is 465 with PRINT_DETAILS_CAP_BINDING_BY_465, else 1328.
 LONG_PTR dlg_Page16BindingStatusProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                      const PageItemRecord* item, const void* classData);

@@ -13,6 +13,7 @@
 #include "settings/system_utils.h"
 #include "ui/core/ctl_shared.h"
 #include "ui/core/paper_geometry.h"
+#include "ui/core/page_handlers.h"
 #include "ui/core/page_registry.h"
 #include "ui/core/pic_preview.h"
 #include "ui/core/pic_settings.h"
@@ -72,10 +73,10 @@ constexpr PageItemRecord Bound(LONG control, WORD controlClass, const SettingBin
 
 const PageItemRecord kItems10[] = {
     Bound(1211, CTL_CLASS_CHECK_BOX, kBind<1313>, nullptr, nullptr, 1211, 9084),
-    Bound(1213, CTL_CLASS_COMBO, kBind<441>, nullptr, &kPlainList, 1214, 9085),
-    Bound(1210, CTL_CLASS_COMBO, kBind<389>, nullptr, &kTrayList, 1209, 9086),
+    Bound(1213, CTL_CLASS_COMBO, kBind<441>, dlg_Dialog10FeedItemProc, &kPlainList, 1214, 9085),
+    Bound(1210, CTL_CLASS_COMBO, kBind<389>, dlg_Dialog10FeedItemProc, &kTrayList, 1209, 9086),
     Item(1212, CTL_CLASS_PICTURE, nullptr, 0, pic_LayoutPreviewItemProc, &PIC_LAYOUT_PREVIEW_SPEC),
-    Bound(2711, CTL_CLASS_COMBO, kBind<388>, nullptr, &kPlainList, 2710, 9087),
+    Bound(2711, CTL_CLASS_COMBO, kBind<388>, dlg_Dialog10FeedItemProc, &kPlainList, 2710, 9087),
     Bound(1619, CTL_CLASS_DESCRIPTION, kBind<1313>, nullptr, nullptr, PAGE_NONE, PAGE_NONE, &kKeepEnabled),
     Item(3838, CTL_CLASS_VALUE_LABEL, nullptr, 0, uiu_PaperInfoItemHandler, &kPaperInfo, PAGE_NONE, PAGE_NONE,
          &kLabelFollows),
@@ -88,19 +89,20 @@ constexpr HelpMapEntry kHelp10[] = {{1212, 1560}, {1211, 1500}, {1209, 1510}, {1
 
 const PageItemRecord kItems20[] = {
     Bound(1531, CTL_CLASS_CHECK_BOX, kBind<343>, nullptr, nullptr, 1531, 9075),
-    Bound(SRC_CONTROL_PAPER, CTL_CLASS_COMBO, kBind<SRC_SETTING_PAPER>, dlg_Dialog20PaperComboProc, &kPlainList, 1528,
-          9076),
-    Bound(1007, CTL_CLASS_COMBO, kBind<SRC_SETTING_ORIENTATION>, nullptr, &kPlainList, 1175, 9077),
-    Bound(1530, CTL_CLASS_VALUE_LABEL, kBind<327>, nullptr, &kOptionText, 1176),
-    Bound(1009, CTL_CLASS_COMBO, kBind<SRC_SETTING_FOLD>, nullptr, &kPlainList, 1177, 9078),
-    Item(SRC_CONTROL_HINT, CTL_CLASS_VALUE_LABEL, nullptr, 0, dlg_Dialog20HintLabelProc, &kHintLabel),
+    Bound(SRC_CONTROL_PAPER, CTL_CLASS_COMBO, kBind<SRC_SETTING_PAPER>, dlg_Dialog20FinishingItemProc, &kPlainList,
+          1528, 9076),
+    Bound(1007, CTL_CLASS_COMBO, kBind<SRC_SETTING_ORIENTATION>, dlg_Dialog20FinishingItemProc, &kPlainList, 1175,
+          9077),
+    Bound(1530, CTL_CLASS_VALUE_LABEL, kBind<327>, dlg_Dialog20FinishingItemProc, &kOptionText, 1176),
+    Bound(1009, CTL_CLASS_COMBO, kBind<SRC_SETTING_FOLD>, dlg_Dialog20FinishingItemProc, &kPlainList, 1177, 9078),
+    Item(SRC_CONTROL_HINT, CTL_CLASS_VALUE_LABEL, nullptr, 0, dlg_Dialog20FinishingItemProc, &kHintLabel),
     Item(SRC_CONTROL_PICTURE20, CTL_CLASS_PICTURE, nullptr, 0, dlg_Dialog20PictureProc, &kPage20Picture),
-    Bound(1779, CTL_CLASS_COMBO, kBind<SRC_SETTING_FOLD_EDGE>, nullptr, &kPlainList, 1778, 9079),
-    Bound(1532, CTL_CLASS_COMBO, kBind<342>, nullptr, &kPlainList, 1178, 9080),
-    Bound(1780, CTL_CLASS_RADIO, kBind<445>, nullptr, &k445Radios20),
-    Bound(1782, CTL_CLASS_RADIO, kBind<445>, nullptr, &k445Radios20),
-    Bound(1781, CTL_CLASS_RADIO, kBind<445>, nullptr, &k445Radios20),
-    Bound(1533, CTL_CLASS_CHECK_BOX, kBind<1329>, nullptr, nullptr, 1533, 9081),
+    Bound(1779, CTL_CLASS_COMBO, kBind<SRC_SETTING_FOLD_EDGE>, dlg_Dialog20FinishingItemProc, &kPlainList, 1778, 9079),
+    Bound(1532, CTL_CLASS_COMBO, kBind<342>, dlg_Dialog20FinishingItemProc, &kPlainList, 1178, 9080),
+    Bound(1780, CTL_CLASS_RADIO, kBind<445>, dlg_Dialog20FinishingItemProc, &k445Radios20),
+    Bound(1782, CTL_CLASS_RADIO, kBind<445>, dlg_Dialog20FinishingItemProc, &k445Radios20),
+    Bound(1781, CTL_CLASS_RADIO, kBind<445>, dlg_Dialog20FinishingItemProc, &k445Radios20),
+    Bound(1533, CTL_CLASS_CHECK_BOX, kBind<1329>, dlg_Dialog20FinishingItemProc, nullptr, 1533, 9081),
 };
 constexpr LONG kNoEdit20[] = {1522, 1523, PAGE_NONE};
 constexpr HelpMapEntry kHelp20[] = {
@@ -113,8 +115,8 @@ constexpr HelpMapEntry kHelp20[] = {
 
 const PageItemRecord kItems21[] = {
     Bound(1558, CTL_CLASS_COMBO, kBind<SRC_SETTING_NOTE_KIND>, nullptr, &kPlainList, 1557, 9006),
-    Bound(1560, CTL_CLASS_COMBO, kBind<SRC_SETTING_NOTE_SOURCE>, nullptr, &kTrayList, 1559, 9007),
-    Bound(1562, CTL_CLASS_COMBO, kBind<SRC_SETTING_PAPER_TYPE>, nullptr, &kPlainList, 1561, 9082),
+    Bound(1560, CTL_CLASS_COMBO, kBind<SRC_SETTING_NOTE_SOURCE>, dlg_Dialog21BannerItemProc, &kTrayList, 1559, 9007),
+    Bound(1562, CTL_CLASS_COMBO, kBind<SRC_SETTING_PAPER_TYPE>, dlg_Dialog21BannerItemProc, &kPlainList, 1561, 9082),
     Item(1556, CTL_CLASS_PICTURE, nullptr, 0, pic_LayoutPreviewItemProc, &PIC_LAYOUT_PREVIEW_SPEC),
     Bound(SRC_CONTROL_NOTE, CTL_CLASS_DESCRIPTION, kBind<SRC_SETTING_NOTE_KIND>, dlg_Dialog21NoteProc, nullptr),
     Item(3838, CTL_CLASS_VALUE_LABEL, nullptr, 0, uiu_PaperInfoItemHandler, &kPaperInfo, PAGE_NONE, PAGE_NONE,
@@ -605,11 +607,39 @@ LONG_PTR dlg_Dialog21NoteProc(ItemContext* context, UINT message, WPARAM wParam,
                               const PageItemRecord* item, const void* classData)
 {
   const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
-  if (context != nullptr && IsShowMoment(message, lParam) &&
-      uiu_HasModelFlag(sheet_GetPageState(context->pageWindow), CAPBIT_BASE | SRC_CAP_BIT_NOTE)) {
+  if (context == nullptr || !IsShowMoment(message, lParam)) return result;
+  if (uiu_HasModelFlag(sheet_GetPageState(context->pageWindow), CAPBIT_BASE | SRC_CAP_BIT_NOTE)) {
     (void)dlg_UpdateDialog21Note(context, item);
+  } else {
+    // The note belongs to the models that decide it; the others never show it.
+    for (LONG id : {SRC_CONTROL_NOTE, SRC_CONTROL_NOTE_SECOND}) {
+      if (HWND control = GetDlgItem(context->pageWindow, id)) ShowWindow(control, SW_HIDE);
+    }
   }
   return result;
+}
+
+LONG_PTR dlg_Dialog10FeedItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                  const PageItemRecord* item, const void* classData)
+{
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData,
+                                sheet_GetClassDefaultHandler(context), SRC_SETTING_FEED);
+}
+
+LONG_PTR dlg_Dialog20FinishingItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                       const PageItemRecord* item, const void* classData)
+{
+  ItemHandler handler = sheet_GetClassDefaultHandler(context);
+  if (item != nullptr && item->controlId == SRC_CONTROL_PAPER) handler = dlg_Dialog20PaperComboProc;
+  if (item != nullptr && item->controlId == SRC_CONTROL_HINT) handler = dlg_Dialog20HintLabelProc;
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, handler, SRC_SETTING_FINISHING);
+}
+
+LONG_PTR dlg_Dialog21BannerItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                    const PageItemRecord* item, const void* classData)
+{
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData,
+                                sheet_GetClassDefaultHandler(context), SRC_SETTING_NOTE_KIND);
 }
 
 LONG_PTR dlg_Setting448StatusProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

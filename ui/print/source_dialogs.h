@@ -38,6 +38,8 @@ constexpr WORD SRC_SETTING_ORIENTATION = 7;
 constexpr WORD SRC_SETTING_PAPER = 8;
 constexpr WORD SRC_SETTING_DUPLEX = 16;
 constexpr WORD SRC_SETTING_FOLD = 328;
+constexpr WORD SRC_SETTING_FINISHING = 343;
+constexpr WORD SRC_SETTING_FEED = 1313;
 constexpr WORD SRC_SETTING_NOTE_KIND = 332;
 constexpr WORD SRC_SETTING_NOTE_SOURCE = 333;
 constexpr WORD SRC_SETTING_PAPER_TYPE = 388;
@@ -74,6 +76,12 @@ LONG_PTR dlg_Dialog20PictureProc(ItemContext*, UINT, WPARAM, LPARAM, const PageI
 LONG_PTR dlg_Dialog21NoteProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR dlg_Setting448StatusProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR dlg_Setting448RadioProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
+// The items that only mean something while their dialog's choice is made, dimmed with their labels while it is
+// not: the paper feed of dialog 10 (1313), the finishing of dialog 20 (343, the paper combo and the hint keep
+// their own handlers inside), the banner sheet's tray and paper of dialog 21 (332 off).
+LONG_PTR dlg_Dialog10FeedItemProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
+LONG_PTR dlg_Dialog20FinishingItemProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
+LONG_PTR dlg_Dialog21BannerItemProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 
 // The hint string of dialog 20 for paper size, orientation, 328 and 437 (PAGE_NONE: none); `alternate` picks
 // 748/749 over 441/442.

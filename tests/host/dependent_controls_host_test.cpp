@@ -1,0 +1,176 @@
+// The controls that only mean something while a choice is made, met where a person meets them: each dialog is
+// opened with the choice off and read, the choice is made and the dialog read again. Paper names are read as the
+// paper list shows them.
+#include "host_fixture.h"
+
+namespace {
+namespace MIREL_UNITY_ID {
+
+using hostfx::Outcome;
+
+class DependentControlsHost : public hostfx::HostFixture {
+ protected:
+  // Every control of `tag` listed with the state, e.g. {"1213 COMBOBOX", "1214 STATIC"}, reads `state` in the
+  // report of the sheets run.
+  static void ExpectState(const std::string& report, const std::string& tag, const std::vector<std::string>& controls,
+                          const std::string& state)
+  {
+    for (const std::string& control : controls) {
+      SCOPED_TRACE(tag + " " + control);
+      EXPECT_NE(report.find("control " + tag + " " + control + " " + state), std::string::npos) << report;
+    }
+  }
+  // Off under the first tag, on under the second.
+  static void ExpectFollows(const std::string& report, const std::string& off, const std::string& on,
+                            const std::vector<std::string>& controls)
+  {
+    ExpectState(report, off, controls, "disabled");
+    ExpectState(report, on, controls, "enabled");
+  }
+};
+
+// The print build's document sheet: each dependent control dimmed while its choice is off and live once it is on.
+// The paper list names the papers in Japanese, and the dialogs show the values they hold.
+TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
+{
+  const Outcome run = Sheets("print", "document",
+                             "tab 0\n"
+                             "controls \"p1\"\n"
+                             "click 1184         # manual zoom\n"
+                             "select 1351 1      # two pages a sheet\n"
+                             "select 1006 0      # the first paper of the list\n"
+                             "controls \"p2\"\n"
+                             "select 1351 0\n"
+                             "click 1184\n"
+                             "tab 1\n"
+                             "click 1001         # inserts\n"
+                             "controls \"feed0\"\n"
+                             "click 1211\n"
+                             "controls \"feed1\"\n"
+                             "click 1091\n"
+                             "click 1003         # finishing\n"
+                             "controls \"fin0\"\n"
+                             "click 1531\n"
+                             "controls \"fin1\"\n"
+                             "click 1091\n"
+                             "click 1004         # banner sheet\n"
+                             "controls \"ban0\"\n"
+                             "select 1558 1\n"
+                             "controls \"ban1\"\n"
+                             "click 1091\n"
+                             "tab 2\n"
+                             "click 1088         # colour profiles\n"
+                             "controls \"prof0\"\n"
+                             "click 1192\n"
+                             "controls \"prof1\"\n"
+                             "click 2\n"
+                             "tab 3\n"
+                             "click 1091         # annotations\n"
+                             "controls \"ann0\"\n"
+                             "click 1369\n"
+                             "controls \"ann1\"\n"
+                             "click 1091\n"
+                             "tab 0\n"
+                             "click 1354         # page setup: binding\n"
+                             "controls \"bind0\"\n"
+                             "select 1006 1\n"
+                             "controls \"bind1\"\n"
+                             "click 2\n"
+                             "click 1352         # details: layout\n"
+                             "controls \"lay0\"\n"
+                             "click 1514\n"
+                             "controls \"lay1\"\n"
+                             "click 1091\n"
+                             "select 1013 1      # the booklet preset\n"
+                             "click 1352\n"
+                             "controls \"lay2\"\n"
+                             "click 1091\n"
+                             "cancel\n");
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
+  const std::string& r = run.out;
+
+  // First page: at one page a sheet there is no page order, and without manual zoom no zoom to type.
+  ExpectFollows(r, "p1", "p2", {"1107 COMBOBOX", "1176 STATIC", "1010 EDIT", "1177 STATIC"});
+  EXPECT_NE(r.find("control p2 1006 COMBOBOX enabled items=31 selected=0 text=\"レター\""), std::string::npos) << r;
+  // Inserts: the feed's paper, tray and type follow 給紙方法を指定する.
+  ExpectFollows(r, "feed0", "feed1",
+                {"1213 COMBOBOX", "1214 STATIC", "1210 COMBOBOX", "1209 STATIC", "2711 COMBOBOX", "2710 STATIC"});
+  // Finishing: everything follows 仕上げを指定する.
+  ExpectFollows(r, "fin0", "fin1",
+                {"1529 COMBOBOX", "1528 STATIC", "1007 COMBOBOX", "1009 COMBOBOX", "1779 COMBOBOX", "1532 COMBOBOX",
+                 "1533 BUTTON"});
+  // Banner sheet: its tray and paper follow the sheet; the duplex note is no model's of these and never shows.
+  ExpectFollows(r, "ban0", "ban1", {"1560 COMBOBOX", "1559 STATIC", "1562 COMBOBOX", "1561 STATIC"});
+  EXPECT_EQ(r.find(" 1573 STATIC"), std::string::npos) << r;
+  // Colour profiles: nothing to choose under 使用しない.
+  ExpectFollows(r, "prof0", "prof1", {"1196 COMBOBOX", "1193 STATIC", "1195 COMBOBOX", "1194 STATIC"});
+  // Annotations: an item not printed has no position and no font.
+  ExpectFollows(r, "ann0", "ann1", {"1603 RADIO", "1613 STATIC", "1581 COMBOBOX", "1580 STATIC", "1583 COMBOBOX"});
+  // Binding margins: none under とじ位置 なし.
+  ExpectFollows(r, "bind0", "bind1",
+                {"1201 BUTTON", "1204 EDIT", "1202 STATIC", "1010 EDIT", "1203 STATIC", "1029 msctls_updown32"});
+  // Layout: poster controls under ポスター, booklet controls under 製本 with the booklet frame and its unit always
+  // shown; the split and unit counts are the model's.
+  ExpectFollows(r, "lay0", "lay1", {"1476 COMBOBOX", "1475 STATIC", "1477 BUTTON"});
+  ExpectState(r, "lay1", {"1498 BUTTON", "1496 RADIO", "1501 EDIT", "1503 STATIC", "2987 COMBOBOX"}, "disabled");
+  ExpectFollows(r, "lay0", "lay2", {"1498 BUTTON", "1496 RADIO", "1507 RADIO", "1501 EDIT", "1503 STATIC"});
+  EXPECT_NE(r.find("control lay0 1501 EDIT disabled text=\"5\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control lay0 1777 STATIC disabled text=\"製本単位の枚数: 15枚\""), std::string::npos) << r;
+  ExpectState(r, "lay2", {"1476 COMBOBOX"}, "disabled");
+}
+
+// The fax build, its document and device sheets in one host: the details' box fields follow the box mode, the
+// address book offers nothing on a fresh root and is dimmed, the form dialog shows its one form chosen, and the
+// dial prefixes are named A and B on the device page as in the dial-option dialog.
+TEST_F(DependentControlsHost, FaxDialogsDimWhatTheirChoiceLeavesUnused)
+{
+  const std::string document = dir_ + "/fax-document.actions";
+  std::ofstream(document) << "tab 0\n"
+                             "controls \"page\"\n"
+                             "click 4022         # details\n"
+                             "controls \"none\"\n"
+                             "click 4403\n"
+                             "controls \"box\"\n"
+                             "click 4406\n"
+                             "controls \"list\"\n"
+                             "click 1091\n"
+                             "click 4023         # cover sheet, its settings, its form\n"
+                             "click 4024\n"
+                             "click 4105\n"
+                             "controls \"form\"\n"
+                             "click 1091\n"
+                             "click 1091\n"
+                             "cancel\n";
+  const std::string device = dir_ + "/fax-device.actions";
+  std::ofstream(device) << "tab 0\n"
+                           "controls \"identity\"\n"
+                           "click 3477\n"
+                           "controls \"dial\"\n"
+                           "click 1091\n"
+                           "cancel\n";
+  const Outcome run = RunList("fax", "sheets document --interface fax --actions \"" + document + "\" --devmode \"" +
+                                         dir_ + "/fax.bin\" --stdout \"" + OutPath("fax-document") + "\"\n" +
+                                         "sheets device --interface fax --actions \"" + device + "\" --stdout \"" +
+                                         OutPath("fax-device") + "\"\n");
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  const std::string r = hostfx::ReadText(OutPath("fax-document")) + hostfx::ReadText(OutPath("fax-device"));
+  EXPECT_EQ(r.find("fault"), std::string::npos) << r;
+
+  const std::vector<std::string> box = {"4404 EDIT", "4414 STATIC", "4405 EDIT", "4415 STATIC"};
+  const std::vector<std::string> list = {"4407 EDIT", "4416 STATIC", "4408 COMBOBOX", "4417 STATIC", "4409 EDIT",
+                                         "4418 STATIC"};
+  ExpectFollows(r, "none", "box", box);
+  ExpectFollows(r, "none", "list", list);
+  ExpectState(r, "box", list, "disabled");
+  ExpectState(r, "list", box, "disabled");
+  ExpectState(r, "page", {"4008 COMBOBOX", "4035 STATIC"}, "disabled");
+  EXPECT_NE(r.find("control form 4202 COMBOBOX enabled items=1 selected=0 text=\"MIRELCVR\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control identity 4615 STATIC enabled text=\"外線発信番号A\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control identity 4616 STATIC enabled text=\"外線発信番号B\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control dial 4804 STATIC enabled text=\"回線種別(外線発信番号&A):\""), std::string::npos) << r;
+}
+
+}  // namespace MIREL_UNITY_ID
+using namespace MIREL_UNITY_ID;
+}  // namespace
