@@ -108,14 +108,14 @@ RowColumns ColumnsOf(HWND page, const RECT& row, int textX, bool media)
   MapDialogRect(page, &fourth);
   RowColumns c{};
   c.media = media;
-  // Each column's text ends a little before the next column starts, so that a text cut to its column never
-  // runs on into the next one's.
+  // The size and type columns end a little before the next column starts, so that a text cut to its column
+  // never runs on into the next one's.
   c.left[0] = textX;
   c.left[1] = row.left + units.left;
   c.left[2] = row.left + units.right;
   c.right[0] = c.left[1] - kColumnGapPixels;
   c.right[1] = c.left[2] - kColumnGapPixels;
-  c.right[2] = media ? row.left + fourth.left - kColumnGapPixels : row.right;
+  c.right[2] = media ? row.left + fourth.left : row.right;
   c.left[3] = row.left + fourth.left;
   c.right[3] = row.right;
   return c;
