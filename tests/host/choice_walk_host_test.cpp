@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -100,20 +101,22 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // Choices that ask more of a person before the sheet takes them: an entry that opens a dialog of its own, a box
 // that needs a text. What the person does then, and first when taking the choice back.
 struct FollowUp {
+  const char* build;  // nullptr: both
   int control;
   const char* entry;  // the start of the entry's text; nullptr for a box
   const char* then;
   const char* undoFirst;
 };
 constexpr FollowUp kFollowUps[] = {
-    {1006, "ユーザー定義サイズ", "click 1092\n", ""},  // the user size's dialog, taken with its OK
-    {3292, nullptr, "type 3294 \"walk\"\n", "type 3294 \"\"\n"},  // a job memo needs its text
+    // The print build's user size opens its dialog, taken with its OK (the fax page has no such dialog).
+    {"print", 1006, "ユーザー定義サイズ", "click 1092\n", ""},
+    {nullptr, 3292, nullptr, "type 3294 \"walk\"\n", "type 3294 \"\"\n"},  // a job memo needs its text
 };
 
-const FollowUp* FollowUpFor(int control, const std::string& entry)
+const FollowUp* FollowUpFor(const std::string& build, int control, const std::string& entry)
 {
   for (const FollowUp& f : kFollowUps) {
-    if (f.control == control && (f.entry == nullptr || entry.rfind(f.entry, 0) == 0)) return &f;
+    if ((f.build == nullptr || build == f.build) && f.control == control && (f.entry == nullptr || entry.rfind(f.entry, 0) == 0)) return &f;
   }
   return nullptr;
 }
@@ -125,12 +128,12 @@ constexpr int kPageDefaults = 1090;
 constexpr int kMovesOthers[] = {1013, 1019, 1020};
 
 // The choice with what it asks for besides.
-Choice Made(Choice choice)
+Choice Made(const std::string& build, Choice choice)
 {
   if (std::find(std::begin(kMovesOthers), std::end(kMovesOthers), choice.control) != std::end(kMovesOthers)) {
     choice.undo = "click " + std::to_string(kPageDefaults);
   }
-  if (const FollowUp* f = FollowUpFor(choice.control, choice.index >= 0 ? choice.entry : std::string())) {
+  if (const FollowUp* f = FollowUpFor(build, choice.control, choice.index >= 0 ? choice.entry : std::string())) {
     choice.make += std::string("\n") + f->then;
     choice.undo = f->undoFirst + choice.undo;
   }
@@ -138,7 +141,7 @@ Choice Made(Choice choice)
 }
 
 // Every choice the sheet offers besides what it shows now, page by page, in the order of its controls.
-std::vector<Choice> ChoicesOf(const Sheet& sheet)
+std::vector<Choice> ChoicesOf(const std::string& build, const Sheet& sheet)
 {
   std::vector<Choice> choices;
   const auto& cs = sheet.controls;
@@ -178,7 +181,7 @@ std::vector<Choice> ChoicesOf(const Sheet& sheet)
       }
     }
   }
-  std::transform(choices.begin(), choices.end(), choices.begin(), Made);
+  for (Choice& choice : choices) choice = Made(build, choice);
   return choices;
 }
 
@@ -320,6 +323,12 @@ const std::vector<Expect> kExpected = {
     {"print", 4, 3295, -1, {}, "the tray of inserted sheets acts only with inserts"},
     {"print", 4, 3292, -1, {kJobMemo}},
     {"print", 4, 3297, -1, {}, "turns the order of the pages, which the drawing shows; the page operators stay"},
+    // The fax build's send page, with one recipient in its list.
+    {"fax", 0, 4016, -1, {}, "the kind of destination applies to the next number typed; the listed one keeps its own"},
+    {"fax", 0, 4010, -1, {"PJL"}},  // timed send: the job carries its time
+    {"fax", 0, 4023, -1, {kPage}},  // a cover sheet: a page of its own
+    {"fax", 1, 1353, -1, {}, "a fax goes out one-sided: the binding side leaves its pages as they are"},
+    {"fax", 1, 1009, -1, {}, "the walk's pages are portrait, which the fax sends as they are"},
 };
 
 // Choices whose job is wrong today, each with who mends it; the lead takes a row out as the mend lands.
@@ -351,6 +360,9 @@ const std::vector<Known> kKnown = {
     {"print", 1, 1016, 5, "k2a: the manual feed goes out with tray 2's code"},
     {"print", 1, 1015, -1, "k2a (trays): the output tray changes no OUTBIN line"},
     {"print", 4, 3292, -1, "k2a (job commands): a job memo reaches no JOBMEMO line"},
+    {"fax", 0, 4010, -1, "k2a: timed fax send (settings 4010/4011/4015) reaches no job line"},
+    {"fax", 1, 1353, 2, "k2b: setting 437 at 2 turns the pages upside down"},
+    {"fax", 1, 1353, 3, "k2b: setting 437 turns the pages upside down"},
 };
 
 template <typename Row>
@@ -396,7 +408,9 @@ class ChoiceWalk : public hostfx::HostFixture {
   // One print of the two-page document with the DEVMODE file, its listing to OutPath(tag).
   [[nodiscard]] std::string PrintWith(const BuildCase& build, const std::string& tag, const std::string& devmode) const
   {
-    return "--interface " + std::string(build.name) + " --job-devmode \"" + devmode + "\" --script \"" + source_ +
+    // The fax build's start of the document shows its send sheet with the job's settings: the person sends.
+    const std::string send = std::string(build.name) == "fax" ? " --actions \"" + dir_ + "/send.actions\"" : "";
+    return "--interface " + std::string(build.name) + send + " --job-devmode \"" + devmode + "\" --script \"" + source_ +
            "/tests/host/data/two_pages.script\" --out \"" + dir_ + "/" + tag + ".prn\" --stdout \"" + OutPath(tag) +
            "\"\n";
   }
@@ -411,7 +425,7 @@ class ChoiceWalk : public hostfx::HostFixture {
     }
     const Outcome seen = Sheets(name + "-look", "document", look + "cancel\n", Interface(build));
     ASSERT_EQ(seen.Exit(), 0) << seen.out << seen.err;
-    const std::vector<Choice> choices = ChoicesOf(ReadSheet(seen.out));
+    const std::vector<Choice> choices = ChoicesOf(name, ReadSheet(seen.out));
     ASSERT_FALSE(choices.empty()) << seen.out;
 
     // The walk: each choice made, its DEVMODE written, the choice taken back; after each page the DEVMODE again,
@@ -447,6 +461,7 @@ class ChoiceWalk : public hostfx::HostFixture {
     const Outcome walked = Sheets(name + "-walk", "document", walk + "cancel\n", Interface(build));
     ASSERT_EQ(walked.Exit(), 0) << walked.out << walked.err;
     // A print that fails is the finding of its choice; the list goes on with the next.
+    std::ofstream(dir_ + "/send.actions") << "ok\n";
     const Outcome printed = RunList(name + "-prints", runs);
     const std::map<int, std::string> failedRuns = FailedRuns(printed.err);
     ASSERT_FALSE(failedRuns.contains(1)) << failedRuns.at(1);
