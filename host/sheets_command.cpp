@@ -99,7 +99,8 @@ std::string KeepOwnBlocks(std::vector<BYTE>& devmode)
   WCHAR folder[MAX_PATH + 1] = {};
   WCHAR copy[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathW(MAX_PATH, folder);
-  if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, u"QVF", 0, copy) == 0 || !CopyFileW(path.c_str(), copy, FALSE)) {
+  if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, u"QVF", 0, copy) == 0 ||
+      !CopyFileW(path.c_str(), copy, FALSE)) {
     return "the document-property file " + host_Narrow(path.c_str()) + " cannot be copied";
   }
   const WCHAR* text = copy;
@@ -118,7 +119,8 @@ std::string WriteAppliedDevmode(const std::vector<BYTE>& given, DWORD bytes, con
   std::vector<BYTE> devmode = given;
   if (std::string problem = KeepOwnBlocks(devmode); !problem.empty()) return problem;
   const std::string note = " after " + std::to_string(plat_GetMessageBoxCount()) + " messages";
-  return WriteDevmode(file, devmode.data(), bytes, note) ? std::string() : "the DEVMODE could not be written to " + file;
+  if (!WriteDevmode(file, devmode.data(), bytes, note)) return "the DEVMODE could not be written to " + file;
+  return {};
 }
 
 }  // namespace

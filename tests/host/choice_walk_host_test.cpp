@@ -116,7 +116,10 @@ constexpr FollowUp kFollowUps[] = {
 const FollowUp* FollowUpFor(const std::string& build, int control, const std::string& entry)
 {
   for (const FollowUp& f : kFollowUps) {
-    if ((f.build == nullptr || build == f.build) && f.control == control && (f.entry == nullptr || entry.rfind(f.entry, 0) == 0)) return &f;
+    if ((f.build == nullptr || build == f.build) && f.control == control &&
+        (f.entry == nullptr || entry.rfind(f.entry, 0) == 0)) {
+      return &f;
+    }
   }
   return nullptr;
 }
@@ -410,9 +413,9 @@ class ChoiceWalk : public hostfx::HostFixture {
   {
     // The fax build's start of the document shows its send sheet with the job's settings: the person sends.
     const std::string send = std::string(build.name) == "fax" ? " --actions \"" + dir_ + "/send.actions\"" : "";
-    return "--interface " + std::string(build.name) + send + " --job-devmode \"" + devmode + "\" --script \"" + source_ +
-           "/tests/host/data/two_pages.script\" --out \"" + dir_ + "/" + tag + ".prn\" --stdout \"" + OutPath(tag) +
-           "\"\n";
+    return "--interface " + std::string(build.name) + send + " --job-devmode \"" + devmode + "\" --script \"" +
+           source_ + "/tests/host/data/two_pages.script\" --out \"" + dir_ + "/" + tag + ".prn\" --stdout \"" +
+           OutPath(tag) + "\"\n";
   }
 
   void WalkBuild(const BuildCase& build)
