@@ -3,6 +3,7 @@
 #include "host/sheets.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "host/script_reader.h"
@@ -51,6 +52,8 @@ constexpr CommandRow kCommands[] = {
     {"controls", SheetActionKind::Controls}, {"layout", SheetActionKind::Layout},
     {"key", SheetActionKind::Key},       {"autoanswer", SheetActionKind::AutoAnswer},
     {"mark", SheetActionKind::Mark},     {"paste", SheetActionKind::Paste},
+    {"devmode", SheetActionKind::Devmode},   {"accept", SheetActionKind::Accept},
+    {"entries", SheetActionKind::Entries},   {"painting", SheetActionKind::Painting},
 };
 
 constexpr WordRow kKeys[] = {{"tab", VK_TAB}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}};
@@ -98,8 +101,8 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
   }
   if (command == nullptr) {
     return in.Fail(script_Shown(word) +
-                   " is no action (tab, click, type, paste, select, answer, choose, tips, controls, snapshot, layout, key,"
-                   " autoanswer, mark, apply, ok, cancel)");
+                   " is no action (tab, click, type, paste, select, answer, accept, choose, tips, controls, entries,"
+                   " snapshot, layout, painting, devmode, key, autoanswer, mark, apply, ok, cancel)");
   }
   action.kind = command->kind;
   switch (action.kind) {
@@ -125,12 +128,21 @@ bool ReadAction(ScriptReader& in, SheetAction& action)
     case SheetActionKind::Choose:
       if (!in.Word(action.text) || action.text.empty()) return in.Fail("the file to choose is missing");
       break;
+    case SheetActionKind::Devmode:
+      if (!in.Word(action.text) || action.text.empty()) return in.Fail("the DEVMODE file is missing");
+      break;
+    case SheetActionKind::Painting:
+      if (!in.Word(action.text) || (action.text != "on" && action.text != "off")) {
+        return in.Fail("painting takes on or off");
+      }
+      break;
     case SheetActionKind::Snapshot:
     case SheetActionKind::Layout:
       if (in.More() && (!in.Word(action.text) || action.text != "pages")) return in.Fail(word + " takes only \"pages\"");
       break;
     case SheetActionKind::Controls:
-      if (!in.Word(action.text) || action.text.empty()) return in.Fail("the label of the controls is missing");
+    case SheetActionKind::Entries:
+      if (!in.Word(action.text) || action.text.empty()) return in.Fail("the label of the " + word + " is missing");
       break;
     case SheetActionKind::Key:
     case SheetActionKind::AutoAnswer:
@@ -366,24 +378,26 @@ std::string DescribeControl(const std::string& label, HWND control)
   return line + " text=\"" + host_Narrow(text) + "\"";
 }
 
+// What one report says of a control: lines added under the label.
+using ControlReport = void (*)(const std::string& label, HWND control, std::vector<std::string>& lines);
+
 struct ControlWalk {
   HWND parent;
   std::string label;
   std::vector<std::string>* lines;
+  ControlReport report;
 };
 
-BOOL CALLBACK AddControlLine(HWND window, LPARAM lParam)
+BOOL CALLBACK AddControlLines(HWND window, LPARAM lParam)
 {
   auto* walk = reinterpret_cast<ControlWalk*>(lParam);
   // Only the window's own controls: the pages of a sheet and a page's child dialogs report for themselves.
-  if (GetParent(window) == walk->parent && IsWindowVisible(window)) {
-    walk->lines->push_back(DescribeControl(walk->label, window));
-  }
+  if (GetParent(window) == walk->parent && IsWindowVisible(window)) walk->report(walk->label, window, *walk->lines);
   return TRUE;
 }
 
-// The controls of the page in front of a sheet, or of the dialog in front.
-void ReadControls(void* context, HWND window)
+// The report of every visible control of the page in front of a sheet, or of the dialog in front.
+void ReportFrontControls(void* context, HWND window, std::vector<std::string>& lines, ControlReport report)
 {
   const auto* request = static_cast<const SheetStepContext*>(context);
   HWND owner = window;
@@ -394,8 +408,51 @@ void ReadControls(void* context, HWND window)
     request->log->problems.push_back("line " + std::to_string(request->action->line) + ": no window in front");
     return;
   }
-  ControlWalk walk{owner, request->action->text, &request->log->controls};
-  EnumChildWindows(owner, AddControlLine, reinterpret_cast<LPARAM>(&walk));
+  ControlWalk walk{owner, request->action->text, &lines, report};
+  EnumChildWindows(owner, AddControlLines, reinterpret_cast<LPARAM>(&walk));
+}
+
+void ReadControls(void* context, HWND window)
+{
+  ReportFrontControls(context, window, static_cast<const SheetStepContext*>(context)->log->controls,
+                      [](const std::string& label, HWND control, std::vector<std::string>& lines) {
+                        lines.push_back(DescribeControl(label, control));
+                      });
+}
+
+// The entries of a list or combo box, the range of a number field's up-down control, or that a control is a
+// check box: what a walk of the choices needs to know of it.
+void AddEntryLines(const std::string& label, HWND window, std::vector<std::string>& lines)
+{
+  const std::string id = std::to_string(GetDlgCtrlID(window));
+  WCHAR name[kClassChars] = {};
+  GetClassNameW(window, name, kClassChars);
+  if (std::u16string_view(name) == UPDOWN_CLASSW) {
+    int low = 0, high = 0;
+    SendMessageW(window, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+    // The field a person types the number into is the up-down control's buddy.
+    const auto buddy = reinterpret_cast<HWND>(SendMessageW(window, UDM_GETBUDDY, 0, 0));
+    const std::string field = buddy != nullptr ? std::to_string(GetDlgCtrlID(buddy)) : id;
+    lines.push_back("range " + label + " " + field + " " + std::to_string(low) + " " + std::to_string(high));
+    return;
+  }
+  const DWORD type = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)) & BS_TYPEMASK;
+  if (std::u16string_view(name) == u"BUTTON" &&
+      (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE)) {
+    lines.push_back("box " + label + " " + id);
+    return;
+  }
+  const int count = plat_GetItemCount(window);
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[kTipChars] = {};
+    (void)plat_GetItemText(window, i, text, kTipChars);
+    lines.push_back("entry " + label + " " + id + " " + std::to_string(i) + ": " + host_Narrow(text));
+  }
+}
+
+void ReadEntries(void* context, HWND window)
+{
+  ReportFrontControls(context, window, static_cast<const SheetStepContext*>(context)->log->entries, AddEntryLines);
 }
 
 // Every page in turn, as the sheet shows it, then the page that was in front again.
@@ -624,6 +681,43 @@ void WriteMark(void* context, HWND window)
                                 std::to_string(plat_GetMessageBoxCount()) + " front=" + front +
                                 " focus=" + std::to_string(focus != nullptr ? GetDlgCtrlID(focus) : 0));
 }
+// "devmode FILE": the sheet's Apply round, then the DEVMODE it gave written to the file by the command's writer.
+void WriteAppliedDevmode(void* context, HWND window)
+{
+  const auto* request = static_cast<const SheetStepContext*>(context);
+  const std::string where = "line " + std::to_string(request->action->line);
+  const HWND frame = SheetFrame(window, request->log, where);
+  if (frame == nullptr) return;
+  if (!request->log->writeDevmode) {
+    request->log->problems.push_back(where + ": only the document sheets give a DEVMODE");
+    return;
+  }
+  if (!SendMessageW(frame, PSM_APPLY, 0, 0)) {
+    request->log->problems.push_back(where + ": the sheet kept its settings from being applied");
+    return;
+  }
+  if (const std::string problem = request->log->writeDevmode(request->action->text); !problem.empty()) {
+    request->log->problems.push_back(where + ": " + problem);
+  }
+}
+
+// Every box the sheets show from now on answered as a person who goes on with the change: OK, else Yes.
+int AcceptBox(void* /*context*/, HWND /*owner*/, LPCWSTR /*text*/, LPCWSTR /*caption*/, UINT style)
+{
+  switch (style & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    case MB_ABORTRETRYIGNORE: return IDIGNORE;
+    case MB_CANCELTRYCONTINUE: return IDCONTINUE;
+    default: return IDOK;
+  }
+}
+
+void StartAccepting(void* /*context*/, HWND /*window*/) { plat_SetMessageBoxHandler(AcceptBox, nullptr); }
+
+void StopPainting(void* /*context*/, HWND /*window*/) { plat_SetPainting(FALSE); }
+void StartPainting(void* /*context*/, HWND /*window*/) { plat_SetPainting(TRUE); }
 
 void QueueCall(PLAT_UI_CALLBACK callback, void* context)
 {
@@ -718,6 +812,18 @@ void host_QueueSheetActions(const std::vector<SheetAction>& actions, const std::
       case SheetActionKind::Mark:
         QueueCall(WriteMark, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
         break;
+      case SheetActionKind::Entries:
+        QueueCall(ReadEntries, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
+      case SheetActionKind::Devmode:
+        QueueCall(WriteAppliedDevmode, &log->contexts.emplace_back(SheetStepContext{&action, log, {}, {}}));
+        break;
+      case SheetActionKind::Accept:
+        QueueCall(StartAccepting, nullptr);
+        break;
+      case SheetActionKind::Painting:
+        QueueCall(action.text == "on" ? StartPainting : StopPainting, nullptr);
+        break;
       case SheetActionKind::Choose:
         // Choosers take their scripted answers in order, whenever the driver shows them.
         plat_ScriptFileChooser(host_Widen(action.text, CP_UTF8).c_str());
@@ -761,6 +867,7 @@ unsigned host_PrintSheetMessages(std::FILE* out, const SheetRunLog& log)
   }
   for (const std::string& tip : log.tips) std::fprintf(out, "%s\n", tip.c_str());
   for (const std::string& control : log.controls) std::fprintf(out, "%s\n", control.c_str());
+  for (const std::string& entry : log.entries) std::fprintf(out, "%s\n", entry.c_str());
   for (const std::string& finding : log.layout) std::fprintf(out, "%s\n", finding.c_str());
   for (const std::string& mark : log.marks) std::fprintf(out, "%s\n", mark.c_str());
   unsigned problems = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ struct HostOptions;
 
 enum class SheetActionKind {
   Tab, Click, Type, Select, Answer, Apply, Ok, Cancel, Choose, Tips, Snapshot, Controls, Layout,
-  Key, AutoAnswer, Mark, Paste,
+  Key, AutoAnswer, Mark, Paste, Devmode, Accept, Entries, Painting,
 };
 
 struct SheetAction {
@@ -23,8 +24,8 @@ struct SheetAction {
   int control = 0;      // click, type, paste, select, tips: the control id; answer, autoanswer: the button id (0: off);
                         // key: the virtual key
   int index = -1;       // tab by position (0 first), select: the item
-  std::string text;     // type, paste: the text; tab by title: the title; choose: the file; snapshot, layout: "pages" or empty;
-                        // mark: the label
+  std::string text;     // type, paste: the text; tab by title: the title; choose, devmode: the file; snapshot,
+                        // layout: "pages" or empty; mark: the label; painting: "on" or "off"
 };
 
 // Reads the script: one action a line, "#" starts a comment, texts in double quotes.
@@ -45,6 +46,9 @@ struct SheetAction {
 //                           class, whether it is enabled, its selection and item count, check state, a
 //                           trackbar's position, "sunken"
 //                           when it has a client edge, and text
+//   entries "label"         notes every entry of every visible list and combo box of the page or dialog in front
+//                           under the label: "entry LABEL ID N: text", N from 0; the range of a number field
+//                           (the up-down control's buddy) as "range LABEL ID LOW HIGH"; a check box as "box LABEL ID"
 //   layout [pages]          notes what the layout check finds on the window in front as a person sees it now (a
 //                           dialog; a sheet's frame and its page in front; with "pages" every page in turn):
 //                           "layout TEMPLATE KIND IDS: what was seen", the frame as template "sheet"
@@ -59,6 +63,13 @@ struct SheetAction {
 //                           none) and the control with the focus (0 for none), so that a reader can tell which
 //                           action showed which box and where it left the person
 //   apply | ok | cancel     the sheet's buttons
+//   devmode "file"          applies the sheet's settings as they stand and writes the DEVMODE the sheet gives, as
+//                           OK would give it now, to the file; the document's settings blocks it names go to a
+//                           file of their own, so that each DEVMODE written prints with the settings of its moment
+//   painting off|on         whether the windows are painted from here on (on at the start of the sheets): a walk
+//                           that makes many changes and looks at no picture need not draw each one
+//   accept                  from here on every message box is answered as a person who goes on with the change
+//                           answers it: OK, or Yes where the box asks yes or no (each is still reported)
 // Only answers may follow ok or cancel. False with "line N: why" in `error`.
 [[nodiscard]] bool host_ReadSheetActions(const std::string& text, std::vector<SheetAction>& actions,
                                          std::string& error);
@@ -85,10 +96,14 @@ struct SheetRunLog {
   std::vector<std::string> snapshots;  // host paths of the pictures written
   std::vector<std::string> tips;       // "tip CONTROL TOOL: text", one per tool a tips action found
   std::vector<std::string> controls;   // "control LABEL ID CLASS ...", one per visible control a controls action found
+  std::vector<std::string> entries;    // "entry ...", "range ..." and "box ..." lines of entries actions
   std::vector<std::string> layout;     // "layout TEMPLATE KIND IDS: ...", one per finding of a layout action
   std::vector<std::string> marks;      // "mark LABEL boxes=N front=TEMPLATE focus=ID", one per mark action
   std::vector<std::string> problems;
   std::deque<SheetStepContext> contexts;
+  // Writes the DEVMODE the document sheets gave at their last Apply to the file: "" or what went wrong. Empty for
+  // the device sheets.
+  std::function<std::string(const std::string& file)> writeDevmode;
 };
 
 // Queues the actions as steps of the layer's UI driver, to run while the next sheet is modal. With a snapshot

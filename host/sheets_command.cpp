@@ -13,6 +13,7 @@
 #include "host/sheets.h"
 #include "host/store_fault.h"
 #include "host/wide_text.h"
+#include "settings/setting_dictionary.h"
 #include "ui/core/interface_records.h"
 #include "win/compstui.h"
 #include "win/layer.h"
@@ -66,17 +67,61 @@ bool host_MountSnapshots(const std::string& folder, std::u16string* mounted)
 
 namespace {
 
-bool WriteDevmode(const std::string& file, const std::vector<BYTE>& devmode, DWORD bytes)
+bool WriteDevmode(const std::string& file, const BYTE* devmode, DWORD bytes, const std::string& note)
 {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(bytes));
+  out.write(reinterpret_cast<const char*>(devmode), static_cast<std::streamsize>(bytes));
   out.close();
   if (!out) {
     std::fprintf(stderr, "mirelhost: cannot write the DEVMODE file %s: %s\n", file.c_str(), std::strerror(errno));
     return false;
   }
-  std::printf("devmode: %u bytes written to %s\n", static_cast<unsigned>(bytes), file.c_str());
+  std::printf("devmode: %u bytes written to %s%s\n", static_cast<unsigned>(bytes), file.c_str(), note.c_str());
   return true;
+}
+
+// The document's settings blocks a DEVMODE names (the document-property file of setting 374, which every Apply of
+// the sheet writes again) copied to a temporary file of their own, and the DEVMODE made to name the copy. A DEVMODE
+// that names no file is left as it is. "" or what went wrong.
+std::string KeepOwnBlocks(std::vector<BYTE>& devmode)
+{
+  constexpr WORD kDocumentPropertyFile = 374;
+  WORD type = 0;
+  LONG size = 0;
+  BYTE slot[kDdmValueSlotBytes] = {};
+  if (ddm_GetSettingById(kDocumentPropertyFile, devmode.data(), nullptr, &type, &size, slot) != DDM_OK ||
+      type != DDM_WSTR) {
+    return "the DEVMODE's document-property file cannot be read";
+  }
+  const WCHAR* named = nullptr;
+  std::memcpy(&named, slot, sizeof named);
+  const std::u16string path = named != nullptr ? std::u16string(named) : std::u16string();
+  if (path.empty()) return {};
+  WCHAR folder[MAX_PATH + 1] = {};
+  WCHAR copy[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH, folder);
+  if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, u"QVF", 0, copy) == 0 ||
+      !CopyFileW(path.c_str(), copy, FALSE)) {
+    return "the document-property file " + host_Narrow(path.c_str()) + " cannot be copied";
+  }
+  const WCHAR* text = copy;
+  std::memcpy(slot, &text, sizeof text);
+  const LONG bytes = static_cast<LONG>((std::char_traits<char16_t>::length(copy) + 1) * sizeof(WCHAR));
+  if (ddm_SetSettingById(kDocumentPropertyFile, devmode.data(), nullptr, DDM_WSTR, bytes, slot) != DDM_OK) {
+    return "the copy of the document-property file cannot be named in the DEVMODE";
+  }
+  return {};
+}
+
+// The DEVMODE the sheets gave at their last Apply, with settings blocks of its own, written to the file; the line
+// says how many message boxes were shown before it, so that a reader can tell which change showed which.
+std::string WriteAppliedDevmode(const std::vector<BYTE>& given, DWORD bytes, const std::string& file)
+{
+  std::vector<BYTE> devmode = given;
+  if (std::string problem = KeepOwnBlocks(devmode); !problem.empty()) return problem;
+  const std::string note = " after " + std::to_string(plat_GetMessageBoxCount()) + " messages";
+  if (!WriteDevmode(file, devmode.data(), bytes, note)) return "the DEVMODE could not be written to " + file;
+  return {};
 }
 
 }  // namespace
@@ -161,6 +206,11 @@ bool host_RunSheets(const HostOptions& options)
   plat_RequireScriptedBoxes(TRUE);
   (void)plat_TakeFirstStoreFault(nullptr, 0);
   SheetRunLog log;
+  if (document) {
+    log.writeDevmode = [&devmode, &documentHeader](const std::string& file) {
+      return WriteAppliedDevmode(devmode, documentHeader.cbOut, file);
+    };
+  }
   host_QueueSheetActions(actions, snapshotFolder, options.snapshot, &log);
   DWORD result = 0;
   const LPARAM header = document ? reinterpret_cast<LPARAM>(&documentHeader) : reinterpret_cast<LPARAM>(&deviceHeader);
@@ -168,7 +218,9 @@ bool host_RunSheets(const HostOptions& options)
   const DWORD unused = plat_GetPendingUiSteps();
   plat_ClearUiSteps();
   plat_RequireScriptedBoxes(FALSE);
-  plat_SetMessageBoxHandler(nullptr, nullptr);  // a standing answer of the script ends with it
+  // A standing answer, an accept action's answers and a painting action's pause end with the sheets.
+  plat_SetMessageBoxHandler(nullptr, nullptr);
+  plat_SetPainting(TRUE);
 
   unsigned problems = host_PrintSheetMessages(stdout, log);
   // The sheets keep the user's choices and favourites in the stores without telling of a failure: a store the
@@ -192,6 +244,8 @@ bool host_RunSheets(const HostOptions& options)
     return false;
   }
   std::printf("sheets: %s (result %ld)\n", answer == CPSUI_OK ? "ok" : "cancelled", static_cast<long>(result));
-  if (document && answer == CPSUI_OK && !WriteDevmode(options.devmode, devmode, documentHeader.cbOut)) return false;
+  if (document && answer == CPSUI_OK && !WriteDevmode(options.devmode, devmode.data(), documentHeader.cbOut, {})) {
+    return false;
+  }
   return problems == 0;
 }

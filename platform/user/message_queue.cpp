@@ -1,6 +1,7 @@
 // Message queues, one per thread: sending across threads, posting, the message loop calls, timers on the
 // layer's clock, the paint cycle, focus and key state, and the default window procedure.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "user_internal.h"
@@ -9,6 +10,7 @@
 #include "win/gdi_print.h"
 #include "win/sync.h"
 #include "win/system.h"
+#include "win/ui_driver.h"
 
 namespace {
 
@@ -69,6 +71,9 @@ void ProcessSent(ThreadQueue& q) {
   }
 }
 
+// Off while a walk looks at no picture (plat_SetPainting): the loops then send no WM_PAINT.
+std::atomic<bool> g_painting{true};
+
 // A hidden window and the child windows below it get no WM_PAINT: what they would draw is not on the screen.
 // Their update area waits until they are shown. An owned popup is kept among the children of the window it was
 // created on, yet it is a top-level window: it is on the screen while it is shown, whatever its owner.
@@ -102,7 +107,7 @@ bool TakeMessage(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool
       return true;
     }
   }
-  if (InRange(WM_PAINT, min, max)) {
+  if (InRange(WM_PAINT, min, max) && g_painting.load(std::memory_order_relaxed)) {
     if (HWND dirty = FindDirty(q.windows, filter)) {
       *msg = MSG{dirty, WM_PAINT, 0, 0, GetTickCount(), {}, 0};
       q.last = *msg;
@@ -346,8 +351,11 @@ std::vector<HWND> usr_PaintOrder(std::vector<HWND> children) {
   return children;
 }
 
+WINBASEAPI void plat_SetPainting(BOOL on) { g_painting.store(on != FALSE, std::memory_order_relaxed); }
+
 // Paints the window when it has an update region, then its visible children that have one, parents before
 // children, transparent children last. A hidden child draws nothing: it would paint over its parent where a person sees no control.
+
 WINBASEAPI BOOL UpdateWindow(HWND window) {
   auto w = usr_Get(window);
   if (!w) return FALSE;

@@ -239,6 +239,10 @@ bool ApplyRound(Sheet& sheet, bool ok) {
   sheet.applied = true;
   for (PageEntry& e : sheet.pages) e.changed = false;
   UpdateApplyButton(sheet);
+  // After Apply the sheet stays open on the same page, which is activated again as Windows does: a page that let
+  // go of its state when it applied takes it up again before the person's next change there.
+  current = CurrentPage(sheet);
+  if (!ok && current != nullptr) NotifyPage(sheet, current, PSN_SETACTIVE, 0);
   return true;
 }
 

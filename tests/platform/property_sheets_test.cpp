@@ -213,8 +213,9 @@ TEST_F(PropertySheets, ApplyThenCancelKeepsTheAppliedResultAndNeverMakesTheSecon
   EXPECT_EQ(icon, 0x1230);
   EXPECT_FALSE(applyEnabledBefore);
   EXPECT_TRUE(applyEnabledAfter);
+  // The page that was deactivated for the Apply is activated again, as the sheet stays open on it.
   EXPECT_EQ(sheet_.events,
-            "INIT HEADER 1:init 1:active 1:kill 1:apply(0) RESULT(1) 1:querycancel 1:reset(0) DESTROY(1)");
+            "INIT HEADER 1:init 1:active 1:kill 1:apply(0) RESULT(1) 1:active 1:querycancel 1:reset(0) DESTROY(1)");
   EXPECT_EQ(sheet_.created, 1);
 }
 

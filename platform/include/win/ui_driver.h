@@ -60,6 +60,14 @@ WINBASEAPI void plat_QueueUiStep(const PLAT_UI_STEP* step);
 WINBASEAPI DWORD plat_GetPendingUiSteps();
 WINBASEAPI void plat_ClearUiSteps();
 
+// ---- Painting ------------------------------------------------------------------------------------------------
+
+// Whether the message loops paint the windows of the process (on at start). While off, what changed waits in the
+// windows' update areas, as behind a screen nobody looks at, and is painted once painting is on again; a walk that
+// makes many changes and reads no picture runs without drawing each of them. UpdateWindow and
+// plat_WriteWindowPng paint what they are asked for either way.
+WINBASEAPI void plat_SetPainting(BOOL on);
+
 // ---- Faults --------------------------------------------------------------------------------------------------
 
 // What went wrong with the script: a modal window given up, a step that found no window, an unscripted box
