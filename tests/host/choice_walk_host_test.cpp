@@ -254,6 +254,8 @@ struct Expect {
   int index;  // -1: every entry
   std::vector<std::string> marks;
   const char* reason = nullptr;  // why a choice touches no job
+  const char* entry = nullptr;   // with index -1: only the entries whose text starts so
+  const char* refusal = nullptr; // the print must fail with this text: the driver refuses the choice as it stands
 };
 
 const std::string kQty = "PJL \"@PJL SET QTY=";
@@ -283,6 +285,13 @@ const std::vector<Expect> kExpected = {
     {"print", 0, 1008, -1, {kPage}},   // output paper
     {nullptr, 1, 1006, -1, {kPage}},
     {nullptr, 1, 1008, -1, {kPage}},
+    // The document is A4, and the user sizes are A4 until a person saves one: the same sheet goes out.
+    {nullptr, 0, 1006, -1, {}, "a user size of A4's size prints on A4", "ユーザー定義"},
+    {nullptr, 1, 1006, -1, {}, "a user size of A4's size prints on A4", "ユーザー定義"},
+    {nullptr, 0, 1008, -1, {}, "a user size of A4's size prints on A4", "ユーザー定義"},
+    {nullptr, 1, 1008, -1, {}, "a user size of A4's size prints on A4", "ユーザー定義"},
+    {nullptr, 0, 1008, -1, {}, "the document's own paper is the sheet 原稿と同じ gives", "A4"},
+    {nullptr, 1, 1008, -1, {}, "the document's own paper is the sheet 原稿と同じ gives", "A4"},
     {nullptr, 0, 1184, -1, {}, "the zoom box alone keeps the zoom at 100%"},
     {nullptr, 1, 1184, -1, {}, "the zoom box alone keeps the zoom at 100%"},
     {nullptr, 0, 1011, -1, {kQty}},
@@ -295,7 +304,8 @@ const std::vector<Expect> kExpected = {
     {"print", 0, 1012, -1, {kDuplex, kBinding}},
     {"print", 0, 1615, 1, {kRenderMode, kPage}},  // greyscale
     {"print", 0, 1615, 2, {}, "automatic colour prints the colour document in colour already"},
-    {"print", 0, 1699, 1, {kHold, kHoldType, kHoldKey}},  // secure print
+    // Secure print with no passcode typed is refused at the start of the document, not sent with an empty key.
+    {"print", 0, 1699, 1, {}, nullptr, nullptr, "the driver stopped it (error 1223)"},
     {"print", 0, 1699, 2, {kHold}},                       // proof print
     {"print", 0, 1699, 3, {kHold, kHoldType}},            // box store
     {"print", 0, 1699, 4, {kHold}},                       // timed print
@@ -330,11 +340,13 @@ const std::vector<Expect> kExpected = {
     {"fax", 0, 4016, -1, {}, "the kind of destination applies to the next number typed; the listed one keeps its own"},
     {"fax", 0, 4010, -1, {"PJL"}},  // timed send: the job carries its time
     {"fax", 0, 4023, -1, {kPage}},  // a cover sheet: a page of its own
-    {"fax", 1, 1353, -1, {}, "a fax goes out one-sided: the binding side leaves its pages as they are"},
+    // The half turn: the fax's portrait pages turn under 縦向きのとき and 常に, not under 横向きのとき.
+    {"fax", 1, 1353, -1, {kPlacement}},
+    {"fax", 1, 1353, 1, {}, "the fax's pages are portrait: a half turn of landscape pages leaves them"},
     {"fax", 1, 1009, -1, {}, "the walk's pages are portrait, which the fax sends as they are"},
 };
 
-// Choices whose job is wrong today, each with who mends it; the lead takes a row out as the mend lands.
+// Choices whose job is wrong today, each with why; a row comes out as its mend lands.
 struct Known {
   const char* build;
   int page;
@@ -344,28 +356,11 @@ struct Known {
   const char* entry = nullptr;  // with index -1: only the entries whose text starts so
 };
 
-constexpr const char* kUserPaper = "k2b: a user paper size prints as A4";
 const std::vector<Known> kKnown = {
-    {nullptr, 0, 1351, 3, "k2b: 6 pages a sheet fail at the page break"},
-    {nullptr, 0, 1351, 5, "k2b: 9 pages a sheet fail at the page break"},
-    {nullptr, 1, 1351, 3, "k2b: 6 pages a sheet fail at the page break"},
-    {nullptr, 1, 1351, 5, "k2b: 9 pages a sheet fail at the page break"},
-    {"print", 0, 1006, -1, kUserPaper, "ユーザー定義"},
-    {"print", 0, 1008, -1, kUserPaper, "ユーザー定義"},
-    {"fax", 1, 1006, -1, kUserPaper, "ユーザー定義"},
-    {"fax", 1, 1008, -1, kUserPaper, "ユーザー定義"},
-    {"print", 0, 1008, 6, "k2b: A4 goes out as a custom size, so A4 output paper changes the job"},
-    {"print", 0, 1615, 1, "k2a: greyscale keeps RENDERMODE=COLOR (setting 345)"},
-    {nullptr, 2, 1079, 1, "k2a: greyscale keeps RENDERMODE=COLOR (setting 345)"},
-    {"print", 0, 1699, 1, "k2a: secure print is taken with an empty passcode and user"},
-    {"print", 0, 1699, 3, "k2a: box store carries no box number"},
-    {"print", 0, 1699, 4, "k2a: timed print carries no print time"},
-    {"print", 1, 1016, 5, "k2a: the manual feed goes out with tray 2's code"},
-    {"print", 1, 1015, -1, "k2a (trays): the output tray changes no OUTBIN line"},
-    {"print", 4, 3292, -1, "k2a (job commands): a job memo reaches no JOBMEMO line"},
-    {"fax", 0, 4010, -1, "k2a: timed fax send (settings 4010/4011/4015) reaches no job line"},
-    {"fax", 1, 1353, 2, "k2b: setting 437 at 2 turns the pages upside down"},
-    {"fax", 1, 1353, 3, "k2b: setting 437 turns the pages upside down"},
+    {"print", 1, 1015, -1, "the output tray changes no OUTBIN line"},
+    {"print", 4, 3292, -1, "a job memo reaches no JOBMEMO line"},
+    {"fax", 1, 1006, -1, "a saved user size in the fax build: the send sheet's constraints change it to A4 with a warning "
+                         "and a second box stops the send", "ユーザー定義"},
 };
 
 template <typename Row>
@@ -378,13 +373,20 @@ bool Matches(const Row& row, const std::string& build, const Choice& choice)
          (row.index < 0 || row.index == choice.index);
 }
 
+// How closely a row names its choice: by index, by the start of its text, or the whole list.
+template <typename Row>
+int Precision(const Row& row)
+{
+  return row.index >= 0 ? 2 : row.entry != nullptr ? 1 : 0;
+}
+
 // The most precise row for the choice: one for its entry before one for its whole list.
 template <typename Row>
 const Row* RowFor(const std::vector<Row>& rows, const std::string& build, const Choice& choice)
 {
   const Row* found = nullptr;
   for (const Row& row : rows) {
-    if (Matches(row, build, choice) && (found == nullptr || row.index >= 0)) found = &row;
+    if (Matches(row, build, choice) && (found == nullptr || Precision(row) > Precision(*found))) found = &row;
   }
   return found;
 }
@@ -495,6 +497,9 @@ class ChoiceWalk : public hostfx::HostFixture {
       bool good = false;
       if (expect == nullptr) {
         expected = "a row in the table of expectations";
+      } else if (expect->refusal != nullptr) {
+        expected = std::string("the print refused with ") + expect->refusal;
+        good = failed != failedRuns.end() && failed->second.find(expect->refusal) != std::string::npos;
       } else if (expect->marks.empty()) {
         expected = "no change";
         good = job == base;
@@ -507,7 +512,7 @@ class ChoiceWalk : public hostfx::HostFixture {
         }
         expected += " changed";
       }
-      // A known failure is left to its mend (the lead takes the row out as it lands).
+      // A known failure is left to its mend.
       if (!good && RowFor(kKnown, name, c) == nullptr) {
         failures.push_back(setting + ", " + Quoted(c.entry) + ", " + expected + ", " + found);
       }

@@ -383,21 +383,22 @@ const Field kFields[] = {
     // Custom paper size, 0.1 mm steps in millimetres; a width below the range leaves no printable area (728).
     {"custom-size", 3791, Number(5, 900, 3048, 1), "200.5", "幅 は 90.0 から 304.8 の範囲で指定してください。"},
     {"custom-size", 3792, Number(5, 1480, 4572, 1), "300.5", "長さ は 148.0 から 457.2 の範囲で指定してください。"},
-    // Binding margins (shown in millimetres, 0-30) and print shifts (-50.0 to 50.0 mm).
+    // Binding margins (shown in millimetres, 0-30) and print shifts (-50.0 to 50.0 mm, writable once a position of
+    // the person's own is chosen).
     {"page-setup-binding", 1204, Number(3, 0, 30), "12", "とじしろ(おもて面) は 0 から 30 の範囲で指定してください。"},
     {"page-setup-binding", 1010, Number(3, 0, 30), "9", "とじしろ(うら面) は 0 から 30 の範囲で指定してください。"},
     {"page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
-     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。"},
+     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
     {"page-setup-offsets", 2778, Number(5, -500, 500, 1, true), "7.5",
-     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。"},
+     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
     // Margins of the chosen paper, 0.0 to 50.0 mm, writable once the user's own margins are on.
-    {"page-setup-margins", 1666, Number(4, 0, 500, 1), "10.5", "左余白 は 0.0 から 50.0 の範囲で指定してください。",
+    {"page-setup-margins", 1666, Number(4, 0, 500, 1), "10.5", "上余白 は 0.0 から 50.0 の範囲で指定してください。",
      "click 1658"},
     {"page-setup-margins", 1681, Number(4, 0, 500, 1), "11.5", "右余白 は 0.0 から 50.0 の範囲で指定してください。",
      "click 1658"},
-    {"page-setup-margins", 1676, Number(4, 0, 500, 1), "12.5", "上余白 は 0.0 から 50.0 の範囲で指定してください。",
+    {"page-setup-margins", 1676, Number(4, 0, 500, 1), "12.5", "下余白 は 0.0 から 50.0 の範囲で指定してください。",
      "click 1658"},
-    {"page-setup-margins", 1686, Number(4, 0, 500, 1), "13.5", "下余白 は 0.0 から 50.0 の範囲で指定してください。",
+    {"page-setup-margins", 1686, Number(4, 0, 500, 1), "13.5", "左余白 は 0.0 から 50.0 の範囲で指定してください。",
      "click 1658"},
     // Colour adjustment: signed numbers of four characters in the model's range.
     {"colour-adjustment", 1094, Unranged(Number(4, 0, 0, 0, true)), "1", "明るさ は * の範囲で指定してください。"},
@@ -436,8 +437,6 @@ const Field kFields[] = {
      nullptr, nullptr, false},
     {"fax-page", 4021, Text(40, kPrintable, true, 0, 40, true), "Mirel", "入力した文字列に使用できない文字が含まれています。",
      nullptr, nullptr, false},
-    {"fax-page", 4008, OwnHandler(Text(260, kPrintable, true, 0, 260, true)), "book.dat",
-     "アドレス帳ファイル名に使用できない文字が含まれています。"},
     {"fax-page", 4011, TwoDigits(Number(2, 0, 23)), "7", "送信時刻(時) は 0 から 23 の範囲で指定してください。", "click 4010"},
     {"fax-page", 4015, TwoDigits(Number(2, 0, 59)), "45", "送信時刻(分) は 0 から 59 の範囲で指定してください。"},
     // Recipient details: box number and code (box mode 1), list number and code list (box mode 2), two texts.
@@ -457,9 +456,9 @@ const Field kFields[] = {
     // Fax build, first page and offsets.
     {"fax-first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。", "click 1184"},
     {"fax-page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
-     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。"},
+     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
     {"fax-page-setup-offsets", 2778, Number(5, -500, 500, 1, true), "7.5",
-     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。"},
+     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
     {"fax-new-stamp", 1369, Text(32, kPrintable, true, 1, 32, false), "歩く印",
      "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
     {"fax-new-stamp", 1388, Text(64, kPrintable, true, 1, 64, false), "WALKED",
@@ -504,6 +503,7 @@ struct NotWalked {
   const char* reason;
 };
 constexpr NotWalked kNotWalked[] = {
+    {"fax-page", 4008, "the address book's file: greyed while the sample has no address book to open"},
     {"cover-sheet", 4104, "the form's file, chosen with its Browse button and checked as a path"},
     {"device-options", 1750, "the device address: filled by the device search and never checked from the page"},
     {"fax-device-options", 1750, "the device address: filled by the device search and never checked from the page"},
@@ -538,20 +538,12 @@ const Known kKnown[] = {
                              "never took, and the edited stamp shows another size: stamp dialog"},
     {"secure-print", 1550, "*", "the passcode keeps letters, symbols and katakana without a message naming its rule"},
     {"box-print", 1558, "*", "the box passcode keeps letters, symbols and katakana without a message naming its rule"},
-    {"box-print", 1557, "*", "the box number's message has no subject (\"は1～500の範囲で…\")"},
     {"fax-page", 4018, "*", "the fax number keeps half-width katakana and full-width digits without a message: fax page"},
-    {"fax-page", 4019, "*", "the recipient name keeps half-width katakana without a message: fax page"},
     {"fax-page", 4021, "*", "the company keeps half-width katakana and one character too many: fax page"},
-    {"fax-page", 4008, "*", "the address book file keeps a text above its limit and empties on a character the code "
-                            "page lacks: fax page"},
     {"fax-details-box", 0, "*", "the box number takes no value and the box code, texts keep what their rules refuse "
                                 "without a message, and nothing survives the sheet: recipient details dialog"},
     {"fax-details-list", 0, "*", "the list number takes no value and the code list keeps what its rule refuses without a "
                                  "message: recipient details dialog"},
-    {"device-identity", 4610, "*", "the dial prefix keeps letters, symbols and katakana without the warning of its rule "
-                                   "(the edit class shows none)"},
-    {"device-identity", 4611, "*", "the dial prefix keeps letters, symbols and katakana without the warning of its rule "
-                                   "(the edit class shows none)"},
     // Found by the walk, left to the owners of these dialogs.
     {"secure-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
     {"stored-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},

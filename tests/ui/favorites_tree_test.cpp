@@ -143,7 +143,7 @@ TEST_F(FavoritesTree, OwnMarginsListEveryPaper)
   const std::u16string tree = Show(settings);
   SCOPED_TRACE(Narrow(tree));
   // Every paper with its four margins; the one with margins of its own starred and expanded.
-  EXPECT_NE(tree.find(u"      *余白を指定する : オン\n      +用紙の余白\n        Letter\n          上余白 : 4.6\n"),
+  EXPECT_NE(tree.find(u"      *余白を指定する : オン\n      +用紙の余白\n        レター\n          上余白 : 4.6\n"),
             std::u16string::npos);
   // The caller order is top, bottom, right, left: A4's bottom is 6.0 and its left 5.0.
   EXPECT_NE(tree.find(u"        +A4\n          上余白 : 4.6\n          右余白 : 4.6\n"
