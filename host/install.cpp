@@ -12,6 +12,7 @@
 #include "host/store_fault.h"
 #include "host/wide_text.h"
 #include "settings/model_db.h"
+#include "settings/model_db_format.h"
 #include "settings/setting_dictionary.h"
 #include "win/layer.h"
 #include "win/windows.h"
@@ -115,29 +116,43 @@ std::string LinkedFileName(const std::string& model)
 // Options whose value is of a type the setting does not take (a byte for a 16-bit setting, a number for a text):
 // each is named with its file. Only told, the model is still used: where such an option is the model's default
 // the driver takes its number in the setting's type when it fits, else leaves the setting cleared.
-void TellMisfitOptions(ModelDatabase* reader, ModelDatabase* linked, const HostOptions& options)
+// Calls `visit(file, feature)` for every feature record (device and document) of both files that reads at the
+// depth given, until it answers false; false then.
+template <typename Visit>
+bool EachFeature(ModelDatabase* reader, ModelDatabase* linked, int depth, Visit visit)
 {
-  std::vector<WORD> checked;
   for (const WORD featureType : {kFeatureTypeDevice, kFeatureTypeDocument}) {
     for (ModelDatabase* file : {reader, linked}) {
       if (file->open == nullptr) continue;
       const WORD count = mdb_GetRecordCount(file, featureType);
       for (WORD position = 1; position <= count; ++position) {
         ModelRecord* record = nullptr;
-        if (mdb_GetRecordAt(MDB_FULL, file, nullptr, featureType, position, &record) != MDB_OK || record == nullptr) {
-          continue;
+        if (mdb_GetRecordAt(depth, file, nullptr, featureType, position, &record) != MDB_OK || record == nullptr) {
+          continue;  // told by the walk over every record
         }
-        const WORD settingId = record->id;
-        const auto optionCount = static_cast<WORD>(static_cast<MdbFeature*>(record)->optionIds.size());
+        const bool go = visit(file, static_cast<MdbFeature*>(record));
         (void)mdb_FreeRecord(&record, MDB_TYPE_OWN);
+        if (!go) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void TellMisfitOptions(ModelDatabase* reader, ModelDatabase* linked, const HostOptions& options)
+{
+  std::vector<WORD> checked;
+  (void)EachFeature(reader, linked, MDB_FULL, [&](ModelDatabase*, MdbFeature* feature) {
+        const WORD settingId = feature->id;
+        const auto optionCount = static_cast<WORD>(feature->optionIds.size());
         // The linked file may list a feature the model file lists too: each setting is told once.
-        if (std::find(checked.begin(), checked.end(), settingId) != checked.end()) continue;
+        if (std::find(checked.begin(), checked.end(), settingId) != checked.end()) return true;
         checked.push_back(settingId);
         WORD slotType = 0;
         WORD exchange = 0;
         (void)ddm_LookupSetting(settingId, &slotType, &exchange, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 nullptr);
-        if (slotType == 0) continue;  // a setting the dictionary does not store: its values go nowhere
+        if (slotType == 0) return true;  // a setting the dictionary does not store: its values go nowhere
         for (WORD index = 1; index <= optionCount; ++index) {
           WORD optionType = 0;
           ModelRecord* option = nullptr;
@@ -161,9 +176,42 @@ void TellMisfitOptions(ModelDatabase* reader, ModelDatabase* linked, const HostO
           }
           (void)mdb_FreeRecord(&option, MDB_TYPE_OWN);
         }
-      }
-    }
-  }
+        return true;
+      });
+}
+
+// Every feature's default is one of its options and holds a value: the printer's default settings are built from
+// them, and a default that names no option would fail every job later with a code that names nothing. False with
+// the feature named on stderr.
+bool DefaultsAreOffered(ModelDatabase* reader, ModelDatabase* linked, const HostOptions& options)
+{
+  return EachFeature(reader, linked, MDB_HEAD_ONLY, [&](ModelDatabase* file, MdbFeature* feature) {
+        WORD optionType = 0;
+        ModelRecord* option = nullptr;
+        const int status = mdb_GetFeatureOption(MDB_HEAD_ONLY, 1, reader, linked, feature, 0, &optionType, &option);
+        const bool valued = status == MDB_OK && option != nullptr && static_cast<MdbOption*>(option)->value.Present();
+        std::string wrong;
+        if (feature->defaultPosition == 0 || feature->defaultPosition > feature->optionIds.size()) {
+          wrong = "names option " + std::to_string(feature->defaultPosition) + " as its default, but it has " +
+                  std::to_string(feature->optionIds.size()) + " options";
+        } else if (status != MDB_OK || option == nullptr) {
+          wrong = "has as its default option record " +
+                  std::to_string(feature->optionIds[feature->defaultPosition - 1U]) + " of type " +
+                  std::to_string(feature->type + 10) + ", which cannot be read";
+        } else if (!valued) {
+          wrong = "has as its default option record " + std::to_string(option->id) + " of type " +
+                  std::to_string(optionType) + ", which holds no value";
+        }
+        if (option != nullptr) (void)mdb_FreeRecord(&option, MDB_TYPE_OWN);
+        if (wrong.empty()) return true;
+        const std::string name = file == reader ? options.model : LinkedFileName(options.model);
+        std::fprintf(stderr,
+                     "mirelhost: the model file %s in %s is damaged: the feature of setting %u (record %u of type "
+                     "%u) %s; put an undamaged copy in its place\n",
+                     name.c_str(), options.driverDir.c_str(), static_cast<unsigned>(feature->id),
+                     static_cast<unsigned>(feature->id), static_cast<unsigned>(feature->type), wrong.c_str());
+        return false;
+      });
 }
 
 // Which file of a pair that would not open is to blame: the model file's header is read alone (its own bytes
@@ -180,6 +228,84 @@ std::string BlamedModelFile(const HostOptions& options)
   const bool modelReads = mdb_OpenPairFromImages(image, length, image, length, &reader, &linked) == MDB_OK;
   (void)mdb_ClosePair(&reader, &linked);
   return modelReads ? LinkedFileName(options.model) : options.model;
+}
+
+// The bytes of a file of the driver folder, "" when it cannot be read.
+std::string DriverFileBytes(const HostOptions& options, const std::string& name)
+{
+  std::ifstream in(options.driverDir + "/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Little-endian numbers of a file's bytes, each read checked against the file's end.
+bool ReadLe(const std::string& bytes, size_t at, size_t width, DWORD* value)
+{
+  if (at > bytes.size() || width > bytes.size() - at) return false;
+  *value = 0;
+  for (size_t i = width; i-- > 0;) *value = *value << 8 | static_cast<BYTE>(bytes[at + i]);
+  return true;
+}
+
+// The byte where the index block of a record type starts in a model file's directory; false past its end.
+bool IndexBlockAt(const std::string& bytes, WORD type, DWORD* at)
+{
+  DWORD items = 0;
+  const int position = mdbfmt::TypePosition(type);
+  return position >= 0 && ReadLe(bytes, mdbfmt::kItemAreaOffset, 4, &items) &&
+         ReadLe(bytes,
+                size_t{mdbfmt::kItemsStart} + items + mdbfmt::kDirectoryHead +
+                    size_t{mdbfmt::kDirectoryRow} * static_cast<size_t>(position) + mdbfmt::kDirectoryRowOffsetAt,
+                4, at);
+}
+
+// What is wrong with a record the reader refused: the file's own structure read again the reader's way (the
+// type's index block from the directory, the record's row in it, the record where the row points), so that the
+// person is told the damage, not a status. `directory` holds the index walked, `model` and `linked` the files
+// its rows may point into.
+std::string WhatIsWrongWithRecord(const std::string& directory, const std::string& model, const std::string& linked,
+                                  const std::string& linkedName, WORD type, WORD position)
+{
+  DWORD block = 0;
+  DWORD count = 0;
+  if (!IndexBlockAt(directory, type, &block) || !ReadLe(directory, size_t{block} + mdbfmt::kIndexHead, 2, &count)) {
+    return "the index of record type " + std::to_string(type) + " lies past the end of the file (" +
+           std::to_string(directory.size()) + " bytes)";
+  }
+  // The rows of one index end where the next index block begins: a count that reaches beyond it is wrong.
+  const size_t rowsEnd = size_t{block} + mdbfmt::kIndexHead + 2 + size_t{mdbfmt::kIndexRow} * count;
+  size_t next = directory.size();
+  for (const WORD other : mdbfmt::kTypeOrder) {
+    DWORD at = 0;
+    if (other != type && IndexBlockAt(directory, other, &at) && at > block && at < next) next = at;
+  }
+  if (rowsEnd > next) {
+    return "the index of record type " + std::to_string(type) + " counts " + std::to_string(count) +
+           " records, more than its " + std::to_string((next - block - mdbfmt::kIndexHead - 2) / mdbfmt::kIndexRow) +
+           " rows before " + (next == directory.size() ? std::string("the end of the file") : "the next index");
+  }
+  const size_t row = size_t{block} + mdbfmt::kIndexHead + 2 + size_t{mdbfmt::kIndexRow} * (position - 1U);
+  DWORD selector = 0;
+  DWORD id = 0;
+  DWORD offset = 0;
+  if (!ReadLe(directory, row, 1, &selector) || !ReadLe(directory, row + 1, 2, &id) ||
+      !ReadLe(directory, row + 3, 4, &offset)) {
+    return "its index row lies past the end of the file";
+  }
+  const bool inModel = selector == mdbfmt::kSelectorModel;
+  const std::string& target = inModel ? model : linked;
+  const std::string record = "record " + std::to_string(id) + " of type " + std::to_string(type);
+  if (size_t{offset} + mdbfmt::kRecordLead + 2 > target.size()) {
+    return "the index places " + record + " at byte " + std::to_string(offset) + (inModel ? "" : " of " + linkedName) +
+           ", past the end of the file (" + std::to_string(target.size()) + " bytes)";
+  }
+  DWORD framed = 0;
+  (void)ReadLe(target, size_t{offset} + mdbfmt::kRecordLead, 2, &framed);
+  if (framed != id) {
+    return "the index places " + record + " at byte " + std::to_string(offset) +
+           (inModel ? "" : " of " + linkedName) + ", where record " + std::to_string(framed) + " begins";
+  }
+  return record + " at byte " + std::to_string(offset) + (inModel ? "" : " of " + linkedName) +
+         " does not hold its fields: a count or length inside it reaches past what the file holds";
 }
 
 BOOL CollectDialog(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
@@ -285,16 +411,19 @@ bool host_CheckModel(const HostOptions& options)
         const int read = mdb_GetRecordAt(MDB_FULL, file, nullptr, type, position, &record);
         if (record != nullptr) (void)mdb_FreeRecord(&record, MDB_TYPE_OWN);
         if (read == MDB_OK) continue;
-        const std::string name = file == &reader ? options.model : LinkedFileName(options.model);
-        std::fprintf(stderr,
-                     "mirelhost: the model file %s in %s is damaged: record %u of type %u cannot be read (reader "
-                     "status %d); put an undamaged copy in its place\n",
-                     name.c_str(), options.driverDir.c_str(), static_cast<unsigned>(position),
-                     static_cast<unsigned>(type), read);
+        const std::string linkedName = LinkedFileName(options.model);
+        const std::string name = file == &reader ? options.model : linkedName;
+        const std::string modelBytes = DriverFileBytes(options, options.model);
+        const std::string linkedBytes = DriverFileBytes(options, linkedName);
+        const std::string wrong = WhatIsWrongWithRecord(file == &reader ? modelBytes : linkedBytes, modelBytes,
+                                                        linkedBytes, linkedName, type, position);
+        std::fprintf(stderr, "mirelhost: the model file %s in %s is damaged: %s; put an undamaged copy in its place\n",
+                     name.c_str(), options.driverDir.c_str(), wrong.c_str());
         whole = false;
       }
     }
   }
+  if (whole) whole = DefaultsAreOffered(&reader, &linked, options);
   if (whole) TellMisfitOptions(&reader, &linked, options);
   (void)mdb_ClosePair(&reader, &linked);
   return whole;

@@ -3,6 +3,9 @@
 // root keeps others out, and bad values and damaged files are refused with a message that names them.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <sstream>
 
 #include "host_fixture.h"
@@ -378,6 +381,109 @@ TEST_F(ReliabilityHostTest, ABadFaxListIsNamedWithItsFault)
     EXPECT_NE(o.Exit(), 0);
     EXPECT_NE(o.err.find("the fax list " + file + " " + c.message), std::string::npos) << o.err;
   }
+}
+
+// The model file's structure read as the reader reads it, to damage it at a place found by its layout.
+struct ModelLayout {
+  std::string bytes;
+  // A little-endian number of `width` bytes at `at`, and one written there.
+  [[nodiscard]] uint32_t Le(size_t at, size_t width) const
+  {
+    uint32_t v = 0;
+    for (size_t i = width; i-- > 0;) v = v << 8 | static_cast<uint8_t>(bytes.at(at + i));
+    return v;
+  }
+  void SetLe(size_t at, size_t width, uint32_t v)
+  {
+    for (size_t i = 0; i < width; ++i) bytes.at(at + i) = static_cast<char>(v >> (8 * i));
+  }
+  // The index block of a record type: the directory follows the header's item area (u32 length at 224, items
+  // from 228), six bytes, then a 7-byte row per type in the directory's order with the block's offset at 3.
+  [[nodiscard]] size_t IndexBlock(int type) const
+  {
+    static constexpr int kOrder[] = {3, 4, 5, 6, 17, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25};
+    const size_t position = static_cast<size_t>(std::find(std::begin(kOrder), std::end(kOrder), type) - kOrder);
+    return Le(228 + Le(224, 4) + 6 + 7 * position + 3, 4);
+  }
+  // The block: four bytes, the u16 count at 4, then 7-byte rows {selector, u16 id, u32 offset} from 6.
+  [[nodiscard]] size_t CountAt(int type) const { return IndexBlock(type) + 4; }
+  [[nodiscard]] size_t Row(int type, size_t n) const { return IndexBlock(type) + 6 + 7 * n; }
+  [[nodiscard]] size_t Record(int type, size_t n) const { return Le(Row(type, n) + 3, 4); }
+};
+
+// A model file damaged in its structure (cut short, an index row pointing past its end, an index counting more
+// rows than it holds, a list inside a record counting more than the record holds, a feature's default naming an
+// option it does not have) stops the print before the printer is touched, with a message naming the file and
+// what is wrong with it; no job is written, and an undamaged copy prints again on the same printer.
+TEST_F(ReliabilityHostTest, ADamagedModelFileIsNamedWithItsFault)
+{
+  const std::string page = SampleFirstPage();
+  if (page.empty()) GTEST_SKIP() << "no source tree";
+  const std::string built = driver_;
+  ModelLayout good{ReadText(built + "/MIRELSMP.DDD")};
+  ASSERT_GT(good.bytes.size(), 1000u);
+  // A document feature (type 4) in the model file itself: its record is a string field (u16 length and the
+  // text) after the 4 bytes and u16 id, a list shape byte, the u16 default position, a u16 word, then the list of
+  // its options (u32 length, u16 count, ids).
+  ASSERT_EQ(good.Le(good.Row(4, 0), 1), 2u) << "the first document feature lies in the model file";
+  const size_t feature = good.Record(4, 0);
+  const size_t defaultAt = feature + 6 + 2 + good.Le(feature + 6, 2) + 1;
+  const uint32_t featureId = good.Le(feature + 4, 2);
+  const uint32_t options = good.Le(defaultAt + 4 + 4, 2);
+  const size_t options14 = good.Le(good.CountAt(14), 2);
+  struct Case {
+    const char* name;
+    void (*damage)(ModelLayout&, size_t defaultAt);
+    std::string message;
+  };
+  const std::string size = std::to_string(good.bytes.size());
+  const std::string f = std::to_string(featureId);
+  const Case cases[] = {
+      {"cut short", [](ModelLayout& m, size_t) { m.bytes.resize(m.Record(4, 0) + 3); },
+       "the index places record " + f + " of type 4 at byte " + std::to_string(feature) +
+           ", past the end of the file (" + std::to_string(feature + 3) + " bytes)"},
+      {"an offset past the end", [](ModelLayout& m, size_t) { m.SetLe(m.Row(4, 0) + 3, 4, m.bytes.size() + 1000); },
+       "the index places record " + f + " of type 4 at byte " + std::to_string(good.bytes.size() + 1000) +
+           ", past the end of the file (" + size + " bytes)"},
+      {"an index count beyond its rows", [](ModelLayout& m, size_t) { m.SetLe(m.CountAt(14), 2, 0xFFFF); },
+       "the index of record type 14 counts 65535 records, more than its " + std::to_string(options14) +
+           " rows before the next index"},
+      {"a list counting more than its record holds", [](ModelLayout& m, size_t at) { m.SetLe(at + 4 + 4, 2, 0x7FFF); },
+       "record " + f + " of type 4 at byte " + std::to_string(feature) +
+           " does not hold its fields: a count or length inside it reaches past what the file holds"},
+      {"a default beyond the options", [](ModelLayout& m, size_t at) { m.SetLe(at, 2, 300); },
+       "the feature of setting " + f + " (record " + f + " of type 4) names option 300 as its default, but it has " +
+           std::to_string(options) + " options"},
+  };
+  std::string lines;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    driver_ = built;
+    ASSERT_TRUE(MirrorDriverFolder("model" + std::to_string(i)));
+    ModelLayout damaged = good;
+    cases[i].damage(damaged, defaultAt);
+    const std::string file = driver_ + "/MIRELSMP.DDD";
+    fs::remove(file);  // a link to the build's copy: write a file of its own
+    std::ofstream(file, std::ios::binary) << damaged.bytes;
+    lines += "--driver " + driver_ + " --out " + dir_ + "/model" + std::to_string(i) + ".prn\n";
+  }
+  driver_ = built;
+  lines += "--script " + page + " --out " + dir_ + "/undamaged.prn --no-listing\n";
+  const Outcome o = RunList("models", lines);
+  EXPECT_NE(o.Exit(), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string run = "run " + std::to_string(i + 1) + " ";
+    const size_t from = o.err.find(run + "(line");
+    ASSERT_NE(from, std::string::npos) << o.err;
+    const std::string told = o.err.substr(from, o.err.find(run + "failed", from) - from);
+    EXPECT_NE(told.find("the model file MIRELSMP.DDD in " + dir_ + "/model" + std::to_string(i) + " is damaged: " +
+                        cases[i].message + "; put an undamaged copy in its place"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(told.find("written to"), std::string::npos) << told;
+    EXPECT_FALSE(fs::exists(dir_ + "/model" + std::to_string(i) + ".prn"));
+  }
+  EXPECT_NE(o.err.find("run " + std::to_string(std::size(cases) + 1) + " succeeded"), std::string::npos) << o.err;
 }
 
 // A driver file cut short is named, the linked model file as itself and the resource file at install, before
