@@ -20,6 +20,7 @@
 #include "host/install.h"
 #include "host/script.h"
 #include "host/store_fault.h"
+#include "joboutput/fax_destination.h"
 #include "joboutput/fax_send_list.h"
 #include "joboutput/pjl_codes.h"
 #include "joboutput/pjl_header.h"
@@ -450,6 +451,17 @@ bool CheckFaxList(const HostOptions& options)
                  "it has %zu\n",
                  file, static_cast<unsigned>(header.count), static_cast<unsigned>(fjob_SendListBytes(header.count)),
                  bytes.size());
+    return false;
+  }
+  // Every entry must make its destination line: a damaged one would stop the job part-way with a code that names
+  // neither the list nor the entry.
+  for (WORD entry = 0; entry < header.count; ++entry) {
+    FaxRecipient recipient{};
+    std::memcpy(&recipient, bytes.data() + fjob_SendListBytes(entry), sizeof recipient);
+    const char* fault = fjob_RecipientFault(&recipient);
+    if (fault == nullptr) continue;
+    std::fprintf(stderr, "mirelhost: the fax list %s is damaged: entry %u of its %u: %s\n", file,
+                 static_cast<unsigned>(entry) + 1, static_cast<unsigned>(header.count), fault);
     return false;
   }
   for (const std::string& setting : options.settings) {

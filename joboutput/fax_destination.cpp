@@ -99,10 +99,22 @@ struct LineBody {
   DWORD plainB = 0;
 };
 
-// Steps 1-2 of the line: false for a field that cannot be written.
+// What a field that cannot be written is told as.
+constexpr char kBadNumber[] = "its number holds a character no destination line takes, or is not ended in its field";
+constexpr char kBadPrefix[] = "the job's dial prefix holds a character no destination line takes";
+constexpr char kBadCodeList[] =
+    "its list of box codes is not items of 1 or 2 characters between commas of at most 80 filled characters";
+constexpr char kBadBoxCode[] = "its box code holds a character no destination line takes, or is not ended in its field";
+constexpr char kBadSendOption[] = "its send option code is other than 0, 1 or 2";
+constexpr char kBadExtraText[] =
+    "its option 5 or 6 text holds a character no destination line takes, or is not ended in its field";
+constexpr char kBadScramble[] = "its box code or option 6 text cannot be scrambled";
+
+// Steps 1-2 of the line: false for a field that cannot be written, with what is wrong in *fault.
 bool BuildBody(WORD lineKind, const FaxRecipient& r, const DialPrefixRecord& prefixes, bool encoded,
-               bool quoted, LineBody* body) {
+               bool quoted, LineBody* body, const char** fault) {
   std::string number;
+  *fault = kBadNumber;
   if (!FieldText(r.number, FAX_NUMBER_CHARS, &number)) return false;
   if (r.kind == FAX_KIND_CODE) {
     body->text = "'" + (quoted ? ZeroFilled(number, 4) : number) + "'";
@@ -112,6 +124,7 @@ bool BuildBody(WORD lineKind, const FaxRecipient& r, const DialPrefixRecord& pre
 
   std::string prefix;
   WORD routing = 0;
+  *fault = kBadPrefix;
   if (r.kind == FAX_KIND_ADDRESS) {
     routing = kRoutingAddress;
   } else if (r.prefixChoice == FAX_PREFIX_A) {
@@ -131,13 +144,16 @@ bool BuildBody(WORD lineKind, const FaxRecipient& r, const DialPrefixRecord& pre
   if (r.boxMode == FAX_BOX_MODE_CODE_LIST) {
     std::string list;
     std::string field;
+    *fault = kBadCodeList;
     if (!FieldText(r.codeList, FAX_CODE_LIST_CHARS, &list) || !CodeListField(r, list, &field)) return false;
     partA += field;
     plainA += static_cast<DWORD>(field.size());
   } else if (r.boxMode == FAX_BOX_MODE_BOX) {
     std::string code;
+    *fault = kBadBoxCode;
     if (!FieldText(r.boxCode, FAX_BOX_CODE_CHARS, &code)) return false;
     std::string written = code;
+    *fault = kBadScramble;
     if (scramble && !ScrambledText(r.boxCode, &written)) return false;
     const std::string head = "{4" + FourDigits(r.boxNumber);
     partA += head + written + "}";
@@ -145,6 +161,7 @@ bool BuildBody(WORD lineKind, const FaxRecipient& r, const DialPrefixRecord& pre
   }
 
   static constexpr char kSendOptionDigits[] = {'0', '2', '4'};
+  *fault = kBadSendOption;
   if (r.sendOption > 2) return false;
   const std::string tail = std::string("{2") + static_cast<char>('0' + routing) + "}{3" +
                            kSendOptionDigits[r.sendOption] + "}";
@@ -153,6 +170,7 @@ bool BuildBody(WORD lineKind, const FaxRecipient& r, const DialPrefixRecord& pre
 
   std::string extra1;
   std::string extra2;
+  *fault = kBadExtraText;
   if (!FieldText(r.extraText1, FAX_EXTRA_TEXT_CHARS, &extra1) ||
       !FieldText(r.extraText2, FAX_EXTRA_TEXT_CHARS, &extra2)) {
     return false;
@@ -165,6 +183,7 @@ bool BuildBody(WORD lineKind, const FaxRecipient& r, const DialPrefixRecord& pre
   }
   if (!extra2.empty()) {
     std::string written = extra2;
+    *fault = kBadScramble;
     if (scramble && !ScrambledText(r.extraText2, &written)) return false;
     partB += "{6" + written + "}";
     plainB += static_cast<DWORD>(extra2.size() + 3);
@@ -172,6 +191,7 @@ bool BuildBody(WORD lineKind, const FaxRecipient& r, const DialPrefixRecord& pre
   body->text = partA + partB;
   body->plainA = plainA;
   body->plainB = plainB;
+  *fault = nullptr;
   return true;
 }
 
@@ -224,7 +244,8 @@ int fjob_FormatDestinationLine(WORD lineKind, const FaxRecipient* recipient, con
   const char* key = KeyOf(lineKind);
   if (!recipient || !prefixes || !key) return 0;
   LineBody body;
-  if (!BuildBody(lineKind, *recipient, *prefixes, encoded != 0, quoteFlag == 1, &body)) return 0;
+  const char* fault = nullptr;
+  if (!BuildBody(lineKind, *recipient, *prefixes, encoded != 0, quoteFlag == 1, &body, &fault)) return 0;
   if ((body.plainA > FAX_PART_A_LIMIT && recipient->kind != FAX_KIND_ADDRESS) || body.plainB > FAX_PART_B_LIMIT) {
     *length = FAX_LENGTH_OVER_LIMIT;
     return 0;
@@ -303,4 +324,17 @@ LONG pjl_WriteFaxDestinationLines(void* settings, void* printerData, const void*
     total += static_cast<DWORD>(length);
   }
   return static_cast<LONG>(total);
+}
+
+const char* fjob_RecipientFault(const FaxRecipient* recipient) {
+  if (!recipient) return "it is missing";
+  const DialPrefixRecord noPrefixes{};
+  LineBody body;
+  const char* fault = nullptr;
+  if (!BuildBody(FAX_LINE_NUMBER, *recipient, noPrefixes, false, false, &body, &fault)) return fault;
+  if (body.plainA > FAX_PART_A_LIMIT && recipient->kind != FAX_KIND_ADDRESS) {
+    return "its number and box fields take more than the 128 characters a destination line allows";
+  }
+  if (body.plainB > FAX_PART_B_LIMIT) return "its option 5 and 6 texts take more than the 46 characters a line allows";
+  return nullptr;
 }

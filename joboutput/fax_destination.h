@@ -58,6 +58,10 @@ constexpr LONG FJOB_ERR_DESTINATION = -610;
                                              const DialPrefixRecord* prefixes, DWORD capacity, int jobAttr,
                                              int encoded, char* out, LONG* length, int quoteFlag);
 
+// Why the recipient makes no destination line, in words for the person who gave the list; null when it makes
+// one. The checks are the line writer's own, without the job's dial prefixes (those are the job's, not the list's).
+[[nodiscard]] const char* fjob_RecipientFault(const FaxRecipient* recipient);
+
 // Reads settings 5141-5145 into the record (reserved left 0). 1, 0 when a read fails.
 [[nodiscard]] int fjob_ReadDialPrefixes(void* settings, void* printerData, DialPrefixRecord* prefixes);
 

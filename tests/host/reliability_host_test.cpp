@@ -19,6 +19,17 @@ using hostfx::ReadText;
 
 class ReliabilityHostTest : public hostfx::HostFixture {};
 
+// What run `n` of a host's list of runs told on stderr, from its "run n (line ..." to its "run n succeeded" or
+// "failed" line, that line included; "" when the run is not there.
+std::string ToldByRun(const std::string& err, size_t n)
+{
+  const std::string run = "mirelhost: run " + std::to_string(n) + " ";
+  const size_t from = err.find(run + "(line");
+  if (from == std::string::npos) return {};
+  const size_t end = err.find(run, from + run.size());
+  return err.substr(from, end == std::string::npos ? std::string::npos : err.find('\n', end) - from);
+}
+
 // Hosts printing side by side on one root each take their own document's job, never another host's job that
 // was spooled after theirs, and none of them loses its work files to the others' clean-up.
 TEST_F(ReliabilityHostTest, HostsSideBySideKeepToTheirOwnJobs)
@@ -359,6 +370,15 @@ TEST_F(ReliabilityHostTest, ABadFaxListIsNamedWithItsFault)
     list[16] = count;
     return list;
   };
+  // The list with entry 2's field at `offset` (in the 742-byte entry) given as a word or a wide text.
+  const auto damaged = [&](size_t offset, const std::string& text, int word = -1,
+                           std::string list = std::string()) {
+    if (list.empty()) list = sendList("FDRL001", 3);
+    const size_t at = 1442 + 742 + offset;
+    if (word >= 0) list[at] = static_cast<char>(word);
+    for (size_t i = 0; i < text.size(); ++i) list[at + 2 * i] = text[i];
+    return list;
+  };
   struct Case {
     const char* name;
     std::string bytes;
@@ -371,15 +391,39 @@ TEST_F(ReliabilityHostTest, ABadFaxListIsNamedWithItsFault)
        "is damaged: its header counts 5 recipients, which take 5152 bytes, but it has 3668"},
       {"count other than setting 380", sendList("FDRL001", 3), "380=2",
        "holds 3 recipients, but setting 380 (the number of recipients) is 2"},
+      // Inside an entry: the send option code at 510, the box mode at 512 with its code list at 538, the
+      // number at 2 (129 characters), the option 5 text at 658 (21 characters).
+      {"send option code 7", damaged(510, "", 7), "380=3",
+       "is damaged: entry 2 of its 3: its send option code is other than 0, 1 or 2"},
+      {"a box code of three characters", damaged(538, "1,234", -1, damaged(512, "", 2)), "380=3",
+       "is damaged: entry 2 of its 3: its list of box codes is not items of 1 or 2 characters between commas of at "
+       "most 80 filled characters"},
+      {"a number not ended in its field", damaged(2, std::string(129, '5')), "380=3",
+       "is damaged: entry 2 of its 3: its number holds a character no destination line takes, or is not ended in "
+       "its field"},
+      {"a number longer than a line takes", damaged(2, std::string(128, '5')), "380=3",
+       "is damaged: entry 2 of its 3: its number and box fields take more than the 128 characters a destination "
+       "line allows"},
+      {"an option 5 text of a brace", damaged(658, "a}b"), "380=3",
+       "is damaged: entry 2 of its 3: its option 5 or 6 text holds a character no destination line takes, or is "
+       "not ended in its field"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = dir_ + "/send.lst";
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
-    const Outcome o = Run("fax", Args("fax", {"--interface", "fax", "--set", "376=1", "--set", c.recipients,
-                                              "--fax-list", file}));
-    EXPECT_NE(o.Exit(), 0);
-    EXPECT_NE(o.err.find("the fax list " + file + " " + c.message), std::string::npos) << o.err;
+  std::string lines;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string file = dir_ + "/send" + std::to_string(i) + ".lst";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << cases[i].bytes;
+    lines += "--interface fax --set 376=1 --set " + std::string(cases[i].recipients) + " --fax-list " + file +
+             " --out " + dir_ + "/fax" + std::to_string(i) + ".prn\n";
+  }
+  const Outcome o = RunList("fax", lines);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string told = ToldByRun(o.err, i + 1);
+    EXPECT_NE(told.find("run " + std::to_string(i + 1) + " failed"), std::string::npos) << told;
+    EXPECT_NE(told.find("the fax list " + dir_ + "/send" + std::to_string(i) + ".lst " + cases[i].message),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("written to"), std::string::npos) << told;
   }
 }
 
@@ -472,10 +516,8 @@ TEST_F(ReliabilityHostTest, ADamagedModelFileIsNamedWithItsFault)
   EXPECT_NE(o.Exit(), 0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
-    const std::string run = "run " + std::to_string(i + 1) + " ";
-    const size_t from = o.err.find(run + "(line");
-    ASSERT_NE(from, std::string::npos) << o.err;
-    const std::string told = o.err.substr(from, o.err.find(run + "failed", from) - from);
+    const std::string told = ToldByRun(o.err, i + 1);
+    EXPECT_NE(told.find("run " + std::to_string(i + 1) + " failed"), std::string::npos) << told;
     EXPECT_NE(told.find("the model file MIRELSMP.DDD in " + dir_ + "/model" + std::to_string(i) + " is damaged: " +
                         cases[i].message + "; put an undamaged copy in its place"),
               std::string::npos)
@@ -483,7 +525,7 @@ TEST_F(ReliabilityHostTest, ADamagedModelFileIsNamedWithItsFault)
     EXPECT_EQ(told.find("written to"), std::string::npos) << told;
     EXPECT_FALSE(fs::exists(dir_ + "/model" + std::to_string(i) + ".prn"));
   }
-  EXPECT_NE(o.err.find("run " + std::to_string(std::size(cases) + 1) + " succeeded"), std::string::npos) << o.err;
+  EXPECT_NE(ToldByRun(o.err, std::size(cases) + 1).find("succeeded"), std::string::npos) << o.err;
 }
 
 // A driver file cut short is named, the linked model file as itself and the resource file at install, before
