@@ -212,16 +212,27 @@ void ReclaimDeadJobs()
     std::uint64_t start;
   };
   std::vector<Writer> writers;
+  // A finished job's file is its writer's to copy out and remove; a writer killed after the job was marked
+  // printed but before its copy left it behind, and nobody else takes it.
+  std::vector<std::pair<Writer, std::string>> finished;
   if (regstore::TransactRead(Store(), [&](regstore::View& view) -> LONG {
         regstore::Key* jobs = regstore::FindSubkey(view.root, kJobsKey);
         if (jobs == nullptr) return 0;
         for (auto& job : jobs->subkeys) {
-          if (!InProgress(*job)) continue;
-          writers.push_back({job->name, GetDword(*job, kWriterPidValue), GetQword(*job, kWriterStartValue)});
+          const Writer w{job->name, GetDword(*job, kWriterPidValue), GetQword(*job, kWriterStartValue)};
+          if (InProgress(*job)) {
+            writers.push_back(w);
+          } else {
+            finished.emplace_back(w, GetJobFile(*job));
+          }
         }
         return 0;
       }) != 0) {
     return;
+  }
+  for (const auto& [w, file] : finished) {
+    struct stat st {};
+    if (!file.empty() && lstat(file.c_str(), &st) == 0 && WriterGone(w.pid, w.start)) (void)RemoveSpoolFile(file);
   }
   std::vector<Writer> dead;
   for (const Writer& w : writers) {

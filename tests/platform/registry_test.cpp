@@ -435,8 +435,13 @@ TEST_F(RegistryTest, KeysTheWriterNeverMakesAreDamage)
     std::ofstream(hive, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"", 0, KEY_READ, &key), c.expected);
-    if (key == nullptr) continue;
+    // Every case is tried whatever the one before it gave: one damaged tree read as sound must not hide the next.
+    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"", 0, KEY_READ, &key);
+    EXPECT_EQ(opened, c.expected);
+    if (opened != kOk || c.expected != kOk) {
+      if (key != nullptr) RegCloseKey(key);
+      continue;
+    }
     HKEY same = nullptr;
     ASSERT_EQ(RegOpenKeyW(key, u"", &same), kOk);
     DWORD subkeys = 0;

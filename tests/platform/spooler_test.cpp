@@ -809,6 +809,50 @@ TEST_F(SpoolerTest, JobOfAKilledWriterIsReclaimedOnOpen)
   ClosePrinter(h);
 }
 
+// A writer killed after its job was marked printed but before it copied the job out leaves a whole spool file
+// that nobody takes: the next open removes it (the record stays, as any finished job's). A printed job of a
+// writer still running keeps its file for that writer's copy.
+TEST_F(SpoolerTest, APrintedJobWhoseWriterDiedBeforeItsCopyLosesItsFileOnOpen)
+{
+  int ids[2];
+  ASSERT_EQ(pipe(ids), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE h = OpenForUse();
+    DWORD job = StartJob(h);
+    BYTE data[64] = {1, 2, 3};
+    DWORD written = 0;
+    const bool printed = WritePrinter(h, data, sizeof data, &written) && EndDocPrinter(h);
+    if (!printed) job = 0;
+    (void)!write(ids[1], &job, sizeof job);
+    raise(SIGKILL);  // before any copy of the job
+  }
+  close(ids[1]);
+  DWORD dead = 0;
+  ASSERT_EQ(read(ids[0], &dead, sizeof dead), static_cast<ssize_t>(sizeof dead));
+  close(ids[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_NE(dead, 0u);
+  char deadFile[4096] = {};
+  ASSERT_TRUE(plat_GetJobFilePath(dead, deadFile, sizeof deadFile));
+  ASSERT_TRUE(fs::exists(deadFile));
+
+  HANDLE writer = OpenForUse();
+  const DWORD own = StartJob(writer);
+  ASSERT_NE(own, 0u);
+  ASSERT_TRUE(EndDocPrinter(writer));
+  HANDLE h = OpenForUse();
+  EXPECT_EQ(JobStatus(h, dead) & JOB_STATUS_PRINTED, static_cast<DWORD>(JOB_STATUS_PRINTED));
+  EXPECT_FALSE(fs::exists(deadFile)) << "the dead writer's printed job keeps its whole document";
+  char ownFile[4096] = {};
+  ASSERT_TRUE(plat_GetJobFilePath(own, ownFile, sizeof ownFile));
+  EXPECT_TRUE(fs::exists(ownFile)) << "a running writer's printed job waits for its copy";
+  ClosePrinter(writer);
+  ClosePrinter(h);
+}
+
 // A store's temporary file is always made new: a hard link or a link planted under the temporary name of the
 // spooler's store or of either registry hive is never written through (the file it leads to keeps its bytes) and
 // the write goes well; a folder there refuses the write, naming the temporary file.
