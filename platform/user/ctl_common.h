@@ -99,6 +99,10 @@ void ctl_Edge(HDC dc, const RECT& rect, bool sunken);
 void ctl_Frame(HDC dc, const RECT& rect, int colourIndex);
 // A dotted frame of the focus.
 void ctl_FocusFrame(HDC dc, const RECT& rect);
+// A drop-down combo box's button, in the combo's client coordinates (empty for a simple combo or another
+// control), and the button as the combo draws it: face, edge (sunken while pushed) and arrow.
+RECT ctl_ComboButtonRect(HWND combo);
+void ctl_DrawComboButton(HDC dc, const RECT& button, bool pushed, bool enabled);
 // DrawTextW in a system colour (or the DC's text colour with colourIndex -1), transparent background.
 void ctl_Text(HDC dc, std::u16string_view text, RECT rect, UINT format, int colourIndex);
 // Draws text with tab stops at the given pixel offsets from the left of the rectangle (every 8 average

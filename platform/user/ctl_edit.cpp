@@ -18,6 +18,7 @@ constexpr DWORD kNoLimitMulti = 0xFFFFFFFF;
 // The password character of the version-6 common controls the user interface runs with: a black circle.
 constexpr WCHAR kDefaultPassword = 0x25CF;
 constexpr int kDefaultMargin = 1;
+constexpr int kTextInset = 1;   // between a border and the top of the text
 constexpr WPARAM kScrollLineUp = 0;
 constexpr WPARAM kScrollLineDown = 1;
 constexpr WPARAM kScrollPageUp = 2;
@@ -63,6 +64,8 @@ void Changed(HWND edit, bool full) {
 }
 
 // The format rectangle a control has unless EM_SETRECT set one: the client area less the border and margins.
+// A bordered box also keeps a pixel between its border and the top of the text where it has the height for the
+// line and that pixel above and below it, so that the text does not sit on the border.
 RECT DefaultFormat(HWND edit, const EditState& s) {
   RECT r{};
   GetClientRect(edit, &r);
@@ -70,6 +73,7 @@ RECT DefaultFormat(HWND edit, const EditState& s) {
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(edit, GWL_EXSTYLE));
   const int border = (exStyle & WS_EX_CLIENTEDGE) ? 2 : (style & WS_BORDER) ? 1 : 0;
   InflateRect(&r, -border, -border);
+  if (border > 0 && r.bottom - r.top >= ctl_LineHeight(edit) + 2 * kTextInset) r.top += kTextInset;
   r.left += s.leftMargin;
   r.right -= s.rightMargin;
   if (r.right < r.left) r.right = r.left;

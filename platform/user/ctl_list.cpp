@@ -978,6 +978,13 @@ RECT FieldRect(HWND combo, const ComboState& s) {
   return r;
 }
 
+// The drop-down button at the right of the field, inside its edge.
+RECT ButtonRect(HWND combo, const ComboState& s) {
+  RECT inner = FieldRect(combo, s);
+  InflateRect(&inner, -2, -2);
+  return RECT{inner.right - GetSystemMetrics(SM_CXVSCROLL), inner.top, inner.right, inner.bottom};
+}
+
 void PaintCombo(HWND combo, WPARAM dcParam) {
   auto s = ctl_Get<ComboState>(combo);
   if (!s) return;
@@ -993,14 +1000,9 @@ void PaintCombo(HWND combo, WPARAM dcParam) {
   RECT inner = field;
   InflateRect(&inner, -2, -2);
   if (Kind(style) != CBS_SIMPLE) {
-    // The drop-down button at the right.
-    RECT button{inner.right - GetSystemMetrics(SM_CXVSCROLL), inner.top, inner.right, inner.bottom};
+    const RECT button = ButtonRect(combo, *s);
     inner.right = button.left;
-    ctl_Fill(dc, button, COLOR_BTNFACE);
-    ctl_Edge(dc, button, s->dropped);
-    const int cx = (button.left + button.right) / 2;
-    const int cy = (button.top + button.bottom) / 2 - 1;
-    for (int i = 0; i < 4; ++i) ctl_Fill(dc, RECT{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1}, p.enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    ctl_DrawComboButton(dc, button, s->dropped, p.enabled);
   }
   const int current = s->core.current;
   if (!editable && s->core.ownerDraw) {
@@ -1347,6 +1349,24 @@ void ctl_RegisterLists() {
   usr_RegisterBuiltinClass(u"LISTBOX", ListProc, 0);
   usr_RegisterBuiltinClass(u"COMBOBOX", ComboProc, 0);
 }
+
+#if CTL_DRAWING
+RECT ctl_ComboButtonRect(HWND combo) {
+  auto s = ctl_Get<ComboState>(combo);
+  if (!s || Kind(ctl_Style(combo)) == CBS_SIMPLE) return RECT{};
+  return ButtonRect(combo, *s);
+}
+
+void ctl_DrawComboButton(HDC dc, const RECT& button, bool pushed, bool enabled) {
+  ctl_Fill(dc, button, COLOR_BTNFACE);
+  ctl_Edge(dc, button, pushed);
+  const int cx = (button.left + button.right) / 2;
+  const int cy = (button.top + button.bottom) / 2 - 1;
+  for (int i = 0; i < 4; ++i) {
+    ctl_Fill(dc, RECT{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1}, enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  }
+}
+#endif
 
 std::vector<int> ctl_ListTabStops(HWND list) {
   auto s = ctl_Get<ListState>(list);

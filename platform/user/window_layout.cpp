@@ -1,6 +1,7 @@
 // The layout check of a window's controls as they stand: what a person would see as broken (controls on top of
 // each other, captions cut by their control, controls beyond the window, tab titles cut, pictures drawn over
-// other controls or cut by their frame, values cut without an ellipsis, labels that lead to no control).
+// other controls or cut by their frame, an owner-drawn combo's entry over its own drop-down button, values cut
+// without an ellipsis, labels that lead to no control).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -172,8 +173,10 @@ struct Shot {
   }
 };
 
-// Only the part looked at is copied: a copy of the whole window for every picture costs more than the check.
-Shot Capture(HWND window, const RECT& area)
+// A picture of `area`'s size, read back as a shot of `area` after `paint` drew into it (given the window's DC and
+// the picture's own, whose origin is the area's top left corner); empty when `paint` fails.
+template <typename Paint>
+Shot Picture(HWND window, const RECT& area, Paint&& paint)
 {
   Shot shot;
   const LONG width = area.right - area.left;
@@ -193,7 +196,7 @@ Shot Capture(HWND window, const RECT& area)
   HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (memory != nullptr && section != nullptr && bits != nullptr) {
     HGDIOBJ kept = SelectObject(memory, section);
-    if (BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY)) {
+    if (paint(source, memory)) {
       const auto* words = static_cast<const DWORD*>(bits);
       shot.bits.assign(words, words + static_cast<size_t>(width) * static_cast<size_t>(height));
       shot.area = area;
@@ -204,6 +207,15 @@ Shot Capture(HWND window, const RECT& area)
   if (memory != nullptr) DeleteDC(memory);
   ReleaseDC(window, source);
   return shot;
+}
+
+// Only the part looked at is copied: a copy of the whole window for every picture costs more than the check.
+Shot Capture(HWND window, const RECT& area)
+{
+  return Picture(window, area, [&](HDC source, HDC memory) {
+    return BitBlt(memory, 0, 0, area.right - area.left, area.bottom - area.top, source, area.left, area.top,
+                  SRCCOPY) != FALSE;
+  });
 }
 
 // Which pixels of a picture's rectangle its own painting changed over the window's background, and whether the
@@ -422,6 +434,36 @@ std::u16string CutValue(const Placed& p)
   return {};
 }
 
+// Whether an owner-drawn drop-down combo's own drawing of its chosen entry (an icon or picture of the entry) runs
+// over its drop-down button: the button as shown against the button as the combo draws it alone. Answers the
+// button's rectangle in the window's client area when it does.
+bool OwnerDrawsOverArrow(HWND window, const Placed& p, RECT* where)
+{
+  constexpr DWORD kKind = 0x3;
+  if (p.cls != u"COMBOBOX" || (p.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) == 0 ||
+      (p.style & kKind) == CBS_SIMPLE) {
+    return false;
+  }
+  RECT button = ctl_ComboButtonRect(p.window);
+  if (IsRectEmpty(&button)) return false;
+  MapWindowPoints(p.window, window, reinterpret_cast<POINT*>(&button), 2);
+  usr_EnsureWindowDcs();
+  InvalidateRect(p.window, nullptr, TRUE);
+  UpdateWindow(p.window);
+  const Shot shown = Capture(window, button);
+  // The button alone, drawn the same way into a picture of its own size.
+  const bool enabled = IsWindowEnabled(p.window) != FALSE;
+  const Shot alone = Picture(window, button, [&](HDC, HDC memory) {
+    ctl_DrawComboButton(memory, RECT{0, 0, button.right - button.left, button.bottom - button.top}, false, enabled);
+    return true;
+  });
+  InvalidateRect(p.window, nullptr, TRUE);
+  if (!shown.Holds(button) || !alone.Holds(button)) return false;
+  const bool over = shown.bits != alone.bits;
+  if (over && where != nullptr) *where = button;
+  return over;
+}
+
 // A caption a person reads as a label for what follows: a text static ending in a colon (its access key aside).
 bool IsLabel(const Placed& p)
 {
@@ -524,6 +566,7 @@ WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK
     if (!hiddenToo) {
       if (drawn[i].cut) report.Add(PLAT_LAYOUT_CLIPPED, a, nullptr, u"");
       if (const std::u16string cut = CutValue(a); !cut.empty()) report.Add(PLAT_LAYOUT_VALUE, a, nullptr, cut);
+      if (Placed arrow = a; OwnerDrawsOverArrow(window, a, &arrow.rect)) report.Add(PLAT_LAYOUT_PICTURE, a, &arrow, u"");
       if (IsLabel(a) && !LeadsToControl(a, controls)) report.Add(PLAT_LAYOUT_LABEL, a, nullptr, a.text);
     }
     for (size_t j = i + 1; j < controls.size(); ++j) {
@@ -585,7 +628,10 @@ WINBASEAPI int plat_FormatLayoutFinding(const PLAT_LAYOUT_FINDING* finding, LPWS
       line = u"tab " + Number(f.first) + u" " + Number(f.tab) + u": \"" + text + u"\" is cut";
       break;
     case PLAT_LAYOUT_PICTURE:
-      line = u"picture " + Number(f.first) + u" " + Number(f.second) + u": drawn over " + Where(f.secondRect);
+      // A control's own picture over another part of itself (an entry's icon over a combo's arrow) names it once.
+      line = f.first == f.second && f.first > 0
+                 ? u"picture " + Number(f.first) + u": drawn over its own drop-down button " + Where(f.secondRect)
+                 : u"picture " + Number(f.first) + u" " + Number(f.second) + u": drawn over " + Where(f.secondRect);
       break;
     case PLAT_LAYOUT_CLIPPED:
       line = u"clipped " + Number(f.first) + u": the picture runs into the edge of " + Where(f.firstRect);

@@ -278,6 +278,40 @@ TEST_F(Edits, WrappingBreaksWhereTheWordBreakProcedureSaysInsideTheFormatRectang
   DeleteObject(font);
 }
 
+// The text of a bordered box starts a pixel below the border, where the box has the height for it; the first
+// row inside the border stays the box's background.
+TEST_F(Edits, TheTextKeepsAPixelBelowTheBorder) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    DWORD exStyle;
+    int height;
+    LONG top;  // of the format rectangle
+  };
+  const Case cases[] = {
+      {"no border", 0, 0, 24, 0},
+      {"thin border", WS_BORDER, 0, 24, 1 + 1},
+      {"sunken edge", 0, WS_EX_CLIENTEDGE, 24, 2 + 1},
+      {"sunken edge, many lines", ES_MULTILINE, WS_EX_CLIENTEDGE, 40, 2 + 1},
+      {"too low for the pixel", 0, WS_EX_CLIENTEDGE, 4 + 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND edit = Make(u"EDIT", c.style, u"\u2588\u2588\u2588\u2588", 120, c.height, c.exStyle);
+    RECT format{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    EXPECT_EQ(format.top, c.top);
+    if (c.top > 1) {
+      const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+      EXPECT_GT(CountOf(edit, ink), 10);  // painted, and read below as painted
+      HDC dc = GetDC(edit);
+      for (int x = format.left; x < format.left + 20; ++x) EXPECT_NE(GetPixel(dc, x, c.top - 1), ink) << x;
+      ReleaseDC(edit, dc);
+    }
+    DestroyWindow(edit);
+  }
+}
+
 TEST_F(Edits, FocusNotificationsAndDialogCodes) {
   HWND edit = Make(u"EDIT", ES_MULTILINE | ES_WANTRETURN);
   Heard();

@@ -1,5 +1,6 @@
 // The layout check of a shown window, on what its controls draw and hold: a picture over another control, a
-// picture cut by its frame, a value cut without an ellipsis, a label that leads to nothing.
+// picture cut by its frame, an owner-drawn entry over its combo's drop-down button, a value cut without an
+// ellipsis, a label that leads to nothing.
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,23 @@
 namespace { namespace MIREL_UNITY_ID {
 
 using namespace ctltest;
+
+// An owner-drawn combo's host that draws the chosen entry as the icon at an offset from the entry's left, or from
+// its right when the offset is negative (an icon placed past the entry's end runs over the drop-down button).
+HICON g_entryIcon = nullptr;
+int g_entryIconAt = 0;
+WNDPROC g_hostProc = nullptr;
+
+LRESULT CALLBACK EntryIconHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_DRAWITEM) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    const int x = g_entryIconAt >= 0 ? item->rcItem.left + g_entryIconAt : item->rcItem.right + g_entryIconAt;
+    DrawIconEx(item->hDC, x, item->rcItem.top, g_entryIcon, 16, 16, 0, nullptr, DI_NORMAL);
+    return TRUE;
+  }
+  return CallWindowProcW(g_hostProc, window, message, wParam, lParam);
+}
 
 class LayoutCheck : public ControlTest {
  public:
@@ -58,6 +76,23 @@ class LayoutCheck : public ControlTest {
         },
         &out);
     return out;
+  }
+
+  // An owner-drawn drop-down list of one entry, chosen, whose icon the host draws `at` pixels into the entry.
+  void EntryIconCombo(int at)
+  {
+    g_entryIcon = icon_;
+    g_entryIconAt = at;
+    g_hostProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EntryIconHost)));
+    HWND combo = Place(u"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, u"", {20, 20, 160, 120}, 1);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Tray 1"));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  }
+  void RestoreHost()
+  {
+    if (g_hostProc != nullptr) SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_hostProc));
+    g_hostProc = nullptr;
   }
 
   HMODULE resources_ = nullptr;
@@ -126,6 +161,12 @@ TEST_F(LayoutCheck, SeesWhatThePicturesValuesAndLabelsShow)
          t.Place(u"EDIT", WS_BORDER, u"", {20, 88, 200, 112}, 4);
        },
        {}},
+      {"an owner-drawn entry's icon over its combo's own drop-down button",
+       [](LayoutCheck& t) { t.EntryIconCombo(-8); },
+       {picture + " 1 1"}},
+      {"an owner-drawn entry's icon within the entry",
+       [](LayoutCheck& t) { t.EntryIconCombo(2); },
+       {}},
       {"two text controls on each other stay an overlap",
        [](LayoutCheck& t) {
          t.Place(u"STATIC", SS_LEFT, u"One", {20, 20, 100, 44}, 1);
@@ -137,6 +178,7 @@ TEST_F(LayoutCheck, SeesWhatThePicturesValuesAndLabelsShow)
     SCOPED_TRACE(c.name);
     c.build(*this);
     EXPECT_EQ(Findings(), c.found);
+    RestoreHost();
     for (HWND child = GetWindow(host_, GW_CHILD); child != nullptr; child = GetWindow(host_, GW_CHILD)) {
       DestroyWindow(child);
     }

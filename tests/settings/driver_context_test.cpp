@@ -49,7 +49,7 @@ TEST(DriverContextSample, OpensThroughTheSpoolerAndAnswersTheQueries)
   const U16 model = Take(mdb_GetModelName(context, &error));
   EXPECT_EQ(model, u"Mirel C4520 MFP");
   EXPECT_EQ(error, CTX_ERR_NONE);
-  EXPECT_EQ(Take(cfg_ReadModelComment(model.c_str(), cfgPath.c_str())), u"Mirel C4520 MFP, sample configuration");
+  EXPECT_EQ(Take(cfg_ReadModelComment(model.c_str(), cfgPath.c_str())), u"Mirel C4520 MFP 用のサンプル設定");
   SHORT flags = 0;
   EXPECT_EQ(cfg_GetAdminFlags(270, context->config, &flags), 1);
   EXPECT_EQ(flags, CFG_FLAG_DEFAULT | CFG_FLAG_SHOW);

@@ -267,7 +267,7 @@ TEST_F(AnnotationDialog, LockedDialogDimsEveryControlButOkAndCancel)
   Notify(PSN_SETACTIVE);
   const LONG dimmed[] = {ANNOTATION_ITEM_CHECK, ANNOTATION_FIRST_POSITION, ANNOTATION_FIRST_POSITION + 5,
                          ANNOTATION_COLOUR, ANNOTATION_FACE, ANNOTATION_SIZE, ANNOTATION_BOLD, ANNOTATION_ITALIC,
-                         ANNOTATION_DEFAULTS, 1609, 1613};
+                         ANNOTATION_DEFAULTS, 1609, 1601, 1613};
   for (LONG id : dimmed) {
     EXPECT_FALSE(Enabled(Control(id))) << id;
   }

@@ -420,11 +420,11 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
   EXPECT_EQ(TextIn(first, VERSION_TITLE), u"Mirel C4520 カラー複合機、毎分45ページ");
   const std::u16string text = TextIn(first, VERSION_TEXT);
   EXPECT_EQ(text.rfind(u"Mirel バージョン 2.7.16.1 (モデルデータ ", 0), 0u) << std::string(text.begin(), text.end());
-  EXPECT_NE(text.find(u"、言語 1041、"), std::u16string::npos);
+  EXPECT_NE(text.find(u"、言語 日本語、"), std::u16string::npos) << "the language by its name";
   EXPECT_NE(text.find(u"ビルド 02070202)"), std::u16string::npos);
   EXPECT_NE(text.find(u"\n著作権 (C) Mirel 無断複製・転載を禁じます。\n\nC4520"), std::u16string::npos);
   EXPECT_EQ(TextIn(first, VERSION_COMMENT),
-            u"Mirel サンプル シリーズのプリンタードライバー\r\nMirel C4520 MFP, sample configuration");
+            u"Mirel サンプル シリーズのプリンタードライバー\r\nMirel C4520 MFP 用のサンプル設定");
   ASSERT_NE(first.titleFont, nullptr);
   // The first dialog's fonts went with it; the second makes its own.
   LOGFONTW font{};
@@ -433,7 +433,7 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
   ASSERT_NE(second.titleFont, nullptr);
   EXPECT_EQ(TextIn(second, VERSION_TITLE), u"Mirel C4520 カラー複合機、毎分45ページ");
   // Without a configuration comment the resource text stands alone.
-  driver_.WriteConfig("", "COMMENT=Mirel C4520 MFP, sample configuration", "");
+  driver_.WriteConfig("", "COMMENT=Mirel C4520 MFP 用のサンプル設定", "");
   const DialogLook third = OpenWith(FEATURE_VERSION_BUTTON, {VERSION_COMMENT});
   EXPECT_EQ(TextIn(third, VERSION_COMMENT), u"Mirel サンプル シリーズのプリンタードライバー");
   EXPECT_EQ(plat_GetUiFaultCount(), 0u);

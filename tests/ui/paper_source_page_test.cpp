@@ -156,6 +156,12 @@ TEST_F(SourcePage, ManualFeedIsOfferedOnlyWhenItCanBeChosenAndIsNotYet)
       ASSERT_NE(first, std::u16string::npos);
       EXPECT_NE(text.find(u"手差しトレイ", first + 1), std::u16string::npos) << "the option given twice";
       EXPECT_NE(text.find(u"給紙方法"), std::u16string::npos);
+      // A question, titled and marked as one.
+      WCHAR caption[64] = {};
+      UINT style = 0;
+      ASSERT_TRUE(plat_GetMessageBox(0, caption, 64, nullptr, 0, &style, nullptr, nullptr));
+      EXPECT_EQ(std::u16string(caption), u"確認");
+      EXPECT_EQ(style & (MB_ICONMASK | MB_TYPEMASK), static_cast<UINT>(MB_ICONQUESTION | MB_YESNO));
     }
     if (c.answer == IDYES) {
       // The combo lists every option that is not hidden: the manual feed's row counts only those in front of it.

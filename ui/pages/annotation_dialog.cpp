@@ -90,13 +90,13 @@ const PageItemRecord kDetailsItems[] = {
 const HelpMapEntry kDetailsHelp[] = {
     {1396, 9210}, {1578, 9210}, {1579, 9220}, {1581, 9225}, {1580, 9225}, {1586, 9230}, {1587, 9230},
     {1369, 9235}, {1613, 9240}, {1603, 9240}, {1604, 9240}, {1605, 9240}, {1606, 9240}, {1607, 9240},
-    {1608, 9240}, {1609, 9240}, {1610, 9240}, {1611, 9240}, {1612, 9240}, {1582, 9245}, {1583, 9245},
-    {1584, 9250}, {1585, 9255}, {1092, 1520}, {1091, 1530}, {1614, 1540}, {1341, 7777}, {0, 0},
+    {1608, 9240}, {1609, 9240}, {1610, 9240}, {1601, 9240}, {1611, 9240}, {1612, 9240}, {1582, 9245},
+    {1583, 9245}, {1584, 9250}, {1585, 9255}, {1092, 1520}, {1091, 1530}, {1614, 1540}, {1341, 7777}, {0, 0},
 };
-const LONG kDetailsNoEdit[] = {1396, 1609, 1612, 1610, 1611, 1613, PAGE_NONE};
+const LONG kDetailsNoEdit[] = {1396, 1609, 1612, 1610, 1601, 1611, 1613, PAGE_NONE};
 
 // The controls beside the position buttons, which follow the group's state.
-constexpr LONG kPositionCompanions[] = {1609, 1612, 1610, 1611, 1613};
+constexpr LONG kPositionCompanions[] = {1609, 1612, 1610, 1601, 1611, 1613};
 const LONG kSampleFontControls[2] = {ANNOTATION_BOLD, ANNOTATION_ITALIC};
 
 const PageItemRecord* ListItem(HWND page) { return sheet_FindItemByControlId(page, ANNOTATION_PAGE, ANNOTATION_ITEM_LIST); }

@@ -110,6 +110,24 @@ bool LoadNumber(UINT id, LONG* value)
   return true;
 }
 
+// The resource language as a person reads it: the system's name of the language string 5146 gives by number,
+// without the country the system adds in brackets ("日本語 (日本)" reads 日本語); the number itself when the system
+// knows no such language.
+std::u16string LanguageName(const std::u16string& number)
+{
+  LONG id = 0;
+  if (!LoadNumber(VERSION_STRING_LANGUAGE, &id) || id <= 0) return number;
+  WCHAR name[kTextChars] = {};
+  if (GetLocaleInfoW(MAKELCID(static_cast<LANGID>(id), SORT_DEFAULT), LOCALE_SLANGUAGE, name, kTextChars) <= 1) {
+    return number;
+  }
+  std::u16string language(name);
+  const size_t country = language.find(u'(');
+  if (country != std::u16string::npos && country > 0) language.resize(country);
+  while (!language.empty() && language.back() == u' ') language.pop_back();
+  return language.empty() ? number : language;
+}
+
 int WindowClassification(HWND dialog)
 {
   const SheetState* state = sheet_GetPageState(dialog);
@@ -217,10 +235,11 @@ int dlg_BuildDriverVersionText(ModelDatabase* model, WCHAR** text, int classific
 {
   if (text == nullptr) return 0;
   *text = nullptr;
-  const std::u16string language = LoadText(VERSION_STRING_LANGUAGE, kNumberChars);
-  if (language.empty()) return 0;
-  const std::string number = std::to_string(dlg_ShownDatabaseVersion(model != nullptr ? model->packedVersion : 0));
-  const std::u16string database(number.begin(), number.end());
+  const std::u16string number = LoadText(VERSION_STRING_LANGUAGE, kNumberChars);
+  if (number.empty()) return 0;
+  const std::u16string language = LanguageName(number);
+  const std::string shown = std::to_string(dlg_ShownDatabaseVersion(model != nullptr ? model->packedVersion : 0));
+  const std::u16string database(shown.begin(), shown.end());
   return uiu_FormatResourceString(nullptr, text, kTextChars, VERSION_STRING_DRIVER,
                                   {kDriverVersion[0], kDriverVersion[1], kDriverVersion[2], kDriverVersion[3],
                                    database.c_str(), language.c_str(), static_cast<LONG>(classification & 0xFFFF),

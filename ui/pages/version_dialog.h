@@ -38,8 +38,9 @@ inline constexpr WCHAR VERSION_BUILD_TEXT[] = u"02070202";
 
 // The model-database version as shown: only the build when the version is 2.7.x, else the whole packed number.
 DWORD dlg_ShownDatabaseVersion(DWORD packedVersion);
-// String 490 filled with the driver version, the model-database version, string 5146, the window
-// classification and the build text, as a new text (GlobalFree). 0 when a string cannot be loaded.
+// String 490 filled with the driver version, the model-database version, the name of the language string 5146
+// gives by number (the number when the system has no name for it), the window classification and the build
+// text, as a new text (GlobalFree). 0 when a string cannot be loaded.
 int dlg_BuildDriverVersionText(ModelDatabase* model, WCHAR** text, int classification);
 // "%s %s\n%s\n\n%s": model header string 31, the driver version text ("." appended for classification 0),
 // string 1815 and model header string 32, as a new text. 0 when a part is missing.

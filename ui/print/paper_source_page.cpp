@@ -336,8 +336,8 @@ int dlg_OfferSourceValue(ItemContext* context, const PageItemRecord* item, WORD 
       message == nullptr) {
     return 1;
   }
-  const int answer = uiu_ShowMessage(context->pageWindow, kCaptionId, nullptr, MB_ICONINFORMATION | MB_YESNO,
-                                     UIU_NO_STRING, message);
+  const int answer = uiu_ShowMessage(context->pageWindow, SOURCE_IDS_QUESTION_CAPTION, nullptr,
+                                     MB_ICONQUESTION | MB_YESNO, UIU_NO_STRING, message);
   GlobalFree(message);
   if (answer != IDYES) return 1;
   if (!ui_WriteSettingOwnType(context->settings, context->printerData, settingId, value)) return 0;

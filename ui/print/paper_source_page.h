@@ -27,6 +27,8 @@ constexpr UINT SOURCE_IDS_OFFER_AUTO = 5190;
 constexpr UINT SOURCE_IDS_OFFER_AUTO_MEDIA = 5193;
 constexpr UINT SOURCE_IDS_CONFIRM_FIRST = 9394;
 constexpr UINT SOURCE_IDS_CONFIRM_SECOND = 9395;
+// The caption of the offers: they ask (Yes or No), so they are titled and marked as questions, not warnings.
+constexpr LONG SOURCE_IDS_QUESTION_CAPTION = 9397;
 // Model capabilities.
 constexpr DWORD SOURCE_CAP_SECOND_MEDIA = 0xFFFF0000 + 54;
 constexpr DWORD SOURCE_CAP_DEVICE_TRAYS = 0xFFFF0000 + 57;
