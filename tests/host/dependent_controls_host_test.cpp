@@ -20,6 +20,17 @@ class DependentControlsHost : public hostfx::HostFixture {
       EXPECT_NE(report.find("control " + tag + " " + control + " " + state), std::string::npos) << report;
     }
   }
+  // A line of a run list: the sheets of `kind` played with `actions` (written to <dir>/<tag>.actions), what they
+  // print to OutPath(tag), a document sheet's DEVMODE to DevmodePath(tag).
+  [[nodiscard]] std::string SheetsLine(const std::string& tag, const std::string& kind, const std::string& actions,
+                                       const std::string& more = "") const
+  {
+    const std::string file = dir_ + "/" + tag + ".actions";
+    std::ofstream(file) << actions;
+    std::string line = "sheets " + kind + more + " --actions \"" + file + "\" --stdout \"" + OutPath(tag) + "\"";
+    if (kind == "document") line += " --devmode \"" + DevmodePath(tag) + "\"";
+    return line + "\n";
+  }
   // Off under the first tag, on under the second.
   static void ExpectFollows(const std::string& report, const std::string& off, const std::string& on,
                             const std::vector<std::string>& controls)
@@ -120,39 +131,117 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
   ExpectState(r, "lay2", {"1476 COMBOBOX"}, "disabled");
 }
 
-// The fax build, its document and device sheets in one host: the details' box fields follow the box mode, the
-// address book offers nothing on a fresh root and is dimmed, the form dialog shows its one form chosen, and the
-// dial prefixes are named A and B on the device page as in the dial-option dialog.
+// The poster's and booklet's switches of the details dialog and the finishing's margin switch: ticked, kept over OK
+// and reopening with their model's labels and range, and seen in the job: the poster's marks on every tile, the
+// booklet's creep in the pages' placement, the printer's fold and the margin shift as the device's commands.
+TEST_F(DependentControlsHost, LayoutSwitchesAreKeptAndReachTheJob)
+{
+  const std::string page = SampleFirstPage();
+  ASSERT_FALSE(page.empty());
+  const std::string booklet = SheetsLine("booklet-sheet", "document",
+                                         "tab 0\n"
+                                         "select 1013 1      # the booklet preset\n"
+                                         "click 1352\n"
+                                         "click 1505\n"
+                                         "click 1506\n"
+                                         "type 1509 \"3\"\n"
+                                         "click 1521\n"
+                                         "click 1092\n"
+                                         "click 1352\n"
+                                         "controls \"booklet\"\n"
+                                         "click 1091\n"
+                                         "tab 1\n"
+                                         "click 1003         # finishing\n"
+                                         "click 1531\n"
+                                         "click 1533\n"
+                                         "click 1092\n"
+                                         "click 1003\n"
+                                         "controls \"finishing\"\n"
+                                         "click 1091\n"
+                                         "ok\n");
+  const std::string poster = SheetsLine("poster-sheet", "document",
+                                        "tab 0\n"
+                                        "click 1352\n"
+                                        "click 1514\n"
+                                        "click 1477\n"
+                                        "click 1092\n"
+                                        "click 1352\n"
+                                        "controls \"poster\"\n"
+                                        "click 1091\n"
+                                        "ok\n");
+  const auto print = [&](const std::string& tag, const std::string& devmode, const std::string& more) {
+    return "--script \"" + page + "\" --job-devmode \"" + DevmodePath(devmode) + "\" --out \"" + dir_ + "/" + tag +
+           ".prn\" --stdout \"" + OutPath(tag) + "\"" + more + "\n";
+  };
+  const Outcome run = RunList("switches", booklet + poster + print("booklet", "booklet-sheet", "") +
+                                              print("plain-booklet", "booklet-sheet", " --set 1291=0") +
+                                              print("poster", "poster-sheet", ""));
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  const std::string r = hostfx::ReadText(OutPath("booklet-sheet")) + hostfx::ReadText(OutPath("poster-sheet"));
+  EXPECT_EQ(r.find("fault"), std::string::npos) << r;
+  for (const char* line : {"control booklet 1505 BUTTON enabled check=1 text=\"ずれ補正をする(&I)\"",
+                           "control booklet 1506 BUTTON enabled check=1 text=\"補正量を指定する(&F)\"",
+                           "control booklet 1509 EDIT enabled text=\"3\"",
+                           "control booklet 1511 STATIC enabled text=\"補正量(0 - 20 mm)(&W):\"",
+                           "control booklet 1521 BUTTON enabled check=1 text=\"製本する(&B)\"",
+                           "control finishing 1533 BUTTON enabled check=1 text=\"余白を調整する(&C)\"",
+                           "control poster 1477 BUTTON enabled check=1 text=\"トンボを印刷する(&A)\""}) {
+    EXPECT_NE(r.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << r;
+  }
+
+  const std::string job = hostfx::ReadText(OutPath("booklet"));
+  EXPECT_NE(job.find("PJL \"@PJL SET BOOKLETFOLD=ON\""), std::string::npos) << job;
+  EXPECT_NE(job.find("PJL \"@PJL SET MARGINSHIFT=AUTO\""), std::string::npos) << job;
+  // 3 mm of creep shrinks the pages on their halves against the same booklet without it.
+  const std::vector<std::string> creep = hostfx::Operators(job, "Aa");
+  const std::vector<std::string> plain = hostfx::Operators(hostfx::ReadText(OutPath("plain-booklet")), "Aa");
+  ASSERT_FALSE(creep.empty());
+  EXPECT_EQ(creep.size(), plain.size());
+  EXPECT_NE(creep, plain);
+  // The marks' dash pattern once on each of the 2 x 2 tiles of the page.
+  EXPECT_EQ(hostfx::Operators(hostfx::ReadText(OutPath("poster")), "AH").size(), 4u);
+}
+
+// The fax build, its document and device sheets in one host: the details' box fields follow the box mode (greyed
+// numbers empty, a kept number back with its mode), the address book offers nothing on a fresh root and is dimmed,
+// the form dialog shows its one form chosen, and the dial prefixes are named A and B on the device page as in the
+// dial-option dialog.
 TEST_F(DependentControlsHost, FaxDialogsDimWhatTheirChoiceLeavesUnused)
 {
-  const std::string document = dir_ + "/fax-document.actions";
-  std::ofstream(document) << "tab 0\n"
-                             "controls \"page\"\n"
-                             "click 4022         # details\n"
-                             "controls \"none\"\n"
-                             "click 4403\n"
-                             "controls \"box\"\n"
-                             "click 4406\n"
-                             "controls \"list\"\n"
-                             "click 1091\n"
-                             "click 4023         # cover sheet, its settings, its form\n"
-                             "click 4024\n"
-                             "click 4105\n"
-                             "controls \"form\"\n"
-                             "click 1091\n"
-                             "click 1091\n"
-                             "cancel\n";
-  const std::string device = dir_ + "/fax-device.actions";
-  std::ofstream(device) << "tab 0\n"
-                           "controls \"identity\"\n"
-                           "click 3477\n"
-                           "controls \"dial\"\n"
-                           "click 1091\n"
-                           "cancel\n";
-  const Outcome run = RunList("fax", "sheets document --interface fax --actions \"" + document + "\" --devmode \"" +
-                                         dir_ + "/fax.bin\" --stdout \"" + OutPath("fax-document") + "\"\n" +
-                                         "sheets device --interface fax --actions \"" + device + "\" --stdout \"" +
-                                         OutPath("fax-device") + "\"\n");
+  const std::string document = SheetsLine("fax-document", "document",
+                                          "tab 0\n"
+                                          "controls \"page\"\n"
+                                          "click 4022         # details\n"
+                                          "controls \"none\"\n"
+                                          "click 4403\n"
+                                          "controls \"box\"\n"
+                                          "type 4404 \"12\"\n"
+                                          "key tab\n"
+                                          "controls \"typed\"\n"
+                                          "click 4402\n"
+                                          "controls \"none2\"\n"
+                                          "click 4403\n"
+                                          "controls \"back\"\n"
+                                          "click 4406\n"
+                                          "controls \"list\"\n"
+                                          "click 1091\n"
+                                          "click 4023         # cover sheet, its settings, its form\n"
+                                          "click 4024\n"
+                                          "click 4105\n"
+                                          "controls \"form\"\n"
+                                          "click 1091\n"
+                                          "click 1091\n"
+                                          "cancel\n",
+                                          " --interface fax");
+  const std::string device = SheetsLine("fax-device", "device",
+                                        "tab 0\n"
+                                        "controls \"identity\"\n"
+                                        "click 3477\n"
+                                        "controls \"dial\"\n"
+                                        "click 1091\n"
+                                        "cancel\n",
+                                        " --interface fax");
+  const Outcome run = RunList("fax", document + device);
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
   const std::string r = hostfx::ReadText(OutPath("fax-document")) + hostfx::ReadText(OutPath("fax-device"));
   EXPECT_EQ(r.find("fault"), std::string::npos) << r;
@@ -164,6 +253,23 @@ TEST_F(DependentControlsHost, FaxDialogsDimWhatTheirChoiceLeavesUnused)
   ExpectFollows(r, "none", "list", list);
   ExpectState(r, "box", list, "disabled");
   ExpectState(r, "list", box, "disabled");
+  // The numbers of a mode not chosen are greyed empty, never a lone "0"; the box number shows again what it held
+  // when its mode comes back.
+  for (const char* tag : {"none", "none2"}) {
+    for (const char* number : {"4404", "4407"}) {
+      SCOPED_TRACE(std::string(tag) + " " + number);
+      EXPECT_NE(r.find(std::string("control ") + tag + " " + number + " EDIT disabled sunken text=\"\"\n"),
+                std::string::npos) << r;
+    }
+  }
+  const auto shown = [&r](const std::string& tag) {
+    const std::string start = "control " + tag + " 4404 EDIT enabled sunken text=";
+    const size_t at = r.find(start);
+    if (at == std::string::npos) return std::string("(not shown)");
+    return r.substr(at + start.size(), r.find('\n', at) - at - start.size());
+  };
+  EXPECT_NE(shown("back"), "(not shown)");
+  EXPECT_EQ(shown("back"), shown("typed"));
   ExpectState(r, "page", {"4008 COMBOBOX", "4035 STATIC"}, "disabled");
   EXPECT_NE(r.find("control form 4202 COMBOBOX enabled items=1 selected=0 text=\"MIRELCVR\""), std::string::npos) << r;
   EXPECT_NE(r.find("control identity 4615 STATIC enabled text=\"外線発信番号A\""), std::string::npos) << r;

@@ -230,8 +230,10 @@ LONG_PTR fax_BoxModeFieldProc(ItemContext* context, UINT message, WPARAM wParam,
 {
   ItemHandler handler = sheet_GetClassDefaultHandler(context);
   WORD mode = FAX_BOX_MODE_CODE_LIST;
+  bool number = false;
   switch (item != nullptr ? item->controlId : PAGE_NONE) {
-    case FAX_IDC_DETAILS_BOX_NUMBER: mode = FAX_BOX_MODE_BOX; break;
+    case FAX_IDC_DETAILS_BOX_NUMBER: mode = FAX_BOX_MODE_BOX; number = true; break;
+    case FAX_IDC_DETAILS_LIST_NUMBER: number = true; break;
     case FAX_IDC_DETAILS_BOX_CODE: mode = FAX_BOX_MODE_BOX; handler = fax_BoxCodeEditProc; break;
     case FAX_IDC_DETAILS_CODE_LIST: handler = fax_CodeListEditProc; break;
     default: break;
@@ -241,7 +243,13 @@ LONG_PTR fax_BoxModeFieldProc(ItemContext* context, UINT message, WPARAM wParam,
                          ui_ReadSetting(context->settings, context->printerData, FAX_SET_BOX_MODE, &chosen)
                      ? (chosen == mode ? 1 : 0)
                      : -1;
-  return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, handler, on);
+  const LONG_PTR result = sheet_DependentItemProc(context, message, wParam, lParam, item, classData, handler, on);
+  // A number field of a box mode not chosen is greyed empty, not as a meaningless "0"; the setting keeps what was
+  // typed, so it shows again when its mode comes back (a disabled edit commits nothing).
+  if (on == 0 && number) {
+    if (HWND control = GetDlgItem(context->pageWindow, item->controlId)) SetWindowTextW(control, u"");
+  }
+  return result;
 }
 
 LONG_PTR fax_DetailsOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
