@@ -327,6 +327,21 @@ std::optional<Verdict> CoverComment(const std::string& text)
   return std::nullopt;
 }
 
+// The sender's address: five lines of 40 bytes; what does not fit is undone with the reason.
+std::optional<Verdict> AddressLines(const std::string& text)
+{
+  if (Cp932Length(Decode(text)) > 200) return Verdict{false, {}, "住所は1行40文字(全角20文字)、5行まで入力できます。"};
+  return std::nullopt;
+}
+
+// The sender's numbers and mail address take any character of the code page.
+std::optional<Verdict> AnyCharacter(const std::string& text)
+{
+  const std::u32string chars = Decode(text);
+  if (std::any_of(chars.begin(), chars.end(), [](char32_t cp) { return Cp932Bytes(cp) == 0; })) return std::nullopt;
+  return Verdict{true, text, {}};
+}
+
 // Box numbers of stored jobs: 1 to 500, or empty.
 std::optional<Verdict> BoxNumber(const std::string& text)
 {
@@ -359,8 +374,11 @@ const Window kWindows[] = {
     {"fax-page", "document-fax", "tab 0"},
     {"fax-details-box", "document-fax", "tab 0\nclick 4022", "click 1092", "click 1091"},
     {"fax-details-list", "document-fax", "tab 0\nclick 4022", "click 1092", "click 1091"},
-    {"cover-sheet", "document-fax", "tab 0\nclick 4023\nclick 4024", "click 1092", "click 1091\nclick 4023",
-     "tab 0\nclick 4024"},
+    // The cover sheet box is left off behind each of its windows, which turn it on as they open.
+    {"cover-sheet", "document-fax", "tab 0\nclick 4023\nclick 4024", "click 1092\nclick 4023", "click 1091\nclick 4023"},
+    // The sender is saved as it is closed; opened again, the saved sender is edited (saving it again).
+    {"fax-sender", "document-fax", "tab 0\nclick 4023\nclick 4024\nclick 4106", "click 4320\nclick 1092\nclick 1092\nclick 4023",
+     "click 1091\nclick 1091\nclick 4023", "tab 0\nclick 4023\nclick 4024\nclick 4106\nclick 4321"},
     {"fax-first-page", "document-fax", "tab 1"},
     {"fax-page-setup-offsets", "document-fax", "tab 1\nclick 1354\ntab 1", "click 1", "click 2"},
     {"fax-new-stamp", "document-fax", "tab 3\nclick 1358", "click 1408", "click 1091", "tab 3\nclick 1359"},
@@ -471,6 +489,22 @@ const Field kFields[] = {
     {"cover-sheet", 4108, OwnHandler(Text(670, kPrintable, true, 0, 640, true)), "Please read",
      "入力した文字列に使用できない文字が含まれています。", nullptr, CoverComment},
     {"cover-sheet", 4114, Text(4, kDigits, false, 0, 4, true), "1234", "*番号*", nullptr, CoverNumber},
+    // The text that stands for hidden recipients, written while their box (379) is on.
+    {"cover-sheet", 4110, Text(28, kPrintable, true, 0, 28, true), "All staff", "入力した文字列に使用できない文字が含まれています。",
+     "click 4109"},
+    // The sender of the cover sheet, entered as a new sender and saved: name and company (40 bytes), the address
+    // (five lines of 40 bytes), the numbers (30) and the mail address (128), which take any character.
+    {"fax-sender", 4302, Text(40, kPrintable, true, 0, 40, true), "Walker", "入力した文字列に使用できない文字が含まれています。",
+     "click 4319"},
+    {"fax-sender", 4303, Text(40, kPrintable, true, 0, 40, true), "Mirel Co", "入力した文字列に使用できない文字が含まれています。"},
+    {"fax-sender", 4304, Text(208, kPrintable, true, 0, 208, true), "Tokyo", "入力した文字列に使用できない文字が含まれています。",
+     nullptr, AddressLines},
+    {"fax-sender", 4305, Text(30, kPrintable, true, 0, 30, true), "03-1111-2222", "入力した文字列に使用できない文字*",
+     nullptr, AnyCharacter},
+    {"fax-sender", 4306, Text(30, kPrintable, true, 0, 30, true), "03-1111-3333", "入力した文字列に使用できない文字*",
+     nullptr, AnyCharacter},
+    {"fax-sender", 4317, Text(128, kPrintable, true, 0, 128, true), "walker@example.jp", "入力した文字列に使用できない文字*",
+     nullptr, AnyCharacter},
     // Fax build, first page and offsets.
     {"fax-first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。", "click 1184"},
     {"fax-page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
