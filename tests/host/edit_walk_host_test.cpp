@@ -313,6 +313,35 @@ std::optional<Verdict> CoverNumber(const std::string& text)
   return std::nullopt;
 }
 
+// The recipient's company: two lines of 40 bytes; what does not fit is undone with the reason.
+std::optional<Verdict> CompanyLines(const std::string& text)
+{
+  if (Cp932Length(Decode(text)) > 80) return Verdict{false, {}, "会社名は1行40文字(全角20文字)、2行まで入力できます。"};
+  return std::nullopt;
+}
+
+// The cover comment: sixteen lines of 40 bytes; what does not fit is undone with the reason.
+std::optional<Verdict> CoverComment(const std::string& text)
+{
+  if (Cp932Length(Decode(text)) > 640) return Verdict{false, {}, "コメントは1行40文字(全角20文字)、16行まで入力できます。"};
+  return std::nullopt;
+}
+
+// The sender's address: five lines of 40 bytes; what does not fit is undone with the reason.
+std::optional<Verdict> AddressLines(const std::string& text)
+{
+  if (Cp932Length(Decode(text)) > 200) return Verdict{false, {}, "住所は1行40文字(全角20文字)、5行まで入力できます。"};
+  return std::nullopt;
+}
+
+// The sender's numbers and mail address take any character of the code page.
+std::optional<Verdict> AnyCharacter(const std::string& text)
+{
+  const std::u32string chars = Decode(text);
+  if (std::any_of(chars.begin(), chars.end(), [](char32_t cp) { return Cp932Bytes(cp) == 0; })) return std::nullopt;
+  return Verdict{true, text, {}};
+}
+
 // Box numbers of stored jobs: 1 to 500, or empty.
 std::optional<Verdict> BoxNumber(const std::string& text)
 {
@@ -345,8 +374,11 @@ const Window kWindows[] = {
     {"fax-page", "document-fax", "tab 0"},
     {"fax-details-box", "document-fax", "tab 0\nclick 4022", "click 1092", "click 1091"},
     {"fax-details-list", "document-fax", "tab 0\nclick 4022", "click 1092", "click 1091"},
-    {"cover-sheet", "document-fax", "tab 0\nclick 4023\nclick 4024", "click 1092", "click 1091\nclick 4023",
-     "tab 0\nclick 4024"},
+    // The cover sheet box is left off behind each of its windows, which turn it on as they open.
+    {"cover-sheet", "document-fax", "tab 0\nclick 4023\nclick 4024", "click 1092\nclick 4023", "click 1091\nclick 4023"},
+    // The sender is saved as it is closed; opened again, the saved sender is edited (saving it again).
+    {"fax-sender", "document-fax", "tab 0\nclick 4023\nclick 4024\nclick 4106", "click 4320\nclick 1092\nclick 1092\nclick 4023",
+     "click 1091\nclick 1091\nclick 4023", "tab 0\nclick 4023\nclick 4024\nclick 4106\nclick 4321"},
     {"fax-first-page", "document-fax", "tab 1"},
     {"fax-page-setup-offsets", "document-fax", "tab 1\nclick 1354\ntab 1", "click 1", "click 2"},
     {"fax-new-stamp", "document-fax", "tab 3\nclick 1358", "click 1408", "click 1091", "tab 3\nclick 1359"},
@@ -428,31 +460,51 @@ const Field kFields[] = {
     {"delayed-print", 3371, TwoDigits(Number(2, 0, 23)), "14", "印刷時刻(時) は 0 から 23 の範囲で指定してください。"},
     {"delayed-print", 3374, TwoDigits(Number(2, 0, 59)), "30", "印刷時刻(分) は 0 から 59 の範囲で指定してください。"},
     {"delayed-print", 1552, Text(24, kAlnum, true, 0, 24, true), "night", kDocumentNameRule},
-    // Fax page: the destination (a fax number: printable but "-" and blanks, 128 characters), name (40) and
-    // company of the recipient being entered (its entry fields become a list entry when the page is left, and are
-    // emptied), the address book's file, and the time of a delayed send.
-    {"fax-page", 4018, Text(128, "!\"#$%&'()*+,./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", false, 0, 128, true),
-     "0312345678", "*", nullptr, nullptr, false},
+    // Fax page: the destination (a fax number: the digits and letters of classes 9235 and 9220, 128
+    // characters), name (40) and company of the recipient being entered (its entry fields become a list entry
+    // when the page is left, and are emptied), the address book's file, and the time of a delayed send.
+    {"fax-page", 4018, Text(128, kAlnum, false, 0, 128, true), "0312345678", "ファクス番号に使用できない文字*",
+     nullptr, nullptr, false},
     {"fax-page", 4019, Text(40, kPrintable, true, 0, 40, true), "Sato", "入力した文字列に使用できない文字が含まれています。",
      nullptr, nullptr, false},
-    {"fax-page", 4021, Text(40, kPrintable, true, 0, 40, true), "Mirel", "入力した文字列に使用できない文字が含まれています。",
-     nullptr, nullptr, false},
+    {"fax-page", 4021, Text(82, kPrintable, true, 0, 82, true), "Mirel", "入力した文字列に使用できない文字が含まれています。",
+     nullptr, CompanyLines, false},
     {"fax-page", 4011, TwoDigits(Number(2, 0, 23)), "7", "送信時刻(時) は 0 から 23 の範囲で指定してください。", "click 4010"},
     {"fax-page", 4015, TwoDigits(Number(2, 0, 59)), "45", "送信時刻(分) は 0 から 59 の範囲で指定してください。"},
-    // Recipient details: box number and code (box mode 1), list number and code list (box mode 2), two texts.
-    {"fax-details-box", 4404, Number(3, 1, 999), "12", "ボックス番号 は * の範囲で指定してください。", "click 4403"},
-    {"fax-details-box", 4405, Text(4, kDigits, false, 0, 4, true), "1234", "*パスワード*", "click 4403", BoxCode},
-    {"fax-details-box", 4411, Text(20, kPrintable, false, 0, 20, true), "memo 1", "*テキスト1*"},
-    {"fax-details-box", 4412, Text(20, kPrintable, false, 0, 20, true), "memo 2", "*テキスト2*"},
-    {"fax-details-list", 4407, Number(2, 0, 99), "3", "リスト番号 は * の範囲で指定してください。", "click 4406"},
+    // Recipient details: box number and code (box mode 1), list number and code list (box mode 2), two texts. They
+    // are the options of the destination being entered: leaving the page adds it with them to the list and empties
+    // them, so they reach the job (the fax host test reads them there), not the reopened sheet.
+    {"fax-details-box", 4404, Number(3, 0, 999), "12", "ボックス番号 は * の範囲で指定してください。", "click 4403",
+     nullptr, false},
+    {"fax-details-box", 4405, Text(4, kDigits, false, 0, 4, true), "1234", "*パスワード*", "click 4403", BoxCode, false},
+    {"fax-details-box", 4411, Text(20, kPrintable, false, 0, 20, true), "memo 1", "*テキスト1*", nullptr, nullptr, false},
+    {"fax-details-box", 4412, Text(20, kPrintable, false, 0, 20, true), "memo 2", "*テキスト2*", nullptr, nullptr, false},
+    {"fax-details-list", 4407, Number(2, 0, 99), "3", "リスト番号 は * の範囲で指定してください。", "click 4406",
+     nullptr, false},
     {"fax-details-list", 4409, Text(59, "#*,0123456789", false, 0, 59, true), "12,34,#5", "コードの入力が正しくありません。*",
-     "click 4406", CodeList},
+     "click 4406", CodeList, false},
     // Cover sheet: title (40 bytes) and comment, and the number of the cover.
     {"cover-sheet", 4107, OwnHandler(Text(40, kPrintable, true, 0, 40, true)), "Monthly report",
      "入力した文字列に使用できない文字が含まれています。"},
     {"cover-sheet", 4108, OwnHandler(Text(670, kPrintable, true, 0, 640, true)), "Please read",
-     "入力した文字列に使用できない文字が含まれています。"},
+     "入力した文字列に使用できない文字が含まれています。", nullptr, CoverComment},
     {"cover-sheet", 4114, Text(4, kDigits, false, 0, 4, true), "1234", "*番号*", nullptr, CoverNumber},
+    // The text that stands for hidden recipients, written while their box (379) is on.
+    {"cover-sheet", 4110, Text(28, kPrintable, true, 0, 28, true), "All staff", "入力した文字列に使用できない文字が含まれています。",
+     "click 4109"},
+    // The sender of the cover sheet, entered as a new sender and saved: name and company (40 bytes), the address
+    // (five lines of 40 bytes), the numbers (30) and the mail address (128), which take any character.
+    {"fax-sender", 4302, Text(40, kPrintable, true, 0, 40, true), "Walker", "入力した文字列に使用できない文字が含まれています。",
+     "click 4319"},
+    {"fax-sender", 4303, Text(40, kPrintable, true, 0, 40, true), "Mirel Co", "入力した文字列に使用できない文字が含まれています。"},
+    {"fax-sender", 4304, Text(208, kPrintable, true, 0, 208, true), "Tokyo", "入力した文字列に使用できない文字が含まれています。",
+     nullptr, AddressLines},
+    {"fax-sender", 4305, Text(30, kPrintable, true, 0, 30, true), "03-1111-2222", "入力した文字列に使用できない文字*",
+     nullptr, AnyCharacter},
+    {"fax-sender", 4306, Text(30, kPrintable, true, 0, 30, true), "03-1111-3333", "入力した文字列に使用できない文字*",
+     nullptr, AnyCharacter},
+    {"fax-sender", 4317, Text(128, kPrintable, true, 0, 128, true), "walker@example.jp", "入力した文字列に使用できない文字*",
+     nullptr, AnyCharacter},
     // Fax build, first page and offsets.
     {"fax-first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。", "click 1184"},
     {"fax-page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
@@ -538,12 +590,6 @@ const Known kKnown[] = {
                              "never took, and the edited stamp shows another size: stamp dialog"},
     {"secure-print", 1550, "*", "the passcode keeps letters, symbols and katakana without a message naming its rule"},
     {"box-print", 1558, "*", "the box passcode keeps letters, symbols and katakana without a message naming its rule"},
-    {"fax-page", 4018, "*", "the fax number keeps half-width katakana and full-width digits without a message: fax page"},
-    {"fax-page", 4021, "*", "the company keeps half-width katakana and one character too many: fax page"},
-    {"fax-details-box", 0, "*", "the box number takes no value and the box code, texts keep what their rules refuse "
-                                "without a message, and nothing survives the sheet: recipient details dialog"},
-    {"fax-details-list", 0, "*", "the list number takes no value and the code list keeps what its rule refuses without a "
-                                 "message: recipient details dialog"},
     // Found by the walk, left to the owners of these dialogs.
     {"secure-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
     {"stored-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
@@ -553,9 +599,6 @@ const Known kKnown[] = {
     {"custom-size", 3791, "one character too many", "a width above the range gets the margin message, not the range one"},
     {"custom-size", 3792, "one character too many", "a length above the range gets the margin message, not the range "
                                                     "one"},
-    {"cover-sheet", 4107, "*", "the cover title undoes a character the code page lacks without a message"},
-    {"cover-sheet", 4108, "*", "the cover comment takes a text above its byte limit without a message"},
-    {"cover-sheet", 4114, "*", "the cover number keeps letters, symbols and katakana without a message"},
     {"device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
                                   "half-width katakana and is empty after the sheet's OK"},
     {"fax-device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "

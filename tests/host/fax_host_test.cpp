@@ -330,8 +330,9 @@ TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
 // The recipient details a person sets in the details dialog reach the recipient's destination line (a code list
 // with a code too long is refused once, its earlier text back; it warned again at every answer): the dialog
 // opens with "none" chosen among the box modes; the code list (mode 2) with its items 1 and 23 becomes
-// "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}". A
-// timed send at 07:05 today puts its time and day in the job's header.
+// "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}";
+// a second recipient's box 12 with its code 1234 becomes "{4" + 0012 + 1234 + "}" (the box number took no value
+// while the model gave it no range). A timed send at 07:05 today puts its time and day in the job's header.
 TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
 {
   const Outcome o = Send("details",
@@ -349,7 +350,15 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
                          "select 4401 1       # send option 1\n"
                          "click 1092\n"
                          "click 4003          # add\n"
-                         "ok\n");
+                         "type 4018 \"0302222\"\n"
+                         "click 4022\n"
+                         "click 4403          # box 12 with its code\n"
+                         "type 4404 \"12\"\n"
+                         "type 4405 \"1234\"\n"
+                         "click 1092\n"
+                         "click 4003\n"
+                         "ok\n"
+                         "answer ok           # the same options for every recipient\n");
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
   EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("control details 4402 RADIO enabled check=1"), std::string::npos) << o.out;
@@ -358,7 +367,8 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
   EXPECT_NE(o.out.find("\"@PJL SET FAXSENDDAY=0\""), std::string::npos) << o.out;  // today
   EXPECT_NE(o.out.find("message 1: \"警告\" (style 0x30) answered ok: コードの入力が正しくありません。"), std::string::npos)
       << o.out;
-  EXPECT_EQ(o.out.find("message 2: "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"@FANU=0302222{400121234}"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("message 3: "), std::string::npos) << o.out;
 }
 
 // The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with

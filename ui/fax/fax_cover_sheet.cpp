@@ -12,6 +12,7 @@
 #include "settings/option_lists.h"
 #include "settings/process_services.h"
 #include "ui/core/button_actions.h"
+#include "ui/core/chosen_edit_item.h"
 #include "ui/core/ctl_classes.h"
 #include "ui/core/ctl_shared.h"
 #include "ui/core/item_binding.h"
@@ -50,6 +51,14 @@ constexpr LONG kCommentSingleClasses[] = {9231, 9235, 9220, 9234, 9221, 0};
 constexpr LONG kTextDoubleClasses[] = {9232, 0};
 constexpr WORD kTextFlags = 0x202;
 constexpr UINT kTextWarning = 5006;
+// The cover number: digits; a blank where it is made of zeros alone.
+constexpr LONG kCodeClasses[] = {9219, 0};
+constexpr LONG kCodeBlankClasses[] = {9219, 9234, 0};
+constexpr LONG kCodeDoubleClasses[] = {9233, 0};
+constexpr BYTE kEditEvents = EDIT_CHECK_ON_KILLFOCUS | EDIT_CHECK_ON_SUBDIALOG_OK | EDIT_CHECK_ON_LEAVE;
+const TextRule g_codeRule{kCodeClasses, kCodeDoubleClasses, nullptr, nullptr, 5037};
+const TextRule g_codeBlankRule{kCodeBlankClasses, kCodeDoubleClasses, nullptr, nullptr, 5037};
+const EditSpec g_codeBlankSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, 4, &g_codeBlankRule, nullptr, kEditEvents, nullptr};
 // Preview geometry: the page drawn 7 pixels in, L millimetres as L x 203 / 202 pixels.
 constexpr int kPreviewOffset = 7;
 constexpr LONG kPreviewPageWidth = 203;
@@ -110,6 +119,16 @@ std::vector<std::u16string> ReadFormMru(HWND window)
 // ---- Cover block texts ----
 
 FaxSendBlock* Block(HWND dialog) { return fax_GetSessionFaxBlock(dialog); }
+
+// Whether the text has an exact form in the system code page.
+bool HasExactForm(const std::u16string& text)
+{
+  char* ansi = nullptr;
+  int length = 0;
+  const bool exact = uiu_WideToAnsiExact(text.c_str(), &ansi, &length) != 0;
+  if (ansi != nullptr) GlobalFree(ansi);
+  return exact;
+}
 
 // Checks an edit's text; valid text goes into the block's field. 1 valid.
 bool CommitBlockText(HWND dialog, int editId, const LONG* singleClasses, WCHAR* field, size_t chars)
@@ -580,8 +599,11 @@ LONG_PTR fax_CoverTitleEditProc(ItemContext* context, UINT message, WPARAM wPara
   }
   const bool subDialogOk = message == PAGE_MSG_SUBDIALOG_OK;
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    if (uiu_LimitTextBytes(dialog, FAX_IDC_COVER_TITLE, FAX_TITLE_BYTES, nullptr, nullptr, UIU_CONTROL_EDIT) ==
-        UIU_LIMIT_VALID) {
+    // A character the code page lacks stays until the title is left, where it is refused with the reason: undone
+    // while typing, it vanished without a word.
+    if (!HasExactForm(EditText(dialog, FAX_IDC_COVER_TITLE)) ||
+        uiu_LimitTextBytes(dialog, FAX_IDC_COVER_TITLE, FAX_TITLE_BYTES, nullptr, nullptr, UIU_CONTROL_EDIT) ==
+            UIU_LIMIT_VALID) {
       (void)fax_InvalidateControl(dialog, FAX_IDC_PREVIEW);
     }
     return 0;
@@ -617,9 +639,9 @@ LONG_PTR fax_CoverCommentEditProc(ItemContext* context, UINT message, WPARAM wPa
     return 0;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    (void)fax_UndoEditChange(
-        dialog, FAX_IDC_COVER_COMMENT,
-        fax_LimitEditLines(dialog, FAX_IDC_COVER_COMMENT, FAX_COMMENT_LINE_BYTES, FAX_COMMENT_LINES));
+    // What does not fit the comment's lines is undone, a paste of too much with the reason.
+    (void)fax_KeepEditLines(dialog, FAX_IDC_COVER_COMMENT, FAX_COMMENT_LINE_BYTES, FAX_COMMENT_LINES,
+                            FAX_IDS_COMMENT_TOO_LONG);
     (void)fax_InvalidateControl(dialog, FAX_IDC_PREVIEW);
     return 0;
   }
@@ -640,13 +662,20 @@ LONG_PTR fax_CoverCode1805Proc(ItemContext* context, UINT message, WPARAM wParam
                                const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr) return 0;
-  if (message == PAGE_MSG_SUBDIALOG_OK || (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS)) {
-    const std::u16string text = EditText(context->pageWindow, FAX_IDC_COVER_1805);
-    if (!text.empty() && text.find_first_not_of(u'0') == std::u16string::npos)
-      (void)SetDlgItemTextW(context->pageWindow, FAX_IDC_COVER_1805, u" ");
-  }
   const ItemHandler classHandler = sheet_GetClassDefaultHandler(context);
-  return classHandler != nullptr ? classHandler(context, message, wParam, lParam, item, classData) : 0;
+  if (classHandler == nullptr) return 0;
+  if (item != nullptr &&
+      (message == PAGE_MSG_SUBDIALOG_OK || (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS))) {
+    const std::u16string text = EditText(context->pageWindow, FAX_IDC_COVER_1805);
+    const bool zeros = !text.empty() && text.find_first_not_of(u'0') == std::u16string::npos;
+    if (zeros || text == u" ") {
+      // Zeros alone stand for no number: the cover gets the blank, which the digits-only rule takes only here
+      // (refused, it left the edit showing a blank over the number last kept, and OK refused it without a word).
+      if (zeros) (void)SetDlgItemTextW(context->pageWindow, FAX_IDC_COVER_1805, u" ");
+      return ctl_RunEditWithSpec(classHandler, g_codeBlankSpec, context, message, wParam, lParam, item);
+    }
+  }
+  return classHandler(context, message, wParam, lParam, item, classData);
 }
 
 LONG_PTR fax_CoverText1806Proc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -965,10 +994,6 @@ LONG_PTR fax_FormOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
 
 namespace {
 
-constexpr LONG kCodeClasses[] = {9219, 0};
-constexpr LONG kCodeDoubleClasses[] = {9233, 0};
-constexpr BYTE kEditEvents = EDIT_CHECK_ON_KILLFOCUS | EDIT_CHECK_ON_SUBDIALOG_OK | EDIT_CHECK_ON_LEAVE;
-const TextRule g_codeRule{kCodeClasses, kCodeDoubleClasses, nullptr, nullptr, 5037};
 const TextRule g_hiddenRule{kTextSingleClasses, kTextDoubleClasses, nullptr, nullptr, kTextWarning};
 const EditSpec g_codeSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, 4, &g_codeRule, nullptr, kEditEvents, nullptr};
 const EditSpec g_hiddenSpec{EDIT_FLAG_TEXT | EDIT_FLAG_LENIENT, FAX_HIDDEN_TEXT_CHARS, &g_hiddenRule, nullptr, kEditEvents,

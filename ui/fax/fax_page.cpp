@@ -823,9 +823,9 @@ LONG_PTR fax_CompanyEditProc(ItemContext* context, UINT message, WPARAM wParam, 
                              const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr) return 0;
+  // What does not fit the company's two lines is undone, a paste of too much with the reason.
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    const int undo = fax_LimitEditLines(context->pageWindow, FAX_IDC_COMPANY, 40, 2);
-    (void)fax_UndoEditChange(context->pageWindow, FAX_IDC_COMPANY, undo);
+    (void)fax_KeepEditLines(context->pageWindow, FAX_IDC_COMPANY, 40, 2, FAX_IDS_COMPANY_TOO_LONG);
   }
   return ctl_EditBoxProc(context, message, wParam, lParam, item, classData);
 }

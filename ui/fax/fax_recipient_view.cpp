@@ -10,9 +10,11 @@
 #include "settings/model_db.h"
 #include "settings/process_services.h"
 #include "settings/text_format.h"
+#include "ui/core/ctl_classes.h"
 #include "ui/core/page_tables.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
+#include "ui/core/uiu_text_rules.h"
 #include "ui/core/uiu_values.h"
 #include "ui/fax/fax_dial_rules.h"
 #include "ui/fax/fax_registry_lists.h"
@@ -689,6 +691,25 @@ int fax_UndoEditChange(HWND page, int editId, int undo)
   if (edit == nullptr) return 0;
   if (undo != 0 && SendMessageW(edit, EM_CANUNDO, 0, 0) != 0) (void)SendMessageW(edit, EM_UNDO, 0, 0);
   (void)SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+  return 1;
+}
+
+int fax_KeepEditLines(HWND page, int editId, int bytesPerLine, int lines, UINT warningId)
+{
+  HWND edit = GetDlgItem(page, editId);
+  if (edit == nullptr) return 0;
+  const int typed = GetWindowTextLengthW(edit);
+  const int undo = fax_LimitEditLines(page, editId, bytesPerLine, lines);
+  (void)fax_UndoEditChange(page, editId, undo);
+  if (undo == 0) return 0;
+  const int kept = GetWindowTextLengthW(edit);
+  std::u16string text(static_cast<size_t>(kept) + 1, u'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), kept + 1)));
+  char* ansi = nullptr;
+  int length = 0;
+  const bool exact = uiu_WideToAnsiExact(text.c_str(), &ansi, &length) != 0;
+  if (ansi != nullptr) GlobalFree(ansi);
+  if (exact && typed - kept > 1) (void)ctl_RefuseField(page, editId, nullptr, static_cast<LONG>(warningId), nullptr);
   return 1;
 }
 

@@ -96,5 +96,10 @@ int fax_AdjustEditMargins(HWND page, int editId);
 int fax_LimitEditLines(HWND page, int editId, int bytesPerLine, int lines);
 // Undoes the last change when asked and possible; always empties the undo buffer. 1, 0 without the edit.
 int fax_UndoEditChange(HWND page, int editId, int undo);
+// Both of the above as EN_CHANGE of a multi-line edit runs them: a change that does not fit is undone, and when it
+// brought more than one character (a paste) warning `warningId` says why; a key pressed at the limit is refused
+// without a word, as an edit at its length limit refuses it. A text the code page cannot hold is left to the leave
+// check that refuses it. 1 when the change was undone.
+int fax_KeepEditLines(HWND page, int editId, int bytesPerLine, int lines, UINT warningId);
 // Word-break procedure that keeps multi-line edits from wrapping at words.
 int fax_NoWordBreakProc(LPWSTR text, int current, int length, int action);

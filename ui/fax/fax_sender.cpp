@@ -513,8 +513,8 @@ LONG_PTR fax_SenderFieldProc(ItemContext* context, UINT message, WPARAM wParam, 
     (void)fax_AdjustEditMargins(dialog, FAX_IDC_SENDER_1821);
   }
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && item->controlId == FAX_IDC_SENDER_1821) {
-    (void)fax_UndoEditChange(dialog, FAX_IDC_SENDER_1821,
-                             fax_LimitEditLines(dialog, FAX_IDC_SENDER_1821, kAddressLineBytes, kAddressLines));
+    (void)fax_KeepEditLines(dialog, FAX_IDC_SENDER_1821, kAddressLineBytes, kAddressLines,
+                            FAX_IDS_SENDER_ADDRESS_TOO_LONG);
   }
   const ItemHandler classHandler = sheet_GetClassDefaultHandler(context);
   const LONG_PTR result =
