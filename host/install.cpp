@@ -384,6 +384,14 @@ bool host_CheckModel(const HostOptions& options)
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : kErrorDirectory;
+    if (error == ERROR_CANT_RESOLVE_FILENAME) {
+      // The layer reaches no file through a link; said so, since the name is there to see.
+      std::fprintf(stderr,
+                   "mirelhost: the model file %s in %s is a link, and the driver's files are never read through a "
+                   "link: put the file itself in the driver folder\n",
+                   options.model.c_str(), options.driverDir.c_str());
+      return false;
+    }
     std::fprintf(stderr, "mirelhost: the model file %s is not in the driver folder %s (error %u)\n",
                  options.model.c_str(), options.driverDir.c_str(), static_cast<unsigned>(error));
     return false;

@@ -4,6 +4,7 @@
 #define _FILE_OFFSET_BITS 64
 #endif
 #include "path_map.h"
+#include "registry_store.h"
 #include "utf8.h"
 
 #include <dirent.h>
@@ -435,8 +436,13 @@ DWORD pm_Resolve(LPCWSTR windowsPath, ResolvedPath& out)
       walking = false;
       continue;
     }
-    // Links are never followed: one could lead out of the root.
-    if (S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // Links are never followed: one could lead out of the root. The link is noted by its path, so that whoever
+    // meets the refusal can tell the person which name is a link rather than that access was denied.
+    if (S_ISLNK(st.st_mode)) {
+      out.host = cur;
+      regstore::NoteFileFault(cur, static_cast<LONG>(ERROR_CANT_RESOLVE_FILENAME));
+      return ERROR_CANT_RESOLVE_FILENAME;
+    }
     if (last) {
       out.exists = true;
       out.st = st;

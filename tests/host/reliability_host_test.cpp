@@ -458,7 +458,8 @@ struct ModelLayout {
 // A model file damaged in its structure (cut short, an index row pointing past its end, an index counting more
 // rows than it holds, a list inside a record counting more than the record holds, a feature's default naming an
 // option it does not have) stops the print before the printer is touched, with a message naming the file and
-// what is wrong with it; no job is written, and an undamaged copy prints again on the same printer.
+// what is wrong with it; no job is written, and an undamaged copy prints again on the same printer. A model file
+// that is a link is called that, not missing.
 TEST_F(ReliabilityHostTest, ADamagedModelFileIsNamedWithItsFault)
 {
   const std::string page = SampleFirstPage();
@@ -510,6 +511,13 @@ TEST_F(ReliabilityHostTest, ADamagedModelFileIsNamedWithItsFault)
     std::ofstream(file, std::ios::binary) << damaged.bytes;
     lines += "--driver " + driver_ + " --out " + dir_ + "/model" + std::to_string(i) + ".prn\n";
   }
+  // The model file as a link to the build's own copy: the layer reads no file through a link, and says so.
+  driver_ = built;
+  ASSERT_TRUE(MirrorDriverFolder("linked-model"));
+  const std::string linkedModel = driver_;
+  fs::remove(linkedModel + "/MIRELSMP.DDD");
+  fs::create_symlink(built + "/MIRELSMP.DDD", linkedModel + "/MIRELSMP.DDD");
+  lines += "--driver " + linkedModel + " --out " + dir_ + "/linked.prn\n";
   driver_ = built;
   lines += "--script " + page + " --out " + dir_ + "/undamaged.prn --no-listing\n";
   const Outcome o = RunList("models", lines);
@@ -525,7 +533,10 @@ TEST_F(ReliabilityHostTest, ADamagedModelFileIsNamedWithItsFault)
     EXPECT_EQ(told.find("written to"), std::string::npos) << told;
     EXPECT_FALSE(fs::exists(dir_ + "/model" + std::to_string(i) + ".prn"));
   }
-  EXPECT_NE(ToldByRun(o.err, std::size(cases) + 1).find("succeeded"), std::string::npos) << o.err;
+  const std::string link = ToldByRun(o.err, std::size(cases) + 1);
+  EXPECT_NE(link.find("the model file MIRELSMP.DDD in " + linkedModel + " is a link"), std::string::npos) << link;
+  EXPECT_NE(link.find("failed"), std::string::npos) << link;
+  EXPECT_NE(ToldByRun(o.err, std::size(cases) + 2).find("succeeded"), std::string::npos) << o.err;
 }
 
 // A driver file cut short is named, the linked model file as itself and the resource file at install, before

@@ -112,25 +112,30 @@ TEST_F(PathMapTest, NeverFollowsSymbolicLinks)
   ASSERT_EQ(::symlink("/etc", (root_ + "/c/out").c_str()), 0);
   ASSERT_EQ(::symlink((root_ + "/c/in/real.txt").c_str(), (root_ + "/c/in/alias.txt").c_str()), 0);
 
+  // Refused as a link (not as access denied), and the link named by its path for the message that tells it.
   struct Case {
     const char* name;
     const char16_t* path;
+    std::string link;
   };
   const Case cases[] = {
-      {"link to a folder outside, as a folder on the way", u"C:\\out\\passwd"},
-      {"link to a folder outside, itself", u"C:\\out"},
-      {"link to a file inside", u"C:\\in\\alias.txt"},
-      {"link matched ignoring case", u"C:\\IN\\ALIAS.TXT"},
+      {"link to a folder outside, as a folder on the way", u"C:\\out\\passwd", root_ + "/c/out"},
+      {"link to a folder outside, itself", u"C:\\out", root_ + "/c/out"},
+      {"link to a file inside", u"C:\\in\\alias.txt", root_ + "/c/in/alias.txt"},
+      {"link matched ignoring case", u"C:\\IN\\ALIAS.TXT", root_ + "/c/in/alias.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Map(c.path), "error 5");
+    EXPECT_EQ(Map(c.path), "error 1921");
     EXPECT_EQ(GetFileAttributesW(c.path), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
+    char link[4096] = {};
+    EXPECT_EQ(plat_GetStoreFault(link, sizeof link), ERROR_CANT_RESOLVE_FILENAME);
+    EXPECT_EQ(std::string(link), c.link);
     for (DWORD flags : {DWORD{0}, FILE_FLAG_OPEN_REPARSE_POINT}) {
       EXPECT_EQ(CreateFileW(c.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr),
                 INVALID_HANDLE_VALUE);
-      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
     }
     EXPECT_FALSE(DeleteFileW(c.path));
   }
