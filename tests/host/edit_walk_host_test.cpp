@@ -469,6 +469,9 @@ const Field kFields[] = {
      nullptr, nullptr, false},
     {"fax-page", 4021, Text(82, kPrintable, true, 0, 82, true), "Mirel", "入力した文字列に使用できない文字が含まれています。",
      nullptr, CompanyLines, false},
+    // The address book's file (a path of 260 bytes), offered once a book was browsed for.
+    {"fax-page", 4008, Text(260, kPrintable, true, 0, 260, true), "D:/books/other.mab",
+     "アドレス帳ファイル名に使用できない文字が含まれています。", "choose \"C:\\\\books\\\\office.mab\"\nclick 4009"},
     {"fax-page", 4011, TwoDigits(Number(2, 0, 23)), "7", "送信時刻(時) は 0 から 23 の範囲で指定してください。", "click 4010"},
     {"fax-page", 4015, TwoDigits(Number(2, 0, 59)), "45", "送信時刻(分) は 0 から 59 の範囲で指定してください。"},
     // Recipient details: box number and code (box mode 1), list number and code list (box mode 2), two texts. They
@@ -555,7 +558,6 @@ struct NotWalked {
   const char* reason;
 };
 constexpr NotWalked kNotWalked[] = {
-    {"fax-page", 4008, "the address book's file: greyed while the sample has no address book to open"},
     {"cover-sheet", 4104, "the form's file, chosen with its Browse button and checked as a path"},
     {"device-options", 1750, "the device address: filled by the device search and never checked from the page"},
     {"fax-device-options", 1750, "the device address: filled by the device search and never checked from the page"},
@@ -591,6 +593,8 @@ const Known kKnown[] = {
     {"secure-print", 1550, "*", "the passcode keeps letters, symbols and katakana without a message naming its rule"},
     {"box-print", 1558, "*", "the box passcode keeps letters, symbols and katakana without a message naming its rule"},
     // Found by the walk, left to the owners of these dialogs.
+    {"fax-page", 4008, "one character too many", "the address book's file stops at 255 typed characters where it takes "
+                                                 "260: its combo box's edit holds no more"},
     {"secure-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
     {"stored-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
     {"delayed-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},

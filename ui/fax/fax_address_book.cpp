@@ -181,14 +181,17 @@ void EnableRead(HWND page, const std::u16string& file)
   (void)EnableWindow(GetDlgItem(page, FAX_IDC_READ_ADDRESS_BOOK), fax_IsBlankText(file.c_str()) ? FALSE : TRUE);
 }
 
-// The combo has something to offer only with a recent file or a current one; empty, it is dimmed with its label
-// until a file is browsed for.
-void EnableCombo(const ItemContext* context, const std::u16string& file)
+// The combo has something to offer only with a recent file or a current one; empty when the page opens, it is
+// dimmed with its label until a file is browsed for. Once offered it stays so: a person who empties its text
+// keeps a field to type a file into (it was dimmed under them, and what they typed next was lost).
+void EnableCombo(const ItemContext* context, const std::u16string& file, bool opening)
 {
   HWND page = context->pageWindow;
   HWND combo = Combo(page);
   const bool offers = SendMessageW(combo, CB_GETCOUNT, 0, 0) > 0 || !fax_IsBlankText(file.c_str());
-  const BOOL enabled = offers && sheet_GetContextEditable(context) != 0 ? TRUE : FALSE;
+  const bool editable = sheet_GetContextEditable(context) != 0;
+  if (!opening && !offers && editable) return;
+  const BOOL enabled = offers && editable ? TRUE : FALSE;
   (void)EnableWindow(combo, enabled);
   (void)EnableWindow(GetDlgItem(page, FAX_IDC_ADDRESS_BOOK_LABEL), enabled);
 }
@@ -516,7 +519,7 @@ int fax_FillAddressBookCombo(ItemContext* context)
   } else {
     (void)EnableWindow(GetDlgItem(page, FAX_IDC_READ_ADDRESS_BOOK), FALSE);
   }
-  EnableCombo(context, current);
+  EnableCombo(context, current, true);
   // The most recent file is the current one whenever the page opens.
   if (position == 1 && !StoreCurrentFile(context, mru[0])) return 0;
   return 1;
@@ -570,7 +573,7 @@ int fax_SelectAddressBookEntry(ItemContext* context)
     (void)SetWindowTextW(combo, current.c_str());
   }
   EnableRead(page, current);
-  EnableCombo(context, current);
+  EnableCombo(context, current, false);
   return 1;
 }
 
@@ -582,6 +585,7 @@ LONG_PTR fax_AddressBookComboProc(ItemContext* context, UINT message, WPARAM wPa
   HWND page = context->pageWindow;
   switch (message) {
     case WM_INITDIALOG:
+      (void)SendMessageW(Combo(page), CB_LIMITTEXT, kComboTextBytes, 0);
       return fax_FillAddressBookCombo(context);
     case PAGE_MSG_REFRESH:
       return fax_SelectAddressBookEntry(context);
@@ -601,7 +605,10 @@ LONG_PTR fax_AddressBookComboProc(ItemContext* context, UINT message, WPARAM wPa
       return CommitComboText(context, true);
     case CBN_EDITCHANGE: {
       WCHAR* text = nullptr;
-      if (uiu_LimitTextBytes(page, FAX_IDC_ADDRESS_BOOK_COMBO, kComboTextBytes, u"", &text, UIU_CONTROL_COMBO) ==
+      // A character the code page lacks gives way to the file last taken (it emptied the field).
+      const std::u16string kept = CurrentFile(context);
+      if (uiu_LimitTextBytes(page, FAX_IDC_ADDRESS_BOOK_COMBO, kComboTextBytes, kept.c_str(), &text,
+                             UIU_CONTROL_COMBO) ==
           UIU_LIMIT_VALID) {
         (void)SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
         EnableRead(page, text != nullptr ? text : u"");
