@@ -64,7 +64,7 @@ class JobDetailsHost : public hostfx::HostFixture {
   }
 };
 
-// Delayed print at 14:30 with a typed document name, box store in box 12 under passcode 9876, and secure print for
+// Delayed print at 14:30 with a typed document name and a job memo, box store in box 12 under passcode 9876, and secure print for
 // user 「鈴木」 under the application's document name (its passcode left empty first: refused at OK by name). The
 // jobs carry the time, box, passcodes, user and names beside the hold type; names go out in Shift-JIS.
 TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
@@ -74,7 +74,8 @@ TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
       "jobtypes",
       SheetsLine("delay", "document",
                  "tab 0\nselect 1699 4\nclick 3833\n"
-                 "type 3371 \"14\"\ntype 3374 \"30\"\ntype 1552 \"月次報告\"\nclick 1092\nok\n") +
+                 "type 3371 \"14\"\ntype 3374 \"30\"\ntype 1552 \"月次報告\"\nclick 1092\n"
+                 "tab 4\nclick 3292\ntype 3294 \"要確認\"   # a job memo\nok\n") +
           PrintWith("delay-job", "delay") +
           SheetsLine("box", "document",
                      "tab 0\nselect 1699 3\nclick 3833\n"
@@ -95,7 +96,8 @@ TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
             std::string::npos);
 
   const std::vector<std::string> delay = Pjl("delay-job");
-  ExpectLines(delay, {"@PJL SET HOLD=4", "@PJL SET HOLDTYPE=DELAY", "@PJL SET HOLDJOBNAME=\x8C\x8E\x8E\x9F\x95\xF1\x8D\x90"});
+  ExpectLines(delay, {"@PJL SET HOLD=4", "@PJL SET HOLDTYPE=DELAY", "@PJL SET HOLDJOBNAME=\x8C\x8E\x8E\x9F\x95\xF1\x8D\x90",
+                      "@PJL SET JOBMEMO=\x97\x76\x8A\x6D\x94\x46"});
   // Today's or tomorrow's date, whichever comes first at 14:30.
   const std::string time = ValueOf(delay, "@PJL SET HOLDTIME=");
   EXPECT_EQ(time.size(), 16u) << time;
