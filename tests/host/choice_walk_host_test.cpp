@@ -359,8 +359,6 @@ struct Known {
 };
 
 const std::vector<Known> kKnown = {
-    {"fax", 1, 1006, -1, "a saved user size in the fax build: the send sheet's constraints change it to A4 with a warning "
-                         "and a second box stops the send", "ユーザー定義"},
 };
 
 template <typename Row>

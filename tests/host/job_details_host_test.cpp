@@ -193,6 +193,35 @@ TEST_F(JobDetailsHost, TheIdentificationOfTheDeviceSheetReachesTheJob)
   EXPECT_EQ(ValueOf(dept, "@PJL SET USERID="), "(none)");
 }
 
+// The fax build sends a user paper size saved in the device sheet (slot 3, 「はがき大」 100 x 148 mm) at its size: the
+// send sheet that opens at the start of the fax takes the paper as chosen, with no warning that it was changed.
+TEST_F(JobDetailsHost, ASavedUserSizeIsFaxedAtItsSize)
+{
+  const std::string send = dir_ + "/send.actions";
+  std::ofstream(send) << "ok\n";
+  // Every run of the list on the fax build's printer.
+  const auto onFax = [](std::string line) { return line.insert(line.size() - 1, " --interface fax"); };
+  const Outcome run = RunList(
+      "fax-user-size",
+      onFax(SheetsLine("slot", "device",
+                 "tab 0\nclick 1065\nselect 1286 2\ntype 1010 \"100\"\ntype 1011 \"148\"\ntype 1204 \"はがき大\"\n"
+                 "click 1306\nok\n")) +
+          onFax(SheetsLine("fax", "document",
+                           "type 4018 \"0301111\"\nclick 4003\ntab 1\nselect 1006 13\ncontrols \"paper\"\nok\n")) +
+          "--interface fax --job-devmode \"" + DevmodePath("fax") + "\" --actions \"" + send + "\" --script \"" + source_ +
+          "/tests/host/data/two_pages.script\" --out \"" + dir_ + "/fax-job.prn\" --stdout \"" + OutPath("fax-job") + "\"\n");
+  ASSERT_EQ(run.Exit(), 0) << run.err;
+  const std::string sheet = hostfx::ReadText(OutPath("fax"));
+  ExpectSheetOk(sheet);
+  EXPECT_NE(sheet.find("control paper 1006 COMBOBOX enabled items=31 selected=13 text=\"はがき大 100 x 148 mm\""),
+            std::string::npos) << sheet;
+  const std::string job = hostfx::ReadText(OutPath("fax-job"));
+  EXPECT_EQ(job.find("message "), std::string::npos) << job.substr(0, 2000);
+  const std::vector<std::string> pages = hostfx::Operators(job, "Ec");
+  ASSERT_EQ(pages.size(), 2u) << job.substr(0, 2000);
+  for (const std::string& page : pages) EXPECT_NE(page.find(" paper=81 width=100 height=148"), std::string::npos) << page;
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace
