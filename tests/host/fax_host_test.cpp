@@ -331,13 +331,13 @@ TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
 // with a code too long is refused once, its earlier text back; it warned again at every answer): the dialog
 // opens with "none" chosen among the box modes; the code list (mode 2) with its items 1 and 23 becomes
 // "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}". A
-// timed send at 07:05 today puts its time and day in the job's header.
+// timed send at 07:05 today puts its time and day in the job's header, its minute typed last and OK pressed with
+// the focus still in the field.
 TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
 {
   const Outcome o = Send("details",
                          "click 4010          # timed send at 07:05\n"
                          "type 4011 \"7\"\n"
-                         "type 4015 \"5\"\n"
                          "type 4018 \"0301111\"\n"
                          "click 4022          # details\n"
                          "controls \"details\"\n"
@@ -349,6 +349,7 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
                          "select 4401 1       # send option 1\n"
                          "click 1092\n"
                          "click 4003          # add\n"
+                         "type 4015 \"5\"       # the minute typed last: OK with the focus in its field\n"
                          "ok\n");
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
   EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
