@@ -216,7 +216,10 @@ int cst_ValidatePaperSetting(int paperMapping, HANDLE printer, const ResolveCont
   }
   bool mapped = true;
   if (paperMapping && !customStays) {
-    mapped = cst_MapFormToModelPaper(printer, rc) == CST_OK;
+    // A user paper slot's code is the model's own paper id, not a spooler form number: where the spooler has no
+    // form at that number the code is kept, so that a saved user size is not replaced by the default paper.
+    const int mapping = cst_MapFormToModelPaper(printer, rc);
+    mapped = mapping == CST_OK || (mapping == CST_NO_MEMORY && ddm_IsUserPaperSlot(paper));
     if (mapped) {
       paper = cst_ReadNumber(rc, nullptr, kIdPaper, &ok);
       if (!ok) return CST_FAILED;

@@ -267,7 +267,6 @@ const std::string kHoldType = "PJL \"@PJL SET HOLDTYPE=";
 const std::string kHoldKey = "PJL \"@PJL SET HOLDKEY=";
 const std::string kMediaSource = "PJL \"@PJL SET MEDIASOURCE=";
 const std::string kOutBin = "PJL \"@PJL SET OUTBIN=";
-const std::string kJobMemo = "PJL \"@PJL SET JOBMEMO=";
 const std::string kPage = "Ec";         // a page's paper, tray and colour
 const std::string kPlacement = "Aa";    // where and how large a page lies on the sheet (orientation, N-up)
 
@@ -314,6 +313,7 @@ const std::vector<Expect> kExpected = {
     {"print", 1, 1214, -1, {}, kOneCopy},
     {"print", 1, 1031, -1, {}, kOneCopy},
     {"print", 1, 1015, -1, {kOutBin}},
+    {"print", 1, 1015, -1, {}, "自動 sends the sample's pages to the main tray already (OUTBIN=12)", "本体トレイ"},
     {"print", 1, 1018, -1, {"PJL \"@PJL SET STAPLE="}},
     {"print", 1, 1019, -1, {"PJL \"@PJL SET PUNCH="}},
     {"print", 1, 1020, -1, {"PJL \"@PJL SET FOLD="}},
@@ -334,7 +334,9 @@ const std::vector<Expect> kExpected = {
     {"print", 4, 3290, -1, {}, kDrawing},
     {"print", 4, 1044, -1, {}, "the walk's document has no blank page"},
     {"print", 4, 3295, -1, {}, "the tray of inserted sheets acts only with inserts"},
-    {"print", 4, 3292, -1, {kJobMemo}},
+    // The memo is the user's (the printer's data, saved at OK), not the DEVMODE's: JobDetailsHost prints it after OK.
+    {"print", 4, 3292, -1, {}, "the job memo is kept with the user's printer data at OK, which the walk's DEVMODE "
+                              "taken before OK does not carry"},
     {"print", 4, 3297, -1, {}, "turns the order of the pages, which the drawing shows; the page operators stay"},
     // The fax build's send page, with one recipient in its list.
     {"fax", 0, 4016, -1, {}, "the kind of destination applies to the next number typed; the listed one keeps its own"},
@@ -357,10 +359,6 @@ struct Known {
 };
 
 const std::vector<Known> kKnown = {
-    {"print", 1, 1015, -1, "the output tray changes no OUTBIN line"},
-    {"print", 4, 3292, -1, "a job memo reaches no JOBMEMO line"},
-    {"fax", 1, 1006, -1, "a saved user size in the fax build: the send sheet's constraints change it to A4 with a warning "
-                         "and a second box stops the send", "ユーザー定義"},
 };
 
 template <typename Row>

@@ -332,13 +332,13 @@ TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
 // opens with "none" chosen among the box modes; the code list (mode 2) with its items 1 and 23 becomes
 // "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}";
 // a second recipient's box 12 with its code 1234 becomes "{4" + 0012 + 1234 + "}" (the box number took no value
-// while the model gave it no range). A timed send at 07:05 today puts its time and day in the job's header.
+// while the model gave it no range). A timed send at 07:05 today puts its time and day in the job's header, its
+// minute typed last and OK pressed with the focus still in the field.
 TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
 {
   const Outcome o = Send("details",
                          "click 4010          # timed send at 07:05\n"
                          "type 4011 \"7\"\n"
-                         "type 4015 \"5\"\n"
                          "type 4018 \"0301111\"\n"
                          "click 4022          # details\n"
                          "controls \"details\"\n"
@@ -357,6 +357,7 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
                          "type 4405 \"1234\"\n"
                          "click 1092\n"
                          "click 4003\n"
+                         "type 4015 \"5\"       # the minute typed last: OK with the focus in its field\n"
                          "ok\n"
                          "answer ok           # the same options for every recipient\n");
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;

@@ -64,7 +64,7 @@ class JobDetailsHost : public hostfx::HostFixture {
   }
 };
 
-// Delayed print at 14:30 with a typed document name, box store in box 12 under passcode 9876, and secure print for
+// Delayed print at 14:30 with a typed document name and a job memo, box store in box 12 under passcode 9876, and secure print for
 // user 「鈴木」 under the application's document name (its passcode left empty first: refused at OK by name). The
 // jobs carry the time, box, passcodes, user and names beside the hold type; names go out in Shift-JIS.
 TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
@@ -74,7 +74,8 @@ TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
       "jobtypes",
       SheetsLine("delay", "document",
                  "tab 0\nselect 1699 4\nclick 3833\n"
-                 "type 3371 \"14\"\ntype 3374 \"30\"\ntype 1552 \"月次報告\"\nclick 1092\nok\n") +
+                 "type 3371 \"14\"\ntype 3374 \"30\"\ntype 1552 \"月次報告\"\nclick 1092\n"
+                 "tab 4\nclick 3292\ntype 3294 \"要確認\"   # a job memo\nok\n") +
           PrintWith("delay-job", "delay") +
           SheetsLine("box", "document",
                      "tab 0\nselect 1699 3\nclick 3833\n"
@@ -95,7 +96,8 @@ TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
             std::string::npos);
 
   const std::vector<std::string> delay = Pjl("delay-job");
-  ExpectLines(delay, {"@PJL SET HOLD=4", "@PJL SET HOLDTYPE=DELAY", "@PJL SET HOLDJOBNAME=\x8C\x8E\x8E\x9F\x95\xF1\x8D\x90"});
+  ExpectLines(delay, {"@PJL SET HOLD=4", "@PJL SET HOLDTYPE=DELAY", "@PJL SET HOLDJOBNAME=\x8C\x8E\x8E\x9F\x95\xF1\x8D\x90",
+                      "@PJL SET JOBMEMO=\x97\x76\x8A\x6D\x94\x46"});
   // Today's or tomorrow's date, whichever comes first at 14:30.
   const std::string time = ValueOf(delay, "@PJL SET HOLDTIME=");
   EXPECT_EQ(time.size(), 16u) << time;
@@ -189,6 +191,35 @@ TEST_F(JobDetailsHost, TheIdentificationOfTheDeviceSheetReachesTheJob)
   const std::vector<std::string> dept = Pjl("department-job");
   ExpectLines(dept, {"@PJL SET ACCOUNTID=D0042", "@PJL SET ACCOUNTKEY=8765"});
   EXPECT_EQ(ValueOf(dept, "@PJL SET USERID="), "(none)");
+}
+
+// The fax build sends a user paper size saved in the device sheet (slot 3, 「はがき大」 100 x 148 mm) at its size: the
+// send sheet that opens at the start of the fax takes the paper as chosen, with no warning that it was changed.
+TEST_F(JobDetailsHost, ASavedUserSizeIsFaxedAtItsSize)
+{
+  const std::string send = dir_ + "/send.actions";
+  std::ofstream(send) << "ok\n";
+  // Every run of the list on the fax build's printer.
+  const auto onFax = [](std::string line) { return line.insert(line.size() - 1, " --interface fax"); };
+  const Outcome run = RunList(
+      "fax-user-size",
+      onFax(SheetsLine("slot", "device",
+                 "tab 0\nclick 1065\nselect 1286 2\ntype 1010 \"100\"\ntype 1011 \"148\"\ntype 1204 \"はがき大\"\n"
+                 "click 1306\nok\n")) +
+          onFax(SheetsLine("fax", "document",
+                           "type 4018 \"0301111\"\nclick 4003\ntab 1\nselect 1006 13\ncontrols \"paper\"\nok\n")) +
+          "--interface fax --job-devmode \"" + DevmodePath("fax") + "\" --actions \"" + send + "\" --script \"" + source_ +
+          "/tests/host/data/two_pages.script\" --out \"" + dir_ + "/fax-job.prn\" --stdout \"" + OutPath("fax-job") + "\"\n");
+  ASSERT_EQ(run.Exit(), 0) << run.err;
+  const std::string sheet = hostfx::ReadText(OutPath("fax"));
+  ExpectSheetOk(sheet);
+  EXPECT_NE(sheet.find("control paper 1006 COMBOBOX enabled items=31 selected=13 text=\"はがき大 100 x 148 mm\""),
+            std::string::npos) << sheet;
+  const std::string job = hostfx::ReadText(OutPath("fax-job"));
+  EXPECT_EQ(job.find("message "), std::string::npos) << job.substr(0, 2000);
+  const std::vector<std::string> pages = hostfx::Operators(job, "Ec");
+  ASSERT_EQ(pages.size(), 2u) << job.substr(0, 2000);
+  for (const std::string& page : pages) EXPECT_NE(page.find(" paper=81 width=100 height=148"), std::string::npos) << page;
 }
 
 }  // namespace MIREL_UNITY_ID

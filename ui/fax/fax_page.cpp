@@ -899,20 +899,27 @@ LONG_PTR fax_TimeEditProc(ItemContext* context, UINT message, WPARAM wParam, LPA
                           const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return 0;
+  const WORD setting = item->controlId == FAX_IDC_HOUR_EDIT ? FAX_SET_SEND_HOUR : FAX_SET_SEND_MINUTE;
+  // Whether the field shows what its setting holds: the up-down beside it takes a typed time into the setting at
+  // once.
+  const auto showsSetting = [&] {
+    LONG value = 0;
+    BOOL read = FALSE;
+    const UINT shown = GetDlgItemInt(context->pageWindow, item->controlId, &read, FALSE);
+    return ReadNumber(context, setting, &value) && read && static_cast<LONG>(shown) == value;
+  };
+  // OK pressed with the focus still in the field commits the typed time; when the setting holds it already the
+  // commit finds nothing to change, which is no reason to keep the sheet open.
+  const bool leaving = ctl_NotifyCode(message, lParam) == PSN_KILLACTIVE;
+  const bool taken = leaving && showsSetting();
   const LONG_PTR result = sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, ctl_EditBoxProc,
                                                  FAX_SET_DELAYED_SEND);
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   if (killFocus || message == PAGE_MSG_REFRESH || ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
     // Only an edit showing its setting's value gets the leading zero, never one holding a typed text.
-    const WORD setting = item->controlId == FAX_IDC_HOUR_EDIT ? FAX_SET_SEND_HOUR : FAX_SET_SEND_MINUTE;
-    LONG value = 0;
-    BOOL read = FALSE;
-    const UINT shown = GetDlgItemInt(context->pageWindow, item->controlId, &read, FALSE);
-    if (ReadNumber(context, setting, &value) && read && static_cast<LONG>(shown) == value) {
-      fax_ShowTwoDigitValues(context);
-    }
+    if (showsSetting()) fax_ShowTwoDigitValues(context);
   }
-  return result;
+  return taken ? 0 : result;
 }
 
 LONG_PTR fax_DelayChoiceComboProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
