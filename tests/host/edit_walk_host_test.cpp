@@ -403,10 +403,11 @@ const Field kFields[] = {
      "click 1184"},
     // Save-favourite dialog: the name (32 bytes of printable and double-byte characters, no preset's name) and the
     // comment (255 bytes, may be empty).
+    // Both are renamed and commented again by the manage dialog the walk opens next, which the reopening shows.
     {"favourite-save", 1698, Text(32, kPrintable, true, 0, 32, true), "Walk 1",
-     "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
+     "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)", nullptr, nullptr, false},
     {"favourite-save", 1700, Text(255, kPrintable, true, 0, 255, true), "walked comment",
-     "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)"},
+     "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)", nullptr, nullptr, false},
     // Manage-favourites dialog, on the user favourite the walk saved: its name may not be empty, its comment may.
     {"favourite-edit", 1705, Text(32, kPrintable, true, 1, 32, false, true), "Walk 2",
      "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
@@ -436,13 +437,13 @@ const Field kFields[] = {
     {"colour-adjustment", 1094, Unranged(Number(4, 0, 0, 0, true)), "1", "明るさ は * の範囲で指定してください。"},
     {"colour-adjustment", 1099, Unranged(Number(4, 0, 0, 0, true)), "1", "彩度 は * の範囲で指定してください。"},
     {"colour-adjustment", 1103, Unranged(Number(4, 0, 0, 0, true)), "1", "コントラスト は * の範囲で指定してください。"},
-    // New stamp: name (32) and text (64) of printable and double-byte characters, the angle 0-360 degrees and the
-    // size in points.
+    // New stamp: name (32) and text (64) of printable and double-byte characters, the angle -90 to 90 degrees
+    // and the size in points.
     {"new-stamp", 1369, Text(32, kPrintable, true, 1, 32, false), "歩く印",
      "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
     {"new-stamp", 1388, Text(64, kPrintable, true, 1, 64, false), "WALKED",
      "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
-    {"new-stamp", 1397, Number(3, 0, 360), "30", "角度 は 0 から 360 の範囲で指定してください。"},
+    {"new-stamp", 1397, Number(3, -90, 90, 0, true), "30", "角度 は -90 から 90 の範囲で指定してください。"},
     {"new-stamp", 1390, Number(3, 7, 600), "33", "文字サイズ は 7 から 600 の範囲で指定してください。"},
     // Units dialog: the number of sheets a unit, 1-999.
     {"units", 4831, Number(3, 1, 999), "5", "枚数 は 1 から 999 の範囲で指定してください。"},
@@ -518,7 +519,7 @@ const Field kFields[] = {
      "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
     {"fax-new-stamp", 1388, Text(64, kPrintable, true, 1, 64, false), "WALKED",
      "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
-    {"fax-new-stamp", 1397, Number(3, 0, 360), "30", "角度 は 0 から 360 の範囲で指定してください。"},
+    {"fax-new-stamp", 1397, Number(3, -90, 90, 0, true), "30", "角度 は -90 から 90 の範囲で指定してください。"},
     // User-defined paper sizes: width and length of the chosen slot, checked when left; its name (14 bytes of
     // letters, digits, symbols and double-byte characters).
     {"user-paper-sizes", 1010, OwnHandler(Number(5, 900, 3048, 1)), "200.0",
@@ -580,24 +581,13 @@ struct Known {
 // clang-format off
 const Known kKnown[] = {
     // The faults the user reported, which their own change mends.
-    {"favourite-save", 0, "*", "a valid new name is refused with the length message and the dialog stays open (the "
-                               "duplicate-name message comes back after every answer): favourites dialogs"},
-    {"favourite-edit", 0, "*", "cannot be reached: the save-favourite dialog before it does not close"},
-    {"document-print", 0, "the walk", "the actions after the save-favourite dialog find it still open"},
-    {"new-stamp", 1397, "*", "the stamp angle puts back 45 without a message and keeps no typed value: stamp dialog"},
-    {"fax-new-stamp", 1397, "*", "the stamp angle puts back 45 without a message and keeps no typed value: stamp dialog"},
-    {"new-stamp", 1369, "*", "the stamp name keeps an empty name and half-width katakana: stamp dialog"},
-    {"fax-new-stamp", 1369, "*", "the stamp name keeps an empty name and half-width katakana: stamp dialog"},
     {"new-stamp", 1390, "*", "the text size gives a range message for a character the code page lacks, which the field "
                              "never took, and the edited stamp shows another size: stamp dialog"},
-    {"secure-print", 1550, "*", "the passcode keeps letters, symbols and katakana without a message naming its rule"},
-    {"box-print", 1558, "*", "the box passcode keeps letters, symbols and katakana without a message naming its rule"},
+    {"document-print", 0, "the walk", "the binding margins' fields are disabled when the walk types into them: page "
+                                      "setup"},
     // Found by the walk, left to the owners of these dialogs.
     {"fax-page", 4008, "one character too many", "the address book's file stops at 255 typed characters where it takes "
                                                  "260: its combo box's edit holds no more"},
-    {"secure-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
-    {"stored-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
-    {"delayed-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
     {"page-setup-binding", 1204, "*", "the binding margin's range message names 0 to 300 (tenths) for a field in mm"},
     {"page-setup-binding", 1010, "*", "the binding margin's range message names 0 to 300 (tenths) for a field in mm"},
     {"custom-size", 3791, "one character too many", "a width above the range gets the margin message, not the range one"},

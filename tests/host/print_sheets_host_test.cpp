@@ -57,8 +57,8 @@ std::vector<std::string> LeadingPjl(const std::string& job)
 }
 
 // The document sheet: every tab visited; on the first page three copies and secure print with its user and
-// passcode typed into the job type's details dialog (a passcode with a letter is refused by name first, and the
-// dialog stays open for the digits), and poster printing in the details dialog; back on the first
+// passcode typed into the job type's details dialog (a passcode with a letter is refused by name when the field is
+// left, and the field is back for the digits), and poster printing in the details dialog; back on the first
 // page, OK. The DEVMODE carries the choices, and the sample document printed with it asks the device for three
 // copies held as a private job under the passcode.
 TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
@@ -72,10 +72,10 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
                                  "select 1699 1        # job type: secure print\n"
                                  "click 3833           # its details dialog\n"
                                  "type 1549 \"alice\"\n"
-                                 "type 1550 \"1a\"     # a letter: refused at OK, naming the field\n"
-                                 "click 1092\n"
+                                 "type 1550 \"1a\"     # a letter: refused when left, naming the field\n"
+                                 "key tab\n"
                                  "answer ok\n"
-                                 "type 1550 \"1234\"   # the dialog stayed open for the passcode\n"
+                                 "type 1550 \"1234\"   # the field is back for the digits\n"
                                  "click 1092           # the dialog's OK\n"
                                  "click 1352           # the details dialog of the page\n"
                                  "click 1514           # poster\n"

@@ -77,9 +77,10 @@ TEST_F(JobDialog, PasscodeBindingLimitAndStoredFormFollowTheCapability)
   }
 }
 
-// A passcode with a letter is kept as typed when the field is left and refused at OK with the length warning
-// naming the field (its label without the access key, colon and limits), the focus back on it; digits pass.
-TEST_F(JobDialog, PasscodeWithALetterIsRefusedByNameAtOk)
+// A passcode with a letter is refused when the field is left, with the warning naming the field (its label
+// without the access key, colon and limits) and its digits, once; the last passcode it took is back and the focus
+// stays on it; digits pass.
+TEST_F(JobDialog, PasscodeWithALetterIsRefusedByNameWhenLeft)
 {
   SetStored(JOB_SETTING_TYPE, 1);
   SetStoredText(JOB_SETTING_USER_ID, u"user");
@@ -88,11 +89,12 @@ TEST_F(JobDialog, PasscodeWithALetterIsRefusedByNameAtOk)
   SetDlgItemTextW(dialog_, JOB_CONTROL_PASSCODE_LABEL, u"暗証番号(1～4桁)(&M):");
   plat_ResetMessageBoxes();
   Type(JOB_CONTROL_PASSCODE, u"1a");
-  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
-  EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 1);
   ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
   EXPECT_EQ(BoxText(0).rfind(u"暗証番号には", 0), 0u);
   EXPECT_NE(BoxText(0).find(u"半角数字"), std::u16string::npos) << "the passcode takes digits only";
+  WCHAR shown[16] = {};
+  GetDlgItemTextW(dialog_, JOB_CONTROL_PASSCODE, shown, 16);
+  EXPECT_EQ(std::u16string(shown), u"") << "the last passcode the field took is back";
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, JOB_CONTROL_PASSCODE));
   plat_ResetMessageBoxes();
   Type(JOB_CONTROL_PASSCODE, u"1234");

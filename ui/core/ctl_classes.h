@@ -148,6 +148,9 @@ int ctl_ParseFixedPoint(const char* text, WORD digits, WORD flags, LONG* value);
 // MB_ICONWARNING, unless another refusal of the sheet is on screen; then the field takes the focus. 1 when the
 // warning was shown.
 int ctl_RefuseField(HWND page, LONG controlId, LPCWSTR restore, LONG stringId, LPCWSTR text);
+// A text edit's setting back to the record's stored text, the last one its rule took, where typing proposed
+// another; 1 when it was written.
+int ctl_RestoreStoredText(ItemContext* context, const PageItemRecord* item);
 int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, const EditSpec* spec);
 int ctl_ReleaseEditState(ItemContext* context, const PageItemRecord* item);
 EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItemRecord* item);

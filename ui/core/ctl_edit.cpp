@@ -3,6 +3,7 @@
 // machinery serves the edit part of a combo box and the buddy of an up-down control.
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "settings/constraint_engine.h"
 #include "settings/option_lists.h"
@@ -331,9 +332,9 @@ LONG_PTR ctl_OnEditChange(ItemContext* context, const PageItemRecord* item, cons
     }
     BYTE slot[8] = {};
     std::memcpy(slot, &proposed, sizeof proposed);
+    // The record's stored text stays the last text the field's rule took, which a refusal puts back.
     if (ctl_ProposeValue(context, item, current, slot) == BIND_CHANGED && record != nullptr) {
       CopyText(record->shown, record->shownChars, typed);
-      CopyText(record->stored, record->storedChars, proposed);
     }
     if (encoded != nullptr) util_FreeBuffer(encoded);
   }
@@ -364,6 +365,19 @@ EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItem
   if (context == nullptr || item == nullptr) return nullptr;
   return static_cast<EditTextRecord*>(
       sheet_FindPageResource(PAGE_RESOURCE_EDIT_TEXT, context->pageWindow, item->controlId, context->pageWindow));
+}
+
+int ctl_RestoreStoredText(ItemContext* context, const PageItemRecord* item)
+{
+  const EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+  const SettingValue* binding = sheet_GetActiveBindingValue(context, item);
+  if (record == nullptr || record->stored == nullptr || binding == nullptr || binding->valueType != kTextType) return 0;
+  const WCHAR* now = SlotText(binding);
+  if (now != nullptr && std::u16string_view(now) == std::u16string_view(record->stored)) return 0;
+  BYTE slot[8] = {};
+  const WCHAR* stored = record->stored;
+  std::memcpy(slot, &stored, sizeof stored);
+  return ctl_ProposeValue(context, item, binding, slot) == BIND_CHANGED ? 1 : 0;
 }
 
 int ctl_RefuseField(HWND page, LONG controlId, LPCWSTR restore, LONG stringId, LPCWSTR text)
@@ -668,6 +682,7 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
       WCHAR* warning = nullptr;
       LONG warningId = UIU_NO_STRING;
       if (!InvalidTextWarning(context, item, spec, record, &warning, &warningId)) return EDIT_REFUSED;
+      (void)ctl_RestoreStoredText(context, item);
       const bool shown = showStored(false);
       record->warningShown = 1;
       (void)ctl_RefuseField(page, item->controlId, nullptr, warningId, warning);

@@ -251,22 +251,54 @@ bool HoldsNonDigit(const ItemContext* context, LONG controlId)
   return text[0] != 0 && uiu_ValidateTextChars(text, kDigits, kNoDouble, nullptr, nullptr, UIU_TEXT_NO_BLANK, 0) == 0;
 }
 
-// The length warning of a passcode field that holds another character than digits: the stored passcode is shown
-// again and the field keeps the focus.
+// A passcode field that holds another character than digits, when it is left or at OK: the last passcode it took
+// is put back first (so that its losing the focus to the box finds digits), then the warning names the field and
+// its digits, once, and the field keeps the focus.
+// Refuses what the field holds with the warning `text` (GlobalFree, may be null): the last text it took first,
+// then the warning, once, and the field keeps the focus.
+void RefuseText(ItemContext* context, const PageItemRecord* item, const EditSpec& spec, WCHAR* text)
+{
+  (void)ctl_RestoreStoredText(context, item);
+  EditSpec shown = spec;
+  (void)ctl_ShowEditValue(context, item, &shown);
+  (void)ctl_RefuseField(context->pageWindow, item->controlId, nullptr, UIU_NO_STRING, text);
+  if (text != nullptr) GlobalFree(text);
+}
+
 void RefuseNonDigitPasscode(ItemContext* context, const PageItemRecord* item, const EditSpec& spec, WORD settingId,
                             LONG labelControl, LONG minimum)
 {
   WCHAR name[kNameChars] = {};
   WCHAR* text = nullptr;
-  if (uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeLength,
-                               {FieldName(context, settingId, labelControl, name), minimum,
-                                static_cast<LONG>(spec.maxChars)}) != 0) {
-    ShowWarning(context, text);
-    GlobalFree(text);
+  (void)uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeLength,
+                                 {FieldName(context, settingId, labelControl, name), minimum,
+                                  static_cast<LONG>(spec.maxChars)});
+  RefuseText(context, item, spec, text);
+}
+
+constexpr LONG kDocumentNameLabel = 1548;
+
+// The document name's own refusal: the model gives its text no range, and its length starts at 0 for every job
+// type but the box job, which needs a name. True when the field was refused.
+bool RefuseDocumentName(ItemContext* context, const PageItemRecord* item, const EditSpec& spec, LONG jobType)
+{
+  EditReading reading{};
+  const int read = ctl_ReadEditValue(context, item, &reading, &spec, 1);
+  if (reading.text != nullptr) GlobalFree(reading.text);
+  if (read != EDIT_INVALID) return false;
+  WCHAR name[kNameChars] = {};
+  const WCHAR* field = FieldName(context, JOB_SETTING_DOCUMENT_NAME, kDocumentNameLabel, name);
+  const LONG minimum = jobType == JOB_TYPE_BOX ? 1 : 0;
+  const auto maximum = static_cast<LONG>(spec.maxChars);
+  const LONG warning = spec.textRule != nullptr ? spec.textRule->warningId : PAGE_NONE;
+  WCHAR* text = nullptr;
+  if (warning == 425) {
+    (void)uiu_FormatResourceString(nullptr, &text, kMessageChars, 425, {field, minimum, maximum, maximum, maximum / 2});
+  } else if (warning != PAGE_NONE) {
+    (void)uiu_FormatResourceString(nullptr, &text, kMessageChars, static_cast<UINT>(warning), {field, minimum, maximum});
   }
-  EditSpec shown = spec;
-  (void)ctl_ShowEditValue(context, item, &shown);
-  SetFocus(GetDlgItem(context->pageWindow, item->controlId));
+  RefuseText(context, item, spec, text);
+  return true;
 }
 
 // "label : text" through the positional formatter, at most 127 characters; an empty text when it cannot be had.
@@ -556,14 +588,13 @@ LONG_PTR dlg_PasscodeEditProc(ItemContext* context, UINT message, WPARAM wParam,
     (void)sheet_SetActiveBindingIndex(page, item, binding);
     LimitText(context, item->controlId, spec.maxChars);
   }
-  // Letters in the passcode are refused at OK, naming the field, and the dialog stays; leaving the field for
-  // another one (or for OK) keeps the text as typed until then.
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && HoldsNonDigit(context, item->controlId)) return 0;
-  if (message == PAGE_MSG_SUBDIALOG_OK && HoldsNonDigit(context, item->controlId)) {
+  // Another character than digits is refused when the field is left, naming the field and its digits.
+  const bool leaving = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
+  if ((leaving || message == PAGE_MSG_SUBDIALOG_OK) && HoldsNonDigit(context, item->controlId)) {
     LONG minimum = 0;
     (void)ui_ReadSetting(context->settings, context->printerData, JOB_SETTING_PASSCODE_MINIMUM, &minimum);
     RefuseNonDigitPasscode(context, item, spec, settingId, JOB_CONTROL_PASSCODE_LABEL, minimum);
-    return 1;
+    return leaving ? 0 : 1;
   }
   if (message == PAGE_MSG_SUBDIALOG_OK && !HasFlag(context, JOB_CAP_FIELDS_OPTIONAL)) {
     int maximum = 0;
@@ -613,10 +644,10 @@ LONG_PTR dlg_BoxPasscodeEditProc(ItemContext* context, UINT message, WPARAM wPar
     (void)sheet_SetActiveBindingIndex(context->pageWindow, item, longForm ? 1 : 0);
     LimitText(context, item->controlId, spec.maxChars);
   }
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && HoldsNonDigit(context, item->controlId)) return 0;
-  if (message == PAGE_MSG_SUBDIALOG_OK && HoldsNonDigit(context, item->controlId)) {
+  const bool leaving = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
+  if ((leaving || message == PAGE_MSG_SUBDIALOG_OK) && HoldsNonDigit(context, item->controlId)) {
     RefuseNonDigitPasscode(context, item, spec, item->bindings[longForm ? 1 : 0].settingId, kBoxPasscodeLabel, 1);
-    return 1;
+    return leaving ? 0 : 1;
   }
   return Dimmed(context, message, lParam, item,
                 ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item));
@@ -629,6 +660,10 @@ LONG_PTR dlg_DocumentNameEditProc(ItemContext* context, UINT message, WPARAM wPa
   const LONG jobType = JobType(context);
   const EditSpec& spec = jobType == JOB_TYPE_BOX || HasFlag(context, JOB_CAP_LONG_TEXTS) ? gNameLong : gNameShort;
   if (ctl_IsPageRefresh(message, lParam) || message == WM_COMMAND) LimitText(context, item->controlId, spec.maxChars);
+  const bool leaving = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
+  if ((leaving || message == PAGE_MSG_SUBDIALOG_OK) && RefuseDocumentName(context, item, spec, jobType)) {
+    return leaving ? 0 : 1;
+  }
   const LONG_PTR result = ctl_RunEditWithSpec(dlg_RunClassHandler, spec, context, message, wParam, lParam, item);
   if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
     // The first option is the lower bound of the name's length: a name is required for a box job.

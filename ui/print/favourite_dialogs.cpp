@@ -52,10 +52,13 @@ constexpr int kNameChars = 33;
 constexpr int kCommentChars = 256;
 constexpr int kMessageChars = 1024;
 constexpr WORD kSettingOwnMargins = FAV_ID_OWN_MARGINS;
-constexpr LONG kNameSingle[] = {9235, 9220, 9221, 0};
+// A name may hold blanks ("Monthly report"): only a name of blanks alone is refused, at OK.
+constexpr LONG kNameSingle[] = {9231, 9235, 9220, 9221, 0};
 constexpr LONG kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
 constexpr LONG kDouble[] = {9222, 0};
 constexpr WORD kCharFlags = 0x202;
+constexpr WORD kManagedNameFlags = 0x102;
+constexpr WORD kNameFlags = 0x302;
 constexpr DWORD kExportNameChars = 33;  // setting 375 holds 66 bytes
 constexpr LPCWSTR kExportDropped = u"\\/:,;*?\"<>|";
 
@@ -105,9 +108,16 @@ bool IsBlank(LPCWSTR text)
   return true;
 }
 
+// A name being typed may be empty (OK asks for one), but not blanks alone.
 bool ValidName(LPCWSTR text)
 {
-  return uiu_ValidateTextChars(text, kNameSingle, kDouble, nullptr, nullptr, kCharFlags, 0) != 0;
+  return uiu_ValidateTextChars(text, kNameSingle, kDouble, nullptr, nullptr, kNameFlags, 0) != 0;
+}
+
+// A listed favourite's name may not be emptied or be blanks alone: its line would show nothing.
+bool ValidManagedName(LPCWSTR text)
+{
+  return uiu_ValidateTextChars(text, kNameSingle, kDouble, nullptr, nullptr, kManagedNameFlags, 0) != 0;
 }
 
 bool ValidComment(LPCWSTR text)
@@ -686,7 +696,7 @@ int fav_CheckManagedName(ItemContext* context)
   const ManagedFavorite* managed = fav_GetManageListItem(dialog, selected);
   if (managed == nullptr || managed->flag != FAV_FLAG_USER) return 1;
   const std::u16string text = ControlText(dialog, FAV_MANAGE_NAME, kNameChars);
-  if (ValidName(text.c_str()) && !NameUsedByOtherLine(dialog, text.c_str(), selected)) return 1;
+  if (ValidManagedName(text.c_str()) && !NameUsedByOtherLine(dialog, text.c_str(), selected)) return 1;
   SetFocus(GetDlgItem(dialog, FAV_MANAGE_COMMENT));
   return 0;
 }
@@ -943,7 +953,7 @@ LONG_PTR TakeManagedName(ItemContext* context, FavoritesContext*, UINT message, 
   if (managed == nullptr) return 0;
   const std::u16string text = ControlText(dialog, id, kNameChars);
   const bool used = NameUsedByOtherLine(dialog, text.c_str(), selected);
-  if (!ValidName(text.c_str()) || used) {
+  if (!ValidManagedName(text.c_str()) || used) {
     return RefuseName(dialog, message, id, FAV_MANAGE_COMMENT, used, kStringFavourite, text, managed->name);
   }
   if (!Same(text.c_str(), managed->name)) {
