@@ -383,10 +383,12 @@ const Field kFields[] = {
     // Custom paper size, 0.1 mm steps in millimetres; a width below the range leaves no printable area (728).
     {"custom-size", 3791, Number(5, 900, 3048, 1), "200.5", "幅 は 90.0 から 304.8 の範囲で指定してください。"},
     {"custom-size", 3792, Number(5, 1480, 4572, 1), "300.5", "長さ は 148.0 から 457.2 の範囲で指定してください。"},
-    // Binding margins (shown in millimetres, 0-30) and print shifts (-50.0 to 50.0 mm, writable once a position of
-    // the person's own is chosen).
-    {"page-setup-binding", 1204, Number(3, 0, 30), "12", "とじしろ(おもて面) は 0 から 30 の範囲で指定してください。"},
-    {"page-setup-binding", 1010, Number(3, 0, 30), "9", "とじしろ(うら面) は 0 から 30 の範囲で指定してください。"},
+    // Binding margins (shown in millimetres, 0-30, writable once an edge to bind on is chosen) and print shifts
+    // (-50.0 to 50.0 mm, writable once a position of the person's own is chosen).
+    {"page-setup-binding", 1204, Number(3, 0, 30), "12", "とじしろ(おもて面) は 0 から 30 の範囲で指定してください。",
+     "select 1006 1"},
+    {"page-setup-binding", 1010, Number(3, 0, 30), "9", "とじしろ(うら面) は 0 から 30 の範囲で指定してください。",
+     "select 1006 1"},
     {"page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
      "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
     {"page-setup-offsets", 2778, Number(5, -500, 500, 1, true), "7.5",
@@ -472,12 +474,12 @@ const Field kFields[] = {
      "長さ は 148.0 から 457.2 の範囲で指定してください。"},
     {"user-paper-sizes", 1204, Text(14, kNameChars, true, 0, 14, true), "WalkSize",
      "用紙名は0～14文字で入力してください。(半角14文字、全角7文字まで)"},
-    // Device options: the name of a custom second media (24 bytes of letters, digits, symbols and double-byte
-    // characters; no blank); its message names the field.
+    // Device options: the name of a second media of the user's own, the third in its list (24 bytes of letters,
+    // digits, symbols and double-byte characters; no blank); its message names the field.
     {"device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
-     "_*は1～24文字で入力してください。(半角24文字、全角12文字まで)"},
+     "名前は1～24文字で入力してください。(半角24文字、全角12文字まで)", "select 5055 2"},
     {"fax-device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
-     "_*は1～24文字で入力してください。(半角24文字、全角12文字まで)"},
+     "名前は1～24文字で入力してください。(半角24文字、全角12文字まで)", "select 5055 2"},
     // Dial prefixes of dial mode 0: five characters of digits, "*", "#".
     {"device-identity", 4610, Text(5, "#*0123456789", false, 0, 5, true), "9", "*"},
     {"device-identity", 4611, Text(5, "#*0123456789", false, 0, 5, true), "0", "*"},
@@ -548,22 +550,9 @@ const Known kKnown[] = {
     {"secure-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
     {"stored-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
     {"delayed-print", 1552, "*", "the document name's message says 1～24 where its range for this job type begins at 0"},
-    {"page-setup-binding", 1204, "*", "the binding margin's range message names 0 to 300 (tenths) for a field in mm"},
-    {"page-setup-binding", 1010, "*", "the binding margin's range message names 0 to 300 (tenths) for a field in mm"},
-    {"custom-size", 3791, "one character too many", "a width above the range gets the margin message, not the range one"},
-    {"custom-size", 3792, "one character too many", "a length above the range gets the margin message, not the range "
-                                                    "one"},
     {"cover-sheet", 4107, "*", "the cover title undoes a character the code page lacks without a message"},
     {"cover-sheet", 4108, "*", "the cover comment takes a text above its byte limit without a message"},
     {"cover-sheet", 4114, "*", "the cover number keeps letters, symbols and katakana without a message"},
-    {"device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
-                                  "half-width katakana and is empty after the sheet's OK"},
-    {"fax-device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
-                                      "half-width katakana and is empty after the sheet's OK"},
-    {"user-paper-sizes", 1011, "*", "the length is checked only at every other leave: the flag set while a message is up "
-                                    "is cleared by the next leave instead of checking it"},
-    {"user-paper-sizes", 1204, "*", "the size name keeps half-width katakana after its message (the undo it relies on was "
-                                    "emptied by the change handling)"},
 };
 // clang-format on
 
