@@ -337,6 +337,8 @@ const Window kWindows[] = {
     {"colour-adjustment", "document-print", "tab 2\nclick 1087\ntab 0", "click 1", "click 2"},
     {"new-stamp", "document-print", "tab 3\nclick 1358", "click 1408", "click 1091", "tab 3\nclick 1359"},
     {"units", "document-print", "tab 4\nclick 3313", "click 1092", "click 1091"},
+    {"feature-page", "document-print", "tab 4"},
+    {"colour-balance", "document-print", "tab 2\nclick 1091", "click 1", "click 2"},
     {"secure-print", "document-print", "tab 0\nselect 1699 1\nclick 3833", "click 1092", "click 1091"},
     {"stored-print", "document-print", "tab 0\nselect 1699 2\nclick 3833", "click 1092", "click 1091"},
     {"box-print", "document-print", "tab 0\nselect 1699 3\nclick 3833", "click 1092", "click 1091"},
@@ -354,6 +356,7 @@ const Window kWindows[] = {
     {"user-paper-sizes", "device-print", "tab 0\nclick 1065", "click 1306", "click 1305"},
     {"device-options", "device-print", "tab 1"},
     {"device-identity", "device-fax", "tab 0"},
+    {"print-device-identity", "device-print", "tab 0"},
     {"fax-device-options", "device-fax", "tab 1"},
 };
 
@@ -414,8 +417,18 @@ const Field kFields[] = {
      "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
     {"new-stamp", 1397, Number(3, 0, 360), "30", "角度 は 0 から 360 の範囲で指定してください。"},
     {"new-stamp", 1390, Number(3, 7, 600), "33", "文字サイズ は 7 から 600 の範囲で指定してください。"},
-    // Units dialog: the number of sheets a unit, 1-999.
+    // Units dialog: the number of sheets a unit, 1-999, and the size of a unit of the user's own (1.0 to 200.0 mm,
+    // writable once that unit is chosen).
     {"units", 4831, Number(3, 1, 999), "5", "枚数 は 1 から 999 の範囲で指定してください。"},
+    {"units", 3821, Number(4, 10, 2000, 1), "12.5", "ユーザー単位の大きさ は 1.0 から 200.0 の範囲で指定してください。",
+     "select 4835 2"},
+    // Feature page: the memo asked for at printing, writable once it is asked for (128 letters, no blank text).
+    {"feature-page", 3294, Text(128, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", false, 0, 128, true, true),
+     "Memo", "メモ内容は半角*～128文字(全角文字は2文字分)で入力してください。", "click 3292"},
+    // Colour balance: the level of each density row of the colour chosen, writable once the balance is on.
+    {"colour-balance", 2600, Number(2, -4, 3, 0, true), "1", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
+    {"colour-balance", 2601, Number(2, -4, 3, 0, true), "2", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
+    {"colour-balance", 2602, Number(2, -4, 3, 0, true), "-2", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
     // Job-type details: user id, passcode (digits), document name, box number 1-500 with its passcode, and the
     // release time.
     {"secure-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "suzuki", kUserIdRule, nullptr, nullptr, false},
@@ -483,6 +496,12 @@ const Field kFields[] = {
     // Dial prefixes of dial mode 0: five characters of digits, "*", "#".
     {"device-identity", 4610, Text(5, "#*0123456789", false, 0, 5, true), "9", "*"},
     {"device-identity", 4611, Text(5, "#*0123456789", false, 0, 5, true), "0", "*"},
+    // The passcode of the user identification of both builds (12 digits, may be empty), shown once the kind of
+    // identification asks for one.
+    {"device-identity", 1347, Text(12, kDigits, false, 0, 12, true), "1234",
+     "パスワードには*～12文字の半角数字を入力してください。", "select 1061 1"},
+    {"print-device-identity", 1347, Text(12, kDigits, false, 0, 12, true), "1234",
+     "パスワードには*～12文字の半角数字を入力してください。", "select 1061 1"},
 };
 // clang-format on
 
@@ -553,6 +572,17 @@ const Known kKnown[] = {
     {"cover-sheet", 4107, "*", "the cover title undoes a character the code page lacks without a message"},
     {"cover-sheet", 4108, "*", "the cover comment takes a text above its byte limit without a message"},
     {"cover-sheet", 4114, "*", "the cover number keeps letters, symbols and katakana without a message"},
+    // Found when these windows were first walked, not mended yet.
+    {"device-identity", 1347, "*", "the passcode keeps the refused text (it was stored while typed) and its message "
+                                   "comes back at every later leave: text edits of the class"},
+    {"print-device-identity", 1347, "*", "the passcode keeps the refused text (it was stored while typed) and its "
+                                         "message comes back at every later leave: text edits of the class"},
+    {"device-identity", 4610, "a valid value", "the passcode's refused text warns again when this field is typed into"},
+    {"device-identity", 4611, "a valid value", "the passcode's refused text warns again when this field is typed into"},
+    {"feature-page", 3294, "*", "the memo keeps symbols, katakana and full-width digits after its message (stored while "
+                                "typed), full-width digits without one: text edits of the class"},
+    {"colour-balance", 0, "*", "every typed level is put back to 0 without a message: the model gives settings 392-403 "
+                               "no range and no name, and the fields show the stored lanes, not the levels"},
 };
 // clang-format on
 
