@@ -366,6 +366,8 @@ const Window kWindows[] = {
     {"colour-adjustment", "document-print", "tab 2\nclick 1087\ntab 0", "click 1", "click 2"},
     {"new-stamp", "document-print", "tab 3\nclick 1358", "click 1408", "click 1091", "tab 3\nclick 1359"},
     {"units", "document-print", "tab 4\nclick 3313", "click 1092", "click 1091"},
+    {"feature-page", "document-print", "tab 4"},
+    {"colour-balance", "document-print", "tab 2\nclick 1091", "click 1", "click 2"},
     {"secure-print", "document-print", "tab 0\nselect 1699 1\nclick 3833", "click 1092", "click 1091"},
     {"stored-print", "document-print", "tab 0\nselect 1699 2\nclick 3833", "click 1092", "click 1091"},
     {"box-print", "document-print", "tab 0\nselect 1699 3\nclick 3833", "click 1092", "click 1091"},
@@ -386,6 +388,7 @@ const Window kWindows[] = {
     {"user-paper-sizes", "device-print", "tab 0\nclick 1065", "click 1306", "click 1305"},
     {"device-options", "device-print", "tab 1"},
     {"device-identity", "device-fax", "tab 0"},
+    {"print-device-identity", "device-print", "tab 0"},
     {"fax-device-options", "device-fax", "tab 1"},
 };
 
@@ -416,10 +419,12 @@ const Field kFields[] = {
     // Custom paper size, 0.1 mm steps in millimetres; a width below the range leaves no printable area (728).
     {"custom-size", 3791, Number(5, 900, 3048, 1), "200.5", "幅 は 90.0 から 304.8 の範囲で指定してください。"},
     {"custom-size", 3792, Number(5, 1480, 4572, 1), "300.5", "長さ は 148.0 から 457.2 の範囲で指定してください。"},
-    // Binding margins (shown in millimetres, 0-30) and print shifts (-50.0 to 50.0 mm, writable once a position of
-    // the person's own is chosen).
-    {"page-setup-binding", 1204, Number(3, 0, 30), "12", "とじしろ(おもて面) は 0 から 30 の範囲で指定してください。"},
-    {"page-setup-binding", 1010, Number(3, 0, 30), "9", "とじしろ(うら面) は 0 から 30 の範囲で指定してください。"},
+    // Binding margins (shown in millimetres, 0-30, writable once an edge to bind on is chosen) and print shifts
+    // (-50.0 to 50.0 mm, writable once a position of the person's own is chosen).
+    {"page-setup-binding", 1204, Number(3, 0, 30), "12", "とじしろ(おもて面) は 0 から 30 の範囲で指定してください。",
+     "select 1006 1"},
+    {"page-setup-binding", 1010, Number(3, 0, 30), "9", "とじしろ(うら面) は 0 から 30 の範囲で指定してください。",
+     "select 1006 1"},
     {"page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
      "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
     {"page-setup-offsets", 2778, Number(5, -500, 500, 1, true), "7.5",
@@ -445,8 +450,18 @@ const Field kFields[] = {
      "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
     {"new-stamp", 1397, Number(3, -90, 90, 0, true), "30", "角度 は -90 から 90 の範囲で指定してください。"},
     {"new-stamp", 1390, Number(3, 7, 600), "33", "文字サイズ は 7 から 600 の範囲で指定してください。"},
-    // Units dialog: the number of sheets a unit, 1-999.
+    // Units dialog: the number of sheets a unit, 1-999, and the size of a unit of the user's own (1.0 to 200.0 mm,
+    // writable once that unit is chosen).
     {"units", 4831, Number(3, 1, 999), "5", "枚数 は 1 から 999 の範囲で指定してください。"},
+    {"units", 3821, Number(4, 10, 2000, 1), "12.5", "ユーザー単位の大きさ は 1.0 から 200.0 の範囲で指定してください。",
+     "select 4835 2"},
+    // Feature page: the memo asked for at printing, writable once it is asked for (128 letters, no blank text).
+    {"feature-page", 3294, Text(128, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", false, 0, 128, true, true),
+     "Memo", "メモ内容は半角*～128文字(全角文字は2文字分)で入力してください。", "click 3292"},
+    // Colour balance: the level of each density row of the colour chosen, writable once the balance is on.
+    {"colour-balance", 2600, Number(2, -4, 3, 0, true), "1", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
+    {"colour-balance", 2601, Number(2, -4, 3, 0, true), "2", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
+    {"colour-balance", 2602, Number(2, -4, 3, 0, true), "-2", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
     // Job-type details: user id, passcode (digits), document name, box number 1-500 with its passcode, and the
     // release time.
     {"secure-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "suzuki", kUserIdRule, nullptr, nullptr, false},
@@ -528,15 +543,21 @@ const Field kFields[] = {
      "長さ は 148.0 から 457.2 の範囲で指定してください。"},
     {"user-paper-sizes", 1204, Text(14, kNameChars, true, 0, 14, true), "WalkSize",
      "用紙名は0～14文字で入力してください。(半角14文字、全角7文字まで)"},
-    // Device options: the name of a custom second media (24 bytes of letters, digits, symbols and double-byte
-    // characters; no blank); its message names the field.
+    // Device options: the name of a second media of the user's own, the third in its list (24 bytes of letters,
+    // digits, symbols and double-byte characters; no blank); its message names the field.
     {"device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
-     "_*は1～24文字で入力してください。(半角24文字、全角12文字まで)"},
+     "名前は1～24文字で入力してください。(半角24文字、全角12文字まで)", "select 5055 2"},
     {"fax-device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
-     "_*は1～24文字で入力してください。(半角24文字、全角12文字まで)"},
+     "名前は1～24文字で入力してください。(半角24文字、全角12文字まで)", "select 5055 2"},
     // Dial prefixes of dial mode 0: five characters of digits, "*", "#".
     {"device-identity", 4610, Text(5, "#*0123456789", false, 0, 5, true), "9", "*"},
     {"device-identity", 4611, Text(5, "#*0123456789", false, 0, 5, true), "0", "*"},
+    // The passcode of the user identification of both builds (12 digits, may be empty), shown once the kind of
+    // identification asks for one.
+    {"device-identity", 1347, Text(12, kDigits, false, 0, 12, true), "1234",
+     "パスワードには*～12文字の半角数字を入力してください。", "select 1061 1"},
+    {"print-device-identity", 1347, Text(12, kDigits, false, 0, 12, true), "1234",
+     "パスワードには*～12文字の半角数字を入力してください。", "select 1061 1"},
 };
 // clang-format on
 
@@ -588,19 +609,17 @@ const Known kKnown[] = {
     // Found by the walk, left to the owners of these dialogs.
     {"fax-page", 4008, "one character too many", "the address book's file stops at 255 typed characters where it takes "
                                                  "260: its combo box's edit holds no more"},
-    {"page-setup-binding", 1204, "*", "the binding margin's range message names 0 to 300 (tenths) for a field in mm"},
-    {"page-setup-binding", 1010, "*", "the binding margin's range message names 0 to 300 (tenths) for a field in mm"},
-    {"custom-size", 3791, "one character too many", "a width above the range gets the margin message, not the range one"},
-    {"custom-size", 3792, "one character too many", "a length above the range gets the margin message, not the range "
-                                                    "one"},
-    {"device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
-                                  "half-width katakana and is empty after the sheet's OK"},
-    {"fax-device-options", 5056, "*", "the second media name's message has no subject (\"は1～24文字…\") and it keeps "
-                                      "half-width katakana and is empty after the sheet's OK"},
-    {"user-paper-sizes", 1011, "*", "the length is checked only at every other leave: the flag set while a message is up "
-                                    "is cleared by the next leave instead of checking it"},
-    {"user-paper-sizes", 1204, "*", "the size name keeps half-width katakana after its message (the undo it relies on was "
-                                    "emptied by the change handling)"},
+    // Found when these windows were first walked, not mended yet.
+    {"device-identity", 1347, "*", "the passcode keeps the refused text (it was stored while typed) and its message "
+                                   "comes back at every later leave: text edits of the class"},
+    {"print-device-identity", 1347, "*", "the passcode keeps the refused text (it was stored while typed) and its "
+                                         "message comes back at every later leave: text edits of the class"},
+    {"device-identity", 4610, "a valid value", "the passcode's refused text warns again when this field is typed into"},
+    {"device-identity", 4611, "a valid value", "the passcode's refused text warns again when this field is typed into"},
+    {"feature-page", 3294, "*", "the memo keeps symbols, katakana and full-width digits after its message (stored while "
+                                "typed), full-width digits without one: text edits of the class"},
+    {"colour-balance", 0, "*", "every typed level is put back to 0 without a message: the model gives settings 392-403 "
+                               "no range and no name, and the fields show the stored lanes, not the levels"},
 };
 // clang-format on
 

@@ -309,6 +309,16 @@ TEST_F(CustomSize, WidthWithoutPrintableAreaIsRefused)
   EXPECT_EQ(dlg_CheckCustomSizeValue(&context_, WM_COMMAND, Item(CUSTOM_CONTROL_WIDTH),
                                      ctl_GetItemEditSpec(Item(CUSTOM_CONTROL_WIDTH)), &value, 0),
             EDIT_CHECK_GO_ON);
+
+  // A width far above the range (11111.0 mm, beyond the paper's 16-bit size) is left to the range check, which
+  // names the range; it is no margin matter.
+  plat_ResetMessageBoxes();
+  SetDlgItemTextW(dialog_, CUSTOM_CONTROL_WIDTH, u"11111");
+  value = 111110;
+  EXPECT_EQ(dlg_CheckCustomSizeValue(&context_, WM_COMMAND, Item(CUSTOM_CONTROL_WIDTH),
+                                     ctl_GetItemEditSpec(Item(CUSTOM_CONTROL_WIDTH)), &value, 0),
+            EDIT_CHECK_GO_ON);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
 }
 
 // Two sheets with the dialog open on two threads: while the warning of one is on screen, the other's edits still

@@ -184,9 +184,10 @@ TEST_F(Resolution, EditFieldInformation)
   };
   static const Case kCases[] = {
       {kCopies, 1, 0, 0},
-      // In millimetres 268 shows whole numbers, whatever digits its table record was written with.
-      {268, 1, 0, MSG_EDIT_UNITS},
-      {268, 0, 0, MSG_EDIT_UNITS},  // a single binding is the active one
+      // In millimetres 268 shows whole numbers, whatever digits its table record was written with; they are a
+      // converted form of the stored tenths all the same.
+      {268, 1, 0, MSG_EDIT_FRACTION | MSG_EDIT_UNITS},
+      {268, 0, 0, MSG_EDIT_FRACTION | MSG_EDIT_UNITS},  // a single binding is the active one
       {269, 1, 0, MSG_EDIT_NO_FIELD},
   };
   for (const Case& c : kCases) {

@@ -554,7 +554,11 @@ int msg_GetEditFieldInfo(HWND pageWindow, int matchByBinding, WORD settingId, WO
       if ((spec->flags & EDIT_FLAG_PAGE_UNIT) != 0) found |= MSG_EDIT_UNITS;
       if (spec->numberFormat != nullptr) {
         shown = spec->numberFormat->decimalDigits;
-        if ((spec->flags & EDIT_FLAG_FIXED_POINT) != 0 && shown > 0) found |= MSG_EDIT_FRACTION;
+        // A field whose shown number is a converted form of the stored one (the binding margin in whole mm of a
+        // value kept in tenths) names its limits in that form too.
+        if (((spec->flags & EDIT_FLAG_FIXED_POINT) != 0 && shown > 0) || spec->numberFormat->convert == 1) {
+          found |= MSG_EDIT_FRACTION;
+        }
       }
     }
     if (digits != nullptr) *digits = shown;

@@ -205,6 +205,14 @@ LONG dlg_CheckCustomSizeValue(ItemContext* context, UINT /*message*/, const Page
       dlg_FitInchValueToRange(&newValue, page, context, item, own.number, item->controlId) != 0) {
     (void)ddm_StoreSettingValue(binding->valueType, slot, &newValue);
   }
+  // A size typed above the field's range leaves room for any margins: the range check refuses it with the range
+  // it breaks. Checked here, its value wrapped in the setting's 16 bits and was refused as leaving no printable
+  // area. The typed number tells, not the wrapped one.
+  LONG minimum = 0;
+  LONG maximum = 0;
+  const bool inches = state != nullptr && state->displayUnit == UIU_UNIT_INCH;
+  const LONG typed = inches ? util_HundredthInToTenthMm(own.number) : own.number;
+  if (sheet_GetItemValueRange(context, item, &minimum, &maximum) != 0 && typed > maximum) return EDIT_CHECK_GO_ON;
   const int dimension = item->controlId == CUSTOM_CONTROL_WIDTH ? 0 : 1;
   if (msg_CheckMarginFits(context, nullptr, PAPER_CODE_CUSTOM, dimension, newValue, 1) == 1) return EDIT_CHECK_GO_ON;
   if (state != nullptr) state->customSizeWarningShown = 1;

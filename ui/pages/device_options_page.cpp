@@ -133,7 +133,7 @@ const PageItemRecord kItems[] = {
     {OPTIONS_CONTROL_MEDIA, Count(kMedia), kMedia.data(), CTL_CLASS_COMBO, dlg_TraySettingProc, &kPlainCombo,
      PAGE_NONE, PAGE_NONE, nullptr},
     {OPTIONS_CONTROL_MEDIA_NAME, Count(kMediaNames), kMediaNames.data(), CTL_CLASS_EDIT, dlg_TrayMediaNameProc,
-     &kNameEditCell, PAGE_NONE, PAGE_NONE, nullptr},
+     &kNameEditCell, OPTIONS_CONTROL_MEDIA_NAME_LABEL, PAGE_NONE, nullptr},
     {OPTIONS_CONTROL_GET_INFO, 1, kRetrieve, CTL_CLASS_PUSH_BUTTON, dlg_GetInfoButtonProc, &kNoAction, PAGE_NONE,
      PAGE_NONE, nullptr},
     {1738, 1, kRetrieve, CTL_CLASS_STATUS, nullptr, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
@@ -461,12 +461,22 @@ LONG_PTR dlg_TrayTypeNameProc(ItemContext* context, UINT message, WPARAM wParam,
 LONG_PTR dlg_TrayMediaNameProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                const PageItemRecord* item, const void* classData)
 {
-  if (context != nullptr && item != nullptr && IsActivation(message, lParam)) {
-    WORD chosen = 0;
-    bool named = false;
-    BindNameOf(context, item, OPTIONS_CONTROL_MEDIA, ctl_GetMediaNameId, &chosen, &named);
+  const bool activation = context != nullptr && item != nullptr && IsActivation(message, lParam);
+  WORD chosen = 0;
+  bool named = false;
+  if (activation) BindNameOf(context, item, OPTIONS_CONTROL_MEDIA, ctl_GetMediaNameId, &chosen, &named);
+  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  // Only a media of the user's own has a name: for any other the field stood open and kept what was typed into
+  // it nowhere, so that it was gone after the sheet's OK.
+  HWND edit = activation ? GetDlgItem(context->pageWindow, OPTIONS_CONTROL_MEDIA_NAME) : nullptr;
+  if (edit != nullptr && !named) {
+    SetWindowTextW(edit, u"");
+    EnableWindow(edit, FALSE);
+  } else if (edit != nullptr && sheet_GetContextEditable(context) != 0) {
+    EnableWindow(edit, TRUE);
+    if (HWND label = GetDlgItem(context->pageWindow, OPTIONS_CONTROL_MEDIA_NAME_LABEL)) EnableWindow(label, TRUE);
   }
-  return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  return result;
 }
 
 // ---- Address, status and hidden setting ----------------------------------------------------------------------------

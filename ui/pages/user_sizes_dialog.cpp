@@ -172,6 +172,7 @@ void ShowSlotName(HWND dialog, UserSizeList* list)
   list->showingName = 1;
   SetDlgItemTextW(dialog, USER_SIZES_NAME, slot.userName);
   list->showingName = 0;
+  std::memcpy(list->goodName, slot.userName, sizeof list->goodName);
   if (slot.userName[0] == 0) return;
   const SheetState* state = StateOf(dialog);
   const BOOL enable = state != nullptr && state->mayEdit != 0 ? TRUE : FALSE;
@@ -241,24 +242,6 @@ void CheckUnitRadio(HWND dialog, const UserSizeList* list)
                    list->unit == 0 ? USER_SIZES_MILLIMETRES : USER_SIZES_INCHES);
 }
 
-// The text of the name field read into the selected slot: an enabled field's text when its ANSI form has 1-14
-// bytes (else nothing is stored), a disabled field empties the name.
-void ReadNameIntoSlot(HWND dialog, UserSizeList* list)
-{
-  UserSizeEntry& slot = list->slots[list->selected];
-  HWND field = GetDlgItem(dialog, USER_SIZES_NAME);
-  if (field != nullptr && !IsWindowEnabled(field)) {
-    slot.userName[0] = 0;
-    return;
-  }
-  WCHAR text[USER_SIZE_NAME_CHARS] = {};
-  GetDlgItemTextW(dialog, USER_SIZES_NAME, text, USER_SIZE_NAME_CHARS);
-  if (text[0] == 0) return;
-  const WORD bytes = uiu_GetAnsiByteLength(text);
-  if (bytes == 0 || bytes > USER_SIZE_NAME_BYTES) return;
-  std::memcpy(slot.userName, text, sizeof slot.userName);
-}
-
 // The name field's check: 1 valid (also while a message was just shown), 0 after the warning.
 int ValidateName(HWND dialog, UserSizeList* list)
 {
@@ -271,6 +254,7 @@ int ValidateName(HWND dialog, UserSizeList* list)
   HWND field = GetDlgItem(dialog, USER_SIZES_NAME);
   if (uiu_ValidateTextChars(text, kNameSingle, kNameDouble, nullptr, nullptr, kNameFlags, 0) != 0) {
     SendMessageW(field, EM_EMPTYUNDOBUFFER, 0, 0);
+    std::memcpy(list->goodName, list->slots[list->selected].userName, sizeof list->goodName);
     return 1;
   }
   WCHAR label[kLengthChars * 2] = {};
@@ -281,9 +265,14 @@ int ValidateName(HWND dialog, UserSizeList* list)
                                          static_cast<LONG>(USER_SIZE_NAME_BYTES / 2)});
   list->messageShown = 0;
   SetFocus(field);
-  if (SendMessageW(field, EM_CANUNDO, 0, 0) != 0) SendMessageW(field, EM_UNDO, 0, 0);
+  // The name typed has already reached the slot while it was typed (and the byte limit emptied the undo buffer
+  // at every key): the refused text goes and the last good name comes back, in the field and in the slot.
+  UserSizeEntry& slot = list->slots[list->selected];
+  std::memcpy(slot.userName, list->goodName, sizeof slot.userName);
+  list->showingName = 1;
+  SetDlgItemTextW(dialog, USER_SIZES_NAME, slot.userName);
+  list->showingName = 0;
   SendMessageW(field, EM_EMPTYUNDOBUFFER, 0, 0);
-  ReadNameIntoSlot(dialog, list);
   (void)dlg_FillUserSizeList(dialog, list);
   return 0;
 }
@@ -349,6 +338,9 @@ void LeaveSizeField(ItemContext* context, UserSizeList* list, LONG control)
   } else {
     WarnRange(dialog, list, width);
   }
+  // The flag covers the leave the message box itself causes; kept longer, it swallowed the check of the next
+  // leave and let every other typed size through.
+  list->messageShown = 0;
   ShowSlotSize(dialog, list, width);
   SetFocus(GetDlgItem(dialog, control));
 }
@@ -496,6 +488,7 @@ int OnOk(ItemContext* context, UserSizeList* list)
     } else {
       WarnRange(dialog, list, IsWidth(control));
     }
+    list->messageShown = 0;
     ShowSlotSize(dialog, list, IsWidth(control));
     SetFocus(GetDlgItem(dialog, control));
     return 0;

@@ -74,11 +74,12 @@ struct UserSizeList {
   DWORD minWidth, minHeight, maxWidth, maxHeight;  // 0.1 mm; all 0 when the model has no user-size record
   WORD lastWidthPosition;
   WORD lastHeightPosition;
-  DWORD messageShown;    // the next validation of a field is skipped
+  DWORD messageShown;    // a message of the dialog is on screen: the leave it causes checks nothing
   WORD unit;             // 0 millimetres, 1 inches
   DWORD mayChangeSizes;  // 0: only the names can be changed
   LONG selected;         // the slot shown, and checked by the portrait rule when another is chosen
   DWORD showingName;     // the name field is being given the slot's name: its EN_CHANGE is no typing
+  WCHAR goodName[USER_SIZE_NAME_CHARS];  // the selected slot's name as last shown or accepted: a refusal puts it back
 };
 
 // The dialog as a push-button sub-dialog (no check before it opens), for buttons 1065 of the device pages.

@@ -125,7 +125,7 @@ const PageItemRecord kItems06[] = {
     {OPTIONS_CONTROL_MEDIA, Count(kMedia), kMedia.data(), CTL_CLASS_COMBO, dlg_TraySettingProc, &kPlainCombo,
      PAGE_NONE, PAGE_NONE, nullptr},
     {OPTIONS_CONTROL_MEDIA_NAME, Count(kMediaNames), kMediaNames.data(), CTL_CLASS_EDIT, dlg_TrayMediaNameProc,
-     &kNameEditCell, PAGE_NONE, PAGE_NONE, nullptr},
+     &kNameEditCell, OPTIONS_CONTROL_MEDIA_NAME_LABEL, PAGE_NONE, nullptr},
     {OPTIONS_CONTROL_GET_INFO, 1, kRetrieve, CTL_CLASS_PUSH_BUTTON, dlg_GetInfoButtonPrintProc, &kNoAction, PAGE_NONE,
      PAGE_NONE, nullptr},
     {1738, 1, kRetrieve, CTL_CLASS_STATUS, nullptr, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
