@@ -467,12 +467,16 @@ LONG_PTR dlg_TrayMediaNameProc(ItemContext* context, UINT message, WPARAM wParam
   if (activation) BindNameOf(context, item, OPTIONS_CONTROL_MEDIA, ctl_GetMediaNameId, &chosen, &named);
   const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
   // Only a media of the user's own has a name: for any other the field stood open and kept what was typed into
-  // it nowhere, so that it was gone after the sheet's OK.
+  // it nowhere, so that it was gone after the sheet's OK. It goes, and its label with it.
   HWND edit = activation ? GetDlgItem(context->pageWindow, OPTIONS_CONTROL_MEDIA_NAME) : nullptr;
   if (edit != nullptr && !named) {
     SetWindowTextW(edit, u"");
     EnableWindow(edit, FALSE);
-  } else if (edit != nullptr && sheet_GetContextEditable(context) != 0) {
+    ShowWindow(edit, SW_HIDE);
+  } else if (edit != nullptr) {
+    ShowWindow(edit, SW_SHOW);
+  }
+  if (edit != nullptr && named && sheet_GetContextEditable(context) != 0) {
     EnableWindow(edit, TRUE);
     if (HWND label = GetDlgItem(context->pageWindow, OPTIONS_CONTROL_MEDIA_NAME_LABEL)) EnableWindow(label, TRUE);
   }
