@@ -151,6 +151,9 @@ int ctl_RefuseField(HWND page, LONG controlId, LPCWSTR restore, LONG stringId, L
 // A text edit's setting back to the record's stored text, the last one its rule took, where typing proposed
 // another; 1 when it was written.
 int ctl_RestoreStoredText(ItemContext* context, const PageItemRecord* item);
+// The record's stored text set to what the setting holds now and its shown text to the box's, for a handler that
+// put a text back itself.
+void ctl_KeepSettingAsStoredText(ItemContext* context, const PageItemRecord* item);
 int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, const EditSpec* spec);
 int ctl_ReleaseEditState(ItemContext* context, const PageItemRecord* item);
 EditTextRecord* ctl_GetEditTextRecord(const ItemContext* context, const PageItemRecord* item);

@@ -380,6 +380,16 @@ int ctl_RestoreStoredText(ItemContext* context, const PageItemRecord* item)
   return ctl_ProposeValue(context, item, binding, slot) == BIND_CHANGED ? 1 : 0;
 }
 
+void ctl_KeepSettingAsStoredText(ItemContext* context, const PageItemRecord* item)
+{
+  EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+  const SettingValue* binding = sheet_GetActiveBindingValue(context, item);
+  if (record == nullptr || record->stored == nullptr || binding == nullptr || binding->valueType != kTextType) return;
+  CopyText(record->stored, record->storedChars, SlotText(binding));
+  if (record->shown != nullptr)
+    GetDlgItemTextW(context->pageWindow, item->controlId, record->shown, static_cast<int>(record->shownChars));
+}
+
 int ctl_RefuseField(HWND page, LONG controlId, LPCWSTR restore, LONG stringId, LPCWSTR text)
 {
   HWND control = GetDlgItem(page, controlId);

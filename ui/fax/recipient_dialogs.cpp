@@ -84,6 +84,8 @@ void RestoreText(ItemContext* context, UINT message, const PageItemRecord* item,
   if (ui_WriteTextSetting(context->settings, settingId, earlier, limit) && sheet_ReloadItemValue(context, item))
     (void)ctl_ShowEditValue(context, item, ctl_GetItemEditSpec(item));
   (void)SetDlgItemTextW(dialog, static_cast<int>(item->controlId), earlier.c_str());
+  // The edit's own rule and its undo put back this text too, not the refused one it took before this check.
+  ctl_KeepSettingAsStoredText(context, item);
   (void)SetFocus(GetDlgItem(dialog, static_cast<int>(item->controlId)));
 }
 
