@@ -427,6 +427,10 @@ TEST_F(RecipientView, EditLinesReflowUnderCodePage932)
       {"fits", u"abc\r\ndef", 0, u"abc\r\ndef"},
       {"one long line flows over two", std::u16string(45, u'a'), 0, std::u16string(40, u'a') + u"\r\n" + u"aaaaa"},
       {"a double-byte character is not split", a39 + u"\u3042\u3044", 0, a39 + u"\r\n\u3042\u3044"},
+      // 21 characters, 42 bytes: a line is measured in bytes, as the cover prints it.
+      {"a line of double-byte characters flows by its bytes", std::u16string(21, u'\u3042'), 0,
+       std::u16string(20, u'\u3042') + u"\r\n\u3042"},
+      {"a wide first line pushes the second out", std::u16string(25, u'\u3042') + u"\r\nb", 1, u""},
       {"three lines are refused", a39 + u"\u3042" + std::u16string(40, u'b'), 1, u""},
       {"a line break counts", std::u16string(41, u'a') + u"\r\nb", 1, u""},
       {"too many bytes", std::u16string(200, u'a'), 1, u""},

@@ -637,16 +637,25 @@ int fax_LimitEditLines(HWND page, int editId, int bytesPerLine, int lines)
     const LRESULT start = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
     fits = SendMessageW(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0) <= bytesPerLine;
   }
-  if (fits) return 0;
 
   const int chars = GetWindowTextLengthW(edit);
   std::u16string wide(static_cast<size_t>(chars) + 1, u'\0');
   wide.resize(static_cast<size_t>(GetWindowTextW(edit, wide.data(), chars + 1)));
   char* ansi = nullptr;
   int length = 0;
-  if (wide.empty() || !uiu_WideToAnsiExact(wide.c_str(), &ansi, &length) || ansi == nullptr) return 1;
-  const std::string text(ansi, static_cast<size_t>(length));
-  GlobalFree(ansi);
+  const bool exact = !wide.empty() && uiu_WideToAnsiExact(wide.c_str(), &ansi, &length) && ansi != nullptr;
+  const std::string text = exact ? std::string(ansi, static_cast<size_t>(length)) : std::string();
+  if (ansi != nullptr) GlobalFree(ansi);
+  // A line is as wide as its bytes: 21 double-byte characters are 42 bytes, which the cover prints over two of
+  // its lines and so pushes the next typed line off the sheet. They are flowed on here as the person types.
+  for (size_t start = 0; fits && exact;) {
+    const size_t end = text.find("\r\n", start);
+    fits = (end == std::string::npos ? text.size() : end) - start <= static_cast<size_t>(bytesPerLine);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  if (fits) return 0;
+  if (!exact) return 1;
   const long long limit = static_cast<long long>(lines) * (bytesPerLine + 2) * 2 - 2;
   if (static_cast<long long>(text.size()) > limit) return 1;
 
