@@ -3,6 +3,7 @@
 #include "host/sheets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -348,6 +349,33 @@ void PlayOnControl(void* context, HWND window)
   }
 }
 
+// A control's text on one line of a report: the line breaks of a multi-line edit and any other control character
+// are written as escapes (\r, \n, \t, \xNN) and a backslash as \\, so that the report keeps one line a control
+// and a reader can tell a path's backslash from an escape.
+std::string OneLine(const std::string& text)
+{
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\\') {
+      out += "\\\\";
+    } else if (b == '\r') {
+      out += "\\r";
+    } else if (b == '\n') {
+      out += "\\n";
+    } else if (b == '\t') {
+      out += "\\t";
+    } else if (b < 0x20) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // One visible control of the window in front as a line of the controls report.
 std::string DescribeControl(const std::string& label, HWND control)
 {
@@ -375,7 +403,7 @@ std::string DescribeControl(const std::string& label, HWND control)
   if ((static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & WS_GROUP) != 0) line += " group";
   WCHAR text[kTipChars] = {};
   GetWindowTextW(control, text, kTipChars);
-  return line + " text=\"" + host_Narrow(text) + "\"";
+  return line + " text=\"" + OneLine(host_Narrow(text)) + "\"";
 }
 
 // What one report says of a control: lines added under the label.

@@ -30,13 +30,16 @@ using hostfx::Outcome;
 
 // The single-byte characters the fields' rules take, as the resource file's classes give them: digits (9219,
 // 9235); digits and letters (9279, or 9235 with 9220); those and the symbols (with 9221); the printable characters
-// (9229, or those with the blank of 9231 or 9234).
+// (9229, or those with the blank of 9234); and those with the line break, CR LF, of the texts typed over several
+// lines (with 9231).
 constexpr std::string_view kDigits = "0123456789";
 constexpr std::string_view kAlnum = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kNameChars =
     "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+constexpr std::string_view kLines =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\r\n";
 
 // The code points of a UTF-8 text (the scripts and the host's report are UTF-8).
 std::u32string Decode(std::string_view text)
@@ -313,24 +316,47 @@ std::optional<Verdict> CoverNumber(const std::string& text)
   return std::nullopt;
 }
 
+// The lines a multi-line field of `width` bytes a line makes of a text: each line the person ended with Enter (CR
+// LF), and a line longer than the width flowed on over as many lines as its bytes need.
+int FlowedLines(const std::string& text, int width)
+{
+  int lines = 0;
+  for (size_t start = 0;;) {
+    const size_t end = text.find("\r\n", start);
+    const std::u32string line = Decode(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    int bytes = 0;
+    ++lines;
+    for (const char32_t cp : line) {
+      const int n = std::max(Cp932Bytes(cp), 1);
+      if (bytes + n > width) {
+        ++lines;
+        bytes = 0;
+      }
+      bytes += n;
+    }
+    if (end == std::string::npos) return lines;
+    start = end + 2;
+  }
+}
+
 // The recipient's company: two lines of 40 bytes; what does not fit is undone with the reason.
 std::optional<Verdict> CompanyLines(const std::string& text)
 {
-  if (Cp932Length(Decode(text)) > 80) return Verdict{false, {}, "会社名は1行40文字(全角20文字)、2行まで入力できます。"};
+  if (FlowedLines(text, 40) > 2) return Verdict{false, {}, "会社名は1行40文字(全角20文字)、2行まで入力できます。"};
   return std::nullopt;
 }
 
 // The cover comment: sixteen lines of 40 bytes; what does not fit is undone with the reason.
 std::optional<Verdict> CoverComment(const std::string& text)
 {
-  if (Cp932Length(Decode(text)) > 640) return Verdict{false, {}, "コメントは1行40文字(全角20文字)、16行まで入力できます。"};
+  if (FlowedLines(text, 40) > 16) return Verdict{false, {}, "コメントは1行40文字(全角20文字)、16行まで入力できます。"};
   return std::nullopt;
 }
 
 // The sender's address: five lines of 40 bytes; what does not fit is undone with the reason.
 std::optional<Verdict> AddressLines(const std::string& text)
 {
-  if (Cp932Length(Decode(text)) > 200) return Verdict{false, {}, "住所は1行40文字(全角20文字)、5行まで入力できます。"};
+  if (FlowedLines(text, 40) > 5) return Verdict{false, {}, "住所は1行40文字(全角20文字)、5行まで入力できます。"};
   return std::nullopt;
 }
 
@@ -405,16 +431,16 @@ const Field kFields[] = {
     {"first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。",
      "click 1184"},
     // Save-favourite dialog: the name (32 bytes of printable and double-byte characters, no preset's name) and the
-    // comment (255 bytes, may be empty).
+    // comment (255 bytes, may be empty, over several lines).
     // Both are renamed and commented again by the manage dialog the walk opens next, which the reopening shows.
     {"favourite-save", 1698, Text(32, kPrintable, true, 0, 32, true), "Walk 1",
      "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)", nullptr, nullptr, false},
-    {"favourite-save", 1700, Text(255, kPrintable, true, 0, 255, true), "walked comment",
+    {"favourite-save", 1700, Text(255, kLines, true, 0, 255, true), "walked\r\ncomment",
      "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)", nullptr, nullptr, false},
     // Manage-favourites dialog, on the user favourite the walk saved: its name may not be empty, its comment may.
     {"favourite-edit", 1705, Text(32, kPrintable, true, 1, 32, false, true), "Walk 2",
      "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
-    {"favourite-edit", 1702, Text(255, kPrintable, true, 0, 255, true), "second comment",
+    {"favourite-edit", 1702, Text(255, kLines, true, 0, 255, true), "second\r\ncomment",
      "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)"},
     // Custom paper size, 0.1 mm steps in millimetres; a width below the range leaves no printable area (728).
     {"custom-size", 3791, Number(5, 900, 3048, 1), "200.5", "幅 は 90.0 から 304.8 の範囲で指定してください。"},
@@ -477,13 +503,13 @@ const Field kFields[] = {
     {"delayed-print", 3374, TwoDigits(Number(2, 0, 59)), "30", "印刷時刻(分) は 0 から 59 の範囲で指定してください。"},
     {"delayed-print", 1552, Text(24, kAlnum, true, 0, 24, true), "night", kDocumentNameRule},
     // Fax page: the destination (a fax number: the digits and letters of classes 9235 and 9220, 128
-    // characters), name (40) and company of the recipient being entered (its entry fields become a list entry
-    // when the page is left, and are emptied), the address book's file, and the time of a delayed send.
+    // characters), name (40) and company of the recipient being entered (two lines; its entry fields become a list
+    // entry when the page is left, and are emptied), the address book's file, and the time of a delayed send.
     {"fax-page", 4018, Text(128, kAlnum, false, 0, 128, true), "0312345678", "ファクス番号に使用できない文字*",
      nullptr, nullptr, false},
     {"fax-page", 4019, Text(40, kPrintable, true, 0, 40, true), "Sato", "入力した文字列に使用できない文字が含まれています。",
      nullptr, nullptr, false},
-    {"fax-page", 4021, Text(82, kPrintable, true, 0, 82, true), "Mirel", "入力した文字列に使用できない文字が含まれています。",
+    {"fax-page", 4021, Text(82, kLines, true, 0, 82, true), "Mirel\r\nTokyo", "入力した文字列に使用できない文字が含まれています。",
      nullptr, CompanyLines, false},
     // The address book's file (a path of 260 bytes), offered once a book was browsed for.
     {"fax-page", 4008, Text(260, kPrintable, true, 0, 260, true), "D:/books/other.mab",
@@ -502,10 +528,10 @@ const Field kFields[] = {
      nullptr, false},
     {"fax-details-list", 4409, Text(59, "#*,0123456789", false, 0, 59, true), "12,34,#5", "コードの入力が正しくありません。*",
      "click 4406", CodeList, false},
-    // Cover sheet: title (40 bytes) and comment, and the number of the cover.
+    // Cover sheet: title (40 bytes) and comment (sixteen lines of 40 bytes), and the number of the cover.
     {"cover-sheet", 4107, OwnHandler(Text(40, kPrintable, true, 0, 40, true)), "Monthly report",
      "入力した文字列に使用できない文字が含まれています。"},
-    {"cover-sheet", 4108, OwnHandler(Text(670, kPrintable, true, 0, 640, true)), "Please read",
+    {"cover-sheet", 4108, OwnHandler(Text(670, kLines, true, 0, 670, true)), "Please read\r\nThank you",
      "入力した文字列に使用できない文字が含まれています。", nullptr, CoverComment},
     {"cover-sheet", 4114, Text(4, kDigits, false, 0, 4, true), "1234", "*番号*", nullptr, CoverNumber},
     // The text that stands for hidden recipients, written while their box (379) is on.
@@ -516,7 +542,7 @@ const Field kFields[] = {
     {"fax-sender", 4302, Text(40, kPrintable, true, 0, 40, true), "Walker", "入力した文字列に使用できない文字が含まれています。",
      "click 4319"},
     {"fax-sender", 4303, Text(40, kPrintable, true, 0, 40, true), "Mirel Co", "入力した文字列に使用できない文字が含まれています。"},
-    {"fax-sender", 4304, Text(208, kPrintable, true, 0, 208, true), "Tokyo", "入力した文字列に使用できない文字が含まれています。",
+    {"fax-sender", 4304, Text(208, kLines, true, 0, 208, true), "Tokyo\r\nChiyoda", "入力した文字列に使用できない文字が含まれています。",
      nullptr, AddressLines},
     {"fax-sender", 4305, Text(30, kPrintable, true, 0, 30, true), "03-1111-2222", "入力した文字列に使用できない文字*",
      nullptr, AnyCharacter},
@@ -638,6 +664,32 @@ struct ShownControl {
   std::string text;
 };
 
+// A control's text as the report escapes it (\\, \r, \n, \t, \xNN) back to the text itself.
+std::string Unescaped(std::string_view shown)
+{
+  std::string text;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] != '\\' || i + 1 == shown.size()) {
+      text += shown[i];
+      continue;
+    }
+    const char c = shown[++i];
+    if (c == 'r') {
+      text += '\r';
+    } else if (c == 'n') {
+      text += '\n';
+    } else if (c == 't') {
+      text += '\t';
+    } else if (c == 'x' && i + 2 < shown.size()) {
+      text += static_cast<char>(std::stoi(std::string(shown.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 // What a run of the sheets command reported: the message boxes in order, the marks and the controls by label.
 struct Report {
   std::vector<Message> messages;
@@ -682,7 +734,9 @@ Report ReadReport(const std::string& out)
       int id = 0;
       words >> label >> id >> kind >> state;
       const size_t at = line.find(" text=\"");
-      ShownControl c{kind, state == "enabled", at == std::string::npos ? "" : line.substr(at + 7, line.size() - at - 8)};
+      const std::string_view shown =
+          at == std::string::npos ? std::string_view() : std::string_view(line).substr(at + 7, line.size() - at - 8);
+      ShownControl c{kind, state == "enabled", Unescaped(shown)};
       r.controls[label][id] = c;
       continue;
     }
@@ -842,6 +896,17 @@ std::string Lines(const char* actions) { return actions == nullptr ? std::string
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A text as a person's keys type it: a line break is Enter, the character CR, which a multi-line edit makes CR LF.
+std::string Keys(const std::string& text)
+{
+  std::string keys;
+  for (size_t i = 0; i < text.size(); ++i) {
+    keys += text[i];
+    if (text.compare(i, 2, "\r\n") == 0) ++i;
+  }
+  return Quoted(keys);
+}
+
 std::string Label(const Window& w, int control, const std::string& step)
 {
   return std::string(w.name) + "|" + std::to_string(control) + "|" + step;
@@ -891,7 +956,7 @@ std::string WalkScript(const SheetCase& sheet)
         if (!typed) continue;
         // A text one character too long is pasted: typed, each of its characters would be a change of its own.
         const bool paste = !f->rule.number && static_cast<Input>(i) == Input::TooLong;
-        s += std::string(paste ? "paste " : "type ") + std::to_string(f->control) + " " + Quoted(*typed) + "\nkey tab\n";
+        s += std::string(paste ? "paste " : "type ") + std::to_string(f->control) + " " + Keys(*typed) + "\nkey tab\n";
         s += Look(Label(w, f->control, std::to_string(i)));
       }
       if (const std::optional<std::string> bad = CancelInput(*f)) {
@@ -900,13 +965,13 @@ std::string WalkScript(const SheetCase& sheet)
       }
     }
     if (dialog) {
-      if (cancelInput) s += "type " + std::to_string(cancelField) + " " + Quoted(*cancelInput) + "\n";
+      if (cancelInput) s += "type " + std::to_string(cancelField) + " " + Keys(*cancelInput) + "\n";
       s += Lines(w.cancel) + "mark " + Quoted(Label(w, 0, "cancel")) + "\n";
       s += Lines(w.open) + Prepares(fields);
     }
     s += Look(Label(w, 0, "valid-open"));
     for (const Field* f : fields) {
-      s += "type " + std::to_string(f->control) + " " + Quoted(f->valid) + "\nkey tab\n";
+      s += "type " + std::to_string(f->control) + " " + Keys(f->valid) + "\nkey tab\n";
       s += Look(Label(w, f->control, "valid"));
     }
     if (dialog) {

@@ -207,23 +207,24 @@ TEST_F(FaxHost, TheCoverSheetSamplePrintSendsOnePageToTheFirstRecipient)
 // draws each Japanese label as glyphs where the job places it. The recipient's name and company, the cover's
 // title and comment and the sender's company and address, typed in Japanese as a Japanese user types them, are
 // kept by the edits and printed; the sender's company, typed 50 bytes long, is held to its 40 bytes (20
-// double-byte characters) as it is typed.
+// double-byte characters) as it is typed. The company, the comment and the address are typed over two lines
+// (Enter between them, which those fields refused) and print as two lines, one under the other.
 TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
 {
   const Outcome o = Send("labels",
                          "type 4018 \"0301111\"\n"
                          "type 4019 \"山田太郎\"     # name\n"
-                         "type 4021 \"ミレル商事\"   # company\n"
+                         "type 4021 \"ミレル商事\r営業部\"   # company over two lines\n"
                          "click 4003\n"
                          "click 4023          # cover sheet\n"
                          "click 4024          # its settings\n"
                          "type 4107 \"四半期報告\"   # title\n"
-                         "type 4108 \"よろしく\"     # comment\n"
+                         "type 4108 \"よろしく\rお願いします\"\n"
                          "click 4106          # the sender dialog\n"
                          "click 4319          # a new sender\n"
                          "type 4302 \"佐藤花子\"\n"
                          "type 4303 \"あいうえおかきくけこさしすせそたちつてとなにぬねの\"\n"
-                         "type 4304 \"東京都千代田区丸の内一丁目\"\n"
+                         "type 4304 \"東京都千代田区丸の内一丁目\r三番二号\"\n"
                          "controls \"sender\"\n"
                          "click 4320          # save\n"
                          "click 1092\n"
@@ -235,10 +236,15 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
             std::string::npos) << o.out;
   EXPECT_NE(o.out.find("control cover 4116 COMBOBOX enabled items=2 selected=0 text=\"佐藤花子\""), std::string::npos)
       << o.out;
+  EXPECT_NE(o.out.find("control sender 4304 EDIT enabled sunken text=\"東京都千代田区丸の内一丁目\\r\\n三番二号\"\n"),
+            std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("control cover 4108 EDIT enabled sunken text=\"よろしく\\r\\nお願いします\"\n"), std::string::npos)
+      << o.out;
   struct Run {
     double x, y, width, em;
   };
   std::vector<Run> japanese;
+  std::vector<std::pair<std::string, double>> runs;  // each run's codes and its baseline
   std::string codes;
   std::istringstream in(o.out);
   bool cover = false;
@@ -249,6 +255,7 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
     const std::string run = Operand(line, "codes");
     EXPECT_EQ(run.find("003F"), std::string::npos) << line;
     codes += run + ";";
+    runs.emplace_back(run, std::stod(Operand(line, "y")));
     // A label with double-byte codes: its box is its advances wide and a full-width advance (one em) high.
     bool doubleByte = false;
     std::istringstream each(run);
@@ -279,6 +286,30 @@ TEST_F(FaxHost, TheCoverLabelsReachTheDeviceWithoutQuestionMarks)
     EXPECT_NE(codes.find(typed), std::string::npos) << typed << " in " << codes;
   }
   ASSERT_GT(japanese.size(), 3u) << o.out;
+  // The second line of each two-line text is a run of its own, lower on the page than its first line, and no line
+  // break reaches the device as a character.
+  EXPECT_EQ(codes.find("000D"), std::string::npos) << codes;
+  EXPECT_EQ(codes.find("000A"), std::string::npos) << codes;
+  const auto baseline = [&](const std::string& line) {
+    for (const auto& [run, y] : runs) {
+      if (run == line) return y;
+    }
+    return -1.0;
+  };
+  struct TwoLines {
+    const char* first;
+    const char* second;
+  };
+  const TwoLines twoLines[] = {
+      {"837E,838C,838B,8FA4,8E96", "8963,8BC6,9594"},                                   // ミレル商事 / 営業部
+      {"82E6,82EB,82B5,82AD", "82A8,8AE8,82A2,82B5,82DC,82B7"},                         // よろしく / お願いします
+      {"938C,8B9E,9373,90E7,91E3,9363,8BE6,8ADB,82CC,93E0,88EA,929A,96DA", "8E4F,94D4,93F1,8D86"},  // ... / 三番二号
+  };
+  for (const TwoLines& t : twoLines) {
+    SCOPED_TRACE(t.second);
+    ASSERT_GT(baseline(t.first), 0.0) << codes;
+    EXPECT_GT(baseline(t.second), baseline(t.first)) << codes;
+  }
 
   // The viewer at 100 dots per inch: the job's 600 dpi positions are six times smaller.
   const std::string pages = dir_ + "/labels-pages";
@@ -404,7 +435,8 @@ TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
   EXPECT_NE(o.out.find("control taken 4104 EDIT enabled sunken text=\"MIRELCVR\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("control forms 4202 COMBOBOX enabled items=1 selected=0 text=\"MIRELCVR\""),
             std::string::npos) << o.out;
-  const std::string driverFolder = "C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+  // The report writes a backslash of a control's text as two.
+  const std::string driverFolder = "C:\\\\Windows\\\\System32\\\\spool\\\\drivers\\\\x64\\\\3";
   EXPECT_NE(o.out.find("control forms 4201 EDIT enabled sunken text=\"" + driverFolder + "\""), std::string::npos)
       << o.out;
   // The state word after the control's class on its line of a listing.
@@ -502,7 +534,7 @@ TEST_F(FaxHost, TypedEntriesAreTakenOrRefusedWithTheReasonAndBrowseTakesTheFile)
     EXPECT_NE(o.out.find(std::string("control refused ") + field + " EDIT enabled sunken text=\"\"\n"), std::string::npos)
         << o.out;
   }
-  EXPECT_NE(o.out.find("control book 4008 COMBOBOX enabled items=0 selected=-1 text=\"C:\\books\\office.mab\"\n"),
+  EXPECT_NE(o.out.find("control book 4008 COMBOBOX enabled items=0 selected=-1 text=\"C:\\\\books\\\\office.mab\"\n"),
             std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("control form 4104 EDIT enabled sunken text=\"COVER\"\n"), std::string::npos) << o.out;

@@ -52,8 +52,9 @@ constexpr int kNameChars = 33;
 constexpr int kCommentChars = 256;
 constexpr int kMessageChars = 1024;
 constexpr WORD kSettingOwnMargins = FAV_ID_OWN_MARGINS;
-// A name may hold blanks ("Monthly report"): only a name of blanks alone is refused, at OK.
-constexpr LONG kNameSingle[] = {9231, 9235, 9220, 9221, 0};
+// A name may hold blanks ("Monthly report"): only a name of blanks alone is refused, at OK. It is one line: its
+// blank is that of 9234, not 9231, which also takes the line breaks of the comment.
+constexpr LONG kNameSingle[] = {9234, 9235, 9220, 9221, 0};
 constexpr LONG kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
 constexpr LONG kDouble[] = {9222, 0};
 constexpr WORD kCharFlags = 0x202;
