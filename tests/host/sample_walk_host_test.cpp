@@ -38,6 +38,23 @@ struct Control {
   std::string text;
 };
 
+// A control's text as the report escapes it (a backslash, and the line breaks of a multi-line text) back to the
+// text, so that each line is read as the person reads it.
+std::string Unescaped(const std::string& shown)
+{
+  std::string text;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const char next = i + 1 < shown.size() ? shown[i + 1] : '\0';
+    if (shown[i] == '\\' && (next == '\\' || next == 'r' || next == 'n' || next == 't')) {
+      text += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
+      ++i;
+    } else {
+      text += shown[i];
+    }
+  }
+  return text;
+}
+
 std::vector<Control> ReadControls(const std::string& out)
 {
   std::vector<Control> controls;
@@ -57,7 +74,7 @@ std::vector<Control> ReadControls(const std::string& out)
       if (word == "picture") c.picture = true;
       if (word.rfind("text=", 0) == 0) {
         const size_t at = line.find(" text=\"");
-        c.text = line.substr(at + 7, line.size() - at - 8);
+        c.text = Unescaped(line.substr(at + 7, line.size() - at - 8));
         break;
       }
     }
@@ -101,8 +118,9 @@ constexpr int kAddressBookCombo = 4008;
 // printer has none yet: its list is empty until the first is saved, and a new name is typed into its field.
 constexpr int kFavouriteNameCombo = 1698;
 
-// Latin words a Japanese page rightly shows: names of technologies and of the product, written so in Japanese too.
-constexpr const char* kLatinWords[] = {"FAX", "ICC", "SIP", "TrueType", "Web", "Mirel"};
+// Latin words a Japanese page rightly shows: names of technologies and of the product, written so in Japanese too
+// (the version dialog's second line names the model, "Mirel C4520 MFP").
+constexpr const char* kLatinWords[] = {"FAX", "ICC", "SIP", "TrueType", "Web", "Mirel", "MFP"};
 
 // The first English word of a text: a run of three or more ASCII letters that is not one of the Latin words
 // above; empty when there is none. Shorter runs (paper names such as "A4", "mm", "OK", "ID") pass; the "&" of an
