@@ -70,6 +70,11 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
                              "controls \"ban1\"\n"
                              "click 1091\n"
                              "tab 2\n"
+                             "click 1091         # colour balance\n"
+                             "controls \"bal0\"\n"
+                             "click 1227\n"
+                             "controls \"bal1\"\n"
+                             "click 2\n"
                              "click 1088         # colour profiles\n"
                              "controls \"prof0\"\n"
                              "click 1192\n"
@@ -95,6 +100,10 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
                              "select 1013 1      # the booklet preset\n"
                              "click 1352\n"
                              "controls \"lay2\"\n"
+                             "click 1505         # the shift, then its amount\n"
+                             "controls \"lay3\"\n"
+                             "click 1506\n"
+                             "controls \"lay4\"\n"
                              "click 1091\n"
                              "cancel\n");
   ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
@@ -111,9 +120,15 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
   ExpectFollows(r, "fin0", "fin1",
                 {"1529 COMBOBOX", "1528 STATIC", "1007 COMBOBOX", "1009 COMBOBOX", "1779 COMBOBOX", "1532 COMBOBOX",
                  "1533 BUTTON"});
+  // The position radios and their frame are dimmed together while no finishing is chosen.
+  ExpectState(r, "fin0", {"1522 BUTTON", "1780 RADIO", "1781 RADIO", "1782 RADIO"}, "disabled");
   // Banner sheet: its tray and paper follow the sheet; the duplex note is no model's of these and never shows.
   ExpectFollows(r, "ban0", "ban1", {"1560 COMBOBOX", "1559 STATIC", "1562 COMBOBOX", "1561 STATIC"});
   EXPECT_EQ(r.find(" 1573 STATIC"), std::string::npos) << r;
+  // Colour balance: the colour, the level rows with their labels and the grid follow カラーバランスを調整する.
+  ExpectFollows(r, "bal0", "bal1",
+                {"1232 STATIC", "1226 COMBOBOX", "1233 STATIC", "2600 EDIT", "2603 msctls_updown32", "1234 STATIC",
+                 "1235 STATIC", "2602 EDIT", "2607 STATIC"});
   // Colour profiles: nothing to choose under 使用しない.
   ExpectFollows(r, "prof0", "prof1", {"1196 COMBOBOX", "1193 STATIC", "1195 COMBOBOX", "1194 STATIC"});
   // Annotations: an item not printed has no position and no font.
@@ -129,6 +144,13 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
   EXPECT_NE(r.find("control lay0 1501 EDIT disabled text=\"5\""), std::string::npos) << r;
   EXPECT_NE(r.find("control lay0 1777 STATIC disabled text=\"製本単位の枚数: 15枚\""), std::string::npos) << r;
   ExpectState(r, "lay2", {"1476 COMBOBOX"}, "disabled");
+  // The shift's amount, its range, unit and the unit row wait for 補正量を指定する as well as for the shift; the
+  // booklet's two icons stand under the preview.
+  const std::vector<std::string> amount = {"1509 EDIT", "1510 msctls_updown32", "1511 STATIC", "1533 STATIC",
+                                           "1751 STATIC", "1752 RADIO", "1753 RADIO"};
+  ExpectFollows(r, "lay3", "lay4", amount);
+  ExpectState(r, "lay3", {"1506 BUTTON"}, "enabled");
+  ExpectState(r, "lay2", {"1531 STATIC", "1508 STATIC"}, "enabled picture");
 }
 
 // The poster's and booklet's switches of the details dialog and the finishing's margin switch: ticked, kept over OK
@@ -271,6 +293,14 @@ TEST_F(DependentControlsHost, FaxDialogsDimWhatTheirChoiceLeavesUnused)
   EXPECT_NE(shown("back"), "(not shown)");
   EXPECT_EQ(shown("back"), shown("typed"));
   ExpectState(r, "page", {"4008 COMBOBOX", "4035 STATIC"}, "disabled");
+  // Every label and choice of the details carries its access key, as a Japanese dialog writes it.
+  for (const char* line :
+       {"4402 RADIO enabled check=1 group text=\"指定しない(&N)\"",
+        "4403 RADIO enabled check=0 text=\"ボックス(&B)\"", "4415 STATIC disabled text=\"パスワード(&W):\"",
+        "4406 RADIO enabled check=0 text=\"コードリスト(&D)\"", "4418 STATIC disabled text=\"コード(&C):\"",
+        "4419 STATIC enabled text=\"テキスト1(&1):\"", "4420 STATIC enabled text=\"テキスト2(&2):\""}) {
+    EXPECT_NE(r.find(std::string("control none ") + line + "\n"), std::string::npos) << line << "\n" << r;
+  }
   EXPECT_NE(r.find("control form 4202 COMBOBOX enabled items=1 selected=0 text=\"MIRELCVR\""), std::string::npos) << r;
   EXPECT_NE(r.find("control identity 4615 STATIC enabled text=\"外線発信番号A\""), std::string::npos) << r;
   EXPECT_NE(r.find("control identity 4616 STATIC enabled text=\"外線発信番号B\""), std::string::npos) << r;

@@ -97,13 +97,17 @@ TEST_F(ColorGrid, CellsLitByTheFirstSetBitOfEachRow)
     state_->mayEdit = c.mayEdit ? 1 : 0;
     ASSERT_EQ(sheet_ColorGridProc(&context_, PAGE_MSG_REFRESH, 0, 0, &items_[0], nullptr), 0);
     ASSERT_EQ(Draw(), 0);
+    // A grid that shows no balance is dimmed with its check box: disabled, its frames grey.
+    const bool lit = c.balance != 0 && c.checkEnabled && c.mayEdit;
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog_, COLOR_CONTROL_GRID)) != FALSE, lit);
+    const COLORREF frame = lit ? 0u : static_cast<COLORREF>(GetSysColor(COLOR_GRAYTEXT));
     for (int row = 0; row < COLOR_ROWS; ++row) {
       for (int cell = 0; cell < COLOR_CELLS; ++cell) {
         SCOPED_TRACE(testing::Message() << "row " << row << " cell " << cell);
         COLORREF middle = 0, corner = 0;
         Pixels(row, cell, &middle, &corner);
         EXPECT_EQ(middle, cell < c.lit[row] ? c.colours[row] : kWhite);
-        EXPECT_EQ(corner, 0u);  // the one-pixel frame
+        EXPECT_EQ(corner, frame);  // the one-pixel frame
       }
     }
   }

@@ -222,6 +222,41 @@ TEST_F(CoverDialog, PreviewShowsTheSenderTitleAndComment)
   EXPECT_TRUE(Holds(texts, u"Sato"));
 }
 
+// The preview's texts as they are drawn: none runs into another or past the page, none is smaller than its own
+// height at the page's scale, and where the page has the room a text is drawn at a height a person can read.
+TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
+{
+  AddRecipient(u"0312345678", u"Sato Hanako Trading");
+  OpenCover();
+  Type(FAX_IDC_COVER_TITLE, u"QUARTERLY FIGURES FOR THE BOARD");
+  Type(FAX_IDC_COVER_COMMENT, u"Please find them attached");
+  std::vector<PreviewText> texts;
+  ASSERT_EQ(fax_LayoutPreviewTexts(dialog_, &texts), 1);
+  ASSERT_GT(texts.size(), 4u);
+  HWND preview = GetDlgItem(dialog_, FAX_IDC_PREVIEW);
+  HDC dc = GetDC(preview);
+  ASSERT_NE(dc, nullptr);
+  std::vector<PreviewPlacement> placed;
+  ASSERT_EQ(fax_PlacePreviewTexts(dc, texts, &placed), 1);
+  ReleaseDC(preview, dc);
+  ASSERT_EQ(placed.size(), texts.size());
+  bool readable = false;
+  for (size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "text " << i);
+    const PreviewPlacement& a = placed[i];
+    EXPECT_GE(a.em, -texts[i].height);
+    EXPECT_LE(a.x + a.extent.cx, 7 + 203) << "within the page";
+    readable = readable || a.em == 8;
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      const PreviewPlacement& b = placed[j];
+      const bool apart = a.x + a.extent.cx <= b.x || b.x + b.extent.cx <= a.x || a.y + a.extent.cy <= b.y ||
+                         b.y + b.extent.cy <= a.y;
+      EXPECT_TRUE(apart) << "runs into text " << j;
+    }
+  }
+  EXPECT_TRUE(readable);
+}
+
 TEST_F(CoverDialog, PreviewScaleDoesNotDependOnTheResolution)
 {
   AddRecipient(u"0312345678", u"Sato");

@@ -113,10 +113,10 @@ void FillRectColour(HDC dc, const RECT& rect, COLORREF colour)
   DeleteObject(brush);
 }
 
-// One cell of the grid: a black frame of one pixel around its colour.
-void PaintCell(HDC dc, RECT rect, COLORREF colour)
+// One cell of the grid: a frame of one pixel around its colour.
+void PaintCell(HDC dc, RECT rect, COLORREF colour, COLORREF frame)
 {
-  FillRectColour(dc, rect, kBlack);
+  FillRectColour(dc, rect, frame);
   InflateRect(&rect, -1, -1);
   FillRectColour(dc, rect, colour);
 }
@@ -130,6 +130,23 @@ int LitCells(int row, LONG value)
   return 0;
 }
 
+// Whether the grid is lit: its check box enabled, colour balance on and the sheet editable; the selector comes
+// with it. False when a setting cannot be read.
+bool GridLit(ItemContext* context, bool* lit, LONG* selector)
+{
+  HWND page = context->pageWindow;
+  const SheetState* state = sheet_GetPageState(page);
+  *lit = false;
+  HWND check = GetDlgItem(page, COLOR_CONTROL_BALANCE_CHECK);
+  if (check == nullptr || !IsWindowEnabled(check)) return true;
+  LONG balance = 0;
+  if (!ReadLong(context, COLOR_SETTING_BALANCE_ON, &balance) || !ReadLong(context, COLOR_SETTING_SELECTOR, selector)) {
+    return false;
+  }
+  *lit = balance != 0 && state != nullptr && state->mayEdit != 0;
+  return true;
+}
+
 // Paints the grid into a memory bitmap and copies it onto control 2607 through the DC its own painting gave. 0
 // copied, 1 otherwise.
 LONG_PTR PaintGrid(ItemContext* context, HDC target)
@@ -137,17 +154,11 @@ LONG_PTR PaintGrid(ItemContext* context, HDC target)
   HWND page = context->pageWindow;
   HWND grid = GetDlgItem(page, COLOR_CONTROL_GRID);
   if (grid == nullptr) return 1;
-  const SheetState* state = sheet_GetPageState(page);
   bool lit = false;
   LONG selector = 0;
-  HWND check = GetDlgItem(page, COLOR_CONTROL_BALANCE_CHECK);
-  if (check != nullptr && IsWindowEnabled(check)) {
-    LONG balance = 0;
-    if (!ReadLong(context, COLOR_SETTING_BALANCE_ON, &balance) || !ReadLong(context, COLOR_SETTING_SELECTOR, &selector)) {
-      return 1;
-    }
-    lit = balance != 0 && state != nullptr && state->mayEdit != 0;
-  }
+  if (!GridLit(context, &lit, &selector)) return 1;
+  // An unlit grid is dimmed as its check box is: white cells in grey frames.
+  const COLORREF frame = lit ? kBlack : static_cast<COLORREF>(GetSysColor(COLOR_GRAYTEXT));
   RECT client{};
   GetClientRect(grid, &client);
   if (target == nullptr) return 1;
@@ -156,7 +167,7 @@ LONG_PTR PaintGrid(ItemContext* context, HDC target)
   HGDIOBJ old = memory != nullptr && bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
   LONG_PTR result = 1;
   if (old != nullptr) {
-    PaintCell(memory, client, kWhite);
+    PaintCell(memory, client, kWhite, frame);
     bool ok = true;
     for (int row = 0; row < COLOR_ROWS && ok; ++row) {
       int cells = 0;
@@ -175,7 +186,7 @@ LONG_PTR PaintGrid(ItemContext* context, HDC target)
         RECT rect{};
         GetWindowRect(cellControl, &rect);
         MapWindowPoints(nullptr, grid, reinterpret_cast<POINT*>(&rect), 2);
-        PaintCell(memory, rect, i < cells ? colour : kWhite);
+        PaintCell(memory, rect, i < cells ? colour : kWhite, frame);
       }
     }
     if (ok && BitBlt(target, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY)) result = 0;
@@ -587,7 +598,12 @@ LONG_PTR sheet_ColorGridProc(ItemContext* context, UINT message, WPARAM /*wParam
   }
   if (ctl_IsPageRefresh(message, lParam)) {
     HWND grid = GetDlgItem(context->pageWindow, COLOR_CONTROL_GRID);
-    return grid != nullptr && InvalidateRect(grid, nullptr, FALSE) ? 0 : 1;
+    if (grid == nullptr) return 1;
+    // The grid goes live and dim with what it shows, like the level fields beside it.
+    bool lit = false;
+    LONG selector = 0;
+    if (GridLit(context, &lit, &selector)) EnableWindow(grid, lit ? TRUE : FALSE);
+    return InvalidateRect(grid, nullptr, FALSE) ? 0 : 1;
   }
   return 0;
 }

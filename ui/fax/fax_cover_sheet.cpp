@@ -3,6 +3,8 @@
 #include "ui/fax/fax_cover_sheet.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -470,6 +472,22 @@ LOGFONTW fax_ScalePreviewFont(const LOGFONTW& installed, LONG height)
   return font;
 }
 
+constexpr LONG kLeastPreviewEm = 8;  // pixels
+
+// The extent in pixels of a text in the installed face at `em` pixels on `dc`; empty when the font cannot be made.
+SIZE PreviewTextExtent(HDC dc, const LOGFONTW& installed, LONG em, const std::u16string& text)
+{
+  SIZE extent{};
+  const LOGFONTW font = fax_ScalePreviewFont(installed, -em);
+  HFONT handle = CreateFontIndirectW(&font);
+  if (handle == nullptr) return extent;
+  HGDIOBJ previous = SelectObject(dc, handle);
+  (void)GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  if (previous != nullptr) SelectObject(dc, previous);
+  DeleteObject(handle);
+  return extent;
+}
+
 // The page picture, drawn masked over the button-face colour; the layers and palette go to the caller.
 bool fax_DrawPreviewBackground(HWND dialog, HWND window, HDC dc, const RECT* area, UINT bitmap, PreviewLayer** layers,
                                HPALETTE* palette)
@@ -478,8 +496,6 @@ bool fax_DrawPreviewBackground(HWND dialog, HWND window, HDC dc, const RECT* are
   return pic_LoadControlBitmap(resource, dialog, FAX_IDC_PREVIEW, bitmap, layers, palette) == 0 &&
          pic_DrawLayers(resource, window, dc, area, *layers, *palette, 1, PIC_FILL_BUTTON_FACE, 0) == 0;
 }
-
-constexpr LONG kLeastPreviewEm = 8;  // pixels
 
 void PaintPreview(HWND window)
 {
@@ -510,19 +526,14 @@ void PaintPreview(HWND window)
       complete = true;
       (void)SetBkMode(memory, TRANSPARENT);
       (void)SetTextColor(memory, RGB(0, 0, 0));
-      for (const PreviewText& text : texts) {
-        LOGFONTW installed{};
-        // A face that is not installed leaves the control to its own painting.
-        if (!fax_FindFont(text.face, &installed)) {
-          complete = false;
-          break;
-        }
-        // At the page's scale a text of 10 points is 3 pixels high, a speck; it is drawn at the least height a
-        // person can read, from the same place.
-        const LOGFONTW font = fax_ScalePreviewFont(installed, std::min<LONG>(text.height, -kLeastPreviewEm));
+      std::vector<PreviewPlacement> placed;
+      complete = fax_PlacePreviewTexts(memory, texts, &placed) != 0;
+      for (size_t i = 0; complete && i < placed.size(); ++i) {
+        const PreviewText& text = texts[i];
+        const LOGFONTW font = fax_ScalePreviewFont(placed[i].font, -placed[i].em);
         HFONT handle = CreateFontIndirectW(&font);
         HGDIOBJ previous = handle != nullptr ? SelectObject(memory, handle) : nullptr;
-        (void)TextOutW(memory, text.x, text.y, text.text.c_str(), static_cast<int>(text.text.size()));
+        (void)TextOutW(memory, placed[i].x, placed[i].y, text.text.c_str(), static_cast<int>(text.text.size()));
         if (previous != nullptr) SelectObject(memory, previous);
         if (handle != nullptr) DeleteObject(handle);
       }
@@ -549,6 +560,54 @@ WNDPROC SavedPreviewProc(HWND window)
 }
 
 }  // namespace
+
+int fax_PlacePreviewTexts(HDC dc, const std::vector<PreviewText>& texts, std::vector<PreviewPlacement>* placed)
+{
+  if (dc == nullptr || placed == nullptr) return 0;
+  placed->assign(texts.size(), PreviewPlacement{});
+  const size_t count = texts.size();
+  for (size_t i = 0; i < count; ++i) {
+    // A face that is not installed leaves the control to its own painting.
+    if (!fax_FindFont(texts[i].face, &(*placed)[i].font)) return 0;
+  }
+  std::vector<LONG> wide(count);
+  LONG farthest = kPreviewOffset;
+  for (size_t i = 0; i < count; ++i) {
+    const LOGFONTW& font = (*placed)[i].font;
+    wide[i] = PreviewTextExtent(dc, font, kLeastPreviewEm, texts[i].text).cx;
+    farthest = std::max<LONG>(farthest, texts[i].x + PreviewTextExtent(dc, font, -texts[i].height, texts[i].text).cx);
+  }
+  const LONG reach = std::min<LONG>(kPreviewOffset + kPreviewPageWidth, farthest);
+  for (size_t i = 0; i < count; ++i) {
+    PreviewPlacement& place = (*placed)[i];
+    const LONG own = -texts[i].height;
+    LONG room = std::numeric_limits<LONG>::max();
+    for (size_t j = 0; j < count; ++j) {
+      const bool below = texts[j].y > texts[i].y;
+      const bool across = texts[j].x < texts[i].x + wide[i] && texts[i].x < texts[j].x + wide[j];
+      if (j != i && below && across) room = std::min<LONG>(room, texts[j].y - texts[i].y);
+    }
+    // Texts on the same line: a text ends before the next one to its right; one with none on either side may
+    // move left instead, as far as the page allows.
+    LONG limit = reach;
+    bool alone = true;
+    for (size_t j = 0; j < count; ++j) {
+      if (j == i || std::abs(texts[j].y - texts[i].y) >= kLeastPreviewEm) continue;
+      alone = false;
+      if (texts[j].x > texts[i].x) limit = std::min<LONG>(limit, texts[j].x - 1);
+    }
+    place.em = std::max(own, kLeastPreviewEm);
+    place.extent = PreviewTextExtent(dc, place.font, place.em, texts[i].text);
+    while (place.em > own &&
+           (place.extent.cy >= room || (!alone && texts[i].x + place.extent.cx > limit))) {
+      place.extent = PreviewTextExtent(dc, place.font, --place.em, texts[i].text);
+    }
+    place.x = alone ? static_cast<int>(std::max<LONG>(kPreviewOffset, std::min<LONG>(texts[i].x, limit - place.extent.cx)))
+                    : texts[i].x;
+    place.y = texts[i].y;
+  }
+  return 1;
+}
 
 LRESULT fax_PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

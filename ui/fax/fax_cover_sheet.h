@@ -7,6 +7,7 @@
 
 #include "joboutput/fax_cover_layout.h"
 #include "ui/core/page_tables.h"
+#include "win/records.h"
 #include "win/types.h"
 
 // Settings.
@@ -93,6 +94,20 @@ int fax_BuildCoverData(HWND dialog, void* settings, void* printerData, CoverReci
 // Lays the cover out and places its texts at the preview's scale for the resolution of setting 20 (a default
 // when it is not positive). 1; 0 when the data or the layout cannot be had.
 int fax_LayoutPreviewTexts(HWND dialog, std::vector<PreviewText>* texts);
+// Where a text of the preview is drawn, in the installed font of its face at `em` pixels high, and what it covers.
+struct PreviewPlacement {
+  int x;
+  int y;
+  LONG em;
+  SIZE extent;
+  LOGFONTW font;
+};
+// Places the texts on `dc`. At the page's scale a text of 10 points is 3 pixels high, a speck: a text is drawn at
+// the least height a person can read where the page gives it the room, that is as high as its line fits, with a
+// pixel to spare, above the next text below it that it would run into, and before the next text on its line, and
+// never below its own height. A text alone on its line that the larger face would carry further right than any
+// text reaches at its own height (the right-aligned title) is moved left to end there. 1; 0 when a face is not installed (the control is then left to its own painting).
+int fax_PlacePreviewTexts(HDC dc, const std::vector<PreviewText>& texts, std::vector<PreviewPlacement>* placed);
 // The font height in the preview of a size in tenths of a point at resolution r.
 LONG fax_PreviewFontHeight(WORD sizeTenths, LONG resolution);
 // A position in tenths of a millimetre as a preview pixel.

@@ -233,6 +233,8 @@ const HelpMapEntry kAdjustmentHelp[] = {
 // The level edits and up-downs carry one binding per selector (391): the row's setting for that colour.
 constexpr LONG kSelectorCombo = 1226;
 constexpr LONG kSelectorLabel = 1232;
+// The labels of the three level rows, dimmed with their fields.
+constexpr LONG kLevelLabels[] = {1233, 1234, 1235};
 const SettingBinding kBalanceOn[] = {{COLOR_SETTING_BALANCE_ON, kEvalAll}};
 const SettingBinding kSelector[] = {{COLOR_SETTING_SELECTOR, kEvalAll}};
 const SettingBinding kLevelRow0[] = {{401, kEvalAll}, {392, kEvalAll}, {395, kEvalAll}, {398, kEvalAll}};
@@ -245,9 +247,9 @@ const EditSpec* const kLevelEditCell = &kLevelEdit;
 const PageItemRecord kBalanceItems[] = {
     Item(COLOR_CONTROL_BALANCE_CHECK, kBalanceOn, 1, kCheck, nullptr, nullptr),
     Item(kSelectorCombo, kSelector, 1, kCombo, dlg_ColorSelectorProc, &kStateIcons, kSelectorLabel, PAGE_NONE),
-    Item(2600, kLevelRow0, Count(kLevelRow0), kEdit, sheet_ColorLevelProc, &kLevelEditCell),
-    Item(2601, kLevelRow1, Count(kLevelRow1), kEdit, sheet_ColorLevelProc, &kLevelEditCell),
-    Item(2602, kLevelRow2, Count(kLevelRow2), kEdit, sheet_ColorLevelProc, &kLevelEditCell),
+    Item(2600, kLevelRow0, Count(kLevelRow0), kEdit, sheet_ColorLevelProc, &kLevelEditCell, kLevelLabels[0]),
+    Item(2601, kLevelRow1, Count(kLevelRow1), kEdit, sheet_ColorLevelProc, &kLevelEditCell, kLevelLabels[1]),
+    Item(2602, kLevelRow2, Count(kLevelRow2), kEdit, sheet_ColorLevelProc, &kLevelEditCell, kLevelLabels[2]),
     Item(2603, kLevelRow0, Count(kLevelRow0), kSpin, sheet_ColorLevelProc, &kRowSpin),
     Item(2604, kLevelRow1, Count(kLevelRow1), kSpin, sheet_ColorLevelProc, &kRowSpin),
     Item(2605, kLevelRow2, Count(kLevelRow2), kSpin, sheet_ColorLevelProc, &kRowSpin),

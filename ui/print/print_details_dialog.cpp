@@ -34,6 +34,7 @@ constexpr WORD kSettingCount = 4364;
 constexpr LONG kLayoutPoster = 1;
 constexpr LONG kLayoutBooklet = 2;
 constexpr WORD kSettingBookletOption = 1291;
+constexpr WORD kSettingBookletAmount = 1292;
 // The booklet layout's own controls that carry no choice: shown only for the booklet layout.
 constexpr LONG kBookletOnlyControls[] = {1504, 1531, 1508};
 // The frame of the booklet choices and the unit of the sheet count stay with the choices, which the dialog
@@ -86,7 +87,8 @@ constexpr PageItemRecord Plain(LONG control, WORD cls, const SettingBinding* bin
   return PageItemRecord{control, binding != nullptr ? 1 : 0, binding, cls, nullptr, data, label, key, nullptr};
 }
 
-// Poster and booklet items, dimmed while their layout is not chosen; the booklet's shift follows setting 1291 too.
+// Poster and booklet items, dimmed while their layout is not chosen; the booklet's shift follows setting 1291 too,
+// and its amount, with the unit row that only the amount uses, setting 1292 as well.
 constexpr PageItemRecord Poster(LONG control, WORD cls, const SettingBinding* binding, const void* data,
                                 LONG label = PAGE_NONE, LONG key = PAGE_NONE)
 {
@@ -129,9 +131,9 @@ const PageItemRecord kItems[] = {
      nullptr},
     {1531, 0, nullptr, 0, pic_HandlePictureItem, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
     {1508, 0, nullptr, 0, pic_HandlePictureItem, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
-    Plain(1751, CTL_CLASS_STATUS, k36890, nullptr),
-    {1752, 1, k36890, CTL_CLASS_STATUS, sheet_UnitRadioProc, &kUnitPair, PAGE_NONE, 9207, nullptr},
-    {1753, 1, k36890, CTL_CLASS_STATUS, sheet_UnitRadioProc, &kUnitPair, PAGE_NONE, 9208, nullptr},
+    Booklet(1751, CTL_CLASS_STATUS, 1, k36890, nullptr),
+    Booklet(1752, CTL_CLASS_STATUS, 1, k36890, &kUnitPair, PAGE_NONE, 9207),
+    Booklet(1753, CTL_CLASS_STATUS, 1, k36890, &kUnitPair, PAGE_NONE, 9208),
     Plain(2982, CTL_CLASS_COMBO, k437, &kPlainList, 2981, 9133),
     Plain(2984, CTL_CLASS_COMBO, k294, &kPlainList, 2983, 9134),
     Plain(2986, CTL_CLASS_COMBO, k1330, &kPlainList, 2985, 9135),
@@ -227,24 +229,31 @@ LONG_PTR dlg_Page16BookletItemProc(ItemContext* context, UINT message, WPARAM wP
                                    const PageItemRecord* item, const void* classData)
 {
   ItemHandler handler = sheet_GetClassDefaultHandler(context);
-  bool followsOption = false;  // the shift and its switch count only while 1291 is on
+  bool followsOption = false;  // the shift's switch and its amount count only while 1291 is on
+  bool followsAmount = false;  // the amount, its range, unit and unit row only while 1292 asks for it as well
   switch (item != nullptr ? item->controlId : PAGE_NONE) {
     case PRINT_DETAILS_COUNT_CONTROL: handler = dlg_Page16CountStatusProc; break;
     case 1765: handler = dlg_Page16BindingStatusProc; break;
-    case 1533: handler = sheet_UnitLabelProc; followsOption = true; break;
-    case 1511: handler = sheet_RangeLabelProc; followsOption = true; break;
-    case 1506:
+    case 1533: handler = sheet_UnitLabelProc; followsAmount = true; break;
+    case 1752:
+    case 1753: handler = sheet_UnitRadioProc; followsAmount = true; break;
+    case 1511: handler = sheet_RangeLabelProc; followsAmount = true; break;
+    case 1506: followsOption = true; break;
     case 1509:
-    case 1510: followsOption = true; break;
+    case 1510:
+    case 1751: followsAmount = true; break;
     default: break;
   }
+  followsOption = followsOption || followsAmount;
   LONG layout = 0;
   LONG option = 1;
+  LONG amount = 1;
   int on = -1;
   if (context != nullptr && ctl_IsPageRefresh(message, lParam) &&
       ui_ReadSetting(context->settings, context->printerData, PAPER_SETTING_LAYOUT, &layout) &&
-      (!followsOption || ui_ReadSetting(context->settings, context->printerData, kSettingBookletOption, &option))) {
-    on = layout == kLayoutBooklet && option != 0 ? 1 : 0;
+      (!followsOption || ui_ReadSetting(context->settings, context->printerData, kSettingBookletOption, &option)) &&
+      (!followsAmount || ui_ReadSetting(context->settings, context->printerData, kSettingBookletAmount, &amount))) {
+    on = layout == kLayoutBooklet && option != 0 && amount != 0 ? 1 : 0;
   }
   return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, handler, on);
 }

@@ -51,6 +51,7 @@ constexpr PictureSpec kPage40Picture = {dlg_Dialog40PictureBuilder, 0, nullptr, 
                                         0};
 constexpr LONG k445Buttons20[] = {1780, 1781, 1782};
 constexpr RadioGroupSpec k445Radios20 = {3, k445Buttons20};
+constexpr LONG kPositionFrame20 = 1522;
 constexpr LONG k448Buttons[] = {SRC_CONTROL_448_FIRST, SRC_CONTROL_448_SECOND};
 constexpr RadioGroupSpec k448Radios = {2, k448Buttons};
 constexpr SettingBinding k448Variants[] = {{SRC_SETTING_449, kEvalAll}, {SRC_SETTING_450, kEvalAll}};
@@ -632,7 +633,20 @@ LONG_PTR dlg_Dialog20FinishingItemProc(ItemContext* context, UINT message, WPARA
   ItemHandler handler = sheet_GetClassDefaultHandler(context);
   if (item != nullptr && item->controlId == SRC_CONTROL_PAPER) handler = dlg_Dialog20PaperComboProc;
   if (item != nullptr && item->controlId == SRC_CONTROL_HINT) handler = dlg_Dialog20HintLabelProc;
-  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, handler, SRC_SETTING_FINISHING);
+  const LONG_PTR result =
+      sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, handler, SRC_SETTING_FINISHING);
+  // The frame of the position radios is dimmed with them: live while any of its buttons is.
+  if (context != nullptr && item != nullptr && item->controlClass == CTL_CLASS_RADIO &&
+      ctl_IsPageRefresh(message, lParam)) {
+    const auto* radios = static_cast<const RadioGroupSpec*>(classData);
+    bool live = false;
+    for (LONG i = 0; radios != nullptr && i < radios->count; ++i) {
+      HWND button = GetDlgItem(context->pageWindow, radios->controls[i]);
+      live = live || (button != nullptr && IsWindowEnabled(button));
+    }
+    if (HWND frame = GetDlgItem(context->pageWindow, kPositionFrame20)) EnableWindow(frame, live ? TRUE : FALSE);
+  }
+  return result;
 }
 
 LONG_PTR dlg_Dialog21BannerItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
