@@ -18,14 +18,14 @@
 # MIREL_GALLERY_BUILD=build/test draws with a build folder already built instead of building the release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${MIREL_GALLERY_BUILD:-}
-if [ -z "$build" ]; then
+build_dir=${MIREL_GALLERY_BUILD:-}
+if [ -z "$build_dir" ]; then
   bash scripts/setup.sh
   cmake --preset release >/dev/null
   cmake --build --preset release
-  build=./build/release
+  build_dir=./build/release
 fi
-bin=$build/bin
+bin=$build_dir/bin
 root=out/gallery/var
 rm -rf out/gallery
 mkdir -p out/gallery
@@ -50,7 +50,7 @@ done
 # sheets its actions name drawn as above, each on a printer of its own.
 driver=$PWD/out/gallery/driver
 mkdir -p "$driver" out/gallery/variants
-for file in "$build"/driver/*; do
+for file in "$build_dir"/driver/*; do
   if [ -f "$file" ]; then ln -f "$file" "$driver/" 2>/dev/null || cp "$file" "$driver/"; fi
 done
 for variant_file in scripts/gallery/*.variant; do
