@@ -4,8 +4,7 @@
 usage: model_variant.py SAMPLE.json NAME.variant OUT.json
 
 A .variant file holds "# comment" lines and "KEY VALUE" lines: KEY is a top-level key of the source ("file",
-"linkedFile", "title" ...), "items.N" for header item N, or "records.TYPE.ID.FIELD" for a field of the record
-of that type and id; VALUE is JSON and replaces the old value whole.
+"linkedFile", "title" ...) or "items.N" for header item N; VALUE is JSON and replaces the old value whole.
 """
 import json
 import sys
@@ -36,14 +35,6 @@ def main(argv):
                     sys.stderr.write(f"{variant}:{number}: the sample has no header item {item}\n")
                     return 1
                 source["items"][item] = parsed
-            elif key.startswith("records."):
-                parts = key.split(".")
-                found = [r for r in source["records"] if len(parts) == 4 and str(r.get("type")) == parts[1]
-                         and str(r.get("id")) == parts[2] and parts[3] in r]
-                if len(found) != 1:
-                    sys.stderr.write(f"{variant}:{number}: the sample has no one record with the field {key}\n")
-                    return 1
-                found[0][parts[3]] = parsed
             elif key in source:
                 source[key] = parsed
             else:
