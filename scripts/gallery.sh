@@ -5,16 +5,27 @@
 #                                               sub-dialog, which scripts/gallery/<build>-<sheets>.actions opens from
 #                                               its page, draws with its values and closes (a template drawn
 #                                               again in the same run is TEMPLATE-2.png, -3 ...)
+#   out/gallery/<build>-<variant>/<sheets>/    the same for a model the sample is not: scripts/gallery/NAME.variant
+#                                               changes a few header items of the sample's source, and
+#                                               scripts/gallery/<build>-<sheets>.NAME.actions opens the sub-dialogs
+#                                               only that model has
+#   out/gallery/print/job/TEMPLATE.png         the dialogs the start of a printed document shows
+#                                               (scripts/gallery/print-job.actions)
 #   out/gallery/templates/TEMPLATE.png         every dialog template of the resource file laid out alone (the
 #                                               sub-dialogs among them, without values)
 # The sheets' messages, faults and layout findings (overlaps and cut texts as shown) go to
-# out/gallery/<build>-<sheets>.txt.
+# out/gallery/<build>-<sheets>.txt (<build>-<variant>-<sheets>.txt, print-job.txt).
+# MIREL_GALLERY_BUILD=build/test draws with a build folder already built instead of building the release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release
-bin=./build/release/bin
+build_dir=${MIREL_GALLERY_BUILD:-}
+if [ -z "$build_dir" ]; then
+  bash scripts/setup.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release
+  build_dir=./build/release
+fi
+bin=$build_dir/bin
 root=out/gallery/var
 rm -rf out/gallery
 mkdir -p out/gallery
@@ -34,6 +45,39 @@ for build in print fax; do
       --snapshot "$folder" --devmode out/gallery/devmode.bin >"out/gallery/$build-$sheets.txt" 2>&1 || true
   done
 done
+
+# Every variant model built into a copy of the driver folder (linked where the file system allows), then the
+# sheets its actions name drawn as above, each on a printer of its own.
+driver=$PWD/out/gallery/driver
+mkdir -p "$driver" out/gallery/variants
+for file in "$build_dir"/driver/*; do
+  if [ -f "$file" ]; then ln -f "$file" "$driver/" 2>/dev/null || cp "$file" "$driver/"; fi
+done
+for variant_file in scripts/gallery/*.variant; do
+  variant=$(basename "$variant_file" .variant)
+  python3 scripts/gallery/model_variant.py data/sample_model/MIRELSMP.json "$variant_file" \
+    "out/gallery/variants/$variant.json"
+  "$bin/mdbbuild" --pictures data/sample_model/MIRELSMP.pictures "out/gallery/variants/$variant.json" "$driver" \
+    out/gallery/variants
+  model=$(sed -n 's/^file "\(.*\)"$/\1/p' "$variant_file")
+  for build_kind in print fax; do
+    for sheets in document device; do
+      source_actions=scripts/gallery/$build_kind-$sheets.$variant.actions
+      if [ ! -f "$source_actions" ]; then continue; fi
+      actions=out/gallery/$build_kind-$variant-$sheets.actions
+      { echo "snapshot pages"; echo "layout pages"; cat "$source_actions"; echo "cancel"; } >"$actions"
+      "$bin/mirelhost" sheets "$sheets" --interface "$build_kind" --root "$root" --driver "$driver" \
+        --model "$model" --printer "Mirel $variant" --actions "$actions" \
+        --snapshot "out/gallery/$build_kind-$variant/$sheets" \
+        >"out/gallery/$build_kind-$variant-$sheets.txt" 2>&1 || true
+    done
+  done
+done
+
+# The print-time authentication dialog, which the start of a printed document opens when the job asks for it.
+"$bin/mirelhost" --root "$root" --script data/sample_document/sample.script --set 5203=1 --set 5164=1 \
+  --actions scripts/gallery/print-job.actions --snapshot out/gallery/print/job --out out/gallery/print-job.prn \
+  --no-listing >out/gallery/print-job.txt 2>&1 || true
 "$bin/mirelhost" templates --root "$root" --snapshot out/gallery/templates >out/gallery/templates.txt 2>&1 || true
 
 count=$(find out/gallery -name '*.png' | wc -l)

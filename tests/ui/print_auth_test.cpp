@@ -423,6 +423,8 @@ TEST_F(PrintAuthentication, ModesDecideTheRadiosAndTheFieldsShown)
       EXPECT_TRUE(ui_ReadSetting(context->settings, context->printerData, 5183, &mode));
       shown = Visible(dialog, AUTH_ID_MODE_IDS);
       enabled = Enabled(dialog, AUTH_ID_MODE_PAIR);
+      // The label of the radios stands and goes with them.
+      EXPECT_EQ(Visible(dialog, AUTH_ID_MODE_LABEL), shown);
       groups = (Visible(dialog, AUTH_ID_USER) && Visible(dialog, AUTH_ID_PASSWORD) ? kIds : 0) |
                (Visible(dialog, AUTH_ID_ACCOUNT) ? kAccount : 0) |
                (Visible(dialog, AUTH_ID_PAIR_FIRST) && Visible(dialog, AUTH_ID_PAIR_SECOND) ? kPair : 0);

@@ -106,6 +106,16 @@ TEST_F(OptionsPage, TrayCombosBindThePositionsOfTheChosenTray)
   }
 }
 
+// The automatic retrieval switch belongs to the print build: the fax build's page opens without it and keeps it
+// hidden through its refreshes.
+TEST_F(OptionsPage, TheRetrievalSwitchIsNeverShown)
+{
+  SetActive();
+  EXPECT_FALSE(IsWindowVisible(Control(OPTIONS_CONTROL_HIDDEN)));
+  Changed(OPTIONS_SETTING_TRAY);
+  EXPECT_FALSE(IsWindowVisible(Control(OPTIONS_CONTROL_HIDDEN)));
+}
+
 TEST_F(OptionsPage, PaperTypeNameShowsTheCustomNameDisabled)
 {
   struct Case {

@@ -474,7 +474,8 @@ void SetModeRadios(HWND dialog, AuthDialogContext* c)
   if (hideAll) shown = false;
   Show(dialog, AUTH_ID_MODE_IDS, shown, shown && enabled);
   Show(dialog, AUTH_ID_MODE_PAIR, shown, shown && enabled);
-  if (hideAll) Show(dialog, AUTH_ID_MODE_LABEL, false, false);
+  // The label names the radios: it goes with them rather than standing over an empty row.
+  Show(dialog, AUTH_ID_MODE_LABEL, shown, shown && enabled);
 }
 
 void SetMasking(HWND dialog, const AuthDialogContext* c)

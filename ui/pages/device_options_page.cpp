@@ -15,6 +15,7 @@
 #include "settings/system_utils.h"
 #include "settings/trace_log.h"
 #include "ui/core/button_actions.h"
+#include "ui/core/ctl_classes.h"
 #include "ui/core/ctl_shared.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/page_handlers.h"
@@ -505,6 +506,9 @@ LONG_PTR dlg_HideSettingProc(ItemContext* context, UINT message, WPARAM wParam, 
   if (context != nullptr && item != nullptr && IsActivation(message, lParam)) {
     const WORD id = LOWORD(sheet_GetActiveSettingId(context->pageWindow, item));
     if (id != 0) (void)sheet_SetSettingDisplayState(context->pageWindow, id, DISPLAY_HIDDEN);
+    // The class handler has just shown the box by its old state: the stored state alone would hide it only at the
+    // next refresh, so the page would open with a switch this build does not offer.
+    (void)ctl_ShowByState(GetDlgItem(context->pageWindow, item->controlId), CTL_STATE_HIDDEN);
   }
   return result;
 }
