@@ -608,8 +608,6 @@ const Known kKnown[] = {
     {"fax-page", 4008, "one character too many", "the address book's file stops at 255 typed characters where it takes "
                                                  "260: its combo box's edit holds no more"},
     // Found when these windows were first walked, not mended yet.
-    {"feature-page", 3294, "*", "the memo keeps symbols, katakana and full-width digits after its message (stored while "
-                                "typed), full-width digits without one: text edits of the class"},
     {"colour-balance", 0, "*", "every typed level is put back to 0 without a message: the model gives settings 392-403 "
                                "no range and no name, and the fields show the stored lanes, not the levels"},
 };
