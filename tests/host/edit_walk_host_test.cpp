@@ -601,9 +601,6 @@ struct Known {
 };
 // clang-format off
 const Known kKnown[] = {
-    // The faults the user reported, which their own change mends.
-    {"new-stamp", 1390, "*", "the text size gives a range message for a character the code page lacks, which the field "
-                             "never took, and the edited stamp shows another size: stamp dialog"},
     // Found by the walk, left to the owners of these dialogs.
     {"fax-page", 4008, "one character too many", "the address book's file stops at 255 typed characters where it takes "
                                                  "260: its combo box's edit holds no more"},
