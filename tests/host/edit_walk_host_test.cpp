@@ -601,9 +601,6 @@ struct Known {
 };
 // clang-format off
 const Known kKnown[] = {
-    // Found by the walk, left to the owners of these dialogs.
-    {"fax-page", 4008, "one character too many", "the address book's file stops at 255 typed characters where it takes "
-                                                 "260: its combo box's edit holds no more"},
     // Found when these windows were first walked, not mended yet.
     {"colour-balance", 0, "*", "every typed level is put back to 0 without a message: the model gives settings 392-403 "
                                "no range and no name, and the fields show the stored lanes, not the levels"},
