@@ -401,9 +401,11 @@ std::string DescribeControl(const std::string& label, HWND control)
   }
   // The first control of a group (the radio buttons of one choice run from one to the next).
   if ((static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & WS_GROUP) != 0) line += " group";
-  WCHAR text[kTipChars] = {};
-  GetWindowTextW(control, text, kTipChars);
-  return line + " text=\"" + OneLine(host_Narrow(text)) + "\"";
+  // The whole text: a field that holds a path of 260 characters shows all of them.
+  const int length = std::max(static_cast<int>(GetWindowTextLengthW(control)), kTipChars - 1);
+  std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+  text.resize(static_cast<size_t>(std::max(GetWindowTextW(control, text.data(), length + 1), 0)));
+  return line + " text=\"" + OneLine(host_Narrow(text.c_str())) + "\"";
 }
 
 // What one report says of a control: lines added under the label.

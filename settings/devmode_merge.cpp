@@ -225,7 +225,7 @@ int MergeFrom(DriverContext* context, SettingsRecord* output, const void* input,
 // The first id of the private part; 1-25 are the public fields, which the merge judges itself.
 constexpr WORD kFirstPrivateId = 257;
 
-// Private settings the model does not describe but whose range the renderer fixes.
+// Private settings judged by a fixed range: the model describes none, or offers a list whose values are examples.
 struct FixedRange {
   WORD id;
   LONG lowest;
@@ -233,6 +233,10 @@ struct FixedRange {
 };
 constexpr FixedRange kFixedPrivateRanges[] = {
     {437, 0, 3},  // 180-degree rotation: never, landscape pages, portrait pages, always
+    // Font sizes typed into the edit part of a size list: any value of its range, not only the list's entries.
+    {306, 7, 600},   // stamp text, points
+    {359, 5, 24},    // points
+    {385, 50, 240},  // tenths of a point
 };
 
 // Values of the driver's own beyond the model's option list of their setting.

@@ -627,19 +627,7 @@ struct Known {
 };
 // clang-format off
 const Known kKnown[] = {
-    // The faults the user reported, which their own change mends.
-    {"new-stamp", 1390, "*", "the text size gives a range message for a character the code page lacks, which the field "
-                             "never took, and the edited stamp shows another size: stamp dialog"},
-    // Found by the walk, left to the owners of these dialogs.
-    {"fax-page", 4008, "one character too many", "the address book's file stops at 255 typed characters where it takes "
-                                                 "260: its combo box's edit holds no more"},
     // Found when these windows were first walked, not mended yet.
-    {"device-identity", 1347, "*", "the passcode keeps the refused text (it was stored while typed) and its message "
-                                   "comes back at every later leave: text edits of the class"},
-    {"print-device-identity", 1347, "*", "the passcode keeps the refused text (it was stored while typed) and its "
-                                         "message comes back at every later leave: text edits of the class"},
-    {"feature-page", 3294, "*", "the memo keeps symbols, katakana and full-width digits after its message (stored while "
-                                "typed), full-width digits without one: text edits of the class"},
     {"colour-balance", 0, "*", "every typed level is put back to 0 without a message: the model gives settings 392-403 "
                                "no range and no name, and the fields show the stored lanes, not the levels"},
 };

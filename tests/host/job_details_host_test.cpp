@@ -75,7 +75,7 @@ TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
       SheetsLine("delay", "document",
                  "tab 0\nselect 1699 4\nclick 3833\n"
                  "type 3371 \"14\"\ntype 3374 \"30\"\ntype 1552 \"月次報告\"\nclick 1092\n"
-                 "tab 4\nclick 3292\ntype 3294 \"要確認\"   # a job memo\nok\n") +
+                 "tab 4\nclick 3292\ntype 3294 \"Confirm\"   # a job memo (letters)\nok\n") +
           PrintWith("delay-job", "delay") +
           SheetsLine("box", "document",
                      "tab 0\nselect 1699 3\nclick 3833\n"
@@ -97,7 +97,7 @@ TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
 
   const std::vector<std::string> delay = Pjl("delay-job");
   ExpectLines(delay, {"@PJL SET HOLD=4", "@PJL SET HOLDTYPE=DELAY", "@PJL SET HOLDJOBNAME=\x8C\x8E\x8E\x9F\x95\xF1\x8D\x90",
-                      "@PJL SET JOBMEMO=\x97\x76\x8A\x6D\x94\x46"});
+                      "@PJL SET JOBMEMO=Confirm"});
   // Today's or tomorrow's date, whichever comes first at 14:30.
   const std::string time = ValueOf(delay, "@PJL SET HOLDTIME=");
   EXPECT_EQ(time.size(), 16u) << time;

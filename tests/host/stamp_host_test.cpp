@@ -132,7 +132,8 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
 // The angle field of the new-stamp dialog keeps an angle typed within -90 to 90 degrees, in degrees (it is stored
 // in tenths), and moves the trackbar to it; one beyond the range or letters get one message that gives the range,
 // and the angle it had stays. The stamp made prints at the angle last typed (read from the matrix its text is drawn
-// with); a typed angle was refused without a word and 45 degrees printed.
+// with); a typed angle was refused without a word and 45 degrees printed. It prints at the size typed into the
+// size list's field, one the list does not offer.
 TEST_F(StampHost, EachStampDialogShowsItsFaceAndTheNewStampPrintsAtTheTypedAngle)
 {
   struct Case {
@@ -162,6 +163,7 @@ TEST_F(StampHost, EachStampDialogShowsItsFaceAndTheNewStampPrintsAtTheTypedAngle
             "click 1369\n"
             "answer ok\n"
             "controls \"letters\"\n"
+            "type 1390 \"33\"            # a size the list does not offer\n"
             "type 1397 \"-30\"\n"
             "click 1408\n"
             "ok\n";
@@ -212,6 +214,9 @@ TEST_F(StampHost, EachStampDialogShowsItsFaceAndTheNewStampPrintsAtTheTypedAngle
   double a = 0, b = 0;
   ASSERT_EQ(std::sscanf(listing.c_str() + at, " Db matrix=[%lf %lf", &a, &b), 2) << listing.substr(at, 60);
   EXPECT_NEAR(std::atan2(-b, a) * 180 / std::acos(-1.0), -30, 0.5) << listing.substr(at, 60);
+  // Its length is the size typed, 33 points at 600 dots an inch; the DEVMODE's merge put such a size back to the
+  // list's default (96 points).
+  EXPECT_NEAR(std::hypot(a, b), 33.0 * 600 / 72, 1.0) << listing.substr(at, 60);
 }
 
 }  // namespace MIREL_UNITY_ID

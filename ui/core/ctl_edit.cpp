@@ -694,6 +694,11 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
       if (!InvalidTextWarning(context, item, spec, record, &warning, &warningId)) return EDIT_REFUSED;
       (void)ctl_RestoreStoredText(context, item);
       const bool shown = showStored(false);
+      // Typing falls back on the text put back, not on the refused one (a character the code page lacks would
+      // bring the refused text in again, and its warning with it at the next leave).
+      if (record->shown != nullptr) {
+        GetDlgItemTextW(page, item->controlId, record->shown, static_cast<int>(record->shownChars));
+      }
       record->warningShown = 1;
       (void)ctl_RefuseField(page, item->controlId, nullptr, warningId, warning);
       record->warningShown = 0;

@@ -17,6 +17,7 @@
 #include "ui/core/pic_summary.h"
 #include "ui/core/sheet_accessors.h"
 #include "ui/core/sheet_session.h"
+#include "ui/core/uiu_text_rules.h"
 #include "ui/core/uiu_values.h"
 #include "win/commctrl.h"
 #include "win/gdi.h"
@@ -374,6 +375,18 @@ int CommitEditPart(ItemContext* context, const PageItemRecord* item, const ListS
   return result == EDIT_REFUSED ? 1 : 0;
 }
 
+// The edit part of a combo box takes no character the code page lacks: a text holding one goes back to the value
+// shown (the combo box has no undo), so that leaving it later finds nothing to refuse.
+void HoldEditPart(ItemContext* context, const PageItemRecord* item, const ListSpec* spec)
+{
+  if ((spec->flags & LIST_FLAG_EDIT_PART) == 0 || spec->edit == nullptr) return;
+  const WORD limit = static_cast<WORD>(spec->edit->maxChars > 0xFFFF ? 0xFFFF : spec->edit->maxChars);
+  WCHAR* typed = nullptr;
+  const int held = uiu_LimitTextBytes(context->pageWindow, item->controlId, limit, nullptr, &typed, UIU_CONTROL_COMBO);
+  if (typed != nullptr) GlobalFree(typed);
+  if (held == UIU_LIMIT_RESTORED) (void)ctl_ShowEditValue(context, item, spec->edit);
+}
+
 // Proposes `value` for binding b; on a refusal a row list goes back to its previous active binding and the list
 // shows the settings again. The change operation's answer.
 int ProposeForBinding(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, int mode, LONG b,
@@ -607,6 +620,8 @@ LONG_PTR ctl_ListProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM 
         }
       } else if (code == m.focus) {
         (void)CommitEditPart(context, item, spec, message);
+      } else if (mode == kModeCombo && code == CBN_EDITCHANGE) {
+        HoldEditPart(context, item, spec);
       }
       return 0;
     }

@@ -82,9 +82,8 @@ const ValueLabelSpec kStateLabel = {VALUE_LABEL_STATE_ONLY, PAGE_NONE};
 const NumberFormat kWholeNumber = {0, 0};
 const NumberFormat kOneDecimal = {1, 0};
 const LONG kNoteSingleAllowed[] = {9220, 0};
-// A note is the user's own words: double-byte characters pass (Shift-JIS ranges, counted two bytes each), as the
-// note's warning says; the class that allows none is for codes and passwords.
-const LONG kNoteDoubleAllowed[] = {9232, 0};
+// The note goes to the device as it is typed: letters only, no double-byte character.
+const LONG kNoteDoubleAllowed[] = {9233, 0};
 const TextRule kNoteRule = {kNoteSingleAllowed, kNoteDoubleAllowed, nullptr, nullptr, 738};
 
 constexpr DWORD kNoteChars = 128;
