@@ -652,8 +652,13 @@ LONG_PTR dlg_SaveCopyNameProc(ItemContext* context, UINT message, WPARAM wParam,
   LONG_PTR result = 0;
   bool handled = false;
   if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && BoxIsOn(context, checkId)) {
-    // Leaving the page is the one check of a name in use: left with Tab, the typed name stays pending (not stored
-    // unchecked), so that a refusal there still has the last good name to put back.
+    // A name in use is checked as it is left, as every other field: stored unchecked there, a refused name had no
+    // good one left to put back when the page was left, and a name left pending was lost to the page's next refresh.
+    const EditSpec* spec = ctl_GetItemEditSpec(item);
+    const EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+    if (spec != nullptr && (record == nullptr || record->stepInProgress == 0)) {
+      (void)ctl_CommitEdit(context, message, item, spec, 1);
+    }
     handled = true;
   } else if (IsKillActive(message, lParam) && state != nullptr && ctl_GetEditTextRecord(context, item) != nullptr) {
     const bool validate = sheet_GetSkipValidationFlag(state) == 0 && BoxIsOn(context, checkId);
