@@ -398,6 +398,9 @@ const Window kWindows[] = {
     {"stored-print", "document-print", "tab 0\nselect 1699 2\nclick 3833", "click 1092", "click 1091"},
     {"box-print", "document-print", "tab 0\nselect 1699 3\nclick 3833", "click 1092", "click 1091"},
     {"delayed-print", "document-print", "tab 0\nselect 1699 4\nclick 3833", "click 1092", "click 1091"},
+    // The save-copy group of the stamp tab, and the job split of the feature list with its two limits.
+    {"stamp-page", "document-print", "tab 3"},
+    {"feature-split", "document-print", "tab 4\nselect 3300 2"},
     // The document sheet of the fax build.
     {"fax-page", "document-fax", "tab 0"},
     {"fax-details-box", "document-fax", "tab 0\nclick 4022", "click 1092", "click 1091"},
@@ -584,6 +587,21 @@ const Field kFields[] = {
      "パスワードには*～12文字の半角数字を入力してください。", "select 1061 1"},
     {"print-device-identity", 1347, Text(12, kDigits, false, 0, 12, true), "1234",
      "パスワードには*～12文字の半角数字を入力してください。", "select 1061 1"},
+    // The user id of the print build's identification, writable once the user information is sent with each job
+    // and a user id is asked for: 31 bytes of letters, digits and double-byte characters, not empty or blank.
+    {"print-device-identity", 1343, Text(31, kAlnum, true, 1, 31, false, true), "tanaka",
+     "ユーザーIDは1～31文字で入力してください。(半角31文字、全角15文字まで)", "click 3484\ntype 1343 \"suzuki\"\nkey tab"},
+    // The save-copy group, with both boxes on and every field filled first: the folder (127 bytes of printable and
+    // double-byte characters) and the two file names (8 letters or digits).
+    {"stamp-page", 1539, Text(127, kPrintable, true, 1, 127, false), "D:/saved",
+     "フォルダーは1～127文字で入力してください。(半角127文字、全角63文字まで)",
+     "click 1537\nclick 1544\ntype 1539 \"C:/copies\"\nkey tab\ntype 1542 \"copy1\"\nkey tab\ntype 1546 \"copy2\"\nkey tab"},
+    {"stamp-page", 1542, Text(8, kAlnum, false, 1, 8, false), "walk1", "ファイルには1～8文字の半角英数字を入力してください。"},
+    {"stamp-page", 1546, Text(8, kAlnum, false, 1, 8, false), "walk2", "名前は1～8文字で入力してください。"},
+    // The job split's number of pages (1-999) and size in kilobytes (1-99999), shown once it splits by both.
+    {"feature-split", 3315, Number(4, 1, 999), "12", "分割ページ数 は 1 から 999 の範囲で指定してください。",
+     "select 3303 3"},
+    {"feature-split", 3317, Number(5, 1, 99999), "2048", "分割サイズ(KB) は 1 から 99999 の範囲で指定してください。"},
 };
 // clang-format on
 
@@ -615,6 +633,7 @@ constexpr NotWalked kNotWalked[] = {
     {"fax-details-list", 4405, "the box mode's fields, walked in fax-details-box"},
     {"fax-details-list", 4411, "the texts, walked in fax-details-box"},
     {"fax-details-list", 4412, "the texts, walked in fax-details-box"},
+    {"feature-split", 3294, "the memo, walked in feature-page"},
 };
 
 // Findings the walk knows of, each left to the change that owns it: where, the field (0: any), the input (an input

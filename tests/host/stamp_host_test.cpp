@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_fixture.h"
@@ -188,8 +189,11 @@ TEST_F(StampHost, EachStampDialogShowsItsFaceAndTheNewStampPrintsAtTheTypedAngle
     EXPECT_NE(found.find(std::string("text=\"") + c.face + "\""), std::string::npos) << found;
   }
   EXPECT_NE(sheets.find("control page 1361 "), std::string::npos) << sheets;
-  for (const char* label : {"1538", "1541", "1545"}) {
-    EXPECT_EQ(sheets.find(std::string("control page ") + label + " "), std::string::npos) << sheets;
+  // After the dialogs the save-copy group's labels stand with their fields, never alone.
+  for (const auto& [label, field] : {std::pair{"1538", "1539"}, std::pair{"1541", "1542"}, std::pair{"1545", "1546"}}) {
+    EXPECT_EQ(sheets.find(std::string("control page ") + label + " ") == std::string::npos,
+              sheets.find(std::string("control page ") + field + " EDIT enabled") == std::string::npos)
+        << label << "\n" << sheets;
   }
 
   for (const char* label : {"thirty", "beyond", "letters"}) {

@@ -120,7 +120,7 @@ const PageItemRecord kStampPageItems[] = {
     Item(PAGE_NONE, kBind299Silent, 1, 0, nullptr, nullptr),
     Item(1364, nullptr, 0, 0, dlg_SaveCopyItemProc, nullptr),
     Item(STAMP_COPY_CHECK, kBind336, 1, CTL_CLASS_CHECK_BOX, dlg_SaveCopyItemProc, nullptr, STAMP_COPY_CHECK, 9144),
-    Item(STAMP_COPY_FOLDER, kBind1829, 1, CTL_CLASS_EDIT, dlg_SaveCopyItemProc, &kFolderCell, 1538, 9145),
+    Item(STAMP_COPY_FOLDER, kBind1829, 1, CTL_CLASS_EDIT, dlg_SaveCopyFolderProc, &kFolderCell, 1538, 9145),
     Item(STAMP_COPY_NAME, kBind338, 1, CTL_CLASS_EDIT, dlg_SaveCopyNameProc, &kFirstNameCell, 1541, 9146),
     Item(STAMP_SECOND_CHECK, kBind339, 1, CTL_CLASS_CHECK_BOX, dlg_SaveCopyItemProc, nullptr, STAMP_SECOND_CHECK, 9147),
     Item(STAMP_SECOND_NAME, kBind340, 1, CTL_CLASS_EDIT, dlg_SaveCopyNameProc, &kSecondNameCell, 1545, 9148),
@@ -240,6 +240,13 @@ int Show(HWND owner, UINT id, UINT style)
 }
 
 void FocusControl(HWND page, LONG control) { SetFocus(GetDlgItem(page, control)); }
+
+// Whether the check box of a save-copy setting is on.
+bool BoxIsOn(const ItemContext* context, WORD setting)
+{
+  LONG on = 0;
+  return ui_ReadSetting(context->settings, context->printerData, setting, &on) && on == 1;
+}
 
 bool IsKillActive(UINT message, LPARAM lParam)
 {
@@ -622,20 +629,53 @@ LONG_PTR dlg_SaveCopyItemProc(ItemContext* context, UINT message, WPARAM wParam,
   return result;
 }
 
+LONG_PTR dlg_SaveCopyFolderProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData)
+{
+  // The folder matters only while a copy is saved: with the box off it is stored as typed and never refused, or a
+  // person who saves no copy could not leave the page with the folder empty.
+  const bool leaving = IsKillActive(message, lParam) || (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS);
+  if (leaving && context != nullptr && item != nullptr && !BoxIsOn(context, STAMP_SETTING_COPY_ON)) {
+    (void)ctl_CommitEdit(context, message, item, ctl_GetItemEditSpec(item), 0);
+    if (IsKillActive(message, lParam)) (void)ctl_ReleaseEditState(context, item);
+    return 0;
+  }
+  return dlg_SaveCopyItemProc(context, message, wParam, lParam, item, classData);
+}
+
 LONG_PTR dlg_SaveCopyNameProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr || item == nullptr) return 0;
   SheetState* state = StateOf(context);
-  if (IsKillActive(message, lParam) && state != nullptr && ctl_GetEditTextRecord(context, item) != nullptr) {
-    const WORD checkId = item->controlId == STAMP_COPY_NAME ? STAMP_SETTING_COPY_ON : STAMP_SETTING_SECOND_ON;
-    LONG checked = 0;
-    const bool validate = sheet_GetSkipValidationFlag(state) == 0 &&
-                          ui_ReadSetting(context->settings, context->printerData, checkId, &checked) && checked == 1;
-    // A name whose box is off is not checked: its pending edit is dropped.
-    if (!validate) (void)ctl_ReleaseEditState(context, item);
+  const WORD checkId = item->controlId == STAMP_COPY_NAME ? STAMP_SETTING_COPY_ON : STAMP_SETTING_SECOND_ON;
+  LONG_PTR result = 0;
+  bool handled = false;
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && BoxIsOn(context, checkId)) {
+    // A name in use is checked as it is left, as every other field: stored unchecked there, a refused name had no
+    // good one left to put back when the page was left, and a name left pending was lost to the page's next refresh.
+    const EditSpec* spec = ctl_GetItemEditSpec(item);
+    const EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+    if (spec != nullptr && (record == nullptr || record->stepInProgress == 0)) {
+      (void)ctl_CommitEdit(context, message, item, spec, 1);
+    }
+    handled = true;
+  } else if (IsKillActive(message, lParam) && state != nullptr && ctl_GetEditTextRecord(context, item) != nullptr) {
+    const bool validate = sheet_GetSkipValidationFlag(state) == 0 && BoxIsOn(context, checkId);
+    if (validate) {
+      // Checked against its characters and length; a refusal keeps the page with the last good name.
+      const EditSpec* spec = ctl_GetItemEditSpec(item);
+      const bool refused = spec != nullptr && context->actionInProgress != BUTTON_ACTION_CANCEL &&
+                           ctl_CommitEdit(context, message, item, spec, 1) == EDIT_REFUSED;
+      (void)ctl_ReleaseEditState(context, item);
+      result = refused ? 1 : 0;
+      handled = true;
+    } else {
+      // A name whose box is off is not checked: its pending edit is dropped.
+      (void)ctl_ReleaseEditState(context, item);
+    }
   }
-  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  if (!handled) result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
   HideWithoutSaveCopy(context, message, lParam, item);
   if (item->controlId == STAMP_SECOND_NAME && state != nullptr) (void)sheet_SetSkipValidationFlag(state, 0);
   return result;

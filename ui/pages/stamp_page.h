@@ -118,6 +118,8 @@ LONG_PTR dlg_StampCheckProc(ItemContext* context, UINT message, WPARAM wParam, L
                             const PageItemRecord* item, const void* classData);
 LONG_PTR dlg_SaveCopyItemProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData);
+LONG_PTR dlg_SaveCopyFolderProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const PageItemRecord* item, const void* classData);
 LONG_PTR dlg_SaveCopyNameProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const PageItemRecord* item, const void* classData);
 LONG_PTR dlg_PrintSavedFileProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
