@@ -444,17 +444,17 @@ int CALLBACK util_EnumTrueTypeFamilyProc(const LOGFONTW* logFont, const TEXTMETR
   return EnumFontFamiliesW(nullptr, family, &util_CollectTrueTypeFaceProc, lParam);
 }
 
-// The face's record is the ENUMLOGFONTW that the enumeration hands out with the LOGFONTW at its start.
+// The list holds family names, each once: the renderer looks a font's substitute up by its family, so a row
+// for one style of a family ("Arial Bold") would be a choice that never takes effect.
 int CALLBACK util_CollectTrueTypeFaceProc(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD, LPARAM lParam)
 {
   auto* list = reinterpret_cast<InstalledFontList*>(lParam);
   if (list == nullptr || logFont == nullptr) return 0;
-  ENUMLOGFONTW face;
-  std::memcpy(&face, logFont, sizeof face);
-  face.elfFullName[LF_FULLFACESIZE - 1] = 0;
+  WCHAR family[LF_FACESIZE + 1] = {};
+  std::memcpy(family, logFont->lfFaceName, sizeof logFont->lfFaceName);
   for (const InstalledFontNode* n = list->head; n != nullptr; n = n->next)
-    if (Equal(n->name, face.elfFullName)) return 1;
-  const size_t bytes = (TextLength(face.elfFullName) + 1) * sizeof(WCHAR);
+    if (Equal(n->name, family)) return 1;
+  const size_t bytes = (TextLength(family) + 1) * sizeof(WCHAR);
   auto* node = static_cast<InstalledFontNode*>(GlobalAlloc(GPTR, sizeof(InstalledFontNode)));
   WCHAR* name = node != nullptr ? AllocText(bytes) : nullptr;
   if (name == nullptr) {
@@ -462,7 +462,7 @@ int CALLBACK util_CollectTrueTypeFaceProc(const LOGFONTW* logFont, const TEXTMET
     list->ok = FALSE;
     return 0;
   }
-  std::memcpy(name, face.elfFullName, bytes);
+  std::memcpy(name, family, bytes);
   node->name = name;
   if (list->tail != nullptr) {
     list->tail->next = node;

@@ -87,7 +87,7 @@ struct InstalledFontNode {
 struct InstalledFontList {
   InstalledFontNode* head;
   InstalledFontNode* tail;
-  DWORD count;        // unique faces
+  DWORD count;        // unique family names
   DWORD totalBytes;   // each name with its terminator
   BOOL ok;            // cleared when memory ran out during the enumeration
   WCHAR* fontSubTable;     // global block, or null
@@ -97,7 +97,7 @@ struct InstalledFontList {
 
 // EnumFontFamiliesW callbacks; lParam is the InstalledFontList. The family callback walks the faces of a
 // TrueType family with the face callback and passes over other families (1). The face callback appends the
-// face's full name once; 0 (stop) with the list's ok flag cleared when memory runs out.
+// face's family name once; 0 (stop) with the list's ok flag cleared when memory runs out.
 int CALLBACK util_EnumTrueTypeFamilyProc(const LOGFONTW* logFont, const TEXTMETRICW* textMetric, DWORD fontType,
                                          LPARAM lParam);
 int CALLBACK util_CollectTrueTypeFaceProc(const LOGFONTW* logFont, const TEXTMETRICW* textMetric, DWORD fontType,

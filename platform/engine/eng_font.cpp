@@ -15,11 +15,14 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include "../src/utf8.h"
 #include "engine_internal.h"
 #include "win/error.h"
+#include "win/system.h"
 
 namespace {
 
@@ -286,6 +289,33 @@ BYTE FamilyClass(const std::string& family)
   return found;
 }
 
+// The family name the face's name table gives in the user's language (Microsoft platform, Unicode), where that
+// language is not English: a Japanese system names a face with a Japanese name by it ("IPAゴシック"), as its
+// font lists do, so that a table keyed by the listed name finds the face. Empty when the face has none.
+std::u16string LocalFamilyName(FT_Face face)
+{
+  constexpr LANGID kPrimaryMask = 0x03FF;
+  constexpr LANGID kEnglish = 0x09;
+  const LANGID language = GetUserDefaultUILanguage();
+  if ((language & kPrimaryMask) == kEnglish || !FT_IS_SFNT(face)) return {};
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name{};
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.platform_id != TT_PLATFORM_MICROSOFT ||
+        name.encoding_id != TT_MS_ID_UNICODE_CS || name.name_id != TT_NAME_ID_FONT_FAMILY ||
+        name.language_id != language) {
+      continue;
+    }
+    // UTF-16 in big-endian order.
+    std::u16string family;
+    for (FT_UInt k = 0; k + 1 < name.string_len; k += 2) {
+      family.push_back(static_cast<char16_t>((name.string[k] << 8) | name.string[k + 1]));
+    }
+    if (!family.empty()) return family;
+  }
+  return {};
+}
+
 // `requested` is the family the LOGFONT asked for (empty: none); its class is the face's, as the system's font
 // configuration sorts it, so that a face standing in for a requested one keeps the request's family.
 std::vector<BYTE> BuildIfiMetrics(FT_Face face, const std::string& requested)
@@ -297,7 +327,8 @@ std::vector<BYTE> BuildIfiMetrics(FT_Face face, const std::string& requested)
   const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
   const bool fixed = FT_IS_FIXED_WIDTH(face);
 
-  const std::u16string family = utf_ToUtf16Lenient(face->family_name != nullptr ? face->family_name : "");
+  std::u16string family = LocalFamilyName(face);
+  if (family.empty()) family = utf_ToUtf16Lenient(face->family_name != nullptr ? face->family_name : "");
   const std::u16string style = utf_ToUtf16Lenient(face->style_name != nullptr ? face->style_name : "");
   const bool plainStyle = style == u"Regular" || style == u"Book" || style == u"Normal" || style.empty();
   const std::u16string faceName = plainStyle ? family : family + u" " + style;

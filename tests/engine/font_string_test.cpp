@@ -13,6 +13,9 @@
 #include "win/ddi.h"
 #include "win/ddi_services.h"
 #include "win/fonts.h"
+#include "win/layer.h"
+#include "win/system.h"
+#include "win/text.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -216,6 +219,7 @@ TEST(EngineFont, FacesTheMachineLacksDrawJapaneseWithAFaceThatCoversIt)
   const Case cases[] = {
       {"dialog face", u"MS UI Gothic", 1},
       {"stamp face, Japanese character set", u"MS Gothic", 128},
+      {"stamp face by its Japanese name", u"ＭＳ ゴシック", 128},
       {"Latin face", u"Arial", 0},
   };
   const WCHAR text[] = u"\u793E\u5916\u79D8";  // the text of built-in stamp 1
@@ -252,38 +256,84 @@ TEST(EngineFont, FacesTheMachineLacksDrawJapaneseWithAFaceThatCoversIt)
 // A face name fontconfig's rules know (the fax cover sheet's faces among them) is offered as installed, so the
 // driver finds a font for it; a name no rule knows is not. The system faces among them are listed as families
 // too, once each, so that a face list shows the face a setting names (a stamp's "MS Gothic"); a name the rules
-// know only as a metric alias ("Helvetica") is offered when asked for but not listed.
+// know only as a metric alias ("Helvetica") is offered when asked for but not listed. A Japanese system lists a
+// face by its Japanese name where it has one ("ＭＳ ゴシック", "IPAゴシック") and finds it by either name; a Western
+// one lists the same faces by their Latin names. A face installed twice (a link to its file) is listed once.
 TEST(EngineFont, FaceNamesTheRulesKnowAreOfferedAsInstalled)
 {
   struct Case {
     const char16_t* face;
     bool offered;
-    bool listed;
+    const char16_t* japanese;  // the family name listed and enumerated; null: not listed
+    const char16_t* western;
   };
-  const Case cases[] = {{u"MS UI Gothic", true, true}, {u"MS Gothic", true, true},   {u"MS Mincho", true, true},
-                        {u"Arial", true, true},        {u"DejaVu Sans", true, true}, {u"Helvetica", true, false},
-                        {u"Mirel No Such Face", false, false}};
-  std::vector<std::u16string> families;
-  EnumFontFamiliesW(
-      nullptr, nullptr,
-      [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
-        reinterpret_cast<std::vector<std::u16string>*>(data)->emplace_back(lf->lfFaceName);
-        return 1;
-      },
-      reinterpret_cast<LPARAM>(&families));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)));
-    int found = 0;
-    EnumFontFamiliesW(
-        nullptr, c.face,
-        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
-          ++*reinterpret_cast<int*>(data);
-          return lf != nullptr ? 1 : 0;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    EXPECT_EQ(found > 0, c.offered);
-    EXPECT_EQ(std::count(families.begin(), families.end(), std::u16string(c.face)), c.listed ? 1 : 0);
+  const Case cases[] = {
+      {u"MS UI Gothic", true, u"MS UI Gothic", u"MS UI Gothic"},
+      {u"MS Gothic", true, u"ＭＳ ゴシック", u"MS Gothic"},
+      {u"ＭＳ ゴシック", true, u"ＭＳ ゴシック", u"MS Gothic"},
+      {u"MS Mincho", true, u"ＭＳ 明朝", u"MS Mincho"},
+      {u"IPAGothic", true, u"IPAゴシック", u"IPAGothic"},
+      {u"IPAゴシック", true, u"IPAゴシック", u"IPAGothic"},
+      {u"Arial", true, u"Arial", u"Arial"},
+      {u"DejaVu Sans", true, u"DejaVu Sans", u"DejaVu Sans"},
+      {u"Helvetica", true, nullptr, nullptr},
+      {u"Mirel No Such Face", false, nullptr, nullptr},
+  };
+  using Names = std::vector<std::u16string>;
+  const auto collect = [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+    reinterpret_cast<Names*>(data)->emplace_back(lf->lfFaceName);
+    return 1;
+  };
+  for (const LCID locale : {LCID{0x0411}, LCID{0x0409}}) {
+    SCOPED_TRACE(locale);
+    ASSERT_TRUE(plat_SelectLocale(locale));
+    const bool japanese = locale == 0x0411;
+    Names families;
+    EnumFontFamiliesW(nullptr, nullptr, collect, reinterpret_cast<LPARAM>(&families));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)));
+      const char16_t* listed = japanese ? c.japanese : c.western;
+      Names found;
+      EnumFontFamiliesW(nullptr, c.face, collect, reinterpret_cast<LPARAM>(&found));
+      EXPECT_EQ(!found.empty(), c.offered);
+      if (listed != nullptr) {
+        EXPECT_EQ(std::count(families.begin(), families.end(), std::u16string(listed)), 1);
+        EXPECT_EQ(std::count(found.begin(), found.end(), std::u16string(listed)), static_cast<long>(found.size()));
+      } else {
+        EXPECT_EQ(std::count(families.begin(), families.end(), std::u16string(c.face)), 0);
+      }
+    }
+    // The list reads as the system sorts names: without case, a full-width letter with its half-width form.
+    for (size_t i = 1; i < families.size(); ++i) {
+      EXPECT_NE(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNOREWIDTH, families[i - 1].c_str(), -1,
+                               families[i].c_str(), -1),
+                CSTR_GREATER_THAN)
+          << i;
+    }
   }
+  ASSERT_TRUE(plat_SelectLocale(0x0411));
+}
+
+// The face a font is made of names its family as the font lists do: in the user's language where the face's name
+// table has it, so that a table keyed by the listed name (the font substitution table) finds the face.
+TEST(EngineFont, TheFaceNamesItsFamilyInTheUsersLanguage)
+{
+  for (const LCID locale : {LCID{0x0411}, LCID{0x0409}}) {
+    SCOPED_TRACE(locale);
+    ASSERT_TRUE(plat_SelectLocale(locale));
+    LOGFONTW lf{};
+    lf.lfHeight = -40;
+    lf.lfCharSet = 128;
+    const char16_t name[] = u"IPAGothic";
+    std::copy(std::begin(name), std::end(name), lf.lfFaceName);
+    FONTOBJ* fo = plat_CreateFont(&lf, 600, 600, nullptr);
+    ASSERT_NE(fo, nullptr);
+    const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+    ASSERT_NE(ifi, nullptr);
+    EXPECT_EQ(Name(ifi, ifi->dpwszFamilyName), locale == 0x0411 ? u"IPAゴシック" : u"IPAGothic");
+    plat_DeleteFont(fo);
+  }
+  ASSERT_TRUE(plat_SelectLocale(0x0411));
 }
 
 TEST(EngineFont, ThreadsShareTheRasterizer)

@@ -172,12 +172,10 @@ struct ModelTexts {
   std::vector<int> controls;
 };
 const std::vector<ModelTexts> kAwaitingModel = {
-    // Font faces and standard names that stay Latin on a Japanese system: the face "MS Gothic" the layer lists
-    // and the model's font option names, the colour space sRGB and the paper name Letter.
-    {"annotations", {1581}},
-    {"fax-annotations", {1581}},
-    {"new-stamp", {1371}},
-    {"fax-new-stamp", {1371}},
+    // Font names and standard names that stay Latin on a Japanese system: the model's device font names (the
+    // substitute of the first family), the colour space sRGB and the paper name Letter.
+    {"font-substitution", {1268}},
+    {"fax-font-substitution", {1268}},
     {"colour-adjustment-2", {1196}},
     {"colour-balance-2", {1196}},
     {"colour-profiles-2", {1196}},

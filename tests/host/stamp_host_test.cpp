@@ -28,6 +28,9 @@ constexpr size_t kNameOffset = 382;
 constexpr size_t kNameBytes = 66;
 constexpr size_t kTextOffset = 448;
 constexpr size_t kTextBytes = 130;
+// The face of the stamp's font (the face name of its LOGFONTW).
+constexpr size_t kFaceOffset = 616;
+constexpr size_t kFaceBytes = 64;
 
 // The glyphs a job's listing defines and draws: each glyph outline it defines ("length=... points=..."), and
 // each glyph it places (DI), by the offset of the glyph it names.
@@ -76,9 +79,12 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
   ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
   EXPECT_EQ(hostfx::FieldWide(bytes, kNameOffset, kNameBytes), u"ホストの印");
   EXPECT_EQ(hostfx::FieldWide(bytes, kTextOffset, kTextBytes), kKeptText);
+  // The face the new stamp took is kept under the name the face list shows on a Japanese system.
+  EXPECT_EQ(hostfx::FieldWide(bytes, kFaceOffset, kFaceBytes), u"ＭＳ ゴシック");
 
-  // A line printed with that DEVMODE: its only text is the stamp, drawn glyph by glyph, each of the 32 characters
-  // kept placed and each of its 26 different characters defined once, as a shape of its own.
+  // A line printed with that DEVMODE: its only text is the stamp, drawn glyph by glyph in a face of that name,
+  // each of the 32 characters kept placed and each of its 26 different characters defined once, as a shape of its
+  // own.
   const std::string script = dir_ + "/line.script";
   std::ofstream(script) << "line 10 10 20 20\n";
   const Outcome print = Run("print", Args("job", {"--script", script, "--job-devmode", DevmodePath("stamp")}));
@@ -127,9 +133,10 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
 }
 
 // Each stamp dialog opens with its stamp's face chosen in the face list, though the machine has no font of that
-// name: the layer lists the system faces its font rules stand in for. The new stamp takes the default font's face;
-// built-in stamp 1 is in "MS Gothic", stamp 5 in "MS Mincho". After the dialogs close the page shows no label of a
-// field it hides (the save-copy labels stood there alone).
+// name: the layer lists the system faces its font rules stand in for, by their Japanese names as a Japanese system
+// does. The new stamp takes the default font's face; built-in stamp 1 is in "MS Gothic", stamp 5 in "MS Mincho",
+// shown as "ＭＳ ゴシック" and "ＭＳ 明朝". After the dialogs close the page shows no label of a field it hides (the
+// save-copy labels stood there alone).
 // The angle field of the new-stamp dialog keeps an angle typed within -90 to 90 degrees, in degrees (it is stored
 // in tenths), and moves the trackbar to it; one beyond the range or letters get one message that gives the range,
 // and the angle it had stays. The stamp made prints at the angle last typed (read from the matrix its text is drawn
@@ -143,9 +150,9 @@ TEST_F(StampHost, EachStampDialogShowsItsFaceAndTheNewStampPrintsAtTheTypedAngle
     const char* face;
   };
   const Case cases[] = {
-      {"new", "click 1358            # a new stamp\n", "MS Gothic"},
-      {"built-in-1", "select 1361 1\nclick 1359            # edit\n", "MS Gothic"},
-      {"built-in-5", "select 1361 5\nclick 1359\n", "MS Mincho"},
+      {"new", "click 1358            # a new stamp\n", "ＭＳ ゴシック"},
+      {"built-in-1", "select 1361 1\nclick 1359            # edit\n", "ＭＳ ゴシック"},
+      {"built-in-5", "select 1361 5\nclick 1359\n", "ＭＳ 明朝"},
   };
   std::string script = "tab 3\n";
   for (const Case& c : cases) script += std::string(c.opener) + "controls \"" + c.label + "\"\nclick 1091\n";

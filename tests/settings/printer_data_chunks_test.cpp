@@ -396,7 +396,8 @@ TEST_F(ChunkTest, DefaultTableFromTheModelAndItsStorage)
   EXPECT_EQ(store_ReadFontSubTable(printer_), nullptr);
 }
 
-TEST(InstalledFonts, ListsUniqueTrueTypeFacesOnly)
+// One name a TrueType family, whatever its styles: the substitution table is keyed by family.
+TEST(InstalledFonts, ListsEachTrueTypeFamilyOnce)
 {
   const PLAT_FONT_FACE faces[] = {
       {u"Alpha", u"Alpha Regular", u"Regular", TRUETYPE_FONTTYPE},
@@ -411,9 +412,9 @@ TEST(InstalledFonts, ListsUniqueTrueTypeFacesOnly)
   ASSERT_NE(list, nullptr);
   std::vector<std::u16string> names;
   for (InstalledFontNode* n = list->head; n != nullptr; n = n->next) names.emplace_back(n->name);
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha Regular", u"Alpha Bold", u"Gamma"}));
-  EXPECT_EQ(list->count, 3u);
-  EXPECT_EQ(list->totalBytes, (14u + 11u + 6u) * 2u);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha", u"Gamma"}));
+  EXPECT_EQ(list->count, 2u);
+  EXPECT_EQ(list->totalBytes, (6u + 6u) * 2u);
   util_FreeInstalledFontList(&list);
   EXPECT_EQ(list, nullptr);
   util_FreeInstalledFontList(&list);  // a second free is a no-op

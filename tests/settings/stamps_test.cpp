@@ -86,7 +86,7 @@ TEST_F(StampsTest, BuiltinRecordsComeFromTheResourceStrings)
   EXPECT_EQ(r.font.lfOrientation, 450);
   EXPECT_EQ(r.font.lfCharSet, 128);
   EXPECT_EQ(r.font.lfQuality, 2);
-  EXPECT_EQ(std::u16string(r.font.lfFaceName), u"MS Gothic");
+  EXPECT_EQ(std::u16string(r.font.lfFaceName), u"ＭＳ ゴシック");
   ASSERT_EQ(store_BuildBuiltinStamp(&r, STAMP_DEFAULT_ROW), STAMP_OK);
   EXPECT_EQ(std::u16string(r.name), u"既定");
   EXPECT_EQ(r.font.lfWeight, 700);
@@ -95,7 +95,7 @@ TEST_F(StampsTest, BuiltinRecordsComeFromTheResourceStrings)
   ASSERT_EQ(store_BuildStampFont(&font, STAMP_NEW_FONT_PART), STAMP_OK);
   EXPECT_EQ(font.lfWeight, 400);
   EXPECT_EQ(font.lfHeight, 96);
-  EXPECT_EQ(std::u16string(font.lfFaceName), u"MS Gothic");
+  EXPECT_EQ(std::u16string(font.lfFaceName), u"ＭＳ ゴシック");
 
   DWORD size = 0;
   ASSERT_EQ(store_ListBuiltinStampNames(nullptr, nullptr, &size), STAMP_OK);
@@ -138,7 +138,7 @@ TEST_F(StampsTest, FirstAccessSeedsTheBuiltins)
   EXPECT_EQ(std::u16string(version), u"0.01");
   StampRecord r{};
   ASSERT_EQ(store_GetStamp(printer_, u"回覧", &r, 0, context_), STAMP_OK);
-  EXPECT_EQ(std::u16string(r.font.lfFaceName), u"MS Mincho");
+  EXPECT_EQ(std::u16string(r.font.lfFaceName), u"ＭＳ 明朝");
 }
 
 TEST_F(StampsTest, MachineWideCopyReplacesTheSeed)

@@ -1,5 +1,5 @@
-// The font substitution dialog on a page of the sample printer: installed faces listed once with the stored
-// table's device fonts, cycling a face through the device fonts, OK writing the chunked table only through a
+// The font substitution dialog on a page of the sample printer: installed families listed once, sorted, with the
+// stored table's device fonts, cycling a face through the device fonts, OK writing the chunked table only through a
 // handle with full access, defaults left unsaved by Cancel, and OK after a failed list build.
 #include <string>
 #include <vector>
@@ -35,13 +35,13 @@ class FontSubDialog : public uitest::HandlerPage {
   void SetUp() override
   {
     HandlerPage::SetUp();
-    // Arial twice (a second family naming the same face), a raster face and a face of another family.
+    // Out of order: two styles of one family, a raster face, a family of full-width letters and another one.
     static const PLAT_FONT_FACE kFaces[] = {
+        {u"Times New Roman", u"Times New Roman", u"Regular", TRUETYPE_FONTTYPE},
         {u"Arial", u"Arial", u"Regular", TRUETYPE_FONTTYPE},
         {u"Arial", u"Arial Bold", u"Bold", TRUETYPE_FONTTYPE},
-        {u"Arial Alias", u"Arial", u"Regular", TRUETYPE_FONTTYPE},
         {u"Fixedsys", u"Fixedsys", u"Regular", RASTER_FONTTYPE},
-        {u"Times New Roman", u"Times New Roman", u"Regular", TRUETYPE_FONTTYPE},
+        {u"ＭＳ ゴシック", u"ＭＳ ゴシック", u"Regular", TRUETYPE_FONTTYPE},
     };
     plat_SetFontFaces(kFaces, sizeof kFaces / sizeof kFaces[0]);
   }
@@ -117,24 +117,26 @@ class FontSubDialog : public uitest::HandlerPage {
   std::u16string Working() { return TableOf(dlg_GetFontSubList(state_)->table); }
 };
 
-TEST_F(FontSubDialog, FacesOnceWithTheStoredDeviceFontsAndForeignSubstitutesKept)
+// One row a TrueType family (the table is looked up by family: a row for a style would never take effect), in the
+// order the system sorts names, a full-width name among its half-width letters.
+TEST_F(FontSubDialog, FamiliesOnceInOrderWithTheStoredDeviceFontsAndForeignSubstitutesKept)
 {
-  Store(Table({u"Arial", u"Mirel Mono", u"Arial Bold", u"Not A Device Font"}));
+  Store(Table({u"Arial", u"Mirel Mono", u"ＭＳ ゴシック", u"Not A Device Font"}));
   ASSERT_TRUE(OpenDialog());
   const std::u16string none = NoneText();
   EXPECT_FALSE(none.empty());
   EXPECT_EQ(SendDlgItemMessageW(dialog_, FONTSUB_CONTROL_COMBO, CB_GETCOUNT, 0, 0), 5) << "none and four fonts";
-  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Arial\tMirel Mono", u"Arial Bold\t" + none,
+  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Arial\tMirel Mono", u"ＭＳ ゴシック\t" + none,
                                                  u"Times New Roman\t" + none}));
   EXPECT_EQ(SendDlgItemMessageW(dialog_, FONTSUB_CONTROL_COMBO, CB_GETCURSEL, 0, 0), 3) << "row 0's font";
   // A stored substitute that is no device font shows none and stays until its face is changed.
-  EXPECT_EQ(Working(), Table({u"Arial", u"Mirel Mono", u"Arial Bold", u"Not A Device Font"}));
+  EXPECT_EQ(Working(), Table({u"Arial", u"Mirel Mono", u"ＭＳ ゴシック", u"Not A Device Font"}));
   SendDlgItemMessageW(dialog_, FONTSUB_CONTROL_LIST, LB_SETCURSEL, 1, 0);
   Command(FONTSUB_CONTROL_LIST, LBN_SELCHANGE);
   SendDlgItemMessageW(dialog_, FONTSUB_CONTROL_COMBO, CB_SETCURSEL, 1, 0);
   Command(FONTSUB_CONTROL_COMBO, CBN_SELCHANGE);
-  EXPECT_EQ(Working(), Table({u"Arial", u"Mirel Mono", u"Arial Bold", u"Mirel Sans"}));
-  EXPECT_EQ(Rows()[1], u"Arial Bold\tMirel Sans");
+  EXPECT_EQ(Working(), Table({u"Arial", u"Mirel Mono", u"ＭＳ ゴシック", u"Mirel Sans"}));
+  EXPECT_EQ(Rows()[1], u"ＭＳ ゴシック\tMirel Sans");
 }
 
 TEST_F(FontSubDialog, DoubleClicksCycleThroughTheDeviceFontsOnlyWithEditPermission)

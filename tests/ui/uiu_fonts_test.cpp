@@ -123,6 +123,9 @@ TEST_F(HelperFonts, FacesAndResolution)
       {"no device font: the default face", {Font(u"X"), Font(u"Mirel Sans")}, u"Unknown", UIU_FONT_DEFAULT_FACE,
        1, 0},
       {"nothing", {Font(u"X")}, u"Unknown", UIU_FONT_NONE, -1, 0},
+      // A face stored by its Latin name where the system lists it by its Japanese one.
+      {"a screen font by another of its names", {Font(u"X"), Font(u"ＭＳ ゴシック", 128)}, u"MS Gothic",
+       UIU_FONT_SCREEN, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

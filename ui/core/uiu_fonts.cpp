@@ -79,6 +79,22 @@ int CALLBACK CollectTrueType(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD 
   return 1;
 }
 
+// The family the system enumerates for a name: the name a face list shows for it, which for a face asked for by
+// another of its names (a stored "MS Gothic" that a Japanese system lists as "ＭＳ ゴシック") is not the name asked.
+int CALLBACK TakeFamilyName(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD, LPARAM lParam)
+{
+  lstrcpynW(reinterpret_cast<WCHAR*>(lParam), logFont->lfFaceName, LF_FACESIZE);
+  return 0;
+}
+
+const LOGFONTW* FindRecord(const LOGFONTW* fonts, DWORD count, LPCWSTR face)
+{
+  for (DWORD i = 0; fonts != nullptr && i < count; ++i) {
+    if (lstrcmpW(fonts[i].lfFaceName, face) == 0) return &fonts[i];
+  }
+  return nullptr;
+}
+
 // The first device font record of the name; null when none.
 MdbFont* FindDeviceFont(DriverContext* context, LPCWSTR name, bool* failed)
 {
@@ -157,13 +173,13 @@ const LOGFONTW* uiu_FindLogFontByFace(const SheetState* state, LPCWSTR face, int
   if (state != nullptr && face != nullptr) {
     const auto* fonts = static_cast<const LOGFONTW*>(state->stampFonts);
     result = fonts == nullptr || state->stampFontCount == 0 ? UIU_FACE_NO_RECORDS : UIU_FACE_NOT_FOUND;
-    for (DWORD i = 0; fonts != nullptr && i < state->stampFontCount; ++i) {
-      if (lstrcmpW(fonts[i].lfFaceName, face) == 0) {
-        found = &fonts[i];
-        result = UIU_FACE_FOUND;
-        break;
-      }
+    found = FindRecord(fonts, state->stampFontCount, face);
+    if (found == nullptr && result == UIU_FACE_NOT_FOUND && face[0] != 0) {
+      WCHAR listed[LF_FACESIZE] = {};
+      EnumFontFamiliesW(nullptr, face, TakeFamilyName, reinterpret_cast<LPARAM>(listed));
+      if (listed[0] != 0 && lstrcmpW(listed, face) != 0) found = FindRecord(fonts, state->stampFontCount, listed);
     }
+    if (found != nullptr) result = UIU_FACE_FOUND;
   }
   if (status != nullptr) *status = result;
   return found;

@@ -2,6 +2,7 @@
 // and the item handlers of the face list, the device-font combo and the three buttons.
 #include "ui/pages/font_sub_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -66,7 +67,7 @@ void FreeList(FontSubList* list)
   GlobalFree(list);
 }
 
-// The installed faces, each once, moved out of the enumeration's list into the dialog's array.
+// The installed TrueType families, each once, moved out of the enumeration's list into the dialog's array.
 bool TakeFaces(FontSubList* list)
 {
   InstalledFontList* installed = util_BuildInstalledFontList();
@@ -85,6 +86,14 @@ bool TakeFaces(FontSubList* list)
     list->faces[list->faceCount++] = {name, 0};
   }
   util_FreeInstalledFontList(&installed);
+  // The rows read in the order the user's system sorts names: without case, and a full-width letter with its
+  // half-width form, so that "ＭＳ ゴシック" stands among the M's.
+  if (ok && list->faces != nullptr) {
+    std::sort(list->faces, list->faces + list->faceCount, [](const FontSubList::Face& a, const FontSubList::Face& b) {
+      const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNOREWIDTH, a.name, -1, b.name, -1);
+      return order != CSTR_EQUAL ? order == CSTR_LESS_THAN : lstrcmpW(a.name, b.name) < 0;
+    });
+  }
   return ok;
 }
 

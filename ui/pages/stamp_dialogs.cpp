@@ -287,9 +287,10 @@ LONG_PTR dlg_StampDialogItemProc(ItemContext* context, UINT message, WPARAM, LPA
         const std::u16string name = StampName(context);
         if (state->savedStampName != nullptr) std::memcpy(state->savedStampName, name.c_str(), name.size() * sizeof(WCHAR));
       }
-    } else if (!FaceIsListed(context)) {
-      StoreFont(context);
     }
+    // A face the list does not hold by that name takes the listed face it resolves to: the built-in stamps name
+    // "MS Gothic", which a Japanese system lists as "ＭＳ ゴシック".
+    if (!FaceIsListed(context)) StoreFont(context);
     return 0;
   }
   const UINT code = ctl_NotifyCode(message, lParam);
