@@ -1,11 +1,12 @@
 // The walk of the edit boxes a person types into on the sample printer: the pages and sub-dialogs of both builds'
 // sheets listed in kWindows (reached as the sample walk reaches them, and the job-type details dialogs of the first
-// page), every field typed into as a person types and left with Tab. A valid value that differs from the shown one must survive leaving
-// the field, the dialog's OK and its reopening, and the sheet's OK and its reopening. Each kind of bad input (empty,
-// letters in a number, below and above the range, one character too many, symbols, half-width katakana, full-width
-// digits, a character code page 932 lacks) must be kept or refused as the field's rule says: a refusal shows one
-// message naming the field and what it takes, puts back the last good value, empties nothing else, and Cancel still
-// closes the dialog. One host process a sheet plays the walk and the reopening as two runs of one list.
+// page), every field typed into as a person types and left with Tab. A valid value that differs from the shown one must
+// survive leaving the field, the dialog's OK and its reopening, and the sheet's OK and its reopening, and reach the job
+// printed with the sheet's DEVMODE where the job carries it. Each kind of bad input (empty, letters in a number, below
+// and above the range, one character too many, symbols, half-width katakana, full-width digits, a character code page
+// 932 lacks) must be kept or refused as the field's rule says: a refusal shows one message naming the field and what it
+// takes, puts back the last good value, empties nothing else, and Cancel still closes the dialog. One host process a
+// sheet plays the walk and the reopening as two runs of one list.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -487,10 +488,14 @@ const Field kFields[] = {
     // Feature page: the memo asked for at printing, writable once it is asked for (128 letters, no blank text).
     {"feature-page", 3294, Text(128, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", false, 0, 128, true, true),
      "Memo", "メモ内容は半角*～128文字(全角文字は2文字分)で入力してください。", "click 3292"},
-    // Colour balance: the level of each density row of the colour chosen, writable once the balance is on.
-    {"colour-balance", 2600, Number(2, -4, 3, 0, true), "1", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
-    {"colour-balance", 2601, Number(2, -4, 3, 0, true), "2", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
-    {"colour-balance", 2602, Number(2, -4, 3, 0, true), "-2", "* は -4 から 3 の範囲で指定してください。", "click 1227"},
+    // Colour balance: the level of each density row of the colour chosen (cyan), writable once the balance is on;
+    // the message names the row and the colour.
+    {"colour-balance", 2600, Number(2, -4, 3, 0, true), "1", "ハイライト(シアン) は -4 から 3 の範囲で指定してください。",
+     "click 1227\nselect 1226 1"},
+    {"colour-balance", 2601, Number(2, -4, 3, 0, true), "2", "中間調(シアン) は -4 から 3 の範囲で指定してください。",
+     "click 1227\nselect 1226 1"},
+    {"colour-balance", 2602, Number(2, -4, 3, 0, true), "-2", "シャドウ(シアン) は -4 から 3 の範囲で指定してください。",
+     "click 1227\nselect 1226 1"},
     // Job-type details: user id, passcode (digits), document name, box number 1-500 with its passcode, and the
     // release time.
     {"secure-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "suzuki", kUserIdRule, nullptr, nullptr, false},
@@ -616,6 +621,23 @@ constexpr Follower kFollowers[] = {
     {"fax-new-stamp", 1388, 1369},
 };
 
+// Where a valid value reaches the job: the line of the job listing that carries it when the document sheet's
+// DEVMODE after the walk is printed. The colour balance sends the levels of every colour while it is on, each as its
+// lane's bit: level L of a lane with lowest bit b is b << (L + 3).
+struct JobLine {
+  const char* window;
+  int control;
+  const char* line;
+};
+constexpr JobLine kJobLines[] = {
+    {"colour-balance", 2600, "PJL \"@PJL SET CYANHIGHLIGHT=16\""},  // 1 << 4
+    {"colour-balance", 2601, "PJL \"@PJL SET CYANMIDTONE=8192\""},  // 0x100 << 5
+    {"colour-balance", 2602, "PJL \"@PJL SET CYANSHADOW=131072\""},  // 0x10000 << 1
+};
+
+// A page to print the walked DEVMODE with.
+constexpr char kJobPage[] = "brush solid 128 128 128\npen none\nrect 48 30 200 50\n";
+
 // Edit boxes of the walked windows that the walk leaves alone, each with its reason; any other enabled edit box
 // of a walked window without a rule is a finding.
 struct NotWalked {
@@ -645,10 +667,7 @@ struct Known {
   const char* reason;
 };
 // clang-format off
-const Known kKnown[] = {
-    // Found when these windows were first walked, not mended yet.
-    {"colour-balance", 0, "*", "every typed level is put back to 0 without a message: the model gives settings 392-403 "
-                               "no range and no name, and the fields show the stored lanes, not the levels"},
+const std::vector<Known> kKnown = {
 };
 // clang-format on
 
@@ -1250,6 +1269,17 @@ class EditWalk : public hostfx::HostFixture {
     lines += std::string("sheets ") + sheet.kind + " --actions \"" + again + "\" --devmode \"" + dir_ + "/again.bin\"" +
              (std::string(sheet.kind) == "document" ? " --job-devmode \"" + devmode + "\"" : std::string()) +
              " --stdout \"" + againOut + "\"\n";
+    // The print build's document sheet: its DEVMODE printed, for the values that reach the job. The new stamp's
+    // typed text size is one the size list (306) does not offer, which the printing refuses; a size of the list
+    // stands in for it (the stamp dialog's fault, known above).
+    const bool printsJob = std::string_view(sheet.name) == kSheets[0].name;
+    const std::string jobOut = dir_ + "/" + sheet.name + "-job.out";
+    if (printsJob) {
+      const std::string page = dir_ + "/job.script";
+      std::ofstream(page) << kJobPage;
+      lines += "--script \"" + page + "\" --job-devmode \"" + devmode + "\" --set 306=96 --out \"" + dir_ +
+               "/walked.prn\" --stdout \"" + jobOut + "\"\n";
+    }
     const std::string list = dir_ + "/" + sheet.name + ".runs";
     std::ofstream(list) << lines;
     const Outcome run = Run(sheet.name, {"--root", root_, "--driver", driver_, "--interface", sheet.interface,
@@ -1266,6 +1296,20 @@ class EditWalk : public hostfx::HostFixture {
     }
     std::vector<std::string> findings = judge.findings;
     findings.insert(findings.end(), judgeAgain.findings.begin(), judgeAgain.findings.end());
+    if (printsJob) {
+      const std::vector<std::string> pjl = hostfx::Operators(hostfx::ReadText(jobOut), "PJL");
+      for (const JobLine& j : kJobLines) {
+        if (std::find(pjl.begin(), pjl.end(), j.line) != pjl.end()) continue;
+        const std::string_view line(j.line);
+        const std::string key(line.substr(0, line.find('=') + 1));
+        std::string found;
+        for (const std::string& p : pjl) {
+          if (p.rfind(key, 0) == 0) found += (found.empty() ? "" : " + ") + p;
+        }
+        findings.push_back(std::string(j.window) + ", " + std::to_string(j.control) + ", the job, expected " + j.line +
+                           ", found " + (found.empty() ? "no such line" : found));
+      }
+    }
     for (const std::string& fault : walked.faults) findings.push_back(std::string(sheet.name) + ", 0, the walk, no fault, " + fault);
     for (const std::string& fault : reopened.faults) findings.push_back(std::string(sheet.name) + ", 0, the reopening, no fault, " + fault);
     std::set<const Known*> used;

@@ -2,6 +2,8 @@
 // the handlers that choose an item's binding by other settings.
 #include "ui/pages/colour_page.h"
 
+#include <limits>
+
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "ui/core/button_actions.h"
@@ -14,6 +16,7 @@
 #include "ui/core/pic_summary.h"
 #include "ui/core/setting_io.h"
 #include "ui/core/sheet_accessors.h"
+#include "ui/core/uiu_values.h"
 #include "ui/pages/colour_profile_page.h"
 #include "ui/pages/page_items.h"
 #include "win/commctrl.h"
@@ -52,6 +55,7 @@ constexpr LONG kNoticeMode = 3;
 constexpr LONG kNoticeQuality = 513;
 constexpr LONG kDescriptionControl = 1086;
 constexpr UINT kNoticeString = 463;
+constexpr int kToShown = 2;
 
 PageItemRecord Item(LONG control, const SettingBinding* bindings, LONG count, WORD controlClass, ItemHandler handler,
                     const void* data, LONG label = PAGE_NONE, LONG key = PAGE_NONE, const WORD* flags = nullptr)
@@ -240,9 +244,13 @@ const SettingBinding kSelector[] = {{COLOR_SETTING_SELECTOR, kEvalAll}};
 const SettingBinding kLevelRow0[] = {{401, kEvalAll}, {392, kEvalAll}, {395, kEvalAll}, {398, kEvalAll}};
 const SettingBinding kLevelRow1[] = {{402, kEvalAll}, {393, kEvalAll}, {396, kEvalAll}, {399, kEvalAll}};
 const SettingBinding kLevelRow2[] = {{403, kEvalAll}, {394, kEvalAll}, {397, kEvalAll}, {400, kEvalAll}};
-const NumberFormat kLevelNumber = {0, 0};
-const EditSpec kLevelEdit = {EDIT_FLAG_NUMBER, 8, nullptr, &kLevelNumber, 0xFF, nullptr};
+// A level is shown and typed as a signed number of two characters (-4 to 3) and stored as its lane's bit.
+LONG CheckLevel(ItemContext* context, UINT message, const PageItemRecord* item, const EditSpec* spec,
+                const void* value, LONG_PTR extra);
+const NumberFormat kLevelNumber = {0, 1};
+const EditSpec kLevelEdit = {EDIT_FLAG_NUMBER | EDIT_FLAG_SIGNED, 2, nullptr, &kLevelNumber, 0xFF, CheckLevel};
 const EditSpec* const kLevelEditCell = &kLevelEdit;
+const SpinSpec kLevelSpin = {1};
 
 const PageItemRecord kBalanceItems[] = {
     Item(COLOR_CONTROL_BALANCE_CHECK, kBalanceOn, 1, kCheck, nullptr, nullptr),
@@ -250,9 +258,9 @@ const PageItemRecord kBalanceItems[] = {
     Item(2600, kLevelRow0, Count(kLevelRow0), kEdit, sheet_ColorLevelProc, &kLevelEditCell, kLevelLabels[0]),
     Item(2601, kLevelRow1, Count(kLevelRow1), kEdit, sheet_ColorLevelProc, &kLevelEditCell, kLevelLabels[1]),
     Item(2602, kLevelRow2, Count(kLevelRow2), kEdit, sheet_ColorLevelProc, &kLevelEditCell, kLevelLabels[2]),
-    Item(2603, kLevelRow0, Count(kLevelRow0), kSpin, sheet_ColorLevelProc, &kRowSpin),
-    Item(2604, kLevelRow1, Count(kLevelRow1), kSpin, sheet_ColorLevelProc, &kRowSpin),
-    Item(2605, kLevelRow2, Count(kLevelRow2), kSpin, sheet_ColorLevelProc, &kRowSpin),
+    Item(2603, kLevelRow0, Count(kLevelRow0), kSpin, sheet_ColorLevelProc, &kLevelSpin),
+    Item(2604, kLevelRow1, Count(kLevelRow1), kSpin, sheet_ColorLevelProc, &kLevelSpin),
+    Item(2605, kLevelRow2, Count(kLevelRow2), kSpin, sheet_ColorLevelProc, &kLevelSpin),
     Item(COLOR_CONTROL_GRID, nullptr, 0, kGridClass, sheet_ColorGridProc, nullptr, PAGE_NONE, PAGE_NONE,
          &kKeepEnabled),
 };
@@ -295,6 +303,37 @@ void ActivateBinding(const ItemContext* context, const PageItemRecord* item, WOR
 SHORT ShownState(const ItemContext* context)
 {
   return sheet_GetContextEditable(context) != 0 ? DISPLAY_SHOWN : CTL_STATE_DISABLED;
+}
+
+// Every typed level below -3 converts to the lane's lowest value, so a level below the lowest would be stored as
+// the lowest without a word. It is handed on as one above the range instead, which the change operation refuses
+// with the field's range, as it does a level above it. The up-down control stays within the range by itself.
+LONG CheckLevel(ItemContext* context, UINT message, const PageItemRecord* item, const EditSpec* spec,
+                const void* value, LONG_PTR /*extra*/)
+{
+  if (message == WM_VSCROLL || context == nullptr || item == nullptr || spec == nullptr || value == nullptr) {
+    return EDIT_CHECK_GO_ON;
+  }
+  const SettingValue* binding = sheet_GetActiveBindingValue(context, item);
+  LONG minimum = 0;
+  LONG maximum = 0;
+  if (binding == nullptr || sheet_GetItemValueRange(context, item, &minimum, &maximum) == 0 || maximum < minimum ||
+      maximum == std::numeric_limits<LONG>::max()) {
+    return EDIT_CHECK_GO_ON;
+  }
+  EditReading typed{};
+  const int read = ctl_ReadEditValue(context, item, &typed, spec, 0);
+  if (typed.text != nullptr) GlobalFree(typed.text);
+  LONG lowest = minimum;
+  if (read != EDIT_VALID ||
+      uiu_ConvertDisplayValue(kToShown, binding->settingId, binding->valueType, &minimum, &lowest) == 0 ||
+      typed.number >= lowest) {
+    return EDIT_CHECK_GO_ON;
+  }
+  // The edit class hands over a slot of its own for the value it is about to propose.
+  LONG above = maximum + 1;
+  (void)ddm_StoreSettingValue(binding->valueType, const_cast<void*>(value), &above);
+  return EDIT_CHECK_GO_ON;
 }
 
 // A tab of the sub-sheet: the message looked up for sub-sheet pages and dispatched with the tab's index.
