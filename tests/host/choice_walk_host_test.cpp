@@ -111,6 +111,9 @@ constexpr FollowUp kFollowUps[] = {
     // The print build's user size opens its dialog, taken with its OK (the fax page has no such dialog).
     {"print", 1006, "ユーザー定義サイズ", "click 1092\n", ""},
     {nullptr, 3292, nullptr, "type 3294 \"walk\"\n", "type 3294 \"\"\n"},  // a job memo needs its text
+    // A saved copy needs its folder and file name, a second copy its name; taken back, the box alone goes off.
+    {nullptr, 1537, nullptr, "type 1539 \"C:/copies\"\ntype 1542 \"copy1\"\n", ""},
+    {nullptr, 1544, nullptr, "type 1546 \"copy2\"\n", ""},
 };
 
 const FollowUp* FollowUpFor(const std::string& build, int control, const std::string& entry)
@@ -327,6 +330,9 @@ const std::vector<Expect> kExpected = {
     // Stamps.
     {nullptr, 3, 1361, -1, {}, kDrawing},
     {nullptr, 3, 1362, -1, {}, kDrawing},
+    // A saved copy names its file in the job; the second box overlays the saved form its name gives.
+    {nullptr, 3, 1537, -1, {"EE count="}},
+    {nullptr, 3, 1544, -1, {}, "overlays the saved form its name gives, and the walk's printer holds no such form"},
     // Other settings.
     {"print", 4, 3300, -1, {}, kListItem},
     {"print", 4, 3303, -1, {}, "the field of the list's first item, tray linking, which the sample's trays of one "

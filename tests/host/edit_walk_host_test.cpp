@@ -1269,15 +1269,15 @@ class EditWalk : public hostfx::HostFixture {
     lines += std::string("sheets ") + sheet.kind + " --actions \"" + again + "\" --devmode \"" + dir_ + "/again.bin\"" +
              (std::string(sheet.kind) == "document" ? " --job-devmode \"" + devmode + "\"" : std::string()) +
              " --stdout \"" + againOut + "\"\n";
-    // The print build's document sheet: its DEVMODE printed, for the values that reach the job. The new stamp's
-    // typed text size is one the size list (306) does not offer, which the printing refuses; a size of the list
-    // stands in for it (the stamp dialog's fault, known above).
+    // The print build's document sheet: its DEVMODE printed, for the values that reach the job (the new stamp's
+    // typed text size among them, one the size list does not offer). The stamp page's walk leaves a saved copy on,
+    // whose job stores the document without the print's header lines: the copy is turned off for this print.
     const bool printsJob = std::string_view(sheet.name) == kSheets[0].name;
     const std::string jobOut = dir_ + "/" + sheet.name + "-job.out";
     if (printsJob) {
       const std::string page = dir_ + "/job.script";
       std::ofstream(page) << kJobPage;
-      lines += "--script \"" + page + "\" --job-devmode \"" + devmode + "\" --set 306=96 --out \"" + dir_ +
+      lines += "--script \"" + page + "\" --job-devmode \"" + devmode + "\" --set 336=0 --out \"" + dir_ +
                "/walked.prn\" --stdout \"" + jobOut + "\"\n";
     }
     const std::string list = dir_ + "/" + sheet.name + ".runs";
@@ -1298,6 +1298,7 @@ class EditWalk : public hostfx::HostFixture {
     findings.insert(findings.end(), judgeAgain.findings.begin(), judgeAgain.findings.end());
     if (printsJob) {
       const std::vector<std::string> pjl = hostfx::Operators(hostfx::ReadText(jobOut), "PJL");
+      if (pjl.empty()) findings.push_back("the walked settings did not print: " + run.err);
       for (const JobLine& j : kJobLines) {
         if (std::find(pjl.begin(), pjl.end(), j.line) != pjl.end()) continue;
         const std::string_view line(j.line);

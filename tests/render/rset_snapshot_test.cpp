@@ -545,7 +545,7 @@ class SampleSnapshotTest : public SnapshotTest {
 // header.
 TEST_F(SampleSnapshotTest, DefaultsFieldByField)
 {
-  ASSERT_EQ(caps_.words[0], 0x00400012u);
+  ASSERT_EQ(caps_.words[0], 0x00400212u);
   ASSERT_EQ(caps_.words[1], 0x00002003u);
   const DWORD pdl = rset_ChoosePdlVersion(kPdl208, settings_.data(), printerData_.data());
   EXPECT_EQ(pdl, kSnapPdlLowest) << "setting 1332 is off by default";
