@@ -30,6 +30,7 @@ constexpr int kGrowPixels = 24;    // how far a picture's frame is grown to see 
 constexpr int kComboInset = 5;     // a drop-down combo's edge, inner margin and text indent, as the combo draws
 constexpr int kCellGap = 3;        // the least room a tabbed list column keeps before the next one starts
 constexpr int kLabelGap = 16;      // how far beside or below its label a control may start, in pixels
+constexpr int kSunkenEdge = 2;     // a sunken static's edge: two lines, as the static class draws it
 
 struct Placed {
   int id = 0;
@@ -78,6 +79,18 @@ bool IsPicture(const Placed& p)
   // An empty text static draws only when its owner paints it in a procedure of its own.
   auto w = usr_Get(p.window);
   return w && w->windowClass && w->proc != w->windowClass->proc;
+}
+
+// Column headers drawn as sunken statics side by side, the right one set over the left one's right edge: the
+// strip they share is no wider than that edge, so a person sees one line between two headers, not an overlap.
+bool SharesSunkenEdge(const Placed& a, const Placed& b, const RECT& both)
+{
+  auto sunken = [](const Placed& p) { return p.cls == u"STATIC" && (p.style & SS_SUNKEN) != 0; };
+  if (!sunken(a) || !sunken(b) || a.rect.top != b.rect.top || a.rect.bottom != b.rect.bottom) return false;
+  if (both.right - both.left > kSunkenEdge) return false;
+  const RECT& left = a.rect.left <= b.rect.left ? a.rect : b.rect;
+  const RECT& right = a.rect.left <= b.rect.left ? b.rect : a.rect;
+  return both.left == right.left && both.right == left.right;
 }
 
 bool Contains(const RECT& outer, const RECT& inner)
@@ -574,6 +587,7 @@ WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK
       RECT both{};
       if (!b.visible || IsChildDialog(b) || !IntersectRect(&both, &a.rect, &b.rect)) continue;
       if ((IsGroupBox(a) && Contains(a.rect, b.rect)) || (IsGroupBox(b) && Contains(b.rect, a.rect))) continue;
+      if (SharesSunkenEdge(a, b, both)) continue;
       // A picture on a shown window counts where it draws: over the other control, or not at all.
       const Drawn* picture = !drawn[i].set.empty() ? &drawn[i] : !drawn[j].set.empty() ? &drawn[j] : nullptr;
       if (!hiddenToo && (IsPicture(a) || IsPicture(b))) {

@@ -173,6 +173,18 @@ TEST_F(LayoutCheck, SeesWhatThePicturesValuesAndLabelsShow)
          t.Place(u"BUTTON", BS_PUSHBUTTON, u"Two", {60, 20, 140, 44}, 2);
        },
        {overlap + " 1 2"}},
+      {"sunken column headers sharing one edge",
+       [](LayoutCheck& t) {
+         t.Place(u"STATIC", SS_LEFT | SS_SUNKEN, u"Face", {20, 20, 100, 44}, 1);
+         t.Place(u"STATIC", SS_LEFT | SS_SUNKEN, u"Font", {98, 20, 200, 44}, 2);
+       },
+       {}},
+      {"sunken headers set further into each other overlap",
+       [](LayoutCheck& t) {
+         t.Place(u"STATIC", SS_LEFT | SS_SUNKEN, u"Face", {20, 20, 100, 44}, 1);
+         t.Place(u"STATIC", SS_LEFT | SS_SUNKEN, u"Font", {96, 20, 200, 44}, 2);
+       },
+       {overlap + " 1 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
