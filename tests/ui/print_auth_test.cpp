@@ -2,6 +2,7 @@
 // and the reply's values land in the job's settings, the password protected; the driver's own dialog, driven
 // as a person would, with its field rules, modes, help, Cancel and what is kept for the user.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -423,8 +424,19 @@ TEST_F(PrintAuthentication, ModesDecideTheRadiosAndTheFieldsShown)
       EXPECT_TRUE(ui_ReadSetting(context->settings, context->printerData, 5183, &mode));
       shown = Visible(dialog, AUTH_ID_MODE_IDS);
       enabled = Enabled(dialog, AUTH_ID_MODE_PAIR);
-      // The label of the radios stands and goes with them.
+      // The label of the radios stands and goes with them; without them the fields take their row.
       EXPECT_EQ(Visible(dialog, AUTH_ID_MODE_LABEL), shown);
+      auto top = [dialog](HWND control) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        return r.top;
+      };
+      LONG firstShown = INT_MAX;
+      for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child)) firstShown = std::min(firstShown, top(child));
+      }
+      EXPECT_EQ(firstShown, top(GetDlgItem(dialog, AUTH_ID_MODE_LABEL)));
       groups = (Visible(dialog, AUTH_ID_USER) && Visible(dialog, AUTH_ID_PASSWORD) ? kIds : 0) |
                (Visible(dialog, AUTH_ID_ACCOUNT) ? kAccount : 0) |
                (Visible(dialog, AUTH_ID_PAIR_FIRST) && Visible(dialog, AUTH_ID_PAIR_SECOND) ? kPair : 0);

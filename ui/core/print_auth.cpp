@@ -449,6 +449,37 @@ void ShowGroups(HWND dialog, const AuthDialogContext* c)
   if (!pair && kinds == kIdsAccount) ApplyOkRule(dialog, c, AUTH_ID_ACCOUNT);
 }
 
+RECT RectIn(HWND dialog, HWND control)
+{
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// Without the mode row the fields and buttons move up into its place and the dialog is shorter by it, so that no
+// empty band opens the dialog.
+void CloseModeRow(HWND dialog)
+{
+  HWND label = GetDlgItem(dialog, AUTH_ID_MODE_LABEL);
+  HWND radio = GetDlgItem(dialog, AUTH_ID_MODE_IDS);
+  HWND first = GetDlgItem(dialog, AUTH_ID_USER);
+  if (label == nullptr || radio == nullptr || first == nullptr) return;
+  const RECT row = RectIn(dialog, label);
+  const LONG rowBottom = RectIn(dialog, radio).bottom;
+  const int shift = RectIn(dialog, first).top - row.top;
+  if (shift <= 0) return;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const RECT r = RectIn(dialog, child);
+    if (r.top < rowBottom) continue;
+    SetWindowPos(child, nullptr, r.left, r.top - shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - shift,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void SetModeRadios(HWND dialog, AuthDialogContext* c)
 {
   const LONG request = Read(c, kRequestSetting);
@@ -476,6 +507,7 @@ void SetModeRadios(HWND dialog, AuthDialogContext* c)
   Show(dialog, AUTH_ID_MODE_PAIR, shown, shown && enabled);
   // The label names the radios: it goes with them rather than standing over an empty row.
   Show(dialog, AUTH_ID_MODE_LABEL, shown, shown && enabled);
+  if (!shown) CloseModeRow(dialog);
 }
 
 void SetMasking(HWND dialog, const AuthDialogContext* c)
