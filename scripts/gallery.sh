@@ -6,7 +6,7 @@
 #                                               its page, draws with its values and closes (a template drawn
 #                                               again in the same run is TEMPLATE-2.png, -3 ...)
 #   out/gallery/<build>-<variant>/<sheets>/    the same for a model the sample is not: scripts/gallery/NAME.variant
-#                                               changes a few header items of the sample's source, and
+#                                               changes a few header items or records of the sample's source, and
 #                                               scripts/gallery/<build>-<sheets>.NAME.actions opens the sub-dialogs
 #                                               only that model has
 #   out/gallery/print/job/TEMPLATE.png         the dialogs the start of a printed document shows
@@ -60,6 +60,8 @@ for variant_file in scripts/gallery/*.variant; do
   "$bin/mdbbuild" --pictures data/sample_model/MIRELSMP.pictures "out/gallery/variants/$variant.json" "$driver" \
     out/gallery/variants
   model=$(sed -n 's/^file "\(.*\)"$/\1/p' "$variant_file")
+  strings=$(sed -n 's/^strings "\(.*\)"$/\1/p' "$variant_file")
+  if [ -n "$strings" ]; then "$bin/rescomp" -o "$driver/$strings" "out/gallery/variants/$strings.rcs"; fi
   for build_kind in print fax; do
     for sheets in document device; do
       source_actions=scripts/gallery/$build_kind-$sheets.$variant.actions

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Writes a variant of the sample model's source with the header items a .variant file changes.
+"""Writes a variant of the sample model's source with the header items and records a .variant file changes.
 
 usage: model_variant.py SAMPLE.json NAME.variant OUT.json
 
 A .variant file holds "# comment" lines and "KEY VALUE" lines: KEY is a top-level key of the source ("file",
 "linkedFile", "title" ...) or "items.N" for header item N; VALUE is JSON and replaces the old value whole.
+"records+ RECORD" adds a record the sample does not have (a setting it lacks, an option of that setting);
+"records= RECORD" replaces the sample's record of the same type and id (a setting this kind of model uses
+otherwise). A record added that the sample has, or replaced that it lacks, is refused. "strings FILE" names the
+variant's own string library (the sample's strings with the names of the records added), which scripts/gallery.sh
+compiles beside the model: the sample's library is left as it is.
 """
 import json
 import sys
@@ -29,7 +34,21 @@ def main(argv):
             except ValueError as error:
                 sys.stderr.write(f"{variant}:{number}: the value of {key} is not JSON: {error}\n")
                 return 1
-            if key.startswith("items."):
+            if key == "strings":
+                source["stringLibraries"][0]["file"] = parsed
+            elif key in ("records+", "records="):
+                records = source["records"]
+                same = [i for i, r in enumerate(records) if isinstance(parsed, dict) and
+                        r.get("type") == parsed.get("type") and r.get("id") == parsed.get("id")]
+                if not isinstance(parsed, dict) or bool(same) != (key == "records="):
+                    what = "the sample has" if key == "records=" else "the sample lacks"
+                    sys.stderr.write(f"{variant}:{number}: not a record {what}: {value}\n")
+                    return 1
+                if same:
+                    records[same[0]] = parsed
+                else:
+                    records.append(parsed)
+            elif key.startswith("items."):
                 item = key[len("items."):]
                 if item not in source["items"]:
                     sys.stderr.write(f"{variant}:{number}: the sample has no header item {item}\n")
