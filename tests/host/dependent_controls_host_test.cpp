@@ -302,8 +302,8 @@ TEST_F(DependentControlsHost, FaxDialogsDimWhatTheirChoiceLeavesUnused)
     EXPECT_NE(r.find(std::string("control none ") + line + "\n"), std::string::npos) << line << "\n" << r;
   }
   EXPECT_NE(r.find("control form 4202 COMBOBOX enabled items=1 selected=0 text=\"MIRELCVR\""), std::string::npos) << r;
-  EXPECT_NE(r.find("control identity 4615 STATIC enabled text=\"外線発信番号A\""), std::string::npos) << r;
-  EXPECT_NE(r.find("control identity 4616 STATIC enabled text=\"外線発信番号B\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control identity 4615 STATIC enabled text=\"外線発信番号A(&1):\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control identity 4616 STATIC enabled text=\"外線発信番号B(&2):\""), std::string::npos) << r;
   EXPECT_NE(r.find("control dial 4804 STATIC enabled text=\"回線種別(外線発信番号&A):\""), std::string::npos) << r;
 }
 
