@@ -222,8 +222,9 @@ TEST_F(CoverDialog, PreviewShowsTheSenderTitleAndComment)
   EXPECT_TRUE(Holds(texts, u"Sato"));
 }
 
-// The preview's texts as they are drawn: none runs into another or past the page, none is smaller than its own
-// height at the page's scale, and where the page has the room a text is drawn at a height a person can read.
+// The preview's texts as they are drawn: none runs into another, past the page or across one of the page's rules,
+// none is smaller than its own height at the page's scale, and where the page has the room a text is drawn at a
+// height a person can read.
 TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
 {
   AddRecipient(u"0312345678", u"Sato Hanako Trading");
@@ -238,7 +239,19 @@ TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
   ASSERT_NE(dc, nullptr);
   std::vector<PreviewPlacement> placed;
   ASSERT_EQ(fax_PlacePreviewTexts(dc, texts, &placed), 1);
+  // The page's rules as the control paints them: rows ruled across most of the page.
+  InvalidateRect(preview, nullptr, TRUE);
+  UpdateWindow(preview);
+  RECT client{};
+  GetClientRect(preview, &client);
+  std::vector<int> rules;
+  for (int y = 0; y < client.bottom; ++y) {
+    int ruled = 0;
+    for (int x = 0; x < client.right; ++x) ruled += GetPixel(dc, x, y) == RGB(192, 192, 192) ? 1 : 0;
+    if (ruled > client.right / 2) rules.push_back(y);
+  }
   ReleaseDC(preview, dc);
+  EXPECT_GE(rules.size(), 3u) << "the page's rules";
   ASSERT_EQ(placed.size(), texts.size());
   bool readable = false;
   for (size_t i = 0; i < placed.size(); ++i) {
@@ -247,6 +260,7 @@ TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
     EXPECT_GE(a.em, -texts[i].height);
     EXPECT_LE(a.x + a.extent.cx, 7 + 203) << "within the page";
     readable = readable || a.em == 8;
+    for (int rule : rules) EXPECT_FALSE(rule >= a.y && rule < a.y + a.extent.cy) << "crossed by the rule at " << rule;
     for (size_t j = i + 1; j < placed.size(); ++j) {
       const PreviewPlacement& b = placed[j];
       const bool apart = a.x + a.extent.cx <= b.x || b.x + b.extent.cx <= a.x || a.y + a.extent.cy <= b.y ||
