@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui_fax/fax_dialog_fixture.h"
@@ -455,6 +456,44 @@ TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
 }
 
 // The sender list's placeholder, drawn 20 pixels in beside the drop-down arrow, is read whole.
+// A person reaches every field by its letter: each label of a field whose item names an access key shows one,
+// and no two shown controls of the dialog answer to the same letter.
+TEST_F(CoverDialog, EveryFieldLabelShowsItsOwnAccessLetter)
+{
+  OpenCover();
+  const PageItemTable* table = sheet_GetPageTableCopy(dialog_, 30);
+  ASSERT_NE(table, nullptr);
+  auto letterOf = [](HWND window) -> WCHAR {
+    WCHAR text[128] = {};
+    GetWindowTextW(window, text, 128);
+    for (const WCHAR* p = text; p[0] != 0 && p[1] != 0; ++p) {
+      if (p[0] == u'&' && p[1] == u'&') {
+        ++p;
+      } else if (p[0] == u'&') {
+        return static_cast<WCHAR>(p[1] >= u'a' && p[1] <= u'z' ? p[1] - u'a' + u'A' : p[1]);
+      }
+    }
+    return 0;
+  };
+  for (DWORD i = 0; i < table->itemCount; ++i) {
+    const PageItemRecord& item = table->items[i];
+    if (item.labelControlId == PAGE_NONE || item.accessKeyStringId == PAGE_NONE) continue;
+    SCOPED_TRACE(testing::Message() << "label " << item.labelControlId);
+    HWND label = GetDlgItem(dialog_, static_cast<int>(item.labelControlId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_NE(letterOf(label), 0);
+  }
+  std::vector<std::pair<WCHAR, int>> letters;
+  for (HWND child = GetWindow(dialog_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const WCHAR letter = letterOf(child);
+    if (letter == 0 || !IsWindowVisible(child)) continue;
+    for (const auto& [seen, id] : letters) {
+      EXPECT_NE(seen, letter) << "controls " << id << " and " << GetDlgCtrlID(child);
+    }
+    letters.emplace_back(letter, GetDlgCtrlID(child));
+  }
+}
+
 TEST_F(CoverDialog, SenderPlaceholderFitsItsCombo)
 {
   OpenCover();
