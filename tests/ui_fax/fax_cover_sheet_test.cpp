@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui_fax/fax_dialog_fixture.h"
@@ -222,8 +223,9 @@ TEST_F(CoverDialog, PreviewShowsTheSenderTitleAndComment)
   EXPECT_TRUE(Holds(texts, u"Sato"));
 }
 
-// The preview's texts as they are drawn: none runs into another or past the page, none is smaller than its own
-// height at the page's scale, and where the page has the room a text is drawn at a height a person can read.
+// The preview's texts as they are drawn: none runs into another, past the page or across one of the page's rules,
+// none is smaller than its own height at the page's scale, and where the page has the room a text is drawn at a
+// height a person can read.
 TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
 {
   AddRecipient(u"0312345678", u"Sato Hanako Trading");
@@ -238,7 +240,19 @@ TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
   ASSERT_NE(dc, nullptr);
   std::vector<PreviewPlacement> placed;
   ASSERT_EQ(fax_PlacePreviewTexts(dc, texts, &placed), 1);
+  // The page's rules as the control paints them: rows ruled across most of the page.
+  InvalidateRect(preview, nullptr, TRUE);
+  UpdateWindow(preview);
+  RECT client{};
+  GetClientRect(preview, &client);
+  std::vector<int> rules;
+  for (int y = 0; y < client.bottom; ++y) {
+    int ruled = 0;
+    for (int x = 0; x < client.right; ++x) ruled += GetPixel(dc, x, y) == RGB(192, 192, 192) ? 1 : 0;
+    if (ruled > client.right / 2) rules.push_back(y);
+  }
   ReleaseDC(preview, dc);
+  EXPECT_GE(rules.size(), 3u) << "the page's rules";
   ASSERT_EQ(placed.size(), texts.size());
   bool readable = false;
   for (size_t i = 0; i < placed.size(); ++i) {
@@ -247,6 +261,7 @@ TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
     EXPECT_GE(a.em, -texts[i].height);
     EXPECT_LE(a.x + a.extent.cx, 7 + 203) << "within the page";
     readable = readable || a.em == 8;
+    for (int rule : rules) EXPECT_FALSE(rule >= a.y && rule < a.y + a.extent.cy) << "crossed by the rule at " << rule;
     for (size_t j = i + 1; j < placed.size(); ++j) {
       const PreviewPlacement& b = placed[j];
       const bool apart = a.x + a.extent.cx <= b.x || b.x + b.extent.cx <= a.x || a.y + a.extent.cy <= b.y ||
@@ -441,6 +456,44 @@ TEST_F(CoverDialog, FormDialogOffersTheDriversOwnForm)
 }
 
 // The sender list's placeholder, drawn 20 pixels in beside the drop-down arrow, is read whole.
+// A person reaches every field by its letter: each label of a field whose item names an access key shows one,
+// and no two shown controls of the dialog answer to the same letter.
+TEST_F(CoverDialog, EveryFieldLabelShowsItsOwnAccessLetter)
+{
+  OpenCover();
+  const PageItemTable* table = sheet_GetPageTableCopy(dialog_, 30);
+  ASSERT_NE(table, nullptr);
+  auto letterOf = [](HWND window) -> WCHAR {
+    WCHAR text[128] = {};
+    GetWindowTextW(window, text, 128);
+    for (const WCHAR* p = text; p[0] != 0 && p[1] != 0; ++p) {
+      if (p[0] == u'&' && p[1] == u'&') {
+        ++p;
+      } else if (p[0] == u'&') {
+        return static_cast<WCHAR>(p[1] >= u'a' && p[1] <= u'z' ? p[1] - u'a' + u'A' : p[1]);
+      }
+    }
+    return 0;
+  };
+  for (DWORD i = 0; i < table->itemCount; ++i) {
+    const PageItemRecord& item = table->items[i];
+    if (item.labelControlId == PAGE_NONE || item.accessKeyStringId == PAGE_NONE) continue;
+    SCOPED_TRACE(testing::Message() << "label " << item.labelControlId);
+    HWND label = GetDlgItem(dialog_, static_cast<int>(item.labelControlId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_NE(letterOf(label), 0);
+  }
+  std::vector<std::pair<WCHAR, int>> letters;
+  for (HWND child = GetWindow(dialog_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const WCHAR letter = letterOf(child);
+    if (letter == 0 || !IsWindowVisible(child)) continue;
+    for (const auto& [seen, id] : letters) {
+      EXPECT_NE(seen, letter) << "controls " << id << " and " << GetDlgCtrlID(child);
+    }
+    letters.emplace_back(letter, GetDlgCtrlID(child));
+  }
+}
+
 TEST_F(CoverDialog, SenderPlaceholderFitsItsCombo)
 {
   OpenCover();
