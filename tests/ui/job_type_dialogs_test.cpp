@@ -267,6 +267,13 @@ TEST_F(JobDialog, CancelWithoutUserIdResetsTheJobType)
   EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 1);
   ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
   EXPECT_NE(BoxText(0).find(u"ユーザーID : (なし)"), std::u16string::npos);
+  // Cancel with a user identification in the field keeps the job type and says nothing: nothing was changed.
+  SetDlgItemTextW(dialog_, JOB_CONTROL_USER_ID, u"walk");
+  plat_ResetMessageBoxes();
+  Notify(PSN_RESET);
+  EXPECT_EQ(Stored(JOB_SETTING_TYPE), 2);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+  SetDlgItemTextW(dialog_, JOB_CONTROL_USER_ID, u"");
   // A model that accepts empty fields lets it go.
   state_->capabilities.words[kCapWordFieldsOptional] |= kCapBitFieldsOptional;
   plat_ResetMessageBoxes();
