@@ -582,10 +582,11 @@ struct ChoiceRule {
   int choice;
 };
 // From the pages' state tables: the paper-source details of page 10 apply while their source is chosen; the
-// colour-balance levels while colour balance is switched on.
+// colour-balance levels while colour balance is switched on; what the adjustments apply to while they are set
+// for each kind of object.
 constexpr ChoiceRule kChoiceRules[] = {
-    {509, 1213, 1211}, {509, 1210, 1211}, {509, 2711, 1211},
-    {512, 1226, 1227}, {512, 2600, 1227}, {512, 2601, 1227}, {512, 2602, 1227},
+    {509, 1213, 1211}, {509, 1210, 1211}, {509, 2711, 1211}, {512, 1226, 1227},
+    {512, 2600, 1227}, {512, 2601, 1227}, {512, 2602, 1227}, {506, 1098, 1311},
 };
 
 // A control live (shown and enabled) while the shown choice it depends on is off.

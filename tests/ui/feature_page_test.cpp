@@ -421,7 +421,9 @@ TEST_F(FeatureDialogs, VersionDialogShowsTitleVersionsAndCommentAndMakesItsFonts
   const std::u16string text = TextIn(first, VERSION_TEXT);
   EXPECT_EQ(text.rfind(u"Mirel バージョン 2.7.16.1 (モデルデータ ", 0), 0u) << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(u"、言語 日本語、"), std::u16string::npos) << "the language by its name";
-  EXPECT_NE(text.find(u"ビルド 02070202)"), std::u16string::npos);
+  // The window kind leads the build text; no bare number stands between the commas.
+  EXPECT_NE(text.find(u".02070202)"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"日本語、ビルド "), text.find(u"日本語、")) << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(u"\n著作権 (C) Mirel 無断複製・転載を禁じます。\n\nC4520"), std::u16string::npos);
   EXPECT_EQ(TextIn(first, VERSION_COMMENT),
             u"Mirel サンプル シリーズのプリンタードライバー\r\nMirel C4520 MFP 用のサンプル設定");

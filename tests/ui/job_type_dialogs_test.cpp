@@ -150,19 +150,22 @@ TEST_F(JobDialog, EmptyUserIdEmptiesThePasscodeAtTheNextRefresh)
   EXPECT_EQ(StoredText(JOB_SETTING_PASSCODE), u"");
 }
 
-// Box numbers: 1 to 500 (or the model's maximum) or empty; anything else is refused with string 446, which names
-// the field by its label (the model gives the box number no name), before it is stored, and the stored number is
-// shown again.
+// Box numbers: 1 to 500 (or the model's maximum), or empty on a model whose fields may stay empty; anything else
+// is refused at OK with string 446, which names the field by its label (the model gives the box number no name),
+// before it is stored, and the stored number is shown again. An empty box the model needs was refused without a
+// word, the dialog staying open unexplained.
 TEST_F(JobDialog, BoxNumberIsCheckedBeforeItIsStored)
 {
   struct Case {
     const char* name;
     std::u16string typed;
     bool accepted;
+    bool optionalFields = false;
   };
   const Case cases[] = {
-      {"zero", u"0", false}, {"above the maximum", u"501", false}, {"letters", u"1a", false},
-      {"empty", u"", true},  {"in range", u"12", true},            {"the maximum", u"500", true},
+      {"zero", u"0", false},       {"above the maximum", u"501", false}, {"letters", u"1a", false},
+      {"empty", u"", false},       {"in range", u"12", true},            {"the maximum", u"500", true},
+      {"empty, optional", u"", true, true},
   };
   SetStoredText(JOB_SETTING_BOX, u"7");
   OpenTable(kPage44Items);
@@ -171,9 +174,11 @@ TEST_F(JobDialog, BoxNumberIsCheckedBeforeItIsStored)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     plat_ResetMessageBoxes();
+    if (c.optionalFields) state_->capabilities.words[kCapWordFieldsOptional] |= kCapBitFieldsOptional;
     SetDlgItemTextW(dialog_, JOB_CONTROL_BOX, c.typed.c_str());
     const LONG_PTR refused = Broadcast(PAGE_MSG_SUBDIALOG_OK);
     if (c.accepted) {
+      EXPECT_EQ(refused, 0);
       EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
       continue;
     }
@@ -262,6 +267,13 @@ TEST_F(JobDialog, CancelWithoutUserIdResetsTheJobType)
   EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 1);
   ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
   EXPECT_NE(BoxText(0).find(u"ユーザーID : (なし)"), std::u16string::npos);
+  // Cancel with a user identification in the field keeps the job type and says nothing: nothing was changed.
+  SetDlgItemTextW(dialog_, JOB_CONTROL_USER_ID, u"walk");
+  plat_ResetMessageBoxes();
+  Notify(PSN_RESET);
+  EXPECT_EQ(Stored(JOB_SETTING_TYPE), 2);
+  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+  SetDlgItemTextW(dialog_, JOB_CONTROL_USER_ID, u"");
   // A model that accepts empty fields lets it go.
   state_->capabilities.words[kCapWordFieldsOptional] |= kCapBitFieldsOptional;
   plat_ResetMessageBoxes();

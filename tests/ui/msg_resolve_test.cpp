@@ -470,6 +470,10 @@ TEST_F(Resolution, TextsAndNumbers)
   const LONG a4 = kA4;
   ASSERT_TRUE(msg_FormatSettingText(0, nullptr, &rc_, text, kPaper, &a4, nullptr));
   EXPECT_EQ(std::u16string(text), u"A4");
+  // A job type names itself without the description its option carries after a carriage return.
+  const LONG boxJob = 3;
+  ASSERT_TRUE(msg_FormatSettingText(0, nullptr, &rc_, text, 334, &boxJob, nullptr));
+  EXPECT_EQ(std::u16string(text), u"ボックス保存");
 
   // Only excluded ids: no text; the conflict list shows nothing and answers OK; a zero count is an error.
   const WORD excluded[] = {346, 8205, 1794, 0};

@@ -131,6 +131,9 @@ bool OptionName(const ResolveContext* rc, WORD id, WORD type, const void* slot, 
   }
   *out = text;
   mdb_FreeBlock(text);
+  // A line names the value by its label: an option's description after its last carriage return stays out.
+  const size_t cut = out->rfind(u'\r');
+  if (cut != std::u16string::npos) out->resize(cut);
   return true;
 }
 

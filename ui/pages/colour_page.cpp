@@ -180,7 +180,7 @@ const PageItemRecord kMonoItems[] = {
     Item(1081, kSetting1346, 1, kCombo, nullptr, &kStateIcons, 1078, 9281),
     Item(1311, kPerSelection, 1, kRadio, nullptr, &kPerSelectionGroup),
     Item(1317, kPerSelection, 1, kRadio, nullptr, &kPerSelectionGroup),
-    Item(1098, kAdjustSelection, 1, kList, nullptr, &kPlainList, 3560, 9055),
+    Item(1098, kAdjustSelection, 1, kList, dlg_AdjustmentSelectionProc, &kPlainList, 3560, 9055),
     Item(1094, kRow1, Count(kRow1), kEdit, dlg_AdjustmentBindingProc, &kRowEditCell, 1173, 9056),
     Item(1103, kRow3, Count(kRow3), kEdit, dlg_AdjustmentBindingProc, &kRowEditCell, 1107, 9057),
     Item(3563, kRow1, Count(kRow1), kSpin, dlg_AdjustmentBindingProc, &kRowSpin),
@@ -209,7 +209,7 @@ const HelpMapEntry kMonoHelp[] = {
 const PageItemRecord kAdjustmentItems[] = {
     Item(1311, kPerSelection, 1, kRadio, nullptr, &kPerSelectionGroup),
     Item(1317, kPerSelection, 1, kRadio, nullptr, &kPerSelectionGroup),
-    Item(1098, kAdjustSelection, 1, kList, nullptr, &kPlainList, 3530, 9002),
+    Item(1098, kAdjustSelection, 1, kList, dlg_AdjustmentSelectionProc, &kPlainList, 3530, 9002),
     Item(1094, kRow1, Count(kRow1), kEdit, dlg_AdjustmentBindingProc, &kRowEditCell, 1173, 9003),
     Item(1099, kRow2, Count(kRow2), kEdit, dlg_AdjustmentBindingProc, &kRowEditCell, 1106, 9004),
     Item(1103, kRow3, Count(kRow3), kEdit, dlg_AdjustmentBindingProc, &kRowEditCell, 1107, 9005),
@@ -471,6 +471,13 @@ LONG_PTR dlg_ColorSelectorProc(ItemContext* context, UINT message, WPARAM wParam
 {
   return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData,
                                 sheet_GetClassDefaultHandler(context), COLOR_SETTING_BALANCE_ON);
+}
+
+LONG_PTR dlg_AdjustmentSelectionProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                     const PageItemRecord* item, const void* classData)
+{
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData,
+                                sheet_GetClassDefaultHandler(context), COLOUR_SETTING_PER_SELECTION);
 }
 
 LONG_PTR dlg_AdjustmentBindingProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

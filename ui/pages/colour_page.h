@@ -44,6 +44,10 @@ LONG_PTR dlg_ColorNoticeLabelProc(ItemContext* context, UINT message, WPARAM wPa
 // Button 1090 of page 3: restores the page's defaults; disabled while the job type (334) is 5.
 LONG_PTR dlg_ColorDefaultsButtonProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                      const PageItemRecord* item, const void* classData);
+// List 1098, what the adjustment rows apply to (272): dimmed with its label while the rows hold one value for
+// every kind of object (1314 off).
+LONG_PTR dlg_AdjustmentSelectionProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                     const PageItemRecord* item, const void* classData);
 // Every control of an adjustment row: the row's per-selection value (binding at the value of 272) while 1314 is
 // on, its single value (the last binding) while it is off. 1 when 1314 or 272 cannot be read.
 LONG_PTR dlg_AdjustmentBindingProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -332,6 +332,26 @@ LONG BoxMaximum(const ItemContext* context)
   return parsed ? static_cast<LONG>(maximum) : JOB_BOX_DEFAULT_MAXIMUM;
 }
 
+// OK with the box number empty where the model needs one: the edit class refuses the empty text without a word
+// (it has no character to blame), and the dialog stayed open unexplained. The stored number is shown again, the
+// range warning names the field and its numbers, and the field gets the focus. True when the dialog stays open.
+bool RefuseEmptyBox(ItemContext* context, const PageItemRecord* item)
+{
+  HWND edit = GetDlgItem(context->pageWindow, item->controlId);
+  if (edit == nullptr || !IsWindowEnabled(edit) || !dlg_IsControlTextEmpty(context, item->controlId)) return false;
+  WCHAR name[kNameChars] = {};
+  WCHAR* text = nullptr;
+  if (uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextBoxRange,
+                               {FieldName(context, JOB_SETTING_BOX, item->labelControlId, name), static_cast<LONG>(1),
+                                BoxMaximum(context)}) == 0) {
+    text = nullptr;
+  }
+  (void)ctl_ShowEditValue(context, item, &gBoxSpec);
+  (void)ctl_RefuseField(context->pageWindow, item->controlId, nullptr, UIU_NO_STRING, text);
+  if (text != nullptr) GlobalFree(text);
+  return true;
+}
+
 }  // namespace
 
 const PageItemTable kPage22Items = {kItems22, CountOf(kItems22), 90080, kHelp22, nullptr, 0};
@@ -622,6 +642,9 @@ LONG_PTR dlg_BoxNumberEditProc(ItemContext* context, UINT message, WPARAM wParam
   if (context == nullptr || item == nullptr) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
   if (ctl_NotifyCode(message, lParam) == PSN_RESET) ResetIfRequiredEmpty(context, item->controlId);
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
+  if (message == PAGE_MSG_SUBDIALOG_OK && !HasFlag(context, JOB_CAP_FIELDS_OPTIONAL) && RefuseEmptyBox(context, item)) {
+    return 1;
+  }
   if (killFocus || message == PAGE_MSG_SUBDIALOG_OK) {
     // The typed number is checked before the edit class may store it.
     if (dlg_CheckBoxNumber(context, item, static_cast<const EditSpec* const*>(item->classData)) == 0) return 1;
