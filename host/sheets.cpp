@@ -583,10 +583,15 @@ struct ChoiceRule {
 };
 // From the pages' state tables: the paper-source details of page 10 apply while their source is chosen; the
 // colour-balance levels while colour balance is switched on; what the adjustments apply to while they are set
-// for each kind of object.
+// for each kind of object; the finishing details while finishing is asked for; the margin steps while margins of
+// one's own are; the offsets while a position of one's own is chosen; the booklet shift's amount while the shift
+// and its amount are asked for; an annotation's place and font while it prints.
 constexpr ChoiceRule kChoiceRules[] = {
-    {509, 1213, 1211}, {509, 1210, 1211}, {509, 2711, 1211}, {512, 1226, 1227},
-    {512, 2600, 1227}, {512, 2601, 1227}, {512, 2602, 1227}, {506, 1098, 1311},
+    {509, 1213, 1211},  {509, 1210, 1211},  {509, 2711, 1211},  {512, 1226, 1227},  {512, 2600, 1227},
+    {512, 2601, 1227},  {512, 2602, 1227},  {506, 1098, 1311},  {532, 1529, 1531},  {532, 1009, 1531},
+    {532, 1532, 1531},  {2440, 1667, 1658}, {2440, 1687, 1658}, {2770, 2773, 2786}, {2770, 2774, 2786},
+    {2770, 2777, 2786}, {2770, 2778, 2786}, {529, 1506, 1505},  {529, 1509, 1506},  {536, 1603, 1369},
+    {536, 1608, 1369},  {536, 1581, 1369},  {536, 1587, 1369},
 };
 
 // A control live (shown and enabled) while the shown choice it depends on is off.

@@ -990,7 +990,10 @@ void PaintCombo(HWND combo, WPARAM dcParam) {
   if (!s) return;
   const DWORD style = ctl_Style(combo);
   const bool editable = Editable(style);
-  CtlPaint p(combo, dcParam, editable ? WM_CTLCOLOREDIT : WM_CTLCOLORLISTBOX, COLOR_WINDOW);
+  // A disabled combo asks for a static's colours, as a disabled edit does: its field goes grey with the page.
+  const bool enabled = IsWindowEnabled(combo) != FALSE;
+  CtlPaint p(combo, dcParam, !enabled ? WM_CTLCOLORSTATIC : editable ? WM_CTLCOLOREDIT : WM_CTLCOLORLISTBOX,
+             enabled ? COLOR_WINDOW : COLOR_BTNFACE);
   if (p.dc == nullptr) return;
   HDC dc = p.dc;
   RECT field = FieldRect(combo, *s);

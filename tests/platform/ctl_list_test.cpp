@@ -409,6 +409,11 @@ TEST_F(Combos, DropDownListCycleAndKeys) {
   ASSERT_TRUE(plat_SelectItem(combo, 0));
   EXPECT_EQ(plat_GetSelectedItem(combo), 0);
   EXPECT_EQ(Heard(), (Notes{{kId, CBN_SETFOCUS}, {kId, CBN_SELCHANGE}, {kId, CBN_SELENDOK}}));
+  // A disabled field goes grey, as a disabled edit does, so that it does not read as a live choice.
+  SetFocus(nullptr);
+  EXPECT_EQ(PixelOf(combo, 80, r.bottom / 2), GetSysColor(COLOR_WINDOW));
+  EnableWindow(combo, FALSE);
+  EXPECT_EQ(PixelOf(combo, 80, r.bottom / 2), GetSysColor(COLOR_BTNFACE));
 }
 
 TEST_F(Combos, EditableFieldTypesUnderItsLimitAndFollowsTheSelection) {

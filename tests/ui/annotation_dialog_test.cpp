@@ -237,9 +237,11 @@ TEST_F(AnnotationDialog, StateColumnStartsPastTheWidestName)
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
   SIZE size{};
   ASSERT_TRUE(GetTextExtentPoint32W(dc, longName.c_str(), static_cast<int>(longName.size()), &size));
+  SIZE wide{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, u"名", 1, &wide));
   SelectObject(dc, old);
   ReleaseDC(list, dc);
-  EXPECT_GT(stop.left, size.cx);
+  EXPECT_GE(stop.left - size.cx, wide.cx) << "the state keeps a full-width character's gap from the name";
 }
 
 TEST_F(AnnotationDialog, EveryItemHiddenShowsTheNothingRow)

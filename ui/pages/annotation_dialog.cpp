@@ -34,7 +34,7 @@ namespace {
 
 constexpr WORD kEvalAll = BIND_EVAL_ALL_OPTIONS | BIND_EVAL_CURRENT;
 constexpr int kRowChars = 256;
-constexpr LONG kNameGapUnits = 4;  // dialog units between the longest name and its state
+constexpr LONG kNameGapUnits = 8;  // dialog units between the longest name and its state: one full-width character
 
 constexpr SettingBinding kItemBindings[] = {{1296, kEvalAll}, {1297, kEvalAll}, {1298, kEvalAll},
                                             {1299, kEvalAll}, {1300, kEvalAll}, {1301, kEvalAll}};
@@ -246,7 +246,8 @@ INT dlg_DetailsNameColumnUnits(HWND page, HWND control, const PageItemRecord* it
   }
   if (old != nullptr) SelectObject(dc, old);
   ReleaseDC(control, dc);
-  // Rounded up to whole units, with a gap of a character's width before the state.
+  // Rounded up to whole units, with the gap of a full-width character before the state, so that a long Japanese
+  // name does not run into it.
   const LONG units = (widest * 4 + quarter.left - 1) / quarter.left + kNameGapUnits;
   return static_cast<INT>(std::max<LONG>(ANNOTATION_TAB_NAME, units));
 }

@@ -114,14 +114,14 @@ const PageItemRecord kPositionItems[] = {
     Item(2786, kBind459, CTL_CLASS_RADIO, nullptr, &kCustomRadios),
     Item(2782, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),
     Item(2785, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),
-    Item(2773, kBind460, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateLabel, PAGE_NONE, 9139),
+    Item(2773, kBind460, CTL_CLASS_VALUE_LABEL, dlg_PositionOffsetProc, &kStateLabel, PAGE_NONE, 9139),
     Item(2774, kBind460, CTL_CLASS_EDIT, dlg_PositionOffsetProc, &kOffsetEditCell),
     Item(2775, kBind460, CTL_CLASS_SPIN, dlg_PositionOffsetProc, &kSpinPlain),
-    Item(2776, kBind460, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateLabel),
-    Item(2777, kBind461, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kStateLabel, PAGE_NONE, 9140),
+    Item(2776, kBind460, CTL_CLASS_VALUE_LABEL, dlg_PositionOffsetProc, &kStateLabel),
+    Item(2777, kBind461, CTL_CLASS_VALUE_LABEL, dlg_PositionOffsetProc, &kStateLabel, PAGE_NONE, 9140),
     Item(2778, kBind461, CTL_CLASS_EDIT, dlg_PositionOffsetProc, &kOffsetEditCell),
     Item(2779, kBind461, CTL_CLASS_SPIN, dlg_PositionOffsetProc, &kSpinPlain),
-    Item(2780, kBind461, CTL_CLASS_VALUE_LABEL, sheet_UnitLabelProc, &kStateLabel),
+    Item(2780, kBind461, CTL_CLASS_VALUE_LABEL, dlg_PositionOffsetProc, &kStateLabel),
 };
 
 constexpr HelpMapEntry kPositionHelp[] = {
@@ -255,10 +255,14 @@ LONG_PTR dlg_PositionUnitRadioProc(ItemContext* context, UINT message, WPARAM wP
 LONG_PTR dlg_PositionOffsetProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const PageItemRecord* item, const void* classData)
 {
-  const ItemHandler standard = item != nullptr ? ctl_LookUpClassHandler(item->controlClass) : nullptr;
+  // The rows' labels keep their own work (the range in the caption, the unit's name) and dim with their fields.
+  ItemHandler standard = item != nullptr ? ctl_LookUpClassHandler(item->controlClass) : nullptr;
+  if (item != nullptr && (item->controlId == 2773 || item->controlId == 2777)) standard = sheet_RangeLabelProc;
+  if (item != nullptr && (item->controlId == 2776 || item->controlId == 2780)) standard = sheet_UnitLabelProc;
   const LONG_PTR answer = standard != nullptr ? standard(context, message, wParam, lParam, item, classData) : 0;
   if (context == nullptr || item == nullptr || !IsActivationOrRefresh(message, lParam)) return answer;
-  // The standard position prints without the offsets: they stay in view, greyed, whatever the class enabled.
+  // The standard position prints without the offsets: they stay in view, greyed with their labels, whatever the
+  // class enabled.
   LONG custom = 0;
   if (ui_ReadSetting(context->settings, context->printerData, DETAIL_SETTING_CUSTOM_POSITION, &custom) &&
       (custom & 0xFF) != 1) {
