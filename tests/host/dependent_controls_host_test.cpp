@@ -249,6 +249,7 @@ TEST_F(DependentControlsHost, FaxDialogsDimWhatTheirChoiceLeavesUnused)
                                           "click 1091\n"
                                           "click 4023         # cover sheet, its settings, its form\n"
                                           "click 4024\n"
+                                          "select 4103 1\n"
                                           "click 4105\n"
                                           "controls \"form\"\n"
                                           "click 1091\n"

@@ -407,7 +407,7 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
 // the cover texts drawn on it in the cover faces that the machine's fonts resolve. On the freshly installed
 // printer a cover sheet drawn from a form offers the form the driver ships: the form dialog lists it, shows its
 // folder once chosen, the cover sheet names it and both dialogs take it with OK; the form's label is dimmed
-// exactly when its field is.
+// exactly when its field is, and the form button while the built-in cover sheet is chosen.
 TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
 {
   const std::string folder = dir_ + "/cover-snaps";
@@ -451,6 +451,9 @@ TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
     EXPECT_NE(state(tag, "4104 EDIT"), "absent") << o.out;
     EXPECT_EQ(state(tag, "4129 STATIC"), state(tag, "4104 EDIT")) << o.out;
   }
+  // The built-in cover sheet has no form file to choose.
+  EXPECT_EQ(state("built-in", "4105 BUTTON"), "disabled") << o.out;
+  EXPECT_EQ(state("form-kind", "4105 BUTTON"), "enabled") << o.out;
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
   ASSERT_EQ(view_ReadPng(folder + "/4100.png", width, height, rgb), "") << o.out;

@@ -98,7 +98,7 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
 
 // Rows of the stamp list right after a stamp was made in the new-stamp dialog: the new stamp's row (after the
 // "none" row and the six built-in stamps) chooses it again after another row was chosen, and the "none" row leaves
-// the document without a stamp.
+// the document without a stamp, its first-page-only box dimmed.
 TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
 {
   struct Case {
@@ -107,10 +107,12 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
     const char* choices;
     std::u16string name;
     const char* text;
+    const char* box;  // the state of the box that places the stamp on the first page only
   };
   const Case cases[] = {
-      {"again", "最初の印", "select 1361 1        # a built-in stamp\nselect 1361 7        # the new stamp's row\n", u"最初の印", "ONE"},
-      {"none", "Second", "select 1361 0        # none\n", u"", ""},
+      {"again", "最初の印", "select 1361 1        # a built-in stamp\nselect 1361 7        # the new stamp's row\n",
+       u"最初の印", "ONE", "enabled"},
+      {"none", "Second", "select 1361 0        # none\n", u"", "", "disabled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -122,9 +124,10 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
                                       "\"\n"
                                       "type 1388 \"ONE\"\n"
                                       "click 1408\n" +
-                                      c.choices + "ok\n");
+                                      c.choices + "controls \"rows\"\nok\n");
     ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
     EXPECT_EQ(sheets.out.find("fault"), std::string::npos) << sheets.out;
+    EXPECT_NE(sheets.out.find(std::string("control rows 1362 BUTTON ") + c.box + " "), std::string::npos) << sheets.out;
     const std::string bytes = Devmode(c.tag);
     ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
     EXPECT_EQ(hostfx::FieldWide(bytes, kNameOffset, kNameBytes), c.name);
@@ -196,11 +199,17 @@ TEST_F(StampHost, EachStampDialogShowsItsFaceAndTheNewStampPrintsAtTheTypedAngle
     EXPECT_NE(found.find(std::string("text=\"") + c.face + "\""), std::string::npos) << found;
   }
   EXPECT_NE(sheets.find("control page 1361 "), std::string::npos) << sheets;
-  // After the dialogs the save-copy group's labels stand with their fields, never alone.
+  // After the dialogs the save-copy group's labels stand with their fields, never alone, and are dimmed with them
+  // (the boxes they serve are off).
+  const auto state = [&](const std::string& control) {
+    const size_t at = sheets.find("control page " + control + " ");
+    if (at == std::string::npos) return std::string("absent");
+    const size_t from = sheets.find(' ', at + 14 + control.size()) + 1;
+    return sheets.substr(from, sheets.find(' ', from) - from);
+  };
   for (const auto& [label, field] : {std::pair{"1538", "1539"}, std::pair{"1541", "1542"}, std::pair{"1545", "1546"}}) {
-    EXPECT_EQ(sheets.find(std::string("control page ") + label + " ") == std::string::npos,
-              sheets.find(std::string("control page ") + field + " EDIT enabled") == std::string::npos)
-        << label << "\n" << sheets;
+    EXPECT_EQ(state(label), state(field)) << label << "\n" << sheets;
+    EXPECT_NE(state(field), "enabled") << field << "\n" << sheets;
   }
 
   for (const char* label : {"thirty", "beyond", "letters"}) {

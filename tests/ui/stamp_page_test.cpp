@@ -530,6 +530,7 @@ TEST_F(StampPage, PrintingTheSavedFileNeedsANameAndAnExistingFile)
   for (const Case c : {Case{u"", STAMP_STRING_NAME_NEEDED}, Case{u"missing", STAMP_STRING_NO_SAVED_FILE}}) {
     SCOPED_TRACE(static_cast<int>(c.box));
     ASSERT_TRUE(ui_WriteTextSetting(Settings(), STAMP_SETTING_COPY_NAME, c.name, 8));
+    uitest::SetSetting(Settings(), STAMP_SETTING_COPY_ON, 1);  // the button and the name are live only with it
     Open();
     plat_ResetMessageBoxes();
     Command(STAMP_PRINT_SAVED);
@@ -578,6 +579,10 @@ TEST(SavedCopyPath, IsMeasuredBeforeItIsBuilt)
 
 TEST_F(StampPage, ALowIntegrityProcessCannotChangeTheStamp)
 {
+  // A stored stamp is chosen: without one the first-page-only box has nothing to place and is dimmed anyway.
+  const StampRecord stamp = MakeStamp(u"Mine", u"Text");
+  ASSERT_EQ(store_SaveStamp(Printer(), &stamp, Driver()), STAMP_OK);
+  SetDocumentStamp(stamp);
   for (DWORD level : {static_cast<DWORD>(INTEGRITY_MEDIUM), static_cast<DWORD>(INTEGRITY_LOW)}) {
     SCOPED_TRACE(level);
     state_->integrityLevel = level;

@@ -1085,11 +1085,23 @@ const FileDialogSpec kFormFileSpec = {PAGE_NONE, 1, 0, 0, 0, static_cast<LONG>(F
 const ButtonSpec kFormBrowseButton{BUTTON_ACTION_OPEN_FILE, &kFormFileSpec};
 constexpr WORD kKeepEnabled = ITEM_FLAG_KEEP_ENABLED;
 
+// The form button chooses the file a form cover sheet is drawn from: the built-in cover sheet (kind 0) has none,
+// so the button is dimmed until a form cover sheet is chosen.
+LONG_PTR ChooseFormButtonProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const PageItemRecord* item, const void* classData)
+{
+  LONG kind = 0;
+  const bool known = context != nullptr && ctl_IsPageRefresh(message, lParam) &&
+                     ReadNumber(context->settings, context->printerData, FAX_SET_COVER_KIND, &kind);
+  return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, ctl_PushButtonProc,
+                                 known ? (kind != 0 ? 1 : 0) : -1);
+}
+
 const PageItemRecord kCoverItems[] = {
     {FAX_IDC_COVER_KIND, 1, kBindKind, CTL_CLASS_COMBO, nullptr, &kComboLayout, 4102, 9182, nullptr},
     {FAX_IDC_FORM_NAME, 0, nullptr, 0, fax_FormNameProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
-    {FAX_IDC_CHOOSE_FORM, 1, kBindChooseForm, CTL_CLASS_PUSH_BUTTON, nullptr, &kChooseFormButton, PAGE_NONE, 9184,
-     nullptr},
+    {FAX_IDC_CHOOSE_FORM, 1, kBindChooseForm, CTL_CLASS_PUSH_BUTTON, ChooseFormButtonProc, &kChooseFormButton,
+     PAGE_NONE, 9184, nullptr},
     {FAX_IDC_PREVIEW, 0, nullptr, 3, fax_PreviewProc, nullptr, PAGE_NONE, PAGE_NONE, nullptr},
     {FAX_IDC_COVER_TITLE, 0, nullptr, 0, fax_CoverTitleEditProc, nullptr, 4122, PAGE_NONE, nullptr},
     {FAX_IDC_COVER_COMMENT, 0, nullptr, 0, fax_CoverCommentEditProc, nullptr, 4123, PAGE_NONE, nullptr},

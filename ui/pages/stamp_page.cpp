@@ -253,6 +253,30 @@ bool IsKillActive(UINT message, LPARAM lParam)
   return ctl_NotifyCode(message, lParam) == static_cast<UINT>(PSN_KILLACTIVE);
 }
 
+// The box a field of the save-copy group serves: the folder, the file name, its chooser and the button that
+// prints the file it names mean something only while a copy is saved, the second name only while the second copy
+// is. 0 for the group's other items.
+WORD SwitchOf(LONG control)
+{
+  switch (control) {
+    case STAMP_COPY_FOLDER:
+    case STAMP_COPY_NAME:
+    case STAMP_CHOOSE_FILE:
+    case STAMP_PRINT_SAVED: return STAMP_SETTING_COPY_ON;
+    case STAMP_SECOND_NAME: return STAMP_SETTING_SECOND_ON;
+    default: return 0;
+  }
+}
+
+// The class handler of a save-copy item, dimmed with its label while the box it serves is off.
+LONG_PTR RunSwitchedClassHandler(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const PageItemRecord* item, const void* classData)
+{
+  const WORD box = item != nullptr ? SwitchOf(item->controlId) : 0;
+  if (box == 0) return dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  return sheet_SwitchedItemProc(context, message, wParam, lParam, item, classData, dlg_RunClassHandler, box);
+}
+
 // The page's own rules over what the engine shows: the check boxes are their own labels, which the engine shows
 // by their lists' states after the items ran, and the save-copy group's labels have no list to go by. They are
 // applied again whenever the engine has shown the page anew: at its activation, after a sub-dialog closed and
@@ -611,8 +635,14 @@ LONG_PTR dlg_StampDeleteProc(ItemContext* context, UINT message, WPARAM wParam, 
 LONG_PTR dlg_StampCheckProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const PageItemRecord* item, const void* classData)
 {
+  // The box places the chosen stamp: with none chosen (the list's "none" row, an empty name) it is dimmed.
+  int chosen = -1;
+  if (context != nullptr && ctl_IsPageRefresh(message, lParam)) {
+    chosen = ui_ReadTextSetting(context->settings, STAMP_SETTING_NAME, STAMP_NAME_CHARS).empty() ? 0 : 1;
+  }
   DisableAtLowIntegrity(context, message, lParam, item);
-  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result =
+      sheet_DependentItemProc(context, message, wParam, lParam, item, classData, dlg_RunClassHandler, chosen);
   DisableAtLowIntegrity(context, message, lParam, item);
   return result;
 }
@@ -622,9 +652,9 @@ LONG_PTR dlg_SaveCopyItemProc(ItemContext* context, UINT message, WPARAM wParam,
 {
   // The setting's state is stored first, so that a box's label (its own text) is hidden with it.
   HideWithoutSaveCopy(context, message, lParam, item);
-  const LONG_PTR result =
-      item != nullptr && item->controlClass != 0 ? dlg_RunClassHandler(context, message, wParam, lParam, item, classData)
-                                                 : 0;
+  const LONG_PTR result = item != nullptr && item->controlClass != 0
+                              ? RunSwitchedClassHandler(context, message, wParam, lParam, item, classData)
+                              : 0;
   HideWithoutSaveCopy(context, message, lParam, item);
   return result;
 }
@@ -687,7 +717,7 @@ LONG_PTR dlg_SaveCopyNameProc(ItemContext* context, UINT message, WPARAM wParam,
       (void)ctl_ReleaseEditState(context, item);
     }
   }
-  if (!handled) result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  if (!handled) result = RunSwitchedClassHandler(context, message, wParam, lParam, item, classData);
   HideWithoutSaveCopy(context, message, lParam, item);
   if (item->controlId == STAMP_SECOND_NAME && state != nullptr) (void)sheet_SetSkipValidationFlag(state, 0);
   return result;
@@ -697,7 +727,7 @@ LONG_PTR dlg_PrintSavedFileProc(ItemContext* context, UINT message, WPARAM wPara
                                 const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr) return 0;
-  const LONG_PTR result = dlg_RunClassHandler(context, message, wParam, lParam, item, classData);
+  const LONG_PTR result = RunSwitchedClassHandler(context, message, wParam, lParam, item, classData);
   if (message == WM_COMMAND) {
     HWND page = context->pageWindow;
     const SheetState* state = StateOf(context);
