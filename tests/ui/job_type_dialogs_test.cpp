@@ -12,6 +12,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/pages/job_type_dialogs.h"
 #include "ui/pages/page_items.h"
+#include "win/gdi_raster.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -297,6 +298,43 @@ TEST_F(JobDialog, CancelWithoutUserIdResetsTheJobType)
   plat_ResetMessageBoxes();
   EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 0);
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+}
+
+// The job type's description on the dialog's top line: too long for one line, it breaks after a full stop or a
+// comma, each line as many clauses as fit; one that fits stays whole.
+TEST_F(JobDialog, DescriptionBreaksBetweenClauses)
+{
+  OpenTable(kPage44Items);
+  HWND control = GetDlgItem(dialog_, JOB_CONTROL_DESCRIPTION);
+  ASSERT_NE(control, nullptr);
+  const auto width = [&](const std::u16string& text) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    (void)GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return static_cast<int>(size.cx);
+  };
+  const std::u16string store = u"本体のボックスに保存します。";
+  const std::u16string where = u"印刷は本体の操作パネルから行います。";
+  const std::u16string once = u"1部だけ印刷し、";
+  const std::u16string rest = u"仕上がりを確かめてから残りの部数を印刷します。";
+  struct Case {
+    std::u16string text;
+    int room;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {store + where, width(store + where) + 2, store + where},
+      {store + where, width(where) + 2, store + u"\n" + where},
+      {once + rest, width(rest) + 2, once + u"\n" + rest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    MoveWindow(control, 0, 0, c.room, 20, FALSE);
+    EXPECT_EQ(dlg_BreakAtClauses(control, c.text.c_str()), c.shown);
+  }
 }
 
 TEST_F(JobDialog, LowIntegrityDisablesEveryField)

@@ -366,50 +366,6 @@ bool RefuseEmptyBox(ItemContext* context, const PageItemRecord* item)
   return true;
 }
 
-// The description as the static `control` shows it: when the whole does not fit on one line, the lines break
-// after a full stop or a comma (each line takes as many clauses as fit), not inside a word where the control
-// would wrap it. A clause wider than the line is left to the control's own wrapping.
-std::u16string ClauseLines(HWND control, LPCWSTR text)
-{
-  std::u16string whole = text != nullptr ? text : u"";
-  RECT room{};
-  HDC dc = control != nullptr ? GetDC(control) : nullptr;
-  if (dc == nullptr || !GetClientRect(control, &room) || room.right <= 0) {
-    if (dc != nullptr) ReleaseDC(control, dc);
-    return whole;
-  }
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
-  const auto width = [&](const std::u16string& line) {
-    SIZE size{};
-    return GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size) ? size.cx : 0;
-  };
-  std::u16string lines;
-  std::u16string line;
-  size_t from = 0;
-  while (from < whole.size()) {
-    size_t to = whole.find_first_of(u"\u3002\u3001\n", from);
-    to = to == std::u16string::npos ? whole.size() : to + 1;
-    std::u16string clause = whole.substr(from, to - from);
-    from = to;
-    const bool ends = !clause.empty() && clause.back() == u'\n';
-    if (ends) clause.pop_back();
-    if (!line.empty() && width(line + clause) > room.right) {
-      lines += line + u'\n';
-      line.clear();
-    }
-    line += clause;
-    if (ends) {
-      lines += line + u'\n';
-      line.clear();
-    }
-  }
-  lines += line;
-  if (old != nullptr) SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return lines;
-}
-
 }  // namespace
 
 const PageItemTable kPage22Items = {kItems22, CountOf(kItems22), 90080, kHelp22, nullptr, 0};
@@ -450,6 +406,47 @@ INT_PTR dlg_JobDialog44Proc(HWND page, UINT message, WPARAM wParam, LPARAM lPara
   return JobDialogProc<44>(page, message, wParam, lParam);
 }
 
+std::u16string dlg_BreakAtClauses(HWND control, LPCWSTR text)
+{
+  std::u16string whole = text != nullptr ? text : u"";
+  RECT room{};
+  HDC dc = control != nullptr ? GetDC(control) : nullptr;
+  if (dc == nullptr || !GetClientRect(control, &room) || room.right <= 0) {
+    if (dc != nullptr) ReleaseDC(control, dc);
+    return whole;
+  }
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  const auto width = [&](const std::u16string& line) {
+    SIZE size{};
+    return GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size) ? size.cx : 0;
+  };
+  std::u16string lines;
+  std::u16string line;
+  size_t from = 0;
+  while (from < whole.size()) {
+    size_t to = whole.find_first_of(u"\u3002\u3001\n", from);
+    to = to == std::u16string::npos ? whole.size() : to + 1;
+    std::u16string clause = whole.substr(from, to - from);
+    from = to;
+    const bool ends = !clause.empty() && clause.back() == u'\n';
+    if (ends) clause.pop_back();
+    if (!line.empty() && width(line + clause) > room.right) {
+      lines += line + u'\n';
+      line.clear();
+    }
+    line += clause;
+    if (ends) {
+      lines += line + u'\n';
+      line.clear();
+    }
+  }
+  lines += line;
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return lines;
+}
+
 INT_PTR dlg_OnInitJobDetailDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex,
                                   DispatchFrame* frame)
 {
@@ -461,7 +458,7 @@ INT_PTR dlg_OnInitJobDetailDialog(HWND page, UINT message, WPARAM wParam, LPARAM
   if (sheet_GetCurrentOptionText(frame->context, JOB_SETTING_TYPE, &current)) {
     LPCWSTR description = ctl_OptionDescription(current);
     SetDlgItemTextW(page, JOB_CONTROL_DESCRIPTION,
-                    ClauseLines(GetDlgItem(page, JOB_CONTROL_DESCRIPTION), description).c_str());
+                    dlg_BreakAtClauses(GetDlgItem(page, JOB_CONTROL_DESCRIPTION), description).c_str());
   }
   return result;
 }
