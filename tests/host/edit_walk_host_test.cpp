@@ -499,7 +499,7 @@ const Field kFields[] = {
     // Job-type details: user id, passcode (digits), document name, box number 1-500 with its passcode, and the
     // release time.
     {"secure-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "suzuki", kUserIdRule, nullptr, nullptr, false},
-    {"secure-print", 1550, Text(4, kDigits, false, 0, 4, true), "1234", "暗証番号*数字*"},
+    {"secure-print", 1550, Text(4, kDigits, false, 0, 4, true), "1234", "暗証番号には4文字の半角数字*"},
     {"secure-print", 1552, Text(24, kAlnum, true, 0, 24, true), "report", kDocumentNameRule, nullptr, nullptr, false},
     {"stored-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "tanaka", kUserIdRule},
     {"stored-print", 1552, Text(24, kAlnum, true, 0, 24, true), "monthly", kDocumentNameRule, nullptr, nullptr, false},

@@ -14,6 +14,7 @@
 
 #include "settings/driver_context.h"
 #include "settings/extension_blocks.h"
+#include "settings/model_db.h"
 #include "settings/printer_data_store.h"
 #include "settings/settings_records.h"
 #include "tests/ui/sample_driver.h"
@@ -229,6 +230,18 @@ TEST_F(DocStart, ABadPasscodeAsksWhetherToPrintNormally)
   ASSERT_GT(LoadStringW(sys_GetResourceModule(), DOC_IDS_PASSCODE_WARNING, warning, 512), 0);
   DriverContext* context = mdb_OpenDriverContext(printer_);
   ASSERT_NE(context, nullptr);
+  {
+    // The warning calls the job type by the name the job-type list gives it (the option's label, without the
+    // description after it).
+    const BYTE secure = DOC_JOB_TYPE_SECURE;
+    WCHAR* option = nullptr;
+    ASSERT_EQ(mdb_GetOptionName(context->model, context->linked, kIdJobType, &secure, &option), MDB_OK);
+    std::u16string name = option;
+    mdb_FreeBlock(option);
+    name.resize(std::min(name.find(u'\r'), name.size()));
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(std::u16string(warning).find(u"この" + name + u"の暗証番号"), std::u16string::npos) << Narrow(warning);
+  }
   std::vector<BYTE> printerData(kPrinterDataSize);
   std::vector<BYTE> settings = settings_;
   SetSetting(settings.data(), kIdJobType, DOC_JOB_TYPE_SECURE);

@@ -12,6 +12,7 @@
 #include "ui/core/setting_io.h"
 #include "ui/pages/job_type_dialogs.h"
 #include "ui/pages/page_items.h"
+#include "win/gdi_raster.h"
 
 namespace { namespace MIREL_UNITY_ID {
 
@@ -79,27 +80,45 @@ TEST_F(JobDialog, PasscodeBindingLimitAndStoredFormFollowTheCapability)
 
 // A passcode with a letter is refused when the field is left, with the warning naming the field (its label
 // without the access key, colon and limits) and its digits, once; the last passcode it took is back and the focus
-// stays on it; digits pass.
+// stays on it; digits pass. The label and the warning give the digits as a range, or as one number when the
+// printer's minimum is the field's maximum.
 TEST_F(JobDialog, PasscodeWithALetterIsRefusedByNameWhenLeft)
 {
-  SetStored(JOB_SETTING_TYPE, 1);
-  SetStoredText(JOB_SETTING_USER_ID, u"user");
-  OpenTable(kPage22Items);
-  Notify(PSN_SETACTIVE);
-  SetDlgItemTextW(dialog_, JOB_CONTROL_PASSCODE_LABEL, u"暗証番号(1～4桁)(&M):");
-  plat_ResetMessageBoxes();
-  Type(JOB_CONTROL_PASSCODE, u"1a");
-  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
-  EXPECT_EQ(BoxText(0).rfind(u"暗証番号には", 0), 0u);
-  EXPECT_NE(BoxText(0).find(u"半角数字"), std::u16string::npos) << "the passcode takes digits only";
-  WCHAR shown[16] = {};
-  GetDlgItemTextW(dialog_, JOB_CONTROL_PASSCODE, shown, 16);
-  EXPECT_EQ(std::u16string(shown), u"") << "the last passcode the field took is back";
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, JOB_CONTROL_PASSCODE));
-  plat_ResetMessageBoxes();
-  Type(JOB_CONTROL_PASSCODE, u"1234");
-  EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 0);
-  EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+  struct Case {
+    LONG minimum;
+    const char16_t* label;
+    const char16_t* digits;
+  };
+  const Case cases[] = {
+      {1, u"暗証番号(1～4桁)", u"には1～4文字の半角数字"},
+      {4, u"暗証番号(4桁)", u"には4文字の半角数字"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minimum);
+    SetStored(JOB_SETTING_TYPE, 1);
+    SetStored(JOB_SETTING_PASSCODE_MINIMUM, c.minimum);
+    SetStoredText(JOB_SETTING_USER_ID, u"user");
+    SetStoredText(JOB_SETTING_PASSCODE, u"");  // the last case's passcode
+    OpenTable(kPage22Items);
+    Notify(PSN_SETACTIVE);
+    WCHAR label[64] = {};
+    GetDlgItemTextW(dialog_, JOB_CONTROL_PASSCODE_LABEL, label, 64);
+    EXPECT_EQ(std::u16string(label).substr(0, std::char_traits<char16_t>::length(c.label)), c.label);
+    plat_ResetMessageBoxes();
+    Type(JOB_CONTROL_PASSCODE, u"1a");
+    ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+    EXPECT_EQ(BoxText(0).rfind(u"暗証番号には", 0), 0u);
+    EXPECT_NE(BoxText(0).find(c.digits), std::u16string::npos) << "the passcode takes digits only";
+    WCHAR shown[16] = {};
+    GetDlgItemTextW(dialog_, JOB_CONTROL_PASSCODE, shown, 16);
+    EXPECT_EQ(std::u16string(shown), u"") << "the last passcode the field took is back";
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, JOB_CONTROL_PASSCODE));
+    plat_ResetMessageBoxes();
+    Type(JOB_CONTROL_PASSCODE, u"1234");
+    EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 0);
+    EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+    Close();  // the next case on a fresh page
+  }
 }
 
 // The user identification and the document name take their limits from capability 2 and the job type: the
@@ -279,6 +298,43 @@ TEST_F(JobDialog, CancelWithoutUserIdResetsTheJobType)
   plat_ResetMessageBoxes();
   EXPECT_EQ(Broadcast(PAGE_MSG_SUBDIALOG_OK), 0);
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+}
+
+// The job type's description on the dialog's top line: too long for one line, it breaks after a full stop or a
+// comma, each line as many clauses as fit; one that fits stays whole.
+TEST_F(JobDialog, DescriptionBreaksBetweenClauses)
+{
+  OpenTable(kPage44Items);
+  HWND control = GetDlgItem(dialog_, JOB_CONTROL_DESCRIPTION);
+  ASSERT_NE(control, nullptr);
+  const auto width = [&](const std::u16string& text) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    (void)GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return static_cast<int>(size.cx);
+  };
+  const std::u16string store = u"本体のボックスに保存します。";
+  const std::u16string where = u"印刷は本体の操作パネルから行います。";
+  const std::u16string once = u"1部だけ印刷し、";
+  const std::u16string rest = u"仕上がりを確かめてから残りの部数を印刷します。";
+  struct Case {
+    std::u16string text;
+    int room;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {store + where, width(store + where) + 2, store + where},
+      {store + where, width(where) + 2, store + u"\n" + where},
+      {once + rest, width(rest) + 2, once + u"\n" + rest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    MoveWindow(control, 0, 0, c.room, 20, FALSE);
+    EXPECT_EQ(dlg_BreakAtClauses(control, c.text.c_str()), c.shown);
+  }
 }
 
 TEST_F(JobDialog, LowIntegrityDisablesEveryField)

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "settings/driver_context.h"
 #include "settings/model_config.h"
@@ -24,6 +25,7 @@
 #include "ui/pages/class_handler.h"
 #include "ui/pages/page_items.h"
 #include "win/commctrl.h"
+#include "win/gdi_raster.h"
 #include "win/windows.h"
 
 namespace {
@@ -40,6 +42,8 @@ constexpr UINT kTextPasscodeLength = 743;
 constexpr UINT kTextBoxRange = 446;
 constexpr UINT kTextNameRequired = 4723;
 constexpr UINT kTextPasscodeLabel = 9431;
+constexpr UINT kTextPasscodeExactLabel = 9432;
+constexpr UINT kTextPasscodeExactLength = 9433;
 constexpr LONG kPasscodeAccessKey = 9142;
 constexpr LONG kShortPasscode = 4;
 constexpr LONG kLongPasscode = 12;
@@ -265,15 +269,25 @@ void RefuseText(ItemContext* context, const PageItemRecord* item, const EditSpec
   if (text != nullptr) GlobalFree(text);
 }
 
+// The warning of a passcode's digits (GlobalFree, null on a failure): one length is said alone ("4文字"), not
+// as a range from it to itself.
+WCHAR* PasscodeLengthText(const ItemContext* context, WORD settingId, LONG labelControl, LONG minimum, LONG maximum)
+{
+  WCHAR name[kNameChars] = {};
+  const WCHAR* field = FieldName(context, settingId, labelControl, name);
+  WCHAR* text = nullptr;
+  const int made =
+      minimum == maximum
+          ? uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeExactLength, {field, maximum})
+          : uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeLength, {field, minimum, maximum});
+  return made != 0 ? text : nullptr;
+}
+
 void RefuseNonDigitPasscode(ItemContext* context, const PageItemRecord* item, const EditSpec& spec, WORD settingId,
                             LONG labelControl, LONG minimum)
 {
-  WCHAR name[kNameChars] = {};
-  WCHAR* text = nullptr;
-  (void)uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeLength,
-                                 {FieldName(context, settingId, labelControl, name), minimum,
-                                  static_cast<LONG>(spec.maxChars)});
-  RefuseText(context, item, spec, text);
+  RefuseText(context, item, spec,
+             PasscodeLengthText(context, settingId, labelControl, minimum, static_cast<LONG>(spec.maxChars)));
 }
 
 constexpr LONG kDocumentNameLabel = 1548;
@@ -392,6 +406,47 @@ INT_PTR dlg_JobDialog44Proc(HWND page, UINT message, WPARAM wParam, LPARAM lPara
   return JobDialogProc<44>(page, message, wParam, lParam);
 }
 
+std::u16string dlg_BreakAtClauses(HWND control, LPCWSTR text)
+{
+  std::u16string whole = text != nullptr ? text : u"";
+  RECT room{};
+  HDC dc = control != nullptr ? GetDC(control) : nullptr;
+  if (dc == nullptr || !GetClientRect(control, &room) || room.right <= 0) {
+    if (dc != nullptr) ReleaseDC(control, dc);
+    return whole;
+  }
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  const auto width = [&](const std::u16string& line) {
+    SIZE size{};
+    return GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size) ? size.cx : 0;
+  };
+  std::u16string lines;
+  std::u16string line;
+  size_t from = 0;
+  while (from < whole.size()) {
+    size_t to = whole.find_first_of(u"\u3002\u3001\n", from);
+    to = to == std::u16string::npos ? whole.size() : to + 1;
+    std::u16string clause = whole.substr(from, to - from);
+    from = to;
+    const bool ends = !clause.empty() && clause.back() == u'\n';
+    if (ends) clause.pop_back();
+    if (!line.empty() && width(line + clause) > room.right) {
+      lines += line + u'\n';
+      line.clear();
+    }
+    line += clause;
+    if (ends) {
+      lines += line + u'\n';
+      line.clear();
+    }
+  }
+  lines += line;
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return lines;
+}
+
 INT_PTR dlg_OnInitJobDetailDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam, LONG pageIndex,
                                   DispatchFrame* frame)
 {
@@ -402,7 +457,8 @@ INT_PTR dlg_OnInitJobDetailDialog(HWND page, UINT message, WPARAM wParam, LPARAM
   (void)sheet_GetSettingLabel(frame->context, JOB_SETTING_TYPE, &label);
   if (sheet_GetCurrentOptionText(frame->context, JOB_SETTING_TYPE, &current)) {
     LPCWSTR description = ctl_OptionDescription(current);
-    SetDlgItemTextW(page, JOB_CONTROL_DESCRIPTION, description != nullptr ? description : u"");
+    SetDlgItemTextW(page, JOB_CONTROL_DESCRIPTION,
+                    dlg_BreakAtClauses(GetDlgItem(page, JOB_CONTROL_DESCRIPTION), description).c_str());
   }
   return result;
 }
@@ -590,8 +646,10 @@ LONG_PTR dlg_PasscodeEditProc(ItemContext* context, UINT message, WPARAM wParam,
     LONG minimum = 0;
     (void)ui_ReadSetting(context->settings, context->printerData, JOB_SETTING_PASSCODE_MINIMUM, &minimum);
     WCHAR* text = nullptr;
-    if (uiu_FormatResourceString(nullptr, &text, kLabelChars, kTextPasscodeLabel,
-                                 {minimum, static_cast<LONG>(spec.maxChars)}) != 0) {
+    const auto maximum = static_cast<LONG>(spec.maxChars);
+    if ((minimum == maximum
+             ? uiu_FormatResourceString(nullptr, &text, kLabelChars, kTextPasscodeExactLabel, {maximum})
+             : uiu_FormatResourceString(nullptr, &text, kLabelChars, kTextPasscodeLabel, {minimum, maximum})) != 0) {
       WCHAR label[kLabelChars] = {};
       if (sheet_BuildMnemonicLabel(sys_GetResourceModule(), label, kLabelChars, text, kPasscodeAccessKey,
                                    LABEL_IDS_SUFFIX, nullptr) != 0) {
@@ -621,11 +679,9 @@ LONG_PTR dlg_PasscodeEditProc(ItemContext* context, UINT message, WPARAM wParam,
     int minimum = 0;
     if (ddm_CheckSecurePrintPasscode(context->settings, context->printerData, longForm ? 1 : 0, &maximum,
                                      &minimum) == 0) {
-      WCHAR name[kNameChars] = {};
-      WCHAR* text = nullptr;
-      if (uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeLength,
-                                   {FieldName(context, settingId, JOB_CONTROL_PASSCODE_LABEL, name),
-                                    static_cast<LONG>(minimum), static_cast<LONG>(maximum)}) != 0) {
+      WCHAR* text = PasscodeLengthText(context, settingId, JOB_CONTROL_PASSCODE_LABEL, static_cast<LONG>(minimum),
+                                       static_cast<LONG>(maximum));
+      if (text != nullptr) {
         ShowWarning(context, text);
         GlobalFree(text);
       }

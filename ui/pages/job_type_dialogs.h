@@ -3,6 +3,8 @@
 // Job type 1 opens page 22, 2 page 42, 3 page 44 and 4 page 43.
 #pragma once
 
+#include <string>
+
 #include "ui/core/button_actions.h"
 #include "ui/core/ctl_classes.h"
 #include "ui/core/page_engine.h"
@@ -88,3 +90,7 @@ int dlg_ClearPasscodeIfNoUser(ItemContext* context);
 int dlg_ResetJobTypeOnCancel(ItemContext* context);
 // OK with the user identification empty: the user told. 1.
 int dlg_WarnUserIdRequired(ItemContext* context);
+// The text as the static `control` shows it: when the whole does not fit on one line, the lines break after a
+// full stop or a comma (each line takes as many clauses as fit), not inside a word where the control would wrap
+// it. A clause wider than the line is left to the control's own wrapping.
+std::u16string dlg_BreakAtClauses(HWND control, LPCWSTR text);
