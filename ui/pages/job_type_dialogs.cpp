@@ -269,18 +269,26 @@ void RefuseText(ItemContext* context, const PageItemRecord* item, const EditSpec
   if (text != nullptr) GlobalFree(text);
 }
 
-// The warning of a passcode's digits (GlobalFree, null on a failure): one length is said alone ("4文字"), not
-// as a range from it to itself.
+// A passcode's length in words, into a new buffer (GlobalFree): one length is said alone (暗証番号(4桁), "4文字"),
+// not as a range from it to itself. `field` leads the numbers where the text names its field. 0 on a failure.
+int FormatPasscodeLength(WCHAR** text, int chars, UINT rangeText, UINT exactText, LPCWSTR field, LONG minimum,
+                         LONG maximum)
+{
+  const FormatArg args[] = {field, minimum, maximum};
+  const int first = field != nullptr ? 0 : 1;
+  return minimum == maximum ? uiu_FormatResourceStringList(text, chars, exactText, args + first, 2 - first)
+                            : uiu_FormatResourceStringList(text, chars, rangeText, args + first, 3 - first);
+}
+
+// The warning of a passcode's digits (GlobalFree, null on a failure).
 WCHAR* PasscodeLengthText(const ItemContext* context, WORD settingId, LONG labelControl, LONG minimum, LONG maximum)
 {
   WCHAR name[kNameChars] = {};
-  const WCHAR* field = FieldName(context, settingId, labelControl, name);
   WCHAR* text = nullptr;
-  const int made =
-      minimum == maximum
-          ? uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeExactLength, {field, maximum})
-          : uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextPasscodeLength, {field, minimum, maximum});
-  return made != 0 ? text : nullptr;
+  return FormatPasscodeLength(&text, kMessageChars, kTextPasscodeLength, kTextPasscodeExactLength,
+                              FieldName(context, settingId, labelControl, name), minimum, maximum) != 0
+             ? text
+             : nullptr;
 }
 
 void RefuseNonDigitPasscode(ItemContext* context, const PageItemRecord* item, const EditSpec& spec, WORD settingId,
@@ -346,23 +354,34 @@ LONG BoxMaximum(const ItemContext* context)
   return parsed ? static_cast<LONG>(maximum) : JOB_BOX_DEFAULT_MAXIMUM;
 }
 
+// Refuses the box number: the stored number goes back before the warning, which names the field by its label
+// where the model gives the box number no name (the warning read "は1～500の範囲で…"), and the field gets the focus.
+void RefuseBoxNumber(ItemContext* context, const PageItemRecord* item, const EditSpec* spec)
+{
+  EditTextRecord* record = ctl_GetEditTextRecord(context, item);
+  WCHAR* message = nullptr;
+  WCHAR name[kNameChars] = {};
+  if ((record == nullptr || record->warningShown == 0) &&
+      uiu_FormatResourceString(nullptr, &message, kMessageChars, kTextBoxRange,
+                               {FieldName(context, JOB_SETTING_BOX, item->labelControlId, name),
+                                static_cast<LONG>(1), BoxMaximum(context)}) == 0) {
+    message = nullptr;
+  }
+  (void)ctl_ShowEditValue(context, item, spec);
+  if (record != nullptr) record->warningShown = 1;
+  (void)ctl_RefuseField(context->pageWindow, item->controlId, nullptr, UIU_NO_STRING, message);
+  if (record != nullptr) record->warningShown = 0;
+  if (message != nullptr) GlobalFree(message);
+}
+
 // OK with the box number empty where the model needs one: the edit class refuses the empty text without a word
-// (it has no character to blame), and the dialog stayed open unexplained. The stored number is shown again, the
-// range warning names the field and its numbers, and the field gets the focus. True when the dialog stays open.
+// (it has no character to blame), and the dialog stayed open unexplained. It is refused as a number out of range
+// is. True when the dialog stays open.
 bool RefuseEmptyBox(ItemContext* context, const PageItemRecord* item)
 {
   HWND edit = GetDlgItem(context->pageWindow, item->controlId);
   if (edit == nullptr || !IsWindowEnabled(edit) || !dlg_IsControlTextEmpty(context, item->controlId)) return false;
-  WCHAR name[kNameChars] = {};
-  WCHAR* text = nullptr;
-  if (uiu_FormatResourceString(nullptr, &text, kMessageChars, kTextBoxRange,
-                               {FieldName(context, JOB_SETTING_BOX, item->labelControlId, name), static_cast<LONG>(1),
-                                BoxMaximum(context)}) == 0) {
-    text = nullptr;
-  }
-  (void)ctl_ShowEditValue(context, item, &gBoxSpec);
-  (void)ctl_RefuseField(context->pageWindow, item->controlId, nullptr, UIU_NO_STRING, text);
-  if (text != nullptr) GlobalFree(text);
+  RefuseBoxNumber(context, item, &gBoxSpec);
   return true;
 }
 
@@ -577,7 +596,6 @@ int dlg_CheckBoxNumber(ItemContext* context, const PageItemRecord* item, const E
   WCHAR text[JOB_TEXT_READ_CHARS] = {};
   GetWindowTextW(edit, text, JOB_TEXT_READ_CHARS);
   if (text[0] == 0) return 1;
-  const LONG maximum = BoxMaximum(context);
   const TextRule* rule = spec != nullptr ? spec->textRule : nullptr;
   bool accepted = rule != nullptr && uiu_ValidateTextChars(text, rule->singleAllowed, rule->doubleAllowed,
                                                            rule->singleForbidden, rule->doubleForbidden,
@@ -587,26 +605,11 @@ int dlg_CheckBoxNumber(ItemContext* context, const PageItemRecord* item, const E
     int length = 0;
     DWORD number = 0;
     accepted = uiu_WideToAnsi(text, &ansi, &length) != 0 && uiu_ParseDecimal(ansi, &number) != 0 && number >= 1 &&
-               number <= static_cast<DWORD>(maximum);
+               number <= static_cast<DWORD>(BoxMaximum(context));
     if (ansi != nullptr) GlobalFree(ansi);
   }
   if (accepted) return 1;
-  // The stored number goes back before the warning, which names the field by its label where the model gives
-  // the box number no name (the warning read "は1～500の範囲で…").
-  EditTextRecord* record = ctl_GetEditTextRecord(context, item);
-  WCHAR* message = nullptr;
-  WCHAR name[kNameChars] = {};
-  if ((record == nullptr || record->warningShown == 0) &&
-      uiu_FormatResourceString(nullptr, &message, kMessageChars, kTextBoxRange,
-                               {FieldName(context, JOB_SETTING_BOX, item->labelControlId, name),
-                                static_cast<LONG>(1), maximum}) == 0) {
-    message = nullptr;
-  }
-  (void)ctl_ShowEditValue(context, item, spec != nullptr ? *cell : nullptr);
-  if (record != nullptr) record->warningShown = 1;
-  (void)ctl_RefuseField(page, item->controlId, nullptr, UIU_NO_STRING, message);
-  if (record != nullptr) record->warningShown = 0;
-  if (message != nullptr) GlobalFree(message);
+  RefuseBoxNumber(context, item, spec);
   return 0;
 }
 
@@ -646,10 +649,8 @@ LONG_PTR dlg_PasscodeEditProc(ItemContext* context, UINT message, WPARAM wParam,
     LONG minimum = 0;
     (void)ui_ReadSetting(context->settings, context->printerData, JOB_SETTING_PASSCODE_MINIMUM, &minimum);
     WCHAR* text = nullptr;
-    const auto maximum = static_cast<LONG>(spec.maxChars);
-    if ((minimum == maximum
-             ? uiu_FormatResourceString(nullptr, &text, kLabelChars, kTextPasscodeExactLabel, {maximum})
-             : uiu_FormatResourceString(nullptr, &text, kLabelChars, kTextPasscodeLabel, {minimum, maximum})) != 0) {
+    if (FormatPasscodeLength(&text, kLabelChars, kTextPasscodeLabel, kTextPasscodeExactLabel, nullptr, minimum,
+                             static_cast<LONG>(spec.maxChars)) != 0) {
       WCHAR label[kLabelChars] = {};
       if (sheet_BuildMnemonicLabel(sys_GetResourceModule(), label, kLabelChars, text, kPasscodeAccessKey,
                                    LABEL_IDS_SUFFIX, nullptr) != 0) {

@@ -103,6 +103,29 @@ const NumberFormat kOneDecimal{1, 0};
 const EditSpec kOffsetEdit{0x451, 5, nullptr, &kOneDecimal, 0xFF, nullptr};
 const EditSpec* const kOffsetEditCell = &kOffsetEdit;
 
+// `standard`, then the control greyed at activation and refresh while the standard position is chosen: it prints
+// without the offsets, which stay in view, greyed with their labels, whatever the handler enabled.
+LONG_PTR DimUnderStandardPosition(ItemHandler standard, ItemContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const PageItemRecord* item, const void* classData)
+{
+  const LONG_PTR answer = standard != nullptr ? standard(context, message, wParam, lParam, item, classData) : 0;
+  if (context == nullptr || item == nullptr || !IsActivationOrRefresh(message, lParam)) return answer;
+  LONG custom = 0;
+  if (ui_ReadSetting(context->settings, context->printerData, DETAIL_SETTING_CUSTOM_POSITION, &custom) &&
+      (custom & 0xFF) != 1) {
+    if (HWND control = GetDlgItem(context->pageWindow, item->controlId)) EnableWindow(control, FALSE);
+  }
+  return answer;
+}
+
+// The rows' labels keep their own work (the range in the caption, the unit's name) and dim with their fields.
+template <ItemHandler Standard>
+LONG_PTR PositionLabelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           const PageItemRecord* item, const void* classData)
+{
+  return DimUnderStandardPosition(Standard, context, message, wParam, lParam, item, classData);
+}
+
 const PageItemRecord kPositionItems[] = {
     Item(PAGE_NONE, nullptr, 0, dlg_ShowCustomPositionControls, nullptr),
     Item(1648, kBind382, CTL_CLASS_COMBO, nullptr, &kStateIconCombo, 1647, 9138),
@@ -114,14 +137,14 @@ const PageItemRecord kPositionItems[] = {
     Item(2786, kBind459, CTL_CLASS_RADIO, nullptr, &kCustomRadios),
     Item(2782, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),
     Item(2785, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),
-    Item(2773, kBind460, CTL_CLASS_VALUE_LABEL, dlg_PositionOffsetProc, &kStateLabel, PAGE_NONE, 9139),
+    Item(2773, kBind460, CTL_CLASS_VALUE_LABEL, PositionLabelProc<sheet_RangeLabelProc>, &kStateLabel, PAGE_NONE, 9139),
     Item(2774, kBind460, CTL_CLASS_EDIT, dlg_PositionOffsetProc, &kOffsetEditCell),
     Item(2775, kBind460, CTL_CLASS_SPIN, dlg_PositionOffsetProc, &kSpinPlain),
-    Item(2776, kBind460, CTL_CLASS_VALUE_LABEL, dlg_PositionOffsetProc, &kStateLabel),
-    Item(2777, kBind461, CTL_CLASS_VALUE_LABEL, dlg_PositionOffsetProc, &kStateLabel, PAGE_NONE, 9140),
+    Item(2776, kBind460, CTL_CLASS_VALUE_LABEL, PositionLabelProc<sheet_UnitLabelProc>, &kStateLabel),
+    Item(2777, kBind461, CTL_CLASS_VALUE_LABEL, PositionLabelProc<sheet_RangeLabelProc>, &kStateLabel, PAGE_NONE, 9140),
     Item(2778, kBind461, CTL_CLASS_EDIT, dlg_PositionOffsetProc, &kOffsetEditCell),
     Item(2779, kBind461, CTL_CLASS_SPIN, dlg_PositionOffsetProc, &kSpinPlain),
-    Item(2780, kBind461, CTL_CLASS_VALUE_LABEL, dlg_PositionOffsetProc, &kStateLabel),
+    Item(2780, kBind461, CTL_CLASS_VALUE_LABEL, PositionLabelProc<sheet_UnitLabelProc>, &kStateLabel),
 };
 
 constexpr HelpMapEntry kPositionHelp[] = {
@@ -255,20 +278,8 @@ LONG_PTR dlg_PositionUnitRadioProc(ItemContext* context, UINT message, WPARAM wP
 LONG_PTR dlg_PositionOffsetProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const PageItemRecord* item, const void* classData)
 {
-  // The rows' labels keep their own work (the range in the caption, the unit's name) and dim with their fields.
-  ItemHandler standard = item != nullptr ? ctl_LookUpClassHandler(item->controlClass) : nullptr;
-  if (item != nullptr && (item->controlId == 2773 || item->controlId == 2777)) standard = sheet_RangeLabelProc;
-  if (item != nullptr && (item->controlId == 2776 || item->controlId == 2780)) standard = sheet_UnitLabelProc;
-  const LONG_PTR answer = standard != nullptr ? standard(context, message, wParam, lParam, item, classData) : 0;
-  if (context == nullptr || item == nullptr || !IsActivationOrRefresh(message, lParam)) return answer;
-  // The standard position prints without the offsets: they stay in view, greyed with their labels, whatever the
-  // class enabled.
-  LONG custom = 0;
-  if (ui_ReadSetting(context->settings, context->printerData, DETAIL_SETTING_CUSTOM_POSITION, &custom) &&
-      (custom & 0xFF) != 1) {
-    if (HWND control = GetDlgItem(context->pageWindow, item->controlId)) EnableWindow(control, FALSE);
-  }
-  return answer;
+  return DimUnderStandardPosition(item != nullptr ? ctl_LookUpClassHandler(item->controlClass) : nullptr, context,
+                                  message, wParam, lParam, item, classData);
 }
 
 LONG_PTR dlg_PositionPictureProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,

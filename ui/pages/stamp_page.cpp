@@ -268,6 +268,15 @@ WORD SwitchOf(LONG control)
   }
 }
 
+// A field of the save-copy group that is empty and never held a value: it has no good text to put back, so it is
+// refused only when the page is left, not as the field is left (every move of the focus, the warning's own among
+// them, would refuse it again without end).
+bool EmptyAndNeverHeld(const ItemContext* context, LONG control, WORD settingId, DWORD chars)
+{
+  return GetWindowTextLengthW(GetDlgItem(context->pageWindow, control)) == 0 &&
+         ui_ReadTextSetting(context->settings, settingId, chars).empty();
+}
+
 // The class handler of a save-copy item, dimmed with its label while the box it serves is off.
 LONG_PTR RunSwitchedClassHandler(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const PageItemRecord* item, const void* classData)
@@ -665,13 +674,9 @@ LONG_PTR dlg_SaveCopyFolderProc(ItemContext* context, UINT message, WPARAM wPara
   // The folder matters only while a copy is saved: with the box off it is stored as typed and never refused, or a
   // person who saves no copy could not leave the page with the folder empty.
   const bool leaving = IsKillActive(message, lParam) || (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS);
-  // A folder that is empty and never held one is refused only when the page is left: refused as the field is left,
-  // it has no good text to put back, and every move of the focus (the warning's own among them) would refuse it
-  // again without end.
   const bool emptyLeft =
       message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && context != nullptr && item != nullptr &&
-      GetWindowTextLengthW(GetDlgItem(context->pageWindow, item->controlId)) == 0 &&
-      ui_ReadTextSetting(context->settings, STAMP_SETTING_COPY_FOLDER, STAMP_COPY_FOLDER_CHARS).empty();
+      EmptyAndNeverHeld(context, item->controlId, STAMP_SETTING_COPY_FOLDER, STAMP_COPY_FOLDER_CHARS);
   if (leaving && context != nullptr && item != nullptr && (emptyLeft || !BoxIsOn(context, STAMP_SETTING_COPY_ON))) {
     (void)ctl_CommitEdit(context, message, item, ctl_GetItemEditSpec(item), 0);
     if (IsKillActive(message, lParam)) (void)ctl_ReleaseEditState(context, item);
@@ -693,11 +698,8 @@ LONG_PTR dlg_SaveCopyNameProc(ItemContext* context, UINT message, WPARAM wParam,
     // good one left to put back when the page was left, and a name left pending was lost to the page's next refresh.
     const EditSpec* spec = ctl_GetItemEditSpec(item);
     const EditTextRecord* record = ctl_GetEditTextRecord(context, item);
-    // An empty name that never held one is left to the page's leave check, as the folder is: it has no good text to
-    // put back.
     const WORD nameId = item->controlId == STAMP_COPY_NAME ? STAMP_SETTING_COPY_NAME : STAMP_SETTING_SECOND_NAME;
-    const bool empty = GetWindowTextLengthW(GetDlgItem(context->pageWindow, item->controlId)) == 0 &&
-                       ui_ReadTextSetting(context->settings, nameId, STAMP_COPY_NAME_CHARS).empty();
+    const bool empty = EmptyAndNeverHeld(context, item->controlId, nameId, STAMP_COPY_NAME_CHARS);
     if (spec != nullptr && (record == nullptr || record->stepInProgress == 0)) {
       (void)ctl_CommitEdit(context, message, item, spec, empty ? 0 : 1);
     }
