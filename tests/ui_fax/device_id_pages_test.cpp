@@ -191,7 +191,23 @@ TEST_F(IdentityPage, PasscodeLengthAtOkAgainstSetting4366)
                                       session_->current.settings, session_->current.printerData),
               c.accepted);
     EXPECT_EQ(plat_GetMessageBoxCount(), c.accepted ? 0u : 1u);
+    if (!c.accepted) {
+      EXPECT_NE(BoxText(0).find(u"6～12文字の半角数字"), std::u16string::npos);
+    }
   }
+  // A printer that takes one length only: the warning gives that length, not a range from it to itself.
+  SetStored(ACCOUNT_SETTING_MIN_LENGTH, 12);
+  SetText(ACCOUNT_SETTING_NAME_0, u"dept");
+  WCHAR* scrambled = nullptr;
+  ASSERT_EQ(util_Base64Text(B64TEXT_PROTECT, u"1234", &scrambled), 1);
+  SetText(ACCOUNT_SETTING_CODE_0, scrambled);
+  util_FreeBuffer(scrambled);
+  plat_ResetMessageBoxes();
+  EXPECT_EQ(dlg_CheckPasscodeLength(&context_, ItemOf(ACCOUNT_CONTROL_CODE), ACCOUNT_SETTING_CODE_0,
+                                    session_->current.settings, session_->current.printerData),
+            0);
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  EXPECT_NE(BoxText(0).find(u"には12文字の半角数字"), std::u16string::npos);
   SetStored(ACCOUNT_SETTING_POPUP_0, 1);
   EXPECT_EQ(dlg_CheckPasscodeLength(&context_, ItemOf(ACCOUNT_CONTROL_CODE), ACCOUNT_SETTING_CODE_0,
                                     session_->current.settings, session_->current.printerData),

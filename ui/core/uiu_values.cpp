@@ -365,6 +365,17 @@ int uiu_FormatResourceString(void*, WCHAR** out, int capacity, UINT id, std::ini
   return uiu_FormatResourceStringList(out, capacity, id, args.begin(), static_cast<int>(args.size()));
 }
 
+int uiu_FormatLengthRange(WCHAR** out, int capacity, UINT rangeId, UINT exactId, LPCWSTR field, LONG minimum,
+                          LONG maximum)
+{
+  const FormatArg args[] = {field, minimum, maximum};
+  const int first = field != nullptr ? 0 : 1;
+  if (minimum == maximum && uiu_FormatResourceStringList(out, capacity, exactId, args + first, 2 - first) != 0) {
+    return 1;
+  }
+  return uiu_FormatResourceStringList(out, capacity, rangeId, args + first, 3 - first);
+}
+
 int uiu_ShowMessage(HWND owner, LONG captionId, LPCWSTR caption, UINT style, LONG textId, LPCWSTR text)
 {
   WCHAR captionBuffer[kCaptionChars] = {};

@@ -89,6 +89,14 @@ int uiu_FormatMatchesArgs(LPCWSTR format, const FormatArg* args, int argCount);
 int uiu_FormatTextList(WCHAR** out, int capacity, LPCWSTR format, const FormatArg* args, int argCount);
 int uiu_FormatResourceString(void* unused, WCHAR** out, int capacity, UINT id, std::initializer_list<FormatArg> args);
 int uiu_FormatResourceStringList(WCHAR** out, int capacity, UINT id, const FormatArg* args, int argCount);
+// A number of characters allowed, worded as uiu_FormatResourceString words it: string `exactId` with the one
+// length where `minimum` equals `maximum` ("4文字", not "4～4文字"), else (or where `exactId` cannot be made)
+// `rangeId` with both; `field`, when not null, leads the numbers.
+int uiu_FormatLengthRange(WCHAR** out, int capacity, UINT rangeId, UINT exactId, LPCWSTR field, LONG minimum,
+                          LONG maximum);
+// "%sには%d～%d文字の半角数字を入力してください。" and its one-length form, for the fields that take digits only.
+constexpr UINT UIU_STRING_DIGITS_RANGE = 743;
+constexpr UINT UIU_STRING_DIGITS_EXACT = 9433;
 // Caption and text by string id (UIU_NO_STRING: the given texts). The box's answer; -1 with nothing shown
 // when the caption string is missing or there is no text.
 int uiu_ShowMessage(HWND owner, LONG captionId, LPCWSTR caption, UINT style, LONG textId, LPCWSTR text);

@@ -442,8 +442,8 @@ int dlg_CheckPasscodeLength(ItemContext* context, const PageItemRecord* item, WO
   const WCHAR* label = nullptr;
   (void)sheet_GetSettingLabel(context, passcodeSetting, &label);
   WCHAR* text = nullptr;
-  if (uiu_FormatResourceString(nullptr, &text, kMessageChars, ACCOUNT_STRING_PASSCODE_LENGTH,
-                               {label != nullptr ? label : u"", minimum, rangeMaximum}) != 0) {
+  if (uiu_FormatLengthRange(&text, kMessageChars, UIU_STRING_DIGITS_RANGE, UIU_STRING_DIGITS_EXACT,
+                            label != nullptr ? label : u"", minimum, rangeMaximum) != 0) {
     ShowWarning(context->pageWindow, text);
     GlobalFree(text);
   }

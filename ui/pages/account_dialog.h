@@ -59,7 +59,6 @@ constexpr DWORD ACCOUNT_CAP_SHORT_NAME = 0xFFFF002F;    // names of 8 characters
 constexpr DWORD ACCOUNT_CAP_NO_NAME = 0xFFFF002C;       // no name and code for the passcode
 // Strings.
 constexpr UINT ACCOUNT_STRING_USER_ID_REQUIRED = 5191;
-constexpr UINT ACCOUNT_STRING_PASSCODE_LENGTH = 743;
 constexpr UINT ACCOUNT_STRING_CAPTION = 265;
 // Buffers of the automatic user id.
 constexpr int ACCOUNT_USER_NAME_CHARS = 264;

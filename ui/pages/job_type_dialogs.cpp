@@ -38,12 +38,10 @@ constexpr UINT kTextNone = 306;
 constexpr UINT kTextJobNeeds = 701;
 constexpr UINT kTextJoin = 706;
 constexpr UINT kTextChanged = 711;
-constexpr UINT kTextPasscodeLength = 743;
 constexpr UINT kTextBoxRange = 446;
 constexpr UINT kTextNameRequired = 4723;
 constexpr UINT kTextPasscodeLabel = 9431;
 constexpr UINT kTextPasscodeExactLabel = 9432;
-constexpr UINT kTextPasscodeExactLength = 9433;
 constexpr LONG kPasscodeAccessKey = 9142;
 constexpr LONG kShortPasscode = 4;
 constexpr LONG kLongPasscode = 12;
@@ -269,24 +267,13 @@ void RefuseText(ItemContext* context, const PageItemRecord* item, const EditSpec
   if (text != nullptr) GlobalFree(text);
 }
 
-// A passcode's length in words, into a new buffer (GlobalFree): one length is said alone (暗証番号(4桁), "4文字"),
-// not as a range from it to itself. `field` leads the numbers where the text names its field. 0 on a failure.
-int FormatPasscodeLength(WCHAR** text, int chars, UINT rangeText, UINT exactText, LPCWSTR field, LONG minimum,
-                         LONG maximum)
-{
-  const FormatArg args[] = {field, minimum, maximum};
-  const int first = field != nullptr ? 0 : 1;
-  return minimum == maximum ? uiu_FormatResourceStringList(text, chars, exactText, args + first, 2 - first)
-                            : uiu_FormatResourceStringList(text, chars, rangeText, args + first, 3 - first);
-}
-
 // The warning of a passcode's digits (GlobalFree, null on a failure).
 WCHAR* PasscodeLengthText(const ItemContext* context, WORD settingId, LONG labelControl, LONG minimum, LONG maximum)
 {
   WCHAR name[kNameChars] = {};
   WCHAR* text = nullptr;
-  return FormatPasscodeLength(&text, kMessageChars, kTextPasscodeLength, kTextPasscodeExactLength,
-                              FieldName(context, settingId, labelControl, name), minimum, maximum) != 0
+  return uiu_FormatLengthRange(&text, kMessageChars, UIU_STRING_DIGITS_RANGE, UIU_STRING_DIGITS_EXACT,
+                               FieldName(context, settingId, labelControl, name), minimum, maximum) != 0
              ? text
              : nullptr;
 }
@@ -649,8 +636,8 @@ LONG_PTR dlg_PasscodeEditProc(ItemContext* context, UINT message, WPARAM wParam,
     LONG minimum = 0;
     (void)ui_ReadSetting(context->settings, context->printerData, JOB_SETTING_PASSCODE_MINIMUM, &minimum);
     WCHAR* text = nullptr;
-    if (FormatPasscodeLength(&text, kLabelChars, kTextPasscodeLabel, kTextPasscodeExactLabel, nullptr, minimum,
-                             static_cast<LONG>(spec.maxChars)) != 0) {
+    if (uiu_FormatLengthRange(&text, kLabelChars, kTextPasscodeLabel, kTextPasscodeExactLabel, nullptr, minimum,
+                              static_cast<LONG>(spec.maxChars)) != 0) {
       WCHAR label[kLabelChars] = {};
       if (sheet_BuildMnemonicLabel(sys_GetResourceModule(), label, kLabelChars, text, kPasscodeAccessKey,
                                    LABEL_IDS_SUFFIX, nullptr) != 0) {
