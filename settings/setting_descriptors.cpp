@@ -730,7 +730,9 @@ DDM_GROUP(4, 23, {1, 19}, {22, 25})
 DDM_GROUP(5, 45, {257, 288}, {291, 303})
 DDM_GROUP(6, 34, {304, 307}, {320, 336}, {338, 346}, {348, 351})
 DDM_GROUP(7, 36, {352, 361}, {373, 377}, {379, 399})
-DDM_GROUP(8, 27, {401, 414}, {435, 447})
+// 400, the yellow shadow level, is described like the eleven other colour-balance levels: without a descriptor every
+// value typed for it failed validation and the level fell back to its lowest.
+DDM_GROUP(8, 28, {400, 414}, {435, 447})
 DDM_GROUP(9, 30, {448, 477})
 DDM_GROUP(10, 95, {1281, 1375})
 DDM_GROUP(11, 84, {1793, 1876})
