@@ -55,7 +55,9 @@ constexpr WORD kOsClassNt4 = 513;
 constexpr DWORD kPublicSizes[] = {kPublicDevmodeSize, kPublicDevmodeSizeNoPanning, kDriverDevmodeSize};
 constexpr DWORD kDriverExtraSizes[] = {kPrivateDevmodeSize, kHandoverDriverExtra};
 
-constexpr int kDefaultStampFontPart = 0;  // the default stamp's font is the second font record's default
+// The second font record (headers, footers and page numbers of the annotation dialog, which offers no angle) starts
+// from the level font of a new stamp, not from the default stamp's, which is turned by 45 degrees.
+constexpr int kDefaultAnnotationFontPart = STAMP_NEW_FONT_PART;
 
 // ---- Small helpers --------------------------------------------------------------------------------------------
 
@@ -132,7 +134,7 @@ bool OneOf(LONG value, const DWORD* list, size_t count) {
 
 void BuildDefaultFont(LOGFONTW* font) {
   std::memset(font, 0, sizeof *font);
-  (void)store_BuildStampFont(font, kDefaultStampFontPart);
+  (void)store_BuildStampFont(font, kDefaultAnnotationFontPart);
 }
 
 // The DEVMODE-emulation condition under which 13 and 18 accept any value.

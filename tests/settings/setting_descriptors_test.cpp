@@ -232,7 +232,9 @@ TEST(SettingDefaults, TextAndFontDefaultsAreNewBlocksOfTheFieldSize) {
     EXPECT_EQ(TakeTextDefault(c.id, d), c.expected);
   }
 
-  // The user paper name carries its slot number; the second font and its face name agree.
+  // The user paper name carries its slot number; the second font (headers and page numbers, which have no
+  // angle) is the level font of a new stamp, not the default stamp's bold one at 45 degrees, and its face name
+  // agrees.
   Default paperName = GetDefault(model.get(), 5931);
   ASSERT_EQ(paperName.answer, 1);
   const U16 third = TakeTextDefault(5931, paperName);
@@ -245,7 +247,9 @@ TEST(SettingDefaults, TextAndFontDefaultsAreNewBlocksOfTheFieldSize) {
   EXPECT_EQ(font.size, 92);
   LOGFONTW logfont;
   std::memcpy(&logfont, font.Pointer(), sizeof logfont);
-  EXPECT_EQ(logfont.lfWeight, 700);
+  EXPECT_EQ(logfont.lfWeight, 400);
+  EXPECT_EQ(logfont.lfEscapement, 0);
+  EXPECT_EQ(logfont.lfOrientation, 0);
   EXPECT_EQ(logfont.lfQuality, 2);
   EXPECT_EQ(ddm_FreeSettingDefault(357, font.slot, font.type), 1);
   Default face = GetDefault(model.get(), 358);
