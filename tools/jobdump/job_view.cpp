@@ -788,10 +788,16 @@ class Viewer {
     }
     // Upright: the rest only scales each axis, each the right way round.
     constexpr double kNoTurn = 1e-9;
-    const bool upright = std::fabs(rest[1]) < kNoTurn && std::fabs(rest[2]) < kNoTurn && rest[0] > 0 && rest[3] > 0;
+    // Half turned (a page upside down on its sheet): the upright glyph is drawn turned point for point about its
+    // origin's pixel corner, so that such a page is the upright one read from the other side, hinted alike.
+    const bool level = std::fabs(rest[1]) < kNoTurn && std::fabs(rest[2]) < kNoTurn;
+    const bool halfTurn = level && rest[0] < 0 && rest[3] < 0;
+    const bool upright = level && ((rest[0] > 0 && rest[3] > 0) || halfTurn);
     FT_Matrix matrix;
     FT_Fixed* entries[4] = {&matrix.xx, &matrix.xy, &matrix.yx, &matrix.yy};
-    for (int i = 0; i < 4; ++i) *entries[i] = static_cast<FT_Fixed>(std::lround(rest[i] * 65536));
+    for (int i = 0; i < 4; ++i) {
+      *entries[i] = static_cast<FT_Fixed>(std::lround((halfTurn ? -rest[i] : rest[i]) * 65536));
+    }
     const auto& advances = Values("advances");
     ViewPoint pen{V("x"), V("y")};
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -822,9 +828,15 @@ class Viewer {
       if (bm.pixel_mode != FT_PIXEL_MODE_MONO) continue;
       const int left = Whole(whole[0]) + face->glyph->bitmap_left;
       const int top = Whole(whole[1]) - face->glyph->bitmap_top;
+      // Turned by half a turn, the pixel [x, x + 1) right of the origin lands on [-x - 1, -x) left of it.
+      const int turnX = 2 * Whole(whole[0]) - 1, turnY = 2 * Whole(whole[1]) - 1;
       for (unsigned v = 0; v < bm.rows; ++v) {
         for (unsigned u = 0; u < bm.width; ++u) {
-          const int x = left + static_cast<int>(u), y = top + static_cast<int>(v);
+          int x = left + static_cast<int>(u), y = top + static_cast<int>(v);
+          if (halfTurn) {
+            x = turnX - x;
+            y = turnY - y;
+          }
           if (((bm.buffer[v * bm.pitch + u / 8] >> (7 - u % 8)) & 1) == 0) continue;
           if (x < 0 || y < 0 || x >= page_->raster.Width() || y >= page_->raster.Height() || !InClip(x, y)) continue;
           ViewRgb c;
