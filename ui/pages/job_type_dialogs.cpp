@@ -299,8 +299,20 @@ bool RefuseDocumentName(ItemContext* context, const PageItemRecord* item, const 
   const WCHAR* field = FieldName(context, JOB_SETTING_DOCUMENT_NAME, kDocumentNameLabel, name);
   const LONG minimum = jobType == JOB_TYPE_BOX ? 1 : 0;
   const auto maximum = static_cast<LONG>(spec.maxChars);
-  const LONG warning = spec.textRule != nullptr ? spec.textRule->warningId : PAGE_NONE;
+  const TextRule* rule = spec.textRule;
+  const LONG warning = rule != nullptr ? rule->warningId : PAGE_NONE;
   WCHAR* text = nullptr;
+  std::u16string typed(spec.maxChars + 1, u'\0');
+  typed.resize(static_cast<size_t>(
+      GetDlgItemTextW(context->pageWindow, item->controlId, typed.data(), static_cast<int>(spec.maxChars + 1))));
+  // A name of a fitting length refused for a character is told which characters the field takes.
+  if (rule != nullptr && warning != PAGE_NONE &&
+      ctl_HoldsRefusedCharacter(typed.c_str(), rule->singleAllowed, rule->doubleAllowed, rule->singleForbidden,
+                                rule->doubleForbidden) &&
+      ctl_FormatCharacterWarning(field, rule->singleAllowed, rule->doubleAllowed, rule->singleForbidden, &text)) {
+    RefuseText(context, item, spec, text);
+    return true;
+  }
   if (warning == 425) {
     (void)uiu_FormatResourceString(nullptr, &text, kMessageChars, 425, {field, minimum, maximum, maximum, maximum / 2});
   } else if (warning != PAGE_NONE) {
