@@ -131,7 +131,8 @@ TEST_F(JobDetailsHost, ColourLayoutAndTrayChoicesReachTheJob)
                  "tab 0\ncontrols \"first\"\n"
                  "tab \"カラー\"\nselect 1079 1      # greyscale\n"
                  "click 1087\n"
-                 "type 1094 \"20\"\ntype 1099 \"-20\"\ntype 1103 \"999\"\nclick 1311\nanswer ok\n"
+                 "type 1094 \"20\"\ntype 1099 \"-20\"\ntype 1103 \"999\"\n"
+                 "click 1311          # the range warning takes this press\nanswer ok\nclick 1311\n"
                  "select 1098 1\ntype 1094 \"35\"\ncontrols \"adjust\"\nclick 1\nok\n") +
           PrintWith("grey", "colour") + PrintLine("tray2", page, {"265=3"}) + PrintLine("manual", page, {"265=4"}) +
           PrintLine("nup32", page, {"295=32"}));
