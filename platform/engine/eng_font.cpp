@@ -131,25 +131,96 @@ FcConfig* FontConfig()
   return config;
 }
 
+// What fontconfig matched for one request: the face's file and index, and the faces that add characters.
+struct FaceMatch {
+  bool found = false;
+  std::string file;
+  int index = 0;
+  std::vector<Fallback> fallbacks;  // their charsets are the cache's references; no face is open
+};
+
+// fontconfig's answers by request (family, weight, slant, language). The process's configuration is loaded once
+// and never changes, so an answer holds for the process's life; a sheet measures its texts with the same few
+// fonts over and over, and asking fontconfig again each time (its substitution and its sorted list of every
+// installed face) cost more than all the rest of realising them.
+struct MatchKey {
+  std::string family;
+  int weight;
+  bool italic;
+  BYTE charset;
+  auto operator<=>(const MatchKey&) const = default;
+};
+constexpr size_t kMaxCachedMatches = 256;  // far more than the fonts a process asks for; beyond it, no caching
+std::mutex g_matchLock;
+std::map<MatchKey, FaceMatch>& Matches()
+{
+  static auto* matches = new std::map<MatchKey, FaceMatch>();  // kept to the end: fonts may be made at exit
+  return *matches;
+}
+
+// fontconfig's match for the request, asked afresh.
+FaceMatch AskFontconfig(const MatchKey& key);
+
 // The file and face index of fontconfig's best match for the face name, weight, slant and the language of the
-// character set, and the faces after it in fontconfig's order that add characters it lacks.
+// character set, and the faces after it in fontconfig's order that add characters it lacks (each with a
+// reference to its charset of its own).
 bool MatchFace(const LOGFONTW& lf, std::string& file, int& index, std::vector<Fallback>& fallbacks)
 {
-  FcConfig* config = FontConfig();
-  if (config == nullptr) return false;
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) return false;
   size_t n = 0;
   while (n < LF_FACESIZE && lf.lfFaceName[n] != 0) ++n;
-  const std::string family = utf_ToUtf8Lenient(std::u16string_view(lf.lfFaceName, n));
+  MatchKey key{utf_ToUtf8Lenient(std::u16string_view(lf.lfFaceName, n)),
+               lf.lfWeight == 0 ? 400 : static_cast<int>(lf.lfWeight), lf.lfItalic != 0, 0};
+  for (const CharsetLanguage& c : kCharsetLanguages) {
+    if (c.charset == lf.lfCharSet) key.charset = c.charset;
+  }
+  std::lock_guard<std::mutex> guard(g_matchLock);
+  std::map<MatchKey, FaceMatch>& matches = Matches();
+  auto at = matches.find(key);
+  FaceMatch fresh;
+  const FaceMatch* match = nullptr;
+  if (at != matches.end()) {
+    match = &at->second;
+  } else if (matches.size() < kMaxCachedMatches) {
+    match = &matches.emplace(key, AskFontconfig(key)).first->second;
+  } else {
+    fresh = AskFontconfig(key);
+    match = &fresh;
+  }
+  if (match->found) {
+    file = match->file;
+    index = match->index;
+    for (const Fallback& f : match->fallbacks) {
+      Fallback copy;
+      copy.file = f.file;
+      copy.index = f.index;
+      copy.charset = FcCharSetCopy(f.charset);
+      fallbacks.push_back(std::move(copy));
+    }
+  }
+  if (match == &fresh) {
+    for (Fallback& f : fresh.fallbacks) FcCharSetDestroy(f.charset);
+  }
+  return match->found;
+}
+
+FaceMatch AskFontconfig(const MatchKey& key)
+{
+  FaceMatch out;
+  FcConfig* config = FontConfig();
+  if (config == nullptr) return out;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return out;
+  const std::string& family = key.family;
   if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  const int weight = lf.lfWeight == 0 ? 400 : static_cast<int>(lf.lfWeight);
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-  FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(key.weight));
+  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   for (const CharsetLanguage& c : kCharsetLanguages) {
-    if (c.charset == lf.lfCharSet) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(c.language));
+    if (c.charset == key.charset) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(c.language));
   }
+  std::string& file = out.file;
+  int& index = out.index;
+  std::vector<Fallback>& fallbacks = out.fallbacks;
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -185,7 +256,33 @@ bool MatchFace(const LOGFONTW& lf, std::string& file, int& index, std::vector<Fa
     fallbacks.push_back(std::move(f));
   }
   if (sorted != nullptr) FcFontSetDestroy(sorted);
-  return ok;
+  out.found = ok;
+  return out;
+}
+
+// Open faces by file and index, shared by the fonts realised from them: every use of a face loads its glyphs
+// unscaled under FreeType's lock, so a face holds nothing of one font that another could see. The pool keeps a
+// reference of its own to each face, so that a face is read from its file once, not at every realisation (a
+// sheet realises and frees its few fonts for each text it measures). FreeType's lock is held.
+constexpr size_t kMaxPooledFaces = 64;  // far more than the files a process reads; beyond it, faces are not kept
+std::map<std::pair<std::string, int>, FT_Face>& FacePool()
+{
+  static auto* pool = new std::map<std::pair<std::string, int>, FT_Face>();  // kept to the end, with FreeType
+  return *pool;
+}
+
+// A reference to the face of the file (FT_Done_Face gives it back); false when FreeType cannot open it.
+bool OpenPooledFace(const std::string& file, int index, FT_Face* face)
+{
+  std::map<std::pair<std::string, int>, FT_Face>& pool = FacePool();
+  const auto at = pool.find({file, index});
+  if (at != pool.end()) {
+    *face = at->second;
+    return FT_Reference_Face(*face) == 0;
+  }
+  if (FT_New_Face(g_ftLibrary, file.c_str(), index, face) != 0) return false;
+  if (pool.size() < kMaxPooledFaces && FT_Reference_Face(*face) == 0) pool.emplace(std::make_pair(file, index), *face);
+  return true;
 }
 
 void ReleaseFallbacks(std::vector<Fallback>& fallbacks)
@@ -223,7 +320,7 @@ HGLYPH GlyphHandle(FontData& f, char32_t c)
   for (size_t k = 0; k < f.fallbacks.size(); ++k) {
     Fallback& b = f.fallbacks[k];
     if (b.failed || !FcCharSetHasChar(b.charset, c)) continue;
-    if (b.face == nullptr && FT_New_Face(g_ftLibrary, b.file.c_str(), b.index, &b.face) != 0) {
+    if (b.face == nullptr && !OpenPooledFace(b.file, b.index, &b.face)) {
       b.face = nullptr;
       b.failed = true;
       continue;
@@ -272,9 +369,23 @@ FWORD GlyphTop(FT_Face face, WCHAR c)
   return static_cast<FWORD>(box.yMax);
 }
 
+// The family class fontconfig gives a family name, asked afresh.
+BYTE AskFamilyClass(const std::string& family);
+
 // The family class fontconfig gives a family name: the first of its generic families ("serif", "sans-serif",
-// "monospace") that the configuration's substitution adds to the name. 0 when it adds none.
+// "monospace") that the configuration's substitution adds to the name. 0 when it adds none. Kept by name for the
+// process, as the configuration is; FreeType's lock is held (it guards the record too).
 BYTE FamilyClass(const std::string& family)
+{
+  static auto* known = new std::map<std::string, BYTE>();  // kept to the end: fonts may be made at exit
+  const auto at = known->find(family);
+  if (at != known->end()) return at->second;
+  const BYTE found = AskFamilyClass(family);
+  if (known->size() < kMaxCachedMatches) known->emplace(family, found);
+  return found;
+}
+
+BYTE AskFamilyClass(const std::string& family)
 {
   FcConfig* config = FontConfig();
   FcPattern* pattern = config != nullptr && !family.empty() ? FcPatternCreate() : nullptr;
@@ -726,7 +837,7 @@ bool OpenFace(const LOGFONTW& lf, FontData& data, std::string& file)
   int index = 0;
   const bool matched = MatchFace(lf, file, index, data.fallbacks);
   std::lock_guard<std::mutex> guard(g_ftLock);
-  if (matched && EnsureLibrary() && FT_New_Face(g_ftLibrary, file.c_str(), index, &data.face) == 0) {
+  if (matched && EnsureLibrary() && OpenPooledFace(file, index, &data.face)) {
     if (data.face->units_per_EM != 0 && FT_IS_SCALABLE(data.face)) return true;
     FT_Done_Face(data.face);
   }

@@ -161,7 +161,10 @@ HWND usr_OwningDialog(HWND window) {
 
 void usr_DialogSetFocus(HWND dialog, HWND control) {
   if (control == nullptr) return;
-  if (SetFocus(control) == nullptr && GetFocus() != control) return;
+  // A kill-focus handler of the control losing the focus may keep it (a field that refuses what it holds): the
+  // dialog then leaves the look of its buttons and the selection as that move made them.
+  (void)SetFocus(control);
+  if (GetFocus() != control) return;
   const LRESULT code = DialogCode(control, nullptr);
   HWND top = usr_TopLevel(dialog);
   if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {

@@ -431,14 +431,24 @@ WINBASEAPI HWND SetFocus(HWND window) {
     }
   }
   if (window == previous) return previous;
-  if (previous != nullptr && IsWindow(previous)) usr_Call(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+  // The focus moves first: a kill-focus handler that asks GetFocus finds the window getting it (the one its wParam
+  // names). A handler may move the focus on; the window this call was for then hears nothing: no WM_SETFOCUS, and
+  // from the handler's move no WM_KILLFOCUS of a focus it never had.
+  const unsigned move = ++q.focusMoves;
+  const bool heard = previous != q.focusArriving;
   q.focus = window;
+  q.focusArriving = window;
   if (window != nullptr) {
     if (HWND dialog = usr_OwningDialog(GetAncestor(window, GA_PARENT))) {
       if (auto d = usr_Get(dialog); d && d->dialog) d->dialog->savedFocus = window;
     }
-    usr_Call(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   }
+  if (previous != nullptr && heard && IsWindow(previous)) {
+    usr_Call(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+  }
+  if (q.focusMoves != move) return previous;
+  q.focusArriving = nullptr;
+  if (window != nullptr && IsWindow(window)) usr_Call(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   return previous;
 }
 

@@ -65,6 +65,15 @@ void Focus(HWND control) {
   }
 }
 
+// Gives the control the focus as the person's press does. False when the press is lost: the control losing the
+// focus kept it and showed a message box (a field refusing what it holds), which takes the press as a box does
+// on Windows (disabling its owner cancels the press), so the click ends there.
+bool Press(HWND control) {
+  const DWORD boxes = plat_GetMessageBoxCount();
+  Focus(control);
+  return GetFocus() == control || plat_GetMessageBoxCount() == boxes;
+}
+
 void FindDialogs(const std::vector<HWND>& windows, const std::u16string& name, HWND& found) {
   for (HWND h : windows) {
     auto w = usr_Get(h);
@@ -152,11 +161,10 @@ WINBASEAPI BOOL plat_Click(HWND control) {
   if (!Usable(control, u"click")) return FALSE;
   const LRESULT code = SendMessageW(control, WM_GETDLGCODE, 0, 0);
   if (code & DLGC_BUTTON) {
-    Focus(control);
-    SendMessageW(control, BM_CLICK, 0, 0);
+    if (Press(control)) SendMessageW(control, BM_CLICK, 0, 0);
     return TRUE;
   }
-  if (GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) Focus(control);
+  if ((GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) && !Press(control)) return TRUE;
   RECT r;
   GetClientRect(control, &r);
   const LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
@@ -185,13 +193,13 @@ WINBASEAPI BOOL plat_SelectItem(HWND control, int index) {
   const WORD id = static_cast<WORD>(GetDlgCtrlID(control));
   const LPARAM from = reinterpret_cast<LPARAM>(control);
   if (cls == u"LISTBOX") {
-    Focus(control);
+    if (!Press(control)) return TRUE;
     SendMessageW(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     if (GetWindowLongW(control, GWL_STYLE) & kListNotify) SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), from);
     return TRUE;
   }
   if (cls == u"COMBOBOX") {
-    Focus(control);
+    if (!Press(control)) return TRUE;
     SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), from);
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), from);

@@ -148,6 +148,8 @@ struct ThreadQueue {
   // Owned by the thread itself (no lock).
   std::vector<Timer> timers;
   HWND focus = nullptr;
+  HWND focusArriving = nullptr;  // the window SetFocus gave the focus to, until it hears WM_SETFOCUS
+  unsigned focusMoves = 0;        // counts SetFocus's moves, so that a move can tell it was overtaken
   HWND active = nullptr;
   HWND capture = nullptr;
   int inSendFromOtherThread = 0;

@@ -5,8 +5,9 @@
 // printed with the sheet's DEVMODE where the job carries it. Each kind of bad input (empty, letters in a number, below
 // and above the range, one character too many, symbols, half-width katakana, full-width digits, a character code page
 // 932 lacks) must be kept or refused as the field's rule says: a refusal shows one message naming the field and what it
-// takes, puts back the last good value, empties nothing else, and Cancel still closes the dialog. One host process a
-// sheet plays the walk and the reopening as two runs of one list.
+// takes (the characters it takes where a character broke its rule), puts back the last good value, empties nothing
+// else and keeps the focus in the field, and Cancel still closes the dialog. One host process a sheet plays the walk
+// and the reopening as two runs of one list.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -244,7 +245,9 @@ std::optional<std::string> Typed(const Rule& rule, Input input)
 struct Verdict {
   bool valid = false;
   std::string shown;
-  std::string message;  // a pattern: '*' stands for any run of characters
+  std::string message;
+  // Refused as it is typed: the text is undone with the message, and the Tab after it moves on.
+  bool whileTyping = false;
 };
 
 // A rule of its own, where the field's Part adds one to the class's: decides or leaves it to the class (nullopt).
@@ -255,7 +258,10 @@ struct Field {
   int control;
   Rule rule;
   const char* valid;    // a value the rule takes, other than the one shown at first
-  const char* refusal;  // the message of a refusal (a pattern)
+  const char* refusal;  // the message of a refusal
+  // The message of a text refused for a character it does not take, where it differs from the refusal's (a
+  // warning of lengths says which characters the field takes instead).
+  const char* characters = nullptr;
   const char* prepare = nullptr;  // what a person does first so that the field takes input
   SpecialRule special = nullptr;
   // The typed value is what the window shows after the sheet's OK and its reopening (not where a later window
@@ -272,41 +278,15 @@ struct Window {
   const char* close = nullptr;
   const char* cancel = nullptr;
   const char* reopen = nullptr;  // when it differs from `open`
+  // The dialog checks nothing while the focus is on its Cancel: Cancel closes it without a word.
+  bool quietCancel = false;
 };
 
 // Box codes of the recipient details: empty or four characters.
 std::optional<Verdict> BoxCode(const std::string& text)
 {
   const size_t n = Decode(text).size();
-  if (n >= 1 && n <= 3) return Verdict{false, {}, "*ボックス*4桁*"};
-  return std::nullopt;
-}
-
-// The code list of the recipient details: up to 20 codes of one or two characters separated by commas.
-std::optional<Verdict> CodeList(const std::string& text)
-{
-  int c = 0;
-  int separators = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    bool bad = false;
-    if (ch == ',') {
-      bad = c == 0 || ++separators > 19;
-      c = 0;
-    } else if (ch == '#') {
-      bad = c != 0 || next == '\0' || next == '#' || next == '*' || next == ',' || next == '0';
-      c = 1;
-    } else if (ch == '0' && c == 0) {
-      bad = next == '\0' || next == ',' || next == '0';
-      c = 1;
-    } else {
-      if (ch == '*') bad = !(next == ',' || next == '*' || next == '\0');
-      bad = bad || c == 2;
-      ++c;
-    }
-    if (bad) return Verdict{false, {}, separators > 19 ? "*20*" : "コードの入力が正しくありません。*"};
-  }
+  if (n >= 1 && n <= 3) return Verdict{false, {}, {}};
   return std::nullopt;
 }
 
@@ -343,21 +323,21 @@ int FlowedLines(const std::string& text, int width)
 // The recipient's company: two lines of 40 bytes; what does not fit is undone with the reason.
 std::optional<Verdict> CompanyLines(const std::string& text)
 {
-  if (FlowedLines(text, 40) > 2) return Verdict{false, {}, "会社名は1行40文字(全角20文字)、2行まで入力できます。"};
+  if (FlowedLines(text, 40) > 2) return Verdict{false, {}, "会社名は1行40文字(全角20文字)、2行まで入力できます。", true};
   return std::nullopt;
 }
 
 // The cover comment: sixteen lines of 40 bytes; what does not fit is undone with the reason.
 std::optional<Verdict> CoverComment(const std::string& text)
 {
-  if (FlowedLines(text, 40) > 16) return Verdict{false, {}, "コメントは1行40文字(全角20文字)、16行まで入力できます。"};
+  if (FlowedLines(text, 40) > 16) return Verdict{false, {}, "コメントは1行40文字(全角20文字)、16行まで入力できます。", true};
   return std::nullopt;
 }
 
 // The sender's address: five lines of 40 bytes; what does not fit is undone with the reason.
 std::optional<Verdict> AddressLines(const std::string& text)
 {
-  if (FlowedLines(text, 40) > 5) return Verdict{false, {}, "住所は1行40文字(全角20文字)、5行まで入力できます。"};
+  if (FlowedLines(text, 40) > 5) return Verdict{false, {}, "住所は1行40文字(全角20文字)、5行まで入力できます。", true};
   return std::nullopt;
 }
 
@@ -377,15 +357,44 @@ std::optional<Verdict> BoxNumber(const std::string& text)
     const int n = std::stoi(text);
     if (n >= 1 && n <= 500) return Verdict{true, text, {}};
   }
-  return Verdict{false, {}, "ボックス番号は1～500の範囲で*"};
+  return Verdict{false, {}, {}};
 }
+
+// Cases of a field's own rule, typed besides the kinds of input, and what each gives: kept (shown as typed) or
+// refused with the message. A kind of input whose text is a case's is judged by the case too.
+struct OwnCase {
+  const char* window;
+  int control;
+  const char* typed;
+  bool valid;
+  const char* message = nullptr;
+};
+
+// The code list of the recipient details: items of one or two characters separated by commas, twenty at most; "#"
+// starts an item and comes before a digit other than 0; a 0 that starts an item has a digit other than 0 after it;
+// "*" ends an item.
+constexpr const char* kCodeListWrong = "コードの入力が正しくありません。1～2文字のコードを「,」で区切って入力してください。";
+constexpr const char* kCodeListFull = "コードは20件まで入力できます。";
+const OwnCase kOwnCases[] = {
+    {"fax-details-list", 4409, "12,34,#5,*,05", true},
+    {"fax-details-list", 4409, "12,,34", false, kCodeListWrong},  // an empty item
+    {"fax-details-list", 4409, ",12", false, kCodeListWrong},
+    {"fax-details-list", 4409, "123", false, kCodeListWrong},  // an item of three characters
+    {"fax-details-list", 4409, "#0", false, kCodeListWrong},
+    {"fax-details-list", 4409, "0", false, kCodeListWrong},
+    {"fax-details-list", 4409, "1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2", true},  // twenty items
+    {"fax-details-list", 4409, "1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3", false, kCodeListFull},
+    // The one character too many the walk pastes: fifty-nine zeros.
+    {"fax-details-list", 4409, "00000000000000000000000000000000000000000000000000000000000", false, kCodeListWrong},
+    {"fax-details-list", 4409, "12,34,#5", true},
+};
 
 // clang-format off
 const Window kWindows[] = {
     // The document sheet of the print build.
     {"first-page", "document-print", "tab 0"},
-    {"favourite-save", "document-print", "tab 0\nclick 1355", "click 1092", "click 1091"},
-    {"favourite-edit", "document-print", "tab 0\nclick 1356", "click 1092", "click 1091"},
+    {"favourite-save", "document-print", "tab 0\nclick 1355", "click 1092", "click 1091", nullptr, true},
+    {"favourite-edit", "document-print", "tab 0\nclick 1356", "click 1092", "key escape", nullptr, true},
     {"custom-size", "document-print", "tab 0\nclick 1816", "click 1092", "click 1091"},
     {"page-setup-binding", "document-print", "tab 0\nclick 1354\ntab 0", "click 1", "click 2"},
     {"page-setup-offsets", "document-print", "tab 0\nclick 1354\ntab 1", "click 1", "click 2"},
@@ -425,186 +434,221 @@ const Window kWindows[] = {
 // The sample model has the capability of long user ids and document names: 24 bytes of letters, digits and
 // double-byte characters.
 constexpr const char* kUserIdRule = "ユーザーIDは1～24文字で入力してください。(半角24文字、全角12文字まで)";
+constexpr const char* kUserIdCharacters = "ユーザーIDには半角英数字、全角文字のみ入力できます。";
 constexpr const char* kDocumentNameRule = "文書名は0～24文字で入力してください。(半角24文字、全角12文字まで)";
+constexpr const char* kDocumentNameCharacters = "文書名には半角英数字、全角文字のみ入力できます。";
+// Names and comments of favourites and stamps: printable and double-byte characters, the comments over lines.
+constexpr const char* kNameCharacters = "名前には半角英数字、記号、スペース、全角文字のみ入力できます。";
+constexpr const char* kCommentCharacters = "コメントには半角英数字、記号、スペース、改行、全角文字のみ入力できます。";
+// The fax fields whose warning names neither the field nor a length.
+constexpr const char* kBadCharacters = "入力した文字列に使用できない文字が含まれています。";
 
-// The rule of every field, from its Part (the messages are the system's texts of the strings the Part names).
+// The rule of every field, from its Part (the messages are the system's texts of the strings the Part names): the
+// message of a refusal and, where a character breaks the rule and the warning names lengths, the one naming the
+// characters the field takes.
 const Field kFields[] = {
     // Print build, first page: copies 1-999 (three characters, the digits of the maximum); the zoom typed with the
     // manual zoom on, 25-400 %.
     {"first-page", 1011, Number(3, 1, 999), "7", "部数 は 1 から 999 の範囲で指定してください。"},
-    {"first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。",
+    {"first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。", nullptr,
      "click 1184"},
     // Save-favourite dialog: the name (32 bytes of printable and double-byte characters, no preset's name) and the
     // comment (255 bytes, may be empty, over several lines).
     // Both are renamed and commented again by the manage dialog the walk opens next, which the reopening shows.
     {"favourite-save", 1698, Text(32, kPrintable, true, 0, 32, true), "Walk 1",
-     "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)", nullptr, nullptr, false},
+     "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)", kNameCharacters, nullptr, nullptr, false},
     {"favourite-save", 1700, Text(255, kLines, true, 0, 255, true), "walked\r\ncomment",
-     "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)", nullptr, nullptr, false},
+     "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)", kCommentCharacters, nullptr, nullptr,
+     false},
     // Manage-favourites dialog, on the user favourite the walk saved: its name may not be empty, its comment may.
     {"favourite-edit", 1705, Text(32, kPrintable, true, 1, 32, false, true), "Walk 2",
-     "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
+     "名前は1～32文字で入力してください。(半角32文字、全角16文字まで)", kNameCharacters},
     {"favourite-edit", 1702, Text(255, kLines, true, 0, 255, true), "second\r\ncomment",
-     "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)"},
+     "コメントは0～255文字で入力してください。(半角255文字、全角127文字まで)", kCommentCharacters},
     // Custom paper size, 0.1 mm steps in millimetres; a width below the range leaves no printable area (728).
     {"custom-size", 3791, Number(5, 900, 3048, 1), "200.5", "幅 は 90.0 から 304.8 の範囲で指定してください。"},
     {"custom-size", 3792, Number(5, 1480, 4572, 1), "300.5", "長さ は 148.0 から 457.2 の範囲で指定してください。"},
     // Binding margins (shown in millimetres, 0-30, writable once an edge to bind on is chosen) and print shifts
     // (-50.0 to 50.0 mm, writable once a position of the person's own is chosen).
     {"page-setup-binding", 1204, Number(3, 0, 30), "12", "とじしろ(おもて面) は 0 から 30 の範囲で指定してください。",
-     "select 1006 1"},
+     nullptr, "select 1006 1"},
     {"page-setup-binding", 1010, Number(3, 0, 30), "9", "とじしろ(うら面) は 0 から 30 の範囲で指定してください。",
-     "select 1006 1"},
+     nullptr, "select 1006 1"},
     {"page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
-     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
+     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", nullptr, "click 2786"},
     {"page-setup-offsets", 2778, Number(5, -500, 500, 1, true), "7.5",
-     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
+     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", nullptr, "click 2786"},
     // Margins of the chosen paper, 0.0 to 50.0 mm, writable once the user's own margins are on.
     {"page-setup-margins", 1666, Number(4, 0, 500, 1), "10.5", "上余白 は 0.0 から 50.0 の範囲で指定してください。",
-     "click 1658"},
+     nullptr, "click 1658"},
     {"page-setup-margins", 1681, Number(4, 0, 500, 1), "11.5", "右余白 は 0.0 から 50.0 の範囲で指定してください。",
-     "click 1658"},
+     nullptr, "click 1658"},
     {"page-setup-margins", 1676, Number(4, 0, 500, 1), "12.5", "下余白 は 0.0 から 50.0 の範囲で指定してください。",
-     "click 1658"},
+     nullptr, "click 1658"},
     {"page-setup-margins", 1686, Number(4, 0, 500, 1), "13.5", "左余白 は 0.0 から 50.0 の範囲で指定してください。",
-     "click 1658"},
-    // Colour adjustment: signed numbers of four characters in the model's range.
-    {"colour-adjustment", 1094, Unranged(Number(4, 0, 0, 0, true)), "1", "明るさ は * の範囲で指定してください。"},
-    {"colour-adjustment", 1099, Unranged(Number(4, 0, 0, 0, true)), "1", "彩度 は * の範囲で指定してください。"},
-    {"colour-adjustment", 1103, Unranged(Number(4, 0, 0, 0, true)), "1", "コントラスト は * の範囲で指定してください。"},
+     nullptr, "click 1658"},
+    // Colour adjustment: signed numbers of four characters, -100 to 100.
+    {"colour-adjustment", 1094, Number(4, -100, 100, 0, true), "1", "明るさ は -100 から 100 の範囲で指定してください。"},
+    {"colour-adjustment", 1099, Number(4, -100, 100, 0, true), "1", "彩度 は -100 から 100 の範囲で指定してください。"},
+    {"colour-adjustment", 1103, Number(4, -100, 100, 0, true), "1",
+     "コントラスト は -100 から 100 の範囲で指定してください。"},
     // New stamp: name (32) and text (64) of printable and double-byte characters, the angle -90 to 90 degrees
     // and the size in points.
     {"new-stamp", 1369, Text(32, kPrintable, true, 1, 32, false), "歩く印",
-     "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
+     "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)",
+     "スタンプ名には半角英数字、記号、スペース、全角文字のみ入力できます。"},
     {"new-stamp", 1388, Text(64, kPrintable, true, 1, 64, false), "WALKED",
-     "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
+     "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)",
+     "文字列には半角英数字、記号、スペース、全角文字のみ入力できます。"},
     {"new-stamp", 1397, Number(3, -90, 90, 0, true), "30", "角度 は -90 から 90 の範囲で指定してください。"},
     {"new-stamp", 1390, Number(3, 7, 600), "33", "文字サイズ は 7 から 600 の範囲で指定してください。"},
     // Units dialog: the number of sheets a unit, 1-999, and the size of a unit of the user's own (1.0 to 200.0 mm,
     // writable once that unit is chosen).
     {"units", 4831, Number(3, 1, 999), "5", "枚数 は 1 から 999 の範囲で指定してください。"},
     {"units", 3821, Number(4, 10, 2000, 1), "12.5", "ユーザー単位の大きさ は 1.0 から 200.0 の範囲で指定してください。",
-     "select 4835 2"},
+     nullptr, "select 4835 2"},
     // Feature page: the memo asked for at printing, writable once it is asked for (128 letters, no blank text).
     {"feature-page", 3294, Text(128, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", false, 0, 128, true, true),
-     "Memo", "メモ内容は半角*～128文字(全角文字は2文字分)で入力してください。", "click 3292"},
+     "Memo", "メモ内容は半角1～128文字(全角文字は2文字分)で入力してください。", "メモ内容には半角英字のみ入力できます。",
+     "click 3292"},
     // Colour balance: the level of each density row of the colour chosen (cyan), writable once the balance is on;
     // the message names the row and the colour.
     {"colour-balance", 2600, Number(2, -4, 3, 0, true), "1", "ハイライト(シアン) は -4 から 3 の範囲で指定してください。",
-     "click 1227\nselect 1226 1"},
+     nullptr, "click 1227\nselect 1226 1"},
     {"colour-balance", 2601, Number(2, -4, 3, 0, true), "2", "中間調(シアン) は -4 から 3 の範囲で指定してください。",
-     "click 1227\nselect 1226 1"},
+     nullptr, "click 1227\nselect 1226 1"},
     {"colour-balance", 2602, Number(2, -4, 3, 0, true), "-2", "シャドウ(シアン) は -4 から 3 の範囲で指定してください。",
-     "click 1227\nselect 1226 1"},
+     nullptr, "click 1227\nselect 1226 1"},
     // Job-type details: user id, passcode (digits), document name, box number 1-500 with its passcode, and the
     // release time.
-    {"secure-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "suzuki", kUserIdRule, nullptr, nullptr, false},
-    {"secure-print", 1550, Text(4, kDigits, false, 0, 4, true), "1234", "暗証番号には4文字の半角数字*"},
-    {"secure-print", 1552, Text(24, kAlnum, true, 0, 24, true), "report", kDocumentNameRule, nullptr, nullptr, false},
-    {"stored-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "tanaka", kUserIdRule},
-    {"stored-print", 1552, Text(24, kAlnum, true, 0, 24, true), "monthly", kDocumentNameRule, nullptr, nullptr, false},
-    {"box-print", 1557, Text(3, kDigits, false, 0, 3, true), "12", "ボックス番号は1～500の範囲で*", nullptr, BoxNumber},
-    {"box-print", 1558, Text(4, kDigits, false, 0, 4, true), "9876", "暗証番号*数字*"},
+    {"secure-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "suzuki", kUserIdRule, kUserIdCharacters, nullptr,
+     nullptr, false},
+    {"secure-print", 1550, Text(4, kDigits, false, 0, 4, true), "1234", "暗証番号には4文字の半角数字を入力してください。"},
+    {"secure-print", 1552, Text(24, kAlnum, true, 0, 24, true), "report", kDocumentNameRule, kDocumentNameCharacters,
+     nullptr, nullptr, false},
+    {"stored-print", 1549, Text(24, kAlnum, true, 1, 24, true, true), "tanaka", kUserIdRule, kUserIdCharacters},
+    {"stored-print", 1552, Text(24, kAlnum, true, 0, 24, true), "monthly", kDocumentNameRule, kDocumentNameCharacters,
+     nullptr, nullptr, false},
+    {"box-print", 1557, Text(3, kDigits, false, 0, 3, true), "12", "ボックス番号は1～500の範囲で入力してください。", nullptr,
+     nullptr, BoxNumber},
+    {"box-print", 1558, Text(4, kDigits, false, 0, 4, true), "9876", "暗証番号には1～4文字の半角数字を入力してください。"},
     {"box-print", 1552, Text(24, kAlnum, true, 1, 24, true), "boxdoc",
-     "文書名は1～24文字で入力してください。(半角24文字、全角12文字まで)", nullptr, nullptr, false},
+     "文書名は1～24文字で入力してください。(半角24文字、全角12文字まで)", kDocumentNameCharacters, nullptr, nullptr,
+     false},
     {"delayed-print", 3371, TwoDigits(Number(2, 0, 23)), "14", "印刷時刻(時) は 0 から 23 の範囲で指定してください。"},
     {"delayed-print", 3374, TwoDigits(Number(2, 0, 59)), "30", "印刷時刻(分) は 0 から 59 の範囲で指定してください。"},
-    {"delayed-print", 1552, Text(24, kAlnum, true, 0, 24, true), "night", kDocumentNameRule},
+    {"delayed-print", 1552, Text(24, kAlnum, true, 0, 24, true), "night", kDocumentNameRule, kDocumentNameCharacters},
     // Fax page: the destination (a fax number: the digits and letters of classes 9235 and 9220, 128
     // characters), name (40) and company of the recipient being entered (two lines; its entry fields become a list
     // entry when the page is left, and are emptied), the address book's file, and the time of a delayed send.
-    {"fax-page", 4018, Text(128, kAlnum, false, 0, 128, true), "0312345678", "ファクス番号に使用できない文字*",
-     nullptr, nullptr, false},
-    {"fax-page", 4019, Text(40, kPrintable, true, 0, 40, true), "Sato", "入力した文字列に使用できない文字が含まれています。",
-     nullptr, nullptr, false},
-    {"fax-page", 4021, Text(82, kLines, true, 0, 82, true), "Mirel\r\nTokyo", "入力した文字列に使用できない文字が含まれています。",
-     nullptr, CompanyLines, false},
+    {"fax-page", 4018, Text(128, kAlnum, false, 0, 128, true), "0312345678", "ファクス番号に使用できない文字が含まれています。",
+     nullptr, nullptr, nullptr, false},
+    {"fax-page", 4019, Text(40, kPrintable, true, 0, 40, true), "Sato", kBadCharacters, nullptr, nullptr, nullptr,
+     false},
+    {"fax-page", 4021, Text(82, kLines, true, 0, 82, true), "Mirel\r\nTokyo", kBadCharacters, nullptr, nullptr,
+     CompanyLines, false},
     // The address book's file (a path of 260 bytes), offered once a book was browsed for.
     {"fax-page", 4008, Text(260, kPrintable, true, 0, 260, true), "D:/books/other.mab",
-     "アドレス帳ファイル名に使用できない文字が含まれています。", "choose \"C:\\\\books\\\\office.mab\"\nclick 4009"},
-    {"fax-page", 4011, TwoDigits(Number(2, 0, 23)), "7", "送信時刻(時) は 0 から 23 の範囲で指定してください。", "click 4010"},
+     "アドレス帳ファイル名に使用できない文字が含まれています。", nullptr,
+     "choose \"C:\\\\books\\\\office.mab\"\nclick 4009"},
+    {"fax-page", 4011, TwoDigits(Number(2, 0, 23)), "7", "送信時刻(時) は 0 から 23 の範囲で指定してください。", nullptr,
+     "click 4010"},
     {"fax-page", 4015, TwoDigits(Number(2, 0, 59)), "45", "送信時刻(分) は 0 から 59 の範囲で指定してください。"},
     // Recipient details: box number and code (box mode 1), list number and code list (box mode 2), two texts. They
     // are the options of the destination being entered: leaving the page adds it with them to the list and empties
-    // them, so they reach the job (the fax host test reads them there), not the reopened sheet.
-    {"fax-details-box", 4404, Number(3, 0, 999), "12", "ボックス番号 は * の範囲で指定してください。", "click 4403",
-     nullptr, false},
-    {"fax-details-box", 4405, Text(4, kDigits, false, 0, 4, true), "1234", "*パスワード*", "click 4403", BoxCode, false},
-    {"fax-details-box", 4411, Text(20, kPrintable, false, 0, 20, true), "memo 1", "*テキスト1*", nullptr, nullptr, false},
-    {"fax-details-box", 4412, Text(20, kPrintable, false, 0, 20, true), "memo 2", "*テキスト2*", nullptr, nullptr, false},
-    {"fax-details-list", 4407, Number(2, 0, 99), "3", "リスト番号 は * の範囲で指定してください。", "click 4406",
-     nullptr, false},
-    {"fax-details-list", 4409, Text(59, "#*,0123456789", false, 0, 59, true), "12,34,#5", "コードの入力が正しくありません。*",
-     "click 4406", CodeList, false},
+    // them, so they reach the job (the fax host test reads each there), not the reopened sheet.
+    {"fax-details-box", 4404, Number(3, 0, 999), "12", "ボックス番号 は 0 から 999 の範囲で指定してください。", nullptr,
+     "click 4403", nullptr, false},
+    {"fax-details-box", 4405, Text(4, kDigits, false, 0, 4, true), "1234",
+     "ボックスのパスワードは、空欄にするか4桁の数字で入力してください。", nullptr, "click 4403", BoxCode, false},
+    {"fax-details-box", 4411, Text(20, kPrintable, false, 0, 20, true), "memo 1",
+     "テキスト1には20文字以内の半角英数字と記号を入力してください。", nullptr, nullptr, nullptr, false},
+    {"fax-details-box", 4412, Text(20, kPrintable, false, 0, 20, true), "memo 2",
+     "テキスト2には20文字以内の半角英数字と記号を入力してください。", nullptr, nullptr, nullptr, false},
+    {"fax-details-list", 4407, Number(2, 0, 99), "3", "リスト番号 は 0 から 99 の範囲で指定してください。", nullptr,
+     "click 4406", nullptr, false},
+    {"fax-details-list", 4409, Text(59, "#*,0123456789", false, 0, 59, true), "12,34,#5", kCodeListWrong, nullptr,
+     "click 4406", nullptr, false},
     // Cover sheet: title (40 bytes) and comment (sixteen lines of 40 bytes), and the number of the cover.
-    {"cover-sheet", 4107, OwnHandler(Text(40, kPrintable, true, 0, 40, true)), "Monthly report",
-     "入力した文字列に使用できない文字が含まれています。"},
-    {"cover-sheet", 4108, OwnHandler(Text(670, kLines, true, 0, 670, true)), "Please read\r\nThank you",
-     "入力した文字列に使用できない文字が含まれています。", nullptr, CoverComment},
-    {"cover-sheet", 4114, Text(4, kDigits, false, 0, 4, true), "1234", "*番号*", nullptr, CoverNumber},
+    {"cover-sheet", 4107, OwnHandler(Text(40, kPrintable, true, 0, 40, true)), "Monthly report", kBadCharacters},
+    {"cover-sheet", 4108, OwnHandler(Text(670, kLines, true, 0, 670, true)), "Please read\r\nThank you", kBadCharacters,
+     nullptr, nullptr, CoverComment},
+    {"cover-sheet", 4114, Text(4, kDigits, false, 0, 4, true), "1234", "番号には4文字以内の半角数字を入力してください。",
+     nullptr, nullptr, CoverNumber},
     // The text that stands for hidden recipients, written while their box (379) is on.
-    {"cover-sheet", 4110, Text(28, kPrintable, true, 0, 28, true), "All staff", "入力した文字列に使用できない文字が含まれています。",
-     "click 4109"},
+    {"cover-sheet", 4110, Text(28, kPrintable, true, 0, 28, true), "All staff", kBadCharacters, nullptr, "click 4109"},
     // The sender of the cover sheet, entered as a new sender and saved: name and company (40 bytes), the address
     // (five lines of 40 bytes), the numbers (30) and the mail address (128), which take any character.
-    {"fax-sender", 4302, Text(40, kPrintable, true, 0, 40, true), "Walker", "入力した文字列に使用できない文字が含まれています。",
-     "click 4319"},
-    {"fax-sender", 4303, Text(40, kPrintable, true, 0, 40, true), "Mirel Co", "入力した文字列に使用できない文字が含まれています。"},
-    {"fax-sender", 4304, Text(208, kLines, true, 0, 208, true), "Tokyo\r\nChiyoda", "入力した文字列に使用できない文字が含まれています。",
-     nullptr, AddressLines},
-    {"fax-sender", 4305, Text(30, kPrintable, true, 0, 30, true), "03-1111-2222", "入力した文字列に使用できない文字*",
-     nullptr, AnyCharacter},
-    {"fax-sender", 4306, Text(30, kPrintable, true, 0, 30, true), "03-1111-3333", "入力した文字列に使用できない文字*",
-     nullptr, AnyCharacter},
-    {"fax-sender", 4317, Text(128, kPrintable, true, 0, 128, true), "walker@example.jp", "入力した文字列に使用できない文字*",
+    {"fax-sender", 4302, Text(40, kPrintable, true, 0, 40, true), "Walker", kBadCharacters, nullptr, "click 4319"},
+    {"fax-sender", 4303, Text(40, kPrintable, true, 0, 40, true), "Mirel Co", kBadCharacters},
+    {"fax-sender", 4304, Text(208, kLines, true, 0, 208, true), "Tokyo\r\nChiyoda", kBadCharacters, nullptr, nullptr,
+     AddressLines},
+    {"fax-sender", 4305, Text(30, kPrintable, true, 0, 30, true), "03-1111-2222", kBadCharacters, nullptr, nullptr,
+     AnyCharacter},
+    {"fax-sender", 4306, Text(30, kPrintable, true, 0, 30, true), "03-1111-3333", kBadCharacters, nullptr, nullptr,
+     AnyCharacter},
+    {"fax-sender", 4317, Text(128, kPrintable, true, 0, 128, true), "walker@example.jp", kBadCharacters, nullptr,
      nullptr, AnyCharacter},
     // Fax build, first page and offsets.
-    {"fax-first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。", "click 1184"},
+    {"fax-first-page", 1010, Number(3, 25, 400), "150", "倍率(%) は 25 から 400 の範囲で指定してください。", nullptr,
+     "click 1184"},
     {"fax-page-setup-offsets", 2774, Number(5, -500, 500, 1, true), "-12.5",
-     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
+     "横方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", nullptr, "click 2786"},
     {"fax-page-setup-offsets", 2778, Number(5, -500, 500, 1, true), "7.5",
-     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", "click 2786"},
+     "縦方向の移動量 は -50.0 から 50.0 の範囲で指定してください。", nullptr, "click 2786"},
     {"fax-new-stamp", 1369, Text(32, kPrintable, true, 1, 32, false), "歩く印",
-     "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)"},
+     "スタンプ名は1～32文字で入力してください。(半角32文字、全角16文字まで)",
+     "スタンプ名には半角英数字、記号、スペース、全角文字のみ入力できます。"},
     {"fax-new-stamp", 1388, Text(64, kPrintable, true, 1, 64, false), "WALKED",
-     "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)"},
+     "文字列は1～64文字で入力してください。(半角64文字、全角32文字まで)",
+     "文字列には半角英数字、記号、スペース、全角文字のみ入力できます。"},
     {"fax-new-stamp", 1397, Number(3, -90, 90, 0, true), "30", "角度 は -90 から 90 の範囲で指定してください。"},
     // User-defined paper sizes: width and length of the chosen slot, checked when left; its name (14 bytes of
-    // letters, digits, symbols and double-byte characters).
+    // letters, digits, symbols and double-byte characters, held to its bytes while typing: only a character is
+    // refused).
     {"user-paper-sizes", 1010, OwnHandler(Number(5, 900, 3048, 1)), "200.0",
      "幅 は 90.0 から 304.8 の範囲で指定してください。"},
     {"user-paper-sizes", 1011, OwnHandler(Number(5, 1480, 4572, 1)), "300.0",
      "長さ は 148.0 から 457.2 の範囲で指定してください。"},
     {"user-paper-sizes", 1204, Text(14, kNameChars, true, 0, 14, true), "WalkSize",
-     "用紙名は0～14文字で入力してください。(半角14文字、全角7文字まで)"},
+     "用紙名は0～14文字で入力してください。(半角14文字、全角7文字まで)",
+     "用紙名には半角英数字、記号、全角文字のみ入力できます。"},
     // Device options: the name of a second media of the user's own, the third in its list (24 bytes of letters,
     // digits, symbols and double-byte characters; no blank); its message names the field.
     {"device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
-     "名前は1～24文字で入力してください。(半角24文字、全角12文字まで)", "select 5055 2"},
+     "名前は1～24文字で入力してください。(半角24文字、全角12文字まで)", "名前には半角英数字、記号、全角文字のみ入力できます。",
+     "select 5055 2"},
     {"fax-device-options", 5056, Text(24, kNameChars, true, 0, 24, true, true), "Glossy2",
-     "名前は1～24文字で入力してください。(半角24文字、全角12文字まで)", "select 5055 2"},
-    // Dial prefixes of dial mode 0: five characters of digits, "*", "#".
-    {"device-identity", 4610, Text(5, "#*0123456789", false, 0, 5, true), "9", "*"},
-    {"device-identity", 4611, Text(5, "#*0123456789", false, 0, 5, true), "0", "*"},
+     "名前は1～24文字で入力してください。(半角24文字、全角12文字まで)", "名前には半角英数字、記号、全角文字のみ入力できます。",
+     "select 5055 2"},
+    // Dial prefixes of the sample model's dial mode 0: five characters of digits, "*", "#", each with its own
+    // warning (the model's dial mode 1 would take the same characters with the warnings that name them).
+    {"device-identity", 4610, Text(5, "#*0123456789", false, 0, 5, true), "9",
+     "外線発信番号Aに使用できない文字が含まれています。"},
+    {"device-identity", 4611, Text(5, "#*0123456789", false, 0, 5, true), "0",
+     "外線発信番号Bに使用できない文字が含まれています。"},
     // The passcode of the user identification of both builds (12 digits, may be empty), shown once the kind of
     // identification asks for one.
     {"device-identity", 1347, Text(12, kDigits, false, 0, 12, true), "1234",
-     "パスワードには*～12文字の半角数字を入力してください。", "select 1061 1"},
+     "パスワードには1～12文字の半角数字を入力してください。", nullptr, "select 1061 1"},
     {"print-device-identity", 1347, Text(12, kDigits, false, 0, 12, true), "1234",
-     "パスワードには*～12文字の半角数字を入力してください。", "select 1061 1"},
+     "パスワードには1～12文字の半角数字を入力してください。", nullptr, "select 1061 1"},
     // The user id of the print build's identification, writable once the user information is sent with each job
     // and a user id is asked for: 31 bytes of letters, digits and double-byte characters, not empty or blank.
     {"print-device-identity", 1343, Text(31, kAlnum, true, 1, 31, false, true), "tanaka",
-     "ユーザーIDは1～31文字で入力してください。(半角31文字、全角15文字まで)", "click 3484\ntype 1343 \"suzuki\"\nkey tab"},
+     "ユーザーIDは1～31文字で入力してください。(半角31文字、全角15文字まで)", kUserIdCharacters,
+     "click 3484\ntype 1343 \"suzuki\"\nkey tab"},
     // The save-copy group, with both boxes on and every field filled first: the folder (127 bytes of printable and
     // double-byte characters) and the two file names (8 letters or digits).
     {"stamp-page", 1539, Text(127, kPrintable, true, 1, 127, false), "D:/saved",
      "フォルダーは1～127文字で入力してください。(半角127文字、全角63文字まで)",
+     "フォルダーには半角英数字、記号、スペース、全角文字のみ入力できます。",
      "click 1537\nclick 1544\ntype 1539 \"C:/copies\"\nkey tab\ntype 1542 \"copy1\"\nkey tab\ntype 1546 \"copy2\"\nkey tab"},
     {"stamp-page", 1542, Text(8, kAlnum, false, 1, 8, false), "walk1", "ファイルには1～8文字の半角英数字を入力してください。"},
-    {"stamp-page", 1546, Text(8, kAlnum, false, 1, 8, false), "walk2", "名前は1～8文字で入力してください。"},
+    {"stamp-page", 1546, Text(8, kAlnum, false, 1, 8, false), "walk2", "名前は1～8文字で入力してください。",
+     "名前には半角英数字のみ入力できます。"},
     // The job split's number of pages (1-999) and size in kilobytes (1-99999), shown once it splits by both.
-    {"feature-split", 3315, Number(4, 1, 999), "12", "分割ページ数 は 1 から 999 の範囲で指定してください。",
+    {"feature-split", 3315, Number(4, 1, 999), "12", "分割ページ数 は 1 から 999 の範囲で指定してください。", nullptr,
      "select 3303 3"},
     {"feature-split", 3317, Number(5, 1, 99999), "2048", "分割サイズ(KB) は 1 から 99999 の範囲で指定してください。"},
 };
@@ -780,20 +824,6 @@ Report ReadReport(const std::string& out)
   return r;
 }
 
-// Whether the text matches the pattern ('*' any run of characters, '_' any one byte: a subject that is there).
-bool Matches(std::string_view pattern, std::string_view text)
-{
-  if (pattern.empty()) return text.empty();
-  if (pattern[0] == '_') return !text.empty() && Matches(pattern.substr(1), text.substr(1));
-  if (pattern[0] == '*') {
-    for (size_t i = 0; i <= text.size(); ++i) {
-      if (Matches(pattern.substr(1), text.substr(i))) return true;
-    }
-    return false;
-  }
-  return !text.empty() && pattern[0] == text[0] && Matches(pattern.substr(1), text.substr(1));
-}
-
 // ---- The dialog templates --------------------------------------------------------------------------------------
 
 // The edit styles of the controls of every dialog template of the driver's resource file, by template and control:
@@ -844,6 +874,11 @@ std::string Effective(const Rule& rule, bool digitKeysOnly, const std::string& t
 Verdict Judge(const Field& field, const std::string& text)
 {
   const Rule& rule = field.rule;
+  for (const OwnCase& c : kOwnCases) {
+    if (c.control == field.control && std::string_view(c.window) == field.window && text == c.typed) {
+      return c.valid ? Verdict{true, text, {}} : Verdict{false, {}, c.message};
+    }
+  }
   if (field.special != nullptr) {
     if (const std::optional<Verdict> v = field.special(text)) {
       Verdict decided = *v;
@@ -878,15 +913,15 @@ Verdict Judge(const Field& field, const std::string& text)
   }
   const std::u32string chars = Decode(text);
   if (chars.empty()) return rule.emptyOk ? Verdict{true, "", {}} : refused;
-  if (Cp932Length(chars) == 0 || std::any_of(chars.begin(), chars.end(), [](char32_t cp) { return Cp932Bytes(cp) == 0; })) {
-    return refused;
-  }
+  // A character the field does not take is its reason, whatever the text's length.
+  const Verdict badCharacter{false, {}, field.characters != nullptr ? field.characters : field.refusal};
+  if (std::any_of(chars.begin(), chars.end(), [](char32_t cp) { return Cp932Bytes(cp) == 0; })) return badCharacter;
   bool blank = true;
   for (const char32_t cp : chars) {
     const bool single = cp < 0x80;
     if (single ? rule.singles.find(static_cast<char>(cp)) == std::string_view::npos
                : (IsHalfWidthKana(cp) || !rule.doubles)) {
-      return refused;
+      return badCharacter;
     }
     blank = blank && (cp == U' ' || cp == U'\u3000');
   }
@@ -940,14 +975,69 @@ std::string Label(const Window& w, int control, const std::string& step)
 
 std::string Look(const std::string& label) { return "mark " + Quoted(label) + "\ncontrols " + Quoted(label) + "\n"; }
 
-// The input a refusal is left in when Cancel is pressed: the first the rule refuses.
+// One input the walk gives a field: the kinds of input its rule can be given, then the cases of its own rule.
+struct Attempt {
+  std::string step;  // the step's part of the label
+  std::string name;  // as a finding names it
+  std::string typed;
+  bool paste = false;
+};
+
+std::vector<Attempt> Attempts(const Field& field)
+{
+  std::vector<Attempt> attempts;
+  for (int i = 0; i < static_cast<int>(Input::Count); ++i) {
+    const std::optional<std::string> typed = Typed(field.rule, static_cast<Input>(i));
+    if (!typed) continue;
+    // A text one character too long is pasted: typed, each of its characters would be a change of its own.
+    const bool paste = !field.rule.number && static_cast<Input>(i) == Input::TooLong;
+    attempts.push_back({std::to_string(i), kInputNames[i], *typed, paste});
+  }
+  int k = 0;
+  for (const OwnCase& c : kOwnCases) {
+    if (c.control != field.control || std::string_view(c.window) != field.window) continue;
+    attempts.push_back({"case-" + std::to_string(k++), "\"" + std::string(c.typed) + "\"", c.typed, false});
+  }
+  return attempts;
+}
+
+// The input a refusal is left in when Cancel is pressed: the first the rule refuses that typing leaves as it is
+// (one that typing cuts or undoes is no refusal left in the field), for a number one of digits alone (a field that
+// takes digit keys only would keep nothing else).
 std::optional<std::string> CancelInput(const Field& field)
 {
-  for (int i = 0; i < static_cast<int>(Input::Count); ++i) {
-    const std::optional<std::string> t = Typed(field.rule, static_cast<Input>(i));
-    if (t && !t->empty() && !Judge(field, *t).valid) return t;
+  for (const Attempt& a : Attempts(field)) {
+    if (a.typed.empty() || Effective(field.rule, false, a.typed, std::string()) != a.typed) continue;
+    if (field.rule.number && a.typed.find_first_not_of(kDigits) != std::string::npos) continue;
+    if (!Judge(field, a.typed).valid) return a.typed;
   }
   return std::nullopt;
+}
+
+// How the walk cancels a dialog: the field left holding an input its rule refuses (the last field that has one),
+// and whether Cancel's first press is taken by that field's warning, shown as the field loses the focus to Cancel
+// (the press goes to the warning's box); the second press then closes the dialog.
+struct CancelPlan {
+  int field = 0;
+  std::string input;
+  bool firstPressTaken = false;
+};
+
+CancelPlan PlanCancel(const Window& w)
+{
+  CancelPlan plan;
+  for (const Field* f : FieldsOf(w)) {
+    if (const std::optional<std::string> bad = CancelInput(*f)) {
+      plan = {f->control, *bad, !w.quietCancel && !Judge(*f, *bad).whileTyping};
+    }
+  }
+  return plan;
+}
+
+std::string FirstLine(const char* actions)
+{
+  const std::string all(actions);
+  return all.substr(0, all.find('\n')) + "\n";
 }
 
 // What a person does first so that the window's fields take input, each once.
@@ -973,25 +1063,18 @@ std::string WalkScript(const SheetCase& sheet)
     const std::vector<const Field*> fields = FieldsOf(w);
     if (fields.empty()) continue;
     s += Lines(w.open) + Prepares(fields);
-    std::optional<std::string> cancelInput;
-    int cancelField = 0;
     for (const Field* f : fields) {
       s += Look(Label(w, f->control, "open"));
-      for (int i = 0; i < static_cast<int>(Input::Count); ++i) {
-        const std::optional<std::string> typed = Typed(f->rule, static_cast<Input>(i));
-        if (!typed) continue;
-        // A text one character too long is pasted: typed, each of its characters would be a change of its own.
-        const bool paste = !f->rule.number && static_cast<Input>(i) == Input::TooLong;
-        s += std::string(paste ? "paste " : "type ") + std::to_string(f->control) + " " + Keys(*typed) + "\nkey tab\n";
-        s += Look(Label(w, f->control, std::to_string(i)));
-      }
-      if (const std::optional<std::string> bad = CancelInput(*f)) {
-        cancelInput = bad;
-        cancelField = f->control;
+      for (const Attempt& a : Attempts(*f)) {
+        s += std::string(a.paste ? "paste " : "type ") + std::to_string(f->control) + " " + Keys(a.typed);
+        s += "\nkey tab\n";
+        s += Look(Label(w, f->control, a.step));
       }
     }
     if (dialog) {
-      if (cancelInput) s += "type " + std::to_string(cancelField) + " " + Keys(*cancelInput) + "\n";
+      const CancelPlan cancel = PlanCancel(w);
+      if (cancel.field != 0) s += "type " + std::to_string(cancel.field) + " " + Keys(cancel.input) + "\n";
+      if (cancel.firstPressTaken) s += FirstLine(w.cancel) + "mark " + Quoted(Label(w, 0, "cancel-taken")) + "\n";
       s += Lines(w.cancel) + "mark " + Quoted(Label(w, 0, "cancel")) + "\n";
       s += Lines(w.open) + Prepares(fields);
     }
@@ -1115,8 +1198,14 @@ class Walker {
     const std::string expectedText = !typedSomething ? was->second.text : expected.valid ? expected.shown : good;
     if (!typedSomething || expected.valid) {
       if (boxes != 0) Add(w, f.control, input, "no message", MessagesText(b->boxes, a->boxes));
-    } else if (boxes != 1 || !Matches(expected.message, r_.messages[b->boxes].text)) {
-      Add(w, f.control, input, "one message " + Shown(expected.message), MessagesText(b->boxes, a->boxes));
+    } else {
+      if (boxes != 1 || expected.message != r_.messages[b->boxes].text) {
+        Add(w, f.control, input, "one message " + Shown(expected.message), MessagesText(b->boxes, a->boxes));
+      }
+      // The field refused what it was left with: the focus is back in it, not on where Tab went.
+      if (!expected.whileTyping && a->focus != f.control) {
+        Add(w, f.control, input, "the focus back in the field", "the focus on " + std::to_string(a->focus));
+      }
     }
     if (is->second.text != expectedText) {
       Add(w, f.control, input, "the field " + Shown(expectedText), Shown(is->second.text));
@@ -1157,14 +1246,12 @@ class Walker {
     std::string before = open;
     std::string previous = field->second.text;  // what the field shows before a step
     std::string good = previous;                // its last good value
-    for (int i = 0; i < static_cast<int>(Input::Count); ++i) {
-      const std::optional<std::string> typed = Typed(f.rule, static_cast<Input>(i));
-      if (!typed) continue;
-      const std::string after = Label(w, f.control, std::to_string(i));
-      const std::string effective = Effective(f.rule, digitKeys, *typed, previous);
+    for (const Attempt& a : Attempts(f)) {
+      const std::string after = Label(w, f.control, a.step);
+      const std::string effective = Effective(f.rule, digitKeys, a.typed, previous);
       const bool changed = effective != previous;
       const Verdict v = Judge(f, effective);
-      Step(w, f, kInputNames[i], before, after, v, changed, good);
+      Step(w, f, a.name, before, after, v, changed, good);
       if (changed && v.valid) good = v.shown;
       if (const ShownControls* now = Controls(after)) {
         const auto it = now->find(f.control);
@@ -1191,19 +1278,49 @@ class Walker {
     }
   }
 
-  // Cancel closes the dialog, with at most one message for the refused input left in its last field.
+  // Cancel closes the dialog, with at most one message for the refused input left in its last field: a field that
+  // warns as it loses the focus to Cancel takes Cancel's first press and keeps the focus, and the second press
+  // closes the dialog without refusing it again. A dialog that checks nothing while the focus is on its Cancel
+  // closes at the first press without a word.
   void CheckCancel(const Window& w)
   {
     const std::vector<const Field*> fields = FieldsOf(w);
     const Mark* opened = fields.empty() ? nullptr : MarkOf(Label(w, fields.front()->control, "open"));
     const Mark* cancelled = MarkOf(Label(w, 0, "cancel"));
     const Mark* last = MarkOf(last_);
-    if (cancelled == nullptr || opened == nullptr) {
+    const CancelPlan plan = PlanCancel(w);
+    if (cancelled == nullptr || opened == nullptr || last == nullptr) {
       Add(w, 0, kCancelName, "the dialog closed", "the run ended before it");
-    } else if (cancelled->front == opened->front) {
-      Add(w, 0, kCancelName, "the dialog closed", "it is still open");
-    } else if (last != nullptr && cancelled->boxes - last->boxes > 1) {
-      Add(w, 0, kCancelName, "at most one message", MessagesText(last->boxes, cancelled->boxes));
+      return;
+    }
+    if (cancelled->front == opened->front) Add(w, 0, kCancelName, "the dialog closed", "it is still open");
+    if (!plan.firstPressTaken) {
+      if (cancelled->boxes - last->boxes > (w.quietCancel ? 0 : 1)) {
+        Add(w, 0, kCancelName, w.quietCancel ? "no message" : "at most one message",
+            MessagesText(last->boxes, cancelled->boxes));
+      }
+      return;
+    }
+    const Mark* taken = MarkOf(Label(w, 0, "cancel-taken"));
+    if (taken == nullptr) {
+      Add(w, plan.field, kCancelName, "the first press taken", "the run ended before it");
+      return;
+    }
+    if (taken->front != opened->front) {
+      Add(w, plan.field, kCancelName, "the first press taken by the warning", "the dialog closed");
+    }
+    if (taken->boxes - last->boxes != 1) {
+      Add(w, plan.field, kCancelName, "one message", MessagesText(last->boxes, taken->boxes));
+    }
+    if (taken->focus != plan.field) {
+      Add(w, plan.field, kCancelName, "the focus back in the field", "the focus on " + std::to_string(taken->focus));
+    }
+    // The refused text was put back: the second press finds nothing to refuse (the dialog may still say what its
+    // Cancel does, as the job-type details do of the job type they reset).
+    for (size_t i = taken->boxes; i < cancelled->boxes && i < r_.messages.size(); ++i) {
+      if (taken->boxes > 0 && r_.messages[i].text == r_.messages[taken->boxes - 1].text) {
+        Add(w, plan.field, kCancelName, "the refusal once", MessagesText(last->boxes, cancelled->boxes));
+      }
     }
   }
 

@@ -203,7 +203,8 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 // the dialog's OK with the name unchanged.
 // A name in use is refused once, with the reason, and the field gets its earlier text back: a preset's name in
 // the save dialog, another favourite's in the manage dialog, and the name of an imported file that is listed
-// already (the dialogs warned again at every answer and never closed). Under an empty name the save dialog starts
+// already (the dialogs warned again at every answer and never closed). Cancel or Escape with a name in use in the
+// field closes the dialog without a word (the check runs only while the focus is not on Cancel). Under an empty name the save dialog starts
 // without a comment: the preset chosen on the page lent its own.
 TEST_F(FavouritesHost, TheDialogsStoreWhatIsTypedAndRefuseANameInUseOnce)
 {
@@ -217,9 +218,19 @@ TEST_F(FavouritesHost, TheDialogsStoreWhatIsTypedAndRefuseANameInUseOnce)
              "click 1700\n"
              "answer ok\n"
              "controls \"preset's name\"\n"
+             "type 1698 \"エコ印刷\"\n"
+             "key escape         # Escape with the name in use closes the dialog without a word\n"
+             "click 1355\n"
+             "type 1698 \"エコ印刷\"\n"
+             "click 1091         # and so does Cancel\n"
+             "click 1355\n"
              "type 1698 \"Mine\"\n"
              "type 1700 \"first words\"\n"
              "click 1092\n"
+             "click 1356\n"
+             "select 1707 0\n"
+             "type 1705 \"エコ印刷\"\n"
+             "key escape         # the manage dialog's Escape as well\n"
              "click 1356         # manage: \"Mine\" stands first\n"
              "select 1707 0\n"
              "type 1705 \"エコ印刷\"\n"
@@ -243,7 +254,8 @@ TEST_F(FavouritesHost, TheDialogsStoreWhatIsTypedAndRefuseANameInUseOnce)
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("control another's name 1705 EDIT enabled text=\"Mine\"\n"), std::string::npos) << run.out;
-  // One message for each refusal: the preset's name, the other favourite's, the import and the leave after it.
+  // One message for each refusal: the preset's name, the other favourite's, the import and the leave after it;
+  // none for the names left in the fields that Cancel and Escape closed.
   EXPECT_NE(run.out.find("message 4: "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message 5: "), std::string::npos) << run.out;
   const Stored stored = ReadStore();

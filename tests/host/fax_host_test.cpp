@@ -360,11 +360,12 @@ TEST_F(FaxHost, ARefusedCoverCommentIsWarnedOfOnceAsTypedText)
 
 // The recipient details a person sets in the details dialog reach the recipient's destination line (a code list
 // with a code too long is refused once, its earlier text back; it warned again at every answer): the dialog
-// opens with "none" chosen among the box modes; the code list (mode 2) with its items 1 and 23 becomes
-// "{1" + list number 0000 + method 0 + the items filled to four digits + "}", and send option 1 becomes "{32}";
-// a second recipient's box 12 with its code 1234 becomes "{4" + 0012 + 1234 + "}" (the box number took no value
-// while the model gave it no range). A timed send at 07:05 today puts its time and day in the job's header, its
-// minute typed last and OK pressed with the focus still in the field.
+// opens with "none" chosen among the box modes; the code list (mode 2) with its items 1 and 23 under list number 3
+// becomes "{1" + list number 0003 + method 0 + the items filled to four digits + "}", and send option 1 becomes
+// "{32}"; a second recipient's box 12 with its code 1234 becomes "{4" + 0012 + 1234 + "}" (the box number took no
+// value while the model gave it no range), and its two texts "{5memo 1}" and "{6memo 2}". A timed send at 07:05
+// today puts its time and day in the job's header, its minute typed last and OK pressed with the focus still in the
+// field.
 TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
 {
   const Outcome o = Send("details",
@@ -374,6 +375,7 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
                          "click 4022          # details\n"
                          "controls \"details\"\n"
                          "click 4406          # code list\n"
+                         "type 4407 \"3\"       # its list number\n"
                          "type 4409 \"1,2,345\"  # a code too long: refused once\n"
                          "click 4401\n"
                          "answer ok\n"
@@ -386,6 +388,8 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
                          "click 4403          # box 12 with its code\n"
                          "type 4404 \"12\"\n"
                          "type 4405 \"1234\"\n"
+                         "type 4411 \"memo 1\"    # and the two texts\n"
+                         "type 4412 \"memo 2\"\n"
                          "click 1092\n"
                          "click 4003\n"
                          "type 4015 \"5\"       # the minute typed last: OK with the focus in its field\n"
@@ -394,12 +398,12 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
   EXPECT_EQ(o.out.find("fault:"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("control details 4402 RADIO enabled check=1"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("\"@FANU=0301111{10000000010023}{20}{32}\""), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"@FANU=0301111{10003000010023}{20}{32}\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"@PJL SET FAXSENDTIME=07:05\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"@PJL SET FAXSENDDAY=0\""), std::string::npos) << o.out;  // today
   EXPECT_NE(o.out.find("message 1: \"警告\" (style 0x30) answered ok: コードの入力が正しくありません。"), std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("\"@FANU=0302222{400121234}"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"@FANU=0302222{400121234}{20}{30}{5memo 1}{6memo 2}\""), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("message 3: "), std::string::npos) << o.out;
 }
 

@@ -65,8 +65,9 @@ class JobDetailsHost : public hostfx::HostFixture {
 };
 
 // Delayed print at 14:30 with a typed document name and a job memo, box store in box 12 under passcode 9876, and secure print for
-// user 「鈴木」 under the application's document name (its passcode left empty first: refused at OK by name). The
-// jobs carry the time, box, passcodes, user and names beside the hold type; names go out in Shift-JIS.
+// user 「鈴木」 under the application's document name (its passcode left empty first: refused at OK by name; the name
+// typed before that choice is dimmed with its label and goes nowhere). The jobs carry the time, box, passcodes, user
+// and names beside the hold type; names go out in Shift-JIS.
 TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
 {
   ASSERT_FALSE(SampleFirstPage().empty());
@@ -83,7 +84,9 @@ TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
           PrintWith("box-job", "box") +
           SheetsLine("secure", "document",
                      "tab 0\nselect 1699 1\nclick 3833\n"
-                     "type 1549 \"鈴木\"\nselect 1553 1      # the application's document name\n"
+                     "type 1549 \"鈴木\"\ntype 1552 \"不要\"\n"
+                     "select 1553 1      # the application's document name: the typed one is dimmed\n"
+                     "controls \"dimmed\"\n"
                      "click 1092\nanswer ok          # no passcode\n"
                      "type 1550 \"2468\"\nclick 1092\nok\n") +
           PrintWith("secure-job", "secure"));
@@ -92,8 +95,10 @@ TEST_F(JobDetailsHost, TheJobTypeDetailsReachTheJob)
     SCOPED_TRACE(sheet);
     ExpectSheetOk(hostfx::ReadText(OutPath(sheet)));
   }
-  EXPECT_NE(hostfx::ReadText(OutPath("secure")).find("message 1: \"警告\" (style 0x30) answered ok: 暗証番号には"),
-            std::string::npos);
+  const std::string secureSheet = hostfx::ReadText(OutPath("secure"));
+  EXPECT_NE(secureSheet.find("message 1: \"警告\" (style 0x30) answered ok: 暗証番号には"), std::string::npos);
+  EXPECT_NE(secureSheet.find("control dimmed 1552 EDIT disabled"), std::string::npos) << secureSheet;
+  EXPECT_NE(secureSheet.find("control dimmed 1548 STATIC disabled"), std::string::npos) << secureSheet;
 
   const std::vector<std::string> delay = Pjl("delay-job");
   ExpectLines(delay, {"@PJL SET HOLD=4", "@PJL SET HOLDTYPE=DELAY", "@PJL SET HOLDJOBNAME=\x8C\x8E\x8E\x9F\x95\xF1\x8D\x90",
@@ -126,7 +131,8 @@ TEST_F(JobDetailsHost, ColourLayoutAndTrayChoicesReachTheJob)
                  "tab 0\ncontrols \"first\"\n"
                  "tab \"カラー\"\nselect 1079 1      # greyscale\n"
                  "click 1087\n"
-                 "type 1094 \"20\"\ntype 1099 \"-20\"\ntype 1103 \"999\"\nclick 1311\nanswer ok\n"
+                 "type 1094 \"20\"\ntype 1099 \"-20\"\ntype 1103 \"999\"\n"
+                 "click 1311          # the range warning takes this press\nanswer ok\nclick 1311\n"
                  "select 1098 1\ntype 1094 \"35\"\ncontrols \"adjust\"\nclick 1\nok\n") +
           PrintWith("grey", "colour") + PrintLine("tray2", page, {"265=3"}) + PrintLine("manual", page, {"265=4"}) +
           PrintLine("nup32", page, {"295=32"}));

@@ -26,6 +26,10 @@ struct Log {
   int boxAnswer = 0;
   bool askOnStaple = false;
   bool keepOpen = false;  // a modeless dialog under test stays open on OK and Cancel
+  // The name field refuses what it holds when it loses the focus and takes the focus back: 1 without a word, 2
+  // with a message box.
+  int refuseName = 0;
+  HWND focusAtKill = nullptr;  // GetFocus as the name field lost it
 };
 
 INT_PTR SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -39,6 +43,11 @@ INT_PTR SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_COMMAND:
       log->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+      if (LOWORD(wParam) == kName && HIWORD(wParam) == EN_KILLFOCUS && log->refuseName != 0) {
+        log->focusAtKill = GetFocus();
+        if (log->refuseName == 2) MessageBoxW(dialog, u"Not a name", u"Settings", MB_OK | MB_ICONWARNING);
+        SetFocus(GetDlgItem(dialog, kName));
+      }
       if (LOWORD(wParam) == kStaple && HIWORD(wParam) == BN_CLICKED && log->askOnStaple) {
         log->boxAnswer = MessageBoxW(dialog, u"Staple every copy?", u"Settings", MB_YESNO | MB_ICONINFORMATION);
       } else if (LOWORD(wParam) == IDOK) {
@@ -292,6 +301,43 @@ TEST_F(DialogKeys, DriverRefusesWhatAPersonCouldNotUse) {
   EXPECT_EQ(GetFocus(), Item(kDetails));
   ASSERT_FALSE(log_.commands.empty());
   EXPECT_EQ(log_.commands.back(), std::make_pair(kDetails, int{BN_CLICKED}));
+}
+
+// A field that refuses what it holds keeps the focus that Tab or a click would move: its kill-focus handler finds
+// the focus already on the control it goes to and takes it back. A click whose press a message box took is lost
+// (the person's press went to the box); a refusal without a box lets it go on.
+TEST_F(DialogKeys, AFieldThatRefusesKeepsTheFocusAndABoxTakesTheClick) {
+  struct Case {
+    const char* name;
+    int refuse;
+    bool tab;       // Tab away, else click the check box
+    bool clicked;   // the check box was clicked
+  };
+  const Case cases[] = {
+      {"tab, refused without a word", 1, true, false},
+      {"tab, refused with a box", 2, true, false},
+      {"click, refused with a box", 2, false, false},
+      {"click, refused without a word", 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kName)), TRUE);
+    CheckDlgButton(dialog_, kStaple, BST_UNCHECKED);
+    log_.commands.clear();
+    log_.focusAtKill = nullptr;
+    log_.refuseName = c.refuse;
+    const DWORD boxes = plat_GetMessageBoxCount();
+    if (c.tab) {
+      ASSERT_TRUE(plat_PressKey(nullptr, VK_TAB, FALSE));
+    } else {
+      ASSERT_TRUE(plat_Click(Item(kStaple)));
+    }
+    log_.refuseName = 0;
+    EXPECT_EQ(log_.focusAtKill, Item(kStaple)) << "the focus moved before the field heard of it";
+    EXPECT_EQ(GetFocus(), Item(kName));
+    EXPECT_EQ(plat_GetMessageBoxCount() - boxes, c.refuse == 2 ? 1u : 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog_, kStaple), c.clicked ? BST_CHECKED : BST_UNCHECKED);
+  }
 }
 
 TEST_F(DialogKeys, DialogUnitsFollowTheTemplateFontAndTheDpi) {

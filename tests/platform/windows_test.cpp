@@ -11,10 +11,21 @@ namespace { namespace MIREL_UNITY_ID {
 
 using usrtest::Text;
 
+// What a focus message's receiver saw: the message, its wParam and GetFocus at that moment.
+struct FocusNote {
+  HWND window;
+  UINT message;
+  HWND named;
+  HWND focus;
+  bool operator==(const FocusNote&) const = default;
+};
+
 struct Trace {
   std::vector<std::pair<HWND, UINT>> messages;
   std::vector<BOOL> inSend;
   RECT painted{};
+  std::vector<FocusNote> focus;
+  HWND keeper = nullptr;  // takes the focus back when it loses it, as a field that refuses its text does
 };
 Trace* g_trace = nullptr;
 
@@ -25,6 +36,10 @@ LRESULT TracingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_NCDESTROY:
       case WM_SETFOCUS:
       case WM_KILLFOCUS:
+        g_trace->messages.emplace_back(window, message);
+        g_trace->focus.push_back({window, message, reinterpret_cast<HWND>(wParam), GetFocus()});
+        if (message == WM_KILLFOCUS && window == g_trace->keeper) SetFocus(window);
+        break;
       case WM_MOVE:
       case WM_SIZE:
       case WM_TIMER:
@@ -245,6 +260,33 @@ TEST_F(Windows, FocusNotifiesBothSidesAndLeavesADisabledWindow) {
   EXPECT_EQ(SetFocus(grandchild_), nullptr);  // refused under a disabled ancestor
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_NE(EnableWindow(child_, TRUE), FALSE);  // it was disabled
+}
+
+// The focus moves before WM_KILLFOCUS: the window losing it reads the one getting it from GetFocus as from its
+// wParam, and WM_SETFOCUS names the one that lost it. A window that takes the focus back in its kill-focus handler
+// keeps it, and the window the move was for hears nothing of it.
+TEST_F(Windows, FocusMovesBeforeTheLosingWindowHearsOfIt) {
+  HWND other = Child(top_, 13, 60, 20);
+  SetFocus(child_);
+  trace_.focus.clear();
+  EXPECT_EQ(SetFocus(other), child_);
+  EXPECT_EQ(trace_.focus,
+            (std::vector<FocusNote>{{child_, WM_KILLFOCUS, other, other}, {other, WM_SETFOCUS, child_, other}}));
+  EXPECT_EQ(GetFocus(), other);
+
+  trace_.focus.clear();
+  trace_.keeper = other;
+  EXPECT_EQ(SetFocus(grandchild_), other);
+  trace_.keeper = nullptr;
+  EXPECT_EQ(GetFocus(), other);
+  EXPECT_EQ(trace_.focus,
+            (std::vector<FocusNote>{{other, WM_KILLFOCUS, grandchild_, grandchild_},
+                                    {other, WM_SETFOCUS, grandchild_, other}}));
+
+  trace_.focus.clear();
+  SetFocus(nullptr);
+  EXPECT_EQ(trace_.focus, (std::vector<FocusNote>{{other, WM_KILLFOCUS, nullptr, nullptr}}));
+  DestroyWindow(other);
 }
 
 TEST_F(Windows, GeometryMapsBetweenWindowsAndNotifiesMoves) {

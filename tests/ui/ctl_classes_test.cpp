@@ -11,6 +11,7 @@
 #include "settings/setting_dictionary.h"
 #include "settings/text_format.h"
 #include "tests/ui/handler_page.h"
+#include "tests/ui/sample_driver.h"
 #include "ui/core/ctl_classes.h"
 #include "ui/core/item_binding.h"
 #include "ui/core/page_engine.h"
@@ -527,6 +528,74 @@ TEST_F(EditPage, OneWarningAtATime)
   EXPECT_EQ(ctl_CommitEdit(&context_, WM_COMMAND, &items_[0], &spec, 1), EDIT_REFUSED);
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
   EXPECT_EQ(g_proposedCalls, 0);
+}
+
+// What the text breaks is the reason it is refused: a character the field does not take is told as the
+// characters the field takes (the text had a fitting length), a length as the length. The characters are named
+// from the field's classes, groups by their names and the rest of a class taken in part one by one.
+TEST_F(EditPage, ACharacterRefusedIsToldAsTheCharactersTheFieldTakes)
+{
+  static const LONG userSingle[] = {9279, 0};
+  static const LONG userDouble[] = {9280, 0};
+  static const LONG noDouble[] = {9233, 0};
+  static const LONG nameSingle[] = {9235, 9220, 9234, 9221, 0};
+  static const LONG lineSingle[] = {9231, 9235, 9220, 9221, 0};
+  static const LONG doubles[] = {9222, 0};
+  static const LONG digits[] = {9219, 0};
+  static const LONG letters[] = {9220, 0};
+  static const LONG dialSingle[] = {9228, 0};
+  static const LONG dialForbidden[] = {9238, 0};
+  struct Named {
+    const LONG* single;
+    const LONG* doubles;
+    const LONG* forbidden;
+    std::u16string text;
+  };
+  const Named named[] = {
+      {userSingle, userDouble, nullptr, u"IDには半角英数字、全角文字のみ入力できます。"},
+      {nameSingle, doubles, nullptr, u"IDには半角英数字、記号、スペース、全角文字のみ入力できます。"},
+      {lineSingle, doubles, nullptr, u"IDには半角英数字、記号、スペース、改行、全角文字のみ入力できます。"},
+      {digits, noDouble, nullptr, u"IDには半角数字のみ入力できます。"},
+      {letters, noDouble, nullptr, u"IDには半角英字のみ入力できます。"},
+      // Digits, "*", "#", "-" and the blank, less the two forbidden.
+      {dialSingle, noDouble, dialForbidden, u"IDには半角数字、「#」、「*」のみ入力できます。"},
+  };
+  for (const Named& n : named) {
+    SCOPED_TRACE(uitest::Utf8(n.text.c_str()));
+    WCHAR* text = nullptr;
+    ASSERT_EQ(ctl_FormatCharacterWarning(u"ID", n.single, n.doubles, n.forbidden, &text), 1);
+    EXPECT_EQ(std::u16string(text), n.text);
+    GlobalFree(text);
+  }
+
+  // The user ID's edit: 31 characters of its classes, under warning 425.
+  static TextRule rule{userSingle, userDouble, nullptr, nullptr, 425};
+  static EditSpec spec{EDIT_FLAG_TEXT, 31, &rule, nullptr, 0xFF, CaptureProposal};
+  cell_ = &spec;
+  Open({Item(1001, kTextBinding, 1, CTL_CLASS_EDIT, &cell_)}, {{1001, u"EDIT", 0}});
+  Notify(PSN_SETACTIVE);
+  struct Typed {
+    std::u16string text;
+    std::u16string message;  // the one message (the page's item has no label to name); empty: none
+  };
+  const Typed typed[] = {
+      {u"t.suzuki", u"には半角英数字、全角文字のみ入力できます。"},
+      {u"a\"b<c>", u"には半角英数字、全角文字のみ入力できます。"},
+      {u"\uFF7D\uFF7D\uFF9E\uFF77", u"には半角英数字、全角文字のみ入力できます。"},  // half-width katakana
+      {u"", u"は1～31文字で入力してください。(半角31文字、全角15文字まで)"},
+      {u"suzuki", u""},
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(uitest::Utf8(t.text.c_str()));
+    plat_ResetMessageBoxes();
+    SetWindowTextW(Window(1001), t.text.c_str());
+    (void)ctl_CommitEdit(&context_, WM_COMMAND, &items_[0], &spec, 1);
+    ASSERT_EQ(plat_GetMessageBoxCount(), t.message.empty() ? 0u : 1u);
+    if (t.message.empty()) continue;
+    WCHAR shown[512] = {};
+    ASSERT_TRUE(plat_GetMessageBox(0, nullptr, 0, shown, 512, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::u16string(shown), t.message) << uitest::Utf8(shown);
+  }
 }
 
 // A text too long in bytes of the code page is cut while typing, never inside a double-byte character.

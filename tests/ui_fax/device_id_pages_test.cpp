@@ -8,7 +8,9 @@
 #include "settings/setting_dictionary.h"
 #include "settings/text_format.h"
 #include "tests/ui/handler_page.h"
+#include "tests/ui/sample_driver.h"
 #include "ui/core/ctl_classes.h"
+#include "ui/fax/fax_dial_rules.h"
 #include "ui/pages/account_dialog.h"
 #include "ui/pages/device_id_pages.h"
 #include "ui/pages/page_items.h"
@@ -351,6 +353,53 @@ TEST_F(IdentityEdits, PasscodeSpecFollowsEachModelWithoutMarkingTheSharedTable)
     EXPECT_FALSE(stored.empty());
     EXPECT_EQ(stored == c.typed, c.plain) << "stored as typed only without the capability";
     EXPECT_EQ(kPasscodeCell5->flags, sharedFlags);
+  }
+}
+
+// The dial prefixes take digits, "*" and "#" under either dial mode of the model; what they refuse is warned of in
+// the words of the mode's own warning: "-" and the blank, which the plain mode's class has and forbids, and a
+// letter. The refused text goes back to the last one taken.
+TEST_F(IdentityEdits, DialPrefixesWarnInTheWordsOfTheModelsDialMode)
+{
+  OpenTable(kPage05Items);
+  struct Case {
+    bool modelRules;
+    WORD control;
+    const char16_t* typed;
+    const char16_t* message;  // empty: taken
+  };
+  const Case cases[] = {
+      {false, 4610, u"*#90", u""},
+      {false, 4610, u"9-0", u"外線発信番号Aに使用できない文字が含まれています。"},
+      {false, 4611, u"0 1", u"外線発信番号Bに使用できない文字が含まれています。"},
+      {true, 4610, u"#*12", u""},
+      {true, 4610, u"9a", u"外線発信番号Aには数字、「*」、「#」のみ入力できます。"},
+      {true, 4611, u"9-0", u"外線発信番号Bには数字、「*」、「#」のみ入力できます。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(uitest::Utf8(c.typed));
+    DWORD& word = state_->capabilities.words[FAX_CAP_MODEL_DIAL_RULES / 32];
+    const DWORD bit = 1u << (FAX_CAP_MODEL_DIAL_RULES % 32);
+    word = c.modelRules ? (word | bit) : (word & ~bit);
+    Notify(PSN_SETACTIVE);
+    WCHAR before[16] = {};
+    GetDlgItemTextW(dialog_, c.control, before, 16);
+    plat_ResetMessageBoxes();
+    SetDlgItemTextW(dialog_, c.control, c.typed);
+    Command(c.control, EN_CHANGE);
+    Command(c.control, EN_KILLFOCUS);
+    WCHAR shown[16] = {};
+    GetDlgItemTextW(dialog_, c.control, shown, 16);
+    if (*c.message == 0) {
+      EXPECT_EQ(plat_GetMessageBoxCount(), 0u);
+      EXPECT_EQ(std::u16string(shown), c.typed);
+      continue;
+    }
+    ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+    WCHAR text[256] = {};
+    ASSERT_TRUE(plat_GetMessageBox(0, nullptr, 0, text, 256, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::u16string(text), c.message);
+    EXPECT_EQ(std::u16string(shown), std::u16string(before));
   }
 }
 

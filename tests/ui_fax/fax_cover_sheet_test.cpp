@@ -2,6 +2,7 @@
 // title cut in bytes, the options that follow the resource language and check 379, the form list with the
 // driver's own form, the sender placeholder read whole, and the texts of the preview as the cover layout places
 // them.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,11 +89,12 @@ class CoverDialog : public faxtest::FaxDialog {
     ASSERT_EQ(sheet_RefreshPage(&context, list.data()), 1);
     Pump();
   }
-  void AddRecipient(const U16& number, const U16& name)
+  void AddRecipient(const U16& number, const U16& name, const U16& company = U16())
   {
     FaxRecipient r{};
     std::memcpy(r.number, number.c_str(), number.size() * sizeof(WCHAR));
     std::memcpy(r.name, name.c_str(), name.size() * sizeof(WCHAR));
+    std::memcpy(r.company, company.c_str(), company.size() * sizeof(WCHAR));
     auto* copy = static_cast<FaxRecipient*>(GlobalAlloc(GPTR, sizeof r));
     *copy = r;
     ASSERT_TRUE(lst_AddHead(session_->current.fax->recipients, 0, 0xFFFF, copy));
@@ -224,14 +226,15 @@ TEST_F(CoverDialog, PreviewShowsTheSenderTitleAndComment)
 }
 
 // The preview's texts as they are drawn: none runs into another, past the page or across one of the page's rules,
-// none is smaller than its own height at the page's scale, and where the page has the room a text is drawn at a
-// height a person can read.
+// none is smaller than its own height at the page's scale, and the lines set close on the page (the company's two
+// lines above the number, a comment of three lines) are each drawn at a height a person can read (they were
+// specks, each kept to the pixels left above the next).
 TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
 {
-  AddRecipient(u"0312345678", u"Sato Hanako Trading");
+  AddRecipient(u"0312345678", u"Sato Hanako Trading", u"Mirel Trading Company\r\nTokyo Branch Office");
   OpenCover();
   Type(FAX_IDC_COVER_TITLE, u"QUARTERLY FIGURES FOR THE BOARD");
-  Type(FAX_IDC_COVER_COMMENT, u"Please find them attached");
+  Type(FAX_IDC_COVER_COMMENT, u"Please find them attached\r\nThe figures are final\r\nCall with any questions");
   std::vector<PreviewText> texts;
   ASSERT_EQ(fax_LayoutPreviewTexts(dialog_, &texts), 1);
   ASSERT_GT(texts.size(), 4u);
@@ -254,13 +257,18 @@ TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
   ReleaseDC(preview, dc);
   EXPECT_GE(rules.size(), 3u) << "the page's rules";
   ASSERT_EQ(placed.size(), texts.size());
-  bool readable = false;
+  const std::vector<U16> close = {u"Mirel Trading Company", u"Tokyo Branch Office", u"0312345678",
+                                  u"Please find them attached", u"The figures are final", u"Call with any questions"};
+  size_t closeFound = 0;
   for (size_t i = 0; i < placed.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "text " << i);
     const PreviewPlacement& a = placed[i];
     EXPECT_GE(a.em, -texts[i].height);
     EXPECT_LE(a.x + a.extent.cx, 7 + 203) << "within the page";
-    readable = readable || a.em == 8;
+    if (std::find(close.begin(), close.end(), texts[i].text) != close.end()) {
+      ++closeFound;
+      EXPECT_GE(a.em, 7) << "readable";
+    }
     for (int rule : rules) EXPECT_FALSE(rule >= a.y && rule < a.y + a.extent.cy) << "crossed by the rule at " << rule;
     for (size_t j = i + 1; j < placed.size(); ++j) {
       const PreviewPlacement& b = placed[j];
@@ -269,7 +277,7 @@ TEST_F(CoverDialog, PreviewTextsStandClearOfEachOther)
       EXPECT_TRUE(apart) << "runs into text " << j;
     }
   }
-  EXPECT_TRUE(readable);
+  EXPECT_EQ(closeFound, close.size());
 }
 
 TEST_F(CoverDialog, PreviewScaleDoesNotDependOnTheResolution)

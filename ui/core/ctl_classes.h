@@ -148,6 +148,15 @@ int ctl_ParseFixedPoint(const char* text, WORD digits, WORD flags, LONG* value);
 // MB_ICONWARNING, unless another refusal of the sheet is on screen; then the field takes the focus. 1 when the
 // warning was shown.
 int ctl_RefuseField(HWND page, LONG controlId, LPCWSTR restore, LONG stringId, LPCWSTR text);
+// 1 when a character of the text has no form in the system code page or is one the classes refuse; the empty
+// and the all-blank text pass (they break a length, not the characters).
+int ctl_HoldsRefusedCharacter(LPCWSTR text, const LONG* singleAllowed, const LONG* doubleAllowed,
+                              const LONG* singleForbidden, const LONG* doubleForbidden);
+// The warning of a text refused for a character: the field's name and what its classes take, worded as the
+// system words it ("ユーザーIDには半角英数字、全角文字のみ入力できます。"), new (GlobalFree) in *text. 0 (nothing
+// handed out) when the classes name nothing or a string is missing.
+int ctl_FormatCharacterWarning(LPCWSTR name, const LONG* singleAllowed, const LONG* doubleAllowed,
+                               const LONG* singleForbidden, WCHAR** text);
 // A text edit's setting back to the record's stored text, the last one its rule took, where typing proposed
 // another; 1 when it was written.
 int ctl_RestoreStoredText(ItemContext* context, const PageItemRecord* item);

@@ -46,6 +46,21 @@ constexpr LONG kWarnMaximum = 737;
 constexpr WORD kMinimumOne[] = {5129, 5147};
 constexpr WORD kMinimumFromSetting[] = {5130, 5159, 5181, 5182};
 constexpr WORD kMinimumSource = 4366;
+// Length warnings that say nothing of the characters: a text refused for a character gets the warning of its
+// characters instead (447 and 743 name them already).
+constexpr LONG kWarnLengthOnly[] = {425, 445, 737, 738};
+
+// The warning of a character refused and the names of what a field's classes take.
+constexpr UINT kWarnCharacters = 432;  // "%sには%sのみ入力できます。"
+constexpr UINT kCharsAlnum = 433;
+constexpr UINT kCharsDigits = 434;
+constexpr UINT kCharsLetters = 435;
+constexpr UINT kCharsSymbols = 436;
+constexpr UINT kCharsBlank = 437;
+constexpr UINT kCharsLineBreak = 438;
+constexpr UINT kCharsDouble = 439;
+constexpr UINT kCharsJoin = 440;
+constexpr UINT kCharsOne = 9434;  // one character named: "「%s」"
 
 template <size_t N>
 bool In(const WORD (&ids)[N], WORD id)
@@ -190,16 +205,25 @@ bool HoldsCharacter(const ItemContext* context, const PageItemRecord* item)
   return typed.find_first_not_of(u" \u3000") != std::u16string::npos;
 }
 
-// The warning of an invalid text, built for ctl_RefuseField: a new text in `*text` (GlobalFree), or the string
-// itself in `*stringId` when it cannot be formatted. False when nothing is to be shown: a warning of this edit is
-// on screen, or its rule names none.
-bool InvalidTextWarning(ItemContext* context, const PageItemRecord* item, const EditSpec* spec,
-                        const EditTextRecord* record, WCHAR** text, LONG* stringId)
+// Reads the typed text (at most the maximum characters).
+WCHAR* ReadTyped(const ItemContext* context, const PageItemRecord* item, const EditSpec* spec)
+{
+  WCHAR* text = NewText(spec->maxChars + 1);
+  if (text == nullptr) return nullptr;
+  GetDlgItemTextW(context->pageWindow, item->controlId, text, static_cast<int>(spec->maxChars + 1));
+  return text;
+}
+
+// The text of an invalid text's warning: a new text in `*text` (GlobalFree), or the string itself in `*stringId`
+// when it cannot be formatted. False when nothing is to be shown: its rule names no warning, or it names no field
+// and no length and the text has no character to blame.
+bool BuildInvalidTextWarning(ItemContext* context, const PageItemRecord* item, const EditSpec* spec, WCHAR** text,
+                             LONG* stringId)
 {
   *text = nullptr;
   *stringId = UIU_NO_STRING;
   const TextRule* rule = spec->textRule;
-  if (record == nullptr || record->warningShown != 0 || rule == nullptr || rule->warningId == PAGE_NONE) return false;
+  if (rule == nullptr || rule->warningId == PAGE_NONE) return false;
   const auto warning = static_cast<UINT>(rule->warningId);
   const bool lengthWarning = rule->warningId == kWarnFiveArgs || In(kWarnRange, rule->warningId);
   LONG minimum = 0;
@@ -224,6 +248,19 @@ bool InvalidTextWarning(ItemContext* context, const PageItemRecord* item, const 
   if (!sheet_GetSettingLabel(context, static_cast<WORD>(id), &name) || name == nullptr || name[0] == 0) {
     name = LabelName(context->pageWindow, item, labelText);
   }
+  // A length warning for a text of a fitting length that holds a character the field does not take gave a
+  // reason the text did not break: the warning says which characters the field takes.
+  if (In(kWarnLengthOnly, rule->warningId)) {
+    WCHAR* typed = ReadTyped(context, item, spec);
+    const bool character =
+        typed != nullptr && ctl_HoldsRefusedCharacter(typed, rule->singleAllowed, rule->doubleAllowed,
+                                                      rule->singleForbidden, rule->doubleForbidden);
+    if (typed != nullptr) GlobalFree(typed);
+    if (character &&
+        ctl_FormatCharacterWarning(name, rule->singleAllowed, rule->doubleAllowed, rule->singleForbidden, text)) {
+      return true;
+    }
+  }
   int built = 0;
   if (rule->warningId == kWarnFiveArgs) {
     built = uiu_FormatResourceString(nullptr, text, 0, warning, {name, minimum, maximum, maximum, maximum / 2});
@@ -234,6 +271,32 @@ bool InvalidTextWarning(ItemContext* context, const PageItemRecord* item, const 
   }
   if (!built || *text == nullptr) *stringId = rule->warningId;
   return true;
+}
+
+// The invalid-text warning: nothing while a warning of this edit is on screen or where the rule names none.
+// Otherwise the text is built from what the typed text broke, the stored text goes back into the box (its losing
+// the focus to the box then starts a commit that finds a text that passes, and typing falls back on it), and the
+// warning is shown with the record's flag set; the box keeps the focus. 1 shown, 0 nothing to show, -1 when the
+// stored text could not be shown again.
+int ctl_WarnInvalidText(ItemContext* context, const PageItemRecord* item, const EditSpec* spec, EditTextRecord* record)
+{
+  if (record == nullptr || record->warningShown != 0) return 0;
+  WCHAR* warning = nullptr;
+  LONG warningId = UIU_NO_STRING;
+  if (!BuildInvalidTextWarning(context, item, spec, &warning, &warningId)) return 0;
+  HWND page = context->pageWindow;
+  (void)ctl_RestoreStoredText(context, item);
+  const bool shown = ctl_ShowEditValue(context, item, spec) != 0;
+  // Typing falls back on the text put back, not on the refused one (a character the code page lacks would bring
+  // the refused text in again, and its warning with it at the next leave).
+  if (record->shown != nullptr) {
+    GetDlgItemTextW(page, item->controlId, record->shown, static_cast<int>(record->shownChars));
+  }
+  record->warningShown = 1;
+  (void)ctl_RefuseField(page, item->controlId, nullptr, warningId, warning);
+  record->warningShown = 0;
+  if (warning != nullptr) GlobalFree(warning);
+  return shown ? 1 : -1;
 }
 
 // An invalid number is never proposed: the range message of the setting is shown as the change operation would
@@ -263,15 +326,6 @@ void ShowRangeOfInvalidNumber(ItemContext* context, const PageItemRecord* item, 
   }
   (void)cst_FreeChangeSet(set);
   (void)item;
-}
-
-// Reads the typed text (at most the maximum characters).
-WCHAR* ReadTyped(const ItemContext* context, const PageItemRecord* item, const EditSpec* spec)
-{
-  WCHAR* text = NewText(spec->maxChars + 1);
-  if (text == nullptr) return nullptr;
-  GetDlgItemTextW(context->pageWindow, item->controlId, text, static_cast<int>(spec->maxChars + 1));
-  return text;
 }
 
 // The characters a text edit takes: its own maximum, or less when its setting's field holds less.
@@ -410,6 +464,98 @@ int ctl_RefuseField(HWND page, LONG controlId, LPCWSTR restore, LONG stringId, L
     PostMessageW(GetParent(control), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
   }
   return shown;
+}
+
+int ctl_HoldsRefusedCharacter(LPCWSTR text, const LONG* singleAllowed, const LONG* doubleAllowed,
+                              const LONG* singleForbidden, const LONG* doubleForbidden)
+{
+  if (text == nullptr) return 0;
+  return uiu_ValidateTextChars(text, singleAllowed, doubleAllowed, singleForbidden, doubleForbidden,
+                               UIU_TEXT_ALLOW_EMPTY, 0) == 0
+             ? 1
+             : 0;
+}
+
+int ctl_FormatCharacterWarning(LPCWSTR name, const LONG* singleAllowed, const LONG* doubleAllowed,
+                               const LONG* singleForbidden, WCHAR** text)
+{
+  if (text == nullptr) return 0;
+  *text = nullptr;
+  // The byte lists of the classes: {low, high} pairs of single bytes, {lead, trail, lead, trail} groups of double
+  // bytes, forbidden single bytes; each ends at a zero byte. No list at all takes every character of its kind.
+  BYTE* singles = uiu_LoadByteList(singleAllowed);
+  BYTE* doubles = uiu_LoadByteList(doubleAllowed);
+  BYTE* forbidden = uiu_LoadByteList(singleForbidden);
+  const auto takes = [&](BYTE b) {
+    bool in = singleAllowed == nullptr;
+    for (const BYTE* pair = singles; pair != nullptr && pair[0] != 0 && !in; pair += 2) {
+      in = pair[0] <= b && b <= pair[1];
+    }
+    for (const BYTE* p = forbidden; p != nullptr && *p != 0 && in; ++p) in = *p != b;
+    return in;
+  };
+  const auto all = [&](BYTE low, BYTE high) {
+    for (int b = low; b <= high; ++b) {
+      if (!takes(static_cast<BYTE>(b))) return false;
+    }
+    return true;
+  };
+  const auto isAlnum = [](int b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
+  const bool digits = all('0', '9');
+  const bool letters = all('A', 'Z') && all('a', 'z');
+  bool symbols = true;
+  for (int b = 0x21; b <= 0x7E; ++b) symbols = symbols && (isAlnum(b) || takes(static_cast<BYTE>(b)));
+  const bool anyDouble = doubleAllowed == nullptr || (doubles != nullptr && doubles[0] != 0);
+
+  std::u16string said;
+  bool complete = true;
+  const auto add = [&](UINT id, LPCWSTR one) {
+    WCHAR piece[UIU_DEFAULT_TEXT_CHARS] = {};
+    WCHAR* formatted = nullptr;
+    if (one != nullptr) {
+      complete = complete && uiu_FormatResourceString(nullptr, &formatted, 0, id, {one}) != 0 && formatted != nullptr;
+    } else {
+      complete = complete && uiu_LoadString(id, piece, UIU_DEFAULT_TEXT_CHARS) > 0;
+    }
+    if (!said.empty()) {
+      WCHAR join[8] = {};
+      complete = complete && uiu_LoadString(kCharsJoin, join, 8) > 0;
+      said += join;
+    }
+    said += formatted != nullptr ? formatted : piece;
+    if (formatted != nullptr) GlobalFree(formatted);
+  };
+  if (digits && letters) {
+    add(kCharsAlnum, nullptr);
+  } else if (digits) {
+    add(kCharsDigits, nullptr);
+  } else if (letters) {
+    add(kCharsLetters, nullptr);
+  }
+  // What no group names is named one by one: the characters of a partial class ("「*」、「#」").
+  for (int b = 0x21; b <= 0x7E; ++b) {
+    const bool grouped =
+        ((b >= '0' && b <= '9') && digits) || (isAlnum(b) && b > '9' && letters) || (!isAlnum(b) && symbols);
+    if (grouped || !takes(static_cast<BYTE>(b))) continue;
+    const WCHAR one[2] = {static_cast<WCHAR>(b), 0};
+    add(kCharsOne, one);
+  }
+  if (symbols) add(kCharsSymbols, nullptr);
+  if (takes(' ')) add(kCharsBlank, nullptr);
+  if (takes('\r') && takes('\n')) add(kCharsLineBreak, nullptr);
+  if (anyDouble) add(kCharsDouble, nullptr);
+  for (BYTE* list : {singles, doubles, forbidden}) {
+    if (list != nullptr) GlobalFree(list);
+  }
+  if (said.empty() || !complete) return 0;
+  const LPCWSTR what = said.c_str();
+  if (!uiu_FormatResourceString(nullptr, text, 0, kWarnCharacters, {name != nullptr ? name : u"", what}) ||
+      *text == nullptr) {
+    if (*text != nullptr) GlobalFree(*text);
+    *text = nullptr;
+    return 0;
+  }
+  return 1;
 }
 
 int ctl_InitEditBox(ItemContext* context, const PageItemRecord* item, const EditSpec* spec)
@@ -689,21 +835,9 @@ int ctl_CommitEdit(ItemContext* context, UINT message, const PageItemRecord* ite
     // The stored value is back in the box before the word on it is shown: the box's losing the focus to the
     // message starts a commit of its own, which then finds a value that passes.
     if (IsText(spec)) {
-      WCHAR* warning = nullptr;
-      LONG warningId = UIU_NO_STRING;
-      if (!InvalidTextWarning(context, item, spec, record, &warning, &warningId)) return EDIT_REFUSED;
-      (void)ctl_RestoreStoredText(context, item);
-      const bool shown = showStored(false);
-      // Typing falls back on the text put back, not on the refused one (a character the code page lacks would
-      // bring the refused text in again, and its warning with it at the next leave).
-      if (record->shown != nullptr) {
-        GetDlgItemTextW(page, item->controlId, record->shown, static_cast<int>(record->shownChars));
-      }
-      record->warningShown = 1;
-      (void)ctl_RefuseField(page, item->controlId, nullptr, warningId, warning);
-      record->warningShown = 0;
-      if (warning != nullptr) GlobalFree(warning);
-      if (!shown) return EDIT_FAILED;
+      const int warned = ctl_WarnInvalidText(context, item, spec, record);
+      if (warned == 0) return EDIT_REFUSED;
+      if (warned < 0) return EDIT_FAILED;
     } else {
       // A commit started while a change of the sheet resolves (the focus leaving for its message box) says
       // nothing: the running one has the word and shows the stored value again.

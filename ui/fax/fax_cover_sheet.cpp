@@ -473,6 +473,44 @@ LOGFONTW fax_ScalePreviewFont(const LOGFONTW& installed, LONG height)
 }
 
 constexpr LONG kLeastPreviewEm = 8;  // pixels
+constexpr LONG kSameLine = 4;        // texts whose tops differ by less stand on one line (a label and its value)
+
+// One line of the preview: its texts (a label and its value, drawn with one top) and the top of the highest.
+struct PreviewRow {
+  LONG top = 0;
+  LONG own = 0;  // the largest own height of its texts
+  std::vector<size_t> texts;
+};
+
+// The texts by line, top down.
+std::vector<PreviewRow> PreviewRows(const std::vector<PreviewText>& texts)
+{
+  std::vector<size_t> order(texts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return texts[a].y < texts[b].y; });
+  std::vector<PreviewRow> rows;
+  for (size_t i : order) {
+    if (rows.empty() || texts[i].y - rows.back().top >= kSameLine) rows.push_back(PreviewRow{texts[i].y, 0, {}});
+    rows.back().own = std::max<LONG>(rows.back().own, -texts[i].height);
+    rows.back().texts.push_back(i);
+  }
+  return rows;
+}
+
+// The rows of the page picture on `dc` that are rules drawn across it (the page's edges, the title bar and the
+// lines between its parts): rows whose pixels at a quarter, half and three quarters of the page's width are of
+// one colour other than the paper's white. Top down.
+std::vector<LONG> PreviewRules(HDC dc)
+{
+  std::vector<LONG> rules;
+  for (LONG y = kPreviewOffset; y <= kPreviewOffset + kPreviewPageHeight; ++y) {
+    const COLORREF a = GetPixel(dc, kPreviewOffset + kPreviewPageWidth / 4, y);
+    const COLORREF b = GetPixel(dc, kPreviewOffset + kPreviewPageWidth / 2, y);
+    const COLORREF c = GetPixel(dc, kPreviewOffset + kPreviewPageWidth * 3 / 4, y);
+    if (a == b && b == c && a != RGB(255, 255, 255) && a != CLR_INVALID) rules.push_back(y);
+  }
+  return rules;
+}
 
 // The extent in pixels of a text in the installed face at `em` pixels on `dc`; empty when the font cannot be made.
 SIZE PreviewTextExtent(HDC dc, const LOGFONTW& installed, LONG em, const std::u16string& text)
@@ -570,41 +608,91 @@ int fax_PlacePreviewTexts(HDC dc, const std::vector<PreviewText>& texts, std::ve
     // A face that is not installed leaves the control to its own painting.
     if (!fax_FindFont(texts[i].face, &(*placed)[i].font)) return 0;
   }
-  std::vector<LONG> wide(count);
+  const std::vector<PreviewRow> rows = PreviewRows(texts);
+  std::vector<size_t> rowOf(count);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t i : rows[r].texts) rowOf[i] = r;
+  }
   LONG farthest = kPreviewOffset;
   for (size_t i = 0; i < count; ++i) {
-    const LOGFONTW& font = (*placed)[i].font;
-    wide[i] = PreviewTextExtent(dc, font, kLeastPreviewEm, texts[i].text).cx;
-    farthest = std::max<LONG>(farthest, texts[i].x + PreviewTextExtent(dc, font, -texts[i].height, texts[i].text).cx);
+    const SIZE own = PreviewTextExtent(dc, (*placed)[i].font, -texts[i].height, texts[i].text);
+    farthest = std::max<LONG>(farthest, texts[i].x + own.cx);
   }
   const LONG reach = std::min<LONG>(kPreviewOffset + kPreviewPageWidth, farthest);
+  // Across: each text at the least height a person can read, or its own where that is larger, and smaller only to
+  // end before the next text on its line. A text alone on its line may move left instead, as far as the page
+  // allows (the right-aligned title).
   for (size_t i = 0; i < count; ++i) {
     PreviewPlacement& place = (*placed)[i];
     const LONG own = -texts[i].height;
-    LONG room = std::numeric_limits<LONG>::max();
-    for (size_t j = 0; j < count; ++j) {
-      const bool below = texts[j].y > texts[i].y;
-      const bool across = texts[j].x < texts[i].x + wide[i] && texts[i].x < texts[j].x + wide[j];
-      if (j != i && below && across) room = std::min<LONG>(room, texts[j].y - texts[i].y);
-    }
-    // Texts on the same line: a text ends before the next one to its right; one with none on either side may
-    // move left instead, as far as the page allows.
     LONG limit = reach;
-    bool alone = true;
-    for (size_t j = 0; j < count; ++j) {
-      if (j == i || std::abs(texts[j].y - texts[i].y) >= kLeastPreviewEm) continue;
-      alone = false;
-      if (texts[j].x > texts[i].x) limit = std::min<LONG>(limit, texts[j].x - 1);
+    const bool alone = rows[rowOf[i]].texts.size() == 1;
+    for (size_t j : rows[rowOf[i]].texts) {
+      if (j != i && texts[j].x > texts[i].x) limit = std::min<LONG>(limit, texts[j].x - 1);
     }
     place.em = std::max(own, kLeastPreviewEm);
     place.extent = PreviewTextExtent(dc, place.font, place.em, texts[i].text);
-    while (place.em > own &&
-           (place.extent.cy >= room || (!alone && texts[i].x + place.extent.cx > limit))) {
+    while (place.em > own && !alone && texts[i].x + place.extent.cx > limit) {
       place.extent = PreviewTextExtent(dc, place.font, --place.em, texts[i].text);
     }
     place.x = alone ? static_cast<int>(std::max<LONG>(kPreviewOffset, std::min<LONG>(texts[i].x, limit - place.extent.cx)))
                     : texts[i].x;
     place.y = texts[i].y;
+  }
+  // Down: the lines between two of the page's rules share the room the rules leave; lines too close for their
+  // height move apart, and where the room is short the line of the smallest own height gives up a pixel of its
+  // height first, never below its own.
+  const std::vector<LONG> rules = PreviewRules(dc);
+  const auto pitch = [&](const PreviewRow& row) {
+    LONG p = 0;
+    for (size_t i : row.texts) {
+      if (!texts[i].text.empty()) p = std::max<LONG>(p, (*placed)[i].extent.cy);
+    }
+    return p;
+  };
+  for (size_t first = 0; first < rows.size();) {
+    const auto above = std::upper_bound(rules.rbegin(), rules.rend(), rows[first].top, std::greater<>());
+    const LONG top = above != rules.rend() ? *above + 1 : kPreviewOffset;
+    const auto below = std::upper_bound(rules.begin(), rules.end(), rows[first].top);
+    const LONG bottom = below != rules.end() ? *below : kPreviewOffset + kPreviewPageHeight;
+    size_t end = first;
+    while (end < rows.size() && rows[end].top < bottom) ++end;
+    for (;;) {
+      LONG needed = 0;
+      size_t shrink = rows.size();
+      LONG widest = 0;
+      for (size_t r = first; r < end; ++r) {
+        const LONG p = pitch(rows[r]);
+        needed += p;
+        bool shrinkable = false;
+        for (size_t i : rows[r].texts) shrinkable = shrinkable || (*placed)[i].em > -texts[i].height;
+        if (shrinkable && (shrink == rows.size() || p > widest || (p == widest && rows[r].own <= rows[shrink].own))) {
+          widest = p;
+          shrink = r;
+        }
+      }
+      if (needed <= bottom - top || shrink == rows.size()) break;
+      for (size_t i : rows[shrink].texts) {
+        PreviewPlacement& place = (*placed)[i];
+        if (place.em > -texts[i].height) place.extent = PreviewTextExtent(dc, place.font, --place.em, texts[i].text);
+      }
+    }
+    // Each line as near its own place as the lines above and below it leave it.
+    std::vector<LONG> at(end - first);
+    LONG next = top;
+    for (size_t r = first; r < end; ++r) {
+      at[r - first] = std::max(rows[r].top, next);
+      next = at[r - first] + pitch(rows[r]);
+    }
+    LONG last = bottom;
+    for (size_t r = end; r-- > first;) {
+      at[r - first] = std::max(top, std::min(at[r - first], last - pitch(rows[r])));
+      last = at[r - first];
+    }
+    for (size_t r = first; r < end; ++r) {
+      for (size_t i : rows[r].texts) (*placed)[i].y = static_cast<int>(at[r - first]);
+    }
+    first = end;
   }
   return 1;
 }

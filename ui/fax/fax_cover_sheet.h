@@ -102,11 +102,14 @@ struct PreviewPlacement {
   SIZE extent;
   LOGFONTW font;
 };
-// Places the texts on `dc`. At the page's scale a text of 10 points is 3 pixels high, a speck: a text is drawn at
-// the least height a person can read where the page gives it the room, that is as high as its line fits, with a
-// pixel to spare, above the next text below it that it would run into, and before the next text on its line, and
-// never below its own height. A text alone on its line that the larger face would carry further right than any
-// text reaches at its own height (the right-aligned title) is moved left to end there. 1; 0 when a face is not installed (the control is then left to its own painting).
+// Places the texts on `dc`, over the page picture already drawn there. At the page's scale a text of 10 points is
+// 3 pixels high, a speck: each text is drawn at the least height a person can read (or its own where that is
+// larger), smaller only to end before the next text on its line. The lines between two of the picture's rules
+// move apart as far as their heights need, staying between the rules; where the rules leave too little room the
+// line of the smallest own height gives up a pixel first, never going below its own height. A text alone on its
+// line that the larger face would carry further right than any text reaches at its own height (the right-aligned
+// title) is moved left to end there. 1; 0 when a face is not installed (the control is then left to its own
+// painting).
 int fax_PlacePreviewTexts(HDC dc, const std::vector<PreviewText>& texts, std::vector<PreviewPlacement>* placed);
 // The font height in the preview of a size in tenths of a point at resolution r.
 LONG fax_PreviewFontHeight(WORD sizeTenths, LONG resolution);

@@ -286,11 +286,14 @@ void RefuseNonDigitPasscode(ItemContext* context, const PageItemRecord* item, co
 }
 
 constexpr LONG kDocumentNameLabel = 1548;
+constexpr LONG kChoiceApplicationName = 1;  // setting 335: the name the application gives the document
 
 // The document name's own refusal: the model gives its text no range, and its length starts at 0 for every job
 // type but the box job, which needs a name. True when the field was refused.
 bool RefuseDocumentName(ItemContext* context, const PageItemRecord* item, const EditSpec& spec, LONG jobType)
 {
+  // A dimmed name is not used: there is nothing to refuse.
+  if (!IsWindowEnabled(GetDlgItem(context->pageWindow, item->controlId))) return false;
   EditReading reading{};
   const int read = ctl_ReadEditValue(context, item, &reading, &spec, 1);
   if (reading.text != nullptr) GlobalFree(reading.text);
@@ -299,8 +302,20 @@ bool RefuseDocumentName(ItemContext* context, const PageItemRecord* item, const 
   const WCHAR* field = FieldName(context, JOB_SETTING_DOCUMENT_NAME, kDocumentNameLabel, name);
   const LONG minimum = jobType == JOB_TYPE_BOX ? 1 : 0;
   const auto maximum = static_cast<LONG>(spec.maxChars);
-  const LONG warning = spec.textRule != nullptr ? spec.textRule->warningId : PAGE_NONE;
+  const TextRule* rule = spec.textRule;
+  const LONG warning = rule != nullptr ? rule->warningId : PAGE_NONE;
   WCHAR* text = nullptr;
+  std::u16string typed(spec.maxChars + 1, u'\0');
+  typed.resize(static_cast<size_t>(
+      GetDlgItemTextW(context->pageWindow, item->controlId, typed.data(), static_cast<int>(spec.maxChars + 1))));
+  // A name of a fitting length refused for a character is told which characters the field takes.
+  if (rule != nullptr && warning != PAGE_NONE &&
+      ctl_HoldsRefusedCharacter(typed.c_str(), rule->singleAllowed, rule->doubleAllowed, rule->singleForbidden,
+                                rule->doubleForbidden) &&
+      ctl_FormatCharacterWarning(field, rule->singleAllowed, rule->doubleAllowed, rule->singleForbidden, &text)) {
+    RefuseText(context, item, spec, text);
+    return true;
+  }
   if (warning == 425) {
     (void)uiu_FormatResourceString(nullptr, &text, kMessageChars, 425, {field, minimum, maximum, maximum, maximum / 2});
   } else if (warning != PAGE_NONE) {
@@ -739,6 +754,20 @@ LONG_PTR dlg_DocumentNameEditProc(ItemContext* context, UINT message, WPARAM wPa
     if (first != nullptr) {
       const LONG minimum = jobType == JOB_TYPE_BOX ? 1 : 0;
       (void)ddm_StoreSettingValue(list->valueType != 0 ? list->valueType : static_cast<WORD>(DDM_LONG), first->value, &minimum);
+    }
+  }
+  // Under the application's own document name the typed one goes nowhere: the field is dimmed, and its label
+  // with it.
+  if (IsDimMoment(message, lParam)) {
+    HWND page = context->pageWindow;
+    HWND field = GetDlgItem(page, item->controlId);
+    LONG choice = 0;
+    if (ui_ReadSetting(context->settings, context->printerData, JOB_SETTING_CHOICE, &choice) &&
+        choice == kChoiceApplicationName) {
+      EnableWindow(field, FALSE);
+    }
+    if (HWND label = GetDlgItem(page, item->labelControlId); label != nullptr && field != nullptr) {
+      EnableWindow(label, IsWindowEnabled(field));
     }
   }
   return Dimmed(context, message, lParam, item, result);

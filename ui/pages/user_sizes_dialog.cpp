@@ -16,6 +16,7 @@
 #include "settings/setting_dictionary.h"
 #include "settings/system_utils.h"
 #include "settings/text_format.h"
+#include "ui/core/ctl_classes.h"
 #include "ui/core/ctl_shared.h"
 #include "ui/core/page_handlers.h"
 #include "ui/core/page_labels.h"
@@ -260,9 +261,16 @@ int ValidateName(HWND dialog, UserSizeList* list)
   WCHAR label[kLengthChars * 2] = {};
   LoadText(USER_SIZES_IDS_NAME, label, static_cast<int>(std::size(label)));
   list->messageShown = 1;
-  Warn(dialog, USER_SIZES_IDS_BAD_NAME, {label, static_cast<LONG>(0), static_cast<LONG>(USER_SIZE_NAME_BYTES),
-                                         static_cast<LONG>(USER_SIZE_NAME_BYTES),
-                                         static_cast<LONG>(USER_SIZE_NAME_BYTES / 2)});
+  // The field holds its bytes while typing: what it refuses is a character, and the warning says which it takes.
+  WCHAR* characters = nullptr;
+  if (ctl_FormatCharacterWarning(label, kNameSingle, kNameDouble, nullptr, &characters) != 0) {
+    (void)uiu_ShowMessage(dialog, USER_SIZES_IDS_CAPTION, nullptr, MB_ICONWARNING, UIU_NO_STRING, characters);
+    GlobalFree(characters);
+  } else {
+    Warn(dialog, USER_SIZES_IDS_BAD_NAME, {label, static_cast<LONG>(0), static_cast<LONG>(USER_SIZE_NAME_BYTES),
+                                           static_cast<LONG>(USER_SIZE_NAME_BYTES),
+                                           static_cast<LONG>(USER_SIZE_NAME_BYTES / 2)});
+  }
   list->messageShown = 0;
   SetFocus(field);
   // The name typed has already reached the slot while it was typed (and the byte limit emptied the undo buffer

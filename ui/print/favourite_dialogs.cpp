@@ -157,6 +157,21 @@ std::u16string TextLengthMessage(bool name)
               : Formatted(kStringLength, {label.c_str(), LONG{0}, LONG{255}, LONG{255}, LONG{127}});
 }
 
+// The refusal of a name or comment: the characters the field takes when the text holds another, else its length.
+std::u16string TextRefusalMessage(bool name, const std::u16string& text)
+{
+  const LONG* singles = name ? kNameSingle : kCommentSingle;
+  WCHAR* said = nullptr;
+  if (ctl_HoldsRefusedCharacter(text.c_str(), singles, kDouble, nullptr, nullptr) != 0 &&
+      ctl_FormatCharacterWarning(LoadText(name ? kStringNameLabel : kStringCommentLabel).c_str(), singles, kDouble,
+                                 nullptr, &said) != 0) {
+    std::u16string out(said);
+    GlobalFree(said);
+    return out;
+  }
+  return TextLengthMessage(name);
+}
+
 std::u16string NameInUseMessage(UINT labelId, LPCWSTR name)
 {
   const std::u16string label = LoadText(labelId);
@@ -266,7 +281,8 @@ LONG_PTR RefuseName(HWND dialog, UINT message, LONG controlId, LONG okFocus, boo
     SetFocus(GetDlgItem(dialog, okFocus));
     return 1;
   }
-  RefuseWith(dialog, controlId, restore, used ? NameInUseMessage(labelId, text.c_str()) : TextLengthMessage(true));
+  RefuseWith(dialog, controlId, restore,
+             used ? NameInUseMessage(labelId, text.c_str()) : TextRefusalMessage(true, text));
   return 1;
 }
 
@@ -276,7 +292,7 @@ bool TakeComment(HWND dialog, LONG controlId, LPCWSTR restore, std::u16string* t
 {
   *text = ControlText(dialog, controlId, kCommentChars);
   if (ValidComment(text->c_str())) return true;
-  RefuseWith(dialog, controlId, restore, TextLengthMessage(false));
+  RefuseWith(dialog, controlId, restore, TextRefusalMessage(false, *text));
   return false;
 }
 
