@@ -227,12 +227,16 @@ bool host_RunSheets(const HostOptions& options)
   // sheets could not read or write (a damaged per-user hive) is named here, and the run fails.
   char storeFile[kStorePathBytes] = {};
   const DWORD storeFault = plat_TakeFirstStoreFault(storeFile, sizeof storeFile);
+  // A store whose change is in place but whose folder could not be flushed kept the settings: that is told, and
+  // is no failure of the run.
+  const bool kept = storeFault == ERROR_IO_DEVICE;
   if (storeFault != 0) {
-    if (!host_ReportStoreFault("the sheets could not keep the settings", storeFault, storeFile)) {
+    if (!host_ReportStoreFault(kept ? "the sheets kept the settings" : "the sheets could not keep the settings",
+                               storeFault, storeFile)) {
       std::fprintf(stderr, "mirelhost: the sheets met a store failure on %s (error %u)\n", storeFile,
                    static_cast<unsigned>(storeFault));
     }
-    ++problems;
+    if (!kept) ++problems;
   }
   if (unused != 0) {
     std::printf("fault: %u actions were left when the sheets closed\n", static_cast<unsigned>(unused));
