@@ -341,7 +341,8 @@ TEST_F(ReliabilityHostTest, ADocumentThatCannotStartNamesTheFile)
 // are (they were written over with the defaults, カラーと白黒, before); one whose graphics module meets it names
 // the store, not a bare code; a device OK whose save meets a full disk tells the person that the change was not
 // kept. Afterwards the device sheet still shows 白黒のみ, and the document sheets open with the spooler's forms
-// offered beside the model's 31 papers (they did not open at all with the switch ticked).
+// offered beside the model's 31 papers (they did not open at all with the switch ticked). Device sheets whose
+// store's lock cannot be opened say that they did not open, naming the store.
 TEST_F(ReliabilityHostTest, DeviceSettingsOutliveFailedReadsAndSavesThatAreNamed)
 {
   const std::string page = SampleFirstPage();
@@ -358,7 +359,8 @@ TEST_F(ReliabilityHostTest, DeviceSettingsOutliveFailedReadsAndSavesThatAreNamed
       OutPath("colour") + "\n" + "sheets device --actions " + actions("look", "controls \"d\"\ncancel\n") +
       " --stdout " + OutPath("look") + "\n" + "sheets document --actions " +
       actions("document", "controls \"p\"\nok\n") + " --devmode " + DevmodePath("document") + " --stdout " +
-      OutPath("document") + "\n";
+      OutPath("document") + "\n" + "sheets device --actions " + actions("unopened", "cancel\n") +
+      " --fault lock:5:EIO\n";
   const Outcome o = RunList("faults", lines);
   const std::string store = root_ + "/spool/spooler.hive";
   EXPECT_NE(ToldByRun(o.err, 1).find("run 1 succeeded"), std::string::npos) << o.err;
@@ -390,6 +392,13 @@ TEST_F(ReliabilityHostTest, DeviceSettingsOutliveFailedReadsAndSavesThatAreNamed
   const size_t papers = document.find("control p 1006 COMBOBOX enabled items=");
   ASSERT_NE(papers, std::string::npos) << document;
   EXPECT_GT(std::atoi(document.c_str() + papers + 38), 31) << document.substr(papers, 60);
+  // Sheets that cannot open for want of the store say so naming it, not as settings that were not kept.
+  const std::string unopened = ToldByRun(o.err, 9);
+  EXPECT_NE(unopened.find("the device sheets did not open: the store file " + store + " cannot be locked"),
+            std::string::npos)
+      << unopened;
+  EXPECT_EQ(unopened.find("(answer"), std::string::npos) << unopened;
+  EXPECT_EQ(unopened.find("keep the settings"), std::string::npos) << unopened;
 }
 
 // The driver's temporary files ("QVF...", "ndp...", "fsl...", "QVP..." and a store's ".tmp") under the root.
