@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "host/fault_point.h"
 #include "host/install.h"
@@ -80,25 +81,39 @@ bool IsDeadRunsFile(const std::filesystem::path& path)
   return in.read(head, sizeof head) && std::memcmp(head, kSendListTag, sizeof head) == 0;
 }
 
+// The new copy of a store (<store>.hive.tmp beside it) that a save killed before its rename left.
+bool IsDeadStoreSave(const std::filesystem::path& path)
+{
+  const std::string name = path.filename().string();
+  constexpr std::string_view kSuffix = ".hive.tmp";
+  return name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+// Removes the files of one folder that the test names as a dead run's, telling each.
+void SweepFolder(const std::string& folder, bool (*dead)(const std::filesystem::path&))
+{
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_symlink(ec) && it->is_regular_file(ec) && dead(it->path())) {
+      std::fprintf(stderr, "mirelhost: removed %s, which a run that did not end left behind\n", it->path().c_str());
+      std::filesystem::remove(it->path(), ec);
+    }
+  }
+}
+
 // Every host on the root holds its lock shared for its life. The one that finds itself alone (the lock taken
-// whole at once) removes what dead runs left in the temporary folder: a job file with a fax's recipients, a work
-// file of a killed document. With another host running nothing is removed: its files are in use.
+// whole at once) removes what dead runs left in the temporary folder (a job file with a fax's recipients, a work
+// file of a killed document) and the stores' new copies that a killed save left beside them, whether or not this
+// run uses that store. With another host running nothing is removed: its files are in use.
 void HoldRootAndSweep(const std::string& root)
 {
   const int fd = open((root + "/host.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;  // kept for the process's life, closed by its end
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     char folder[4096] = {};
-    if (plat_MapPath(u"C:\\Windows\\Temp", folder, sizeof folder)) {
-      std::error_code ec;
-      for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_symlink(ec) && it->is_regular_file(ec) && IsDeadRunsFile(it->path())) {
-          std::fprintf(stderr, "mirelhost: removed %s, which a run that did not end left behind\n",
-                       it->path().c_str());
-          std::filesystem::remove(it->path(), ec);
-        }
-      }
-    }
+    if (plat_MapPath(u"C:\\Windows\\Temp", folder, sizeof folder)) SweepFolder(folder, IsDeadRunsFile);
+    SweepFolder(root + "/registry", IsDeadStoreSave);
+    SweepFolder(root + "/spool", IsDeadStoreSave);
   }
   while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
   }

@@ -452,14 +452,16 @@ TEST_F(ReliabilityHostTest, UnwrittenSendListsAndSettingsAreToldAndKilledRunsLea
   EXPECT_TRUE(TemporaryFiles(root_).empty()) << TemporaryFiles(root_).front();
 
   // Killed at the first write of the page's work file (the fax's job file written by then), then in a save of
-  // the user's store: each run that follows removes what the one before left.
+  // the user's store, then in one of the machine's: each run that follows removes what the one before left, the
+  // stores' new files with the temporary folder's, whether or not it uses that store.
   struct Kill {
     const char* fault;
     const char* leaves;  // a part of the path of what the kill leaves
   };
   std::vector<std::string> left;
   for (const Kill& kill : {Kill{"kill:0:40:QVP", "/c/Windows/Temp/QVF"},
-                           Kill{"kill:0:40:user-user.hive", "/registry/user-user.hive.tmp"}}) {
+                           Kill{"kill:0:40:user-user.hive", "/registry/user-user.hive.tmp"},
+                           Kill{"kill:0:40:machine.hive", "/registry/machine.hive.tmp"}}) {
     SCOPED_TRACE(kill.fault);
     const Outcome killed = Run("killed", Args("killed", {"--interface", "fax", "--script", page, "--actions",
                                                          recipient, "--no-listing", "--fault", kill.fault}));
@@ -472,10 +474,6 @@ TEST_F(ReliabilityHostTest, UnwrittenSendListsAndSettingsAreToldAndKilledRunsLea
     EXPECT_TRUE(std::any_of(left.begin(), left.end(),
                             [&](const std::string& f) { return f.find(kill.leaves) != std::string::npos; }))
         << "the kill left nothing to remove";
-    // The store's new file goes at the next run's first use of the store, not with the temporary folder.
-    left.erase(std::remove_if(left.begin(), left.end(),
-                              [](const std::string& f) { return f.find("/registry/") != std::string::npos; }),
-               left.end());
   }
   // The next run on a root whose system folder cannot be made where a file stands in its place (made on first
   // use, it holds the temporary folder and with it what the last kill left there): the page's work file has no
@@ -487,6 +485,10 @@ TEST_F(ReliabilityHostTest, UnwrittenSendListsAndSettingsAreToldAndKilledRunsLea
   EXPECT_NE(noFolder.err.find("the folder " + root_ + "/c/Windows cannot be made"), std::string::npos)
       << noFolder.err;
   EXPECT_EQ(noFolder.err.find("(error "), std::string::npos) << noFolder.err;
+  for (const std::string& file : left) {
+    if (file.find("/registry/") == std::string::npos) continue;  // went with the temporary folder
+    EXPECT_NE(noFolder.err.find("removed " + file + ", which"), std::string::npos) << noFolder.err;
+  }
   EXPECT_TRUE(TemporaryFiles(root_).empty()) << TemporaryFiles(root_).front();
 }
 
