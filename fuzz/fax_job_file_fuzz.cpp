@@ -1,5 +1,8 @@
 // Fuzz target: arbitrary bytes as the fax job file of setting 375, read by doc_LoadFaxJobFile; a file it takes
-// must come back byte for byte, and its send list must hold every recipient its header counts.
+// must come back byte for byte, and its send list must hold every recipient its header counts. Every recipient
+// then goes through the destination line writer in each line kind, as the job header writes it: an entry the
+// host's check passes makes a line, one it refuses makes none, and a line is one line of printable characters
+// ended by CR LF within its capacity.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -9,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "joboutput/fax_destination.h"
 #include "joboutput/fax_send_list.h"
 #include "ui/core/fax_job_file.h"
 #include "win/files.h"
@@ -44,6 +48,54 @@ bool SetUpMachine()
   return true;
 }
 
+// The job's dial prefixes as the sample's fax settings hold them: a prefix of each kind, options on and off.
+DialPrefixRecord Prefixes()
+{
+  DialPrefixRecord p{};
+  p.prefixA[0] = u'0';
+  p.optionA = 1;
+  p.prefixB[0] = u'9';
+  p.prefixB[1] = u'#';
+  p.noPrefixOption = 1;
+  return p;
+}
+
+// Writes the entry's line in every kind and form and checks what came out.
+void CheckLines(const FaxRecipient& entry)
+{
+  static const DialPrefixRecord prefixes = Prefixes();
+  const DialPrefixRecord none{};
+  // The host's check of a list is the writer's own, without the job's prefixes.
+  const bool fit = fjob_RecipientFault(&entry) == nullptr;
+  char line[FAX_LINE_CAPACITY];
+  LONG length = 0;
+  const int plain = fjob_FormatDestinationLine(FAX_LINE_NUMBER, &entry, &none, sizeof line, 0, 0, line, &length, 0);
+  if ((plain == 1) != fit) abort();
+  for (const WORD kind : {FAX_LINE_NUMBER, FAX_LINE_ENCODED, FAX_LINE_SIP_NUMBER, FAX_LINE_SIP_ENCODED}) {
+    for (int form = 0; form < 4; ++form) {
+      const int jobAttr = form & 1;
+      const int quote = form >> 1;
+      length = 0;
+      if (fjob_FormatDestinationLine(kind, &entry, &prefixes, sizeof line, jobAttr, 0, line, &length, quote) != 1) {
+        continue;
+      }
+      if (length < 8 || static_cast<size_t>(length) > sizeof line) abort();
+      const auto n = static_cast<size_t>(length);
+      if (line[n - 2] != '\r' || line[n - 1] != '\n') abort();
+      for (size_t i = 0; i + 2 < n; ++i) {
+        if (line[i] < 0x20 || line[i] > 0x7E) abort();
+      }
+      // The size query answers part A of the plain body, never more than the line.
+      LONG measured = 0;
+      const int sized =
+          fjob_FormatDestinationLine(kind, &entry, &prefixes, sizeof line, jobAttr, 0, nullptr, &measured, quote);
+      if (sized != 1 || measured <= 0 || measured > length) {
+        abort();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   FaxRecipient entry{};
   for (DWORD n = 0; n < count; ++n) {
     if (!fjob_GetSendListEntry(list, n, &entry)) abort();
+    CheckLines(entry);
   }
   if (fjob_GetSendListEntry(list, count, &entry)) abort();
   (void)fjob_FreeSendList(list);

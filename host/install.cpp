@@ -258,18 +258,41 @@ bool IndexBlockAt(const std::string& bytes, WORD type, DWORD* at)
                 4, at);
 }
 
+// What is wrong with a file's type directory: an index block (or its count) that lies past the end of the file,
+// where the reader finds no record of that type at all and would say nothing. "" when every index reads.
+std::string WhatIsWrongWithDirectory(const std::string& bytes)
+{
+  for (const WORD type : mdbfmt::kTypeOrder) {
+    DWORD block = 0;
+    DWORD count = 0;
+    if (!IndexBlockAt(bytes, type, &block) || !ReadLe(bytes, size_t{block} + mdbfmt::kIndexHead, 2, &count)) {
+      return "the index of record type " + std::to_string(type) + " lies past the end of the file (" +
+             std::to_string(bytes.size()) + " bytes)";
+    }
+  }
+  return {};
+}
+
+// A damaged record told: the file it lies in (the one whose index is wrong for a fault of the index) and what is
+// wrong.
+struct RecordDamage {
+  bool inModel = true;
+  std::string what;
+};
+
 // What is wrong with a record the reader refused: the file's own structure read again the reader's way (the
 // type's index block from the directory, the record's row in it, the record where the row points), so that the
-// person is told the damage, not a status. `directory` holds the index walked, `model` and `linked` the files
-// its rows may point into.
-std::string WhatIsWrongWithRecord(const std::string& directory, const std::string& model, const std::string& linked,
-                                  const std::string& linkedName, WORD type, WORD position)
+// person is told the damage, not a status. `directory` holds the index walked (the model file's when
+// `directoryIsModel`), `model` and `linked` the files its rows may point into; a record that lies past the end of
+// the file it is placed in blames that file, whichever directory placed it.
+RecordDamage WhatIsWrongWithRecord(const std::string& directory, bool directoryIsModel, const std::string& model,
+                                   const std::string& linked, WORD type, WORD position)
 {
   DWORD block = 0;
   DWORD count = 0;
   if (!IndexBlockAt(directory, type, &block) || !ReadLe(directory, size_t{block} + mdbfmt::kIndexHead, 2, &count)) {
-    return "the index of record type " + std::to_string(type) + " lies past the end of the file (" +
-           std::to_string(directory.size()) + " bytes)";
+    return {directoryIsModel, "the index of record type " + std::to_string(type) + " lies past the end of the file (" +
+                                  std::to_string(directory.size()) + " bytes)"};
   }
   // The rows of one index end where the next index block begins: a count that reaches beyond it is wrong.
   const size_t rowsEnd = size_t{block} + mdbfmt::kIndexHead + 2 + size_t{mdbfmt::kIndexRow} * count;
@@ -279,9 +302,11 @@ std::string WhatIsWrongWithRecord(const std::string& directory, const std::strin
     if (other != type && IndexBlockAt(directory, other, &at) && at > block && at < next) next = at;
   }
   if (rowsEnd > next) {
-    return "the index of record type " + std::to_string(type) + " counts " + std::to_string(count) +
-           " records, more than its " + std::to_string((next - block - mdbfmt::kIndexHead - 2) / mdbfmt::kIndexRow) +
-           " rows before " + (next == directory.size() ? std::string("the end of the file") : "the next index");
+    return {directoryIsModel,
+            "the index of record type " + std::to_string(type) + " counts " + std::to_string(count) +
+                " records, more than its " +
+                std::to_string((next - block - mdbfmt::kIndexHead - 2) / mdbfmt::kIndexRow) + " rows before " +
+                (next == directory.size() ? std::string("the end of the file") : "the next index")};
   }
   const size_t row = size_t{block} + mdbfmt::kIndexHead + 2 + size_t{mdbfmt::kIndexRow} * (position - 1U);
   DWORD selector = 0;
@@ -289,23 +314,25 @@ std::string WhatIsWrongWithRecord(const std::string& directory, const std::strin
   DWORD offset = 0;
   if (!ReadLe(directory, row, 1, &selector) || !ReadLe(directory, row + 1, 2, &id) ||
       !ReadLe(directory, row + 3, 4, &offset)) {
-    return "its index row lies past the end of the file";
+    return {directoryIsModel, "its index row lies past the end of the file"};
   }
   const bool inModel = selector == mdbfmt::kSelectorModel;
   const std::string& target = inModel ? model : linked;
   const std::string record = "record " + std::to_string(id) + " of type " + std::to_string(type);
+  // Where the other file's index placed it, that index is named beside the damage.
+  const std::string placedBy = inModel == directoryIsModel ? "the index" : "the other file's index";
   if (size_t{offset} + mdbfmt::kRecordLead + 2 > target.size()) {
-    return "the index places " + record + " at byte " + std::to_string(offset) + (inModel ? "" : " of " + linkedName) +
-           ", past the end of the file (" + std::to_string(target.size()) + " bytes)";
+    return {inModel, placedBy + " places " + record + " at byte " + std::to_string(offset) +
+                         ", past the end of the file (" + std::to_string(target.size()) + " bytes)"};
   }
   DWORD framed = 0;
   (void)ReadLe(target, size_t{offset} + mdbfmt::kRecordLead, 2, &framed);
   if (framed != id) {
-    return "the index places " + record + " at byte " + std::to_string(offset) +
-           (inModel ? "" : " of " + linkedName) + ", where record " + std::to_string(framed) + " begins";
+    return {inModel, placedBy + " places " + record + " at byte " + std::to_string(offset) + ", where record " +
+                         std::to_string(framed) + " begins"};
   }
-  return record + " at byte " + std::to_string(offset) + (inModel ? "" : " of " + linkedName) +
-         " does not hold its fields: a count or length inside it reaches past what the file holds";
+  return {inModel, record + " at byte " + std::to_string(offset) +
+                       " does not hold its fields: a count or length inside it reaches past what the file holds"};
 }
 
 BOOL CollectDialog(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
@@ -407,11 +434,24 @@ bool host_CheckModel(const HostOptions& options)
                                                                                         : "malformed");
     return false;
   }
-  // Opening reads only the headers and indexes: every record of both files is read once here, so that a damaged
-  // or cut file is named now rather than failing later jobs with a code that names nothing.
+  // Opening reads only the headers and indexes: every index and every record of both files is read once here, so
+  // that a damaged or cut file is named now rather than failing later jobs with a code that names nothing. The
+  // file named is the one the damage lies in: a cut model file is the model file even where the linked file's
+  // index leads into it.
+  const std::string linkedName = LinkedFileName(options.model);
+  const auto damaged = [&](bool inModel, const std::string& what) {
+    std::fprintf(stderr, "mirelhost: the model file %s in %s is damaged: %s; put an undamaged copy in its place\n",
+                 (inModel ? options.model : linkedName).c_str(), options.driverDir.c_str(), what.c_str());
+  };
   bool whole = true;
   for (ModelDatabase* file : {&reader, &linked}) {
-    if (file->open == nullptr) continue;
+    if (!whole || file->open == nullptr) continue;
+    const bool isModel = file == &reader;
+    const std::string bytes = DriverFileBytes(options, isModel ? options.model : linkedName);
+    if (const std::string wrong = WhatIsWrongWithDirectory(bytes); !wrong.empty()) {
+      damaged(isModel, wrong);
+      whole = false;
+    }
     for (WORD type = kFirstRecordType; whole && type <= kLastRecordType; ++type) {
       const WORD count = mdb_GetRecordCount(file, type);
       for (WORD position = 1; whole && position <= count; ++position) {
@@ -419,14 +459,11 @@ bool host_CheckModel(const HostOptions& options)
         const int read = mdb_GetRecordAt(MDB_FULL, file, nullptr, type, position, &record);
         if (record != nullptr) (void)mdb_FreeRecord(&record, MDB_TYPE_OWN);
         if (read == MDB_OK) continue;
-        const std::string linkedName = LinkedFileName(options.model);
-        const std::string name = file == &reader ? options.model : linkedName;
         const std::string modelBytes = DriverFileBytes(options, options.model);
         const std::string linkedBytes = DriverFileBytes(options, linkedName);
-        const std::string wrong = WhatIsWrongWithRecord(file == &reader ? modelBytes : linkedBytes, modelBytes,
-                                                        linkedBytes, linkedName, type, position);
-        std::fprintf(stderr, "mirelhost: the model file %s in %s is damaged: %s; put an undamaged copy in its place\n",
-                     name.c_str(), options.driverDir.c_str(), wrong.c_str());
+        const RecordDamage wrong = WhatIsWrongWithRecord(isModel ? modelBytes : linkedBytes, isModel, modelBytes,
+                                                         linkedBytes, type, position);
+        damaged(wrong.inModel, wrong.what);
         whole = false;
       }
     }

@@ -157,20 +157,59 @@ HANDLE OpenForJob(const HostOptions& options, const std::u16string& printerName)
   return printer;
 }
 
+// What the spooler's store holds of the printer's device settings.
+enum class StoredSettings { kWhole, kAbsent, kUnreadable };
+
+// Whether the printer's device settings are stored, read whole. Absent only when the store, read well, has no
+// record: a read that failed (the store's lock, a file that cannot be read) or a record cut short is told on
+// stderr, naming the store, as unreadable.
+StoredSettings ReadStoredDeviceSettings(HANDLE printer)
+{
+  // The size value of the chunked record ("PrinterData" with its size value, as the settings store keeps it).
+  constexpr char16_t kSizeValue[] = u"PrinterDataSize";
+  DWORD needed = 0;
+  DWORD size = 0;
+  const DWORD rc = GetPrinterDataW(printer, kSizeValue, nullptr, reinterpret_cast<BYTE*>(&size), sizeof size, &needed);
+  char store[kJobPathBytes] = {};
+  if (rc == ERROR_FILE_NOT_FOUND && plat_GetStoreFault(store, sizeof store) == 0) return StoredSettings::kAbsent;
+  bool whole = rc == ERROR_SUCCESS;
+  std::vector<BYTE> record;
+  if (whole) {
+    DWORD stored = 0;
+    whole = store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, nullptr, &stored) && stored != 0;
+    record.resize(stored);
+    whole = whole && store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, record.data(), &stored) != 0;
+  }
+  if (whole) return StoredSettings::kWhole;
+  constexpr char kDoing[] = "cannot read the printer's device settings";
+  const DWORD storeFault = plat_GetStoreFault(store, sizeof store);
+  const bool told = storeFault != 0 && host_ReportStoreFault(kDoing, storeFault, store);
+  if (told || (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_MORE_DATA)) {
+    if (!told) (void)host_ReportFailure(kDoing, rc);
+    std::fprintf(stderr,
+                 "mirelhost: the printer's stored device settings were left as they are; nothing was printed\n");
+    return StoredSettings::kUnreadable;
+  }
+  // The store reads, but the record in it does not: its size value is malformed or a chunk is missing.
+  std::fprintf(stderr,
+               "mirelhost: the printer's device settings in the spooler's store %s/spool/spooler.hive are damaged "
+               "(the record of %u bytes its size value names cannot be read whole); they were left as they are and "
+               "nothing was printed: open the device sheets (mirelhost sheets device) and press OK to store them "
+               "afresh\n",
+               plat_GetRoot(), static_cast<unsigned>(size));
+  return StoredSettings::kUnreadable;
+}
+
 // The printer's device settings stored as its installation stores them, when none are: the graphics module
-// builds no defaults of its own and reads the stored record.
+// builds no defaults of its own and reads the stored record. Only a store that holds none gets the defaults: a
+// record that cannot be read now is never written over.
 bool StoreDeviceSettings(const HostOptions& options, const std::u16string& printerName)
 {
   HANDLE printer = OpenForJob(options, printerName);
   if (printer == nullptr) return false;
-  // Present means readable whole: a size value whose chunks cannot all be read is as good as none.
-  DWORD stored = 0;
-  bool ok = store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, nullptr, &stored) && stored != 0;
-  if (ok) {
-    std::vector<BYTE> present(stored);
-    ok = store_GetChunkedData(printer, STORE_KIND_PRINTER_DATA, present.data(), &stored) != 0;
-  }
-  if (!ok) {
+  const StoredSettings stored = ReadStoredDeviceSettings(printer);
+  bool ok = stored == StoredSettings::kWhole;
+  if (stored == StoredSettings::kAbsent) {
     DriverContext* context = mdb_OpenDriverContext(printer);
     std::vector<BYTE> settings(kSettingsRecordSize);
     std::vector<BYTE> printerData(kPrinterDataSize);
@@ -603,6 +642,14 @@ bool host_RunDocumentJob(const HostOptions& options)
   // A started document that did not print failed on a page or at its end: the header the graphics module wrote
   // there may be to blame, by a file it can only fail the page for.
   if (!printed && job != 0) ExplainJobHeader(options, printer, devmode, data.settings);
+  // The settings a document was printed with came from a DEVMODE file the host cannot vouch for: it is named.
+  if (!printed && job != 0 && !options.jobDevmode.empty()) {
+    std::fprintf(stderr,
+                 "mirelhost: the document's settings came from the DEVMODE file %s: unless the document sheets wrote "
+                 "it, it may hold a value the graphics module cannot print (a damaged byte); print with one the "
+                 "sheets write (mirelhost sheets document --devmode FILE)\n",
+                 options.jobDevmode.c_str());
+  }
   if (!ran && !printed) return false;
   if (!printed) {
     std::fprintf(stderr, "mirelhost: the document %s could not be printed\n", options.script.c_str());

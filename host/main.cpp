@@ -1,16 +1,26 @@
 // The host's main: sets up the machine's state in a spool root folder, installs the printer and runs the main
 // job, or opens the printer's sheets.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 
+#include "host/fault_point.h"
 #include "host/install.h"
 #include "host/job.h"
 #include "host/job_list.h"
 #include "host/options.h"
+#include "host/store_fault.h"
 #include "host/sheets.h"
 #include "win/windows.h"
 #include "win/layer.h"
@@ -27,14 +37,10 @@ namespace {
 // The document a run without --script prints: the sample document of the source tree, as the main job prints it.
 constexpr const char* kSampleDocument = MIREL_SAMPLE_DOCUMENT;
 
-// The root's own folders: the drive the driver's files and work files live on (the system folder and its
-// temporary folder, where the documents' work files go), and the stores.
-constexpr const char* kRootFolders[] = {"c", "c/Windows", "c/Windows/Temp", "spool", "spool/jobs", "registry"};
-
 // A folder of the root replaced by a link is refused by name before anything is read or written through it.
 bool RootFoldersAreOwn(const std::string& root)
 {
-  for (const char* folder : kRootFolders) {
+  for (const char* folder : kHostRootFolders) {
     const std::string path = root + "/" + folder;
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -46,6 +52,71 @@ bool RootFoldersAreOwn(const std::string& root)
     }
   }
   return true;
+}
+
+// The driver's temporary files that live no longer than the call or job that made them, by the prefixes it makes
+// them with in the machine's temporary folder: the graphics module's work files (QVP), the new copies of a
+// document-property file (ndp), of a send list (fsl) and of the data-access library's file (dpf). A QVF file is
+// one only when it holds a send list (a fax's job file, with the recipients' numbers): the other QVF files are
+// document-property files that a DEVMODE kept by an application may still name.
+constexpr const char* kTransientPrefixes[] = {"qvp", "ndp", "fsl", "dpf"};
+
+bool IsDeadRunsFile(const std::filesystem::path& path)
+{
+  std::string name = path.filename().string();
+  if (name.size() < 8) return false;  // a prefix, a digit and ".tmp"
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+  for (const char* prefix : kTransientPrefixes) {
+    if (name.compare(0, 3, prefix) == 0) return true;
+  }
+  if (name.compare(0, 3, "qvf") != 0) return false;
+  // The send list's tag "FDRL001" in UTF-16 opens a fax's job file; an empty one is a name made for a file that
+  // was never written.
+  static constexpr char kSendListTag[] = {'F', 0, 'D', 0, 'R', 0, 'L', 0, '0', 0, '0', 0, '1', 0};
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) == 0 && !ec) return true;
+  char head[sizeof kSendListTag] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(head, sizeof head) && std::memcmp(head, kSendListTag, sizeof head) == 0;
+}
+
+// The new copy of a store (<store>.hive.tmp beside it) that a save killed before its rename left.
+bool IsDeadStoreSave(const std::filesystem::path& path)
+{
+  const std::string name = path.filename().string();
+  constexpr std::string_view kSuffix = ".hive.tmp";
+  return name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+// Removes the files of one folder that the test names as a dead run's, telling each.
+void SweepFolder(const std::string& folder, bool (*dead)(const std::filesystem::path&))
+{
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_symlink(ec) && it->is_regular_file(ec) && dead(it->path())) {
+      std::fprintf(stderr, "mirelhost: removed %s, which a run that did not end left behind\n", it->path().c_str());
+      std::filesystem::remove(it->path(), ec);
+    }
+  }
+}
+
+// Every host on the root holds its lock shared for its life. The one that finds itself alone (the lock taken
+// whole at once) removes what dead runs left in the temporary folder (a job file with a fax's recipients, a work
+// file of a killed document) and the stores' new copies that a killed save left beside them, whether or not this
+// run uses that store. With another host running nothing is removed: its files are in use.
+void HoldRootAndSweep(const std::string& root)
+{
+  const int fd = open((root + "/host.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // kept for the process's life, closed by its end
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    char folder[4096] = {};
+    if (plat_MapPath(u"C:\\Windows\\Temp", folder, sizeof folder)) SweepFolder(folder, IsDeadRunsFile);
+    SweepFolder(root + "/registry", IsDeadStoreSave);
+    SweepFolder(root + "/spool", IsDeadStoreSave);
+  }
+  while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
 }
 
 // A file the host writes (the job file, the sheets' DEVMODE) never lands inside the root, whose files are the
@@ -94,9 +165,18 @@ int RunOne(const HostOptions& given)
     return 1;
   }
   if (!host_InstallPrinter(options)) return 1;
-  if (!options.sheets.empty()) return host_RunSheets(options) ? 0 : 1;
-  if (options.templates) return host_RunTemplates(options) ? 0 : 1;
-  return host_RunDocumentJob(options) ? 0 : 1;
+  host_ArmFaultPoint(options.fault);
+  int status = 0;
+  if (!options.sheets.empty()) {
+    status = host_RunSheets(options) ? 0 : 1;
+  } else if (options.templates) {
+    status = host_RunTemplates(options) ? 0 : 1;
+  } else {
+    status = host_RunDocumentJob(options) ? 0 : 1;
+  }
+  // A fault the run did not reach is not left for the next run of a list.
+  host_DisarmFaultPoints();
+  return status;
 }
 
 }  // namespace
@@ -124,6 +204,7 @@ int main(int argc, char** argv)
   }
   const std::string root = plat_GetRoot();
   if (!RootFoldersAreOwn(root)) return 1;
+  HoldRootAndSweep(root);
   std::fprintf(stderr, "mirelhost: spool root %s is ready\n", root.c_str());
   if (!options.runList.empty()) return host_RunList(options, RunOne) ? 0 : 1;
   return RunOne(options);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/fault_point.h"
+
 namespace {
 
 struct OptionRow {
@@ -20,6 +22,7 @@ constexpr OptionRow kOptions[] = {
     {"--devmode", &HostOptions::devmode}, {"--job-devmode", &HostOptions::jobDevmode},
     {"--stamp", &HostOptions::stamp},   {"--interface", &HostOptions::interfaceModule},
     {"--locale", &HostOptions::locale}, {"--runs", &HostOptions::runList},
+    {"--fault", &HostOptions::fault},
 };
 
 constexpr const char* kSheetKinds[] = {"document", "device"};
@@ -111,12 +114,13 @@ bool host_ParseOptions(int argc, char** argv, HostOptions& options)
     options.*(row->field) = argv[++i];
   }
   if (host_InterfaceFile(options.interfaceModule) == nullptr || host_LocaleId(options.locale) == 0) return false;
+  if (!options.fault.empty() && !host_CheckFaultPoint(options.fault)) return false;
   // The sheets' options belong to the sheets command; the templates command needs its folder; a printed document
   // takes actions for the sheet its start opens.
   if (options.templates) return !options.snapshot.empty() && options.actions.empty();
   // A list of runs takes from its command line only where it runs: every run is a line of the list.
   if (!options.runList.empty()) {
-    return options.sheets.empty() && options.script.empty() && options.settings.empty() &&
+    return options.sheets.empty() && options.script.empty() && options.settings.empty() && options.fault.empty() &&
            options.actions.empty() && options.stamp.empty() && options.jobDevmode.empty() &&
            options.faxList.empty() && options.snapshot.empty();
   }
@@ -129,7 +133,7 @@ void host_PrintUsage(std::FILE* out)
                "usage: mirelhost [--root DIR] [--driver DIR] [--out FILE] [--printer NAME] [--model FILE] [--script FILE]\n"
                "                 [--set ID=VALUE]... [--fax-list FILE] [--job-devmode FILE] [--stamp N]\n"
                "                 [--interface print|fax] [--actions FILE] [--snapshot DIR]\n"
-               "                 [--no-listing] [--locale ja|en]\n"
+               "                 [--no-listing] [--locale ja|en] [--fault POINT]\n"
                "       mirelhost sheets document|device [--actions FILE] [--snapshot DIR] [--devmode FILE]\n"
                "                 [--job-devmode FILE]\n"
                "                 [--root DIR] [--driver DIR] [--printer NAME] [--model FILE] [--interface print|fax]\n"
@@ -197,5 +201,12 @@ void host_PrintUsage(std::FILE* out)
                "                  sends what it prints on standard output to the file. Every run is played; stderr\n"
                "                  says \"run N (line L): ...\" before each and whether it succeeded after it; the\n"
                "                  host fails when one failed\n"
+               "  --fault POINT   meet a fault at a point of the run, after the printer is installed, to see what the\n"
+               "                  driver and the host make of it: full:N[:FILE] the disk is full at the write after N\n"
+               "                  good writes of files and stores (of the files whose path holds FILE, when given),\n"
+               "                  kill:N[:BYTES[:FILE]] the process is killed there (after BYTES of a data write),\n"
+               "                  spool:N the spool job's write after N good ones meets a full disk, lock:N:ERROR the\n"
+               "                  open of a store's lock file after N good ones fails with ERROR (EIO, EMFILE, ENFILE,\n"
+               "                  EACCES, ENOSPC, EINTR)\n"
                "  --help          print this text and exit\n");
 }

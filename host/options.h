@@ -26,6 +26,7 @@ struct HostOptions {
   bool templates = false;  // the templates command: each dialog template drawn alone into --snapshot
   bool listing = true;     // the printed job is listed on standard output (--no-listing: only its file)
   std::string runList;     // a file of runs (--runs), one command line a line, played in turn; none when empty
+  std::string fault;       // a fault met at a point of the run (--fault, host/fault_point.h); none when empty
 };
 
 // Fills `options` from argv; false on an unknown option or a missing value.

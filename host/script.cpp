@@ -583,6 +583,25 @@ bool host_RunScript(HDC dc, std::istream& in, std::string& error, unsigned* refu
   return ok;
 }
 
+namespace {
+
+// A document the graphics module failed at a page or at its end: the file that failed it when one did, else what
+// failed; the code the module left is no reason a person can read, and is not shown bare.
+void ReportDocumentFailure(DWORD error)
+{
+  constexpr char kDoing[] = "the script's document did not print";
+  char fault[kFaultPathBytes] = {};
+  const DWORD code = plat_TakeFirstStoreFault(fault, sizeof fault);
+  if (code != 0 && host_ReportStoreFault(kDoing, code, fault)) return;
+  if (host_ErrorWords(error) != nullptr) {
+    (void)host_ReportFailure(kDoing, error);
+    return;
+  }
+  std::fprintf(stderr, "mirelhost: %s: the printer's graphics module failed it at a page or at its end\n", kDoing);
+}
+
+}  // namespace
+
 bool host_PrintScript(const std::u16string& printer, const std::string& file, bool& printed, DWORD* job,
                       const DEVMODEW* devmode, const HostDocumentData* data)
 {
@@ -596,9 +615,10 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
   (void)plat_TakeFirstStoreFault(nullptr, 0);  // a failure of the document's own is told at its end
   HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, devmode);
   if (dc == nullptr) {
-    // The graphics module may not draw yet: the rest of the host's output stands.
-    std::fprintf(stderr, "mirelhost: the printer's graphics module cannot be enabled (error %u); the script is not printed\n",
-                 static_cast<unsigned>(GetLastError()));
+    // The graphics module may not draw yet: the rest of the host's output stands. A store it could not read
+    // (the spooler's, whose lock file could not be made) is named rather than the code the device answered.
+    (void)host_ReportFirstFailure("the printer's graphics module cannot be enabled; the script is not printed",
+                                  GetLastError());
     return true;
   }
   // Escapes of the private protocol: the settings record and the send list, as the document events send them.
@@ -623,7 +643,9 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
   std::string error;
   unsigned refused = 0;
   if (!ok) {
-    (void)host_ReportFailure("the script's document cannot be started", GetLastError());
+    // A start the driver stopped after a store or file failed (the fax-send sheet's list on a full disk) names
+    // that file, not the code of a stop.
+    (void)host_ReportFirstFailure("the script's document cannot be started", GetLastError());
   } else if (!host_RunScript(dc, in, error, &refused)) {
     AbortDoc(dc);
     std::fprintf(stderr, "mirelhost: %s: %s\n", file.c_str(), error.c_str());
@@ -642,7 +664,7 @@ bool host_PrintScript(const std::u16string& printer, const std::string& file, bo
       AbortDoc(dc);
       SetLastError(pageError);
     }
-    if (!ok) (void)host_ReportFirstFailure("the script's document did not print", GetLastError());
+    if (!ok) ReportDocumentFailure(GetLastError());
     printed = ok;
     // A refused drawing call leaves the page without it: the job stands, the run fails naming the line.
     if (ok && refused != 0) {

@@ -227,20 +227,29 @@ bool host_RunSheets(const HostOptions& options)
   // sheets could not read or write (a damaged per-user hive) is named here, and the run fails.
   char storeFile[kStorePathBytes] = {};
   const DWORD storeFault = plat_TakeFirstStoreFault(storeFile, sizeof storeFile);
+  // A store whose change is in place but whose folder could not be flushed kept the settings: that is told, and
+  // is no failure of the run.
+  // Sheets that did not open for want of a store say that, naming the store, and nothing of settings kept.
+  const bool kept = storeFault == ERROR_IO_DEVICE;
+  const std::string notOpened = "the " + options.sheets + " sheets did not open";
+  bool toldWhy = false;
   if (storeFault != 0) {
-    if (!host_ReportStoreFault("the sheets could not keep the settings", storeFault, storeFile)) {
+    const char* doing = answer < 0 ? notOpened.c_str()
+                        : kept     ? "the sheets kept the settings"
+                                   : "the sheets could not keep the settings";
+    toldWhy = host_ReportStoreFault(doing, storeFault, storeFile);
+    if (!toldWhy) {
       std::fprintf(stderr, "mirelhost: the sheets met a store failure on %s (error %u)\n", storeFile,
                    static_cast<unsigned>(storeFault));
     }
-    ++problems;
+    if (!kept) ++problems;
   }
   if (unused != 0) {
     std::printf("fault: %u actions were left when the sheets closed\n", static_cast<unsigned>(unused));
     ++problems;
   }
   if (answer < 0) {
-    std::fprintf(stderr, "mirelhost: the %s sheets did not open (answer %ld)\n", options.sheets.c_str(),
-                 static_cast<long>(answer));
+    if (!toldWhy) std::fprintf(stderr, "mirelhost: %s (answer %ld)\n", notOpened.c_str(), static_cast<long>(answer));
     return false;
   }
   std::printf("sheets: %s (result %ld)\n", answer == CPSUI_OK ? "ok" : "cancelled", static_cast<long>(result));

@@ -27,12 +27,15 @@ constexpr FaultText kFaultTexts[] = {
      "cannot be written (the root may be read-only, or its disk full); printing needs a writable root: run with "
      "--root NEWDIR instead of"},
     {ERROR_CANTOPEN, "cannot be locked (its .lock file cannot be opened); check the permissions of the root"},
-    {ERROR_PATH_NOT_FOUND, "cannot be made: its folder is missing or is not a folder; check the root"},
+    {ERROR_PATH_NOT_FOUND,
+     "cannot be made: its folder is missing or is not a folder, or a file stands in its place; check the root"},
     {ERROR_ACCESS_DENIED, "cannot be made: its folder refuses it; check the permissions of the root"},
     {ERROR_DISK_FULL,
-     "cannot be written: the disk is full; the job was dropped. Free some space, or run with --root NEWDIR on "
-     "another disk instead of"},
-    {ERROR_WRITE_FAULT, "cannot be written: the disk refused the write; the job was dropped. Check the disk of"},
+     "cannot be written: the disk is full. Free some space, or run with --root NEWDIR on another disk instead of"},
+    {ERROR_WRITE_FAULT, "cannot be written: the disk refused the write. Check the disk of"},
+    {ERROR_IO_DEVICE,
+     "was written and is in place, but its folder could not be flushed to the disk, so a power cut may still take "
+     "the change back. Check the disk of"},
     {ERROR_CANT_RESOLVE_FILENAME,
      "is a link; nothing of the root is reached through a link. Remove the link, or run with --root NEWDIR "
      "instead of"},
@@ -63,10 +66,15 @@ constexpr ErrorWords kErrorWords[] = {
     {ERROR_CANCELLED, "the driver stopped it"},
 };
 
-// What a faulty file is to the user: a store (a hive), a job's spool file, or another file of the root.
+// What a faulty file is to the user: a store (a hive), a job's spool file, a folder of the root, or another file
+// of the root.
 const char* FileKind(const char* file)
 {
   const std::string name = file;
+  const char* root = plat_GetRoot();
+  for (const char* folder : kHostRootFolders) {
+    if (root != nullptr && name == std::string(root) + "/" + folder) return "folder";
+  }
   auto endsWith = [&](const char* tail) {
     const std::size_t n = std::strlen(tail);
     return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;

@@ -3,6 +3,11 @@
 
 #include "win/types.h"
 
+// The root's own folders, made on first use: the drive the driver's files and work files live on (the system
+// folder and its temporary folder, where the documents' work files go), and the stores.
+inline constexpr const char* kHostRootFolders[] = {"c", "c/Windows", "c/Windows/Temp", "spool", "spool/jobs",
+                                                   "registry"};
+
 // When the failure `error` of `doing` came from a store file, names the file, says what state it was left in
 // and what to do, and answers true; otherwise prints "<doing>: <what the code means> (error N)" and answers false.
 bool host_ReportFailure(const char* doing, DWORD error);

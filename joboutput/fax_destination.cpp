@@ -110,13 +110,36 @@ constexpr char kBadExtraText[] =
     "its option 5 or 6 text holds a character no destination line takes, or is not ended in its field";
 constexpr char kBadScramble[] = "its box code or option 6 text cannot be scrambled";
 
-// Steps 1-2 of the line: false for a field that cannot be written, with what is wrong in *fault.
+constexpr char kBadKind[] = "its kind is other than 0 (a fax number), 1 (an abbreviated-dial code) or 2 (an address)";
+constexpr char kEmptyNumber[] = "its number is empty";
+constexpr char kBadCode[] = "its abbreviated-dial code is not 1 to 4 digits (a * standing for any digit)";
+
+constexpr size_t kLongestCode = 4;  // the device's abbreviated-dial codes have at most four digits
+
+// An abbreviated-dial code as the device takes it: digits, or a range of codes with * for the last ones.
+bool IsDialCode(const std::string& code) {
+  if (code.empty() || code.size() > kLongestCode) return false;
+  for (const char c : code) {
+    if ((c < '0' || c > '9') && c != '*') return false;
+  }
+  return true;
+}
+
+// Steps 1-2 of the line: false for a field that cannot be written, with what is wrong in *fault. An entry of a
+// kind the line does not know, an empty number or a code that is no code would reach the device as a plain
+// number (or none): it is refused as the damage it is.
 bool BuildBody(WORD lineKind, const FaxRecipient& r, const DialPrefixRecord& prefixes, bool encoded,
                bool quoted, LineBody* body, const char** fault) {
+  *fault = kBadKind;
+  if (r.kind != FAX_KIND_NUMBER && r.kind != FAX_KIND_CODE && r.kind != FAX_KIND_ADDRESS) return false;
   std::string number;
   *fault = kBadNumber;
   if (!FieldText(r.number, FAX_NUMBER_CHARS, &number)) return false;
+  *fault = kEmptyNumber;
+  if (number.empty()) return false;
   if (r.kind == FAX_KIND_CODE) {
+    *fault = kBadCode;
+    if (!IsDialCode(number)) return false;
     body->text = "'" + (quoted ? ZeroFilled(number, 4) : number) + "'";
     body->plainA = static_cast<DWORD>(body->text.size());
     return true;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build/fuzz and runs each for a fixed number of inputs (default
-# 20000; the seed corpora under fuzz/corpus/<target> and fuzz/seeds_<target>.sh first), MIREL_FUZZ_JOBS targets at
-# a time (default 2); fails on any finding. A fixed count gives every target the same work however busy the
+# 20000; the seed corpora under fuzz/corpus/<target> and fuzz/seeds_<target>.sh first, with fuzz/<target>.dict as
+# its dictionary when there is one), MIREL_FUZZ_JOBS targets at a time (default 2); fails on any finding. A fixed count gives every target the same work however busy the
 # machine; MIREL_FUZZ_MAX_SECONDS (default 20) still bounds a slow target, so no step takes longer than before.
 # MIREL_FUZZ_CMAKE_ARGS adds configuration arguments, MIREL_JOBS sets the build's parallelism (default 2).
 set -euo pipefail
@@ -43,7 +43,10 @@ fuzz_one() {
   if [ -d "fuzz/corpus/$t" ]; then cp -r "fuzz/corpus/$t/." "$work/corpus/"; fi
   if [ -x "fuzz/seeds_$t.sh" ]; then bash "fuzz/seeds_$t.sh" "$build" "$work/corpus"; fi
   echo "fuzzing $t for $count runs"
-  if ! "$build/bin/$t" -runs="$count" -max_total_time="${MIREL_FUZZ_MAX_SECONDS:-20}" -timeout=10 \
+  # A target's dictionary (fuzz/<target>.dict) gives the mutations the words of its format.
+  local dict=()
+  if [ -f "fuzz/$t.dict" ]; then dict=(-dict="fuzz/$t.dict"); fi
+  if ! "$build/bin/$t" -runs="$count" -max_total_time="${MIREL_FUZZ_MAX_SECONDS:-20}" -timeout=10 "${dict[@]}" \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
       >"$work/log.txt" 2>&1; then
     touch "$work/failed"

@@ -9,6 +9,7 @@
 #include "settings/devmode_emulation.h"
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
+#include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "win/windows.h"
 
@@ -120,9 +121,15 @@ int Build(HANDLE printer, DriverContext* context, PaperFormItem* items, DWORD ca
       item.imageableArea.right = item.width - second.width * kThousandthsPerTenth;
       item.imageableArea.bottom = item.length - first.length * kThousandthsPerTenth;
     } else {
+      // The sheets add a user-defined paper's form under its slot's name, which need not be the record's: either
+      // name ties the paper to its form, or the build fails on every model whose user papers are named otherwise
+      // (and with it the document sheets, once the forms database is switched on).
+      WCHAR slotName[USER_PAPER_NAME_CHARS] = {};
+      const bool userSlot = ddm_IsUserPaperSlot(paper->id) != FALSE &&
+                            ddm_FormatUserPaperName(ddm_UserPaperSlotIndex(paper->id), slotName) != 0;
       ok = false;
       for (size_t f = 0; f < forms.size(); ++f) {
-        if (forms[f].name == paperName) {
+        if (forms[f].name == paperName || (userSlot && forms[f].name == std::u16string_view(slotName))) {
           item.formNumber = static_cast<WORD>(f + 1);
           item.width = forms[f].size.cx;
           item.length = forms[f].size.cy;
@@ -158,7 +165,9 @@ int Build(HANDLE printer, DriverContext* context, PaperFormItem* items, DWORD ca
   const DWORD room = capacity - modelCount;
   for (size_t f = 0; f < forms.size() && taken < room; ++f) {
     bool modelPaper = false;
-    for (WORD m = 0; m < modelCount && !modelPaper; ++m) modelPaper = SameName(items[m], forms[f].name);
+    for (WORD m = 0; m < modelCount && !modelPaper; ++m) {
+      modelPaper = SameName(items[m], forms[f].name) || items[m].formNumber == f + 1;  // a user paper's own form
+    }
     if (modelPaper) continue;
     const Form& form = forms[f];
     if (form.size.cx < minW || form.size.cx > maxW || form.size.cy < minL || form.size.cy > maxL) continue;

@@ -428,7 +428,7 @@ WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWO
 
   // A full disk is noted with the file as a store fault would be: whoever fails with it far from this call (a
   // job whose work file could not grow) can still say which file met it.
-  const fault::Hit hit = fault::TakeFileStep(fault::Step::kData);
+  const fault::Hit hit = fault::TakeFileStep(fault::Step::kData, f->host);
   if (hit.kind == PLAT_WRITE_FAULT_FAIL) {
     if (hit.value == ERROR_DISK_FULL) regstore::NoteFileFault(f->host, static_cast<LONG>(ERROR_DISK_FULL));
     return Fail(hit.value);
@@ -555,10 +555,18 @@ WINBASEAPI BOOL FlushFileBuffers(HANDLE file)
   auto f = GetFile(file);
   if (!f) return FALSE;
   if ((f->access & kAccessWrite) == 0) return Fail(ERROR_ACCESS_DENIED);
-  if (const fault::Hit hit = fault::TakeFileStep(fault::Step::kFlush); hit.kind == PLAT_WRITE_FAULT_FAIL) {
+  // A flush that fails lost the file's bytes as a failed write does: it is noted with the file in the same way.
+  if (const fault::Hit hit = fault::TakeFileStep(fault::Step::kFlush, f->host); hit.kind == PLAT_WRITE_FAULT_FAIL) {
+    if (hit.value == ERROR_DISK_FULL || hit.value == ERROR_WRITE_FAULT) {
+      regstore::NoteFileFault(f->host, static_cast<LONG>(hit.value));
+    }
     return Fail(hit.value);
   }
-  if (::fsync(f->fd) != 0) return Fail(ERROR_WRITE_FAULT);
+  if (::fsync(f->fd) != 0) {
+    const DWORD err = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+    regstore::NoteFileFault(f->host, static_cast<LONG>(err));
+    return Fail(err);
+  }
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "win/types.h"
 
@@ -15,11 +16,14 @@ struct Hit {
   DWORD value = 0;
 };
 
-// Counts one step of the plain-file seam and answers the fault it meets. A kill at a step other than a data
-// write happens here, before the step.
-[[nodiscard]] Hit TakeFileStep(Step step);
+// Counts one step of the plain-file seam on the file (host path) and answers the fault it meets. A kill at a step
+// other than a data write happens here, before the step. A fault aimed at files whose path holds a text counts
+// only their steps.
+[[nodiscard]] Hit TakeFileStep(Step step, const std::string& file);
 // The same for the spooler's WritePrinter seam (its own counter).
 [[nodiscard]] Hit TakeJobWrite();
+// Counts one open of a store's lock file; the host error (errno) it meets, 0 when it goes through.
+[[nodiscard]] int TakeLockOpen();
 // After a data write that met a SHORT or KILL fault: kills the process when the fault was a kill.
 void AfterData(const Hit& hit);
 // How many of `bytes` a data write that met `hit` may write.

@@ -16,8 +16,10 @@
 
 #include "files_fault.h"
 #include "files_internal.h"
+#include "registry_store.h"
 #include "win/error.h"
 #include "win/files.h"
+#include "win/layer.h"
 
 namespace {
 
@@ -44,18 +46,34 @@ DWORD MissingError(const ResolvedPath& r)
   return r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
-// Makes every folder of a Windows folder path that is missing (used for the machine's own folders).
+// Makes every folder of a Windows folder path that is missing (used for the machine's own folders, the drive's
+// folder first). The first that cannot be made (a file in its place, a root or folder that refuses it) is noted
+// with its host path as a store fault would be, so that a caller failing later for want of it (a document whose
+// work file has no folder) can name it.
 void EnsureFolder(std::u16string_view path)
 {
-  std::u16string sofar;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find(u'\\', i);
-    if (j == std::u16string_view::npos) j = path.size();
-    sofar = std::u16string(path.substr(0, j));
-    if (j > 3) CreateDirectoryW(sofar.c_str(), nullptr);
-    i = j + 1;
+  const DWORD lastError = GetLastError();
+  std::vector<std::u16string> folders{std::u16string(path.substr(0, 3))};  // "C:\\", the drive's folder
+  for (size_t j = path.find(u'\\', 3);; j = path.find(u'\\', j + 1)) {
+    folders.emplace_back(path.substr(0, j == std::u16string_view::npos ? path.size() : j));
+    if (j == std::u16string_view::npos) break;
   }
+  for (const std::u16string& folder : folders) {
+    ResolvedPath r;
+    const DWORD err = Resolve(folder.c_str(), r);
+    if (err == ERROR_SUCCESS && r.exists && S_ISDIR(r.st.st_mode)) continue;
+    if (err == ERROR_SUCCESS && !r.exists && CreateDirectoryW(folder.c_str(), nullptr)) continue;
+    const DWORD why = err != ERROR_SUCCESS ? err : r.exists ? ERROR_PATH_NOT_FOUND : GetLastError();
+    // A drive folder that cannot be made does not resolve: it is <root>/<letter>.
+    const char* root = plat_GetRoot();
+    const std::string host = !r.host.empty() ? r.host
+                                             : std::string(root != nullptr ? root : ".") + "/" +
+                                                   static_cast<char>(folder[0] | 0x20);
+    regstore::NoteFileFault(host, static_cast<LONG>(why == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED
+                                                                                : ERROR_PATH_NOT_FOUND));
+    break;
+  }
+  SetLastError(lastError);
 }
 
 // Copies the bytes of one open descriptor to another.
@@ -120,7 +138,11 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags)
   if (from.isRoot || to.isRoot || pm_IsProtectedHostFolder(from.host)) return Fail(ERROR_ACCESS_DENIED);
   if (!to.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
 
-  if (const fault::Hit hit = fault::TakeFileStep(fault::Step::kRename); hit.kind == PLAT_WRITE_FAULT_FAIL) {
+  if (const fault::Hit hit = fault::TakeFileStep(fault::Step::kRename, to.host); hit.kind == PLAT_WRITE_FAULT_FAIL) {
+    // Noted with the file it was to replace, as a failed write is: its new bytes did not take its place.
+    if (hit.value == ERROR_DISK_FULL || hit.value == ERROR_WRITE_FAULT) {
+      regstore::NoteFileFault(to.host, static_cast<LONG>(hit.value));
+    }
     return Fail(hit.value);
   }
   // With write-through the new name is on disk when the call returns: the folder is flushed after the rename.

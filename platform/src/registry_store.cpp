@@ -219,9 +219,9 @@ bool ReadWholeFile(int fd, std::vector<BYTE>& out)
 }
 
 // Writes the bytes (as many as the write-fault seam lets through); false on an error or a short write.
-bool WriteAll(int fd, const std::vector<BYTE>& bytes)
+bool WriteAll(int fd, const std::vector<BYTE>& bytes, const std::string& file)
 {
-  const fault::Hit hit = fault::TakeFileStep(fault::Step::kData);
+  const fault::Hit hit = fault::TakeFileStep(fault::Step::kData, file);
   if (hit.kind == PLAT_WRITE_FAULT_FAIL) return false;
   const std::size_t limit = fault::DataLimit(hit, bytes.size());
   std::size_t done = 0;
@@ -236,9 +236,9 @@ bool WriteAll(int fd, const std::vector<BYTE>& bytes)
 }
 
 // fsync of a file or folder, one step of the write-fault seam.
-bool Flush(int fd)
+bool Flush(int fd, const std::string& file)
 {
-  if (fault::TakeFileStep(fault::Step::kFlush).kind == PLAT_WRITE_FAULT_FAIL) return false;
+  if (fault::TakeFileStep(fault::Step::kFlush, file).kind == PLAT_WRITE_FAULT_FAIL) return false;
   return fsync(fd) == 0;
 }
 
@@ -278,6 +278,16 @@ thread_local LONG t_faultCode = 0;
 std::mutex g_firstFaultLock;
 std::string g_firstFaultFile;
 LONG g_firstFaultCode = 0;
+
+// Only the process's first fault: for a call that went well but left something to tell.
+void NoteFirstFault(const std::string& file, LONG code)
+{
+  std::lock_guard<std::mutex> guard(g_firstFaultLock);
+  if (g_firstFaultCode == 0 && code != 0) {
+    g_firstFaultFile = file;
+    g_firstFaultCode = code;
+  }
+}
 
 void NoteFault(const std::string& file, LONG code)
 {
@@ -371,6 +381,7 @@ class Hive {
         return Failed(static_cast<LONG>(ERROR_CANTOPEN));
       }
     }
+    if (lockFd >= 0) SweepDeadSave(folderFd);
     LONG rc = Refresh(folderFd);
     if (rc == static_cast<LONG>(ERROR_SUCCESS)) {
       View view{*root_, &Hive::NewSerialThunk, this};
@@ -421,6 +432,7 @@ class Hive {
         return Failed(static_cast<LONG>(ERROR_CANTOPEN));
       }
     }
+    SweepDeadSave(folderFd);
     const LONG rc = Refresh(folderFd);
     if (rc != static_cast<LONG>(ERROR_SUCCESS)) {
       flock(lockFd, LOCK_UN);
@@ -468,6 +480,18 @@ class Hive {
 
   static std::uint64_t NewSerialThunk(void* self) { return ++static_cast<Hive*>(self)->nextSerial_; }
 
+  // The temporary file of a save that died before its rename (a process killed mid-save): under the file lock
+  // no live writer is saving, so what stands there is a dead one's, and it goes at this process's first call.
+  void SweepDeadSave(int folderFd)
+  {
+    if (swept_) return;
+    swept_ = true;
+    struct stat st {};
+    if (fstatat(folderFd, tempName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+      (void)unlinkat(folderFd, tempName_.c_str(), 0);
+    }
+  }
+
   // Notes a store failure for LastFault (naming the hive, or `where` it met a link) and answers its code.
   LONG Failed(LONG code, const std::string& where = {})
   {
@@ -477,6 +501,10 @@ class Hive {
 
   int OpenLock(int folderFd, bool reading) const
   {
+    if (const int injected = fault::TakeLockOpen(); injected != 0) {
+      errno = injected;
+      return -1;
+    }
     return reading ? openat(folderFd, lockName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
                    : openat(folderFd, lockName_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
   }
@@ -580,20 +608,21 @@ class Hive {
       if (where != nullptr) *where = folder_ + "/" + tempName_;
       return static_cast<LONG>(errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_FILE_EXISTS);
     }
-    bool ok = fd >= 0 && WriteAll(fd, w.bytes) && Flush(fd);
+    const std::string temp = folder_ + "/" + tempName_;
+    bool ok = fd >= 0 && WriteAll(fd, w.bytes, temp) && Flush(fd, temp);
     if (fd >= 0 && close(fd) != 0) ok = false;
-    if (ok && fault::TakeFileStep(fault::Step::kRename).kind == PLAT_WRITE_FAULT_FAIL) ok = false;
+    if (ok && fault::TakeFileStep(fault::Step::kRename, file_).kind == PLAT_WRITE_FAULT_FAIL) ok = false;
     if (ok && renameat(folderFd, tempName_.c_str(), folderFd, name_.c_str()) != 0) ok = false;
     if (!ok) {
       if (fd >= 0) (void)unlinkat(folderFd, tempName_.c_str(), 0);
       loaded_ = false;  // drop the change: the next call rereads the file
       return static_cast<LONG>(ERROR_CANTWRITE);
     }
-    if (!Flush(folderFd)) {
-      // The new hive is in place but may not outlive a power cut: the caller hears of it, and the next call
-      // rereads whatever the file holds.
-      loaded_ = false;
-      return static_cast<LONG>(ERROR_CANTWRITE);
+    if (!Flush(folderFd, file_)) {
+      // The new hive is in place and every reader sees it: the change is kept and the call succeeds. Only a power
+      // cut before the disk keeps the folder could take it back, so this is told as the process's store fault
+      // (never as this call's), for whoever ran the work to say so.
+      NoteFirstFault(file_, static_cast<LONG>(ERROR_IO_DEVICE));
     }
     ++counter_;
     fileExisted_ = true;
@@ -611,6 +640,7 @@ class Hive {
   std::uint64_t counter_ = 0;
   bool loaded_ = false;
   bool fileExisted_ = false;
+  bool swept_ = false;  // a dead save's temporary file was looked for
 };
 
 Hive* OpenHive(const std::string& file)

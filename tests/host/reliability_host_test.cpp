@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <sstream>
@@ -17,7 +18,16 @@ namespace fs = std::filesystem;
 using hostfx::Outcome;
 using hostfx::ReadText;
 
-class ReliabilityHostTest : public hostfx::HostFixture {};
+class ReliabilityHostTest : public hostfx::HostFixture {
+ protected:
+  // A sheet script written to <dir>/<name>.actions; its path.
+  [[nodiscard]] std::string ActionsFile(const std::string& name, const std::string& text) const
+  {
+    const std::string file = dir_ + "/" + name + ".actions";
+    std::ofstream(file) << text;
+    return file;
+  }
+};
 
 // What run `n` of a host's list of runs told on stderr, from its "run n (line ..." to its "run n succeeded" or
 // "failed" line, that line included; "" when the run is not there.
@@ -295,6 +305,17 @@ TEST_F(ReliabilityHostTest, PrivateValuesThePrinterDoesNotOfferAreRefusedByName)
   // An offered value still prints.
   const Outcome o = Run("nup4", Args("nup4", {"--script", page, "--set", "295=4"}));
   EXPECT_EQ(o.Exit(), 0) << o.err;
+  // A damaged byte no check refuses (the high byte of setting 261's switches, at offset 295) fails the page in
+  // the graphics module: the DEVMODE file is named, and no bare code the module left behind.
+  std::string switches = Devmode("dm");
+  switches[295] = static_cast<char>(0xFF);
+  const std::string switchesFile = dir_ + "/switches.bin";
+  std::ofstream(switchesFile, std::ios::binary) << switches;
+  const Outcome damaged = Run("switches", Args("switches", {"--script", page, "--job-devmode", switchesFile}));
+  EXPECT_NE(damaged.Exit(), 0);
+  EXPECT_NE(damaged.err.find("the document's settings came from the DEVMODE file " + switchesFile), std::string::npos)
+      << damaged.err;
+  EXPECT_EQ(damaged.err.find("(error "), std::string::npos) << damaged.err;
 }
 
 // A spool file that cannot be made stops the document with a message that names it, not a bare error code.
@@ -312,6 +333,163 @@ TEST_F(ReliabilityHostTest, ADocumentThatCannotStartNamesTheFile)
   EXPECT_NE(o.err.find("the script's document cannot be started: the spool file " + jobs + "/"), std::string::npos)
       << o.err;
   EXPECT_NE(o.err.find(".spl cannot be made"), std::string::npos) << o.err;
+}
+
+// The device settings through a run of faults, in one host on one root: colour printing set to 白黒のみ and the
+// forms switch 用紙フォーム (3480) ticked on the device sheet; prints whose reads of the spooler's store meet a lock
+// file that cannot be opened (EIO, EMFILE, ENFILE) stop naming the store and leave the stored settings as they
+// are (they were written over with the defaults, カラーと白黒, before); one whose graphics module meets it names
+// the store, not a bare code; a device OK whose save meets a full disk tells the person that the change was not
+// kept. Afterwards the device sheet still shows 白黒のみ, and the document sheets open with the spooler's forms
+// offered beside the model's 31 papers (they did not open at all with the switch ticked). Device sheets whose
+// store's lock cannot be opened say that they did not open, naming the store.
+TEST_F(ReliabilityHostTest, DeviceSettingsOutliveFailedReadsAndSavesThatAreNamed)
+{
+  const std::string page = SampleFirstPage();
+  if (page.empty()) GTEST_SKIP() << "no source tree";
+  const auto actions = [this](const std::string& name, const std::string& text) { return ActionsFile(name, text); };
+  const auto print = [&](int n, const std::string& fault) {
+    return "--script " + page + " --out " + dir_ + "/lock" + std::to_string(n) + ".prn --no-listing --fault " + fault +
+           "\n";
+  };
+  const std::string lines =
+      "sheets device --actions " + actions("mono", "select 3483 1\nclick 3480\nok\n") + "\n" +
+      print(2, "lock:2:EIO") + print(3, "lock:3:EMFILE") + print(4, "lock:4:ENFILE") + print(5, "lock:5:EIO") +
+      "sheets device --actions " + actions("colour", "accept\nselect 3483 0\nok\n") + " --fault full:0 --stdout " +
+      OutPath("colour") + "\n" + "sheets device --actions " + actions("look", "controls \"d\"\ncancel\n") +
+      " --stdout " + OutPath("look") + "\n" + "sheets document --actions " +
+      actions("document", "controls \"p\"\nok\n") + " --devmode " + DevmodePath("document") + " --stdout " +
+      OutPath("document") + "\n" + "sheets device --actions " + actions("unopened", "cancel\n") +
+      " --fault lock:5:EIO\n";
+  const Outcome o = RunList("faults", lines);
+  const std::string store = root_ + "/spool/spooler.hive";
+  EXPECT_NE(ToldByRun(o.err, 1).find("run 1 succeeded"), std::string::npos) << o.err;
+  int keptByName = 0;
+  for (size_t run = 2; run <= 4; ++run) {
+    SCOPED_TRACE(run);
+    const std::string told = ToldByRun(o.err, run);
+    if (told.find("run " + std::to_string(run) + " succeeded") != std::string::npos) continue;
+    EXPECT_NE(told.find("the store file " + store + " cannot be locked"), std::string::npos) << told;
+    EXPECT_EQ(told.find("(error "), std::string::npos) << told;
+    if (told.find("the printer's stored device settings were left as they are") != std::string::npos) ++keptByName;
+  }
+  EXPECT_GT(keptByName, 0) << "no print met the fault at its read of the device settings" << o.err;
+  const std::string graphics = ToldByRun(o.err, 5);
+  if (graphics.find("run 5 succeeded") == std::string::npos) {
+    EXPECT_NE(graphics.find("the store file " + store), std::string::npos) << graphics;
+    EXPECT_EQ(graphics.find("(error "), std::string::npos) << graphics;
+  }
+  EXPECT_NE(ToldByRun(o.err, 6).find("run 6 failed"), std::string::npos) << o.err;
+  EXPECT_NE(ReadText(OutPath("colour")).find("プリンター「mirel sample」のデバイス設定を保存できませんでした。"),
+            std::string::npos)
+      << ReadText(OutPath("colour"));
+  EXPECT_NE(ReadText(OutPath("look")).find("3483 COMBOBOX enabled items=2 selected=1 text=\"白黒のみ\""),
+            std::string::npos)
+      << ReadText(OutPath("look"));
+  const std::string document = ReadText(OutPath("document"));
+  EXPECT_NE(ToldByRun(o.err, 8).find("run 8 succeeded"), std::string::npos) << o.err;
+  EXPECT_NE(document.find("sheets: ok"), std::string::npos) << document;
+  const size_t papers = document.find("control p 1006 COMBOBOX enabled items=");
+  ASSERT_NE(papers, std::string::npos) << document;
+  EXPECT_GT(std::atoi(document.c_str() + papers + 38), 31) << document.substr(papers, 60);
+  // Sheets that cannot open for want of the store say so naming it, not as settings that were not kept.
+  const std::string unopened = ToldByRun(o.err, 9);
+  EXPECT_NE(unopened.find("the device sheets did not open: the store file " + store + " cannot be locked"),
+            std::string::npos)
+      << unopened;
+  EXPECT_EQ(unopened.find("(answer"), std::string::npos) << unopened;
+  EXPECT_EQ(unopened.find("keep the settings"), std::string::npos) << unopened;
+}
+
+// The driver's temporary files ("QVF...", "ndp...", "fsl...", "QVP..." and a store's ".tmp") under the root.
+std::vector<std::string> TemporaryFiles(const std::string& root)
+{
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool driverTemp = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    if (driverTemp && it->is_regular_file(ec)) found.push_back(it->path().string());
+  }
+  return found;
+}
+
+// A fax whose send list cannot be written (the full disk meets the list's file) says so naming the file, in a
+// message to the person and in the run's failure, and is not taken for a cancel; a document sheet whose settings
+// file cannot be flushed says so and leaves no empty file behind. Runs killed while a fax's job file (with the
+// recipients' numbers) or a store's new file stood leave them, and the next run removes them.
+TEST_F(ReliabilityHostTest, UnwrittenSendListsAndSettingsAreToldAndKilledRunsLeaveNothing)
+{
+  const std::string page = SampleFirstPage();
+  if (page.empty()) GTEST_SKIP() << "no source tree";
+  const auto actions = [this](const std::string& name, const std::string& text) { return ActionsFile(name, text); };
+  const std::string recipient = actions("recipient", "accept\ntype 4018 \"0301111\"\nclick 4003\nok\n");
+  // The document-property file of the fax build takes five writes (its header, its extension block, the heads of
+  // its two other blocks and the send list) and then its flush.
+  const std::string lines =
+      "--interface fax --script " + page + " --actions " + recipient + " --fault full:0:fsl --out " + dir_ +
+      "/fax.prn --stdout " + OutPath("fax") + "\n" + "sheets document --interface fax --actions " +
+      actions("ok", "accept\nok\n") + " --devmode " + DevmodePath("document") + " --fault full:5:ndp --stdout " +
+      OutPath("document") + "\n";
+  const Outcome o = RunList("faults", lines);
+  const std::string temp = root_ + "/c/Windows/Temp/";
+  const std::string fax = ToldByRun(o.err, 1);
+  EXPECT_NE(fax.find("run 1 failed"), std::string::npos) << fax;
+  EXPECT_NE(fax.find("the script's document cannot be started: the file " + temp + "fsl"), std::string::npos) << fax;
+  EXPECT_NE(fax.find("cannot be written: the disk is full"), std::string::npos) << fax;
+  EXPECT_EQ(fax.find("1223"), std::string::npos) << "a cancel" << fax;
+  EXPECT_NE(ReadText(OutPath("fax")).find("送信先リストをファイル C:\\Windows\\Temp\\QVF"), std::string::npos)
+      << ReadText(OutPath("fax"));
+  EXPECT_NE(ReadText(OutPath("fax")).find("に書き込めませんでした。ディスクの空き容量が不足しています。"),
+            std::string::npos);
+  const std::string document = ToldByRun(o.err, 2);
+  EXPECT_NE(document.find("run 2 failed"), std::string::npos) << document;
+  EXPECT_NE(document.find("the file " + temp + "ndp"), std::string::npos) << document;
+  EXPECT_EQ(document.find("job was dropped"), std::string::npos) << "the sheets have no job" << document;
+  EXPECT_NE(ReadText(OutPath("document")).find("文書の設定を C:\\Windows\\Temp\\QVF"), std::string::npos)
+      << ReadText(OutPath("document"));
+  EXPECT_TRUE(TemporaryFiles(root_).empty()) << TemporaryFiles(root_).front();
+
+  // Killed at the first write of the page's work file (the fax's job file written by then), then in a save of
+  // the user's store, then in one of the machine's: each run that follows removes what the one before left, the
+  // stores' new files with the temporary folder's, whether or not it uses that store.
+  struct Kill {
+    const char* fault;
+    const char* leaves;  // a part of the path of what the kill leaves
+  };
+  std::vector<std::string> left;
+  for (const Kill& kill : {Kill{"kill:0:40:QVP", "/c/Windows/Temp/QVF"},
+                           Kill{"kill:0:40:user-user.hive", "/registry/user-user.hive.tmp"},
+                           Kill{"kill:0:40:machine.hive", "/registry/machine.hive.tmp"}}) {
+    SCOPED_TRACE(kill.fault);
+    const Outcome killed = Run("killed", Args("killed", {"--interface", "fax", "--script", page, "--actions",
+                                                         recipient, "--no-listing", "--fault", kill.fault}));
+    EXPECT_TRUE(WIFSIGNALED(killed.status)) << killed.err;
+    for (const std::string& file : left) {
+      EXPECT_NE(killed.err.find("removed " + file + ", which a run that did not end left behind"), std::string::npos)
+          << killed.err;
+    }
+    left = TemporaryFiles(root_);
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(),
+                            [&](const std::string& f) { return f.find(kill.leaves) != std::string::npos; }))
+        << "the kill left nothing to remove";
+  }
+  // The next run on a root whose system folder cannot be made where a file stands in its place (made on first
+  // use, it holds the temporary folder and with it what the last kill left there): the page's work file has no
+  // folder, and the failure names the folder rather than a page break. The store's new file goes all the same.
+  fs::remove_all(root_ + "/c/Windows");
+  std::ofstream(root_ + "/c/Windows") << "not a folder";
+  const Outcome noFolder = Run("nofolder", Args("nofolder", {"--script", page, "--no-listing"}));
+  EXPECT_NE(noFolder.Exit(), 0);
+  EXPECT_NE(noFolder.err.find("the folder " + root_ + "/c/Windows cannot be made"), std::string::npos)
+      << noFolder.err;
+  EXPECT_EQ(noFolder.err.find("(error "), std::string::npos) << noFolder.err;
+  for (const std::string& file : left) {
+    if (file.find("/registry/") == std::string::npos) continue;  // went with the temporary folder
+    EXPECT_NE(noFolder.err.find("removed " + file + ", which"), std::string::npos) << noFolder.err;
+  }
+  EXPECT_TRUE(TemporaryFiles(root_).empty()) << TemporaryFiles(root_).front();
 }
 
 // A model whose command text was damaged (one byte of "@PJL SET RESOLUTION=" turned into DEL) fails the job
@@ -368,6 +546,7 @@ TEST_F(ReliabilityHostTest, ABadFaxListIsNamedWithItsFault)
     std::string list(1442 + 742 * 3, '\0');
     for (size_t i = 0; i < tag.size(); ++i) list[2 * i] = tag[i];
     list[16] = count;
+    for (size_t entry = 0; entry < 3; ++entry) list[1442 + 742 * entry + 2] = '5';  // each entry's number
     return list;
   };
   // The list with entry 2's field at `offset` (in the 742-byte entry) given as a word or a wide text.
@@ -407,6 +586,15 @@ TEST_F(ReliabilityHostTest, ABadFaxListIsNamedWithItsFault)
       {"an option 5 text of a brace", damaged(658, "a}b"), "380=3",
        "is damaged: entry 2 of its 3: its option 5 or 6 text holds a character no destination line takes, or is "
        "not ended in its field"},
+      // An entry that would reach the device as an empty or plain number: no number, letters in an abbreviated
+      // code, a kind of its own.
+      {"an empty number", damaged(2, std::string(1, '\0')), "380=3",
+       "is damaged: entry 2 of its 3: its number is empty"},
+      {"letters in an abbreviated code", damaged(0, "", 1, damaged(2, "ABC")), "380=3",
+       "is damaged: entry 2 of its 3: its abbreviated-dial code is not 1 to 4 digits (a * standing for any digit)"},
+      {"an entry of kind 3", damaged(0, "", 3), "380=3",
+       "is damaged: entry 2 of its 3: its kind is other than 0 (a fax number), 1 (an abbreviated-dial code) or 2 "
+       "(an address)"},
   };
   std::string lines;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -546,11 +734,17 @@ TEST_F(ReliabilityHostTest, DamagedFilesAreNamed)
   struct Case {
     const char* name;
     const char* file;
+    size_t kept;  // bytes left of the file
     std::string message;
   };
+  // The model file cut inside its index, whose records the linked file's index still points into: the damage
+  // is the model file's, not the linked file's through which it was found.
   const Case cases[] = {
-      {"linked model file", "MIRELSMP.DDL", "the model file MIRELSMP.DDL in "},
-      {"resource file", "mirelres.xrs", "the resource file mirelres.xrs in "},
+      {"linked model file", "MIRELSMP.DDL", 100, "the model file MIRELSMP.DDL in "},
+      {"resource file", "mirelres.xrs", 100, "the resource file mirelres.xrs in "},
+      {"model file cut in its index", "MIRELSMP.DDD", 300,
+       "the model file MIRELSMP.DDD in " + dir_ + "/cut-MIRELSMP.DDD is damaged: the index of record type 3 lies "
+       "past the end of the file (300 bytes)"},
   };
   const std::string built = driver_;
   for (const Case& c : cases) {
@@ -560,10 +754,11 @@ TEST_F(ReliabilityHostTest, DamagedFilesAreNamed)
     const std::string file = driver_ + "/" + c.file;
     const std::string bytes = ReadText(file);
     fs::remove(file);  // a link to the build's copy: write a file of its own
-    std::ofstream(file, std::ios::binary) << bytes.substr(0, 100);
+    std::ofstream(file, std::ios::binary) << bytes.substr(0, c.kept);
     const Outcome o = Run("cut", Args("cut"));
     EXPECT_NE(o.Exit(), 0);
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("MIRELSMP.DDL in " + driver_ + " is damaged"), std::string::npos) << o.err;
   }
   driver_ = built;
 

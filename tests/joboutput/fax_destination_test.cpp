@@ -203,6 +203,12 @@ TEST(FaxDestinationLine, RefusesFieldsThatWouldBreakTheLine) {
       {"code list over 80 filled", list(twentyOne), 1},
       {"send option 3", with([](FaxRecipient& r) { r.sendOption = 3; }), 1},
       {"unknown line kind", Number(u"1"), 3},
+      {"empty number", Number(u""), 1},
+      {"empty code", Number(u"", FAX_KIND_CODE), 1},
+      {"letters in a code", Number(u"ABC", FAX_KIND_CODE), 1},
+      {"a code of five digits", Number(u"12345", FAX_KIND_CODE), 1},
+      {"entry kind 3", Number(u"0312345678", 3), 1},
+      {"entry kind 0xFFFF", Number(u"0312345678", 0xFFFF), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,6 +222,33 @@ TEST(FaxDestinationLine, RefusesFieldsThatWouldBreakTheLine) {
     LONG length = 77;
     EXPECT_EQ(fjob_FormatDestinationLine(kind, &c.recipient, &p, sizeof(out), 0, 0, out, &length, 0), 0);
     EXPECT_EQ(length, 0);
+  }
+}
+
+// What is wrong with an entry is told by the field it lies in; codes with a * for a range of codes go through.
+TEST(FaxDestinationLine, RecipientFaultNamesTheField) {
+  struct Case {
+    const char* name;
+    FaxRecipient recipient;
+    const char* fault;  // null: the entry makes a line
+  };
+  const std::vector<Case> cases = {
+      {"a fax number", Number(u"0312345678"), nullptr},
+      {"a range of codes", Number(u"12*", FAX_KIND_CODE), nullptr},
+      {"a code of four digits", Number(u"0050", FAX_KIND_CODE), nullptr},
+      {"empty number", Number(u""), "its number is empty"},
+      {"letters in a code", Number(u"ABC", FAX_KIND_CODE),
+       "its abbreviated-dial code is not 1 to 4 digits (a * standing for any digit)"},
+      {"entry kind 3", Number(u"0312345678", 3),
+       "its kind is other than 0 (a fax number), 1 (an abbreviated-dial code) or 2 (an address)"},
+      {"send option 7", [] { FaxRecipient r = Number(u"0312345678"); r.sendOption = 7; return r; }(),
+       "its send option code is other than 0, 1 or 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* fault = fjob_RecipientFault(&c.recipient);
+    EXPECT_EQ(fault == nullptr ? std::string("none") : std::string(fault),
+              c.fault == nullptr ? std::string("none") : std::string(c.fault));
   }
 }
 

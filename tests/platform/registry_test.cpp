@@ -470,7 +470,8 @@ std::vector<char> ReadAll(const std::string& path)
 }
 
 // A save meets a fault at each of its steps: the data write, the flush of the new file, the rename, the flush
-// of the folder. Up to the rename the old hive stays; after it the new one is in place; both read whole.
+// of the folder. Up to the rename the old hive stays and the save fails; after it the new one is in place and the
+// save succeeds, its folder's flush told as the process's store fault; both read whole.
 TEST_F(RegistryTest, HiveSavesMeetingAFaultLeaveAWholeHive)
 {
   struct Case {
@@ -488,10 +489,16 @@ TEST_F(RegistryTest, HiveSavesMeetingAFaultLeaveAWholeHive)
       const DWORD after = before + 1;
       ASSERT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&before), 4), kOk);
       if (kind == PLAT_WRITE_FAULT_FAIL) {
+        (void)plat_TakeFirstStoreFault(nullptr, 0);
         plat_InjectFileWriteFault(kind, step, ERROR_DISK_FULL);
+        // A change in place is kept and the call succeeds; the folder's flush is told as the process's fault.
         EXPECT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&after), 4),
-                  Code(ERROR_CANTWRITE));
+                  cases[step].newAfterwards ? kOk : Code(ERROR_CANTWRITE));
         plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+        char file[4096] = {};
+        EXPECT_EQ(plat_TakeFirstStoreFault(file, sizeof file),
+                  cases[step].newAfterwards ? ERROR_IO_DEVICE : ERROR_CANTWRITE);
+        EXPECT_EQ(std::string(file), UserHive(root_));
       } else {
         const pid_t child = fork();
         ASSERT_GE(child, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/driver_context.h"
+#include "settings/process_services.h"
 #include "tests/settings/data/config/ctx_fixture.h"
 
 namespace { namespace MIREL_UNITY_ID {
@@ -36,6 +37,20 @@ class PaperListTest : public ::testing::Test {
       EXPECT_EQ(cfg_FreePaperFormList(context_), PFL_OK);
       (void)mdb_CloseDriverContext(context_);
     }
+  }
+  // A printer of that name on the built sample model, a context on it and the forms database switched on in its
+  // records; false when the sample model is not built.
+  bool OpenSample(const U16& name)
+  {
+    if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
+        !folder_.CopyFromBuild("MIRELSMP.cfg")) {
+      return false;
+    }
+    printer_ = folder_.Install(name, u"MIRELSMP.DDD");
+    EXPECT_NE(printer_, nullptr);
+    if (printer_ != nullptr) context_ = mdb_OpenDriverContext(printer_);
+    ctxtest::SetById(records_, kFormsDatabaseSetting, 1);
+    return true;
   }
   void Reopen()
   {
@@ -243,18 +258,33 @@ TEST_F(PaperListTest, NoListWhenDisabledOrWhenAModelPaperHasNoForm)
   EXPECT_EQ(cfg_IsPaperFormListEnabled(nullptr, records_.printerData.data()), 0);
 }
 
+// The sheets add a user paper's form under its slot's name ("ユーザー定義1" ...), not the record's: the list ties
+// the paper to that form too, and does not offer the form a second time as a spooler form of its own.
+TEST_F(PaperListTest, SampleUserPapersTakeTheFormsNamedAfterTheirSlots)
+{
+  if (!OpenSample(u"Slots")) GTEST_SKIP() << "the sample model is not built";
+  ASSERT_NE(context_, nullptr);
+  for (int slot = 0; slot < 20; ++slot) {
+    WCHAR name[USER_PAPER_NAME_CHARS] = {};
+    ASSERT_EQ(ddm_FormatUserPaperName(slot, name), 1);
+    FORM_INFO_1W form{FORM_USER, name, {210000, 297000}, {0, 0, 210000, 297000}};
+    ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&form))) << slot;
+  }
+  ASSERT_EQ(cfg_BuildPaperFormList(printer_, context_, records_.printerData.data()), PFL_OK);
+  WCHAR first[USER_PAPER_NAME_CHARS] = {};
+  ASSERT_EQ(ddm_FormatUserPaperName(0, first), 1);
+  const std::vector<U16> names = Names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), U16(first)), 0) << "offered again as a spooler form";
+  WORD formNumber = 0;
+  EXPECT_EQ(cfg_FindPaperFormItem(context_, PFL_KEY_PAPER_ID, 262, PFL_FIELD_FORM_NUMBER, &formNumber), PFL_OK);
+  EXPECT_NE(formNumber, 0);
+}
+
 // The sample model's user papers are model papers too: the list needs spooler forms of their names.
 TEST_F(PaperListTest, SampleModelMergesOnceItsUserPapersAreForms)
 {
-  if (!folder_.CopyFromBuild("MIRELSMP.DDD") || !folder_.CopyFromBuild("MIRELSMP.DDL") ||
-      !folder_.CopyFromBuild("MIRELSMP.cfg")) {
-    GTEST_SKIP() << "the sample model is not built";
-  }
-  printer_ = folder_.Install(u"Sample", u"MIRELSMP.DDD");
-  ASSERT_NE(printer_, nullptr);
-  context_ = mdb_OpenDriverContext(printer_);
+  if (!OpenSample(u"Sample")) GTEST_SKIP() << "the sample model is not built";
   ASSERT_NE(context_, nullptr);
-  ctxtest::SetById(records_, kFormsDatabaseSetting, 1);
   EXPECT_EQ(cfg_BuildPaperFormList(printer_, context_, records_.printerData.data()), PFL_FAILED);
   for (int n = 1; n <= 20; ++n) {
     std::u16string name = u"User paper ";

@@ -446,7 +446,8 @@ TEST_F(FaxJobFile, AJobFileThatCannotBeReadFailsTheStart)
     EXPECT_EQ(DrvDocumentEvent(printer_, dc_, DOCUMENTEVENT_STARTDOCPOST, 0, nullptr, 0, nullptr), -1);
     EXPECT_EQ(Calls(), (Escapes{"DrvEscape 502a in 0 out 4"})) << "no batch";
     EXPECT_EQ(State()->jobFileBytes, nullptr);
-    EXPECT_EQ(State()->jobFilePath[0], 0);
+    // The job file is the job's from its start: it goes with the job's state, read or not.
+    EXPECT_EQ(Narrow(State()->jobFilePath), Narrow(path));
   }
 }
 

@@ -214,14 +214,28 @@ bool WantsFaxResubmission(void* settings, void* printerData)
 }
 #endif
 
+#if defined(MIREL_BUILD_FAX)
+// The job file of setting 375 (the one the fax-send sheet wrote, or one of ours the application handed in) is
+// the job's from here: whatever ends the job, printed or not, deletes it with the job's state, so the recipients'
+// numbers in it never outlive the job.
+void AdoptFaxJobFile(DocumentJobState* state)
+{
+  const std::u16string path = ui_ReadTextSetting(state->settings, SHEET_SETTING_FAX_JOB_FILE, kPathSettingChars);
+  if (path.empty() || path.size() >= DOC_PATH_CHARS || !store_IsQvfTempPath(path.c_str())) return;
+  std::memset(state->jobFilePath, 0, sizeof state->jobFilePath);
+  std::memcpy(state->jobFilePath, path.c_str(), path.size() * sizeof(WCHAR));
+}
+#endif
+
 // What the job still needs from the user, in order; the first refusal stops the asking.
 int AskForJob(HANDLE printer, HDC dc, DocumentJobState* state)
 {
   DriverContext* context = state->context;
 #if defined(MIREL_BUILD_FAX)
-  if (state->faxJob != 0 &&
-      doc_RunFaxSendSheet(printer, dc, state->settings, state->documentName) == kResult_Stop) {
-    return kResult_Stop;
+  if (state->faxJob != 0) {
+    const int sheet = doc_RunFaxSendSheet(printer, dc, state->settings, state->documentName);
+    AdoptFaxJobFile(state);
+    if (sheet == kResult_Stop) return kResult_Stop;
   }
 #else
   (void)dc;

@@ -154,36 +154,54 @@ LONG SaveDocumentResult(PROPSHEETUI_INFO* info, DOCUMENTPROPERTYHEADER* header, 
       ChooseBlockStore(uiu_MatchPreferencesWindow(session->owner, state->printerName, state->sheetFlags),
                        state->sheetFlags);
   std::u16string file;
+  bool made = false;
   bool ok = true;
   if (store.code == SHEET_STORE_FILE) {
     file = ui_ReadTextSetting(settings, SHEET_SETTING_DOCPROP_FILE);
     if (file.empty()) {
-      WCHAR made[MAX_PATH + 1] = {};
-      ok = ui_MakeDocPropTempFileName(made, UI_TEMP_KIND_DOCUMENT) && ui_WriteTextSetting(settings, SHEET_SETTING_DOCPROP_FILE, made);
-      if (ok) file = made;
+      WCHAR name[MAX_PATH + 1] = {};
+      made = ui_MakeDocPropTempFileName(name, UI_TEMP_KIND_DOCUMENT) != FALSE;
+      ok = made && ui_WriteTextSetting(settings, SHEET_SETTING_DOCPROP_FILE, name);
+      if (made) file = name;
     }
   }
   ok = ok && ui_WriteSetting(settings, nullptr, SHEET_SETTING_USER_BLOCKS, DDM_BYTE, store.userBlocks);
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, store.access};
   if (ok && !OpenPrinterW(info1->pName, &printer, store.access != 0 ? &access : nullptr)) ok = false;
+  // What the person is told names the file the blocks go to, else the printer whose data or user keys keep them.
+  const std::u16string where = !file.empty() ? file : std::u16string(info1->pName != nullptr ? info1->pName : u"");
   GlobalFree(info1);
-  if (!ok) return UI_RESULT_FAILED;
 #if defined(MIREL_BUILD_FAX)
   const FaxSendBlock* fax = session->current.fax;
 #else
   constexpr FaxSendBlock* fax = nullptr;
 #endif
-  ok = fjob_SaveBlocksWithSendList(printer, state->driver, file.empty() ? nullptr : file.c_str(), store.code, fax,
-                                   static_cast<BYTE*>(settings) + UI_DEVMODE_BYTES, session->current.tmbInfo,
-                                   session->current.tmbLength, session->current.spInfo, session->current.spLength) != 0;
-  if (ok && !file.empty()) store_RegisterFaxTempFile(state->driver, session->owner, file.c_str(), UI_TEMP_KIND_DOCUMENT);
+  if (ok) {
+    SetLastError(ERROR_SUCCESS);
+    ok = fjob_SaveBlocksWithSendList(printer, state->driver, file.empty() ? nullptr : file.c_str(), store.code, fax,
+                                     static_cast<BYTE*>(settings) + UI_DEVMODE_BYTES, session->current.tmbInfo,
+                                     session->current.tmbLength, session->current.spInfo,
+                                     session->current.spLength) != 0;
+  }
+  if (ok && !file.empty()) {
+    store_RegisterFaxTempFile(state->driver, session->owner, file.c_str(), UI_TEMP_KIND_DOCUMENT);
+  }
   // A failed save of the blocks or of the user's settings fails the result.
   UserSettingInfo user{};
   ok = ok && store_CollectUserSettings(printer, state->driver, session->current.printerData, &user) &&
        store_SaveUserSettingInfo(printer, state->driver, &user, store.userInfoFlags);
-  ClosePrinter(printer);
-  if (!ok) return UI_RESULT_FAILED;
+  const DWORD error = GetLastError();
+  if (printer != nullptr) ClosePrinter(printer);
+  if (!ok) {
+    // A file made for this OK holds nothing whole: it goes, and the settings no longer name it.
+    if (made) {
+      (void)DeleteFileW(file.c_str());
+      (void)ui_WriteTextSetting(settings, SHEET_SETTING_DOCPROP_FILE, u"");
+    }
+    ui_ShowSaveFailure(GetActiveWindow(), SHEET_IDS_BLOCKS_NOT_SAVED, where.c_str(), error);
+    return UI_RESULT_FAILED;
+  }
   dmx_CopySettingsBuffer(header->pdmOut, settings, kBufferKindDevmode);
   info->Result = static_cast<ULONG_PTR>(SetResultValue(lParam));
   return 1;
@@ -232,6 +250,10 @@ LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam)
       if (session != nullptr && ui_SaveDeviceSettings(session)) {
         info->Result = static_cast<ULONG_PTR>(SetResultValue(lParam));
         result = 1;
+      } else if (session != nullptr && session->state != nullptr) {
+        // The sheet closes whatever the callback answers: the person is told that the change was not kept.
+        ui_ShowSaveFailure(GetActiveWindow(), SHEET_IDS_DEVICE_NOT_SAVED, session->state->printerName, GetLastError());
+        info->Result = static_cast<ULONG_PTR>(CPSUI_CANCEL);
       }
     }
   }

@@ -30,6 +30,7 @@
 #include "ui/core/sheet_session.h"
 #include "ui/core/sheet_state.h"
 #include "ui/core/uiu_margin_checks.h"
+#include "ui/core/uiu_values.h"
 #include "ui/pages/paper_tooltips.h"
 #include "win/shell.h"
 #include "win/spooler.h"
@@ -54,6 +55,23 @@ constexpr WORD kUserInfoFlagsDevice = 1;
 constexpr WORD kUserInfoFlagsDeviceChanged = 5;
 constexpr int kChunkedPrinterData = 2;
 constexpr WCHAR kHostLibrary[] = u"compstui.dll";
+// The size value of the chunked PrinterData record: absent means nothing is stored.
+constexpr WCHAR kPrinterDataSizeValue[] = u"PrinterDataSize";
+constexpr LONG kIdsWarningCaption = 265;
+constexpr int kSaveFailureChars = 1024;  // room for a full path and the reason
+
+// Why a save failed, in words: the failures a person can do something about; any other code (the stores do not
+// always leave theirs as the last error) is told as a store that cannot be written.
+constexpr UINT kIdsReasonCannotWrite = 9417;
+struct SaveFailureReason {
+  DWORD error;
+  UINT stringId;
+};
+constexpr SaveFailureReason kSaveFailureReasons[] = {
+    {ERROR_DISK_FULL, 9413}, {ERROR_ACCESS_DENIED, 9414}, {ERROR_FILE_EXISTS, 9415}, {ERROR_ALREADY_EXISTS, 9415},
+    {ERROR_CANTWRITE, 9417}, {ERROR_WRITE_FAULT, 9418},   {ERROR_CANTOPEN, 9419},    {ERROR_CANTREAD, 9419},
+    {ERROR_BADDB, 9420},
+};
 constexpr char kHostEntry[] = "CommonPropertySheetUIW";
 
 // What a sheet's start allocates, freed however it ends.
@@ -274,8 +292,11 @@ LONG InitSheet(int kind, PROPSHEETUI_INFO* info, SheetSession* session, LPARAM h
     state->comResult = CoInitialize(nullptr);
     comStarted = state->comResult >= 0;
 #if defined(MIREL_BUILD_PRINT)
+    // A forms list that cannot be built (a model paper whose spooler form was deleted, forms that cannot be read)
+    // leaves the sheets with the model's own papers, as with the forms database off: the device settings never
+    // keep the document sheets from opening.
     if (kind == SHEET_KIND_DOCUMENT) {
-      ok = cfg_BuildPaperFormList(state->printer, state->driver, session->current.printerData) == 1;
+      (void)cfg_BuildPaperFormList(state->printer, state->driver, session->current.printerData);
     }
 #endif
   }
@@ -472,49 +493,89 @@ BOOL ui_SaveDeviceSettings(SheetSession* session)
   if (session == nullptr || session->state == nullptr) return FALSE;
   SheetState* state = session->state;
   void* printerData = session->current.printerData;
+  // The first step that failed, with its error: the message the person sees says what was not saved and why.
   BOOL ok = TRUE;
+  DWORD firstError = ERROR_SUCCESS;
+  const auto failed = [&](DWORD error) {
+    if (ok) firstError = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+    ok = FALSE;
+  };
   auto* info1 = reinterpret_cast<PRINTER_INFO_1W*>(util_AllocPrinterInfo(state->printer, 1));
   if (info1 == nullptr) {
     // Without the printer's name nothing can be saved, but what the directory service shows is still published
     // through the sheet's own handle.
-    ok = FALSE;
+    failed(GetLastError());
     if (state->mayEdit != 0) (void)ui_PublishDsDriverCapabilities(state->printer, printerData);
   } else {
     HANDLE opened = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(info1->pName, &opened, &all)) opened = nullptr;
     HANDLE printer = opened != nullptr ? opened : state->printer;
-    // A PrinterData stored by a newer driver is left as it is, and so is everything else.
+    // A PrinterData stored by a newer driver is left as it is, and so is everything else. A store that cannot
+    // be read now may hold one: nothing is written over what was not read.
     bool newerStored = false;
+    DWORD sizeValue = 0;
+    DWORD needed = 0;
+    const DWORD sizeRead = GetPrinterDataW(printer, kPrinterDataSizeValue, nullptr,
+                                           reinterpret_cast<BYTE*>(&sizeValue), sizeof sizeValue, &needed);
+    const bool unread = sizeRead != ERROR_SUCCESS && sizeRead != ERROR_FILE_NOT_FOUND && sizeRead != ERROR_MORE_DATA;
+    if (unread) failed(sizeRead);
     DWORD size = UI_PRINTER_DATA_BYTES;
     void* stored = GlobalAlloc(GPTR, UI_PRINTER_DATA_BYTES);
-    if (stored != nullptr && store_GetChunkedData(printer, kChunkedPrinterData, stored, &size)) {
+    if (!unread && stored != nullptr && store_GetChunkedData(printer, kChunkedPrinterData, stored, &size)) {
       LONG storedVersion = 0, ownVersion = 0;
       newerStored = ui_ReadSetting(nullptr, stored, SHEET_SETTING_DRIVER_VERSION, &storedVersion) &&
                     ui_ReadSetting(nullptr, printerData, SHEET_SETTING_DRIVER_VERSION, &ownVersion) &&
                     storedVersion > ownVersion;
     }
     if (stored != nullptr) GlobalFree(stored);
-    if (!newerStored) {
+    if (!newerStored && !unread) {
       int changed = 0;
       const WORD flags = store_ResyncUserIdentity(printer, state->driver, printerData, &changed) && changed != 0
                              ? kUserInfoFlagsDeviceChanged
                              : kUserInfoFlagsDevice;
+      // The first save that fails ends the saving: the person is told that the change was not kept, and no
+      // part of it is kept behind that message.
       UserSettingInfo user{};
+      SetLastError(ERROR_SUCCESS);
       if (!store_CollectUserSettings(printer, state->driver, printerData, &user) ||
           !store_SaveUserSettingInfo(printer, state->driver, &user, flags)) {
-        ok = FALSE;
+        failed(GetLastError());
       }
       // A read-only sheet writes only the driver's marker value, so only an editable one can fail here.
       const BOOL save = state->mayEdit != 0 ? TRUE : FALSE;
-      if (!store_SavePrinterData(printer, printerData, state->driver, save) && save) ok = FALSE;
+      SetLastError(ERROR_SUCCESS);
+      if (ok && !store_SavePrinterData(printer, printerData, state->driver, save) && save) failed(GetLastError());
       // A read-only sheet publishes nothing for the directory service either.
-      if (state->mayEdit != 0 && !ui_PublishDsDriverCapabilities(state->printer, printerData)) ok = FALSE;
+      SetLastError(ERROR_SUCCESS);
+      if (ok && state->mayEdit != 0 && !ui_PublishDsDriverCapabilities(state->printer, printerData)) {
+        failed(GetLastError());
+      }
     }
     if (opened != nullptr) ClosePrinter(opened);
     GlobalFree(info1);
   }
+  if (!ok) SetLastError(firstError);
   return ok;
+}
+
+void ui_ShowSaveFailure(HWND owner, UINT stringId, LPCWSTR what, DWORD error)
+{
+  UINT reason = kIdsReasonCannotWrite;
+  for (const SaveFailureReason& row : kSaveFailureReasons) {
+    if (row.error == error) reason = row.stringId;
+  }
+  WCHAR* because = nullptr;
+  WCHAR* text = nullptr;
+  if (uiu_FormatResourceString(nullptr, &because, kSaveFailureChars, reason, {}) != 0 &&
+      because != nullptr &&
+      uiu_FormatResourceString(nullptr, &text, kSaveFailureChars, stringId, {what != nullptr ? what : u"", because}) !=
+          0 &&
+      text != nullptr) {
+    (void)uiu_ShowMessage(owner, kIdsWarningCaption, nullptr, MB_ICONWARNING, UIU_NO_STRING, text);
+  }
+  if (because != nullptr) GlobalFree(because);
+  if (text != nullptr) GlobalFree(text);
 }
 
 LONG ui_RunCommonPropertySheet(HWND owner, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result)
@@ -581,11 +642,22 @@ LONG ui_FaxSendSheetCallback(PROPSHEETUI_INFO* info, LPARAM lParam)
       return UI_RESULT_FAILED;
     }
     WCHAR path[MAX_PATH + 1] = {};
-    if (!ui_MakeDocPropTempFileName(path, UI_TEMP_KIND_FAX_SEND)) return UI_RESULT_FAILED;
-    // OK fails, and the file goes, when the recipients cannot be written.
+    // OK fails, and the file goes, when the recipients cannot be written: the person is told which file could
+    // not be written and why, and the fax is not sent (the start of the document fails; it was not cancelled).
+    if (!ui_MakeDocPropTempFileName(path, UI_TEMP_KIND_FAX_SEND)) {
+      const DWORD error = GetLastError();
+      WCHAR folder[MAX_PATH + 1] = {};
+      const DWORD n = GetTempPathW(MAX_PATH, folder);
+      ui_ShowSaveFailure(GetActiveWindow(), SHEET_IDS_SEND_LIST_NOT_SAVED, n != 0 && n < MAX_PATH ? folder : u"",
+                         error);
+      return UI_RESULT_FAILED;
+    }
+    SetLastError(ERROR_SUCCESS);
     if (!ui_WriteTextSetting(session->current.settings, SHEET_SETTING_FAX_JOB_FILE, path) ||
         !fax_SaveRecipientList(session->state->printer, nullptr, path, session->current.fax)) {
+      const DWORD error = GetLastError();
       (void)DeleteFileW(path);
+      ui_ShowSaveFailure(GetActiveWindow(), SHEET_IDS_SEND_LIST_NOT_SAVED, path, error);
       return UI_RESULT_FAILED;
     }
     store_RegisterFaxTempFile(session->state->driver, session->owner, path, UI_TEMP_KIND_FAX_SEND);

@@ -51,9 +51,18 @@ LONG ui_PropertySheetCallback(int kind, PROPSHEETUI_INFO* info, LPARAM lParam, L
 // Frees the sheet state with what it owns, then the session. Null allowed.
 void ui_DestroySheetSession(SheetSession* session);
 // SET_RESULT of the device sheets: the user's settings, the PrinterData (when the sheet may edit it and no newer
-// driver stored one) and the "DsDriver" values (when the sheet may edit). TRUE when every step that ran
-// succeeded; FALSE for a null session or a failed step.
+// driver stored one, and the stored one could be read) and the "DsDriver" values (when the sheet may edit), in
+// that order, stopping at the first that fails. TRUE when every step that ran succeeded; FALSE for a null session
+// or a failed step.
+// On failure the last error is that of the first step that failed.
 BOOL ui_SaveDeviceSettings(SheetSession* session);
+// Tells the person (a warning, caption 265) that something was not saved: resource string `stringId` with `what`
+// (the file or the printer) and the reason of `error` in words.
+void ui_ShowSaveFailure(HWND owner, UINT stringId, LPCWSTR what, DWORD error);
+// Resource strings of the messages of ui_ShowSaveFailure.
+constexpr UINT SHEET_IDS_DEVICE_NOT_SAVED = 9410;     // the printer's device settings; printer name, reason
+constexpr UINT SHEET_IDS_SEND_LIST_NOT_SAVED = 9411;  // the fax send list; file, reason
+constexpr UINT SHEET_IDS_BLOCKS_NOT_SAVED = 9412;     // the document's settings blocks; file or printer, reason
 // Adds the model's papers the spooler does not know as printer forms; 1, or 0 when one AddFormW failed (the
 // others are still added).
 int ui_AddDriverForms(HANDLE printer, DriverContext* context);

@@ -182,6 +182,13 @@ constexpr DWORD PLAT_WRITE_FAULT_FAIL = 1;
 constexpr DWORD PLAT_WRITE_FAULT_SHORT = 2;
 constexpr DWORD PLAT_WRITE_FAULT_KILL = 3;
 WINBASEAPI void plat_InjectFileWriteFault(DWORD kind, DWORD skipSteps, DWORD value);
+// The same, counting only the steps on files whose host path holds `pathPart` (a name's prefix, "spooler.hive"):
+// the fault meets the write of that file whatever else the run writes before it.
+WINBASEAPI void plat_InjectFileWriteFaultOn(const char* pathPart, DWORD kind, DWORD skipSteps, DWORD value);
+// Open faults for tests: after `skipOpens` good opens of a store's lock file (a registry or spooler hive's, for
+// reading or writing), the next one fails as the host's open fails with `hostError` (an errno value: EMFILE,
+// EIO, EACCES, ENOSPC ...), once; 0 clears a pending one.
+WINBASEAPI void plat_InjectStoreLockFault(DWORD skipOpens, int hostError);
 WINBASEAPI DWORD GetFileType(HANDLE file);
 // Times as FILETIME (100 ns since 1601, UTC). Null pointers are skipped; SetFileTime changes access and last
 // write times (creation time is kept as the host has none to set).
