@@ -575,24 +575,37 @@ void AddLayoutLine(void* context, const PLAT_LAYOUT_FINDING* finding)
   walk->lines->push_back("layout " + walk->name + " " + host_Narrow(text));
 }
 
-// A control that only means something while a choice is on: the check box that switches its settings on.
+// A control that only means something while a choice is on: the check box or radio button that switches its
+// settings on, or a combo box while it shows anything but its "off" entry.
 struct ChoiceRule {
   int templateId;
   int control;
   int choice;
+  const char* offText;  // a combo box's entry that leaves the control unused; null for a check box or radio button
 };
 // From the pages' state tables: the paper-source details of page 10 apply while their source is chosen; the
 // colour-balance levels while colour balance is switched on; what the adjustments apply to while they are set
 // for each kind of object; the finishing details while finishing is asked for; the margin steps while margins of
 // one's own are; the offsets while a position of one's own is chosen; the booklet shift's amount while the shift
-// and its amount are asked for; an annotation's place and font while it prints.
+// and its amount are asked for; an annotation's place and font while it prints; the banner sheet's tray and paper
+// while a banner sheet is printed; the way an account is checked while accounts are kept; a fax box's number and
+// password while the box is sent to, a code list's number, way and code while the list is used; the cover sheet's
+// form while a form is the cover sheet.
 constexpr ChoiceRule kChoiceRules[] = {
-    {509, 1213, 1211},  {509, 1210, 1211},  {509, 2711, 1211},  {512, 1226, 1227},  {512, 2600, 1227},
-    {512, 2601, 1227},  {512, 2602, 1227},  {506, 1098, 1311},  {532, 1529, 1531},  {532, 1009, 1531},
-    {532, 1532, 1531},  {2440, 1667, 1658}, {2440, 1687, 1658}, {2770, 2773, 2786}, {2770, 2774, 2786},
-    {2770, 2777, 2786}, {2770, 2778, 2786}, {529, 1506, 1505},  {529, 1509, 1506},  {536, 1603, 1369},
-    {536, 1608, 1369},  {536, 1581, 1369},  {536, 1587, 1369},  {524, 1539, 1537},  {524, 1540, 1537},
-    {524, 1542, 1537},  {524, 1543, 1537},  {524, 1546, 1544},
+    {509, 1213, 1211, nullptr},  {509, 1210, 1211, nullptr},  {509, 2711, 1211, nullptr},
+    {512, 1226, 1227, nullptr},  {512, 2600, 1227, nullptr},  {512, 2601, 1227, nullptr},
+    {512, 2602, 1227, nullptr},  {506, 1098, 1311, nullptr},  {537, 1098, 1311, nullptr},
+    {532, 1529, 1531, nullptr},  {532, 1009, 1531, nullptr},  {532, 1532, 1531, nullptr},
+    {2440, 1667, 1658, nullptr}, {2440, 1687, 1658, nullptr}, {2770, 2773, 2786, nullptr},
+    {2770, 2774, 2786, nullptr}, {2770, 2777, 2786, nullptr}, {2770, 2778, 2786, nullptr},
+    {529, 1506, 1505, nullptr},  {529, 1509, 1506, nullptr},  {536, 1603, 1369, nullptr},
+    {536, 1608, 1369, nullptr},  {536, 1581, 1369, nullptr},  {536, 1587, 1369, nullptr},
+    {524, 1539, 1537, nullptr},  {524, 1540, 1537, nullptr},  {524, 1542, 1537, nullptr},
+    {524, 1543, 1537, nullptr},  {524, 1546, 1544, nullptr},  {534, 1560, 1558, "オフ"},
+    {534, 1562, 1558, "オフ"},   {3580, 3486, 3474, "オフ"},  {4703, 3486, 3474, "オフ"},
+    {4400, 4404, 4403, nullptr}, {4400, 4405, 4403, nullptr}, {4400, 4407, 4406, nullptr},
+    {4400, 4408, 4406, nullptr}, {4400, 4409, 4406, nullptr}, {4100, 4104, 4103, "標準"},
+    {4100, 4105, 4103, "標準"},
 };
 
 // A control live (shown and enabled) while the shown choice it depends on is off.
@@ -602,9 +615,22 @@ void CheckChoices(HWND window, const std::string& name, std::vector<std::string>
     if (std::to_string(rule.templateId) != name) continue;
     const HWND control = GetDlgItem(window, rule.control);
     const HWND choice = GetDlgItem(window, rule.choice);
-    const bool off = choice != nullptr && IsWindowVisible(choice) && plat_GetCheck(choice) == static_cast<int>(BST_UNCHECKED);
-    if (control == nullptr || !off) continue;
-    if (IsWindowVisible(control) && IsWindowEnabled(control)) {
+    if (control == nullptr || choice == nullptr || !IsWindowVisible(choice)) continue;
+    bool off = false;
+    if (rule.offText == nullptr) {
+      off = plat_GetCheck(choice) == static_cast<int>(BST_UNCHECKED);
+    } else {
+      WCHAR shown[kTitleChars] = {};
+      const int chosen = plat_GetSelectedItem(choice);
+      off = chosen >= 0 && plat_GetItemText(choice, chosen, shown, kTitleChars) >= 0 &&
+            host_Narrow(shown) == rule.offText;
+    }
+    // A field that only shows its value is not live.
+    WCHAR kind[kClassChars] = {};
+    GetClassNameW(control, kind, kClassChars);
+    const bool readOnly = host_Narrow(kind) == "EDIT" &&
+                          (static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & ES_READONLY) != 0;
+    if (off && IsWindowVisible(control) && IsWindowEnabled(control) && !readOnly) {
       lines->push_back("layout " + name + " live " + std::to_string(rule.control) + " " + std::to_string(rule.choice) +
                        ": live while " + std::to_string(rule.choice) + " is off");
     }
@@ -623,6 +649,8 @@ void CheckWindowLayout(HWND window, SheetRunLog* log)
   LayoutWalk walk{shown, &log->layout};
   (void)plat_CheckLayout(window, 0, AddLayoutLine, &walk);
   CheckChoices(window, shown, &log->layout);
+  // What was looked at, findings or not: a reader counts the windows a script's checks reached.
+  log->layout.push_back("checked " + shown);
 }
 
 // "layout": the window in front, for a sheet its frame and its page in front; "layout pages": every page in turn,

@@ -13,8 +13,9 @@
 #                                               (scripts/gallery/print-job.actions)
 #   out/gallery/templates/TEMPLATE.png         every dialog template of the resource file laid out alone (the
 #                                               sub-dialogs among them, without values)
-# The sheets' messages, faults and layout findings (overlaps and cut texts as shown) go to
-# out/gallery/<build>-<sheets>.txt (<build>-<variant>-<sheets>.txt, print-job.txt).
+# The sheets' messages, faults and layout findings (what the layout check sees as broken on the dialogs as shown)
+# go to out/gallery/<build>-<sheets>.txt (<build>-<variant>-<sheets>.txt, print-job.txt); a fault or a finding
+# that tests/ui/dialog_layout_allow.txt does not list fails the script after every picture is drawn.
 # MIREL_GALLERY_BUILD=build/test draws with a build folder already built instead of building the release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,8 +57,8 @@ done
 for variant_file in scripts/gallery/*.variant; do
   variant=$(basename "$variant_file" .variant)
   python3 scripts/gallery/model_variant.py data/sample_model/MIRELSMP.json "$variant_file" \
-    "out/gallery/variants/$variant.json"
-  "$bin/mdbbuild" --pictures data/sample_model/MIRELSMP.pictures "out/gallery/variants/$variant.json" "$driver" \
+    "out/gallery/variants/$variant.json" data/sample_model/MIRELSMP.pictures "out/gallery/variants/$variant.pictures"
+  "$bin/mdbbuild" --pictures "out/gallery/variants/$variant.pictures" "out/gallery/variants/$variant.json" "$driver" \
     out/gallery/variants
   model=$(sed -n 's/^file "\(.*\)"$/\1/p' "$variant_file")
   strings=$(sed -n 's/^strings "\(.*\)"$/\1/p' "$variant_file")
@@ -84,9 +85,27 @@ done
 
 count=$(find out/gallery -name '*.png' | wc -l)
 echo "gallery: $count pictures under out/gallery/ (sheets by build, every template alone in out/gallery/templates/)"
+# A finding the reviewed allow-list (tests/ui/dialog_layout_allow.txt, "<template> <kind> <ids>") does not name,
+# or a fault (a dialog that did not open, a control not found), fails the gallery.
+allowed=$(sed -e 's/#.*//' -e 's/^live //' -e 's/ *$//' tests/ui/dialog_layout_allow.txt | grep -v '^$' || true)
+failed=0
 for log in out/gallery/*.txt; do
   faults=$(grep -c '^fault' "$log" || true)
-  if [ "$faults" -gt 0 ]; then echo "  $log: $faults fault line(s)"; fi
-  findings=$(grep -c '^layout' "$log" || true)
-  if [ "$findings" -gt 0 ]; then echo "  $log: $findings layout finding(s)"; fi
+  if [ "$faults" -gt 0 ]; then
+    echo "  $log: $faults fault line(s)"
+    grep '^fault' "$log" | sed 's/^/    /'
+    failed=1
+  fi
+  while IFS= read -r finding; do
+    key=${finding#layout }
+    key=${key%%:*}
+    if ! grep -qxF -- "$key" <<<"$allowed"; then
+      echo "  $log: $finding"
+      failed=1
+    fi
+  done < <(grep '^layout ' "$log" || true)
 done
+if [ "$failed" -ne 0 ]; then
+  echo "gallery: the pages and dialogs above show what a person would see as broken" >&2
+  exit 1
+fi

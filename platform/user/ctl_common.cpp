@@ -288,6 +288,34 @@ void ctl_Text(HDC dc, std::u16string_view text, RECT rect, UINT format, int colo
   if (colourIndex >= 0) SetTextColor(dc, kept);
 }
 
+CtlCanvas::CtlCanvas(HDC like, LONG width, LONG height, bool topDown) {
+  if (width <= 0 || height <= 0) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = topDown ? -height : height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  memory_ = CreateCompatibleDC(like);
+  section_ = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+  if (memory_ == nullptr || section_ == nullptr || bits_ == nullptr) return;
+  count_ = static_cast<size_t>(width) * static_cast<size_t>(height);
+  kept_ = SelectObject(memory_, section_);
+}
+
+CtlCanvas::~CtlCanvas() {
+  if (kept_ != nullptr) SelectObject(memory_, kept_);
+  if (section_ != nullptr) DeleteObject(section_);
+  if (memory_ != nullptr) DeleteDC(memory_);
+}
+
+std::vector<DWORD> CtlCanvas::Words() const {
+  if (kept_ == nullptr) return {};
+  const auto* words = static_cast<const DWORD*>(bits_);
+  return {words, words + count_};
+}
+
 SIZE ctl_ImageSize(UINT type, HANDLE image) {
   if (image == nullptr) return SIZE{};
   BITMAP bm{};

@@ -112,4 +112,22 @@ SIZE ctl_ImageSize(UINT type, HANDLE image);
 // Draws the picture centred in the rectangle.
 void ctl_DrawImage(HDC dc, UINT type, HANDLE image, const RECT& rect);
 void ctl_TabbedText(HDC dc, HWND control, std::u16string_view text, const RECT& rect, const std::vector<int>& stops);
+// A picture of 32-bit pixels in width by height, selected into a memory DC like `like` for drawing on; Words()
+// copies its pixels out, rows top-down or (topDown false) bottom-up. Dc() is null where it could not be made.
+class CtlCanvas {
+ public:
+  CtlCanvas(HDC like, LONG width, LONG height, bool topDown);
+  ~CtlCanvas();
+  CtlCanvas(const CtlCanvas&) = delete;
+  CtlCanvas& operator=(const CtlCanvas&) = delete;
+  [[nodiscard]] HDC Dc() const { return kept_ != nullptr ? memory_ : nullptr; }
+  [[nodiscard]] std::vector<DWORD> Words() const;
+
+ private:
+  HDC memory_ = nullptr;
+  HBITMAP section_ = nullptr;
+  HGDIOBJ kept_ = nullptr;
+  void* bits_ = nullptr;
+  size_t count_ = 0;
+};
 #endif

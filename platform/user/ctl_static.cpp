@@ -1,5 +1,5 @@
 // The "STATIC" class: text with its alignment, icons and bitmaps (from the template or STM_SETICON /
-// STM_SETIMAGE), filled and framed rectangles, etched lines and owner-drawn statics; with SS_NOTIFY it tells its
+// STM_SETIMAGE; embossed while the control is disabled), filled and framed rectangles, etched lines and owner-drawn statics; with SS_NOTIFY it tells its
 // parent of clicks and of being enabled or disabled.
 #include <algorithm>
 
@@ -123,7 +123,14 @@ void PaintStatic(HWND control, const CtlPaint& p, const StaticState& s, DWORD st
       break;
     case SS_ICON:
     case SS_BITMAP:
-      if (s.imageType != IMAGE_BITMAP && s.image != nullptr && !(style & SS_REALSIZEIMAGE)) {
+      if (!p.enabled && s.image != nullptr && (s.imageType == IMAGE_ICON || s.imageType == IMAGE_BITMAP)) {
+        // A dimmed picture is shown embossed, as its dimmed neighbours' texts are shown grey.
+        const SIZE size = s.imageType == IMAGE_ICON && !(style & SS_REALSIZEIMAGE) ? ShownSize(s)
+                                                                                   : ctl_ImageSize(s.imageType, s.image);
+        DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(s.image), 0, (r.left + r.right - size.cx) / 2,
+                   (r.top + r.bottom - size.cy) / 2, size.cx, size.cy,
+                   (s.imageType == IMAGE_ICON ? DST_ICON : DST_BITMAP) | DSS_DISABLED);
+      } else if (s.imageType != IMAGE_BITMAP && s.image != nullptr && !(style & SS_REALSIZEIMAGE)) {
         const SIZE size = ShownSize(s);
         DrawIconEx(dc, (r.left + r.right - size.cx) / 2, (r.top + r.bottom - size.cy) / 2, static_cast<HICON>(s.image),
                    size.cx, size.cy, 0, nullptr, DI_NORMAL);

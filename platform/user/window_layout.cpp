@@ -1,10 +1,16 @@
 // The layout check of a window's controls as they stand: what a person would see as broken (controls on top of
-// each other, captions cut by their control, controls beyond the window, tab titles cut, pictures drawn over
-// other controls or cut by their frame, an owner-drawn combo's entry over its own drop-down button, values cut
-// without an ellipsis, labels that lead to no control).
+// each other or edge to edge, captions cut by their control, controls beyond the window, tab titles cut, pictures
+// drawn over other controls or cut by their frame, an owner-drawn combo's entry over its own drop-down button,
+// values cut without an ellipsis or cut with one where the whole value had room, lists with nothing to choose,
+// pictures at full contrast in or beside a dimmed control or against their text, a label in another state than
+// its field, labels that lead to no control, an empty band above a dialog's buttons).
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "../src/utf8.h"
 
 #include "ctl_common.h"
 #include "user_internal.h"
@@ -30,6 +36,7 @@ constexpr int kGrowPixels = 24;    // how far a picture's frame is grown to see 
 constexpr int kComboInset = 5;     // a drop-down combo's edge, inner margin and text indent, as the combo draws
 constexpr int kCellGap = 3;        // the least room a tabbed list column keeps before the next one starts
 constexpr int kLabelGap = 16;      // how far beside or below its label a control may start, in pixels
+constexpr int kBesideGap = 10;     // how close beside a control a picture stands that shows something of it
 constexpr int kSunkenEdge = 2;     // a sunken static's edge: two lines, as the static class draws it
 
 struct Placed {
@@ -91,6 +98,13 @@ bool SharesSunkenEdge(const Placed& a, const Placed& b, const RECT& both)
   const RECT& left = a.rect.left <= b.rect.left ? a.rect : b.rect;
   const RECT& right = a.rect.left <= b.rect.left ? b.rect : a.rect;
   return both.left == right.left && both.right == left.right;
+}
+
+// Column headers drawn as sunken statics of one row: side by side they make one strip.
+bool SunkenHeaders(const Placed& a, const Placed& b)
+{
+  auto sunken = [](const Placed& p) { return p.cls == u"STATIC" && (p.style & SS_SUNKEN) != 0; };
+  return sunken(a) && sunken(b) && a.rect.top == b.rect.top && a.rect.bottom == b.rect.bottom;
 }
 
 bool Contains(const RECT& outer, const RECT& inner)
@@ -197,27 +211,13 @@ Shot Picture(HWND window, const RECT& area, Paint&& paint)
   if (width <= 0 || height <= 0) return shot;
   HDC source = GetDC(window);
   if (source == nullptr) return shot;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC memory = CreateCompatibleDC(source);
-  HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (memory != nullptr && section != nullptr && bits != nullptr) {
-    HGDIOBJ kept = SelectObject(memory, section);
-    if (paint(source, memory)) {
-      const auto* words = static_cast<const DWORD*>(bits);
-      shot.bits.assign(words, words + static_cast<size_t>(width) * static_cast<size_t>(height));
+  {
+    const CtlCanvas canvas(source, width, height, false);
+    if (canvas.Dc() != nullptr && paint(source, canvas.Dc())) {
+      shot.bits = canvas.Words();
       shot.area = area;
     }
-    SelectObject(memory, kept);
   }
-  if (section != nullptr) DeleteObject(section);
-  if (memory != nullptr) DeleteDC(memory);
   ReleaseDC(window, source);
   return shot;
 }
@@ -503,6 +503,556 @@ bool LeadsToControl(const Placed& label, const std::vector<Placed>& controls)
   return false;
 }
 
+// ---- What a list or combo box drew ------------------------------------------------------------------------------
+
+constexpr int kFullContrast = 144;  // luminance apart from the background that reads as full black or colour
+constexpr int kContrastPixels = 4;  // so many such pixels make a picture, not a stray pixel of an edge
+constexpr int kPictureTextGap = 3;  // the least blank columns between a picture in a row and the row's text
+
+int Luminance(DWORD pixel)
+{
+  const int r = static_cast<int>((pixel >> 16) & 0xFF);
+  const int g = static_cast<int>((pixel >> 8) & 0xFF);
+  const int b = static_cast<int>(pixel & 0xFF);
+  return (r * 299 + g * 587 + b * 114) / 1000;
+}
+
+// A text a control drew: where it starts and how wide it drew it, in the control's client area.
+struct DrawnText {
+  std::u16string text;
+  RECT rect{};  // DrawTextW's rectangle, or from the point of ExtTextOutW / TextOutW to the drawn width
+  UINT format = 0;
+};
+
+struct DrawnIcon {
+  POINT at{};
+};
+
+// One paint of a control into a picture of its own, with the texts and icons it drew (read by the DC's recorder).
+struct Painted {
+  RECT client{};
+  std::vector<DWORD> bits;  // top-down rows of the client area
+  std::vector<DrawnText> texts;
+  std::vector<DrawnIcon> icons;
+  [[nodiscard]] DWORD At(LONG x, LONG y) const
+  {
+    return bits[static_cast<size_t>(y) * static_cast<size_t>(client.right) + static_cast<size_t>(x)];
+  }
+  [[nodiscard]] bool Holds(LONG x, LONG y) const
+  {
+    return !bits.empty() && x >= 0 && y >= 0 && x < client.right && y < client.bottom;
+  }
+};
+
+// "DrawTextW \"text\" l t r b format", "ExtTextOutW x y options \"text\"", "TextOutW x y \"text\"",
+// "DrawIconEx x y w h flags": the calls the picture's recorder saw.
+void ReadRecordedLine(void* context, const char* line)
+{
+  auto* painted = static_cast<Painted*>(context);
+  const std::string_view text(line);
+  const size_t open = text.find('"');
+  const size_t close = text.rfind('"');
+  if (text.starts_with("DrawIconEx ")) {
+    DrawnIcon icon;
+    long x = 0, y = 0;
+    if (std::sscanf(line, "DrawIconEx %ld %ld", &x, &y) == 2) {
+      icon.at = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+      painted->icons.push_back(icon);
+    }
+    return;
+  }
+  if (open == std::string_view::npos || close <= open) return;
+  DrawnText drawn;
+  drawn.text = utf_ToUtf16Lenient(text.substr(open + 1, close - open - 1));
+  long a = 0, b = 0, c = 0, d = 0;
+  unsigned format = 0;
+  if (text.starts_with("DrawTextW ")) {
+    if (std::sscanf(line + close + 1, " %ld %ld %ld %ld %u", &a, &b, &c, &d, &format) != 5) return;
+    drawn.rect = RECT{static_cast<LONG>(a), static_cast<LONG>(b), static_cast<LONG>(c), static_cast<LONG>(d)};
+    drawn.format = format;
+  } else if (text.starts_with("ExtTextOutW ") || text.starts_with("TextOutW ")) {
+    if (std::sscanf(line + text.find(' ') + 1, "%ld %ld", &a, &b) != 2) return;
+    drawn.rect = RECT{static_cast<LONG>(a), static_cast<LONG>(b), static_cast<LONG>(a), static_cast<LONG>(b)};
+    drawn.format = DT_SINGLELINE;  // drawn from its point on: measured below
+  } else {
+    return;
+  }
+  painted->texts.push_back(std::move(drawn));
+}
+
+// The control painted alone into a picture of its client area's size, the recorder on its DC.
+Painted PaintRecorded(HWND window, HWND control)
+{
+  Painted out;
+  GetClientRect(control, &out.client);
+  const LONG width = out.client.right;
+  const LONG height = out.client.bottom;
+  if (width <= 0 || height <= 0) return out;
+  HDC source = GetDC(window);
+  if (source == nullptr) return out;
+  {
+    const CtlCanvas canvas(source, width, height, true);
+    if (HDC memory = canvas.Dc(); memory != nullptr) {
+      plat_SetDcRecorder(memory, ReadRecordedLine, &out);
+      SendMessageW(control, WM_PAINT, reinterpret_cast<WPARAM>(memory), 0);
+      plat_SetDcRecorder(memory, nullptr, nullptr);
+      // A text drawn from a point reaches as far as it is wide in the control's font, which its paint selects.
+      for (DrawnText& t : out.texts) {
+        if (t.rect.right == t.rect.left) t.rect.right = t.rect.left + ctl_TextWidth(control, t.text);
+      }
+      out.bits = canvas.Words();
+    }
+  }
+  ReleaseDC(window, source);
+  InvalidateRect(control, nullptr, TRUE);
+  return out;
+}
+
+bool IsListOrCombo(const Placed& p) { return p.cls == u"COMBOBOX" || p.cls == u"LISTBOX"; }
+bool IsOwnerDrawn(const Placed& p)
+{
+  if (p.cls == u"COMBOBOX") return (p.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+  return p.cls == u"LISTBOX" && (p.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+}
+
+// Where a list or combo box shows its entries' texts, in its client area: a drop-down combo's field left of its
+// button, a list inside its border and left of its scroll bar.
+RECT EntryRoom(const Placed& p)
+{
+  RECT room = ctl_InsideBorder(p.window);
+  if (p.cls == u"COMBOBOX") {
+    const RECT button = ctl_ComboButtonRect(p.window);
+    if (!IsRectEmpty(&button)) {
+      room = RECT{button.left - (button.right - button.left), button.top, button.left, button.bottom};
+      RECT client{};
+      GetClientRect(p.window, &client);
+      room.left = client.left + 2;
+    }
+  } else if ((p.style & WS_VSCROLL) != 0 && SendMessageW(p.window, LB_GETCOUNT, 0, 0) * ctl_LineHeight(p.window) >
+                                                room.bottom - room.top) {
+    room.right -= GetSystemMetrics(SM_CXVSCROLL);
+  }
+  return room;
+}
+
+// The texts of the entries a list or combo box holds (a combo's chosen entry, a list's every entry), each cut at
+// its tabs and carriage returns into the parts a row shows in its columns.
+std::vector<std::u16string> EntryParts(const Placed& p)
+{
+  std::vector<std::u16string> parts;
+  auto add = [&](int index) {
+    WCHAR entry[kTitleChars] = {};
+    if (plat_GetItemText(p.window, index, entry, kTitleChars) < 0) return;
+    const std::u16string_view text(entry);
+    size_t start = 0;
+    while (start <= text.size()) {
+      const size_t end = std::min(text.find_first_of(u"\t\r\n", start), text.size());
+      if (end > start) parts.emplace_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  if (p.cls == u"COMBOBOX") {
+    add(static_cast<int>(SendMessageW(p.window, CB_GETCURSEL, 0, 0)));
+  } else {
+    const auto count = static_cast<int>(SendMessageW(p.window, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) add(i);
+  }
+  return parts;
+}
+
+// A drawn text that ends in an ellipsis (three dots or the one character), or that DrawTextW shortened with one:
+// the part drawn before it; nothing when the text was drawn whole.
+bool CutWithEllipsis(HWND control, const DrawnText& t, std::u16string* before)
+{
+  std::u16string_view text(t.text);
+  for (std::u16string_view dots : {std::u16string_view(u"..."), std::u16string_view(u"\u2026")}) {
+    if (text.size() > dots.size() && text.ends_with(dots)) {
+      *before = std::u16string(text.substr(0, text.size() - dots.size()));
+      return true;
+    }
+  }
+  constexpr UINT kPathEllipsis = 0x4000;
+  constexpr UINT kWordEllipsis = 0x40000;
+  constexpr UINT kEllipses = DT_END_ELLIPSIS | kPathEllipsis | kWordEllipsis;
+  if ((t.format & kEllipses) != 0 && ctl_TextWidth(control, text) > t.rect.right - t.rect.left) {
+    *before = std::u16string(text.substr(0, ctl_Fit(control, text, t.rect.right - t.rect.left)));
+    return true;
+  }
+  return false;
+}
+
+// The values a list or combo box shows cut with an ellipsis though a person could have had them whole: the whole
+// text fits the entry's room, or (too wide for it) does not fit where the list shows its entries (a drop-down
+// list's width; a list box has none wider than itself).
+void CheckEllipses(const Placed& p, const Painted& painted, Report& report)
+{
+  if (!IsListOrCombo(p) || painted.texts.empty()) return;
+  const RECT room = EntryRoom(p);
+  const std::vector<std::u16string> parts = EntryParts(p);
+  const int dropped = p.cls == u"COMBOBOX" ? static_cast<int>(SendMessageW(p.window, CB_GETDROPPEDWIDTH, 0, 0)) : 0;
+  for (const DrawnText& t : painted.texts) {
+    std::u16string before;
+    if ((t.format & DT_CALCRECT) != 0 || !CutWithEllipsis(p.window, t, &before) || before.empty()) continue;
+    const auto whole = std::find_if(parts.begin(), parts.end(), [&](const std::u16string& part) {
+      return part.size() > before.size() && part.starts_with(before);
+    });
+    if (whole == parts.end()) continue;
+    const int width = ctl_TextWidth(p.window, *whole);
+    const bool fits = width <= room.right - room.left - kComboInset;
+    const bool listShowsIt = p.cls == u"COMBOBOX" && width <= dropped - GetSystemMetrics(SM_CXVSCROLL) - kComboInset;
+    if (fits || !listShowsIt) report.Add(PLAT_LAYOUT_ELLIPSIS, p, nullptr, *whole);
+  }
+}
+
+// An owner-drawn entry's text that runs past the room its combo or list shows entries in: cut by the drop-down
+// button or the scroll bar without an ellipsis.
+std::u16string OwnerTextBeyondRoom(const Placed& p, const Painted& painted)
+{
+  if (!IsOwnerDrawn(p)) return {};
+  const RECT room = EntryRoom(p);
+  for (const DrawnText& t : painted.texts) {
+    if ((t.format & DT_CALCRECT) != 0 || t.rect.top >= room.bottom || t.rect.left >= room.right) continue;
+    const int width = ctl_TextWidth(p.window, t.text);
+    if (t.rect.left + width > room.right) return t.text;
+  }
+  return {};
+}
+
+// An icon an entry's row draws with no blank room between it and the row's text after it: read on the painted
+// row from the icon's first drawn column to the text's first.
+bool IconTouchesText(const Painted& painted, int rowHeight)
+{
+  for (const DrawnIcon& icon : painted.icons) {
+    const LONG top = icon.at.y;
+    const LONG bottom = std::min<LONG>(top + rowHeight, painted.client.bottom);
+    const auto next = std::find_if(painted.texts.begin(), painted.texts.end(), [&](const DrawnText& t) {
+      return (t.format & DT_CALCRECT) == 0 && t.rect.left > icon.at.x && t.rect.top < bottom &&
+             t.rect.top + rowHeight > top && !t.text.empty();
+    });
+    if (next == painted.texts.end() || !painted.Holds(icon.at.x, top)) continue;
+    // The row's background: what the row shows left of the icon, else its most common colour.
+    std::map<DWORD, int> seen;
+    for (LONG y = top; y < bottom; ++y) {
+      for (LONG x = icon.at.x; x < std::min<LONG>(next->rect.right, painted.client.right); ++x) ++seen[painted.At(x, y)];
+    }
+    if (seen.empty()) continue;
+    const DWORD background =
+        std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    auto inked = [&](LONG x) {
+      for (LONG y = top; y < bottom; ++y) {
+        if (painted.At(x, y) != background) return true;
+      }
+      return false;
+    };
+    LONG x = icon.at.x;
+    const LONG end = std::min<LONG>(next->rect.right, painted.client.right);
+    while (x < end && !inked(x)) ++x;  // the icon's first column
+    while (x < end && inked(x)) ++x;   // past its last
+    LONG gap = 0;
+    while (x < end && !inked(x)) {
+      ++gap;
+      ++x;
+    }
+    if (x < end && gap < kPictureTextGap) return true;
+  }
+  return false;
+}
+
+// A system colour as a pixel of the pictures read here.
+DWORD PixelOf(COLORREF colour)
+{
+  return (static_cast<DWORD>(GetRValue(colour)) << 16) | (static_cast<DWORD>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+// How many of the pixels stand at full contrast against the background.
+int FullContrastAgainst(const std::vector<DWORD>& pixels, DWORD background)
+{
+  const int level = Luminance(background);
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [&](DWORD pixel) {
+    return std::abs(Luminance(pixel) - level) > kFullContrast;
+  }));
+}
+
+// How many of the pixels stand at full contrast against the most common colour among them.
+int FullContrastPixels(const std::vector<DWORD>& pixels)
+{
+  std::map<DWORD, int> seen;
+  for (DWORD pixel : pixels) ++seen[pixel & 0xFFFFFF];
+  if (seen.empty()) return 0;
+  const DWORD background =
+      std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  return FullContrastAgainst(pixels, background);
+}
+
+// A dimmed owner-drawn list or combo that draws a picture of an entry (an icon, a colour) at full contrast in the
+// room of its entries, where its dimmed text stands grey.
+bool DrawsFullContrastDimmed(const Placed& p, const Painted& painted)
+{
+  if (!IsOwnerDrawn(p) || IsWindowEnabled(p.window) || painted.bits.empty()) return false;
+  const RECT room = EntryRoom(p);
+  std::vector<DWORD> inside;
+  for (LONG y = std::max<LONG>(room.top, 0); y < std::min(room.bottom, painted.client.bottom); ++y) {
+    for (LONG x = std::max<LONG>(room.left, 0); x < std::min(room.right, painted.client.right); ++x) {
+      inside.push_back(painted.At(x, y));
+    }
+  }
+  return FullContrastPixels(inside) >= kContrastPixels;
+}
+
+// ---- Dimmed and live --------------------------------------------------------------------------------------------
+
+bool IsPushButton(const Placed& p)
+{
+  const DWORD type = p.style & kTypeMask;
+  return p.cls == u"BUTTON" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+bool IsUpDown(const Placed& p) { return p.cls == usr_Upper(UPDOWN_CLASSW); }
+bool IsReadOnlyEdit(const Placed& p) { return p.cls == u"EDIT" && (p.style & ES_READONLY) != 0; }
+// A static that shows a text: one of the text types with something to read (not blanks alone).
+bool IsTextStatic(const Placed& p)
+{
+  const DWORD type = p.style & kTypeMask;
+  return p.cls == u"STATIC" && p.text.find_first_not_of(u" \u3000\r\n\t") != std::u16string::npos &&
+         (type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP);
+}
+// What a person reads as dimmed: a disabled control, or an edit that only shows its value.
+bool LooksDimmed(const Placed& p) { return !IsWindowEnabled(p.window) || IsReadOnlyEdit(p); }
+
+// A picture drawn at full contrast beside a control that is dimmed: a small picture (no taller than twice the
+// control) on the control's row, its middle within the control's height, close before or after it (nearer than
+// the gap between two columns of a page).
+const Placed* DimmedBeside(const Placed& picture, const Drawn& drawn, const std::vector<Placed>& controls)
+{
+  if (drawn.set.empty()) return nullptr;
+  std::vector<DWORD> ink;
+  for (size_t i = 0; i < drawn.set.size() && i < drawn.pixels.size(); ++i) {
+    if (drawn.set[i]) ink.push_back(drawn.pixels[i]);
+  }
+  // The ink is told against the window's background around it, not against itself.
+  if (FullContrastAgainst(ink, PixelOf(GetSysColor(COLOR_3DFACE))) < kContrastPixels) return nullptr;
+  const LONG middle = (picture.rect.top + picture.rect.bottom) / 2;
+  for (const Placed& c : controls) {
+    if (&c == &picture || !c.visible || IsGroupBox(c) || IsChildDialog(c) || IsPicture(c) || !LooksDimmed(c)) continue;
+    const LONG height = c.rect.bottom - c.rect.top;
+    if (middle < c.rect.top || middle >= c.rect.bottom || picture.rect.bottom - picture.rect.top > 2 * height) continue;
+    const LONG gap = std::max(c.rect.left - picture.rect.right, picture.rect.left - c.rect.right);
+    if (gap >= 0 && gap <= kBesideGap) return &c;
+  }
+  return nullptr;
+}
+
+// The field a label names: the nearest control after it on its row, else the nearest below it (texts, pictures and
+// frames are no fields).
+const Placed* FieldOf(const Placed& label, const std::vector<Placed>& controls)
+{
+  const Placed* beside = nullptr;
+  const Placed* below = nullptr;
+  const LONG rowSlack = (label.rect.bottom - label.rect.top) / 2 + 3;
+  for (const Placed& c : controls) {
+    if (&c == &label || !c.visible || IsGroupBox(c) || IsChildDialog(c) || c.cls == u"STATIC" || IsPushButton(c)) {
+      continue;
+    }
+    const bool sameRow = std::abs(c.rect.top - label.rect.top) <= rowSlack &&
+                         c.rect.left >= label.rect.left + (label.rect.right - label.rect.left) / 2 &&
+                         c.rect.left <= label.rect.right + kLabelGap;
+    const bool under = c.rect.top >= label.rect.top + (label.rect.bottom - label.rect.top) / 2 &&
+                       c.rect.top <= label.rect.bottom + kLabelGap && c.rect.left < label.rect.right &&
+                       c.rect.right > label.rect.left;
+    if (sameRow && (beside == nullptr || c.rect.left < beside->rect.left)) beside = &c;
+    if (under && (below == nullptr || c.rect.top < below->rect.top)) below = &c;
+  }
+  return beside != nullptr ? beside : below;
+}
+
+// The field a unit ("mm", "%") stands after: a number field or its up-down control just before it on its row.
+const Placed* FieldBeforeUnit(const Placed& unit, const std::vector<Placed>& controls)
+{
+  const Placed* found = nullptr;
+  for (const Placed& c : controls) {
+    if (&c == &unit || !c.visible || !(c.cls == u"EDIT" || IsUpDown(c) || c.cls == u"COMBOBOX")) continue;
+    const LONG middle = (unit.rect.top + unit.rect.bottom) / 2;
+    if (middle < c.rect.top || middle >= c.rect.bottom || c.rect.right > unit.rect.left ||
+        unit.rect.left - c.rect.right > kLabelGap / 2) {
+      continue;
+    }
+    if (found == nullptr || c.rect.right > found->rect.right) found = &c;
+  }
+  return found;
+}
+
+// A label and its field in states a person reads as different: a live label before a dimmed field, or a dimmed
+// label before a live field (a field that only shows its value goes with either).
+bool StatesDiffer(const Placed& label, const Placed& field)
+{
+  const bool labelLive = IsWindowEnabled(label.window) != FALSE;
+  const bool fieldLive = IsWindowEnabled(field.window) != FALSE;
+  if (IsReadOnlyEdit(field) && fieldLive) return false;
+  return labelLive != fieldLive;
+}
+
+// A short text right after a number field: its unit.
+bool IsUnit(const Placed& p) { return IsTextStatic(p) && !IsLabel(p) && p.text.size() <= 4; }
+
+// A heading: a short text static with no colon, nothing on its row, and controls set under it.
+const Placed* HeadedField(const Placed& heading, const std::vector<Placed>& controls)
+{
+  constexpr size_t kHeadingChars = 8;
+  if (!IsTextStatic(heading) || heading.text.size() > kHeadingChars ||
+      heading.text.find_first_of(u":\uFF1A") != std::u16string::npos) {
+    return nullptr;
+  }
+  for (const Placed& c : controls) {
+    if (&c == &heading || !c.visible || IsChildDialog(c)) continue;
+    const bool sameRow = c.rect.top < heading.rect.bottom && c.rect.bottom > heading.rect.top;
+    if (sameRow && c.rect.left >= heading.rect.right) return nullptr;
+  }
+  const Placed* first = nullptr;
+  for (const Placed& c : controls) {
+    if (&c == &heading || !c.visible || IsGroupBox(c) || IsChildDialog(c) || c.cls == u"STATIC") continue;
+    const bool under = c.rect.top >= heading.rect.bottom && c.rect.top <= heading.rect.bottom + kLabelGap &&
+                       c.rect.left >= heading.rect.left && c.rect.left < heading.rect.right;
+    if (under && (first == nullptr || c.rect.top < first->rect.top ||
+                  (c.rect.top == first->rect.top && c.rect.left < first->rect.left))) {
+      first = &c;
+    }
+  }
+  return first;
+}
+
+// The first control a captioned group box holds (texts and pictures aside): what its caption names.
+const Placed* GroupedField(const Placed& group, const std::vector<Placed>& controls)
+{
+  if (!IsGroupBox(group) || group.text.empty()) return nullptr;
+  const Placed* first = nullptr;
+  for (const Placed& c : controls) {
+    if (&c == &group || !c.visible || IsGroupBox(c) || IsChildDialog(c) || c.cls == u"STATIC" ||
+        !Contains(group.rect, c.rect)) {
+      continue;
+    }
+    // Reading order: by rows (tops within a few pixels make one row), then from the left.
+    constexpr LONG kRowSlack = 8;
+    if (first == nullptr || c.rect.top < first->rect.top - kRowSlack ||
+        (std::abs(c.rect.top - first->rect.top) <= kRowSlack && c.rect.left < first->rect.left)) {
+      first = &c;
+    }
+  }
+  return first;
+}
+
+void CheckStates(const std::vector<Placed>& controls, Report& report)
+{
+  for (const Placed& c : controls) {
+    if (const Placed* field = c.visible ? GroupedField(c, controls) : nullptr; field != nullptr && StatesDiffer(c, *field)) {
+      report.Add(PLAT_LAYOUT_STATE, c, field, c.text);
+    }
+    if (!c.visible || !IsTextStatic(c)) continue;
+    const Placed* unitOf = IsUnit(c) ? FieldBeforeUnit(c, controls) : nullptr;
+    const Placed* field = IsLabel(c) ? FieldOf(c, controls) : unitOf != nullptr ? unitOf : HeadedField(c, controls);
+    if (field != nullptr && StatesDiffer(c, *field)) report.Add(PLAT_LAYOUT_STATE, c, field, c.text);
+  }
+}
+
+// ---- Edges and bands --------------------------------------------------------------------------------------------
+
+// Where a control draws: a text static's text within its frame as it aligns it, a check box's or radio button's box
+// and caption, a picture's drawn pixels; any other control its whole frame.
+RECT InkOf(const Placed& p, const Drawn& drawn)
+{
+  const DWORD type = p.style & kTypeMask;
+  const int width = p.rect.right - p.rect.left;
+  // A text static with nothing to say draws nothing.
+  if (p.cls == u"STATIC" && p.text.empty() && !IsPicture(p) && (type <= SS_RIGHT || type == SS_SIMPLE ||
+                                                                type == SS_LEFTNOWORDWRAP)) {
+    return RECT{};
+  }
+  if (IsTextStatic(p)) {
+    const UINT format = DT_EXPANDTABS | ((p.style & SS_NOPREFIX) ? DT_NOPREFIX : 0) |
+                        (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP ? DT_SINGLELINE : DT_WORDBREAK);
+    const RECT m = Measure(p.window, p.text, format, width);
+    const LONG inkWidth = std::min<LONG>(m.right - m.left, width);
+    const LONG left = type == SS_CENTER  ? p.rect.left + (width - inkWidth) / 2
+                      : type == SS_RIGHT ? p.rect.right - inkWidth
+                                         : p.rect.left;
+    return RECT{left, p.rect.top, left + inkWidth, std::min<LONG>(p.rect.top + (m.bottom - m.top), p.rect.bottom)};
+  }
+  if (p.cls == u"BUTTON" && !IsGroupBox(p) && (p.style & (BS_ICON | BS_BITMAP)) == 0 &&
+      (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+       type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)) {
+    const RECT text = p.text.empty() ? RECT{} : Measure(p.window, p.text, DT_SINGLELINE, 0);
+    const LONG caption = p.text.empty() ? 0 : kBoxGap + text.right;
+    // The box and the caption are set in the middle of the control's height.
+    const LONG tall = std::min<LONG>(std::max<LONG>(kBoxSize, text.bottom), p.rect.bottom - p.rect.top);
+    const LONG top = p.rect.top + (p.rect.bottom - p.rect.top - tall) / 2;
+    return RECT{p.rect.left, top, std::min<LONG>(p.rect.left + kBoxSize + caption, p.rect.right), top + tall};
+  }
+  if (!drawn.set.empty()) {
+    RECT ink{drawn.rect.right, drawn.rect.bottom, drawn.rect.left, drawn.rect.top};
+    for (LONG y = drawn.rect.top; y < drawn.rect.bottom; ++y) {
+      for (LONG x = drawn.rect.left; x < drawn.rect.right; ++x) {
+        if (!drawn.At(x, y)) continue;
+        ink = RECT{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+      }
+    }
+    return ink.left < ink.right ? ink : RECT{};
+  }
+  return p.rect;
+}
+
+// Whether two drawn areas meet edge to edge with no pixel between them (and do not lie on each other).
+bool EdgeToEdge(const RECT& a, const RECT& b)
+{
+  if (IsRectEmpty(&a) || IsRectEmpty(&b)) return false;
+  const bool rows = a.top < b.bottom && b.top < a.bottom;
+  const bool columns = a.left < b.right && b.left < a.right;
+  return (rows && (a.right == b.left || b.right == a.left)) || (columns && (a.bottom == b.top || b.bottom == a.top));
+}
+
+// Drawn edge to edge on purpose: an up-down control and the field it steps, and lines of text set one under the
+// other (a text's height holds the room between its lines).
+bool Attached(const Placed& a, const Placed& b)
+{
+  if ((IsUpDown(a) && b.cls == u"EDIT") || (IsUpDown(b) && a.cls == u"EDIT")) return true;
+  const bool stacked = a.rect.bottom <= b.rect.top || b.rect.bottom <= a.rect.top;
+  return stacked && IsTextStatic(a) && IsTextStatic(b);
+}
+
+// A dialog's OK and Cancel: the row of buttons at its foot, by their ids or their captions.
+bool IsCloseButton(const Placed& p)
+{
+  constexpr int kOkIds[] = {IDOK, IDCANCEL, 1091, 1092};
+  constexpr std::u16string_view kCaptions[] = {u"OK", u"キャンセル", u"Cancel"};
+  return IsPushButton(p) && (std::find(std::begin(kOkIds), std::end(kOkIds), p.id) != std::end(kOkIds) ||
+                             std::find(std::begin(kCaptions), std::end(kCaptions), p.text) != std::end(kCaptions));
+}
+
+// The blank band between a dialog's last control and its row of OK and Cancel, when it is taller than a row and the
+// dialog's margin above the buttons: the room of rows the dialog hides, or a dialog taller than what it shows.
+void CheckBand(HWND window, const std::vector<Placed>& controls, const std::vector<RECT>& ink, Report& report)
+{
+  // A sheet's buttons stand under its pages, whose free room is the sheet's, not a band of its own.
+  if (std::any_of(controls.begin(), controls.end(), IsChildDialog)) return;
+  const Placed* close = nullptr;
+  for (const Placed& c : controls) {
+    if (c.visible && IsCloseButton(c) && (close == nullptr || c.rect.top < close->rect.top)) close = &c;
+  }
+  if (close == nullptr) return;
+  const Placed* last = nullptr;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const Placed& c = controls[i];
+    if (!c.visible || IsChildDialog(c) || IsRectEmpty(&ink[i]) || c.rect.bottom > close->rect.top) continue;
+    if (last == nullptr || c.rect.bottom > last->rect.bottom) last = &c;
+  }
+  if (last == nullptr) return;
+  // The dialog's margin (7 units) and one row: a field or button 14 units high and the 4 units to the next.
+  RECT room{0, 0, 0, 7 + 14 + 4};
+  MapDialogRect(window, &room);
+  const LONG band = close->rect.top - last->rect.bottom;
+  if (band > room.bottom) {
+    report.Add(PLAT_LAYOUT_BAND, *last, close, u"");
+  }
+}
+
 // Each tab's title measured in the tab control's font against the tab's own rectangle and the control's width.
 void CheckTabs(const Placed& p, Report& report)
 {
@@ -569,6 +1119,10 @@ WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK
   const std::vector<Placed> controls = Controls(window);
   // What the pictures draw is looked at on shown windows; a template laid out alone has nothing to draw.
   const std::vector<Drawn> drawn = hiddenToo ? std::vector<Drawn>(controls.size()) : DrawnPictures(window, controls, client);
+  std::vector<RECT> ink(controls.size());
+  for (size_t i = 0; i < controls.size() && !hiddenToo; ++i) {
+    if (controls[i].visible && !IsChildDialog(controls[i])) ink[i] = InkOf(controls[i], drawn[i]);
+  }
   for (size_t i = 0; i < controls.size(); ++i) {
     const Placed& a = controls[i];
     if (!a.visible && !hiddenToo) continue;
@@ -581,10 +1135,29 @@ WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK
       if (const std::u16string cut = CutValue(a); !cut.empty()) report.Add(PLAT_LAYOUT_VALUE, a, nullptr, cut);
       if (Placed arrow = a; OwnerDrawsOverArrow(window, a, &arrow.rect)) report.Add(PLAT_LAYOUT_PICTURE, a, &arrow, u"");
       if (IsLabel(a) && !LeadsToControl(a, controls)) report.Add(PLAT_LAYOUT_LABEL, a, nullptr, a.text);
+      if (IsListOrCombo(a)) {
+        // An editable combo is a field a person types into; its list may well be empty.
+        const bool typed = a.cls == u"COMBOBOX" && (a.style & 0x3) != CBS_DROPDOWNLIST;
+        if (!typed && plat_GetItemCount(a.window) == 0) report.Add(PLAT_LAYOUT_EMPTY, a, nullptr, u"");
+        const Painted painted = PaintRecorded(window, a.window);
+        CheckEllipses(a, painted, report);
+        if (const std::u16string beyond = OwnerTextBeyondRoom(a, painted); !beyond.empty()) {
+          report.Add(PLAT_LAYOUT_VALUE, a, nullptr, beyond);
+        }
+        if (IconTouchesText(painted, ctl_LineHeight(a.window))) report.Add(PLAT_LAYOUT_TOUCHING, a, &a, u"");
+        if (DrawsFullContrastDimmed(a, painted)) report.Add(PLAT_LAYOUT_DIMMED, a, &a, u"");
+      }
+      if (IsPicture(a)) {
+        if (const Placed* dimmed = DimmedBeside(a, drawn[i], controls)) report.Add(PLAT_LAYOUT_DIMMED, a, dimmed, u"");
+      }
     }
     for (size_t j = i + 1; j < controls.size(); ++j) {
       const Placed& b = controls[j];
       RECT both{};
+      if (!hiddenToo && b.visible && !IsChildDialog(b) && !IntersectRect(&both, &a.rect, &b.rect) && !Attached(a, b) &&
+          !SunkenHeaders(a, b) && EdgeToEdge(ink[i], ink[j])) {
+        report.Add(PLAT_LAYOUT_ADJACENT, a, &b, u"");
+      }
       if (!b.visible || IsChildDialog(b) || !IntersectRect(&both, &a.rect, &b.rect)) continue;
       if ((IsGroupBox(a) && Contains(a.rect, b.rect)) || (IsGroupBox(b) && Contains(b.rect, a.rect))) continue;
       if (SharesSunkenEdge(a, b, both)) continue;
@@ -602,6 +1175,10 @@ WINBASEAPI DWORD plat_CheckLayout(HWND window, DWORD flags, PLAT_LAYOUT_CALLBACK
     }
   }
   CheckAccessKeys(controls, report);
+  if (!hiddenToo) {
+    CheckStates(controls, report);
+    CheckBand(window, controls, ink, report);
+  }
   return report.count;
 }
 #endif
@@ -655,6 +1232,32 @@ WINBASEAPI int plat_FormatLayoutFinding(const PLAT_LAYOUT_FINDING* finding, LPWS
       break;
     case PLAT_LAYOUT_LABEL:
       line = u"label " + Number(f.first) + u": \"" + text + u"\" leads to no control";
+      break;
+    case PLAT_LAYOUT_ELLIPSIS:
+      line = u"ellipsis " + Number(f.first) + u": \"" + text + u"\" is cut though it has room";
+      break;
+    case PLAT_LAYOUT_EMPTY:
+      line = u"empty " + Number(f.first) + u": shown with nothing to choose";
+      break;
+    case PLAT_LAYOUT_DIMMED:
+      line = f.first == f.second ? u"dimmed " + Number(f.first) + u": dimmed but draws a picture at full contrast"
+                                 : u"dimmed " + Number(f.first) + u" " + Number(f.second) +
+                                       u": a picture at full contrast beside the dimmed " + Number(f.second);
+      break;
+    case PLAT_LAYOUT_TOUCHING:
+      line = u"touching " + Number(f.first) + u": a row's picture touches its text";
+      break;
+    case PLAT_LAYOUT_ADJACENT:
+      line = u"adjacent " + Number(f.first) + u" " + Number(f.second) + u": edge to edge, " + Where(f.firstRect) +
+             u" and " + Where(f.secondRect);
+      break;
+    case PLAT_LAYOUT_BAND:
+      line = u"band " + Number(f.first) + u" " + Number(f.second) + u": " +
+             Number(f.secondRect.top - f.firstRect.bottom) + u" blank pixels above the buttons";
+      break;
+    case PLAT_LAYOUT_STATE:
+      line = u"state " + Number(f.first) + u" " + Number(f.second) + u": \"" + text + u"\" is " +
+             u"not in the state of " + Number(f.second);
       break;
     case PLAT_LAYOUT_KEY:
       line = u"key " + Number(f.first) + u" " + Number(f.second) + u": \"" + text + u"\" has the access key of " +

@@ -1,6 +1,8 @@
 // The controls that only mean something while a choice is made, met where a person meets them: each dialog is
 // opened with the choice off and read, the choice is made and the dialog read again. Paper names are read as the
 // paper list shows them.
+#include <filesystem>
+
 #include "host_fixture.h"
 
 namespace {
@@ -306,6 +308,49 @@ TEST_F(DependentControlsHost, FaxDialogsDimWhatTheirChoiceLeavesUnused)
   EXPECT_NE(r.find("control identity 4615 STATIC enabled text=\"外線発信番号A(&1):\""), std::string::npos) << r;
   EXPECT_NE(r.find("control identity 4616 STATIC enabled text=\"外線発信番号B(&2):\""), std::string::npos) << r;
   EXPECT_NE(r.find("control dial 4804 STATIC enabled text=\"回線種別(外線発信番号&A):\""), std::string::npos) << r;
+}
+
+// A monochrome model of print and fax jobs (the gallery's mono variant) in one host: the way an account is checked
+// follows 部門管理 (a combo's choice), the number list's trays stay listed and dimmed with their unused paper source,
+// and the fax page's choices and their group captions follow the job's being sent as a fax.
+TEST_F(DependentControlsHost, ChoicesOfCombosDimWhatTheyLeaveUnused)
+{
+  ASSERT_TRUE(MirrorDriverFolder("driver"));
+  for (const char* file : {"MIRELSMA.DDD", "MIRELSMA.DDL", "MIRELSMA.XRS"}) {
+    std::error_code ec;
+    std::filesystem::copy_file(std::string(MIREL_GALLERY_MODELS) + "/" + file, driver_ + "/" + file, ec);
+    ASSERT_FALSE(ec) << file << ": " << ec.message();
+  }
+  const std::string model = " --model MIRELSMA.DDD --printer \"Mirel mono\"";
+  const std::string device = SheetsLine("mono-device", "device",
+                                        "tab 0\n"
+                                        "controls \"off\"\n"
+                                        "select 3474 1      # accounts kept\n"
+                                        "controls \"on\"\n"
+                                        "cancel\n",
+                                        model);
+  const std::string document = SheetsLine("mono-document", "document",
+                                          "tab 5              # the fax page\n"
+                                          "controls \"print\"\n"
+                                          "tab 0\n"
+                                          "select 1699 5      # sent as a fax\n"
+                                          "tab 5\n"
+                                          "controls \"fax\"\n"
+                                          "tab 2\n"
+                                          "click 1004         # the number list\n"
+                                          "controls \"list\"\n"
+                                          "click 1091\n"
+                                          "cancel\n",
+                                          model);
+  const Outcome run = RunList("mono", device + document);
+  ASSERT_EQ(run.Exit(), 0) << run.out << run.err;
+  const std::string r = hostfx::ReadText(OutPath("mono-device")) + hostfx::ReadText(OutPath("mono-document"));
+  EXPECT_EQ(r.find("fault"), std::string::npos) << r;
+  ExpectFollows(r, "off", "on", {"3486 COMBOBOX", "3485 STATIC"});
+  ExpectFollows(r, "print", "fax", {"6000 BUTTON", "6001 RADIO", "6005 BUTTON", "6006 RADIO", "6009 BUTTON"});
+  // A paper source not used shows its tray dimmed, its list kept.
+  EXPECT_NE(r.find("control list 1629 COMBOBOX disabled items=5 selected=1 text=\"トレイ2\""), std::string::npos) << r;
+  EXPECT_NE(r.find("control list 1628 COMBOBOX enabled items=5"), std::string::npos) << r;
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -1,7 +1,8 @@
-// The sample printer's dialogs as a person sees them: every page of the document and device sheets of both builds
-// and every sub-dialog that scripts/gallery/ opens, checked for layout with the texts, fonts and places the driver
-// gave them (the template check sees only what the templates hold), and the layout preview made over its
-// placeholder.
+// The sample printer's dialogs as a person sees them: every page of the document and device sheets of both builds,
+// every sub-dialog that scripts/gallery/ opens, the pages and sub-dialogs of the gallery's variant models and the
+// dialog a printed document shows, checked for layout with the texts, fonts, values and places the driver gave
+// them (the template check sees only what the templates hold); and the layout preview made over its placeholder.
+// One host plays them all, painting only what each check reads.
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,18 +17,6 @@ namespace { namespace MIREL_UNITY_ID {
 using hostfx::Outcome;
 
 class LayoutHost : public hostfx::HostFixture {};
-
-struct SheetCase {
-  const char* build;
-  const char* kind;
-};
-
-constexpr SheetCase kSheets[] = {
-    {"print", "document"},
-    {"print", "device"},
-    {"fax", "document"},
-    {"fax", "device"},
-};
 
 // The reviewed exceptions of the shared allow-list, keyed "<template> <kind> <ids>" (with or without the "live"
 // mark of findings only the shown dialogs have); the value says whether the entry is marked live.
@@ -45,66 +34,144 @@ std::map<std::string, bool> AllowList(const std::string& source)
   return out;
 }
 
-// Every page in turn, then the sub-dialogs the gallery opens, each drawn and checked as it shows its values.
-TEST_F(LayoutHost, EveryPageAndSubDialogAsShownIsLaidOutCleanly)
+// The value of a "KEY \"VALUE\"" line of a .variant file.
+std::string VariantValue(const std::string& text, const std::string& key)
+{
+  const size_t at = text.find("\n" + key + " \"");
+  if (at == std::string::npos) return {};
+  const size_t start = at + key.size() + 3;
+  return text.substr(start, text.find('"', start) - start);
+}
+
+// A gallery script as the check plays it: no pictures written (each check paints what it reads), every other step
+// as the gallery takes it.
+std::string WithoutSnapshots(const std::string& script)
+{
+  std::istringstream in(script);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("snapshot")) out += line + "\n";
+  }
+  return out;
+}
+
+size_t CountLines(const std::string& text, const std::string& line)
+{
+  size_t count = 0;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) count += l == line ? 1 : 0;
+  return count;
+}
+
+struct View {
+  std::string tag;
+  std::string script;
+};
+
+// Every page in turn, then the sub-dialogs the gallery opens, each checked as it shows its values: the sheets of both
+// builds on the sample, those of the variant models on printers of their own, and the start of a printed document
+// that asks for authentication. Beside them the page-1 layout preview is read where it is made over placeholder
+// 3620: sunken (a client edge) on the sample, which is of no plain model type; the paper-type details' duplex
+// note shows only where its rule shows it, and the sample lacks the capability it needs, so it stays hidden.
+TEST_F(LayoutHost, EveryViewOfEveryBuildAndModelAsShownIsLaidOutCleanly)
 {
   ASSERT_FALSE(source_.empty());
+  const std::string gallery = source_ + "/scripts/gallery/";
+  ASSERT_TRUE(MirrorDriverFolder("driver"));
+  for (const auto& entry : std::filesystem::directory_iterator(MIREL_GALLERY_MODELS)) {
+    if (!entry.is_regular_file()) continue;
+    std::error_code ec;
+    std::filesystem::create_hard_link(entry.path(), driver_ + "/" + entry.path().filename().string(), ec);
+    if (ec) std::filesystem::copy_file(entry.path(), driver_ + "/" + entry.path().filename().string(), ec);
+    ASSERT_FALSE(ec) << entry.path() << ": " << ec.message();
+  }
+  std::vector<View> views;
+  std::string runs;
+  auto add = [&](const std::string& tag, const std::string& command, const std::string& script) {
+    const std::string actions = dir_ + "/" + tag + ".actions";
+    std::ofstream(actions) << "painting off\n" << script;
+    runs += command + " --actions \"" + actions + "\" --stdout \"" + OutPath(tag) + "\"\n";
+    views.push_back({tag, script});
+  };
+  const std::string preview[2] = {"tab 0\ncontrols \"page\"\ntab 1\nclick 1004\ncontrols \"dialog\"\nclick 1092\n",
+                                  "tab 1\ncontrols \"page\"\n"};
+  for (const char* build : {"print", "fax"}) {
+    for (const char* kind : {"document", "device"}) {
+      const std::string tag = std::string(build) + "-" + kind;
+      const std::string script = WithoutSnapshots(hostfx::ReadText(gallery + tag + ".actions"));
+      EXPECT_NE(script.find("layout"), std::string::npos) << gallery << tag << ".actions";
+      const std::string first = std::string(kind) == "document" ? preview[std::string(build) == "fax"] : "";
+      add(tag, std::string("sheets ") + kind + " --interface " + build + " --devmode \"" + DevmodePath(tag) + "\"",
+          first + "layout pages\n" + script + "cancel\n");
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(gallery)) {
+    if (entry.path().extension() != ".variant") continue;
+    const std::string variant = entry.path().stem().string();
+    const std::string text = "\n" + hostfx::ReadText(entry.path().string());
+    for (const char* build : {"print", "fax"}) {
+      for (const char* kind : {"document", "device"}) {
+        const std::string tag = std::string(build) + "-" + variant + "-" + kind;
+        const std::string source = gallery + build + "-" + kind + "." + variant + ".actions";
+        if (!std::filesystem::exists(source)) continue;
+        add(tag,
+            std::string("sheets ") + kind + " --interface " + build + " --model " + VariantValue(text, "file") +
+                " --printer \"Mirel " + variant + "\"" +
+                (std::string(kind) == "document" ? " --devmode \"" + DevmodePath(tag) + "\"" : ""),
+            "layout pages\n" + WithoutSnapshots(hostfx::ReadText(source)) + "cancel\n");
+      }
+    }
+  }
+  add("print-job",
+      "--interface print --script \"" + SampleScript() + "\" --set 5203=1 --set 5164=1 --no-listing --out \"" + dir_ +
+          "/print-job.prn\"",
+      WithoutSnapshots(hostfx::ReadText(gallery + "print-job.actions")));
+  const Outcome run = RunList("views", runs);
+  ASSERT_NE(run.status, -1) << run.err;
+  // Every sheet closes as its script closes it; the printed document stops where its authentication is cancelled.
+  for (size_t i = 0; i < views.size(); ++i) {
+    const bool stopped = views[i].tag == "print-job";
+    EXPECT_NE(run.err.find("run " + std::to_string(i + 1) + (stopped ? " failed" : " succeeded")), std::string::npos)
+        << views[i].tag << "\n" << run.err;
+  }
+
   const std::map<std::string, bool> allowed = AllowList(source_);
   std::set<std::string> seen;
-  for (const SheetCase& sheet : kSheets) {
-    const std::string tag = std::string(sheet.build) + "-" + sheet.kind;
-    SCOPED_TRACE(tag);
-    const std::string gallery = hostfx::ReadText(source_ + "/scripts/gallery/" + tag + ".actions");
-    EXPECT_NE(gallery.find("layout"), std::string::npos) << "scripts/gallery/" << tag << ".actions";
-    const std::string folder = dir_ + "/" + tag;
-    const Outcome run = Sheets(tag, sheet.kind, "layout pages\n" + gallery + "cancel\n",
-                               {"--interface", sheet.build, "--snapshot", folder});
-    EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("fault"), std::string::npos) << run.out;
-    size_t opened = 0;
-    for (size_t at = gallery.find("\nsnapshot"); at != std::string::npos; at = gallery.find("\nsnapshot", at + 1)) {
-      ++opened;
-    }
-    size_t drawn = 0;
-    std::istringstream lines(run.out);
+  std::map<std::string, std::string> outputs;
+  for (const View& view : views) {
+    SCOPED_TRACE(view.tag);
+    const std::string out = hostfx::ReadText(OutPath(view.tag));
+    outputs[view.tag] = out;
+    EXPECT_EQ(out.find("fault"), std::string::npos) << out;
+    std::istringstream lines(out);
+    size_t checked = 0;
     for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("snapshot: ")) ++drawn;
+      if (line.starts_with("checked ")) ++checked;
       if (!line.starts_with("layout ")) continue;
       const std::string key = line.substr(7, line.find(':') - 7);
       seen.insert(key);
       EXPECT_TRUE(allowed.contains(key)) << "layout finding not in the allow-list: " << line;
     }
-    EXPECT_GE(drawn, opened) << run.out;
+    // Every check of the script reached its window: a dialog that did not open leaves its check unmade.
+    EXPECT_GE(checked, CountLines(view.script, "layout") + CountLines(view.script, "layout pages")) << out;
   }
   for (const auto& [key, live] : allowed) {
     EXPECT_TRUE(!live || seen.contains(key)) << "allow-list entry no longer found (remove it): live " << key;
   }
-}
 
-// The layout preview of page 1 is the picture the page makes over placeholder 3620 when it opens: sunken (a client
-// edge) on the sample, which is of no plain model type. The paper-type details' duplex note shows only where its
-// rule shows it: the sample lacks the capability it needs, so the note stays hidden.
-TEST_F(LayoutHost, TheLayoutPreviewIsMadeOverItsPlaceholder)
-{
   for (const char* build : {"print", "fax"}) {
     SCOPED_TRACE(build);
-    // The fax build's first tab is the fax page; the layout preview is on the paper page after it.
-    const bool print = std::string(build) == "print";
-    const std::string tab = print ? "0" : "1";
-    const std::string covers = print ? "tab 1\nclick 1004\ncontrols \"dialog\"\nclick 1092\n" : "";
-    const Outcome run = Sheets(std::string("preview-") + build, "document",
-                               "tab " + tab + "\ncontrols \"page\"\n" + covers + "cancel\n", {"--interface", build});
-    EXPECT_EQ(run.Exit(), 0) << run.out << run.err;
-    if (print) {
-      EXPECT_NE(run.out.find("control dialog 1562 "), std::string::npos) << run.out;
-      EXPECT_EQ(run.out.find("control dialog 1573 "), std::string::npos) << run.out;
+    const std::string& out = outputs[std::string(build) + "-document"];
+    if (std::string(build) == "print") {
+      EXPECT_NE(out.find("control dialog 1562 "), std::string::npos) << out;
+      EXPECT_EQ(out.find("control dialog 1573 "), std::string::npos) << out;
     }
-    std::string preview;
-    std::istringstream lines(run.out);
+    std::string placed;
+    std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("control page 1186 ")) preview = line;
+      if (line.starts_with("control page 1186 ")) placed = line;
     }
-    EXPECT_NE(preview.find(" sunken"), std::string::npos) << run.out;
+    EXPECT_NE(placed.find(" sunken"), std::string::npos) << out;
   }
 }
 

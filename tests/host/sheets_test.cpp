@@ -24,6 +24,8 @@ constexpr int kNameEdit = 4001;
 constexpr int kDuplexBox = 4002;
 constexpr int kPaperList = 4003;
 constexpr int kResetButton = 4101;
+constexpr int kBoxRadio = 4402;
+constexpr int kCoverKind = 4103;
 constexpr const char16_t* kPapers[] = {u"A4", u"A3", u"Letter"};
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -48,6 +50,12 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
       for (const char16_t* paper : kPapers) {
         SendDlgItemMessageW(page, kPaperList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(paper));
       }
+      // The choices the dependent fields hang on, off: no box chosen, the built-in cover sheet.
+      CheckDlgButton(page, kBoxRadio, BST_CHECKED);
+      for (const char16_t* kind : {u"標準", u"フォーム"}) {
+        SendDlgItemMessageW(page, kCoverKind, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind));
+      }
+      SendDlgItemMessageW(page, kCoverKind, CB_SETCURSEL, 0, 0);
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == kResetButton && HIWORD(wParam) == BN_CLICKED) {
@@ -78,7 +86,7 @@ LONG SheetCallback(PROPSHEETUI_INFO* info, LPARAM lParam)
   g_record->info = info;
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT:
-      for (int id : {400, 401}) {
+      for (int id : {400, 401, 4400, 4100}) {
         PROPSHEETPAGEW page{};
         page.dwSize = sizeof page;
         page.hInstance = g_record->templates;
@@ -275,6 +283,20 @@ TEST_F(SheetScript, PlaysTheActionsAnswersTheBoxAndPicturesEveryPage)
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
   }
+}
+
+// The layout check names the fields that stay live while the radio button or the combo box's entry they hang on
+// is off, and says which windows it looked at.
+TEST_F(SheetScript, LayoutNamesFieldsLiveWhileTheirChoiceIsOff)
+{
+  std::string report;
+  unsigned problems = 99;
+  EXPECT_EQ(Play("layout pages\ncancel\n", report, &problems), CPSUI_CANCEL);
+  EXPECT_EQ(problems, 0u) << report;
+  EXPECT_NE(report.find("layout 4400 live 4404 4403: live while 4403 is off"), std::string::npos) << report;
+  EXPECT_NE(report.find("layout 4100 live 4105 4103: live while 4103 is off"), std::string::npos) << report;
+  EXPECT_NE(report.find("checked 4400"), std::string::npos) << report;
+  EXPECT_EQ(report.find("layout 400 live"), std::string::npos) << report;
 }
 
 TEST_F(SheetScript, CancelAppliesNothing)

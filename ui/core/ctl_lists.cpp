@@ -758,6 +758,29 @@ int ctl_FillItemRect(const DRAWITEMSTRUCT* draw, COLORREF colour)
   return filled != 0 ? 1 : 0;
 }
 
+namespace {
+
+// An entry's icon, embossed in a dimmed list as its text is grey.
+void DrawEntryIcon(const DRAWITEMSTRUCT* draw, int x, int y, HICON icon)
+{
+  if ((draw->itemState & ODS_DISABLED) != 0) {
+    DrawStateW(draw->hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, 0, 0, DST_ICON | DSS_DISABLED);
+  } else {
+    DrawIconEx(draw->hDC, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+  }
+}
+
+// A colour of an entry's swatch, faded two thirds of the way to the list's background in a dimmed list.
+COLORREF SwatchColour(const DRAWITEMSTRUCT* draw, COLORREF colour, COLORREF background)
+{
+  if ((draw->itemState & ODS_DISABLED) == 0) return colour;
+  auto fade = [](int from, int to) { return static_cast<BYTE>(from + (to - from) * 2 / 3); };
+  return RGB(fade(GetRValue(colour), GetRValue(background)), fade(GetGValue(colour), GetGValue(background)),
+             fade(GetBValue(colour), GetBValue(background)));
+}
+
+}  // namespace
+
 LONG_PTR ctl_DrawEntry(ItemContext* context, const PageItemRecord* item, const ListSpec* spec, DRAWITEMSTRUCT* draw,
                        int mode, ListTextCallback textCallback, LPCWSTR text, ULONG_PTR itemData)
 {
@@ -775,14 +798,14 @@ LONG_PTR ctl_DrawEntry(ItemContext* context, const PageItemRecord* item, const L
   (void)GetTextMetricsW(dc, &metrics);
   if ((flags & LIST_FLAG_STATE_ICONS) != 0 && itemData != 0) {
     const int drop = (flags & LIST_FLAG_ICON_COLUMN) != 0 ? Scaled(dc, kStateIconDrop, 'Y') : 0;
-    DrawIconEx(dc, r.left, r.top + drop, reinterpret_cast<HICON>(itemData), 0, 0, 0, nullptr, DI_NORMAL);
+    DrawEntryIcon(draw, r.left, r.top + drop, reinterpret_cast<HICON>(itemData));
   } else if ((flags & LIST_FLAG_LOCK_ICONS) != 0 && itemData != 0) {
-    DrawIconEx(dc, r.left, r.top, reinterpret_cast<HICON>(itemData), 0, 0, 0, nullptr, DI_NORMAL);
+    DrawEntryIcon(draw, r.left, r.top, reinterpret_cast<HICON>(itemData));
   } else if ((flags & LIST_FLAG_SWATCH) != 0) {
     const int side = metrics.tmHeight;
     const int top = r.top + ((r.bottom - r.top) - side) / 2;
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(itemData));
+    HPEN pen = CreatePen(PS_SOLID, 1, SwatchColour(draw, RGB(0, 0, 0), back));
+    HBRUSH brush = CreateSolidBrush(SwatchColour(draw, static_cast<COLORREF>(itemData), back));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     Rectangle(dc, r.left, top, r.left + side, top + side);
@@ -808,7 +831,7 @@ LONG_PTR ctl_DrawEntry(ItemContext* context, const PageItemRecord* item, const L
     HICON icon = iconId != 0 ? LoadIconW(sys_GetResourceModule(), MAKEINTRESOURCEW(iconId)) : nullptr;
     if (icon != nullptr) {
       const int x = r.left + ((flags & LIST_FLAG_STATE_ICONS) != 0 ? Scaled(dc, kIconColumnShift, 'X') : 0);
-      DrawIconEx(dc, x, r.top + Scaled(dc, 1, 'Y'), icon, 0, 0, 0, nullptr, DI_NORMAL);
+      DrawEntryIcon(draw, x, r.top + Scaled(dc, 1, 'Y'), icon);
       DestroyIcon(icon);
     }
   }

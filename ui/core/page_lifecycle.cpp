@@ -173,6 +173,16 @@ void NoEditOne(HWND page, const PageItemRecord& item)
 // the item binds a setting the model names nothing for (a free text such as a user id).
 constexpr WCHAR kTemplateTextProperty[] = u"MirelLabelTemplateText";
 
+// A shown label of a shown field whose dimming differs from the field's.
+bool LabelOutOfStep(HWND page, const PageItemRecord& item, HWND label)
+{
+  if (item.controlId == PAGE_NONE || item.labelControlId == item.controlId) return false;
+  HWND control = GetDlgItem(page, item.controlId);
+  const auto shown = [](HWND w) { return (static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & WS_VISIBLE) != 0; };
+  if (control == nullptr || !shown(control) || !shown(label)) return false;
+  return (IsWindowEnabled(control) != FALSE) != (IsWindowEnabled(label) != FALSE);
+}
+
 void KeepTemplateText(HWND label)
 {
   if (GetPropW(label, kTemplateTextProperty) != nullptr) return;
@@ -646,7 +656,12 @@ int sheet_UpdateLabels(ItemContext* context, const PageItemRecord* items, LONG c
     if (label == nullptr) continue;
     const auto id = static_cast<WORD>(sheet_GetActiveSettingId(page, &item));
     SHORT state = DISPLAY_SHOWN;
-    if (refresh != 0 && item.bindingCount == 1 && !sheet_IsSettingChanged(context, id)) continue;
+    // A label whose setting kept its value is left as it is, unless its field changed state under it (a choice of
+    // another setting dims or frees the field): the label then follows.
+    if (refresh != 0 && item.bindingCount == 1 && !sheet_IsSettingChanged(context, id) &&
+        !LabelOutOfStep(page, item, label)) {
+      continue;
+    }
     const OptionList* list = sheet_GetActiveOptionList(page, &item);
     SHORT listState = DISPLAY_SHOWN;
     if (list != nullptr && sheet_GetSettingDisplayState(page, id, &listState, nullptr)) {

@@ -891,7 +891,9 @@ int pic_BuildLayoutPreview(HMODULE module, HWND pageWindow, LONG controlId, Prev
     case 5: return PIC_READ_FAILED;
     default: return PIC_FAILED;
   }
-  if (state->driver == nullptr || mdb_IsModelType3Or4(state->driver->model)) return PIC_MISSING;
+  // A model of type 3 or 4 shows the picture too: its page keeps the picture's room, which would stand empty. What
+  // else such a model leaves out stays left out: the summary tooltips, the edge round the picture, the paper label.
+  if (state->driver == nullptr) return PIC_MISSING;
   return pic_ComposeLayoutPreview(module, pageWindow, controlId, out, palette, &snapshot);
 }
 

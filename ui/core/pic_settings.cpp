@@ -675,7 +675,8 @@ constexpr LayerChoice kPage20T7[16] = {
 
 // The three tables indexed by I1 = ((((J, P), W), F2), F3) and N (two bits). The pictures are ours: the sheet
 // body (T1) is chosen for every binding but none, the binding mark (T3) only without a binding, and the
-// outline (T4) always; each sits by the paper class and the sheet's size.
+// outline (T4) always. Each lies on the sheet in front (T2's picture for the same J, W and orientation), a few
+// pixels in from its top left corner: a mark of the finished set drawn off the paper means nothing.
 struct Page20Tables {
   LayerChoice t1[256];
   LayerChoice t3[256];
@@ -688,13 +689,16 @@ constexpr Page20Tables MakePage20Tables()
   for (int index = 0; index < 256; ++index) {
     const int n = index & 3;
     const int sheet = index >> 2;               // (J, P, W, F2, F3)
-    const int paper = (sheet >> 3) & 3;
+    const int joint = sheet >> 5;
     const int large = (sheet >> 2) & 1;
-    const auto x = static_cast<BYTE>(24 + paper * 4 + (sheet & 1) * 6);
-    const auto y = static_cast<BYTE>(12 + large * 4 + ((sheet >> 1) & 1) * 6);
+    // F1, which picks the front sheet's picture, is F2 for a small sheet and the opposite of F3 for a large one.
+    const int f1 = large != 0 ? 1 - (sheet & 1) : (sheet >> 1) & 1;
+    const LayerChoice& front = kPage20T2[(joint * 2 + large) * 2 + f1];
+    const auto x = static_cast<BYTE>(front.x + 4);
+    const auto y = static_cast<BYTE>(front.y + 4);
     if (n != 0) t.t1[index] = LayerChoice{7739 + (sheet * 3 + n - 1) % 80, x, y, kOwnModule};
-    if (n == 0) t.t3[index] = LayerChoice{7823 + sheet % 16, static_cast<BYTE>(x + 2), static_cast<BYTE>(y + 2), kOwnModule};
-    t.t4[index] = LayerChoice{7741 + index % 114, static_cast<BYTE>(x - 2), static_cast<BYTE>(y - 2), kOwnModule};
+    if (n == 0) t.t3[index] = LayerChoice{7823 + sheet % 16, x, y, kOwnModule};
+    t.t4[index] = LayerChoice{7741 + index % 114, static_cast<BYTE>(x - 1), static_cast<BYTE>(y - 1), kOwnModule};
   }
   return t;
 }

@@ -167,9 +167,10 @@ void DrawNamedColumn(ItemContext* context, HDC dc, int lookup, WORD settingId, i
 }
 
 // Column 2 of a tray row: the orientation icon and the size with its orientation.
-void DrawSizeColumn(ItemContext* context, HDC dc, const RowColumns& c, int top, int y, WORD sizeId,
-                    WORD orientationId)
+void DrawSizeColumn(ItemContext* context, const DRAWITEMSTRUCT* draw, const RowColumns& c, int top, int y,
+                    WORD sizeId, WORD orientationId)
 {
+  HDC dc = draw->hDC;
   LONG size = 0;
   if (!ui_ReadSetting(context->settings, context->printerData, sizeId, &size)) return;
   LONG orientation = 0;
@@ -179,7 +180,12 @@ void DrawSizeColumn(ItemContext* context, HDC dc, const RowColumns& c, int top, 
     const LONG iconId = haveOrientation && orientation == 1 ? TRAY_ICON_PORTRAIT : TRAY_ICON_OTHER;
     HICON icon = LoadIconW(sys_GetResourceModule(), MAKEINTRESOURCEW(iconId));
     if (icon != nullptr) {
-      DrawIconEx(dc, c.left[1], top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+      // In a dimmed list the icon is embossed, as the row's text is grey.
+      if ((draw->itemState & ODS_DISABLED) != 0) {
+        DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, c.left[1], top, 0, 0, DST_ICON | DSS_DISABLED);
+      } else {
+        DrawIconEx(dc, c.left[1], top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+      }
       DestroyIcon(icon);
     }
   }
@@ -233,7 +239,7 @@ int ctl_DrawTrayRow(ItemContext* context, const PageItemRecord* item, DRAWITEMST
   WORD sizeId = 0, orientationId = 0, typeId = 0, mediaId = 0;
   if (value >= 0 && value <= 0xFFFF && ctl_GetTraySettingIds(static_cast<WORD>(value), &sizeId, &orientationId, &typeId) != 0 &&
       ctl_GetTrayMediaSettingId(static_cast<WORD>(value), &mediaId) != 0) {
-    DrawSizeColumn(context, dc, c, top, y, sizeId, orientationId);
+    DrawSizeColumn(context, draw, c, top, y, sizeId, orientationId);
     DrawNamedColumn(context, dc, TRAY_NAME_PAPER_TYPE, typeId, c.left[2], y, c.right[2]);
     LONG media = 0;
     if (c.media && ui_ReadSetting(context->settings, context->printerData, mediaId, &media) &&

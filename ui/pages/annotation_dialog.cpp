@@ -98,6 +98,7 @@ const LONG kDetailsNoEdit[] = {1396, 1609, 1612, 1610, 1601, 1611, 1613, PAGE_NO
 // The controls beside the position buttons, which follow the group's state.
 constexpr LONG kPositionCompanions[] = {1609, 1612, 1610, 1601, 1611, 1613};
 const LONG kSampleFontControls[2] = {ANNOTATION_BOLD, ANNOTATION_ITALIC};
+constexpr LONG kFontHeading = 1579;
 
 const PageItemRecord* ListItem(HWND page) { return sheet_FindItemByControlId(page, ANNOTATION_PAGE, ANNOTATION_ITEM_LIST); }
 
@@ -380,16 +381,28 @@ LONG_PTR dlg_DetailsLockedStateProc(ItemContext* context, UINT message, WPARAM w
                                  sheet_GetClassDefaultHandler(context), FontState(context, message, lParam));
 }
 
+// The font's heading is read with the face: dimmed with it.
+void FollowFace(const ItemContext* context, const PageItemRecord* item)
+{
+  HWND face = item != nullptr ? GetDlgItem(context->pageWindow, item->controlId) : nullptr;
+  if (HWND heading = GetDlgItem(context->pageWindow, kFontHeading); heading != nullptr && face != nullptr) {
+    EnableWindow(heading, IsWindowEnabled(face));
+  }
+}
+
 LONG_PTR dlg_DetailsFontFaceProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const PageItemRecord* item, const void* classData)
 {
   if (context == nullptr) return 0;
   if (message == PAGE_MSG_REFRESH && !sheet_IsSettingChanged(context, ANNOTATION_SETTING_FACE)) {
     // The face is not filled again, but it still follows whether there is an item to print.
-    return sheet_DependentItemProc(context, message, wParam, lParam, item, classData, nullptr,
-                                   FontState(context, message, lParam));
+    const LONG_PTR answer = sheet_DependentItemProc(context, message, wParam, lParam, item, classData, nullptr,
+                                                    FontState(context, message, lParam));
+    FollowFace(context, item);
+    return answer;
   }
   const LONG_PTR result = dlg_DetailsLockedStateProc(context, message, wParam, lParam, item, classData);
+  if (IsRefresh(message, lParam)) FollowFace(context, item);
   if (message == WM_COMMAND && sheet_GetChangeStatus(context) == 1) {
     WORD type = 0;
     LONG size = 0;

@@ -50,6 +50,14 @@ struct EdgeIcons {
 };
 constexpr EdgeIcons kEdgeIcons[] = {{1661, 876, 900}, {1662, 882, 881}, {1663, 884, 883}, {1664, 880, 879}};
 
+// What a person reads with an edge's field: its range label, its unit and its picture.
+struct EdgeParts {
+  LONG rangeLabel;
+  LONG unit;
+  LONG picture;
+};
+constexpr EdgeParts kEdgeParts[] = {{1665, 1668, 1661}, {1680, 1683, 1664}, {1675, 1678, 1662}, {1685, 1688, 1663}};
+
 int EdgeOf(WORD settingId)
 {
   for (int edge = 0; edge < MARGIN_SIDES; ++edge) {
@@ -175,10 +183,10 @@ const PageItemRecord kMarginItems[] = {
     Item(1662, nullptr, 0, dlg_MarginEdgePictureProc, nullptr),
     Item(1663, nullptr, 0, dlg_MarginEdgePictureProc, nullptr),
     Item(1664, nullptr, 0, dlg_MarginEdgePictureProc, nullptr),
-    Item(1665, kBind1825, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kRangeLabel, PAGE_NONE, 9040),
-    Item(1680, kBind1826, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kRangeLabel, PAGE_NONE, 9041),
-    Item(1675, kBind1827, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kRangeLabel, PAGE_NONE, 9042),
-    Item(1685, kBind1828, CTL_CLASS_VALUE_LABEL, sheet_RangeLabelProc, &kRangeLabel, PAGE_NONE, 9043),
+    Item(1665, kBind1825, CTL_CLASS_VALUE_LABEL, dlg_MarginRangeLabelProc, &kRangeLabel, PAGE_NONE, 9040),
+    Item(1680, kBind1826, CTL_CLASS_VALUE_LABEL, dlg_MarginRangeLabelProc, &kRangeLabel, PAGE_NONE, 9041),
+    Item(1675, kBind1827, CTL_CLASS_VALUE_LABEL, dlg_MarginRangeLabelProc, &kRangeLabel, PAGE_NONE, 9042),
+    Item(1685, kBind1828, CTL_CLASS_VALUE_LABEL, dlg_MarginRangeLabelProc, &kRangeLabel, PAGE_NONE, 9043),
     Item(1090, nullptr, CTL_CLASS_PUSH_BUTTON, dlg_MarginDefaultsButtonProc, &kRestoreDefaults),
 };
 
@@ -612,6 +620,23 @@ LONG_PTR dlg_MarginSpinProc(ItemContext* context, UINT message, WPARAM wParam, L
   if (IsActivationOrRefresh(message, lParam)) {
     const bool on = MarginsEditable(context, dlg_GetMarginEditState(context->pageWindow));
     if (HWND spin = GetDlgItem(context->pageWindow, item->controlId); spin != nullptr) EnableWindow(spin, on);
+  }
+  return answer;
+}
+
+LONG_PTR dlg_MarginRangeLabelProc(ItemContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                  const PageItemRecord* item, const void* classData)
+{
+  const LONG_PTR answer = sheet_RangeLabelProc(context, message, wParam, lParam, item, classData);
+  if (context == nullptr || item == nullptr || !IsActivationOrRefresh(message, lParam)) return answer;
+  // While the model's margins are shown (the fields only show them), the edge's label, unit and picture are dimmed
+  // with its up-down control.
+  const bool on = MarginsEditable(context, dlg_GetMarginEditState(context->pageWindow));
+  for (const EdgeParts& parts : kEdgeParts) {
+    if (parts.rangeLabel != item->controlId) continue;
+    for (LONG id : {parts.rangeLabel, parts.unit, parts.picture}) {
+      if (HWND control = GetDlgItem(context->pageWindow, id); control != nullptr) EnableWindow(control, on);
+    }
   }
   return answer;
 }

@@ -98,4 +98,7 @@ LONG_PTR dlg_MarginUnitRadioProc(ItemContext*, UINT, WPARAM, LPARAM, const PageI
 LONG_PTR dlg_MarginEditProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR dlg_MarginSpinProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR dlg_MarginEdgePictureProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
+// Range labels 1665, 1680, 1675, 1685: the shared range label, then the edge's label, unit and picture dimmed while
+// the margins are the model's.
+LONG_PTR dlg_MarginRangeLabelProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);
 LONG_PTR dlg_MarginDefaultsButtonProc(ItemContext*, UINT, WPARAM, LPARAM, const PageItemRecord*, const void*);

@@ -94,7 +94,8 @@ constexpr SettingBinding kBind382[] = {{382, kAll}};
 constexpr SettingBinding kBind459[] = {{459, kAll}};
 constexpr SettingBinding kBind460[] = {{460, kAll}};
 constexpr SettingBinding kBind461[] = {{461, kAll}};
-const ValueLabelSpec kAskAtPrinting{VALUE_LABEL_STRING, 5045};
+// The caption under each of the two position pictures.
+const ValueLabelSpec kPictureCaption{VALUE_LABEL_STRING, 5045};
 constexpr LONG kCustomChoice[] = {2787, 2786};
 const RadioGroupSpec kCustomRadios{2, kCustomChoice};
 constexpr LONG kPositionUnitControls[] = {2782, 2785};
@@ -131,8 +132,8 @@ const PageItemRecord kPositionItems[] = {
     Item(1648, kBind382, CTL_CLASS_COMBO, nullptr, &kStateIconCombo, 1647, 9138),
     Item(1645, kBind382, 0, dlg_PositionPictureProc, nullptr),
     Item(1646, kBind382, 0, dlg_PositionPictureProc, nullptr),
-    Item(1651, nullptr, CTL_CLASS_VALUE_LABEL, nullptr, &kAskAtPrinting),
-    Item(1653, nullptr, CTL_CLASS_VALUE_LABEL, nullptr, &kAskAtPrinting),
+    Item(1651, nullptr, CTL_CLASS_VALUE_LABEL, nullptr, &kPictureCaption),
+    Item(1653, nullptr, CTL_CLASS_VALUE_LABEL, nullptr, &kPictureCaption),
     Item(2787, kBind459, CTL_CLASS_RADIO, nullptr, &kCustomRadios),
     Item(2786, kBind459, CTL_CLASS_RADIO, nullptr, &kCustomRadios),
     Item(2782, nullptr, CTL_CLASS_STATUS, dlg_PositionUnitRadioProc, &kPositionUnits),

@@ -2,6 +2,7 @@
 #include "ui/print/fax_options_page.h"
 
 #include <iterator>
+#include <utility>
 
 #include "settings/process_services.h"
 #include "ui/core/ctl_classes.h"
@@ -66,6 +67,12 @@ LONG_PTR dlg_Page52StateProc(ItemContext* context, UINT message, WPARAM, LPARAM 
                              const void*)
 {
   if (context == nullptr || ctl_NotifyCode(message, lParam) != PSN_SETACTIVE) return 0;
+  // A group's caption names its choices: dimmed with them, as the model dims a fax job's choices for another job.
+  for (const auto& [group, first] : {std::pair{6000L, 6001L}, std::pair{6005L, 6006L}}) {
+    HWND caption = GetDlgItem(context->pageWindow, group);
+    HWND choice = GetDlgItem(context->pageWindow, first);
+    if (caption != nullptr && choice != nullptr) EnableWindow(caption, IsWindowEnabled(choice));
+  }
   LONG faxKit = 0;
   if (!ui_ReadSetting(context->settings, context->printerData, FAX_OPTIONS_SETTING_FAX_KIT, &faxKit)) return 0;
   ShowEnabled(context->pageWindow, FAX_OPTIONS_CONTROL_PHONE_BOOK, faxKit != 0);

@@ -143,6 +143,18 @@ WINBASEAPI BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int heig
                            UINT flags);
 WINBASEAPI BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
+// DrawStateW: an icon (DST_ICON, the handle in `data`) or a bitmap (DST_BITMAP) at x, y in cx by cy (0: its own
+// size), as it is (DSS_NORMAL) or embossed as a dimmed control shows it (DSS_DISABLED: its shape, every pixel of it
+// that is not near white, in the 3-D highlight colour one pixel down and right and in the 3-D shadow colour over
+// it). Other kinds and states, and the brush and the procedure, are not provided: FALSE.
+using DRAWSTATEPROC = BOOL (*)(HDC dc, LPARAM data, WPARAM wData, int cx, int cy);
+constexpr UINT DST_ICON = 0x3;
+constexpr UINT DST_BITMAP = 0x4;
+constexpr UINT DSS_NORMAL = 0x0;
+constexpr UINT DSS_DISABLED = 0x20;
+WINBASEAPI BOOL DrawStateW(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wData, int x, int y, int cx,
+                           int cy, UINT flags);
+
 // ---- Controls of the layer ---------------------------------------------------------------------------------
 
 // Receives one line a call: the call's name and its arguments as given ("Rectangle 1 2 30 40").

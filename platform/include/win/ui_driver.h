@@ -133,6 +133,13 @@ constexpr DWORD PLAT_LAYOUT_PICTURE = 7;  // a picture whose drawn pixels lie on
 constexpr DWORD PLAT_LAYOUT_CLIPPED = 8;  // a picture cut by its frame: its drawing runs into an edge, not along it
 constexpr DWORD PLAT_LAYOUT_VALUE = 9;    // a shown value or column text wider than its room, cut without an ellipsis
 constexpr DWORD PLAT_LAYOUT_LABEL = 10;   // a label ending in a colon with no control beside or below it
+constexpr DWORD PLAT_LAYOUT_ELLIPSIS = 11;  // a value cut with an ellipsis that fits its room (or not its drop list)
+constexpr DWORD PLAT_LAYOUT_EMPTY = 12;     // a shown list or combo box with no entries
+constexpr DWORD PLAT_LAYOUT_DIMMED = 13;    // a picture at full contrast in a dimmed control or beside one
+constexpr DWORD PLAT_LAYOUT_TOUCHING = 14;  // a row's picture touching the row's text (first = second = the list)
+constexpr DWORD PLAT_LAYOUT_ADJACENT = 15;  // two controls drawn edge to edge without lying on each other
+constexpr DWORD PLAT_LAYOUT_BAND = 16;      // a blank band taller than a row above a dialog's OK and Cancel
+constexpr DWORD PLAT_LAYOUT_STATE = 17;     // a label (unit, heading, group) in another state than its field
 // Flag: hidden controls' captions and places are checked too (a template before any code shows or hides).
 constexpr DWORD PLAT_LAYOUT_HIDDEN_TOO = 1;
 constexpr int PLAT_LAYOUT_TEXT_CHARS = 128;
