@@ -102,8 +102,6 @@ class FavouritesHost : public hostfx::HostFixture {
   static constexpr WORD kSelection = 442;
   static constexpr WORD kPaper = 8;
   static constexpr LONG kA3 = 8;  // not the Japanese default paper (A4)
-  static constexpr WORD kLayout = 321;
-  static constexpr LONG kBooklet = 2;
 };
 
 // The first sheet applies the preset at position 0, changes the paper, saves the settings under a Japanese name
@@ -167,8 +165,8 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2}));
 }
 
-// An OK on A3 keeps its settings for the next sheet without taking a favourite's place: the preset "Booklet" (the
-// second favourite) is still a booklet on its own paper when a later sheet chooses it, and keeps its name.
+// An OK on A3 keeps its settings for the next sheet without taking a favourite's place: the preset "エコ印刷" (the
+// first favourite) still prints on both sides, on its own paper, when a later sheet chooses it, and keeps its name.
 TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 {
   const std::string defaults = Play("defaults", "ok\n");
@@ -189,11 +187,11 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
                                    "ok\n");
   ExpectSettings(applied, {{kPaper, kA3}});
 
-  const std::string booklet = Play("booklet",
-                                   "tab 0\n"
-                                   "select 1013 1      # the second preset\n"
-                                   "ok\n");
-  ExpectSettings(booklet, {{kLayout, kBooklet}, {kPaper, *defaultPaper}, {kSelection, 1}});
+  const std::string eco = Play("eco",
+                               "tab 0\n"
+                               "select 1013 0      # the first favourite, a preset\n"
+                               "ok\n");
+  ExpectSettings(eco, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kPaper, *defaultPaper}, {kSelection, 0}});
   const Stored after = ReadStore();
   EXPECT_EQ(after.numbers, before.numbers);
   EXPECT_EQ(after.names, before.names);
