@@ -117,7 +117,7 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
                              "click 1514\n"
                              "controls \"lay1\"\n"
                              "click 1091\n"
-                             "select 1013 1      # the booklet preset\n"
+                             "select 1013 2      # the booklet preset\n"
                              "click 1352\n"
                              "controls \"lay2\"\n"
                              "click 1505         # the shift, then its amount\n"

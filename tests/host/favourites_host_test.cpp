@@ -95,7 +95,7 @@ class FavouritesHost : public hostfx::HostFixture {
     }
   }
 
-  // Settings of the sample's first preset ("Eco printing") and of the selection (442).
+  // Settings of the sample's preset "Eco printing" and of the selection (442).
   static constexpr WORD kEcoSetting = 270;
   static constexpr WORD kEcoDuplex = 16;
   static constexpr WORD kEcoToner = 295;
@@ -104,8 +104,8 @@ class FavouritesHost : public hostfx::HostFixture {
   static constexpr LONG kA3 = 8;  // not the Japanese default paper (A4)
 };
 
-// The first sheet applies the preset at position 0, changes the paper, saves the settings under a Japanese name
-// with a Japanese comment (it stands first; the system's code page 932 keeps both), renames it and moves it one line down in the manage dialog, and closes with OK.
+// The first sheet applies the preset エコ印刷 (position 1, after the standard settings), changes the paper, saves
+// the settings under a Japanese name with a Japanese comment (it stands first; the system's code page 932 keeps both), renames it and moves it one line down in the manage dialog, and closes with OK.
 // A second sheet on the same root lists it at its new place: choosing it brings its settings back, and deleting
 // it in the manage dialog (then Cancel) keeps it deleted and the chosen position at favourite 1.
 TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFinds)
@@ -121,7 +121,7 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 
   const std::string first = Play("first",
                                  "tab 0\n"
-                                 "select 1013 0      # the preset \"Eco printing\"\n"
+                                 "select 1013 1      # the preset \"Eco printing\"\n"
                                  "select 1006 4      # paper: A3\n"
                                  "click 1355         # save as a favourite\n"
                                  "type 1698 \"私の設定\"\n"
@@ -138,8 +138,8 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 
   // The store: the favourite renamed under the first free number, one line down.
   const Stored saved = ReadStore();
-  EXPECT_EQ(saved.numbers, std::vector<WORD>({1, 3, 2}));
-  ASSERT_EQ(saved.names.size(), 3u);
+  EXPECT_EQ(saved.numbers, std::vector<WORD>({1, 4, 2, 3}));
+  ASSERT_EQ(saved.names.size(), 4u);
   EXPECT_EQ(saved.names[1], u"会議用");
   EXPECT_EQ(saved.comments[1], u"両面でトナー節約");
 
@@ -162,11 +162,11 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
                                  "ok\n");
   ExpectSettings(third, {{kSelection, 0}});
   const Stored left = ReadStore();
-  EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2}));
+  EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2, 3}));
 }
 
 // An OK on A3 keeps its settings for the next sheet without taking a favourite's place: the preset "エコ印刷" (the
-// first favourite) still prints on both sides, on its own paper, when a later sheet chooses it, and keeps its name.
+// second favourite) still prints on both sides, on its own paper, when a later sheet chooses it, and keeps its name.
 TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 {
   const std::string defaults = Play("defaults", "ok\n");
@@ -189,9 +189,9 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 
   const std::string eco = Play("eco",
                                "tab 0\n"
-                               "select 1013 0      # the first favourite, a preset\n"
+                               "select 1013 1      # the second favourite, a preset\n"
                                "ok\n");
-  ExpectSettings(eco, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kPaper, *defaultPaper}, {kSelection, 0}});
+  ExpectSettings(eco, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kPaper, *defaultPaper}, {kSelection, 1}});
   const Stored after = ReadStore();
   EXPECT_EQ(after.numbers, before.numbers);
   EXPECT_EQ(after.names, before.names);
@@ -208,7 +208,7 @@ TEST_F(FavouritesHost, TheDialogsStoreWhatIsTypedAndRefuseANameInUseOnce)
   Outcome run;
   (void)Play("managed",
              "tab 0\n"
-             "select 1013 0      # the preset \"エコ印刷\"\n"
+             "select 1013 1      # the preset \"エコ印刷\"\n"
              "click 1355         # save as a favourite\n"
              "controls \"save\"\n"
              "type 1698 \"エコ印刷\"\n"
@@ -245,7 +245,7 @@ TEST_F(FavouritesHost, TheDialogsStoreWhatIsTypedAndRefuseANameInUseOnce)
   EXPECT_NE(run.out.find("message 4: "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message 5: "), std::string::npos) << run.out;
   const Stored stored = ReadStore();
-  ASSERT_EQ(stored.names.size(), 4u);
+  ASSERT_EQ(stored.names.size(), 5u);
   EXPECT_EQ(stored.names[0], u"Mine");
   EXPECT_EQ(stored.comments[0], u"二度目のコメント");
   EXPECT_EQ(std::count(stored.names.begin(), stored.names.end(), u"二つ目"), 1);
