@@ -1,8 +1,6 @@
 // The controls that only mean something while a choice is made, met where a person meets them: each dialog is
 // opened with the choice off and read, the choice is made and the dialog read again. Paper names are read as the
 // paper list shows them.
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "host_fixture.h"
@@ -35,21 +33,6 @@ class DependentControlsHost : public hostfx::HostFixture {
     if (kind == "document") line += " --devmode \"" + DevmodePath(tag) + "\"";
     return line + "\n";
   }
-  // The following runs on a driver folder of the test's own whose configuration installs the finisher with the
-  // booklet unit, so that the booklet can be chosen (the sample's own finisher makes none).
-  void UseBookletFinisher()
-  {
-    ASSERT_TRUE(MirrorDriverFolder("booklet-driver"));
-    const std::string file = driver_ + "/MIRELSMP.cfg";
-    std::string config = hostfx::ReadText(file);
-    const std::string from = "Option_Finisher.default=FinisherB";
-    const size_t at = config.find(from);
-    ASSERT_NE(at, std::string::npos) << config;
-    config.replace(at, from.size(), "Option_Finisher.default=FinisherC_Booklet");
-    // The copy is a link to the build's file: it is replaced, not written through.
-    std::filesystem::remove(file);
-    std::ofstream(file, std::ios::binary) << config;
-  }
   // Off under the first tag, on under the second.
   static void ExpectFollows(const std::string& report, const std::string& off, const std::string& on,
                             const std::vector<std::string>& controls)
@@ -63,7 +46,7 @@ class DependentControlsHost : public hostfx::HostFixture {
 // The paper list names the papers in Japanese, and the dialogs show the values they hold.
 TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
 {
-  UseBookletFinisher();
+  ASSERT_NO_FATAL_FAILURE(UseBookletFinisher());
   const Outcome run = Sheets("print", "document",
                              "tab 0\n"
                              "controls \"p1\"\n"
@@ -179,7 +162,7 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
 // the printer's fold and the margin shift as the device's commands.
 TEST_F(DependentControlsHost, LayoutSwitchesAreKeptAndReachTheJob)
 {
-  UseBookletFinisher();
+  ASSERT_NO_FATAL_FAILURE(UseBookletFinisher());
   const std::string page = SampleFirstPage();
   ASSERT_FALSE(page.empty());
   const std::string booklet = SheetsLine("booklet-sheet", "document",
