@@ -102,6 +102,7 @@ class FavouritesHost : public hostfx::HostFixture {
   static constexpr WORD kSelection = 442;
   static constexpr WORD kPaper = 8;
   static constexpr LONG kA3 = 8;  // not the Japanese default paper (A4)
+  static constexpr WORD kLayout = 321;
 };
 
 // The first sheet applies the preset エコ印刷 (position 1, after the standard settings), changes the paper, saves
@@ -165,11 +166,17 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
   EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2, 3}));
 }
 
-// An OK on A3 keeps its settings for the next sheet without taking a favourite's place: the preset "エコ印刷" (the
-// second favourite) still prints on both sides, on its own paper, when a later sheet chooses it, and keeps its name.
+// An untouched sheet shows its first favourite, the standard settings, without the modified mark. An OK on A3 keeps
+// its settings for the next sheet without taking a favourite's place: the preset "エコ印刷" (the second favourite)
+// still prints on both sides, on its own paper, when a later sheet chooses it, and keeps its name. The preset "製本"
+// on this printer, whose finisher makes no booklet, comes with the change named and leaves the standard layout.
 TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 {
-  const std::string defaults = Play("defaults", "ok\n");
+  Outcome untouched;
+  const std::string defaults = Play("defaults", "tab 0\ncontrols \"untouched\"\nok\n", &untouched);
+  EXPECT_NE(untouched.out.find("control untouched 1013 COMBOBOX enabled items=3 selected=0 text=\"標準設定\"\n"),
+            std::string::npos)
+      << untouched.out;
   ASSERT_EQ(defaults.size(), hostfx::kDevmodeBytes);
   std::optional<LONG> defaultPaper;
   {
@@ -192,6 +199,18 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
                                "select 1013 1      # the second favourite, a preset\n"
                                "ok\n");
   ExpectSettings(eco, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kPaper, *defaultPaper}, {kSelection, 1}});
+  Outcome corrected;
+  const std::string booklet = Play("booklet",
+                                   "tab 0\n"
+                                   "select 1013 2      # the preset 製本\n"
+                                   "answer ok\n"
+                                   "ok\n",
+                                   &corrected);
+  EXPECT_NE(corrected.out.find("message 1: \"警告\" (style 0x30) answered ok: お気に入り「製本」の設定は、"
+                               "このプリンターでは次のように変更されます。\n\nレイアウト : 標準\n"),
+            std::string::npos)
+      << corrected.out;
+  ExpectSettings(booklet, {{kLayout, 0}, {kSelection, 2}});
   const Stored after = ReadStore();
   EXPECT_EQ(after.numbers, before.numbers);
   EXPECT_EQ(after.names, before.names);

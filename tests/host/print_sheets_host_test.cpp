@@ -101,15 +101,23 @@ std::vector<std::string> LeadingPjl(const std::string& job)
 // copies held as a private job under the passcode.
 // Before the walk, the choices that only show once another is made, with the DEVMODE OK would give then: the
 // punch's position (right, then top), the fold's side and opening (outside and right, then inside and left) and
-// the slip sheets of the insert dialog, printed from tray 2, reach the job as the device's commands. Grey
-// correction turns a page of near greys into a grey page.
+// the slip sheets of the insert dialog, printed from tray 2, reach the job as the device's commands, and so do
+// the grouped output, the image quality and the inserted sheets' tray of the feature list. The booklet radio is
+// refused naming the finisher that makes none; colour matched by the system is the DEVMODE's ICM method, and the
+// grey correction ticked turns a page of near greys into a grey page.
 TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
 {
   const int tabs = TabCount("document");
   ASSERT_GE(tabs, 2);
   const auto take = [&](const std::string& tag) { return "devmode \"" + DevmodePath(tag) + "\"\n"; };
   const std::string choices =
+      "tab 0\n"
+      "click 1352           # details: a booklet, which this printer's finisher cannot make\n"
+      "click 1515\n"
+      "answer ok\n"
+      "click 1092\n"
       "tab 1\n"
+      "select 1214 2        # output in groups\n"
       "select 1019 1        # 2 holes, on the right: the output moves to the finisher\n"
       "answer ok\n"
       "click 1764\n"
@@ -120,7 +128,15 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
       "click 1211\n"
       "select 1213 1\n"
       "select 1210 1\n"
-      "click 1092\n" +
+      "click 1092\n"
+      "tab 2\n"
+      "select 1080 2        # the finest image quality, colour matched by the system, grey correction\n"
+      "select 1093 2\n"
+      "click 1353\n"
+      "tab 4\n"
+      "select 3300 3        # the inserted sheets from tray 2\n"
+      "select 3303 1\n"
+      "tab 1\n" +
       take("choices") +
       "click 1769           # the holes on top, the fold inside, opening to the left\n"
       "click 1765\n"
@@ -143,11 +159,23 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
                                  "click 1092\n" +
                                  Walk(tabs) + "tab 0\nok\n");
   ExpectCleanOk(run);
-  // The punch's move of the output asks once before the walk; then the passcode.
-  EXPECT_NE(run.out.find("message 1: \"警告\" (style 0x41) answered ok: パンチ を 2穴 にすると"), std::string::npos)
+  // The booklet's refusal and the punch's move of the output ask once before the walk; then the passcode.
+  EXPECT_NE(run.out.find("message 1: \"警告\" (style 0x30) answered ok: レイアウト を 製本 にすることはできません。"
+                         "次の設定と同時に使用できません。\n\nフィニッシャー : フィニッシャーB\n"),
+            std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("message 2: \"警告\" (style 0x30) answered ok: 暗証番号には"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("message 3:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("message 2: \"警告\" (style 0x41) answered ok: パンチ を 2穴 にすると"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("message 3: \"警告\" (style 0x30) answered ok: 暗証番号には"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("message 4:"), std::string::npos) << run.out;
+  // No booklet; ICM by the system (DMICMMETHOD_SYSTEM) with its DEVMODE field; grey correction on.
+  {
+    hostfx::DevmodeReader choices(driver_, Devmode("choices"));
+    ASSERT_TRUE(choices.Loaded());
+    EXPECT_EQ(choices.Value(321), 0);
+    EXPECT_EQ(choices.Value(22), 2);
+    EXPECT_EQ(choices.Value(1289), 1);
+  }
 
   // Copies 3, job type 1 (secure print), layout 1 (poster), read back through the data-access library.
   ASSERT_EQ(Devmode("walk").size(), hostfx::kDevmodeBytes);
@@ -165,11 +193,12 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"choices",
        {"@PJL SET PUNCH=1", "@PJL SET PUNCHPOSITION=RIGHT", "@PJL SET FOLD=2", "@PJL SET FOLDSIDE=OUTSIDE",
-        "@PJL SET FOLDOPEN=RIGHT", "@PJL SET SLIPSHEET=PRINT", "@PJL SET SLIPSHEETTRAY=3"}},
+        "@PJL SET FOLDOPEN=RIGHT", "@PJL SET SLIPSHEET=PRINT", "@PJL SET SLIPSHEETTRAY=3", "@PJL SET OUTPUTMODE=GROUP",
+        "@PJL SET IMAGEQUALITY=HIGH", "@PJL SET INSERTTRAY=3"}},
       {"more-choices", {"@PJL SET PUNCHPOSITION=TOP", "@PJL SET FOLDSIDE=INSIDE", "@PJL SET FOLDOPEN=LEFT"}},
   };
   for (const auto& [tag, lines] : expected) prints += PrintWith(tag + "-job", two, tag);
-  prints += PrintWith("grey-off", grey, "") + PrintWith("grey-on", grey, "", " --set 1289=1");
+  prints += PrintWith("grey-off", grey, "") + PrintWith("grey-on", grey, "choices");
   const Outcome printed = RunList("prints", prints);
   ASSERT_EQ(printed.Exit(), 0) << printed.err;
   const std::vector<std::string> pjl = LeadingPjl(hostfx::ReadText(dir_ + "/job.prn"));
@@ -184,8 +213,9 @@ TEST_F(PrintSheetsHost, DocumentSheetWalkedAndItsDevmodePrintsTheChanges)
   // A page of near greys is a colour page, and a grey one under grey correction.
   EXPECT_EQ(hostfx::Operators(hostfx::ReadText(OutPath("grey-off")), "Ec"),
             std::vector<std::string>{"Ec colour=2 tray=2 paper=5"});
-  EXPECT_EQ(hostfx::Operators(hostfx::ReadText(OutPath("grey-on")), "Ec"),
-            std::vector<std::string>{"Ec colour=1 tray=2 paper=5"});
+  const std::vector<std::string> greyOn = hostfx::Operators(hostfx::ReadText(OutPath("grey-on")), "Ec");
+  ASSERT_EQ(greyOn.size(), 1u);
+  EXPECT_EQ(greyOn[0].rfind("Ec colour=1 ", 0), 0u) << greyOn[0];
 }
 
 // The copies field on the real sheet takes no more digits than the sample model's copies range allows (1-999): of
