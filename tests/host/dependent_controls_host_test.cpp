@@ -2,6 +2,7 @@
 // opened with the choice off and read, the choice is made and the dialog read again. Paper names are read as the
 // paper list shows them.
 #include <filesystem>
+#include <string>
 
 #include "host_fixture.h"
 
@@ -46,6 +47,7 @@ class DependentControlsHost : public hostfx::HostFixture {
 // The paper list names the papers in Japanese, and the dialogs show the values they hold.
 TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
 {
+  ASSERT_NO_FATAL_FAILURE(UseBookletFinisher());
   const Outcome run = Sheets("print", "document",
                              "tab 0\n"
                              "controls \"p1\"\n"
@@ -99,7 +101,7 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
                              "click 1514\n"
                              "controls \"lay1\"\n"
                              "click 1091\n"
-                             "select 1013 1      # the booklet preset\n"
+                             "select 1013 2      # the booklet preset\n"
                              "click 1352\n"
                              "controls \"lay2\"\n"
                              "click 1505         # the shift, then its amount\n"
@@ -157,15 +159,17 @@ TEST_F(DependentControlsHost, PrintDialogsDimWhatTheirChoiceLeavesUnused)
 
 // The poster's and booklet's switches of the details dialog and the finishing's margin switch: ticked, kept over OK
 // and reopening with their model's labels and range, and seen in the job: the poster's marks on every tile, the
-// booklet's creep in the pages' placement, the printer's fold and the margin shift as the device's commands.
+// booklet (chosen by its radio on a printer whose finisher makes booklets) with its creep in the pages' placement,
+// the printer's fold and the margin shift as the device's commands.
 TEST_F(DependentControlsHost, LayoutSwitchesAreKeptAndReachTheJob)
 {
+  ASSERT_NO_FATAL_FAILURE(UseBookletFinisher());
   const std::string page = SampleFirstPage();
   ASSERT_FALSE(page.empty());
   const std::string booklet = SheetsLine("booklet-sheet", "document",
                                          "tab 0\n"
-                                         "select 1013 1      # the booklet preset\n"
-                                         "click 1352\n"
+                                         "click 1352         # details: the booklet by its radio\n"
+                                         "click 1515\n"
                                          "click 1505\n"
                                          "click 1506\n"
                                          "type 1509 \"3\"\n"
@@ -214,6 +218,7 @@ TEST_F(DependentControlsHost, LayoutSwitchesAreKeptAndReachTheJob)
   }
 
   const std::string job = hostfx::ReadText(OutPath("booklet"));
+  EXPECT_NE(job.find("PJL \"@PJL SET BOOKLET=ON\""), std::string::npos) << job;
   EXPECT_NE(job.find("PJL \"@PJL SET BOOKLETFOLD=ON\""), std::string::npos) << job;
   EXPECT_NE(job.find("PJL \"@PJL SET MARGINSHIFT=AUTO\""), std::string::npos) << job;
   // 3 mm of creep shrinks the pages on their halves against the same booklet without it.

@@ -95,7 +95,7 @@ class FavouritesHost : public hostfx::HostFixture {
     }
   }
 
-  // Settings of the sample's first preset ("Eco printing") and of the selection (442).
+  // Settings of the sample's preset "Eco printing" and of the selection (442).
   static constexpr WORD kEcoSetting = 270;
   static constexpr WORD kEcoDuplex = 16;
   static constexpr WORD kEcoToner = 295;
@@ -103,11 +103,10 @@ class FavouritesHost : public hostfx::HostFixture {
   static constexpr WORD kPaper = 8;
   static constexpr LONG kA3 = 8;  // not the Japanese default paper (A4)
   static constexpr WORD kLayout = 321;
-  static constexpr LONG kBooklet = 2;
 };
 
-// The first sheet applies the preset at position 0, changes the paper, saves the settings under a Japanese name
-// with a Japanese comment (it stands first; the system's code page 932 keeps both), renames it and moves it one line down in the manage dialog, and closes with OK.
+// The first sheet applies the preset エコ印刷 (position 1, after the standard settings), changes the paper, saves
+// the settings under a Japanese name with a Japanese comment (it stands first; the system's code page 932 keeps both), renames it and moves it one line down in the manage dialog, and closes with OK.
 // A second sheet on the same root lists it at its new place: choosing it brings its settings back, and deleting
 // it in the manage dialog (then Cancel) keeps it deleted and the chosen position at favourite 1.
 TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFinds)
@@ -123,7 +122,7 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 
   const std::string first = Play("first",
                                  "tab 0\n"
-                                 "select 1013 0      # the preset \"Eco printing\"\n"
+                                 "select 1013 1      # the preset \"Eco printing\"\n"
                                  "select 1006 4      # paper: A3\n"
                                  "click 1355         # save as a favourite\n"
                                  "type 1698 \"私の設定\"\n"
@@ -140,8 +139,8 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 
   // The store: the favourite renamed under the first free number, one line down.
   const Stored saved = ReadStore();
-  EXPECT_EQ(saved.numbers, std::vector<WORD>({1, 3, 2}));
-  ASSERT_EQ(saved.names.size(), 3u);
+  EXPECT_EQ(saved.numbers, std::vector<WORD>({1, 4, 2, 3}));
+  ASSERT_EQ(saved.names.size(), 4u);
   EXPECT_EQ(saved.names[1], u"会議用");
   EXPECT_EQ(saved.comments[1], u"両面でトナー節約");
 
@@ -164,14 +163,20 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
                                  "ok\n");
   ExpectSettings(third, {{kSelection, 0}});
   const Stored left = ReadStore();
-  EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2}));
+  EXPECT_EQ(left.numbers, std::vector<WORD>({1, 2, 3}));
 }
 
-// An OK on A3 keeps its settings for the next sheet without taking a favourite's place: the preset "Booklet" (the
-// second favourite) is still a booklet on its own paper when a later sheet chooses it, and keeps its name.
+// An untouched sheet shows its first favourite, the standard settings, without the modified mark. An OK on A3 keeps
+// its settings for the next sheet without taking a favourite's place: the preset "エコ印刷" (the second favourite)
+// still prints on both sides, on its own paper, when a later sheet chooses it, and keeps its name. The preset "製本"
+// on this printer, whose finisher makes no booklet, comes with the change named and leaves the standard layout.
 TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 {
-  const std::string defaults = Play("defaults", "ok\n");
+  Outcome untouched;
+  const std::string defaults = Play("defaults", "tab 0\ncontrols \"untouched\"\nok\n", &untouched);
+  EXPECT_NE(untouched.out.find("control untouched 1013 COMBOBOX enabled items=3 selected=0 text=\"標準設定\"\n"),
+            std::string::npos)
+      << untouched.out;
   ASSERT_EQ(defaults.size(), hostfx::kDevmodeBytes);
   std::optional<LONG> defaultPaper;
   {
@@ -189,11 +194,23 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
                                    "ok\n");
   ExpectSettings(applied, {{kPaper, kA3}});
 
+  const std::string eco = Play("eco",
+                               "tab 0\n"
+                               "select 1013 1      # the second favourite, a preset\n"
+                               "ok\n");
+  ExpectSettings(eco, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kPaper, *defaultPaper}, {kSelection, 1}});
+  Outcome corrected;
   const std::string booklet = Play("booklet",
                                    "tab 0\n"
-                                   "select 1013 1      # the second preset\n"
-                                   "ok\n");
-  ExpectSettings(booklet, {{kLayout, kBooklet}, {kPaper, *defaultPaper}, {kSelection, 1}});
+                                   "select 1013 2      # the preset 製本\n"
+                                   "answer ok\n"
+                                   "ok\n",
+                                   &corrected);
+  EXPECT_NE(corrected.out.find("message 1: \"警告\" (style 0x30) answered ok: お気に入り「製本」の設定は、"
+                               "このプリンターでは次のように変更されます。\n\nレイアウト : 標準\n"),
+            std::string::npos)
+      << corrected.out;
+  ExpectSettings(booklet, {{kLayout, 0}, {kSelection, 2}});
   const Stored after = ReadStore();
   EXPECT_EQ(after.numbers, before.numbers);
   EXPECT_EQ(after.names, before.names);
@@ -211,7 +228,7 @@ TEST_F(FavouritesHost, TheDialogsStoreWhatIsTypedAndRefuseANameInUseOnce)
   Outcome run;
   (void)Play("managed",
              "tab 0\n"
-             "select 1013 0      # the preset \"エコ印刷\"\n"
+             "select 1013 1      # the preset \"エコ印刷\"\n"
              "click 1355         # save as a favourite\n"
              "controls \"save\"\n"
              "type 1698 \"エコ印刷\"\n"
@@ -259,7 +276,7 @@ TEST_F(FavouritesHost, TheDialogsStoreWhatIsTypedAndRefuseANameInUseOnce)
   EXPECT_NE(run.out.find("message 4: "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("message 5: "), std::string::npos) << run.out;
   const Stored stored = ReadStore();
-  ASSERT_EQ(stored.names.size(), 4u);
+  ASSERT_EQ(stored.names.size(), 5u);
   EXPECT_EQ(stored.names[0], u"Mine");
   EXPECT_EQ(stored.comments[0], u"二度目のコメント");
   EXPECT_EQ(std::count(stored.names.begin(), stored.names.end(), u"二つ目"), 1);

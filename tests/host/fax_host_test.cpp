@@ -409,9 +409,10 @@ TEST_F(FaxHost, TheDetailsDialogsAndTheSendTimeReachTheJob)
 
 // The cover-sheet dialog opened from the fax page of the document sheet shows its preview: the white page with
 // the cover texts drawn on it in the cover faces that the machine's fonts resolve. On the freshly installed
-// printer a cover sheet drawn from a form offers the form the driver ships: the form dialog lists it, shows its
-// folder once chosen, the cover sheet names it and both dialogs take it with OK; the form's label is dimmed
-// exactly when its field is, and the form button while the built-in cover sheet is chosen.
+// printer a cover sheet drawn from a form takes the form the driver ships as soon as it is chosen: the cover sheet
+// names it and its OK takes it without a form browsed for; the form dialog lists it, shows its folder, and both
+// dialogs take it with OK; the form's label is dimmed exactly when its field is, and the form button while the
+// built-in cover sheet is chosen.
 TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
 {
   const std::string folder = dir_ + "/cover-snaps";
@@ -423,8 +424,10 @@ TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
                            "type 4107 \"QUARTERLY FIGURES\"\n"
                            "snapshot\n"
                            "controls \"built-in\"\n"
-                           "select 4103 1       # a cover sheet from a form\n"
+                           "select 4103 1       # a cover sheet from a form: the model's own is named\n"
                            "controls \"form-kind\"\n"
+                           "click 1092          # and taken at once\n"
+                           "click 4024\n"
                            "click 4105          # the form dialog\n"
                            "select 4202 0       # the form the driver ships\n"
                            "controls \"forms\"\n"
@@ -436,6 +439,7 @@ TEST_F(FaxHost, TheCoverSheetDialogPreviewShowsThePageWithItsTexts)
   ASSERT_EQ(o.Exit(), 0) << o.out << o.err;
   EXPECT_EQ(o.out.find("fault"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("message 1: "), std::string::npos) << "no form refused: " << o.out;
+  EXPECT_NE(o.out.find("control form-kind 4104 EDIT enabled sunken text=\"MIRELCVR\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("control taken 4104 EDIT enabled sunken text=\"MIRELCVR\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("control forms 4202 COMBOBOX enabled items=1 selected=0 text=\"MIRELCVR\""),
             std::string::npos) << o.out;

@@ -325,6 +325,22 @@ class HostFixture : public ::testing::Test {
     return true;
   }
 
+  // Points the following runs at a copy of the driver folder whose model configuration installs the finisher
+  // with the booklet unit, so that a booklet can be chosen on the sheets (the sample's finisher B makes none).
+  void UseBookletFinisher()
+  {
+    ASSERT_TRUE(MirrorDriverFolder("booklet-driver"));
+    const std::string file = driver_ + "/MIRELSMP.cfg";
+    std::string config = ReadText(file);
+    const std::string from = "Option_Finisher.default=FinisherB";
+    const size_t at = config.find(from);
+    ASSERT_NE(at, std::string::npos) << config;
+    config.replace(at, from.size(), "Option_Finisher.default=FinisherC_Booklet");
+    // The copy is a link to the build's file: it is replaced, not written through.
+    std::filesystem::remove(file);
+    std::ofstream(file, std::ios::binary) << config;
+  }
+
   // A field of the installed printer's DRIVER_INFO_2W (the file name only), read through the layer on the same
   // root; "" when the printer or its driver is missing.
   [[nodiscard]] std::u16string InstalledDriverFile(LPWSTR DRIVER_INFO_2W::*field) const

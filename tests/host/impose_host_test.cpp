@@ -546,6 +546,7 @@ TEST_F(ImposeHost, LaidOutPagesTakeOneCoverSheetFromTheCoverTray)
 // stand level, at the edge 印刷位置 names.
 TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSaysForEveryLayout)
 {
+  ASSERT_NO_FATAL_FAILURE(UseBookletFinisher());  // the booklets come from the 製本 favourite
   struct Order {
     int value;  // setting 264
     const char* name;
@@ -657,7 +658,7 @@ TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSaysForEveryLayout)
   // Booklets from the 製本 favourite, one page a half, with their binding and position.
   actions += "select 1351 0\n";
   choose294(0);
-  actions += "select 1013 1\n";
+  actions += "select 1013 2\n";
   for (const BookletCase& b : booklets) {
     actions += std::string("click ") + (b.landscape ? "3837" : "3836") + "\n";
     if (b.edge != shownEdge) {

@@ -102,9 +102,9 @@ TEST_F(PjlSampleTest, JobSettings)
       {"staple and punch",
        {{320, DDM_USHORT, 2}, {341, DDM_USHORT, 3}},
        "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
-       "@PJL SET STAPLE=2\n@PJL SET PUNCH=3\n"},
-      {"booklet",
-       {{321, DDM_USHORT, 2}, {16, DDM_SHORT, 3}},
+       "@PJL SET STAPLE=2\n@PJL SET PUNCH=3\n@PJL SET PUNCHPOSITION=LEFT\n"},
+      {"booklet on the booklet finisher",
+       {{4359, DDM_BYTE, 5}, {321, DDM_USHORT, 2}, {16, DDM_SHORT, 3}},
        "@PJL SET RENDERMODE=COLOR\n@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n@PJL SET QTY=1\n"
        "@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n@PJL SET BOOKLET=ON\n"},
       {"secure print",
@@ -126,6 +126,39 @@ TEST_F(PjlSampleTest, JobSettings)
        "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
        "@PJL SET HOLD=3\n@PJL SET HOLDTYPE=STORE\n@PJL SET HOLDBOX=12\n@PJL SET HOLDKEY=9876\n",
        {{435, u"012"}, {436, u"9876"}}},
+      // The finisher's choices reach the device only with a finisher: none installed (4359 = 0), the staple,
+      // punch and fold lines are left out and the finisher's tray is the main tray; a finisher without the
+      // booklet unit (B, 2) makes no booklet for the device.
+      {"staple, punch, fold and finisher tray without a finisher",
+       {{4359, DDM_BYTE, 0}, {320, DDM_USHORT, 2}, {341, DDM_USHORT, 3}, {448, DDM_BYTE, 2}, {331, DDM_USHORT, 2}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"},
+      {"the finisher's tray with a finisher",
+       {{4359, DDM_BYTE, 2}, {331, DDM_USHORT, 2}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=20\n"},
+      {"booklet with a finisher that makes none",
+       {{4359, DDM_BYTE, 2}, {321, DDM_USHORT, 2}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"},
+      // Punch on the right, a fold printed outside opening to the right, sorted output, the fine quality.
+      {"punch position, fold side and opening, sorting, quality",
+       {{341, DDM_USHORT, 1}, {445, DDM_BYTE, 1}, {448, DDM_BYTE, 2}, {449, DDM_BYTE, 1}, {450, DDM_BYTE, 1},
+        {444, DDM_BYTE, 1}, {271, DDM_USHORT, 2}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
+       "@PJL SET PUNCH=1\n@PJL SET FOLD=2\n@PJL SET PUNCHPOSITION=RIGHT\n@PJL SET FOLDSIDE=OUTSIDE\n"
+       "@PJL SET FOLDOPEN=RIGHT\n@PJL SET OUTPUTMODE=SORT\n@PJL SET IMAGEQUALITY=FINE\n"},
+      {"punch on top, the default fold, grouped output, the high quality",
+       {{341, DDM_USHORT, 1}, {445, DDM_BYTE, 2}, {448, DDM_BYTE, 3}, {444, DDM_BYTE, 2}, {271, DDM_USHORT, 513}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
+       "@PJL SET PUNCH=1\n@PJL SET FOLD=3\n@PJL SET PUNCHPOSITION=TOP\n@PJL SET FOLDSIDE=INSIDE\n"
+       "@PJL SET FOLDOPEN=LEFT\n@PJL SET OUTPUTMODE=GROUP\n@PJL SET IMAGEQUALITY=HIGH\n"},
+      // Slip sheets printed with the page, from tray 2 (3), and inserted sheets from tray 2 as well.
+      {"printed slip sheets from a tray and the tray of inserted sheets",
+       {{1313, DDM_BOOL, 1}, {441, DDM_BYTE, 1}, {389, DDM_USHORT, 3}, {469, DDM_USHORT, 3}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
+       "@PJL SET SLIPSHEET=PRINT\n@PJL SET SLIPSHEETTRAY=3\n@PJL SET INSERTTRAY=3\n"},
+      {"blank slip sheets",
+       {{1313, DDM_BOOL, 1}, {441, DDM_BYTE, 0}, {389, DDM_USHORT, 1}},
+       "@PJL SET RENDERMODE=COLOR\n@PJL SET QTY=1\n@PJL SET MEDIASOURCE=258\n@PJL SET OUTBIN=12\n"
+       "@PJL SET SLIPSHEET=BLANK\n@PJL SET SLIPSHEETTRAY=1\n"},
   };
   const std::vector<BYTE> defaults = records_.settings;
   const std::vector<BYTE> defaultPrinterData = records_.printerData;

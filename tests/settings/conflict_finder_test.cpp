@@ -69,7 +69,9 @@ TEST_F(ConflictFinder, ResettingEachReportedSettingSettlesTheDefaults)
   EXPECT_EQ(r, DDM_CONFLICT_NONE);
   EXPECT_NE(std::find(reported.begin(), reported.end(), 321), reported.end());
   EXPECT_NE(std::find(reported.begin(), reported.end(), 16), reported.end());
-  // Staple, a list of choices, conflicts with A5: it is reported and its reset settles the conflict.
+  // Staple, a list of choices, conflicts with A5 on a printer with a finisher: it is reported and its reset
+  // settles the conflict.
+  Put(4359, 2);
   Put(8, 11);
   Put(320, 1);
   reported.clear();

@@ -405,7 +405,9 @@ TEST_F(SamplePrinter, ModelConstraintsEndToEnd)
   const std::vector<Case> cases = {
       {"staple refused for A5", {{8, 11}}, 320, 1, CST_OUTCOME_WARN_UNDO},
       {"staple on A4", {{8, 9}}, 320, 1, CST_OUTCOME_NONE},
-      {"booklet without a booklet finisher", {{4359, 0}}, 321, 2, CST_OUTCOME_CONFIRM},
+      // A booklet the finisher cannot make is refused; without a finisher the staples are not offered at all.
+      {"booklet without a booklet finisher", {{4359, 0}}, 321, 2, CST_OUTCOME_WARN_UNDO},
+      {"staple without a finisher", {{8, 9}}, 320, 1, CST_OUTCOME_ERROR},
       {"booklet with a booklet finisher", {{4359, 5}}, 321, 2, CST_OUTCOME_NONE},
       {"long edge without the duplex unit", {{4103, 0}}, 16, 2, CST_OUTCOME_CONFIRM},
       {"long edge with the duplex unit", {{4103, 1}}, 16, 2, CST_OUTCOME_NONE},

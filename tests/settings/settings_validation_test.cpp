@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "settings/default_settings.h"
@@ -205,6 +206,52 @@ TEST_F(Validation, TwoSidedWithoutTheDuplexUnitIsRepaired)
   ctxtest::SetById(records_, 16, 2);
   EXPECT_EQ(Validate(), CST_NOT_NEEDED);
   EXPECT_EQ(Get(16), 2);
+}
+
+// Settings that arrive with a record (a favourite, an imported file, an older DEVMODE) are brought to what the
+// installed options allow, and each setting changed is named: the finishing of a printer without a finisher, a
+// booklet on a finisher that makes none, colour on a printer set to black and white, a tray that is not fitted.
+// Settings the options allow stay, and name nothing.
+TEST_F(Validation, WhatTheInstalledOptionsCannotDoIsTakenBackAndNamed)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::pair<WORD, LONG>> device;    // installed options
+    std::vector<std::pair<WORD, LONG>> settings;  // the settings that arrived
+    std::vector<std::pair<WORD, LONG>> expected;  // after the validation
+  };
+  const Case cases[] = {
+      {"finishing without a finisher",
+       {{4359, 0}},
+       {{320, 1}, {341, 2}, {448, 2}, {331, 2}, {266, 21}},
+       {{320, 0}, {341, 0}, {448, 0}, {331, 0}, {266, 12}}},
+      {"the same finishing with a finisher", {{4359, 2}}, {{320, 1}, {341, 2}, {448, 2}, {331, 2}}, {}},
+      {"a booklet on a finisher without the booklet unit", {{4359, 2}}, {{321, 2}}, {{321, 0}}},
+      {"a booklet on the booklet finisher", {{4359, 5}}, {{321, 2}}, {}},
+      {"colour on a black-and-white printer", {{5202, 1}}, {{270, 2}}, {{270, 1}}},
+      {"automatic colour on a black-and-white printer", {{5202, 1}}, {{270, 0}}, {}},
+      {"the high-capacity tray and the side tray not fitted", {{4362, 0}, {4108, 0}}, {{265, 257}}, {{265, 258}}},
+      {"the side tray not fitted", {{4108, 0}}, {{265, 261}}, {{265, 258}}},
+      {"the side tray fitted", {{4108, 1}}, {{265, 261}}, {}},
+      {"the third tray without its feeder", {{4357, 1}}, {{265, 2}}, {{265, 258}}},
+  };
+  const svc_test::Records defaults = records_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    records_ = defaults;
+    for (const auto& [id, value] : c.device) Put(id, value);
+    for (const auto& [id, value] : c.settings) Put(id, value);
+    msgrec::Installed recorder;
+    EXPECT_EQ(Validate(), c.expected.empty() ? CST_NOT_NEEDED : CST_CHANGED);
+    const std::vector<WORD> ids = MessageIds();
+    for (const auto& [id, value] : c.expected) {
+      EXPECT_EQ(Get(id), value) << id;
+      EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    }
+    if (c.expected.empty()) {
+      for (const auto& [id, value] : c.settings) EXPECT_EQ(Get(id), value) << id;
+    }
+  }
 }
 
 TEST_F(Validation, PosterWarningTextIsSizedByItsLength)

@@ -43,7 +43,7 @@ class FavoritesFixture : public ::testing::Test {
     ASSERT_NE(context_, nullptr);
     ASSERT_EQ(ddm_BuildDefaultSettings(context_, Current(), PrinterData(), kPrinter), 1);
     capacity_ = fav_GetCapacity(context_, nullptr);
-    ASSERT_EQ(capacity_, 3 + FAV_EXTRA_CAPACITY);
+    ASSERT_EQ(capacity_, 4 + FAV_EXTRA_CAPACITY);
   }
   void TearDown() override
   {

@@ -29,18 +29,23 @@ TEST_F(FavoritesStore, FirstStartCreatesThePresetsInOptionOrder)
 {
   SetSetting(Current(), FAV_ID_SELECTION, 5);
   Start();
-  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2}));
+  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3}));
   DWORD flag = 9;
-  EXPECT_EQ(NameOf(1, &flag), u"エコ印刷");
+  EXPECT_EQ(NameOf(1, &flag), u"標準設定");
   EXPECT_EQ(flag, FAV_FLAG_PRESET);
-  EXPECT_EQ(NameOf(2), u"製本");
+  EXPECT_EQ(NameOf(2), u"エコ印刷");
+  EXPECT_EQ(NameOf(3), u"製本");
   EXPECT_EQ(SettingOf(Current(), FAV_ID_SELECTION), 0);
 
-  // Each preset is the defaults with its record's items set.
-  const std::vector<BYTE> eco = SettingsOf(1);
-  const std::vector<BYTE> booklet = SettingsOf(2);
+  // Each preset is the defaults with its record's items set: the standard settings, the first, have none, so
+  // that an untouched sheet matches its favourite.
+  std::vector<BYTE> standard = SettingsOf(1);
+  const std::vector<BYTE> eco = SettingsOf(2);
+  const std::vector<BYTE> booklet = SettingsOf(3);
+  ASSERT_FALSE(standard.empty());
   ASSERT_FALSE(eco.empty());
   ASSERT_FALSE(booklet.empty());
+  EXPECT_EQ(fav_SettingsMatch(standard.data(), Current(), PrinterData()), 1);
   EXPECT_EQ(SettingOf(eco.data(), kToner), 1);
   EXPECT_EQ(SettingOf(eco.data(), kDuplex), 2);
   EXPECT_EQ(SettingOf(booklet.data(), kLayout), 2);
@@ -53,12 +58,12 @@ TEST_F(FavoritesStore, FirstStartCreatesThePresetsInOptionOrder)
   EXPECT_EQ(version, SettingOf(Current(), FAV_ID_FORMAT_VERSION));
 
   // The list: position k holds the k-th favourite, with its comment and the picture of its option.
-  ASSERT_EQ(lst_GetCount(favorites_.favorites), 2);
-  EXPECT_EQ(std::u16string(EntryAt(favorites_, 0)->name), u"エコ印刷");
-  EXPECT_EQ(std::u16string(EntryAt(favorites_, 0)->comment), u"トナーと用紙を節約します");
-  EXPECT_EQ(EntryAt(favorites_, 0)->pictureOption, 1);
-  EXPECT_EQ(EntryAt(favorites_, 1)->number, 2u);
+  ASSERT_EQ(lst_GetCount(favorites_.favorites), 3);
+  EXPECT_EQ(std::u16string(EntryAt(favorites_, 1)->name), u"エコ印刷");
+  EXPECT_EQ(std::u16string(EntryAt(favorites_, 1)->comment), u"トナーと用紙を節約します");
   EXPECT_EQ(EntryAt(favorites_, 1)->pictureOption, 2);
+  EXPECT_EQ(EntryAt(favorites_, 2)->number, 3u);
+  EXPECT_EQ(EntryAt(favorites_, 2)->pictureOption, 3);
   EXPECT_EQ(favorites_.capacity, capacity_);
 }
 
@@ -67,35 +72,35 @@ TEST_F(FavoritesStore, ANewerDriverRefreshesPresetsAndKeepsEverythingElse)
   Start();
   // A user favourite, a preset the model no longer offers (selected), one that cannot be read, and a preset
   // whose settings were changed since.
-  StoreUserFavorite(3, u"Mine", kDuplex, 3);
+  StoreUserFavorite(4, u"Mine", kDuplex, 3);
   std::vector<BYTE> old(current_);
   const DWORD preset = FAV_FLAG_PRESET;
-  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 4, old.data(), u"Withdrawn", u"", &preset, nullptr, nullptr), 1);
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 5, old.data(), u"Withdrawn", u"", &preset, nullptr, nullptr), 1);
   const BYTE broken[3] = {1, 2, 3};
-  ASSERT_TRUE(store_WriteUserValue(Printer(), context_, broken, sizeof broken, REG_BINARY, u"Favorite\\UserSel05",
+  ASSERT_TRUE(store_WriteUserValue(Printer(), context_, broken, sizeof broken, REG_BINARY, u"Favorite\\UserSel06",
                                    u"Name"));
-  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 2, old.data(), nullptr, nullptr, nullptr, nullptr, nullptr), 1);
-  WriteIndex({1, 2, 4, 3, 5});
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 3, old.data(), nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  WriteIndex({1, 2, 3, 5, 4, 6});
   const WORD older = 1;
   ASSERT_TRUE(store_WriteUserValue(Printer(), context_, &older, sizeof older, REG_BINARY, FAV_KEY,
                                    FAV_VALUE_DRIVER_VERSION));
-  SetSetting(Current(), FAV_ID_SELECTION, 2);
+  SetSetting(Current(), FAV_ID_SELECTION, 3);
 
   fav_FreeFavoriteList(&favorites_);
   Start();
-  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3, 5}));
-  EXPECT_EQ(SettingOf(SettingsOf(2).data(), kLayout), 2) << "refreshed in place";
-  EXPECT_EQ(NameOf(3), u"Mine");
+  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3, 4, 6}));
+  EXPECT_EQ(SettingOf(SettingsOf(3).data(), kLayout), 2) << "refreshed in place";
+  EXPECT_EQ(NameOf(4), u"Mine");
   // The selected preset was dropped: the selection moves to favourite 1.
   EXPECT_EQ(SettingOf(Current(), FAV_ID_SELECTION), 0);
   BYTE position = 9;
   EXPECT_EQ(store_ReadUserValue(Printer(), context_, &position, 1, REG_BINARY, FAV_KEY, FAV_VALUE_SELECTION), 0);
   EXPECT_EQ(position, 0);
   // The unreadable favourite stays listed, marked as such, so that no later write of the list drops it.
-  ASSERT_EQ(lst_GetCount(favorites_.favorites), 4);
-  EXPECT_EQ(EntryAt(favorites_, 3)->number, 5u);
-  EXPECT_EQ(EntryAt(favorites_, 3)->unreadable, 1u);
-  EXPECT_EQ(EntryAt(favorites_, 2)->pictureOption, 3) << "user favourites show option N";
+  ASSERT_EQ(lst_GetCount(favorites_.favorites), 5);
+  EXPECT_EQ(EntryAt(favorites_, 4)->number, 6u);
+  EXPECT_EQ(EntryAt(favorites_, 4)->unreadable, 1u);
+  EXPECT_EQ(EntryAt(favorites_, 3)->pictureOption, 4) << "user favourites show option N";
 }
 
 TEST_F(FavoritesStore, AFavoriteOfAnotherModel)
@@ -108,19 +113,19 @@ TEST_F(FavoritesStore, AFavoriteOfAnotherModel)
   ASSERT_EQ(ddm_SetSettingById(FAV_ID_MODEL_NAME, foreign.data(), nullptr, DDM_WSTR, 24, slot), DDM_OK);
   SetSetting(foreign.data(), kDuplex, 3);
   const DWORD user = FAV_FLAG_USER, preset = FAV_FLAG_PRESET;
-  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 3, foreign.data(), u"Theirs", u"", &user, nullptr, nullptr), 1);
-  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 2, foreign.data(), u"製本", u"", &preset, nullptr, nullptr), 1);
-  WriteIndex({1, 2, 3});
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 4, foreign.data(), u"Theirs", u"", &user, nullptr, nullptr), 1);
+  ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 3, foreign.data(), u"製本", u"", &preset, nullptr, nullptr), 1);
+  WriteIndex({1, 2, 3, 4});
 
-  EXPECT_TRUE(SettingsOf(3).empty()) << "a user favourite of another model is refused";
+  EXPECT_TRUE(SettingsOf(4).empty()) << "a user favourite of another model is refused";
   // A preset of another model is read and rebuilds the presets in place; nothing listed is lost.
-  EXPECT_FALSE(SettingsOf(2).empty());
-  const std::vector<BYTE> rebuilt = SettingsOf(2);
+  EXPECT_FALSE(SettingsOf(3).empty());
+  const std::vector<BYTE> rebuilt = SettingsOf(3);
   ASSERT_FALSE(rebuilt.empty());
   EXPECT_EQ(SettingOf(rebuilt.data(), kLayout), 2);
   EXPECT_EQ(SettingOf(rebuilt.data(), kDuplex), 2);
-  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3}));
-  EXPECT_EQ(NameOf(3), u"Theirs");
+  EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3, 4}));
+  EXPECT_EQ(NameOf(4), u"Theirs");
 }
 
 TEST_F(FavoritesStore, SettingsMatchComparesDocumentSettingsOnly)

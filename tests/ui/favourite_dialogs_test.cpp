@@ -220,7 +220,7 @@ TEST_F(FavouriteDialog, SaveOverAUserFavouriteWithAnEmptyComment)
   Click(FAV_DIALOG_OK);
   EXPECT_EQ(plat_GetMessageBoxCount(), 0u) << Narrow(Message(0));
 
-  std::vector<DWORD> expected = {3};  // number 5 was freed and 3 is the first number not in use
+  std::vector<DWORD> expected = {4};  // number 5 was freed and 4 is the first number not in use
   for (const DWORD n : before) {
     if (n != kMine) expected.push_back(n);
   }
@@ -353,7 +353,7 @@ TEST_F(FavouriteDialog, SaveIntoAFullListIsRefused)
   ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
   const std::u16string text = Message(0);
   EXPECT_EQ(text.rfind(Label(kStringFavourite), 0), 0u) << "string " << kStringListFull;
-  EXPECT_NE(text.find(u"26"), std::u16string::npos);
+  EXPECT_NE(text.find(u"27"), std::u16string::npos);
   EXPECT_EQ(Index(), index);
   EXPECT_EQ(lst_GetCount(favorites_->favorites), favorites_->capacity);
 }
@@ -380,7 +380,7 @@ TEST_F(FavouriteDialog, ASaveThatFailsOrIsKilledAtAnyWriteLeavesEveryFavourite)
   const auto before = stored();
   auto after = before;  // the new favourite first under the first free number, "Mine" gone
   after.erase(std::find(after.begin(), after.end(), std::make_pair(kMine, std::u16string(u"Mine"))));
-  after.insert(after.begin(), {3, u"Mine"});
+  after.insert(after.begin(), {4, u"Mine"});
   const auto storedNumbers = [&] {
     std::vector<DWORD> numbers;
     for (const auto& [number, name] : stored()) numbers.push_back(number);
@@ -509,7 +509,7 @@ TEST_F(FavouriteDialog, DeleteThenCancel)
   RegCloseKey(key);
   const std::vector<WORD> index = Index();
   EXPECT_EQ(std::find(index.begin(), index.end(), WORD{kMine}), index.end());
-  EXPECT_EQ(LineNumbers(), std::vector<DWORD>({1, 2}));
+  EXPECT_EQ(LineNumbers(), std::vector<DWORD>({1, 2, 3}));
   EXPECT_EQ(SelectedLine(), 0);
   EXPECT_EQ(Text(FAV_MANAGE_NAME), std::u16string(Line(0)->name));
 
@@ -518,33 +518,34 @@ TEST_F(FavouriteDialog, DeleteThenCancel)
   EXPECT_EQ(PositionOf(kMine), -1) << "the deletion stays";
 }
 
-// Moving the favourite chosen on page 1 two lines down and OK: "UserIndex" holds the new order, the sheet's list
+// Moving the favourite chosen on page 1 three lines down and OK: "UserIndex" holds the new order, the sheet's list
 // is rebuilt in it, renames are stored, and setting 442 follows the favourite to its new line.
 TEST_F(FavouriteDialog, MoveAndOkStoresTheOrder)
 {
   SetStored(FAV_ID_SELECTION, 0);
   favorites_->manageSelection = 0;
   OpenDialog(FAV_MANAGE_TEMPLATE, kPage36Items);
-  ASSERT_EQ(LineNumbers(), std::vector<DWORD>({1, 2, kMine}));
+  ASSERT_EQ(LineNumbers(), std::vector<DWORD>({1, 2, 3, kMine}));
   SelectLine(0);
   Click(FAV_MANAGE_DOWN);
   Click(FAV_MANAGE_DOWN);
-  EXPECT_EQ(LineNumbers(), std::vector<DWORD>({2, kMine, 1}));
-  EXPECT_EQ(SelectedLine(), 2);
+  Click(FAV_MANAGE_DOWN);
+  EXPECT_EQ(LineNumbers(), std::vector<DWORD>({2, 3, kMine, 1}));
+  EXPECT_EQ(SelectedLine(), 3);
   EXPECT_FALSE(Enabled(FAV_MANAGE_DOWN));
   EXPECT_TRUE(Enabled(FAV_MANAGE_UP));
   // A rename of the user favourite, kept when the edit is left.
-  SelectLine(1);
+  SelectLine(2);
   SetWindowTextW(Control(FAV_MANAGE_NAME), u"Renamed");
   Notice(FAV_MANAGE_NAME, EN_KILLFOCUS);
-  EXPECT_EQ(std::u16string(Line(1)->name), u"Renamed");
+  EXPECT_EQ(std::u16string(Line(2)->name), u"Renamed");
 
   Click(FAV_DIALOG_OK);
   const std::vector<WORD> index = Index();
-  EXPECT_EQ(std::vector<WORD>(index.begin(), index.begin() + 4), std::vector<WORD>({2, kMine, 1, 0}));
-  EXPECT_EQ(Numbers(), std::vector<DWORD>({2, kMine, 1}));
-  EXPECT_EQ(Stored(FAV_ID_SELECTION), 2);
-  EXPECT_EQ(std::u16string(static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, 1))->name), u"Renamed");
+  EXPECT_EQ(std::vector<WORD>(index.begin(), index.begin() + 5), std::vector<WORD>({2, 3, kMine, 1, 0}));
+  EXPECT_EQ(Numbers(), std::vector<DWORD>({2, 3, kMine, 1}));
+  EXPECT_EQ(Stored(FAV_ID_SELECTION), 3);
+  EXPECT_EQ(std::u16string(static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, 2))->name), u"Renamed");
   WCHAR name[FAV_NAME_CHARS] = {};
   ASSERT_EQ(fav_ReadFavorite(state_->printer, state_->driver, nullptr, nullptr, kMine, nullptr, name, nullptr,
                              nullptr, nullptr, nullptr, favorites_->capacity),

@@ -337,6 +337,48 @@ TEST_F(FavouriteCombo, FillsSelectsAndAppliesTheChosenFavourite)
   EXPECT_EQ(Combo(CB_GETCURSEL), Stored(FAV_ID_SELECTION));
 }
 
+// An untouched sheet shows its first favourite, the sample's standard settings, without the modified mark: the
+// favourite a sheet falls back to holds the printer's defaults.
+// The booklet preset on a printer whose finisher makes no booklet (finisher B): applying it checks the result
+// against the device, which takes the booklet back; the preset's message names the change, and its OK leaves the
+// choice marked as modified with the rest of the preset (both sides) in force.
+TEST_F(FavouriteCombo, StandardSettingsUnmarkedAndTheBookletPresetAsTheFinisherAllows)
+{
+  SetStored(FAV_ID_SELECTION, 0);
+  SetStored(4359, 2);  // finisher B
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(Combo(CB_GETCURSEL), 0);
+  const auto* first = static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, 0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::u16string(first->name), u"標準設定");
+  EXPECT_EQ(first->number, FAV_NUMBER_FALLBACK);
+  EXPECT_EQ(favorites_->modified, 0u);
+
+  constexpr WORD kLayout = 321, kDuplex = 16;
+  constexpr LONG kBooklet = 2, kLongEdge = 2;
+  constexpr LONG kBookletPreset = 2;  // standard settings, eco printing, booklet
+  const auto* preset = static_cast<FavoriteEntry*>(lst_GetAt(favorites_->favorites, kBookletPreset));
+  ASSERT_NE(preset, nullptr);
+  ASSERT_EQ(std::u16string(preset->name), u"製本");
+  const int answer = IDOK;
+  plat_ResetMessageBoxes();
+  plat_SetMessageBoxScript(&answer, 1);
+  Combo(CB_SETCURSEL, static_cast<WPARAM>(kBookletPreset));
+  Command(FAV_CONTROL_COMBO, CBN_SELENDOK);
+  ASSERT_EQ(plat_GetMessageBoxCount(), 1u);
+  WCHAR text[1024] = {};
+  UINT style = 0;
+  ASSERT_TRUE(plat_GetMessageBox(0, nullptr, 0, text, 1024, &style, nullptr, nullptr));
+  const std::u16string message(text);
+  EXPECT_NE(message.find(u"「製本」"), std::u16string::npos) << std::string(message.begin(), message.end());
+  EXPECT_NE(message.find(u"レイアウト : 標準"), std::u16string::npos);
+  EXPECT_EQ(style & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_NE(Stored(kLayout), kBooklet);
+  EXPECT_EQ(Stored(kDuplex), kLongEdge);
+  EXPECT_EQ(Stored(FAV_ID_SELECTION), kBookletPreset);
+  EXPECT_EQ(favorites_->modified, 1u);
+}
+
 // Restore defaults (1090) with the action result 1 selects favourite 1 and clears the mark; any other result
 // leaves the selection and the mark alone.
 TEST_F(FavouriteCombo, RestoreDefaultsSelectsFavouriteOne)

@@ -217,7 +217,7 @@ TEST_F(Resolution, EditFieldInformation)
 TEST_F(Resolution, ChecksShowTheirMessagesAndAnswer)
 {
   Set(kPaper, kA5);
-  Set(kFinisher, 0);
+  Set(kFinisher, 2);  // a finisher that staples but makes no booklet
   Set(kDuplexUnit, 0);
   const LONG sameCollate = Get(kCollate);
   struct Case {
@@ -260,12 +260,13 @@ TEST_F(Resolution, ChecksShowTheirMessagesAndAnswer)
        u"\u6B21\u306E\u8A2D\u5B9A\u3068\u540C\u6642\u306B\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002\n\n"
        u"用紙サイズ : A5",
        MB_ICONWARNING | MB_OK, 0},
-      {"booklet confirmed without the finisher, cancelled", kLayout, true, 2, MSG_RESOLVE_USER_CHANGE, IDCANCEL,
+      // A booklet the finisher cannot make is refused, naming the finisher.
+      {"booklet refused on a finisher without the booklet unit", kLayout, true, 2, MSG_RESOLVE_USER_CHANGE, 0,
        MSG_RESOLVE_UNCHANGED,
-       u"レイアウト \u3092 製本 \u306B\u3059\u308B\u3068\u3001\u6B21\u306E\u8A2D\u5B9A\u3068\u540C\u6642\u306B"
-       u"\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002\nフィニッシャー : なし\n\n\u6B21\u306E\u8A2D\u5B9A\u304C"
-       u"\u5909\u66F4\u3055\u308C\u307E\u3059\u3002\nレイアウト : 標準\n\n\u3088\u308D\u3057\u3044\u3067\u3059\u304B?",
-       MB_ICONINFORMATION | MB_OKCANCEL, 0},
+       u"レイアウト \u3092 製本 \u306B\u3059\u308B\u3053\u3068\u306F\u3067\u304D\u307E\u305B\u3093\u3002"
+       u"\u6B21\u306E\u8A2D\u5B9A\u3068\u540C\u6642\u306B\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002\n\n"
+       u"フィニッシャー : フィニッシャーB",
+       MB_ICONWARNING | MB_OK, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,8 +304,7 @@ TEST_F(Resolution, ModelConflictsThroughTheMessageServices)
   const std::vector<Case> cases = {
       {"staple refused for A5", {{kPaper, kA5}}, kStaple, 1, 0, MSG_RESOLVE_UNCHANGED, 1, {}},
       {"staple on A4", {{kPaper, kA4}}, kStaple, 1, 0, MSG_RESOLVE_ACCEPTED, 0, {kStaple}},
-      {"booklet without a booklet finisher, OK", {{kFinisher, 0}}, kLayout, 2, IDOK, MSG_RESOLVE_ACCEPTED, 1,
-       {kLayout}},
+      {"booklet without a booklet finisher, refused", {{kFinisher, 0}}, kLayout, 2, 0, MSG_RESOLVE_UNCHANGED, 1, {}},
       {"booklet with a booklet finisher", {{kFinisher, 5}}, kLayout, 2, 0, MSG_RESOLVE_ACCEPTED, 0, {kLayout}},
       {"long edge without the duplex unit, OK", {{kDuplexUnit, 0}}, kDuplex, 2, IDOK, MSG_RESOLVE_ACCEPTED, 1,
        {kDuplex}},

@@ -485,14 +485,15 @@ TEST_F(PageEngine, ChangeThroughAControlResolvesAndRefreshesOnce)
     std::vector<WORD> refreshed;  // empty: no refresh
   };
   const Case cases[] = {
-      {"booklet without a booklet finisher, confirmed with its automatic change",
+      // The booklet needs the booklet unit: refused by name, nothing written, no refresh.
+      {"booklet without a booklet finisher, refused naming the finisher",
        {{4359, 0}, {321, 0}},
        kCheck,
        IDOK,
-       uitest::FillResourceString(705, {u"レイアウト", u"製本", u"フィニッシャー : なし", u"レイアウト : 標準"}),
-       BIND_CHANGED,
+       uitest::FillResourceString(701, {u"レイアウト", u"製本", u"フィニッシャー : なし"}),
+       BIND_REFUSED,
        {{321, 0}},
-       {321}},
+       {}},
       {"landscape turns the finishing positions",
        {{7, 1}, {295, 1}, {325, 1}, {326, 257}, {344, 257}},
        kChanging,

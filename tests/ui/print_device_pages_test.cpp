@@ -192,9 +192,12 @@ TEST_F(PrintOptionsPage, EachActivationChoosesTheFirstTrayTheListShows)
 }
 
 // Every tray the list shows has its papers in the paper combo, the tray's paper chosen: the lists the page
-// rebuilds at each activation come from the sample model.
+// rebuilds at each activation come from the sample model. The high-capacity tray and the side tray are installed,
+// so that the list shows their trays.
 TEST_F(PrintOptionsPage, EachTrayOfTheListShowsItsPapers)
 {
+  SetStored(4362, 1);
+  SetStored(4108, 1);
   struct Case {
     LONG tray;    // chosen in the list: the sample's trays in list order
     WORD paper;

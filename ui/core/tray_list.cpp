@@ -1,6 +1,7 @@
 // Owner-drawn tray rows and the tray setting lookups.
 #include "ui/core/tray_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -118,6 +119,9 @@ RowColumns ColumnsOf(HWND page, const RECT& row, int textX, bool media)
   c.right[2] = media ? row.left + fourth.left : row.right;
   c.left[3] = row.left + fourth.left;
   c.right[3] = row.right;
+  // A row narrower than the columns (a combo's selection field) cuts them at its end: nothing runs on into the
+  // drop-down button.
+  for (int& right : c.right) right = std::min(right, static_cast<int>(row.right));
   return c;
 }
 
@@ -176,7 +180,9 @@ void DrawSizeColumn(ItemContext* context, const DRAWITEMSTRUCT* draw, const RowC
   LONG orientation = 0;
   const bool haveOrientation = ui_ReadSetting(context->settings, context->printerData, orientationId, &orientation);
   const bool oriented = size != TRAY_PAPER_UNKNOWN;
-  if (oriented) {
+  // The icon is left out where it would run past the row.
+  const int iconRight = c.left[1] + static_cast<int>(uiu_ScaleForDpi(dc, kIconColumnPixels, 'X'));
+  if (oriented && iconRight <= c.right[3]) {
     const LONG iconId = haveOrientation && orientation == 1 ? TRAY_ICON_PORTRAIT : TRAY_ICON_OTHER;
     HICON icon = LoadIconW(sys_GetResourceModule(), MAKEINTRESOURCEW(iconId));
     if (icon != nullptr) {
@@ -198,8 +204,7 @@ void DrawSizeColumn(ItemContext* context, const DRAWITEMSTRUCT* draw, const RowC
                                  &joined.p) == 0) {
     return;
   }
-  const int x = c.left[1] + static_cast<int>(uiu_ScaleForDpi(dc, kIconColumnPixels, 'X'));
-  (void)ctl_DrawTextWithEllipsis(dc, nullptr, x, y, c.right[1], joined.p);
+  (void)ctl_DrawTextWithEllipsis(dc, nullptr, iconRight, y, c.right[1], joined.p);
 }
 
 }  // namespace

@@ -230,6 +230,25 @@ std::vector<std::u16string> OfferedForms(HWND dialog, const std::u16string& ship
   return forms;
 }
 
+// A cover sheet drawn from a form with no form named yet takes the first form the form dialog offers that opens
+// (the user's most recent, else the model's own), so that the kind chosen is one the dialog's OK accepts; a form
+// the user named is kept as it is, and OK names it when it is gone.
+void NameOfferedForm(ItemContext* context)
+{
+  LONG kind = 0;
+  if (!ReadNumber(context->settings, context->printerData, FAX_SET_COVER_KIND, &kind) || (kind != 1 && kind != 2) ||
+      !FormSetting(context).empty()) {
+    return;
+  }
+  HWND dialog = context->pageWindow;
+  for (const std::u16string& path : OfferedForms(dialog, fax_GetShippedFormPath(dialog))) {
+    if (fax_FileOpensForReading(path.c_str())) {
+      (void)StoreFormSetting(context, path);
+      return;
+    }
+  }
+}
+
 void FillFormCombo(ItemContext* context)
 {
   HWND dialog = context->pageWindow;
@@ -906,6 +925,7 @@ LONG_PTR fax_FormNameProc(ItemContext* context, UINT message, WPARAM, LPARAM lPa
 {
   if (context == nullptr) return 0;
   if (message != PAGE_MSG_REFRESH && ctl_NotifyCode(message, lParam) != PSN_SETACTIVE) return 0;
+  NameOfferedForm(context);
   LONG kind = 0;
   std::u16string name;
   if (ReadNumber(context->settings, context->printerData, FAX_SET_COVER_KIND, &kind) && kind != 0)
