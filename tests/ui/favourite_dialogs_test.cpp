@@ -650,6 +650,10 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
   ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Sel Name", std::u16string(40, u'x').c_str(),
                                          u"C:\\fav\\long.fav"));
   ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Key", u"1", u"C:\\fav\\headless.fav"));
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Nameless", u"", u"C:\\fav\\nameless.fav"), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Sel Name", nullptr, u"C:\\fav\\nameless.fav"));
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Commented", u"a\r\nb", u"C:\\fav\\comment.fav"), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Sel Comment", u"Num", u"7", u"C:\\fav\\comment.fav"));
   HANDLE empty = CreateFileW(u"C:\\fav\\empty.fav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
   ASSERT_NE(empty, INVALID_HANDLE_VALUE);
@@ -665,10 +669,12 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
     bool selected;          // the new line selected, the name edit focused
   };
   const Case cases[] = {
-      {"another model's, an empty, a header-less file and a long name, then cancelled",
-       {u"C:\\fav\\other.fav", u"C:\\fav\\empty.fav", u"C:\\fav\\headless.fav", u"C:\\fav\\long.fav", nullptr},
+      {"another model's, an empty, a header-less file, a long name, no name and a damaged comment, then cancelled",
+       {u"C:\\fav\\other.fav", u"C:\\fav\\empty.fav", u"C:\\fav\\headless.fav", u"C:\\fav\\long.fav",
+        u"C:\\fav\\nameless.fav", u"C:\\fav\\comment.fav", nullptr},
        {refused(u"C:\\fav\\other.fav", 4765), refused(u"C:\\fav\\empty.fav", 4761),
-        refused(u"C:\\fav\\headless.fav", 4764), refused(u"C:\\fav\\long.fav", 4766)},
+        refused(u"C:\\fav\\headless.fav", 4764), refused(u"C:\\fav\\long.fav", 4766),
+        refused(u"C:\\fav\\nameless.fav", 4771), refused(u"C:\\fav\\comment.fav", 4772)},
        nullptr,
        false},
       {"a listed name",
