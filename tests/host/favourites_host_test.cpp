@@ -95,6 +95,34 @@ class FavouritesHost : public hostfx::HostFixture {
     }
   }
 
+  // Puts a favourite that cannot be read (its settings stored as a number) second in the stored list.
+  void StoreUnreadableSecond() const
+  {
+    ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+    HKEY favourites = FindKey(HKEY_CURRENT_USER, u"Favorite", 0);
+    ASSERT_NE(favourites, nullptr);
+    HKEY broken = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(favourites, u"UserSel05", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &broken, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 5, flag = 1;
+    const WCHAR name[] = u"壊れた設定";
+    EXPECT_EQ(RegSetValueExW(broken, u"DEVMODE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(broken, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(broken, u"Flag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), 4), ERROR_SUCCESS);
+    RegCloseKey(broken);
+    WORD index[64] = {};
+    DWORD size = sizeof index;
+    ASSERT_EQ(RegQueryValueExW(favourites, u"UserIndex", nullptr, nullptr, reinterpret_cast<BYTE*>(index), &size),
+              ERROR_SUCCESS);
+    std::copy_backward(index + 1, index + size / sizeof(WORD) - 1, index + size / sizeof(WORD));
+    index[1] = 5;
+    EXPECT_EQ(RegSetValueExW(favourites, u"UserIndex", 0, REG_BINARY, reinterpret_cast<const BYTE*>(index), size),
+              ERROR_SUCCESS);
+    RegCloseKey(favourites);
+  }
+
   // Settings of the sample's first preset ("Eco printing") and of the selection (442).
   static constexpr WORD kEcoSetting = 270;
   static constexpr WORD kEcoDuplex = 16;
@@ -168,7 +196,8 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 }
 
 // An OK on A3 keeps its settings for the next sheet without taking a favourite's place: the preset "Booklet" (the
-// second favourite) is still a booklet on its own paper when a later sheet chooses it, and keeps its name.
+// second favourite) is still a booklet on its own paper when a later sheet chooses it, and keeps its name; and so
+// it does when a favourite that cannot be read stands before it.
 TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 {
   const std::string defaults = Play("defaults", "ok\n");
@@ -189,14 +218,34 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
                                    "ok\n");
   ExpectSettings(applied, {{kPaper, kA3}});
 
+  // A favourite that cannot be read, stored between the two presets, is left out: the combo lists the two presets
+  // and the second is chosen at position 1; the manage dialog lists them both and shows the second one's name for
+  // its line. The stored list keeps the damaged favourite.
+  StoreUnreadableSecond();
+  Outcome run;
   const std::string booklet = Play("booklet",
                                    "tab 0\n"
+                                   "entries \"page\"\n"
                                    "select 1013 1      # the second preset\n"
-                                   "ok\n");
+                                   "click 1356         # manage the favourites\n"
+                                   "select 1707 1\n"
+                                   "entries \"manage\"\n"
+                                   "controls \"manage\"\n"
+                                   "click 1091\n"
+                                   "ok\n",
+                                   &run);
   ExpectSettings(booklet, {{kLayout, kBooklet}, {kPaper, *defaultPaper}, {kSelection, 1}});
+  for (const char* listed : {"entry page 1013 0: " , "entry page 1013 1: 製本\n", "entry manage 1707 0: ",
+                             "entry manage 1707 1: 製本\n", "control manage 1705 EDIT disabled text=\"製本\""}) {
+    EXPECT_NE(run.out.find(listed), std::string::npos) << listed << "\n" << run.out;
+  }
+  EXPECT_EQ(run.out.find("entry page 1013 2: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("entry manage 1707 2: "), std::string::npos) << run.out;
   const Stored after = ReadStore();
-  EXPECT_EQ(after.numbers, before.numbers);
-  EXPECT_EQ(after.names, before.names);
+  ASSERT_EQ(before.numbers.size(), 2u);
+  EXPECT_EQ(after.numbers, std::vector<WORD>({before.numbers[0], 5, before.numbers[1]}));
+  EXPECT_EQ(after.names[0], before.names[0]);
+  EXPECT_EQ(after.names[2], before.names[1]);
 }
 
 // The manage dialog's comment edit: a comment changed there (taken when the edit loses the focus) is stored at

@@ -710,6 +710,8 @@ int fav_LoadFavoriteList(void* settings, void* printerData, DriverContext* conte
       size == 1) {
     (void)WriteByteSetting(settings, FAV_ID_SELECTION, position);
   }
+  LONG selected = -1;
+  if (!ReadNumber(settings, FAV_ID_SELECTION, &selected)) selected = -1;
   WORD options = 0;
   if (fav_GetCapacity(context, &options) == 0) return 0;
   fav_FreeFavoriteList(favorites);
@@ -717,31 +719,49 @@ int fav_LoadFavoriteList(void* settings, void* printerData, DriverContext* conte
   if (favorites->favorites == nullptr) return 0;
   Block record(kSettingsRecordSize);
   if (record.p == nullptr) return 0;
+  // A favourite that cannot be read is left out, so that every other one can be chosen and managed; the
+  // selection stays on the favourite it names (favourite 1 when that is the one left out).
   LONG k = 0;
+  LONG skippedBefore = 0;
+  bool selectedSkipped = false;
   for (LONG p = 0; p < capacity && list[p] != 0; ++p) {
     WCHAR name[FAV_NAME_CHARS] = {};
     WCHAR comment[FAV_COMMENT_CHARS] = {};
     DWORD flag = FAV_FLAG_USER;
+    WORD picture = options;
     const bool readable = fav_ReadFavorite(printer, context, settings, printerData, list[p], record.p, name, comment,
                                            &flag, nullptr, nullptr, capacity) != 0;
-    WORD picture = options;
-    if (readable && flag == FAV_FLAG_PRESET && !fav_FindPresetOption(context, name, &picture)) continue;
+    const bool offered = readable && (flag != FAV_FLAG_PRESET || fav_FindPresetOption(context, name, &picture));
+    if (!offered) {
+      if (p < selected) ++skippedBefore;
+      if (p == selected) selectedSkipped = true;
+      continue;
+    }
     auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
     if (entry == nullptr) return 0;
     entry->number = list[p];
     entry->pictureOption = picture;
-    entry->flag = readable ? flag : FAV_FLAG_USER;
-    entry->unreadable = readable ? 0 : 1;
-    if (readable) {
-      CopyWithin(entry->name, FAV_ENTRY_NAME_CHARS, name, TextLength(name));
-      entry->comment = NewText(comment, TextLength(comment));
-    }
-    if (!lst_AddHead(favorites->favorites, static_cast<ULONGLONG>(k), 0, entry)) {
+    entry->flag = flag;
+    CopyWithin(entry->name, FAV_ENTRY_NAME_CHARS, name, TextLength(name));
+    entry->comment = NewText(comment, TextLength(comment));
+    if (entry->comment == nullptr || !lst_AddHead(favorites->favorites, static_cast<ULONGLONG>(k), 0, entry)) {
       FreeEntry(entry);
       return 0;
     }
     ++k;
   }
+  LONG moved = selected - skippedBefore;
+  if (selectedSkipped) {
+    moved = selected;
+    for (LONG i = 0; i < k; ++i) {
+      const auto* entry = static_cast<const FavoriteEntry*>(lst_GetAt(favorites->favorites, i));
+      if (entry != nullptr && entry->number == FAV_NUMBER_FALLBACK) {
+        moved = i;
+        break;
+      }
+    }
+  }
+  if (selected >= 0 && moved != selected) (void)WriteByteSetting(settings, FAV_ID_SELECTION, static_cast<BYTE>(moved));
   return 1;
 }
 

@@ -61,7 +61,6 @@ struct FavoriteEntry {
   DWORD flag;                        // FAV_FLAG_*
   DWORD number;
   WORD pictureOption;                // the option of feature 36888 whose picture the entry shows
-  DWORD unreadable;                  // added: 1 for a listed favourite whose stored values cannot be read
 };
 static_assert(offsetof(FavoriteEntry, name) == 0);
 
@@ -152,8 +151,9 @@ int fav_DropObsoletePresets(HANDLE printer, DriverContext* context, void* settin
                             LONG capacity, WORD** list);
 // The option 1 to N-1 whose name part equals the name. 1 found, 0 not.
 int fav_FindPresetOption(DriverContext* context, LPCWSTR name, WORD* option);
-// Builds the context's list from the index list: readable favourites with their texts, unreadable ones as empty
-// entries marked unreadable, presets the model withdrew left out.
+// Builds the context's list from the index list: the favourites with their texts; one that cannot be read and a
+// preset the model withdrew are left out, and setting 442 keeps naming the favourite it named (favourite 1 when
+// that one was left out).
 int fav_LoadFavoriteList(void* settings, void* printerData, DriverContext* context, HANDLE printer,
                          const WORD* list, FavoritesContext* favorites);
 // The start of the list for a sheet: first start creates the presets, a newer driver refreshes them, then the
