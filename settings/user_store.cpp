@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@
 #include "settings/printer_data_store.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
+#include "win/crypt.h"
 #include "win/error.h"
-#include "win/md5.h"
 #include "win/memory.h"
 #include "win/spooler.h"
 #include "win/sync.h"
@@ -303,6 +304,31 @@ bool ConvertOntoDefaults(const UserSettingInfo& defaults, const BYTE* data, DWOR
   return false;
 }
 
+struct DigestPart {
+  const void* data;
+  size_t size;
+};
+
+// The MD5 digest of the parts in order, through a hash object of its own per call (so that threads never share
+// one). False when the provider or the hash cannot be had.
+bool Md5Digest(std::span<const DigestPart> parts, BYTE digest[STORE_PRINTER_ID_BYTES])
+{
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT | CRYPT_SILENT)) {
+    return false;
+  }
+  HCRYPTHASH hash = 0;
+  bool ok = CryptCreateHash(provider, CALG_MD5, 0, 0, &hash) != FALSE;
+  for (const DigestPart& part : parts) {
+    ok = ok && CryptHashData(hash, static_cast<const BYTE*>(part.data), static_cast<DWORD>(part.size), 0) != FALSE;
+  }
+  DWORD size = STORE_PRINTER_ID_BYTES;
+  ok = ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0) != FALSE && size == STORE_PRINTER_ID_BYTES;
+  if (hash != 0) (void)CryptDestroyHash(hash);
+  (void)CryptReleaseContext(provider, 0);
+  return ok;
+}
+
 }  // namespace
 
 // ---- Printer id and key ------------------------------------------------------------------------------------------
@@ -333,7 +359,7 @@ int store_MakePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES])
   }
   // Existing keys were named from the first half of the name's bytes: N bytes for N characters.
   const size_t nameBytes = TextLength(p1.pName);
-  const LONGLONG now = plat_Time();
+  const __time64_t now = _time64(nullptr);
   BYTE time[kTimeBytes];
   for (size_t i = 0; i < kTimeBytes; ++i) time[i] = static_cast<BYTE>(static_cast<ULONGLONG>(now) >> (8 * i));
   // Time and name alone give printers made in the same second the same id when their names share the first
@@ -345,14 +371,10 @@ int store_MakePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES])
     static_assert(sizeof fallback >= sizeof random);
     std::memcpy(random, fallback, sizeof random);
   }
-  PlatMd5Context md5;  // a state of its own per call, so that threads do not share one
-  plat_Md5Init(&md5);
-  plat_Md5Update(&md5, time, sizeof time);
-  plat_Md5Update(&md5, p1.pName, nameBytes);
-  plat_Md5Update(&md5, random, sizeof random);
-  plat_Md5Final(&md5, id);
+  const DigestPart parts[] = {{time, sizeof time}, {p1.pName, nameBytes}, {random, sizeof random}};
+  const bool made = Md5Digest(parts, id);
   GlobalFree(info);
-  return 1;
+  return made ? 1 : 0;
 }
 
 int store_WritePrinterId(HANDLE printer, const BYTE id[STORE_PRINTER_ID_BYTES])

@@ -46,8 +46,8 @@
 #if __has_include("win/fonts.h")
 #include "win/fonts.h"
 #endif
-#if __has_include("win/md5.h")
-#include "win/md5.h"
+#if __has_include("win/crypt.h")
+#include "win/crypt.h"
 #endif
 #if __has_include("win/arithmetic.h")
 #include "win/arithmetic.h"
