@@ -16,6 +16,7 @@
 #include "win/crypt.h"
 #include "win/error.h"
 #include "win/memory.h"
+#include "win/registry.h"
 #include "win/spooler.h"
 #include "win/sync.h"
 #include "win/system.h"
@@ -329,6 +330,22 @@ bool Md5Digest(std::span<const DigestPart> parts, BYTE digest[STORE_PRINTER_ID_B
   return ok;
 }
 
+// A key of HKEY_CURRENT_USER opened (or made) in the transaction when one is given.
+LONG CreateUserKey(LPCWSTR path, HKEY* key, HANDLE transaction)
+{
+  return transaction != nullptr
+             ? RegCreateKeyTransactedW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                       nullptr, key, nullptr, transaction, nullptr)
+             : RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                               key, nullptr);
+}
+
+LONG OpenUserKey(LPCWSTR path, REGSAM access, HKEY* key, HANDLE transaction)
+{
+  return transaction != nullptr ? RegOpenKeyTransactedW(HKEY_CURRENT_USER, path, 0, access, key, transaction, nullptr)
+                                : RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, access, key);
+}
+
 }  // namespace
 
 // ---- Printer id and key ------------------------------------------------------------------------------------------
@@ -420,21 +437,18 @@ int store_BuildUserKeyPath(LPCWSTR root, const BYTE id[STORE_PRINTER_ID_BYTES], 
   return 1;
 }
 
-int store_OpenUserSubkey(HANDLE printer, DriverContext* context, LPCWSTR subkey, HKEY* key)
+int store_OpenUserSubkey(HANDLE printer, DriverContext* context, LPCWSTR subkey, HKEY* key, HANDLE transaction)
 {
   if (key == nullptr) return 0;
   *key = nullptr;
   BYTE id[STORE_PRINTER_ID_BYTES];
   WCHAR path[STORE_KEY_PATH_CHARS];
   if (!EnsurePrinterId(printer, id) || !KeyPath(context, id, subkey, path)) return 0;
-  return RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key,
-                         nullptr) == ERROR_SUCCESS
-             ? 1
-             : 0;
+  return CreateUserKey(path, key, transaction) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int store_ReadUserValueAlloc(HANDLE printer, DriverContext* context, BYTE** buffer, DWORD* size, DWORD type,
-                             LPCWSTR subkey, LPCWSTR valueName)
+                             LPCWSTR subkey, LPCWSTR valueName, HANDLE transaction)
 {
   if (buffer == nullptr || size == nullptr) return -1;
   *buffer = nullptr;
@@ -444,7 +458,7 @@ int store_ReadUserValueAlloc(HANDLE printer, DriverContext* context, BYTE** buff
   WCHAR path[STORE_KEY_PATH_CHARS];
   if (!store_ReadPrinterId(printer, id) || !KeyPath(context, id, subkey, path)) return 1;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
+  if (OpenUserKey(path, KEY_READ, &key, transaction) != ERROR_SUCCESS) return 1;
   DWORD storedType = 0;
   DWORD bytes = 0;
   int result = 1;
@@ -467,13 +481,13 @@ int store_ReadUserValueAlloc(HANDLE printer, DriverContext* context, BYTE** buff
 }
 
 int store_ReadUserValue(HANDLE printer, DriverContext* context, void* destination, DWORD capacity, DWORD type,
-                        LPCWSTR subkey, LPCWSTR valueName, DWORD* size)
+                        LPCWSTR subkey, LPCWSTR valueName, DWORD* size, HANDLE transaction)
 {
   if (size != nullptr) *size = 0;
   if (destination == nullptr) return -1;
   BYTE* data = nullptr;
   DWORD bytes = 0;
-  const int rc = store_ReadUserValueAlloc(printer, context, &data, &bytes, type, subkey, valueName);
+  const int rc = store_ReadUserValueAlloc(printer, context, &data, &bytes, type, subkey, valueName, transaction);
   if (rc != 0) return rc;
   int result = -1;
   if (bytes <= capacity) {
@@ -486,7 +500,7 @@ int store_ReadUserValue(HANDLE printer, DriverContext* context, void* destinatio
 }
 
 int store_WriteUserValue(HANDLE printer, DriverContext* context, const void* data, DWORD size, DWORD type,
-                         LPCWSTR subkey, LPCWSTR valueName)
+                         LPCWSTR subkey, LPCWSTR valueName, HANDLE transaction)
 {
   if (context == nullptr || valueName == nullptr || (data == nullptr && size != 0)) return 0;
   BYTE id[STORE_PRINTER_ID_BYTES];
@@ -495,16 +509,14 @@ int store_WriteUserValue(HANDLE printer, DriverContext* context, const void* dat
   if (!EnsurePrinterId(printer, id) || !KeyPath(context, id, subkey, path) || !KeyPath(context, id, nullptr, mainPath))
     return 0;
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return 0;
+  if (CreateUserKey(path, &key, transaction) != ERROR_SUCCESS) return 0;
   store_PurgeUserKeys(nullptr, context);
   const bool written =
       RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
   RegCloseKey(key);
   if (!written) return 0;
   HKEY main = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, mainPath, 0, KEY_ALL_ACCESS, &main) == ERROR_SUCCESS) {
+  if (OpenUserKey(mainPath, KEY_ALL_ACCESS, &main, transaction) == ERROR_SUCCESS) {
     DWORD attributes = 0;
     bool known = false;
     if (!ReadAttributes(main, &attributes)) {

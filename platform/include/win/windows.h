@@ -33,6 +33,9 @@
 #if __has_include("win/registry.h")
 #include "win/registry.h"
 #endif
+#if __has_include("win/ktm.h")
+#include "win/ktm.h"
+#endif
 #if __has_include("win/spooler.h")
 #include "win/spooler.h"
 #endif
