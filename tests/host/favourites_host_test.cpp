@@ -99,8 +99,11 @@ class FavouritesHost : public hostfx::HostFixture {
   void StoreUnreadableSecond() const
   {
     ASSERT_TRUE(plat_SetRoot(root_.c_str()));
-    HKEY favourites = FindKey(HKEY_CURRENT_USER, u"Favorite", 0);
-    ASSERT_NE(favourites, nullptr);
+    HKEY found = FindKey(HKEY_CURRENT_USER, u"Favorite", 0);
+    ASSERT_NE(found, nullptr);
+    HKEY favourites = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(found, nullptr, 0, KEY_ALL_ACCESS, &favourites), ERROR_SUCCESS);
+    RegCloseKey(found);
     HKEY broken = nullptr;
     ASSERT_EQ(RegCreateKeyExW(favourites, u"UserSel05", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &broken, nullptr),
               ERROR_SUCCESS);
@@ -243,7 +246,7 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
   EXPECT_EQ(run.out.find("entry manage 1707 2: "), std::string::npos) << run.out;
   const Stored after = ReadStore();
   ASSERT_EQ(before.numbers.size(), 2u);
-  EXPECT_EQ(after.numbers, std::vector<WORD>({before.numbers[0], 5, before.numbers[1]}));
+  ASSERT_EQ(after.numbers, std::vector<WORD>({before.numbers[0], 5, before.numbers[1]}));
   EXPECT_EQ(after.names[0], before.names[0]);
   EXPECT_EQ(after.names[2], before.names[1]);
 }
