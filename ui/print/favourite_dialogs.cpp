@@ -384,7 +384,9 @@ IndexChange ChangeIndexInOneCommit(HANDLE printer, DriverContext* driver, LONG c
       conflict = GetLastError() == ERROR_TRANSACTIONAL_CONFLICT;
       outcome = IndexChange::kFailed;
     }
-    CloseHandle(transaction);  // an uncommitted transaction is rolled back with its last handle
+    // A change not stored leaves nothing: its transaction's writes are dropped before the handle goes.
+    if (outcome != IndexChange::kDone) (void)RollbackTransaction(transaction);
+    CloseHandle(transaction);
     if (!conflict) return outcome;
     Sleep(kIndexPauseMs);
   }
