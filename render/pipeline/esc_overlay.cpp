@@ -190,13 +190,23 @@ bool StoredIdentity(RenderPdev* pdev, WCHAR (&text)[kAnnotationIdentityChars])
 
 bool Present(const WCHAR* text) { return text[0] != 0; }
 
-// A stamp over a page that is kept for a booklet side stays on the page, clipped to it from the stamp bracket on:
-// the page is replayed onto its half of the sheet, and tiles beyond the page would land on the other half. The
-// annotation-in-booklet flag asks for this only with annotations on and the model's capability; a booklet page
-// needs it always (a booklet with N-up clips each page to its cell instead).
+// A stamp over a page that is kept for a booklet side or a poster stays on the page, clipped to it from the stamp
+// bracket on: the page is replayed onto its half of the sheet or enlarged over the poster's tiles, and tiles
+// beyond the page would land on the other half or in the tiles' margins. The annotation-in-booklet flag asks for
+// this only with annotations on and the model's capability; a booklet page needs it always (a booklet with N-up
+// clips each page to its cell instead).
 bool StampKeepsPageClip(const PrintSettingsSnapshot& snap)
 {
-  return snap.stampOnTop != 0 && (snap.annotationInBooklet != 0 || (snap.booklet != 0 && snap.nup == 1));
+  return snap.stampOnTop != 0 &&
+         (snap.annotationInBooklet != 0 || (snap.booklet != 0 && snap.nup == 1) || snap.poster != 0);
+}
+
+// A tiled stamp over a sheet of its own or of N-up cells covers the sheet's printable area and nothing beyond it:
+// the clip is set on the sheet as the tiles are placed (from its printable corner) and stays while they are
+// drawn. A booklet's are placed on their half (a booklet with N-up clips to the half at the overlay origin).
+bool StampClipsToSheet(const PrintSettingsSnapshot& snap)
+{
+  return snap.stampOnTop != 0 && snap.booklet == 0 && !StampKeepsPageClip(snap);
 }
 
 // Keeps the page's transform before an overlay moves it, once per bracket.
@@ -218,6 +228,21 @@ int RestorePageTransform(RenderPdev* pdev)
   return job_SetPageTransform(pdev, m);
 }
 
+// A page the application ended without drawing on it prints all the same (unless empty pages are dropped): its
+// end opens it, as the first drawing would. Opened at its overlay query instead, it is a page drawn like any
+// other, and takes its stamp. The extra sheet of the document's end (its page count held) opens none.
+int OpenEmptyPage(RenderPdev* pdev)
+{
+  const JobState& job = pdev->job;
+  if ((job.state & (JOB_OPEN | JOB_LOGICAL_PAGE_OPEN | JOB_ABORTED)) != JOB_OPEN || job.holdPageCount != 0 ||
+      pdev->commands == nullptr) {
+    return 0;
+  }
+  const JobPlan plan = job_ReadPlan(pdev);
+  if (plan.skipEmptyPages || plan.faxNoPages) return 0;
+  return job_EnsurePageForDrawing(pdev);
+}
+
 }  // namespace
 
 LONG esc_OverlayQuery(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outSize, BYTE* out)
@@ -226,6 +251,7 @@ LONG esc_OverlayQuery(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outS
   OverlayQuery q{};
   DWORD from = 0;
   const bool endOfDocument = ReadValue(inSize, in, &from) && from != 0;
+  if (!endOfDocument && OpenEmptyPage(pdev) != 0) return ESC_REFUSED;
   const JobState& job = pdev->job;
   if (!SideInProgress(pdev)) {
     std::memcpy(out, &q, sizeof q);
@@ -277,8 +303,9 @@ LONG esc_StampBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outS
       // Refused before anything changes: the transform, the clip and the brackets stay as they were, so the
       // page's own drawing after a refused bracket is not taken for overlay drawing.
       if (snap.stampOnTop == 0 && snap.stampBelow == 0 && snap.annotation == 0) return ESC_REFUSED;
-      const bool wholeSheet = StampKeepsPageClip(snap) ||
-                              (snap.booklet != 0 && snap.stampBelow != 0) || (snap.nup > 1 && snap.stampBelow != 0);
+      // A stamp placed on each page is cut at the page, so that it prints neither over the page's neighbours on
+      // the sheet nor into the paper's margins.
+      const bool wholeSheet = StampKeepsPageClip(snap) || snap.stampBelow != 0;
       if (wholeSheet) {
         LayLayoutState layout{};
         if (esc_ReadLayoutState(pdev, &layout) == 0) return ESC_REFUSED;
@@ -288,6 +315,11 @@ LONG esc_StampBracket(RenderPdev* pdev, ULONG inSize, const BYTE* in, ULONG outS
         path_ResetClipState(pdev);
         if (job_ClipToPage(pdev) != 0) return ESC_REFUSED;
         std::memcpy(pdev->stampTransform, saved, sizeof saved);
+      } else if (StampClipsToSheet(snap)) {
+        RememberPageTransform(pdev);
+        if (esc_PlaceOverlayOrigin(pdev, 0, 0) != 0 || pdl_ResetClip(pdev->commands) != 0) return ESC_REFUSED;
+        path_ResetClipState(pdev);
+        if (job_ClipToSheet(pdev) != 0) return ESC_REFUSED;
       }
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_STAMP, 1);
       (void)job_SetOverlayState(pdev, JOB_OVERLAY_ANNOTATION, 0);
@@ -350,8 +382,9 @@ LONG esc_OverlayOrigin(RenderPdev* pdev, ULONG inSize, const BYTE* in)
   }
   result |= esc_PlaceOverlayOrigin(pdev, origin[0], origin[1]);
   pdev->job.stampPlacement = 0;
-  // The half's clip set with the cell stays for the stamp's drawing.
-  if (!cell && !StampKeepsPageClip(snap)) {
+  // The clip the stamp bracket set (the page, the sheet's printable area) and the half's clip set with the cell
+  // stay for the stamp's drawing.
+  if (!cell && pdev->job.stampBracket == 0 && !StampKeepsPageClip(snap)) {
     result |= pdl_ResetClip(pdev->commands);
     path_ResetClipState(pdev);
   }

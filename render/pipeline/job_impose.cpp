@@ -567,17 +567,32 @@ int job_StampTransform(RenderPdev* pdev, LONG x, LONG y, LayMatrix* out)
   return result;
 }
 
-int job_ClipToPage(RenderPdev* pdev)
+namespace {
+
+// Clips to an area's printable part as drawn: from (0, 0), turned for landscape.
+int ClipToArea(RenderPdev* pdev, const LayPrintableArea& area)
 {
   if (pdev == nullptr || pdev->commands == nullptr) return -1;
   const LayLayoutState& l = pdev->layout.placement;
-  const LONG width = static_cast<LONG>(l.printable.printableWidth) * l.resolutionX / kLayTenthMmPerInch;
-  const LONG length = static_cast<LONG>(l.printable.printableLength) * l.resolutionY / kLayTenthMmPerInch;
-  const RECTL page = l.landscape != 0 ? RECTL{0, 0, length, width} : RECTL{0, 0, width, length};
-  if (pdl_SetClipRect(pdev->commands, page.left, page.top, page.right, page.bottom) != 0) return -1;
+  const LONG width = static_cast<LONG>(area.printableWidth) * l.resolutionX / kLayTenthMmPerInch;
+  const LONG length = static_cast<LONG>(area.printableLength) * l.resolutionY / kLayTenthMmPerInch;
+  const RECTL rect = l.landscape != 0 ? RECTL{0, 0, length, width} : RECTL{0, 0, width, length};
+  if (pdl_SetClipRect(pdev->commands, rect.left, rect.top, rect.right, rect.bottom) != 0) return -1;
   pdev->clip.state = PATH_CLIP_RECT;
-  pdev->clip.rect = page;
+  pdev->clip.rect = rect;
   return 0;
+}
+
+}  // namespace
+
+int job_ClipToPage(RenderPdev* pdev)
+{
+  return pdev != nullptr ? ClipToArea(pdev, pdev->layout.placement.printable) : -1;
+}
+
+int job_ClipToSheet(RenderPdev* pdev)
+{
+  return pdev != nullptr ? ClipToArea(pdev, pdev->layout.placement.paper) : -1;
 }
 
 int job_BookletHalfCell(const RenderPdev* pdev, LayMatrix* out, FLOAT* scale)

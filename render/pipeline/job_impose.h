@@ -58,6 +58,9 @@ int job_SetCellTransform(RenderPdev* pdev);
 int job_StampTransform(RenderPdev* pdev, LONG x, LONG y, LayMatrix* out);
 // Clips to the page as drawn, in device pixels from (0, 0) (turned for landscape), under the transform in force.
 int job_ClipToPage(RenderPdev* pdev);
+// Clips to the printable area of the sheet, in device pixels from its printable corner (turned for landscape), under
+// the transform of an overlay placed at (0, 0) on the sheet.
+int job_ClipToSheet(RenderPdev* pdev);
 // Booklet with N-up: the transform of the whole logical page onto its half page (in the half's device units,
 // recorded with the group and placed on the sheet by the replay) and the booklet scale. -1 when the job is no
 // booklet with N-up or the layout places nothing.

@@ -10,7 +10,6 @@ constexpr WORD kSettingStampText = 297;
 constexpr WORD kSettingStampSecondText = 299;
 constexpr WORD kSettingFirstAnnotation = 1296;
 constexpr WORD kSettingLastAnnotation = 1301;
-constexpr WORD kSettingStampOnTop = 1288;
 constexpr WORD kSettingStampPattern = 1287;
 constexpr WORD kSettingNearGrey = 1289;
 
@@ -83,7 +82,8 @@ int job_KeepsClipForOverlay(RenderPdev* pdev)
 {
   if (pdev == nullptr) return 0;
   if (pdev->job.annotationBracket != 0) return AnyAnnotation(pdev) ? 0 : 1;
-  if (pdev->job.stampBracket != 0) return job_Setting(pdev, kSettingStampOnTop) != 0 ? 1 : 0;
+  // A stamp keeps the clip its bracket set: its page, or the sheet's printable area for a tiled one.
+  if (pdev->job.stampBracket != 0) return 1;
   return 0;
 }
 

@@ -60,9 +60,11 @@ int lay_BookletCellMatrix(const LayLayoutState* layout, const LayPrintableArea* 
   const FLOAT drawnHeight = Points(pageLandscape != 0 ? page->printableWidth : page->printableLength);
   const FLOAT s = std::min(halfWidth / drawnWidth, halfHeight / drawnHeight);
   // Its place in the half, from the half's upper-left corner as the page sees it: aligned by the parity of the
-  // page (a booklet with N-up fills its half, and the code only tells the edge choice), then shifted.
+  // page (a booklet with N-up fills its half, and the code only tells the edge choice), then shifted. Every page
+  // stands on its half as a portrait page does, a landscape one too: the two pages of a spread mirror each other
+  // across the fold, left and right as they read, and keep the same height.
   const WORD alignment = nup ? (layout->edgeChoice == 1 ? 0 : 2) : layout->alignment;
-  const WORD code = lay_AlignmentCode(pageIndex, layout->orientation, alignment);
+  const WORD code = lay_AlignmentCode(pageIndex, 0, alignment);
   FLOAT across = kAlignAcross[code] * (halfWidth - drawnWidth * s);
   FLOAT down = kAlignDown[code] * (halfHeight - drawnHeight * s);
   if (code == kAlignCentre) {

@@ -30,11 +30,16 @@ constexpr WORD kOrderTopLeftAcross = 3;
 constexpr WORD kOrderTopRightAcross = 5;
 constexpr WORD kLastOrder = 6;
 
-// Order states of the reading orders 3-6 on a sheet read as it lies, and on one read turned: turned cells put
-// each page's top towards the sheet's left edge, so the sheet is read turned a quarter clockwise, its lower edge
-// on the reader's left and its left edge at the top.
-constexpr WORD kStraightOrderStates[4] = {4, 5, 6, 7};
-constexpr WORD kTurnedOrderStates[4] = {1, 0, 5, 4};
+// Order states of the reading orders 3-6 by the way the pages stand on the sheet: the sheet is read turned so
+// that they stand upright. Tops up: read as it lies. Tops to the left: turned a quarter clockwise, its lower edge
+// on the reader's left and its left edge at the top. Upside down: turned half round. Tops to the right: turned a
+// quarter counter-clockwise, its right edge at the top and its upper edge on the reader's left.
+constexpr WORD kReadingOrderStates[kLayPageTurns][4] = {
+    {4, 5, 6, 7},  // upright
+    {1, 0, 5, 4},  // tops to the left
+    {2, 3, 0, 1},  // upside down
+    {7, 6, 3, 2},  // tops to the right
+};
 
 WORD ReadingOrder(WORD nupOrder)
 {
@@ -46,10 +51,23 @@ WORD ReadingOrder(WORD nupOrder)
 
 }  // namespace
 
-WORD lay_CellOrderState(WORD nupOrder, WORD cellRotation)
+WORD lay_PageTurn(DWORD landscape, WORD orientation, WORD cellRotation)
+{
+  // The page turns by a quarter onto a layout of the other orientation (counter-clockwise for a portrait page on a
+  // landscape layout, clockwise for the opposite), then by a quarter counter-clockwise in a turned cell.
+  WORD turn = cellRotation != 0 ? 1 : 0;
+  if (orientation == 0 && landscape != 0) {
+    turn += 1;
+  } else if (orientation == 1 && landscape == 0) {
+    turn += kLayPageTurns - 1;
+  }
+  return turn % kLayPageTurns;
+}
+
+WORD lay_CellOrderState(WORD nupOrder, WORD pageTurn)
 {
   const WORD slot = ReadingOrder(nupOrder) - kOrderTopLeftAcross;
-  return cellRotation != 0 ? kTurnedOrderStates[slot] : kStraightOrderStates[slot];
+  return kReadingOrderStates[pageTurn % kLayPageTurns][slot];
 }
 
 int lay_CellPosition(WORD state, DWORD index, WORD columns, WORD rows, DWORD* column, DWORD* row)

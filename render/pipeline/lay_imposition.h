@@ -7,9 +7,19 @@ constexpr WORD kLayOrderStates = 8;
 constexpr LONG kLayEmptyPage = -100;
 constexpr DWORD kLayMaxSignatures = 4096;
 
-// Order state of the cells (0-7) for an N-up order (setting 264) and cell rotation: the cells as the order's name
-// reads them on the sheet held to be read, whatever the grid.
-WORD lay_CellOrderState(WORD nupOrder, WORD cellRotation);
+constexpr WORD kLayPageTurns = 4;
+constexpr WORD kLayTurnUpright = 0;
+constexpr WORD kLayTurnTopLeft = 1;
+constexpr WORD kLayTurnUpsideDown = 2;
+constexpr WORD kLayTurnTopRight = 3;
+
+// Which way a placed page's top points on the sheet (y up, as fed): quarter turns counter-clockwise, 0-3, from the
+// turn between the page's orientation and the layout's (landscape: setting 7; orientation: setting 294, or 7
+// when it is 0) and the turn of its cell.
+WORD lay_PageTurn(DWORD landscape, WORD orientation, WORD cellRotation);
+// Order state of the cells (0-7) for an N-up order (setting 264) and the page turn: the cells as the order's name
+// reads them with the sheet held so that its pages stand upright, whatever the grid.
+WORD lay_CellOrderState(WORD nupOrder, WORD pageTurn);
 // Column (from the left) and row (from the sheet's lower edge) of cell index (taken modulo columns x rows) in an
 // order state; -1 for an empty grid or a state above 7.
 [[nodiscard]] int lay_CellPosition(WORD state, DWORD index, WORD columns, WORD rows, DWORD* column, DWORD* row);

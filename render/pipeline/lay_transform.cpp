@@ -18,13 +18,22 @@ constexpr WORD kEdgeBottom = 3;
 constexpr WORD kEdgeTop = 4;
 constexpr WORD kAlignCentre = 4;
 
-// Alignment factors (p, q) by code 0-4, without and with cell rotation.
-struct AlignFactors {
-  FLOAT p;
-  FLOAT q;
+// A corner of a cell, or a direction on the sheet: x 0 left, 1 right; y 0 lower, 1 upper (y up, as fed).
+struct SheetStep {
+  int x;
+  int y;
 };
-constexpr AlignFactors kAlignStraight[5] = {{0, 0}, {1, 0}, {1, -1}, {0, -1}, {1, -1}};
-constexpr AlignFactors kAlignTurned[5] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {1, 1}};
+// The corners of the cell at the reader's top left, top right, bottom right and bottom left (alignment codes 0-3),
+// by the way the pages stand (lay_PageTurn): the sheet is read turned so that they stand upright.
+constexpr SheetStep kReadCorners[kLayPageTurns][4] = {
+    {{0, 1}, {1, 1}, {1, 0}, {0, 0}},  // upright
+    {{0, 0}, {0, 1}, {1, 1}, {1, 0}},  // tops to the left
+    {{1, 0}, {0, 0}, {0, 1}, {1, 1}},  // upside down
+    {{1, 1}, {1, 0}, {0, 0}, {0, 1}},  // tops to the right
+};
+// The reader's right and up on the sheet, by the page turn.
+constexpr SheetStep kReadRight[kLayPageTurns] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+constexpr SheetStep kReadUp[kLayPageTurns] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
 
 bool IsRotatedCellsCount(WORD nupCount)
 {
@@ -76,21 +85,31 @@ WORD BindingEdgeForSide(WORD edge, WORD duplexBinding, bool back)
   return edge;
 }
 
-// Alignment code after mirroring for the back of a duplex sheet.
-WORD AlignmentForSide(WORD code, WORD duplexBinding, bool turned, bool back)
+// Alignment factors (p, q): the shares of the cell's free space across and up the sheet that move the page from
+// the corner it is placed at (the cell's upper left, or its lower left in a turned cell) to the corner the code
+// names as the pages read. On the back of a duplex sheet the corner is mirrored across the axis the sheet turns
+// over: left and right for duplex binding 2, top and bottom for binding 1. Centred (code 4) takes half of each.
+bool AlignmentFactors(WORD code, WORD turn, bool turnedCell, WORD duplexBinding, bool back, FLOAT* p, FLOAT* q)
 {
-  if (!back || code >= kAlignCentre) {
-    return code;
+  const SheetStep anchor = turnedCell ? SheetStep{0, 0} : SheetStep{0, 1};
+  if (code == kAlignCentre) {
+    *p = 0.5f;
+    *q = anchor.y == 0 ? 0.5f : -0.5f;
+    return true;
   }
-  static constexpr WORD kSwapAcross[4] = {1, 0, 3, 2};
-  static constexpr WORD kSwapAlong[4] = {3, 2, 1, 0};
-  if ((duplexBinding == 2 && !turned) || (duplexBinding == 1 && turned)) {
-    return kSwapAcross[code];
+  if (code > kAlignCentre) {
+    return false;
   }
-  if ((duplexBinding == 1 && !turned) || (duplexBinding == 2 && turned)) {
-    return kSwapAlong[code];
+  SheetStep corner = kReadCorners[turn % kLayPageTurns][code];
+  if (back && duplexBinding == 2) {
+    corner.x = 1 - corner.x;
   }
-  return code;
+  if (back && duplexBinding == 1) {
+    corner.y = 1 - corner.y;
+  }
+  *p = static_cast<FLOAT>(corner.x - anchor.x);
+  *q = static_cast<FLOAT>(corner.y - anchor.y);
+  return true;
 }
 
 struct Target {
@@ -202,8 +221,10 @@ int lay_BuildCellLayout(const LayJobView* job, const LayLayoutState* layout, Cel
   out->shrink = layout->shrink;
   out->alignment = layout->alignment;
   if (layout->bookletNup && layout->nupCount != 0) {
-    out->alignment = lay_AlignmentCode(job->printedPages / layout->nupCount, layout->cellRotation,
-                                       layout->alignment);
+    // Facing half pages mirror across the fold: along the x of the pages on them as they read, or along their y
+    // where they stand crosswise on the half.
+    const WORD turn = lay_PageTurn(layout->landscape, layout->orientation, layout->cellRotation);
+    out->alignment = lay_AlignmentCode(job->printedPages / layout->nupCount, turn % 2, layout->alignment);
   }
   // Margins in the axis they are used on: with landscape the bottom margin runs across, the left one along.
   out->marginLeft = lay_TenthMmToDevice(pa.marginLeft, land ? ry : rx);
@@ -255,10 +276,13 @@ int lay_CellTransformOf(const CellLayout* cell, DWORD column, DWORD row, DWORD s
     const FLOAT res = (edge == kEdgeLeft || edge == kEdgeRight) ? cell->resolutionX : cell->resolutionY;
     ApplyGutter(cell, edge, gutterTenths * res / static_cast<FLOAT>(kLayTenthMmPerInch), &target);
   }
+  // The way the pages stand on the sheet: the image shift and the alignment go as they read.
+  const WORD turn = lay_PageTurn(cell->landscape, cell->orientation, cell->cellRotation);
   if (cell->imageShift == 1) {
-    const bool straight = (cell->orientation == 0) != (cell->rotatedCells != 0);
-    const FLOAT dx = straight ? cell->shiftX : -cell->shiftY;
-    const FLOAT dy = straight ? cell->shiftY : cell->shiftX;
+    const SheetStep right = kReadRight[turn];
+    const SheetStep up = kReadUp[turn];
+    const FLOAT dx = cell->shiftX * static_cast<FLOAT>(right.x) + cell->shiftY * static_cast<FLOAT>(up.x);
+    const FLOAT dy = cell->shiftX * static_cast<FLOAT>(right.y) + cell->shiftY * static_cast<FLOAT>(up.y);
     target.left += dx;
     target.right += dx;
     target.low += dy;
@@ -300,21 +324,15 @@ int lay_CellTransformOf(const CellLayout* cell, DWORD column, DWORD row, DWORD s
   lay_Append(&m, n);
 
   // Alignment in the free space of the cell.
-  const WORD code = AlignmentForSide(cell->alignment, cell->duplexBinding, turned, back);
-  if (code <= kAlignCentre) {
-    const AlignFactors f = turned ? kAlignTurned[code] : kAlignStraight[code];
-    // The page's extent as it lies in the cell: each quarter turn (page against layout, page in its cell)
-    // exchanges width and height.
-    const bool pageTurned = (cell->orientation == 0 && cell->landscape) || (cell->orientation == 1 && !cell->landscape);
-    const bool crosswise = pageTurned != turned;
+  FLOAT p = 0;
+  FLOAT q = 0;
+  if (AlignmentFactors(cell->alignment, turn, turned, cell->duplexBinding, back, &p, &q)) {
+    // The page's extent as it lies in the cell: a quarter turn exchanges width and height.
+    const bool crosswise = turn % 2 != 0;
     const FLOAT across = crosswise ? pageHeight : pageWidth;
     const FLOAT along = crosswise ? pageWidth : pageHeight;
-    FLOAT dx = f.p * (cellWidth - scale * across * k);
-    FLOAT dy = f.q * (cellHeight - scale * along * k);
-    if (code == kAlignCentre) {
-      dx /= 2;
-      dy /= 2;
-    }
+    const FLOAT dx = p * (cellWidth - scale * across * k);
+    const FLOAT dy = q * (cellHeight - scale * along * k);
     lay_Append(&m, lay_Make(1, 0, 0, 1, dx, dy));
   }
 
@@ -341,7 +359,7 @@ int lay_CellTransform(const LayJobView* job, LayMatrix* out, const LayLayoutStat
   if (lay_BuildCellLayout(job, layout, &c) != 0) {
     return -1;
   }
-  const WORD state = lay_CellOrderState(c.nupOrder, c.cellRotation);
+  const WORD state = lay_CellOrderState(c.nupOrder, lay_PageTurn(c.landscape, c.orientation, c.cellRotation));
   DWORD column = 0;
   DWORD row = 0;
   if (lay_CellPosition(state, cell, c.columns, c.rows, &column, &row) != 0) {

@@ -284,8 +284,9 @@ TEST_F(ImposeHost, BookletHalvesTakeTheirPagesWithAlignmentTurnShiftAndCreep)
        {"1291=1", "1292=1", "324=100"},
        {0, 0.0695054f, 0.0695054f, 0, kLow, kMiddle},
        {0, 0.0695054f, 0.0695054f, 0, kLow, 55.3143f}},
-      // Landscape pages leave room along their half: page 1 (even) keeps code 0, page 2 (odd) takes code 3.
-      {"landscape parity", {"7=2"}, {0, 0.06f, 0.06f, 0, kLow, kMiddle}, {0, 0.06f, 0.06f, 0, 306, kLow}},
+      // Landscape pages leave room along their half: page 1 (even) keeps code 0, page 2 (odd) takes code 1, its
+      // mirror across the fold, where they leave none: both keep to the top of their half as they read.
+      {"landscape parity", {"7=2"}, {0, 0.06f, 0.06f, 0, kLow, kMiddle}, {0, 0.06f, 0.06f, 0, kLow, kLow}},
       // Every page turned by 180 degrees, shifted 10 mm right and 5 mm up as it reads (up the sheet, and
       // towards its left edge).
       {"turned and shifted",
@@ -533,15 +534,20 @@ TEST_F(ImposeHost, LaidOutPagesTakeOneCoverSheetFromTheCoverTray)
 }
 
 
-// Numbered pages printed at every pages-a-sheet value the sample offers, with each order the sheet lets a person
-// choose there, in portrait and landscape, and at 32 a sheet as an application asks for it (the application
-// escape sets its own order and orientation); and as a booklet bound on either edge. Where each page landed is
-// read from the printed sheet's pixels with the sheet held so that its pages stand upright (turned a quarter
-// clockwise where their tops point left), and compared with what the order's name says.
-TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSays)
+// Numbered pages printed with the layouts a person makes on the first page and in its details dialog: every
+// ページの配置 (294: 自動, 横向きで回転, 縦向きで回転) with portrait and landscape pages, at every pages-a-sheet value
+// the sample offers, each with one of the orders the sheet offers there, and every order where the pages stand
+// upside down or with their tops to the right (laid out in the other orientation, 8 and 32 a sheet); every order
+// on every grid, whichever way the pages stand, is the placement's own test (CellOrder). Then 32 a sheet as an
+// application asks for it, and booklets bound on either edge, with the 印刷位置 左上 and 左下. One sheet session
+// makes every choice; each layout's DEVMODE is the one the sheet gives when its settings are applied, and the last
+// one the one OK gives. Where each page landed is read from the printed sheet's pixels with the sheet held so that
+// its pages stand upright, and compared with what the order's name says; the two pages of each booklet spread
+// stand level, at the edge 印刷位置 names.
+TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSaysForEveryLayout)
 {
   struct Order {
-    int value;
+    int value;  // setting 264
     const char* name;
     bool fromRight;
     bool downFirst;
@@ -551,27 +557,66 @@ TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSays)
                                          {4, "左上から下へ", false, true},
                                          {5, "右上から左へ", true, false},
                                          {6, "右上から下へ", true, true}};
+  // The layouts in the order the sheet session makes them. Laid out in the other orientation (横向きで回転 with
+  // landscape pages, 縦向きで回転 with portrait ones) the pages turn once more onto the sheet: at 2, 8 and 32 a sheet
+  // they then stand upside down, or with their tops to the right, where 自動 stands them upright or tops left.
+  struct Layout {
+    int setting294;
+    const char* name;
+    bool landscape;
+    bool turnedLayout;
+  };
+  const Layout layouts[] = {{1, "横向きで回転", false, false}, {2, "縦向きで回転", false, true},
+                            {2, "縦向きで回転", true, false},  {1, "横向きで回転", true, true},
+                            {0, "自動", true, false},          {0, "自動", false, false}};
+  const int counts[] = {2, 4, 8, 16, 32};
   struct NupCase {
     std::string tag, name;
+    int layout;
     int count;
-    bool landscape;
     Order order;
+    int orderIndex;  // in the order list the sheet shows
+    int turn;        // which way the pages stand on the sheet as fed (SheetReading::Turn)
   };
   std::vector<NupCase> nups;
-  for (int count : {2, 4, 8, 16}) {
-    for (bool landscape : {false, true}) {
-      for (const Order& o : count == 2 ? twoUpOrders : gridOrders) {
+  for (int l = 0; l < static_cast<int>(std::size(layouts)); ++l) {
+    const Layout& layout = layouts[l];
+    for (int n = 0; n < static_cast<int>(std::size(counts)); ++n) {
+      const int count = counts[n];
+      const bool twoUp = count == 2;
+      const std::vector<Order>& orders = twoUp ? twoUpOrders : gridOrders;
+      const bool oddCount = count == 2 || count == 8 || count == 32;
+      // Portrait pages stand upright four and sixteen a sheet, tops left where two, eight or 32 share it; landscape
+      // pages the other way round. The turned layout turns the second kind by a further half turn.
+      int turn = layout.landscape != oddCount ? SheetReading::kTopLeft : SheetReading::kUpright;
+      if (layout.turnedLayout && oddCount) {
+        turn = layout.landscape ? SheetReading::kUpsideDown : SheetReading::kTopRight;
+      }
+      // 自動 at 2, 8 and 16 a sheet; 横向きで回転 with portrait pages and 縦向きで回転 with landscape ones, which lay
+      // them out as 自動 does, at 2; the other orientation at 2, 4, 8 and 32, with the first two orders at 8 and the
+      // last two at 32. One order elsewhere, turning with the layout and the pages-a-sheet value.
+      const bool automatic = layout.setting294 == 0;
+      const bool shown = automatic              ? count == 2 || count == 8 || count == 16
+                         : layout.turnedLayout ? count != 16
+                                               : count == 2;
+      if (!shown) continue;
+      for (int o = 0; o < static_cast<int>(orders.size()); ++o) {
+        const bool chosen = layout.turnedLayout && count == 8   ? o < 2
+                            : layout.turnedLayout && count == 32 ? o >= 2
+                                                                 : o == (n + l) % static_cast<int>(orders.size());
+        if (!chosen) continue;
         nups.push_back({"nup" + std::to_string(nups.size()),
-                        std::to_string(count) + "-up " + o.name + (landscape ? " landscape" : " portrait"), count,
-                        landscape, o});
+                        std::string(layout.name) + (layout.landscape ? " landscape " : " portrait ") +
+                            std::to_string(count) + "-up " + orders[static_cast<size_t>(o)].name,
+                        l, count, orders[static_cast<size_t>(o)], o, turn});
       }
     }
   }
-  nups.push_back({"nup32", "32-up by the application", 32, false, gridOrders[0]});
   struct BookletCase {
     std::string tag, name;
     int edge;  // setting 322
     bool landscape;
+    int position;  // setting 382: 0 左上, 3 左下
     std::vector<std::string> sides;  // left | right of each side as read, in the order they print
   };
   // Bound on the left, the outer sheet shows the last page left of the fold and page 1 right of it, the cover;
@@ -579,37 +624,101 @@ TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSays)
   // outermost sheet first.
   const std::vector<std::string> leftBound = {"8 | 1", "2 | 7", "6 | 3", "4 | 5"};
   const std::vector<std::string> rightBound = {"1 | 8", "7 | 2", "3 | 6", "5 | 4"};
-  const BookletCase booklets[] = {{"booklet0", "左開き portrait", 0, false, leftBound},
-                                  {"booklet1", "右開き portrait", 1, false, rightBound},
-                                  {"booklet2", "左開き landscape", 0, true, leftBound},
-                                  {"booklet3", "右開き landscape", 1, true, rightBound}};
+  const BookletCase booklets[] = {{"booklet0", "左開き portrait", 0, false, 0, leftBound},
+                                  {"booklet1", "左開き landscape", 0, true, 0, leftBound},
+                                  {"booklet2", "右開き portrait", 1, false, 0, rightBound},
+                                  {"booklet3", "右開き landscape", 1, true, 0, rightBound},
+                                  {"booklet4", "右開き landscape, 左下", 1, true, 3, rightBound}};
+
+  // The sheet session: each layout made as a person makes it, its DEVMODE written as the sheet applies it. A
+  // dialog is opened only to change what it shows (the sheet opens on 自動, 左開き and 左上).
+  std::string actions = "painting off\nautoanswer ok\ntab 0\n";
+  int shown294 = 0, shownEdge = 0, shownPosition = 0;
+  const auto choose294 = [&](int value) {
+    if (value != shown294) actions += "click 1352\nselect 2984 " + std::to_string(value) + "\nclick 1092\n";
+    shown294 = value;
+  };
+  int shownLayout = -1, shownCount = -1;
+  for (const NupCase& c : nups) {
+    const Layout& layout = layouts[c.layout];
+    if (c.layout != shownLayout) {
+      actions += std::string("click ") + (layout.landscape ? "3837" : "3836") + "\n";
+      choose294(layout.setting294);
+      shownLayout = c.layout;
+      shownCount = -1;
+    }
+    if (c.count != shownCount) {
+      const int index = static_cast<int>(std::find(std::begin(counts), std::end(counts), c.count) - std::begin(counts));
+      actions += "select 1351 " + std::to_string(index + 1) + "\n";
+      shownCount = c.count;
+    }
+    actions += "select 1107 " + std::to_string(c.orderIndex) + "\ndevmode \"" + DevmodePath(c.tag) + "\"\n";
+  }
+  // Booklets from the 製本 favourite, one page a half, with their binding and position.
+  actions += "select 1351 0\n";
+  choose294(0);
+  actions += "select 1013 1\n";
+  for (const BookletCase& b : booklets) {
+    actions += std::string("click ") + (b.landscape ? "3837" : "3836") + "\n";
+    if (b.edge != shownEdge) {
+      actions += std::string("click 1352\nclick ") + (b.edge == 0 ? "1496" : "1497") + "\nclick 1092\n";
+    }
+    if (b.position != shownPosition) {
+      actions += "click 1354\ntab 1\nselect 1648 " + std::to_string(b.position) + "\nclick 1\n";
+    }
+    shownEdge = b.edge;
+    shownPosition = b.position;
+    actions += "devmode \"" + DevmodePath(b.tag) + "\"\n";
+  }
+  actions += "ok\n";
+  const Outcome session = Sheets("layouts", "document", actions);
+  ASSERT_EQ(session.Exit(), 0) << session.out << session.err;
+  ASSERT_NE(session.out.find("sheets: ok"), std::string::npos) << session.out;
+  EXPECT_EQ(session.out.find("fault"), std::string::npos) << session.out;
+  // Each DEVMODE holds the layout chosen; OK gives the last one.
+  {
+    hostfx::DevmodeReader read(driver_, Devmode("layouts"));
+    ASSERT_TRUE(read.Loaded());
+    hostfx::DevmodeReader last(driver_, Devmode(booklets[std::size(booklets) - 1].tag));
+    for (const WORD id : {WORD{7}, WORD{294}, WORD{295}, WORD{321}, WORD{322}, WORD{382}}) {
+      EXPECT_EQ(read.Value(id), last.Value(id)) << id;
+    }
+  }
+  for (const NupCase& c : nups) {
+    SCOPED_TRACE(c.name);
+    hostfx::DevmodeReader read(driver_, Devmode(c.tag));
+    EXPECT_EQ(read.Value(7), layouts[c.layout].landscape ? 2 : 1);
+    EXPECT_EQ(read.Value(294), layouts[c.layout].setting294);
+    EXPECT_EQ(read.Value(295), c.count);
+    EXPECT_EQ(read.Value(264), c.order.value);
+  }
+  for (const BookletCase& b : booklets) {
+    SCOPED_TRACE(b.name);
+    hostfx::DevmodeReader read(driver_, Devmode(b.tag));
+    EXPECT_EQ(read.Value(321), 2);
+    EXPECT_EQ(read.Value(322), b.edge);
+    EXPECT_EQ(read.Value(382), b.position);
+    EXPECT_EQ(read.Value(7), b.landscape ? 2 : 1);
+  }
 
   std::map<int, std::string> scripts;
   for (int pages : {2, 4, 8, 16, 32}) {
     scripts[pages] = dir_ + "/pages" + std::to_string(pages) + ".script";
-    // 32 a sheet: the application turns its protocol on and asks for it before it draws.
-    const char* request = pages == 32 ? "escape 4209 0800000001000000\nescape 4212 0800000004132000\n" : "";
-    std::ofstream(scripts[pages]) << request << NumberedPages(pages);
+    std::ofstream(scripts[pages]) << NumberedPages(pages);
   }
+  // 32 a sheet as an application asks for it: it turns its protocol on and asks before it draws.
+  const std::string application = dir_ + "/application.script";
+  std::ofstream(application) << "escape 4209 0800000001000000\nescape 4212 0800000004132000\n" << NumberedPages(32);
   // One host plays every print.
   std::string runs;
-  const auto run = [&](const std::string& tag, int pages, const std::vector<std::string>& settings) {
-    runs += "--script " + scripts[pages] + " --out " + dir_ + "/" + tag + ".prn --no-listing";
-    for (const std::string& s : settings) runs += " --set " + s;
-    runs += "\n";
+  const auto run = [&](const std::string& tag, const std::string& script, const std::string& devmode) {
+    runs += "--script \"" + script + "\" --out \"" + dir_ + "/" + tag + ".prn\" --no-listing --job-devmode \"" +
+            devmode + "\"\n";
   };
-  for (const NupCase& c : nups) {
-    std::vector<std::string> settings = {c.landscape ? "7=2" : "7=1"};
-    if (c.count != 32) {
-      settings.insert(settings.end(), {"295=" + std::to_string(c.count), "264=" + std::to_string(c.order.value)});
-    }
-    run(c.tag, c.count, settings);
-  }
-  for (const BookletCase& b : booklets) {
-    run(b.tag, 8, {"321=2", "322=" + std::to_string(b.edge), b.landscape ? "7=2" : "7=1"});
-  }
-  std::ofstream(dir_ + "/order.runs") << runs;
-  const Outcome played = Run("order", {"--root", root_, "--driver", driver_, "--runs", dir_ + "/order.runs"});
+  for (const NupCase& c : nups) run(c.tag, scripts[c.count], DevmodePath(c.tag));
+  run("application", application, DevmodePath(nups[0].tag));
+  for (const BookletCase& b : booklets) run(b.tag, scripts[8], DevmodePath(b.tag));
+  const Outcome played = RunList("order", runs);
   ASSERT_EQ(played.Exit(), 0) << played.err;
 
   // The jobs one after another, as a printer takes them, drawn by one viewer run: a sheet for each N-up job, four
@@ -617,30 +726,24 @@ TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSays)
   {
     std::ofstream all(dir_ + "/order.prn", std::ios::binary);
     for (const NupCase& c : nups) all << hostfx::ReadText(dir_ + "/" + c.tag + ".prn");
+    all << hostfx::ReadText(dir_ + "/application.prn");
     for (const BookletCase& b : booklets) all << hostfx::ReadText(dir_ + "/" + b.tag + ".prn");
   }
   const std::vector<SheetReading> sheets = ReadSheets("order", 25);
-  ASSERT_EQ(sheets.size(), nups.size() + 4 * std::size(booklets));
+  ASSERT_EQ(sheets.size(), nups.size() + 1 + 4 * std::size(booklets));
   auto sheet = sheets.begin();
-  for (const NupCase& c : nups) {
-    SCOPED_TRACE(c.name);
-    const SheetReading& r = *sheet++;
-    ASSERT_EQ(static_cast<int>(r.centres.size()), c.count) << "pages found on the sheet";
-    // Cells turned on the sheet put the pages' tops towards its left edge, as a landscape page's.
-    const bool turned = c.landscape == (c.count == 4 || c.count == 16);
-    EXPECT_EQ(r.turn, turned ? SheetReading::kTopLeft : SheetReading::kUpright);
-    if (r.turn < 0) continue;
+  const auto readGrid = [](const SheetReading& r, int count, bool landscape, const Order& order) {
     // The grid as read: portrait pages two across a sheet of two, landscape ones two down.
     const std::map<int, std::pair<int, int>> portraitGrid = {{2, {2, 1}}, {4, {2, 2}}, {8, {4, 2}}, {16, {4, 4}},
                                                              {32, {8, 4}}};
-    auto [across, down] = portraitGrid.at(c.count);
-    if (c.landscape) std::swap(across, down);
+    auto [across, down] = portraitGrid.at(count);
+    if (landscape) std::swap(across, down);
     std::vector<std::vector<int>> want(static_cast<size_t>(down), std::vector<int>(static_cast<size_t>(across)));
     std::vector<std::vector<int>> got = want;
-    for (int k = 0; k < c.count; ++k) {
-      int column = c.order.downFirst ? k / down : k % across;
-      const int row = c.order.downFirst ? k % down : k / across;
-      if (c.order.fromRight) column = across - 1 - column;
+    for (int k = 0; k < count; ++k) {
+      int column = order.downFirst ? k / down : k % across;
+      const int row = order.downFirst ? k % down : k / across;
+      if (order.fromRight) column = across - 1 - column;
       want[static_cast<size_t>(row)][static_cast<size_t>(column)] = k + 1;
     }
     for (const auto& [page, centre] : r.centres) {
@@ -650,6 +753,20 @@ TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSays)
       cell = cell == 0 ? page : -1;
     }
     EXPECT_EQ(GridText(got), GridText(want));
+  };
+  for (const NupCase& c : nups) {
+    SCOPED_TRACE(c.name);
+    const SheetReading& r = *sheet++;
+    ASSERT_EQ(static_cast<int>(r.centres.size()), c.count) << "pages found on the sheet";
+    EXPECT_EQ(r.turn, c.turn);
+    if (r.turn >= 0) readGrid(r, c.count, layouts[c.layout].landscape, c.order);
+  }
+  {
+    SCOPED_TRACE("32-up by the application");
+    const SheetReading& r = *sheet++;
+    ASSERT_EQ(r.centres.size(), 32u) << "pages found on the sheet";
+    EXPECT_EQ(r.turn, SheetReading::kTopLeft);
+    if (r.turn >= 0) readGrid(r, 32, false, gridOrders[0]);
   }
   for (const BookletCase& b : booklets) {
     SCOPED_TRACE(b.name);
@@ -662,6 +779,13 @@ TEST_F(ImposeHost, PagesLandInTheOrderTheirNameSays)
         const bool firstLeft = first.second.first < second.second.first;
         text = std::to_string(firstLeft ? first.first : second.first) + " | " +
                std::to_string(firstLeft ? second.first : first.first);
+        // The spread's two pages stand level, at the top or the bottom of the sheet as it reads where they leave
+        // room (landscape pages use half the height of their half).
+        EXPECT_NEAR(first.second.second, second.second.second, 1.5) << "side " << side + 1;
+        if (b.landscape) {
+          const double y = first.second.second / r.height;
+          EXPECT_EQ(b.position == 0 ? y < 0.4 : y > 0.6, true) << "side " << side + 1 << " at " << y;
+        }
       }
       sides.push_back(text);
     }

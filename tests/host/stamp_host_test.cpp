@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -57,43 +59,6 @@ using StampHost = hostfx::HostFixture;
 // text field holds 64 bytes, so the first 32 characters are kept.
 constexpr char kTypedText[] = "社外秘扱いの書類ですので取り扱いには十分ご注意ください。よろしくお願いします。";
 constexpr char16_t kKeptText[] = u"社外秘扱いの書類ですので取り扱いには十分ご注意ください。よろしく";
-
-TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJob)
-{
-  const Outcome sheets = Sheets("stamp", "document",
-                                "tab 3                # stamps and annotations\n"
-                                "select 1361 1        # built-in stamp 1, kept under its Japanese name\n"
-                                "click 1359\n"
-                                "click 1408\n"
-                                "click 1358           # a new stamp\n"
-                                "type 1369 \"ホストの印\"\n"
-                                "type 1388 \"" + std::string(kTypedText) + "\"\n"
-                                "click 1408           # the dialog's OK: the stamp is stored and chosen\n"
-                                "ok\n");
-  ASSERT_EQ(sheets.Exit(), 0) << sheets.out << sheets.err;
-  EXPECT_NE(sheets.out.find("sheets: ok (result 1)"), std::string::npos) << sheets.out;
-  EXPECT_EQ(sheets.out.find("fault"), std::string::npos) << sheets.out;
-  EXPECT_EQ(sheets.out.find("message 1: "), std::string::npos) << sheets.out;
-  const std::string bytes = Devmode("stamp");
-  ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
-  EXPECT_EQ(hostfx::FieldWide(bytes, kNameOffset, kNameBytes), u"ホストの印");
-  EXPECT_EQ(hostfx::FieldWide(bytes, kTextOffset, kTextBytes), kKeptText);
-  // The face the new stamp took is kept under the name the face list shows on a Japanese system.
-  EXPECT_EQ(hostfx::FieldWide(bytes, kFaceOffset, kFaceBytes), u"ＭＳ ゴシック");
-
-  // A line printed with that DEVMODE: its only text is the stamp, drawn glyph by glyph in a face of that name,
-  // each of the 32 characters kept placed and each of its 26 different characters defined once, as a shape of its
-  // own.
-  const std::string script = dir_ + "/line.script";
-  std::ofstream(script) << "line 10 10 20 20\n";
-  const Outcome print = Run("print", Args("job", {"--script", script, "--job-devmode", DevmodePath("stamp")}));
-  ASSERT_EQ(print.Exit(), 0) << print.err;
-  const JobGlyphs glyphs = ListedGlyphs(print.out);
-  EXPECT_EQ(glyphs.placed.size(), 32u) << print.out;
-  EXPECT_EQ(std::set<std::string>(glyphs.placed.begin(), glyphs.placed.end()).size(), 26u) << print.out;
-  EXPECT_EQ(glyphs.outlines.size(), 26u) << print.out;
-  for (const std::string& o : glyphs.outlines) EXPECT_EQ(o.find("points=0"), std::string::npos) << o;
-}
 
 // Rows of the stamp list right after a stamp was made in the new-stamp dialog: the new stamp's row (after the
 // "none" row and the six built-in stamps) chooses it again after another row was chosen, and the "none" row leaves
@@ -285,12 +250,14 @@ std::ostream& operator<<(std::ostream& out, const Box& b)
 constexpr std::uint8_t kPageColour[3] = {220, 230, 255};
 constexpr char kPageScript[] = "pen none\nbrush solid 220 230 255\nrect 0 0 2000 2000\n";
 constexpr int kViewDpi = 50;
+// Low enough for the many sheets of the layouts, fine enough to see a cell's margin.
+constexpr int kCellViewDpi = 25;
 
 // Every built-in stamp prints inside the page's printable area and, with several pages a sheet, inside its own cell
 // (one page a sheet, so that ink past its cell lands on bare paper): on A4, A5, B5, a postcard and the smallest
 // paper the sample takes, upright and landscape, at 1-, 2- and 4-up. A user's stamp a little larger than the page
-// (「複製禁止」 at 120 points on A4: boxed 4,870 dots across a 4,762-dot area) is centred on it, both its ends on the
-// sheet; aligned right as chosen it would begin off the sheet's left edge.
+// (「複製禁止」 at 120 points on A4: boxed 4,870 dots across a 4,762-dot area) is centred on it and cut at the page's
+// printable edges, both of which it reaches; aligned right as chosen it would begin off the sheet's left edge.
 TEST_F(StampHost, BuiltinStampsPrintInsideThePageAndItsCell)
 {
   const std::string page = dir_ + "/page.script";
@@ -365,11 +332,211 @@ TEST_F(StampHost, BuiltinStampsPrintInsideThePageAndItsCell)
   Box area, ink;
   int width = 0;
   ASSERT_NO_FATAL_FAILURE(view(oversized, area, ink, width));
-  EXPECT_LT(ink.left, area.left);
-  EXPECT_GT(ink.right, area.right);
-  EXPECT_NEAR(ink.left + ink.right, area.left + area.right, 2) << "stamp " << ink << " page " << area;
-  EXPECT_GT(ink.left, 0) << "cut at the sheet's edge";
-  EXPECT_LT(ink.right, width - 1) << "cut at the sheet's edge";
+  // The stamp's frame covers the page's top edge from side to side, where no page colour shows: the page's top
+  // lies as far in as its sides (A4 keeps the same margin on every side).
+  const Box printable{area.left, area.left, area.right, area.bottom};
+  EXPECT_TRUE(ink.Inside(printable)) << "stamp " << ink << " page " << printable;
+  EXPECT_NEAR(ink.left, printable.left, 1) << "stamp " << ink << " page " << printable;
+  EXPECT_NEAR(ink.right, printable.right, 1) << "stamp " << ink << " page " << printable;
+  EXPECT_LT(ink.right, width - 1);
+}
+
+// A stamp made on the stamp page, larger than the page (200 points), prints with the job: the new-stamp dialog takes
+// the typed Japanese name and text (the text held to its bytes in the system's code page), the DEVMODE written
+// after OK carries them, and a page printed with that DEVMODE draws the stamp's text, as the job reader lists it.
+// Printed one, two and four pages a sheet over pages one of which is empty, and built-in stamp 1 tiled over the
+// sheet (繰り返し印刷) one and four pages a sheet: each page takes its own stamp, the empty one too, cut at the page's
+// printable area (no ink on the paper between the cells or in the paper's margins; it reaches both edges of a page
+// of its own). The tiles cover the sheet's printable area, the empty page's place with it, from its corner to its
+// far edges and no further. The layouts' DEVMODEs are those the sheet gives as it applies them.
+TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJobCutAtItsPage)
+{
+  struct Layout {
+    const char* tag;
+    int perSheet;
+    int pages;  // the last but one is empty
+    bool tiled;
+  };
+  // One page a sheet last: OK gives its DEVMODE.
+  const Layout layouts[] = {{"tiled1", 1, 2, true}, {"tiled4", 4, 4, true}, {"two", 2, 4, false},
+                            {"four", 4, 8, false},  {"stamp", 1, 2, false}};
+  const auto select = [](int perSheet) {
+    return "select 1351 " + std::to_string(perSheet == 1 ? 0 : perSheet == 2 ? 1 : 2) + "\n";
+  };
+  std::string actions = "painting off\n"
+                        "autoanswer ok        # four pages a sheet change the page order\n"
+                        "tab 3                # stamps and annotations\n"
+                        "select 1361 1        # built-in stamp 1, kept under its Japanese name\n"
+                        "click 1359\n"
+                        "click 1405           # tiled over the sheet\n"
+                        "click 1408\n"
+                        "tab 0\n";
+  for (const Layout& l : layouts) {
+    if (l.tiled) actions += select(l.perSheet) + "devmode \"" + DevmodePath(l.tag) + "\"\n";
+  }
+  actions += select(1) +
+             "tab 3\n"
+             "click 1358           # a new stamp\n"
+             "type 1369 \"ホストの印\"\n"
+             "type 1388 \"" + std::string(kTypedText) + "\"\n"
+             "select 1390 19       # 200 points\n"
+             "click 1408           # the dialog's OK: the stamp is stored and chosen\n"
+             "tab 0\n";
+  for (const Layout& l : layouts) {
+    if (!l.tiled && l.perSheet != 1) actions += select(l.perSheet) + "devmode \"" + DevmodePath(l.tag) + "\"\n";
+  }
+  actions += select(1) + "ok\n";
+  const Outcome session = Sheets("stamp", "document", actions);
+  ASSERT_EQ(session.Exit(), 0) << session.out << session.err;
+  EXPECT_NE(session.out.find("sheets: ok (result 1)"), std::string::npos) << session.out;
+  EXPECT_EQ(session.out.find("fault"), std::string::npos) << session.out;
+  // The only messages tell of the page order that four pages a sheet take.
+  const std::string& shown = session.out;
+  for (size_t at = shown.find("\nmessage "); at != std::string::npos; at = shown.find("\nmessage ", at + 1)) {
+    EXPECT_NE(shown.substr(at, shown.find('\n', at + 1) - at).find("ページ集約"), std::string::npos) << shown;
+  }
+  const std::string bytes = Devmode("stamp");
+  ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
+  EXPECT_EQ(hostfx::FieldWide(bytes, kNameOffset, kNameBytes), u"ホストの印");
+  EXPECT_EQ(hostfx::FieldWide(bytes, kTextOffset, kTextBytes), kKeptText);
+  // The face the new stamp took is kept under the name the face list shows on a Japanese system.
+  EXPECT_EQ(hostfx::FieldWide(bytes, kFaceOffset, kFaceBytes), u"ＭＳ ゴシック");
+  // The tiling box ticked in the stamp dialog is what each layout's DEVMODE says of the tiles.
+  for (const Layout& l : layouts) {
+    hostfx::DevmodeReader read(driver_, Devmode(l.tag));
+    EXPECT_EQ(read.Value(1288), std::optional<LONG>(l.tiled ? 1 : 0)) << l.tag;
+  }
+
+  // A line printed with that DEVMODE (its listing kept), and the pages of each layout.
+  const std::string line = dir_ + "/line.script";
+  std::ofstream(line) << "line 10 10 20 20\n";
+  std::string runs = "--script \"" + line + "\" --job-devmode \"" + DevmodePath("stamp") + "\" --out \"" + dir_ +
+                     "/line.prn\" --stdout \"" + OutPath("line") + "\"\n";
+  for (const Layout& l : layouts) {
+    const std::string script = dir_ + "/" + l.tag + ".script";
+    {
+      std::ofstream out(script);
+      for (int page = 1; page <= l.pages; ++page) {
+        out << (page > 1 ? "page\n" : "") << (page == l.pages - 1 ? "" : kPageScript);
+      }
+    }
+    runs += "--script \"" + script + "\" --no-listing --job-devmode \"" + DevmodePath(l.tag) + "\" --out \"" + dir_ +
+            "/" + l.tag + ".prn\"\n";
+  }
+  const Outcome printed = RunList("prints", runs);
+  ASSERT_EQ(printed.Exit(), 0) << printed.err;
+
+  // The line's only text is the stamp, drawn glyph by glyph in a face of that name, each of the 32 characters kept
+  // placed and each of its 26 different characters defined once, as a shape of its own.
+  const std::string listing = hostfx::ReadText(OutPath("line"));
+  const JobGlyphs glyphs = ListedGlyphs(listing);
+  EXPECT_EQ(glyphs.placed.size(), 32u) << listing;
+  EXPECT_EQ(std::set<std::string>(glyphs.placed.begin(), glyphs.placed.end()).size(), 26u) << listing;
+  EXPECT_EQ(glyphs.outlines.size(), 26u) << listing;
+  for (const std::string& o : glyphs.outlines) EXPECT_EQ(o.find("points=0"), std::string::npos) << o;
+
+  // Where the page's colour and the stamp's ink are on each sheet.
+  struct Sheet {
+    int width = 0, height = 0;
+    std::vector<bool> page, ink;
+    [[nodiscard]] Box BoxOf(const std::vector<bool>& v, const Box& within) const
+    {
+      Box b;
+      for (int y = std::max(within.top, 0); y <= std::min(within.bottom, height - 1); ++y) {
+        for (int x = std::max(within.left, 0); x <= std::min(within.right, width - 1); ++x) {
+          if (v[static_cast<size_t>(y) * width + x]) b.Add(x, y);
+        }
+      }
+      return b;
+    }
+    [[nodiscard]] Box Whole() const { return Box{0, 0, width - 1, height - 1}; }
+    [[nodiscard]] int InkIn(const Box& b) const
+    {
+      int n = 0;
+      for (int y = std::max(b.top, 0); y <= std::min(b.bottom, height - 1); ++y) {
+        for (int x = std::max(b.left, 0); x <= std::min(b.right, width - 1); ++x) {
+          n += ink[static_cast<size_t>(y) * width + x] ? 1 : 0;
+        }
+      }
+      return n;
+    }
+  };
+  const auto view = [&](const std::string& tag) {
+    std::vector<Sheet> out;
+    const std::string job = hostfx::ReadText(dir_ + "/" + tag + ".prn");
+    std::vector<JobViewPage> pages;
+    std::string error;
+    JobViewOptions options;
+    options.dpi = kCellViewDpi;
+    EXPECT_EQ(jobview_DrawJob(std::vector<unsigned char>(job.begin(), job.end()), options, pages, &error), 0) << error;
+    for (const JobViewPage& p : pages) {
+      Sheet s;
+      s.width = p.raster.Width();
+      s.height = p.raster.Height();
+      s.page.resize(static_cast<size_t>(s.width) * s.height);
+      s.ink.resize(s.page.size());
+      const std::uint8_t* c = p.raster.Rgb().data();
+      for (size_t i = 0; i < s.page.size(); ++i, c += 3) {
+        const bool paper = c[0] == 255 && c[1] == 255 && c[2] == 255;
+        s.page[i] = c[0] == kPageColour[0] && c[1] == kPageColour[1] && c[2] == kPageColour[2];
+        s.ink[i] = !paper && !s.page[i];
+      }
+      out.push_back(std::move(s));
+    }
+    return out;
+  };
+  std::map<std::string, std::vector<Sheet>> viewed;
+  for (const Layout& l : layouts) viewed[l.tag] = view(l.tag);
+  // The sheet's printable area, where a page of its own paints (the second; the first is the empty one); the cells
+  // of two and four pages a sheet, where the pages of the first sheet, all drawn on, paint in the halves or
+  // quarters of the sheet.
+  ASSERT_EQ(viewed["stamp"].size(), 2u);
+  const Sheet& drawn = viewed["stamp"][1];
+  const Box printable = drawn.BoxOf(drawn.page, drawn.Whole());
+  ASSERT_FALSE(printable.Empty());
+  std::map<int, std::vector<Box>> cells = {{1, {printable}}};
+  for (const char* tag : {"two", "four"}) {
+    ASSERT_FALSE(viewed[tag].empty());
+    const Sheet& s = viewed[tag][0];
+    const int count = tag == std::string("two") ? 2 : 4;
+    const int cols = count == 4 ? 2 : 1, rows = count / cols;
+    for (int c = 0; c < count; ++c) {
+      const Box part{s.width * (c % cols) / cols, s.height * (c / cols) / rows,
+                     s.width * (c % cols + 1) / cols - 1, s.height * (c / cols + 1) / rows - 1};
+      cells[count].push_back(s.BoxOf(s.page, part));
+      ASSERT_FALSE(cells[count].back().Empty()) << tag << " cell " << c + 1;
+    }
+  }
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.tag);
+    const std::vector<Sheet>& sheets = viewed[l.tag];
+    ASSERT_EQ(sheets.size(), static_cast<size_t>(l.pages / l.perSheet));
+    for (size_t n = 0; n < sheets.size(); ++n) {
+      SCOPED_TRACE("sheet " + std::to_string(n + 1));
+      const Sheet& s = sheets[n];
+      const Box ink = s.BoxOf(s.ink, s.Whole());
+      ASSERT_FALSE(ink.Empty()) << "no stamp";
+      const int total = s.InkIn(s.Whole());
+      int inside = 0;
+      for (const Box& b : l.tiled ? std::vector<Box>{printable} : cells[l.perSheet]) inside += s.InkIn(b);
+      EXPECT_EQ(inside, total) << "stamp ink outside the " << (l.tiled ? "printable area" : "pages' areas");
+      // Every cell carries stamp ink: each page its own stamp, the empty page's place too.
+      for (size_t c = 0; c < cells[l.perSheet].size(); ++c) {
+        EXPECT_GT(s.InkIn(cells[l.perSheet][c]), 0) << "cell " << c + 1;
+      }
+      if (l.tiled) {
+        // From the printable area's corner to its far edges.
+        EXPECT_LE(ink.left, printable.left + 1) << ink << " in " << printable;
+        EXPECT_LE(ink.top, printable.top + 1) << ink << " in " << printable;
+        EXPECT_GE(ink.right, printable.right - 1) << ink << " in " << printable;
+        EXPECT_GE(ink.bottom, printable.bottom - 1) << ink << " in " << printable;
+      } else if (l.perSheet == 1) {
+        // Larger than the page, the stamp is cut at both of its side edges.
+        EXPECT_LE(ink.left, printable.left + 1) << ink << " in " << printable;
+        EXPECT_GE(ink.right, printable.right - 1) << ink << " in " << printable;
+      }
+    }
+  }
 }
 
 // Built-in stamp 1 is Japanese text ("社外秘"): printed over a page that holds no text of its own, the job's only

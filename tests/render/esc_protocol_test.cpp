@@ -63,7 +63,8 @@ Bytes ValidInput(EscapePdevTest& t, ULONG code, ULONG size)
 // change; a locked setter answers 1 and changes nothing.
 TEST_F(EscapePdevTest, EveryFixedSizeCodeChecksItsSizesAndBuffers)
 {
-  pdev_->job.state = kSide;
+  // A page open on the side: the overlay query at its end finds it drawn on.
+  pdev_->job.state = kSide | JOB_LOGICAL_PAGE_OPEN;
   pdev_->snapshot.nup = 1;
   for (const CodeSizes& c : kFixedCodes) {
     SCOPED_TRACE(testing::Message() << std::hex << c.code);
@@ -449,9 +450,10 @@ TEST_F(EscapePdevTest, OverlayQueryFollowsTheSidesOfAnNupJob)
   pdev_->job.state = kSide | JOB_LOGICAL_PAGE_OPEN;
   pdev_->job.printedPages = 3;
   EXPECT_EQ(QueryOverlay(0).stampOnTop, 0u);
-  // Before the job's first drawing: all zero.
+  // Before the job's first drawing, at the document's end: all zero. (At a page's end the page is opened first,
+  // as its end would open it: an empty page prints, and takes its stamp.)
   pdev_->job.state = JOB_OPEN;
-  const OverlayQuery none = QueryOverlay(0);
+  const OverlayQuery none = QueryOverlay(1);
   const OverlayQuery zero{};
   EXPECT_EQ(std::memcmp(&none, &zero, sizeof zero), 0);
   // N-up 0 on a side is refused.

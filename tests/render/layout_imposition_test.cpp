@@ -37,9 +37,36 @@ TEST(CellOrder, EveryStateOnAThreeByTwoGrid)
   EXPECT_EQ(lay_CellPosition(0, 0, 3, 0, &column, &row), -1);
 }
 
+// Which way a page's top points once placed: the turn of a page laid out in the other orientation (setting 294
+// against setting 7) and the turn of its cell add up.
+TEST(CellOrder, PageTurnAddsTheLayoutTurnAndTheCellTurn)
+{
+  struct Case {
+    const char* name;
+    DWORD landscape;
+    WORD orientation;
+    WORD cellRotation;
+    WORD turn;
+  };
+  const Case cases[] = {
+      {"portrait page, straight cell", 0, 0, 0, kLayTurnUpright},
+      {"portrait page, turned cell", 0, 0, 1, kLayTurnTopLeft},
+      {"landscape page laid out landscape", 1, 1, 1, kLayTurnTopLeft},
+      {"landscape page, straight cell", 1, 1, 0, kLayTurnUpright},
+      {"portrait page laid out landscape, turned cell", 0, 1, 1, kLayTurnUpright},
+      {"portrait page laid out landscape, straight cell", 0, 1, 0, kLayTurnTopRight},
+      {"landscape page laid out portrait, straight cell", 1, 0, 0, kLayTurnTopLeft},
+      {"landscape page laid out portrait, turned cell", 1, 0, 1, kLayTurnUpsideDown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lay_PageTurn(c.landscape, c.orientation, c.cellRotation), c.turn);
+  }
+}
+
 // Where each page of a sheet lands as a person reads the sheet, for every order on every grid of the N-up
-// counts: straight cells read as the sheet lies (row 0 at its lower edge), turned ones with the sheet turned a
-// quarter clockwise (its lower edge on the reader's left, its left edge at the top).
+// counts and every way the pages may stand: the sheet is read turned so that they stand upright (row 0 of the
+// grid is at its lower edge).
 TEST(CellOrder, EveryOrderReadsAsItsNameOnEveryGrid)
 {
   struct Order {
@@ -58,25 +85,28 @@ TEST(CellOrder, EveryOrderReadsAsItsNameOnEveryGrid)
     WORD rows;
   };
   const Grid grids[] = {{1, 1}, {1, 2}, {2, 2}, {2, 4}, {4, 4}, {4, 8}};
+  const char* const turns[] = {" upright", " tops left", " upside down", " tops right"};
   for (const Order& o : orders) {
     for (const Grid& g : grids) {
-      for (WORD turned = 0; turned <= 1; ++turned) {
+      for (WORD turn = 0; turn < kLayPageTurns; ++turn) {
         SCOPED_TRACE(std::string(o.name) + " on " + std::to_string(g.columns) + " x " + std::to_string(g.rows) +
-                     (turned ? " turned" : ""));
-        // The grid as read: a turned sheet shows its rows as columns.
-        const DWORD across = turned ? g.rows : g.columns;
-        const DWORD down = turned ? g.columns : g.rows;
-        const WORD state = lay_CellOrderState(o.value, turned);
+                     turns[turn]);
+        // The grid as read: a sheet read turned by a quarter shows its rows as columns.
+        const bool crosswise = turn % 2 != 0;
+        const DWORD across = crosswise ? g.rows : g.columns;
+        const DWORD down = crosswise ? g.columns : g.rows;
+        const WORD state = lay_CellOrderState(o.value, turn);
         for (DWORD i = 0; i < across * down; ++i) {
           DWORD column = 99, row = 99;
           ASSERT_EQ(lay_CellPosition(state, i, g.columns, g.rows, &column, &row), 0);
-          const DWORD readX = turned ? row : column;
-          const DWORD readY = turned ? column : g.rows - 1 - row;
+          const DWORD fromTop = g.rows - 1 - row, fromRight = g.columns - 1 - column;
+          const DWORD readX[kLayPageTurns] = {column, row, fromRight, fromTop};
+          const DWORD readY[kLayPageTurns] = {fromTop, column, row, fromRight};
           DWORD wantX = o.down ? i / down : i % across;
           const DWORD wantY = o.down ? i % down : i / across;
           if (o.fromRight) wantX = across - 1 - wantX;
-          EXPECT_EQ(readX, wantX) << "page " << i + 1;
-          EXPECT_EQ(readY, wantY) << "page " << i + 1;
+          EXPECT_EQ(readX[turn], wantX) << "page " << i + 1;
+          EXPECT_EQ(readY[turn], wantY) << "page " << i + 1;
         }
       }
     }

@@ -348,6 +348,76 @@ TEST(CellTransform, TurnedCellsAlignWithinTheirOwnCell)
   }
 }
 
+// Pages laid out in the other orientation (setting 294) turn onto the sheet once more than their cells do, and
+// may stand with their tops to the left, upside down or to the right. Whichever way they stand, the alignment
+// puts a half-size page in the corner of its cell that the code names as the page reads, and the page's own
+// top-left corner is its top-left there: for every page and layout orientation, one and two pages a sheet.
+TEST(CellTransform, AlignmentGoesAsThePagesRead)
+{
+  struct Layout {
+    const char* name;
+    DWORD landscape;
+    WORD orientation;
+    WORD nup;
+  };
+  const Layout layouts[] = {
+      {"portrait", 0, 0, 1},         {"portrait, 2-up", 0, 0, 2},          {"landscape", 1, 1, 1},
+      {"landscape, 2-up", 1, 1, 2},  {"portrait laid out landscape", 0, 1, 1},
+      {"portrait laid out landscape, 2-up", 0, 1, 2}, {"landscape laid out portrait", 1, 0, 1},
+      {"landscape laid out portrait, 2-up", 1, 0, 2},
+  };
+  const char* const codes[] = {"top left", "top right", "bottom right", "bottom left", "centred"};
+  const LayJobView job = SimplexJob();
+  for (const Layout& l : layouts) {
+    for (WORD code = 0; code <= 4; ++code) {
+      SCOPED_TRACE(std::string(l.name) + ", " + codes[code]);
+      LayLayoutState layout = SheetLayout(254);
+      layout.landscape = l.landscape;
+      layout.orientation = l.orientation;
+      layout.nupCount = l.nup;
+      layout.nupRows = l.nup;
+      layout.cellRotation = static_cast<WORD>((l.orientation != 0) != (l.nup == 2) ? 1 : 0);
+      layout.scaling = 1;
+      layout.scale = 50;
+      layout.alignment = code;
+      const WORD turn = lay_PageTurn(layout.landscape, layout.orientation, layout.cellRotation);
+      LayMatrix m;
+      ASSERT_EQ(lay_CellTransform(&job, &m, &layout, 0, 0), 0);
+      const float w = l.landscape ? 2870.0f : 2000.0f;
+      const float h = l.landscape ? 2000.0f : 2870.0f;
+      float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+      for (const Point corner : {Map(m, 0, 0), Map(m, w, 0), Map(m, 0, h), Map(m, w, h)}) {
+        minX = std::min(minX, corner.x);
+        maxX = std::max(maxX, corner.x);
+        minY = std::min(minY, corner.y);
+        maxY = std::max(maxY, corner.y);
+      }
+      // The cell the page takes: the whole printable area, or one of its halves one above the other.
+      const float cellLow = l.nup == 2 && minY >= Pdl(1485) - kTol ? Pdl(1485) : Pdl(50);
+      const float cellHigh = l.nup == 2 ? cellLow + Pdl(1435) : Pdl(2920);
+      // The room left on each side of the page in the cell, named as the page reads.
+      const float left = minX - Pdl(50), right = Pdl(2050) - maxX, low = minY - cellLow, high = cellHigh - maxY;
+      const float top[4] = {high, left, low, right}, bottom[4] = {low, right, high, left};
+      const float atLeft[4] = {left, low, right, high}, atRight[4] = {right, high, left, low};
+      const bool wantTop = code == 0 || code == 1, wantLeft = code == 0 || code == 3;
+      if (code == 4) {
+        EXPECT_NEAR(top[turn], bottom[turn], kTol);
+        EXPECT_NEAR(atLeft[turn], atRight[turn], kTol);
+      } else {
+        EXPECT_NEAR(wantTop ? top[turn] : bottom[turn], 0, kTol);
+        EXPECT_NEAR(wantLeft ? atLeft[turn] : atRight[turn], 0, kTol);
+      }
+      EXPECT_GE(std::min({top[turn], bottom[turn], atLeft[turn], atRight[turn]}), -kTol) << "out of its cell";
+      // The drawing's first corner is the page's top left as it reads.
+      const Point first = Map(m, 0, 0);
+      const float firstTop[4] = {maxY - first.y, first.x - minX, first.y - minY, maxX - first.x};
+      const float firstLeft[4] = {first.x - minX, first.y - minY, maxX - first.x, maxY - first.y};
+      EXPECT_NEAR(firstTop[turn], 0, kTol);
+      EXPECT_NEAR(firstLeft[turn], 0, kTol);
+    }
+  }
+}
+
 TEST(CellTransform, PluginSpaceGoesBackToDevicePixelsFromThePaperTop)
 {
   const LayLayoutState layout = SheetLayout();
