@@ -41,10 +41,11 @@ constexpr BYTE SYMBOL_CHARSET = 2;
 constexpr int kMaxFallbacks = 32;         // faces of fontconfig's sorted list a font may borrow glyphs from
 constexpr unsigned kFallbackShift = 16;  // a borrowed glyph's handle: fallback number above, glyph index below
 constexpr HGLYPH kGlyphIndexMask = 0xFFFF;
-// A device font's handle of a character its driver's glyph set lacks: the character itself under this flag, drawn
-// from the system's face for the font (a driver's codes are 16 bits, so the two never meet).
+// A device font's handle of a character its driver's glyph set lacks: the character itself (its code point, up to
+// 21 bits) under this flag, drawn from the system's face for the font (a driver's codes are 16 bits, so the two
+// never meet).
 constexpr HGLYPH kLackedCharacter = 0x80000000;
-constexpr HGLYPH kCharacterMask = 0xFFFF;
+constexpr HGLYPH kCharacterMask = 0x1FFFFF;
 
 // The language a LOGFONT's character set asks of the face; the match then prefers faces that cover it.
 struct CharsetLanguage {
@@ -205,9 +206,17 @@ void ReleaseFaces(FontData& f)
   if (f.system != nullptr) ReleaseFaces(*f.system);
 }
 
-// The glyph handle of a character: the face's own glyph, else the first fallback face that has it (its number
-// above kFallbackShift), else the face's missing glyph. FreeType's lock is held.
-HGLYPH GlyphHandle(FontData& f, WCHAR c)
+bool IsHighSurrogate(WCHAR u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(WCHAR u) { return u >= 0xDC00 && u <= 0xDFFF; }
+char32_t PairCodePoint(WCHAR high, WCHAR low)
+{
+  return 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+}
+
+// The glyph handle of a character (a code point, beyond the BMP too): the face's own glyph, else the first
+// fallback face that has it (its number above kFallbackShift), else the face's missing glyph. FreeType's lock is
+// held.
+HGLYPH GlyphHandle(FontData& f, char32_t c)
 {
   const FT_UInt own = FT_Get_Char_Index(f.face, c);
   if (own != 0 || c < 0x20) return own;
@@ -752,26 +761,28 @@ FontData* SystemFace(FontData& device)
 
 // The character a device font's glyph handle stands for: the lacked character a flagged handle carries, else the
 // first character of the driver's glyph set that has the handle.
-bool DeviceCharacter(const FontData& f, HGLYPH hg, WCHAR& c)
+bool DeviceCharacter(const FontData& f, HGLYPH hg, char32_t& c)
 {
   if ((hg & kLackedCharacter) != 0) {
-    c = static_cast<WCHAR>(hg & kCharacterMask);
+    c = static_cast<char32_t>(hg & kCharacterMask);
     return true;
   }
   for (const DeviceRun& run : f.deviceRuns) {
     const auto at = std::find(run.handles.begin(), run.handles.end(), hg);
     if (at != run.handles.end()) {
-      c = static_cast<WCHAR>(run.low + (at - run.handles.begin()));
+      c = static_cast<char32_t>(run.low + (at - run.handles.begin()));
       return true;
     }
   }
   return false;
 }
 
-// The handle a device face's glyph set gives a character; 0 when the set lacks it.
-bool FindDeviceHandle(const FontData& f, WCHAR c, HGLYPH& hg)
+// The handle a device face's glyph set gives a character; false when the set lacks it (a driver's set names
+// characters of the BMP only).
+bool FindDeviceHandle(const FontData& f, char32_t c, HGLYPH& hg)
 {
-  const auto after = std::upper_bound(f.deviceRuns.begin(), f.deviceRuns.end(), c,
+  if (c > 0xFFFF) return false;
+  const auto after = std::upper_bound(f.deviceRuns.begin(), f.deviceRuns.end(), static_cast<WCHAR>(c),
                                       [](WCHAR v, const DeviceRun& r) { return v < r.low; });
   if (after == f.deviceRuns.begin()) return false;
   const DeviceRun& run = *(after - 1);
@@ -872,7 +883,7 @@ WINBASEAPI XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo)
 WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph)
 {
   EngFont* font = FontOf(pfo);
-  if (font == nullptr || cGlyph != 1 || phg == nullptr || ppvGlyph == nullptr ||
+  if (font == nullptr || cGlyph != 1 || phg == nullptr || ppvGlyph == nullptr || *phg == HGLYPH_INVALID ||
       (iMode != FO_GLYPHBITS && iMode != FO_PATHOBJ)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -881,7 +892,7 @@ WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
   // A device font's glyph comes from the system's face for its character (the device draws its own glyphs, but
   // a driver may not print every character with them).
   FontData* from = &f;
-  WCHAR character = 0;
+  char32_t character = 0;
   if (f.face == nullptr && (!DeviceCharacter(f, *phg, character) || (from = SystemFace(f)) == nullptr)) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
@@ -917,23 +928,27 @@ WINBASEAPI BOOL plat_GetGlyphHandles(FONTOBJ* pfo, const WCHAR* text, ULONG coun
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (font->data->face == nullptr) {
-    // A device font's glyph handles are the ones its driver's glyph set gives the characters. A character the
-    // set lacks is drawn from the system's face when that has it (its handle the flagged character), else it
-    // takes the face's default character.
-    FontData& f = *font->data;
-    for (ULONG i = 0; i < count; ++i) {
-      if (FindDeviceHandle(f, text[i], phg[i])) continue;
-      phg[i] = f.deviceDefault;
-      FontData* system = SystemFace(f);
-      if (system == nullptr) continue;
+  FontData& f = *font->data;
+  for (ULONG i = 0; i < count; ++i) {
+    // A surrogate pair is one character: its glyph goes with its first unit, its second unit has none.
+    const bool pair = i + 1 < count && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1]);
+    const char32_t c = pair ? PairCodePoint(text[i], text[i + 1]) : text[i];
+    if (pair) phg[i + 1] = HGLYPH_INVALID;
+    if (f.face != nullptr) {
       std::lock_guard<std::mutex> guard(g_ftLock);
-      if (GlyphHandle(*system, text[i]) != 0) phg[i] = kLackedCharacter | text[i];
+      phg[i] = GlyphHandle(f, c);
+    } else if (!FindDeviceHandle(f, c, phg[i])) {
+      // A device font's glyph handles are the ones its driver's glyph set gives the characters. A character the
+      // set lacks is drawn from the system's face when that has it (its handle the flagged character), else it
+      // takes the face's default character.
+      phg[i] = f.deviceDefault;
+      if (FontData* system = SystemFace(f)) {
+        std::lock_guard<std::mutex> guard(g_ftLock);
+        if (GlyphHandle(*system, c) != 0) phg[i] = kLackedCharacter | c;
+      }
     }
-    return TRUE;
+    if (pair) ++i;
   }
-  std::lock_guard<std::mutex> guard(g_ftLock);
-  for (ULONG i = 0; i < count; ++i) phg[i] = GlyphHandle(*font->data, text[i]);
   return TRUE;
 }
 
@@ -965,10 +980,14 @@ BOOL DeviceAdvances(EngFont* font, const HGLYPH* phg, ULONG count, POINTFIX* adv
   std::vector<HGLYPH> handles;
   std::vector<ULONG> at;  // where each handle asked of the driver goes
   for (ULONG i = 0; i < count; ++i) {
+    if (phg[i] == HGLYPH_INVALID) {
+      advances[i] = {0, 0};  // the second unit of a surrogate pair
+      continue;
+    }
     if ((phg[i] & kLackedCharacter) != 0) {
       FontData* system = SystemFace(f);
       std::lock_guard<std::mutex> guard(g_ftLock);
-      const HGLYPH glyph = system != nullptr ? GlyphHandle(*system, static_cast<WCHAR>(phg[i] & kCharacterMask)) : 0;
+      const HGLYPH glyph = system != nullptr ? GlyphHandle(*system, static_cast<char32_t>(phg[i] & kCharacterMask)) : 0;
       if (glyph == 0 || !FaceAdvance(*system, glyph, advances[i])) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -1085,6 +1104,10 @@ WINBASEAPI BOOL plat_GetGlyphAdvances(FONTOBJ* pfo, const HGLYPH* phg, ULONG cou
   if (f.face == nullptr) return DeviceAdvances(font, phg, count, advances);
   std::lock_guard<std::mutex> guard(g_ftLock);
   for (ULONG i = 0; i < count; ++i) {
+    if (phg[i] == HGLYPH_INVALID) {
+      advances[i] = {0, 0};  // the second unit of a surrogate pair
+      continue;
+    }
     if (!FaceAdvance(f, phg[i], advances[i])) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;

@@ -44,9 +44,16 @@ WINBASEAPI STROBJ* plat_CreateString(FONTOBJ* pfo, const WCHAR* text, ULONG coun
       !plat_GetGlyphAdvances(pfo, handles.data(), count, advances.data())) {
     return nullptr;
   }
+  // One glyph a character: the second unit of a surrogate pair has no glyph of its own.
+  std::vector<ULONG> units;  // the unit each glyph starts at
+  units.reserve(count);
+  for (ULONG i = 0; i < count; ++i) {
+    if (handles[i] != HGLYPH_INVALID) units.push_back(i);
+  }
+  const ULONG glyphCount = static_cast<ULONG>(units.size());
   auto* s = new (std::nothrow) EngString{};
   if (s == nullptr) return nullptr;
-  s->glyphs = new std::vector<GLYPHPOS>(count);
+  s->glyphs = new std::vector<GLYPHPOS>(glyphCount);
   s->text = new std::vector<WCHAR>(text, text + count);
   s->text->push_back(0);
   s->batch = batch;
@@ -56,8 +63,10 @@ WINBASEAPI STROBJ* plat_CreateString(FONTOBJ* pfo, const WCHAR* text, ULONG coun
   LONGLONG penY = static_cast<LONGLONG>(origin.y) * 16;
   bool horizontal = true;
   const bool engineFont = (pfo->flFontType & FO_TYPE_DEVICE) == 0;
-  for (ULONG i = 0; i < count; ++i) {
-    GLYPHPOS& g = (*s->glyphs)[i];
+  std::vector<POINTFIX> glyphAdvances(glyphCount);
+  for (ULONG k = 0; k < glyphCount; ++k) {
+    const ULONG i = units[k];
+    GLYPHPOS& g = (*s->glyphs)[k];
     g.hg = handles[i];
     // An engine font's glyphs come with their bits, as FONTOBJ_cGetGlyphs gives them; a device draws its own.
     g.pgdf = nullptr;
@@ -66,8 +75,14 @@ WINBASEAPI STROBJ* plat_CreateString(FONTOBJ* pfo, const WCHAR* text, ULONG coun
       g.pgdf = &static_cast<GLYPHDATA*>(data)->gdf;
     }
     g.ptl = positions != nullptr ? positions[i] : POINTL{RoundFix(penX), RoundFix(penY)};
-    penX += advances[i].x;
-    penY += advances[i].y;
+    // The glyph advances by its units' advances (a pair's second unit has none).
+    const ULONG end = k + 1 < glyphCount ? units[k + 1] : count;
+    for (ULONG u = i; u < end; ++u) {
+      glyphAdvances[k].x += advances[u].x;
+      glyphAdvances[k].y += advances[u].y;
+    }
+    penX += glyphAdvances[k].x;
+    penY += glyphAdvances[k].y;
     if (g.ptl.y != (*s->glyphs)[0].ptl.y) horizontal = false;
   }
 
@@ -77,10 +92,10 @@ WINBASEAPI STROBJ* plat_CreateString(FONTOBJ* pfo, const WCHAR* text, ULONG coun
   POINTL extent[2] = {{0, ifi != nullptr ? ifi->fwdWinAscender : 0}, {0, ifi != nullptr ? -ifi->fwdWinDescender : 0}};
   XFORMOBJ_bApplyXform(xo, XF_LTOL, 2, extent, extent);
   LONG left = origin.x, right = origin.x, top = origin.y, bottom = origin.y;
-  for (ULONG i = 0; i < count; ++i) {
-    const POINTL p = (*s->glyphs)[i].ptl;
-    const LONG endX = RoundFix(static_cast<LONGLONG>(p.x) * 16 + advances[i].x);
-    const LONG endY = RoundFix(static_cast<LONGLONG>(p.y) * 16 + advances[i].y);
+  for (ULONG k = 0; k < glyphCount; ++k) {
+    const POINTL p = (*s->glyphs)[k].ptl;
+    const LONG endX = RoundFix(static_cast<LONGLONG>(p.x) * 16 + glyphAdvances[k].x);
+    const LONG endY = RoundFix(static_cast<LONGLONG>(p.y) * 16 + glyphAdvances[k].y);
     for (const POINTL& e : extent) {
       left = std::min({left, p.x + e.x, endX + e.x});
       right = std::max({right, p.x + e.x, endX + e.x});
@@ -89,7 +104,7 @@ WINBASEAPI STROBJ* plat_CreateString(FONTOBJ* pfo, const WCHAR* text, ULONG coun
     }
   }
   STROBJ& o = s->obj;
-  o.cGlyphs = count;
+  o.cGlyphs = glyphCount;
   o.flAccel = (positions == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (horizontal ? SO_HORIZONTAL : 0);
   o.ulCharInc = 0;
   o.rclBkGround = {left, top, right, bottom};

@@ -115,9 +115,12 @@ int txt_PlanDeviceText(RenderPdev* pdev, FONTOBJ* font, DeviceTextPlan* plan)
   return 1;
 }
 
-int txt_CanUseDeviceFont(DeviceTextPlan* plan, WCHAR wc)
+int txt_CanUseDeviceFont(DeviceTextPlan* plan, char32_t character)
 {
   if (!plan->hasRecord || plan->fontId == 0) return 0;
+  // A character beyond the BMP has no code in a face's code page (its conversion gives the default character).
+  if (character > 0xFFFF) return 0;
+  const auto wc = static_cast<WCHAR>(character);
   DWORD code = 0;
   BOOL usedDefault = FALSE;
   if (!font_CharCode(plan->charset, font_FaceCharacter(plan->charset, wc), &code, &usedDefault)) {

@@ -26,10 +26,11 @@ struct DeviceTextPlan {
 // Fills the plan for a text call on the PDEV. 1, or 0 when the call must fail (a device face the PDEV does not
 // have, or a device face whose id is 0).
 int txt_PlanDeviceText(RenderPdev* pdev, FONTOBJ* font, DeviceTextPlan* plan);
-// 1 when the glyph of Unicode character `wc` can be printed with the plan's face: the face's code page has a code
-// of its own for the character as the face prints it (not the default character) and the face has a width above
-// 0 for it. A device face keeps a character its code page has no answer for at all.
-int txt_CanUseDeviceFont(DeviceTextPlan* plan, WCHAR wc);
+// 1 when the glyph of Unicode character `character` can be printed with the plan's face: the face's code page has
+// a code of its own for the character as the face prints it (not the default character) and the face has a width
+// above 0 for it. A device face keeps a character its code page has no answer for at all; a character beyond the
+// BMP is no face's.
+int txt_CanUseDeviceFont(DeviceTextPlan* plan, char32_t character);
 // The code sent for character `wc` whose code in the face is `code` (its glyph handle in a device face's glyph
 // set, or its conversion by font_CharCode): U+00A5 and U+00A0 become 0x5C and 0x20 in a SHIFTJIS face; in any
 // other face a code above 0xEFFF (a private-use symbol) is cut to its low 12 bits.

@@ -136,8 +136,9 @@ int txt_DrawTrueTypeGlyphs(TextCall& call, const GLYPHPOS* glyphs, ULONG count)
                                                : txt_DrawGlyphsDirect(call, glyphs, count);
 }
 
-// A batch split into runs of glyphs that the device face prints and runs that go as glyph records.
-int DrawMixed(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* text, ULONG count)
+// A batch split into runs of glyphs that the device face prints and runs that go as glyph records. `text` holds
+// the batch's characters, one a glyph.
+int DrawMixed(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const char32_t* text, ULONG count)
 {
   DeviceTextPlan& plan = *call.job.device;
   // Glyph-index text has no characters to send.
@@ -149,15 +150,20 @@ int DrawMixed(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* t
       device[i] = 1;
       continue;
     }
-    const WCHAR wc = text != nullptr ? text[i] : static_cast<WCHAR>(batch[i].hg & 0xFFFF);
-    device[i] = txt_CanUseDeviceFont(&plan, wc) != 0 ? 1 : 0;
+    const char32_t c = text != nullptr ? text[i] : static_cast<char32_t>(batch[i].hg & 0xFFFF);
+    device[i] = txt_CanUseDeviceFont(&plan, c) != 0 ? 1 : 0;
+  }
+  // A device face prints characters of the BMP only: its runs' characters are single UTF-16 units.
+  std::vector<WCHAR> units;
+  if (text != nullptr) {
+    for (ULONG i = 0; i < count; ++i) units.push_back(static_cast<WCHAR>(text[i]));
   }
   for (ULONG start = 0; start < count;) {
     ULONG end = start + 1;
     while (end < count && device[end] == device[start]) ++end;
     const int rc = device[start] != 0
                        ? txt_DrawDeviceRun(call.job.ctx, plan, str->flAccel, batch + start,
-                                           text != nullptr ? text + start : nullptr, end - start)
+                                           text != nullptr ? units.data() + start : nullptr, end - start)
                        : txt_DrawTrueTypeGlyphs(call, batch + start, end - start);
     if (rc != 0) return -1;
     start = end;
@@ -166,7 +172,7 @@ int DrawMixed(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* t
 }
 
 // One batch of positions: rebuilt from the first with ulCharInc, then drawn.
-int txt_DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCHAR* text, ULONG count)
+int txt_DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const char32_t* text, ULONG count)
 {
   if (count == 0) return 0;
   if (batch == nullptr) return -1;
@@ -190,18 +196,46 @@ int txt_DrawGlyphs(TextCall& call, STROBJ* str, const GLYPHPOS* batch, const WCH
   return txt_DrawTrueTypeGlyphs(call, batch, count);
 }
 
+// The characters of a string, one a glyph: a surrogate pair of its Unicode text is one character. A text that
+// does not give one character a glyph (counted by characters, or else by units) gives none.
+std::vector<char32_t> GlyphCharacters(const STROBJ* str)
+{
+  std::vector<char32_t> chars;
+  if (str->pwszOrg == nullptr) return chars;
+  std::vector<char32_t> units;
+  // Every glyph a pair at most: the text is read no further than twice the glyphs (and its terminator).
+  const size_t limit = 2 * static_cast<size_t>(str->cGlyphs);
+  for (size_t i = 0; i < limit && str->pwszOrg[i] != 0; ++i) {
+    const WCHAR u = str->pwszOrg[i];
+    units.push_back(u);
+    const WCHAR next = str->pwszOrg[i + 1];
+    if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+      chars.push_back(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(next) - 0xDC00));
+      units.push_back(next);
+      ++i;
+    } else {
+      chars.push_back(u);
+    }
+  }
+  if (chars.size() == str->cGlyphs) return chars;
+  if (units.size() == str->cGlyphs) return units;
+  return {};
+}
+
 int DrawString(TextCall& call, STROBJ* str)
 {
-  if (str->pgp != nullptr) return txt_DrawGlyphs(call, str, str->pgp, str->pwszOrg, str->cGlyphs);
+  const std::vector<char32_t> chars = GlyphCharacters(str);
+  const char32_t* text = chars.empty() ? nullptr : chars.data();
+  if (str->pgp != nullptr) return txt_DrawGlyphs(call, str, str->pgp, text, str->cGlyphs);
   STROBJ_vEnumStart(str);
   BOOL more = TRUE;
-  ULONG done = 0;  // the Unicode text advances with each batch
+  ULONG done = 0;  // the characters advance with each batch
   while (more) {
     ULONG count = 0;
     GLYPHPOS* batch = nullptr;
     more = STROBJ_bEnum(str, &count, &batch);
-    const WCHAR* text = str->pwszOrg != nullptr && done + count <= str->cGlyphs ? str->pwszOrg + done : nullptr;
-    if (txt_DrawGlyphs(call, str, batch, text, count) != 0) return -1;
+    const char32_t* batchText = text != nullptr && done + count <= str->cGlyphs ? text + done : nullptr;
+    if (txt_DrawGlyphs(call, str, batch, batchText, count) != 0) return -1;
     done += count;
   }
   return 0;

@@ -428,6 +428,69 @@ TEST(EngineString, LayoutFromTheAdvances)
   plat_DeleteString(placed);
 }
 
+// A character beyond the BMP is one glyph: its surrogate pair takes one handle (at its first unit, the second unit
+// standing for no glyph and advancing nothing) and one glyph of the string. 𠀋 (U+2000B) comes from the face that
+// has it, with its full-width advance; 𠮷 (U+20BB7), which no face of the machine has, is the one missing glyph;
+// a high surrogate with nothing after it stays a glyph of its own. The text the string carries is the text given.
+TEST(EngineString, SurrogatePairIsOneGlyph)
+{
+  Font font(-20);
+  ASSERT_NE(font.fo, nullptr);
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::vector<bool> glyphAt;  // which units start a glyph
+    int wideAt;                 // the unit of the full-width glyph, -1 for none
+    int missingAt;              // the unit of the missing glyph, -1 for none
+  };
+  const Case cases[] = {
+      {"a character a face has", u"H\U0002000BH", {true, true, false, true}, 1, -1},
+      {"a character no face has", u"H\U00020BB7H", {true, true, false, true}, -1, 1},
+      {"two pairs side by side", u"\U0002000B\U00020BB7", {true, false, true, false}, 0, 2},
+      {"a high surrogate at the end", u"H\xD840", {true, true}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ULONG units = static_cast<ULONG>(c.text.size());
+    std::vector<HGLYPH> handles(units);
+    std::vector<POINTFIX> advances(units);
+    ASSERT_TRUE(plat_GetGlyphHandles(font.fo, c.text.data(), units, handles.data()));
+    ASSERT_TRUE(plat_GetGlyphAdvances(font.fo, handles.data(), units, advances.data()));
+    ULONG glyphs = 0;
+    for (ULONG i = 0; i < units; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(handles[i] != HGLYPH_INVALID, c.glyphAt[i]);
+      if (!c.glyphAt[i]) {
+        EXPECT_EQ(advances[i].x, 0);
+      }
+      glyphs += c.glyphAt[i] ? 1 : 0;
+    }
+    if (c.wideAt >= 0) {
+      EXPECT_NE(handles[c.wideAt], 0u);
+      EXPECT_NEAR(advances[c.wideAt].x, 20 * 16, 16);  // one em of 20 pixels
+    }
+    if (c.missingAt >= 0) {
+      EXPECT_EQ(handles[c.missingAt], 0u);
+    }
+
+    STROBJ* str = plat_CreateString(font.fo, c.text.data(), units, POINTL{0, 50}, nullptr, 0);
+    ASSERT_NE(str, nullptr);
+    EXPECT_EQ(str->cGlyphs, glyphs);
+    EXPECT_EQ(std::u16string(str->pwszOrg), c.text);
+    // Each glyph stands where the advances of the units before it end.
+    LONG pen = 0;
+    for (ULONG i = 0, k = 0; i < units; ++i) {
+      if (c.glyphAt[i]) {
+        EXPECT_EQ(str->pgp[k].hg, handles[i]);
+        EXPECT_EQ(str->pgp[k].ptl.x, (pen + 8) >> 4);
+        ++k;
+      }
+      pen += advances[i].x;
+    }
+    plat_DeleteString(str);
+  }
+}
+
 // The family a driver reads in jWinPitchAndFamily is the one the system's font configuration gives the requested
 // name, whichever face stands in for it: Times New Roman is a serif face even where a differently named face
 // draws it.

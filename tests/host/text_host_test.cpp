@@ -68,7 +68,10 @@ std::vector<std::string> OperatorsFrom(const std::string& listing, const std::st
 // full em apart, and the page shows every character in its own cell. Under it "Café ¥ €" in the same face
 // prints as typed: the é and the € the face has no codes for go as glyphs of their own, the rest as its codes
 // (the yen sign as its 0x5C, as wide as the spaces), and the page shows them, not the face's default character.
-// Both prints are one list of runs of the host.
+// Two characters beyond the BMP (surrogate pairs) are one character each: in 田𠮷𠀋田 in the resident face the
+// face's codes stand for the two 田 and each pair goes as one glyph (𠀋 from the system face that has it, 𠮷, which
+// no face has, as the one default character), and in a TrueType face 𠮷田𠀋 is three glyphs, 𠮷 one missing
+// glyph's box. Both prints are one list of runs of the host.
 TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
 {
   struct Case {
@@ -84,7 +87,8 @@ TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
                         << "\nalign left baseline\nfont \"Sans\" 12\ntext 72 100 \"White on navy\"\n"
                            "font \"Mirel Sans\" 12\ntext 72 200 \"White on navy\"\n"
                            "bkmode transparent\ntextcolor 0 0 0\nfont \"Mirel Gothic\" 20\n"
-                           "text 72 300 \"日本語のテキスト\"\ntext 72 400 \"Café ¥ €\"\n";
+                           "text 72 300 \"日本語のテキスト\"\ntext 72 400 \"Café ¥ €\"\n"
+                           "text 72 500 \"田𠮷𠀋田\"\nfont \"Sans\" 20\ntext 72 600 \"𠮷田𠀋\"\n";
     list += PrintLine(tag, path);
   }
   const Outcome runs = RunList("bk", list);
@@ -133,9 +137,9 @@ TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
     std::vector<std::string> cafe;
     for (const std::string& op : OperatorsFrom(listing, "codes=0043,0061,0066")) {
       const std::string name = op.substr(0, op.find(' '));
+      if (name == "AM" || name == "FB" || op.find("codes=9363") != std::string::npos) break;  // the next line
       if (name == "DC" || name == "DD") cafe.push_back(op);
       if (name == "DH" || name == "DL" || name == "DE") cafe.push_back("glyph");
-      if (name == "AM" || name == "FB") break;
     }
     ASSERT_EQ(cafe.size(), 4u) << listing;
     EXPECT_NE(cafe[0].find("advance=83 "), std::string::npos) << cafe[0];
@@ -147,6 +151,24 @@ TEST_F(TextHost, OpaqueTextStandsOnItsBackgroundColour)
     // character, a dot at half height, has no ink.
     EXPECT_GT(ink(72 + 30, 72 + 40, 400 - 3, 400), 3) << "é";
     EXPECT_GT(ink(72 + 70, 72 + 80, 400 - 3, 400), 3) << "€";
+
+    // 田𠮷𠀋田: the face's code of 田, one glyph for each pair, 田 again; then the TrueType line's three glyphs.
+    std::vector<std::string> pairs;
+    for (const std::string& op : OperatorsFrom(listing, "codes=9363")) {
+      const std::string name = op.substr(0, op.find(' '));
+      if (name == "DC" || name == "DD") pairs.push_back(op.substr(op.find("codes=")));
+      if (name == "DH" || name == "DL" || name == "DE") pairs.push_back("glyph");
+      if (name == "FB") break;
+    }
+    EXPECT_EQ(pairs, (std::vector<std::string>{"codes=9363", "glyph", "glyph", "codes=9363", "glyph", "glyph", "glyph"}))
+        << listing;
+    // On the page (20 points a full em): 田 72-92, 𠮷 as the face's half-em default character 92-102, 𠀋 102-122,
+    // 田 122-142 and nothing after; 𠮷 in the TrueType face one box 72-84, 田 84-104, 𠀋 104-124 and nothing after.
+    EXPECT_GT(ink(104, 121, 500 - 17, 500), 15) << "𠀋 in the resident face";
+    EXPECT_GT(ink(124, 141, 500 - 17, 500), 15) << "the second 田";
+    EXPECT_EQ(ink(143, 170, 500 - 20, 503), 0) << "ink after the resident face's line";
+    EXPECT_GT(ink(106, 123, 600 - 17, 600), 15) << "𠀋 in the TrueType face";
+    EXPECT_EQ(ink(125, 160, 600 - 20, 603), 0) << "ink after the TrueType line";
   }
 }
 

@@ -790,6 +790,19 @@ TEST(DeviceRuns, TrueTypeTextSplitsBetweenDeviceCodesAndGlyphs)
   for (const std::string& l : f.Take()) ops.push_back(Op(l));
   EXPECT_EQ(ops, (std::vector<std::string>{"DL", "glyph", "DM", "DM", "DM"}));
   plat_DeleteString(str);
+
+  // A character beyond the BMP (U+2000B, a surrogate pair) is one glyph between the two a's: the a after it is
+  // still the face's code, and the pair no device code at all.
+  str = plat_CreateString(font, u"a\U0002000Ba", 4, POINTL{100, 200}, nullptr, 0);
+  ASSERT_NE(str, nullptr);
+  ASSERT_EQ(str->cGlyphs, 3u);
+  ASSERT_EQ(txt_DrawStringGlyphs(job, str), 0);
+  std::vector<std::string> lines = f.Take();
+  ops.clear();
+  for (const std::string& l : lines) ops.push_back(Op(l));
+  EXPECT_EQ(ops, (std::vector<std::string>{"DC", "DL", "glyph", "DM", "DC"}));
+  EXPECT_NE(lines.back().find("codes=0061"), std::string::npos) << lines.back();
+  plat_DeleteString(str);
   plat_DeleteFont(font);
 }
 

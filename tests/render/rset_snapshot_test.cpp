@@ -541,11 +541,11 @@ class SampleSnapshotTest : public SnapshotTest {
 };
 
 // The sample model's defaults: one copy collated, one-sided, colour decided per page, the job's own paper, no
-// finishing, PDL version choice off; a model without cover sheets whose capability words are those of its
-// header.
+// finishing, PDL version choice off, no banner sheet (its tray 自動選択, 258); a model without cover sheets whose
+// capability words are those of its header (collation by the device or by the driver, 0x30000).
 TEST_F(SampleSnapshotTest, DefaultsFieldByField)
 {
-  ASSERT_EQ(caps_.words[0], 0x00400212u);
+  ASSERT_EQ(caps_.words[0], 0x00430212u);
   ASSERT_EQ(caps_.words[1], 0x00002003u);
   const DWORD pdl = rset_ChoosePdlVersion(kPdl208, settings_.data(), printerData_.data());
   EXPECT_EQ(pdl, kSnapPdlLowest) << "setting 1332 is off by default";
@@ -574,7 +574,7 @@ TEST_F(SampleSnapshotTest, DefaultsFieldByField)
       {SNAP(colourProcessing), 1}, {SNAP(setting326), 0}, {SNAP(setting344), 0},
       {SNAP(borderless), 0}, {SNAP(userMargins), 0}, {SNAP(copies), 1},
       {SNAP(storePages), 0}, {SNAP(jobCollation), 0}, {SNAP(reverseOrder), 0}, {SNAP(capturedAppData), 0},
-      {SNAP(coverTray), 0}, {SNAP(escapeLock), 0}, {SNAP(escapeValue), 0},
+      {SNAP(coverTray), 258}, {SNAP(escapeLock), 0}, {SNAP(escapeValue), 0},
       {SNAP(capabilityFlag), 0}, {SNAP(collate), 1}, {SNAP(setting1320), 0}, {SNAP(jobType), 0},
       {SNAP(slipSheet), 0},
       {SNAP(insertSheet), 0}, {SNAP(separator), 0}, {SNAP(insertTray), 0}, {SNAP(separatorTray), 0},

@@ -146,7 +146,7 @@ TEST_F(StoredJobPrint, FileWithItsOwnJobInformationTailOnAModelThatEndsJobsSo)
     std::ifstream in(model, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
-  const DWORD item26 = 4194834;  // the sample's value
+  const DWORD item26 = 4391442;  // the sample's value
   const std::string pattern(reinterpret_cast<const char*>(&item26), sizeof item26);
   const size_t at = bytes.find(pattern);
   ASSERT_NE(at, std::string::npos);

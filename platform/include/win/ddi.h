@@ -17,6 +17,8 @@ using FIX = LONG;      // 28.4 fixed point: 16 units a pixel
 using FWORD = SHORT;
 using FSHORT = USHORT;
 using HGLYPH = ULONG;
+// The handle that stands for no glyph.
+constexpr HGLYPH HGLYPH_INVALID = 0xFFFFFFFF;
 using PTRDIFF = LONG;  // offsets inside a font record are 32-bit on both word sizes
 using LDECI4 = LONG;
 using ROP4 = ULONG;

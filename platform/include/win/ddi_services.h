@@ -118,14 +118,17 @@ WINBASEAPI XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);
 // The answer is the number of glyphs given (1), 0 on failure.
 WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
 // Layout of a text: the glyph handle of each character (the face's missing glyph 0 when it has none) and each
-// glyph's advance in 28.4 along the baseline's x and y.
+// glyph's advance in 28.4 along the baseline's x and y, one of each a UTF-16 unit. A character beyond the BMP (a
+// surrogate pair) is one glyph: its handle stands at its first unit, and its second unit has HGLYPH_INVALID and
+// no advance.
 WINBASEAPI BOOL plat_GetGlyphHandles(FONTOBJ* pfo, const WCHAR* text, ULONG count, HGLYPH* phg);
 WINBASEAPI BOOL plat_GetGlyphAdvances(FONTOBJ* pfo, const HGLYPH* phg, ULONG count, POINTFIX* advances);
 
 // ---- String objects --------------------------------------------------------------------------------------
 
-// A string of the font at the origin (device pixels). Positions: given ones (count points), or laid out from
-// the advances (SO_FLAG_DEFAULT_PLACEMENT). Each GLYPHPOS of an engine font points at the glyph's bits (its
+// A string of the font at the origin (device pixels), one glyph a character: a surrogate pair of the count
+// UTF-16 units is one glyph, and pwszOrg holds the units as given. Positions: given ones (count points, one a
+// unit; a pair takes its first unit's), or laid out from the advances (SO_FLAG_DEFAULT_PLACEMENT). Each GLYPHPOS of an engine font points at the glyph's bits (its
 // GLYPHDEF of FONTOBJ_cGetGlyphs in FO_GLYPHBITS); a device font's have none. batch 0 hands out every position at once in pgp; otherwise pgp is
 // null and STROBJ_bEnum answers at most batch glyphs a call.
 WINBASEAPI STROBJ* plat_CreateString(FONTOBJ* pfo, const WCHAR* text, ULONG count, POINTL origin,

@@ -2,7 +2,7 @@
 # bit 31 (orientation by the larger dimension), 49 (community name), 54 (second media), 57 (SNMP version and
 # the second library name, here the same file as the first). Run with -DSOURCE=... -DOUTPUT=...
 file(READ ${SOURCE} text)
-foreach(pair IN ITEMS "\"26\": 4194834,|\"26\": 2151678482," "\"39\": [8195, 0],|\"39\": [37888003, 0],"
+foreach(pair IN ITEMS "\"26\": 4391442,|\"26\": 2151875090," "\"39\": [8195, 0],|\"39\": [37888003, 0],"
                       "\"MIRELDC2.DLL\"|\"MIRELDC.DLL\"")
   string(REPLACE "|" ";" parts "${pair}")
   list(GET parts 0 from)
