@@ -234,9 +234,9 @@ bool FaxSummaries(const MonitorJobSource& source, DWORD count, std::string* reci
 }
 
 // Seconds from now until hour:minute, the next day when that time has passed.
-DWORD DelayUntil(LONGLONG now, BYTE hour, BYTE minute) {
+DWORD DelayUntil(__time64_t now, BYTE hour, BYTE minute) {
   struct tm local = {};
-  if (!plat_LocalTime(now, &local)) return 0;
+  if (_localtime64_s(&local, &now) != 0) return 0;
   const long target = static_cast<long>(hour) * kSecondsPerHour + static_cast<long>(minute) * kSecondsPerMinute;
   const long current = static_cast<long>(local.tm_hour) * kSecondsPerHour +
                        static_cast<long>(local.tm_min) * kSecondsPerMinute + local.tm_sec;
@@ -316,7 +316,7 @@ int jmon_SubmitJob(MonitorSession* session, char* jobId, const MonitorJobParams*
   MonitorJobRecord record = {};
   MonitorJobEntry& entry = record.entry;
   sys_LockGlobal(SYS_LOCK_TIME);
-  const LONGLONG now = plat_Time();
+  const __time64_t now = _time64(nullptr);
   entry.registeredAt = static_cast<DWORD>(static_cast<ULONGLONG>(now) & 0xFFFFFFFFu);
   if (p.entryKind == MON_KIND_DELAYED_PRINT) entry.delaySeconds = DelayUntil(now, p.hour, p.minute);
   sys_UnlockGlobal(SYS_LOCK_TIME);

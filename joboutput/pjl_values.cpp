@@ -406,10 +406,11 @@ Form DelayTimeForm(LONG hour, LONG minute)
   bool clock = false;
   bool normalised = true;
   sys_LockGlobal(SYS_LOCK_TIME);
-  clock = plat_LocalTime(plat_Time(), &now) != FALSE;
+  const __time64_t seconds = _time64(nullptr);
+  clock = seconds != -1 && _localtime64_s(&now, &seconds) == 0;
   if (clock && hour * 100 + minute < now.tm_hour * 100 + now.tm_min) {
     now.tm_mday += 1;
-    normalised = plat_MkTime(&now) != -1;
+    normalised = _mktime64(&now) != -1;
   }
   sys_UnlockGlobal(SYS_LOCK_TIME);
   if (!clock) return Error(PJL_ERR_ARGUMENT);

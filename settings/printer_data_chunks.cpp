@@ -4,14 +4,17 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "settings/driver_context.h"
 #include "settings/model_db.h"
 #include "win/error.h"
 #include "win/fonts.h"
 #include "win/memory.h"
+#include "win/handles.h"
 #include "win/registry.h"
 #include "win/spooler.h"
+#include "win/sync.h"
 
 namespace {
 
@@ -148,32 +151,121 @@ bool Put(WCHAR* table, size_t capacityChars, size_t* at, const WCHAR* text)
   return true;
 }
 
-// Holds one batch of the spooler's printer data for a chunked value: the size and its chunks are read from one
-// state and written in one commit, so a kill or another writer never leaves a size without its chunks or the
-// chunks of two writers under one size.
-class ChunkBatch {
+// Windows writes and reads each printer-data value on its own; a chunked value is several. Two things keep a
+// reader from ever taking the size of one save with the chunks of another:
+// - Every read and write of a chunked value holds one named mutex, shared by the processes that load the driver
+//   (its user interface in each application, the renderer in the spooler's), so saves and reads never interleave.
+// - A save first writes the whole value as one staging value (the base name followed by '~'), which a single
+//   write stores whole or not at all; then the value itself, its size and chunks; then it drops the staging
+//   value. A process killed during the save leaves either no staging value, and the value as it was, or the whole
+//   new value staged. A reader takes the staged value when there is one; the next save puts it in place first.
+// The mutex of a process that ended while holding it comes abandoned; that only tells that a save may have
+// stopped, which the staging value already covers. A reader that cannot have the mutex (a store nobody may
+// write, say) reads all the same; a save needs it.
+constexpr const WCHAR* kChunkMutexName = u"Global\\MirelChunkedPrinterData";
+constexpr WCHAR kStagingMark = u'~';
+
+class ChunkLock {
  public:
-  explicit ChunkBatch(HANDLE printer) : printer_(printer), open_(plat_BeginPrinterDataBatch(printer) == ERROR_SUCCESS) {}
-  ChunkBatch(const ChunkBatch&) = delete;
-  ChunkBatch& operator=(const ChunkBatch&) = delete;
-  ~ChunkBatch()
+  ChunkLock() : mutex_(CreateMutexW(nullptr, FALSE, kChunkMutexName))
   {
-    if (open_) (void)plat_EndPrinterDataBatch(printer_, FALSE);
+    const DWORD waited = mutex_ != nullptr ? WaitForSingleObject(mutex_, INFINITE) : WAIT_FAILED;
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
   }
-  [[nodiscard]] bool Open() const { return open_; }
-  // Writes the batch's changes; false (with the last error set to the store's code) when they are not stored.
-  [[nodiscard]] bool Commit()
+  ChunkLock(const ChunkLock&) = delete;
+  ChunkLock& operator=(const ChunkLock&) = delete;
+  ~ChunkLock()
   {
-    open_ = false;
-    const DWORD rc = plat_EndPrinterDataBatch(printer_, TRUE);
-    if (rc != ERROR_SUCCESS) SetLastError(rc);
-    return rc == ERROR_SUCCESS;
+    if (held_) (void)ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
   }
+  [[nodiscard]] bool Held() const { return held_; }
 
  private:
-  HANDLE printer_;
-  bool open_;
+  HANDLE mutex_;
+  bool held_ = false;
 };
+
+std::u16string StagingName(LPCWSTR baseName)
+{
+  return std::u16string(baseName) + kStagingMark;
+}
+
+// One printer-data write; false with the spooler's code as the last error when it fails.
+bool StoreValue(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* bytes, DWORD size)
+{
+  const DWORD rc = SetPrinterDataW(printer, name, type, bytes, size);
+  if (rc != ERROR_SUCCESS) SetLastError(rc);
+  return rc == ERROR_SUCCESS;
+}
+
+// Writes S, then the chunks in ascending order. False at the first write that fails.
+bool WriteValue(HANDLE printer, const BYTE* bytes, DWORD size, LPCWSTR base, LPCWSTR sizeName)
+{
+  if (!StoreValue(printer, sizeName, REG_DWORD, reinterpret_cast<const BYTE*>(&size), sizeof size)) return false;
+  DWORD done = 0;
+  for (DWORD i = 1; done < size; ++i) {
+    WCHAR name[kChunkNameChars];
+    if (!ChunkName(base, i, name)) return false;
+    const DWORD part = size - done < STORE_CHUNK_BYTES ? size - done : STORE_CHUNK_BYTES;
+    if (!StoreValue(printer, name, REG_BINARY, bytes + done, part)) return false;
+    done += part;
+  }
+  return true;
+}
+
+bool DropStaged(HANDLE printer, LPCWSTR baseName)
+{
+  const DWORD rc = DeletePrinterDataW(printer, StagingName(baseName).c_str());
+  if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return true;
+  SetLastError(rc);
+  return false;
+}
+
+// Where a reader finds a value: the whole value a stopped save staged, or the size value and the chunks.
+struct ValueSource {
+  bool staged = false;
+  DWORD size = 0;
+};
+
+// The value's source and size. False when there is no value (or no readable size); a staged value that needs
+// more than 99 chunks counts as none.
+bool FindSource(HANDLE printer, LPCWSTR baseName, LPCWSTR sizeName, ValueSource* source)
+{
+  DWORD type = 0;
+  DWORD needed = 0;
+  const DWORD rc = GetPrinterDataW(printer, StagingName(baseName).c_str(), &type, nullptr, 0, &needed);
+  if ((rc == ERROR_MORE_DATA || rc == ERROR_SUCCESS) && ChunkCount(needed) <= STORE_MAX_CHUNKS) {
+    *source = {true, needed};
+    return true;
+  }
+  *source = {false, 0};
+  return ReadSizeValue(printer, sizeName, &source->size);
+}
+
+// Reads the source's `size` bytes into `out`; the bytes read (those before a failing chunk).
+DWORD ReadSource(HANDLE printer, LPCWSTR baseName, const ValueSource& source, BYTE* out, DWORD size)
+{
+  if (!source.staged) return ReadChunks(printer, baseName, out, size);
+  DWORD type = 0;
+  DWORD needed = 0;
+  const DWORD rc = GetPrinterDataW(printer, StagingName(baseName).c_str(), &type, out, size, &needed);
+  return rc == ERROR_SUCCESS && needed == size ? size : 0;
+}
+
+// Puts a value a stopped save staged in its place and drops the staging value. True when there was none or it
+// is done; a staged value that cannot be read is dropped (the value stays as it was).
+bool FinishStoppedSave(HANDLE printer, LPCWSTR baseName, LPCWSTR sizeName)
+{
+  ValueSource source;
+  if (!FindSource(printer, baseName, sizeName, &source) || !source.staged) return true;
+  std::vector<BYTE> data(source.size);
+  if (ReadSource(printer, baseName, source, data.data(), source.size) == source.size &&
+      !WriteValue(printer, data.data(), source.size, baseName, sizeName)) {
+    return false;
+  }
+  return DropStaged(printer, baseName);
+}
 
 }  // namespace
 
@@ -183,21 +275,13 @@ int store_SaveChunked(HANDLE printer, const void* data, DWORD size, LPCWSTR base
 {
   if (baseName == nullptr || sizeName == nullptr || (data == nullptr && size != 0)) return 0;
   if (ChunkCount(size) > STORE_MAX_CHUNKS) return 0;
-  ChunkBatch batch(printer);
-  if (!batch.Open()) return 0;
-  if (SetPrinterDataW(printer, sizeName, REG_DWORD, reinterpret_cast<const BYTE*>(&size), sizeof size) !=
-      ERROR_SUCCESS)
-    return 0;
+  ChunkLock lock;
+  if (!lock.Held() || !FinishStoppedSave(printer, baseName, sizeName)) return 0;
   const BYTE* bytes = static_cast<const BYTE*>(data);
-  DWORD done = 0;
-  for (DWORD i = 1; done < size; ++i) {
-    WCHAR name[kChunkNameChars];
-    if (!ChunkName(baseName, i, name)) return 0;
-    const DWORD part = size - done < STORE_CHUNK_BYTES ? size - done : STORE_CHUNK_BYTES;
-    if (SetPrinterDataW(printer, name, REG_BINARY, bytes + done, part) != ERROR_SUCCESS) return 0;
-    done += part;
-  }
-  return batch.Commit() ? 1 : 0;
+  if (!StoreValue(printer, StagingName(baseName).c_str(), REG_BINARY, bytes, size)) return 0;
+  // From here the new value is the stored one: were the rest to stop, readers take the staged copy.
+  if (!WriteValue(printer, bytes, size, baseName, sizeName)) return 0;
+  return DropStaged(printer, baseName) ? 1 : 0;
 }
 
 int store_LoadChunked(HANDLE printer, void** data, DWORD* size, LPCWSTR baseName, LPCWSTR sizeName)
@@ -205,14 +289,14 @@ int store_LoadChunked(HANDLE printer, void** data, DWORD* size, LPCWSTR baseName
   if (data == nullptr || size == nullptr || baseName == nullptr || sizeName == nullptr) return 0;
   *data = nullptr;
   *size = 0;
-  ChunkBatch batch(printer);
-  if (!batch.Open()) return 0;
-  DWORD total = 0;
-  if (!ReadSizeValue(printer, sizeName, &total) || ChunkCount(total) > STORE_MAX_CHUNKS) return 0;
+  const ChunkLock lock;
+  ValueSource source;
+  if (!FindSource(printer, baseName, sizeName, &source) || ChunkCount(source.size) > STORE_MAX_CHUNKS) return 0;
+  const DWORD total = source.size;
   // A zero-size value still hands out a block, so that the caller's "found" always has memory behind it.
   BYTE* buffer = static_cast<BYTE*>(GlobalAlloc(GPTR, total != 0 ? total : 1));
   if (buffer == nullptr) return 0;
-  if (ReadChunks(printer, baseName, buffer, total) != total) {
+  if (ReadSource(printer, baseName, source, buffer, total) != total) {
     GlobalFree(buffer);
     return 0;
   }
@@ -234,13 +318,14 @@ int store_GetChunkedData(HANDLE printer, int kind, void* buffer, DWORD* size)
 {
   if (size == nullptr) return 0;
   const ChunkKind* row = KindRow(kind);
-  ChunkBatch batch(printer);
-  DWORD total = 0;
-  if (row == nullptr || !batch.Open() || !ReadSizeValue(printer, row->sizeName, &total) || total == 0 ||
-      ChunkCount(total) > STORE_MAX_CHUNKS) {
+  const ChunkLock lock;
+  ValueSource source;
+  if (row == nullptr || !FindSource(printer, row->baseName, row->sizeName, &source) || source.size == 0 ||
+      ChunkCount(source.size) > STORE_MAX_CHUNKS) {
     *size = 0;
     return 0;
   }
+  const DWORD total = source.size;
   if (buffer == nullptr) {
     *size = total;
     return 1;
@@ -249,7 +334,7 @@ int store_GetChunkedData(HANDLE printer, int kind, void* buffer, DWORD* size)
     *size = 0;
     return 0;
   }
-  const DWORD read = ReadChunks(printer, row->baseName, static_cast<BYTE*>(buffer), total);
+  const DWORD read = ReadSource(printer, row->baseName, source, static_cast<BYTE*>(buffer), total);
   *size = read;
   return read == total ? 1 : 0;
 }
@@ -258,19 +343,25 @@ int store_DeleteChunkedData(HANDLE printer, int kind)
 {
   const ChunkKind* row = KindRow(kind);
   if (row == nullptr) return 0;
-  ChunkBatch batch(printer);
-  if (!batch.Open()) return 0;
+  ChunkLock lock;
+  // A staged value goes first, so that it cannot bring the value back.
+  if (!lock.Held() || !DropStaged(printer, row->baseName)) return 0;
   DWORD total = 0;
   const DWORD rc = ReadSizeStatus(printer, row->sizeName, &total);
   if (rc == ERROR_FILE_NOT_FOUND) return 1;
   if (rc != ERROR_SUCCESS || total == 0) return 0;
   const DWORD count = ChunkCount(total);
   if (count > STORE_MAX_CHUNKS) return 0;
+  // The size first: a deletion that stops half way leaves the value absent, never a size without its chunks; a
+  // chunk already gone is no failure.
+  if (DeletePrinterDataW(printer, row->sizeName) != ERROR_SUCCESS) return 0;
   for (DWORD i = 1; i <= count; ++i) {
     WCHAR name[kChunkNameChars];
-    if (!ChunkName(row->baseName, i, name) || DeletePrinterDataW(printer, name) != ERROR_SUCCESS) return 0;
+    if (!ChunkName(row->baseName, i, name)) return 0;
+    const DWORD deleted = DeletePrinterDataW(printer, name);
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) return 0;
   }
-  return DeletePrinterDataW(printer, row->sizeName) == ERROR_SUCCESS && batch.Commit() ? 1 : 0;
+  return 1;
 }
 
 int store_SaveFaxSendList(HANDLE printer, const void* block, DWORD size)

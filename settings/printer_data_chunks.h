@@ -23,13 +23,15 @@ constexpr int STORE_KIND_COUNT = 5;
 
 // ---- Generic chunked values ---------------------------------------------------------------------------------
 
-// Writes S, then the chunks in ascending order. 1 when all are written; 0 when more than 99 chunks would be
-// needed, a name cannot be made or a write fails (values already written stay). N = 0 writes S = 0 only.
+// Writes S, then the chunks in ascending order, after a staged copy of the whole value (B followed by '~') that
+// readers take until S and the chunks are in place: a save that stops leaves the old value or the new one. 1 when
+// all are written; 0 (the last error the spooler's code) when more than 99 chunks would be needed, a name cannot be
+// made or a write fails. N = 0 writes S = 0 only.
 [[nodiscard]] int store_SaveChunked(HANDLE printer, const void* data, DWORD size, LPCWSTR baseName,
                                     LPCWSTR sizeName);
-// Reads S (a 4-byte REG_DWORD) and the chunks (REG_BINARY of exactly their share) into a new zero-filled global
-// block (GlobalFree). 1 with the block and N; 0 (nothing handed out) when S is missing or malformed, N needs
-// more than 99 chunks, or a chunk is missing, of another type or size.
+// Reads S (a 4-byte REG_DWORD) and the chunks (REG_BINARY of exactly their share), or the staged copy a stopped
+// save left, into a new zero-filled global block (GlobalFree). 1 with the block and N; 0 (nothing handed out) when
+// S is missing or malformed, N needs more than 99 chunks, or a chunk is missing, of another type or size.
 [[nodiscard]] int store_LoadChunked(HANDLE printer, void** data, DWORD* size, LPCWSTR baseName, LPCWSTR sizeName);
 
 // ---- Named kinds (0-4; any other kind answers 0) ------------------------------------------------------------
@@ -40,8 +42,9 @@ constexpr int STORE_KIND_COUNT = 5;
 // N fits. 0 with *size = 0 when S is missing or malformed, N is 0, the buffer is smaller than N or N needs more
 // than 99 chunks; 0 with *size = the bytes read before a chunk that cannot be read. A null size answers 0.
 [[nodiscard]] int store_GetChunkedData(HANDLE printer, int kind, void* buffer, DWORD* size);
-// Deletes B1..Bk, then S. 1 when S is missing or everything went; 0 when S holds 0 or is malformed, k > 99 or a
-// deletion fails (deletion stops there).
+// Deletes a value a stopped save staged, then S, then B1..Bk (a chunk already gone is no failure), so that a
+// deletion that stops half way leaves no size without its chunks. 1 when S is missing or everything went; 0 when S
+// holds 0 or is malformed, k > 99 or a deletion fails (deletion stops there).
 [[nodiscard]] int store_DeleteChunkedData(HANDLE printer, int kind);
 
 // The printer's fax send list as chunked printer data "FaxSendList". Save refuses only when both the handle and

@@ -223,6 +223,51 @@ HKEY OpenMachineStamps(DriverContext* context)
   return key;
 }
 
+// The same stamp: text, the six layout values, the font's fields but its quality, and the face name.
+bool SameStamp(const StampRecord& x, const StampRecord& y)
+{
+  const LOGFONTW& a = x.font;
+  const LOGFONTW& b = y.font;
+  return FieldsEqual(x.text, y.text, STAMP_TEXT_CHARS + 1) && x.layoutA == y.layoutA && x.layoutB == y.layoutB &&
+         x.layoutC == y.layoutC && x.layoutD == y.layoutD && x.layoutE == y.layoutE && x.layoutF == y.layoutF &&
+         a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+         a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+         a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+         a.lfPitchAndFamily == b.lfPitchAndFamily && FieldsEqual(a.lfFaceName, b.lfFaceName, LF_FACESIZE);
+}
+
+// What a built-in's name stood for when the user's key was seeded: the machine-wide copy's stamp of the name when
+// there is one, else the built-in itself.
+StampRecord SeededStamp(LPCWSTR name, int row, DriverContext* context)
+{
+  StampRecord seeded{};
+  if (HKEY machine = OpenMachineStamps(context)) {
+    const int found = FindStamp(machine, name, &seeded, nullptr);
+    RegCloseKey(machine);
+    if (found == STAMP_OK) {
+      Terminate(&seeded);
+      return seeded;
+    }
+  }
+  (void)store_BuildBuiltinStamp(&seeded, row);
+  return seeded;
+}
+
+// A built-in's name whose stamp in the user's key is no longer the seeded one: the user saved a stamp of their own
+// over it (the new-stamp dialog asks first). That copy is the user's to delete, which brings the seeded stamp back.
+// STAMP_OK with the value name; STAMP_BUILTIN when the stamp is the seeded one or not stored; the store's errors.
+int UserCopyOfBuiltin(HKEY key, LPCWSTR name, DriverContext* context, std::u16string* valueName,
+                      StampRecord* seeded)
+{
+  StampRecord stored{};
+  const int found = FindStamp(key, name, &stored, valueName);
+  if (found == STAMP_NOT_FOUND) return STAMP_BUILTIN;
+  if (found != STAMP_OK) return found;
+  *seeded = SeededStamp(name, BuiltinRowOf(name), context);
+  return SameStamp(stored, *seeded) ? STAMP_BUILTIN : STAMP_OK;
+}
+
 }  // namespace
 
 // ---- Built-in stamps ---------------------------------------------------------------------------------------------
@@ -418,20 +463,37 @@ int store_GetStamp(HANDLE printer, LPCWSTR name, StampRecord* out, int builtinOn
 int store_StampExists(HANDLE printer, LPCWSTR name, DriverContext* context)
 {
   if (name == nullptr) return STAMP_NOT_FOUND;
-  if (store_IsBuiltinStampName(name)) return STAMP_BUILTIN;
+  const bool builtin = store_IsBuiltinStampName(name) != 0;
   KeyGuard key;
   const int opened = store_OpenUserStamps(&key.key, printer, context);
-  if (opened != STAMP_OK) return opened;
+  if (opened != STAMP_OK) return builtin ? STAMP_BUILTIN : opened;
+  if (builtin) {
+    std::u16string valueName;
+    StampRecord seeded;
+    const int copy = UserCopyOfBuiltin(key.key, name, context, &valueName, &seeded);
+    return copy == STAMP_OK ? STAMP_OK : STAMP_BUILTIN;
+  }
   return FindStamp(key.key, name, nullptr, nullptr);
 }
 
 int store_DeleteStamp(HANDLE printer, LPCWSTR name, DriverContext* context)
 {
   if (name == nullptr) return STAMP_NOT_FOUND;
-  if (store_IsBuiltinStampName(name)) return STAMP_BUILTIN;
+  const bool builtin = store_IsBuiltinStampName(name) != 0;
   KeyGuard key;
-  if (store_OpenUserStamps(&key.key, printer, context) != STAMP_OK) return STAMP_NO_KEY;
+  if (store_OpenUserStamps(&key.key, printer, context) != STAMP_OK) return builtin ? STAMP_BUILTIN : STAMP_NO_KEY;
   std::u16string valueName;
+  if (builtin) {
+    // Only the user's own stamp under a built-in's name goes, and the built-in comes back in its place.
+    StampRecord seeded;
+    const int copy = UserCopyOfBuiltin(key.key, name, context, &valueName, &seeded);
+    if (copy == STAMP_BUILTIN) return STAMP_BUILTIN;
+    if (copy != STAMP_OK) return STAMP_DELETE_FAILED;
+    return RegSetValueExW(key.key, valueName.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(&seeded),
+                          kRecordBytes) == ERROR_SUCCESS
+               ? STAMP_OK
+               : STAMP_DELETE_FAILED;
+  }
   const int rc = FindStamp(key.key, name, nullptr, &valueName);
   if (rc == STAMP_NOT_FOUND) return STAMP_NOT_FOUND;
   if (rc != STAMP_OK) return STAMP_DELETE_FAILED;
@@ -493,17 +555,6 @@ int store_CompareStamp(HANDLE printer, const StampRecord* stamp, DriverContext* 
   const int found = FindStamp(key.key, stamp->name, &stored, nullptr);
   if (found == STAMP_NOT_FOUND) return STAMP_NOT_STORED;
   if (found != STAMP_OK) return found;
-  const LOGFONTW& a = stamp->font;
-  const LOGFONTW& b = stored.font;
-  const bool same =
-      FieldsEqual(stamp->text, stored.text, STAMP_TEXT_CHARS + 1) && stamp->layoutA == stored.layoutA &&
-      stamp->layoutB == stored.layoutB && stamp->layoutC == stored.layoutC && stamp->layoutD == stored.layoutD &&
-      stamp->layoutE == stored.layoutE && stamp->layoutF == stored.layoutF && a.lfHeight == b.lfHeight &&
-      a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement && a.lfOrientation == b.lfOrientation &&
-      a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic && a.lfUnderline == b.lfUnderline &&
-      a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet && a.lfOutPrecision == b.lfOutPrecision &&
-      a.lfClipPrecision == b.lfClipPrecision && a.lfPitchAndFamily == b.lfPitchAndFamily &&
-      FieldsEqual(a.lfFaceName, b.lfFaceName, LF_FACESIZE);
-  return same ? STAMP_OK : STAMP_DIFFERENT;
+  return SameStamp(*stamp, stored) ? STAMP_OK : STAMP_DIFFERENT;
 }
 

@@ -89,9 +89,11 @@ int store_ListStampNames(HANDLE printer, WCHAR* buffer, DWORD* count, DWORD* siz
 int store_CountStamps(HANDLE printer, DWORD* count, DriverContext* context);
 // Finds a stamp by name (see the description of the lookup order with the codes). 1, 8, 9 or 99.
 int store_GetStamp(HANDLE printer, LPCWSTR name, StampRecord* out, int builtinOnly, DriverContext* context);
-// 3 built-in, 1 a user stamp has the name, 99 none, 8 or 9.
+// 3 built-in, 1 a user stamp has the name, 99 none, 8 or 9. A built-in's name whose stored stamp the user replaced
+// by one of their own (not the stamp the key was seeded with) answers 1: that stamp is the user's.
 int store_StampExists(HANDLE printer, LPCWSTR name, DriverContext* context);
-// 1 deleted, 3 built-in, 99 not found, 11 deletion or enumeration failed, 8 key not available.
+// 1 deleted, 3 built-in, 99 not found, 11 deletion or enumeration failed, 8 key not available. Deleting the
+// user's stamp under a built-in's name puts the seeded stamp (the machine-wide copy's, else the built-in) back.
 int store_DeleteStamp(HANDLE printer, LPCWSTR name, DriverContext* context);
 // 1 when a stamp of that name can be added (also for a null name), 2 name in use, 4 full, 8, 9 or 99.
 int store_CanAddStamp(HANDLE printer, LPCWSTR name, DriverContext* context);

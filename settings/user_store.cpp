@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,10 @@
 #include "settings/printer_data_store.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
+#include "win/crypt.h"
 #include "win/error.h"
-#include "win/md5.h"
 #include "win/memory.h"
+#include "win/registry.h"
 #include "win/spooler.h"
 #include "win/sync.h"
 #include "win/system.h"
@@ -303,6 +305,47 @@ bool ConvertOntoDefaults(const UserSettingInfo& defaults, const BYTE* data, DWOR
   return false;
 }
 
+struct DigestPart {
+  const void* data;
+  size_t size;
+};
+
+// The MD5 digest of the parts in order, through a hash object of its own per call (so that threads never share
+// one). False when the provider or the hash cannot be had.
+bool Md5Digest(std::span<const DigestPart> parts, BYTE digest[STORE_PRINTER_ID_BYTES])
+{
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT | CRYPT_SILENT)) {
+    return false;
+  }
+  HCRYPTHASH hash = 0;
+  bool ok = CryptCreateHash(provider, CALG_MD5, 0, 0, &hash) != FALSE;
+  for (const DigestPart& part : parts) {
+    ok = ok && CryptHashData(hash, static_cast<const BYTE*>(part.data), static_cast<DWORD>(part.size), 0) != FALSE;
+  }
+  DWORD size = STORE_PRINTER_ID_BYTES;
+  ok = ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0) != FALSE && size == STORE_PRINTER_ID_BYTES;
+  if (hash != 0) (void)CryptDestroyHash(hash);
+  (void)CryptReleaseContext(provider, 0);
+  return ok;
+}
+
+// A key of HKEY_CURRENT_USER opened (or made) in the transaction when one is given.
+LONG CreateUserKey(LPCWSTR path, HKEY* key, HANDLE transaction)
+{
+  return transaction != nullptr
+             ? RegCreateKeyTransactedW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                       nullptr, key, nullptr, transaction, nullptr)
+             : RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                               key, nullptr);
+}
+
+LONG OpenUserKey(LPCWSTR path, REGSAM access, HKEY* key, HANDLE transaction)
+{
+  return transaction != nullptr ? RegOpenKeyTransactedW(HKEY_CURRENT_USER, path, 0, access, key, transaction, nullptr)
+                                : RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, access, key);
+}
+
 }  // namespace
 
 // ---- Printer id and key ------------------------------------------------------------------------------------------
@@ -333,7 +376,7 @@ int store_MakePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES])
   }
   // Existing keys were named from the first half of the name's bytes: N bytes for N characters.
   const size_t nameBytes = TextLength(p1.pName);
-  const LONGLONG now = plat_Time();
+  const __time64_t now = _time64(nullptr);
   BYTE time[kTimeBytes];
   for (size_t i = 0; i < kTimeBytes; ++i) time[i] = static_cast<BYTE>(static_cast<ULONGLONG>(now) >> (8 * i));
   // Time and name alone give printers made in the same second the same id when their names share the first
@@ -345,14 +388,10 @@ int store_MakePrinterId(HANDLE printer, BYTE id[STORE_PRINTER_ID_BYTES])
     static_assert(sizeof fallback >= sizeof random);
     std::memcpy(random, fallback, sizeof random);
   }
-  PlatMd5Context md5;  // a state of its own per call, so that threads do not share one
-  plat_Md5Init(&md5);
-  plat_Md5Update(&md5, time, sizeof time);
-  plat_Md5Update(&md5, p1.pName, nameBytes);
-  plat_Md5Update(&md5, random, sizeof random);
-  plat_Md5Final(&md5, id);
+  const DigestPart parts[] = {{time, sizeof time}, {p1.pName, nameBytes}, {random, sizeof random}};
+  const bool made = Md5Digest(parts, id);
   GlobalFree(info);
-  return 1;
+  return made ? 1 : 0;
 }
 
 int store_WritePrinterId(HANDLE printer, const BYTE id[STORE_PRINTER_ID_BYTES])
@@ -398,21 +437,18 @@ int store_BuildUserKeyPath(LPCWSTR root, const BYTE id[STORE_PRINTER_ID_BYTES], 
   return 1;
 }
 
-int store_OpenUserSubkey(HANDLE printer, DriverContext* context, LPCWSTR subkey, HKEY* key)
+int store_OpenUserSubkey(HANDLE printer, DriverContext* context, LPCWSTR subkey, HKEY* key, HANDLE transaction)
 {
   if (key == nullptr) return 0;
   *key = nullptr;
   BYTE id[STORE_PRINTER_ID_BYTES];
   WCHAR path[STORE_KEY_PATH_CHARS];
   if (!EnsurePrinterId(printer, id) || !KeyPath(context, id, subkey, path)) return 0;
-  return RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key,
-                         nullptr) == ERROR_SUCCESS
-             ? 1
-             : 0;
+  return CreateUserKey(path, key, transaction) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int store_ReadUserValueAlloc(HANDLE printer, DriverContext* context, BYTE** buffer, DWORD* size, DWORD type,
-                             LPCWSTR subkey, LPCWSTR valueName)
+                             LPCWSTR subkey, LPCWSTR valueName, HANDLE transaction)
 {
   if (buffer == nullptr || size == nullptr) return -1;
   *buffer = nullptr;
@@ -422,7 +458,7 @@ int store_ReadUserValueAlloc(HANDLE printer, DriverContext* context, BYTE** buff
   WCHAR path[STORE_KEY_PATH_CHARS];
   if (!store_ReadPrinterId(printer, id) || !KeyPath(context, id, subkey, path)) return 1;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
+  if (OpenUserKey(path, KEY_READ, &key, transaction) != ERROR_SUCCESS) return 1;
   DWORD storedType = 0;
   DWORD bytes = 0;
   int result = 1;
@@ -445,13 +481,13 @@ int store_ReadUserValueAlloc(HANDLE printer, DriverContext* context, BYTE** buff
 }
 
 int store_ReadUserValue(HANDLE printer, DriverContext* context, void* destination, DWORD capacity, DWORD type,
-                        LPCWSTR subkey, LPCWSTR valueName, DWORD* size)
+                        LPCWSTR subkey, LPCWSTR valueName, DWORD* size, HANDLE transaction)
 {
   if (size != nullptr) *size = 0;
   if (destination == nullptr) return -1;
   BYTE* data = nullptr;
   DWORD bytes = 0;
-  const int rc = store_ReadUserValueAlloc(printer, context, &data, &bytes, type, subkey, valueName);
+  const int rc = store_ReadUserValueAlloc(printer, context, &data, &bytes, type, subkey, valueName, transaction);
   if (rc != 0) return rc;
   int result = -1;
   if (bytes <= capacity) {
@@ -464,7 +500,7 @@ int store_ReadUserValue(HANDLE printer, DriverContext* context, void* destinatio
 }
 
 int store_WriteUserValue(HANDLE printer, DriverContext* context, const void* data, DWORD size, DWORD type,
-                         LPCWSTR subkey, LPCWSTR valueName)
+                         LPCWSTR subkey, LPCWSTR valueName, HANDLE transaction)
 {
   if (context == nullptr || valueName == nullptr || (data == nullptr && size != 0)) return 0;
   BYTE id[STORE_PRINTER_ID_BYTES];
@@ -473,16 +509,14 @@ int store_WriteUserValue(HANDLE printer, DriverContext* context, const void* dat
   if (!EnsurePrinterId(printer, id) || !KeyPath(context, id, subkey, path) || !KeyPath(context, id, nullptr, mainPath))
     return 0;
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return 0;
+  if (CreateUserKey(path, &key, transaction) != ERROR_SUCCESS) return 0;
   store_PurgeUserKeys(nullptr, context);
   const bool written =
       RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
   RegCloseKey(key);
   if (!written) return 0;
   HKEY main = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, mainPath, 0, KEY_ALL_ACCESS, &main) == ERROR_SUCCESS) {
+  if (OpenUserKey(mainPath, KEY_ALL_ACCESS, &main, transaction) == ERROR_SUCCESS) {
     DWORD attributes = 0;
     bool known = false;
     if (!ReadAttributes(main, &attributes)) {

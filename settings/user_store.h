@@ -63,22 +63,28 @@ static_assert(offsetof(UserSettingInfo, modelName) == 8 && offsetof(UserSettingI
 // capacity (in characters, terminator included); 0 otherwise (no shorter path is made).
 [[nodiscard]] int store_BuildUserKeyPath(LPCWSTR root, const BYTE id[STORE_PRINTER_ID_BYTES], LPCWSTR subkey,
                                          WCHAR* path, DWORD capacity);
+// The calls below that take a `transaction` (a handle of CreateTransaction, or null) open the printer's keys in it:
+// what they write is stored with the transaction's commit, and what they read includes its changes.
+
 // Opens or creates the printer's per-user key (or its subkey), making and storing the id when missing. 1 with
 // the key (caller closes), 0 on failure.
-[[nodiscard]] int store_OpenUserSubkey(HANDLE printer, DriverContext* context, LPCWSTR subkey, HKEY* key);
+[[nodiscard]] int store_OpenUserSubkey(HANDLE printer, DriverContext* context, LPCWSTR subkey, HKEY* key,
+                                       HANDLE transaction = nullptr);
 
 // Reads a value of the printer's per-user key (opened, never created) into a new zero-filled global block
 // (GlobalFree). 0 ok; 1 no id, root, key or value, or a value of another type; -1 bad arguments or no memory.
 [[nodiscard]] int store_ReadUserValueAlloc(HANDLE printer, DriverContext* context, BYTE** buffer, DWORD* size,
-                                           DWORD type, LPCWSTR subkey, LPCWSTR valueName);
+                                           DWORD type, LPCWSTR subkey, LPCWSTR valueName,
+                                           HANDLE transaction = nullptr);
 // The same into the caller's buffer of `capacity` bytes; -1 for a null destination or a stored value larger than
 // the capacity. *size (optional) receives the stored size.
 [[nodiscard]] int store_ReadUserValue(HANDLE printer, DriverContext* context, void* destination, DWORD capacity,
-                                      DWORD type, LPCWSTR subkey, LPCWSTR valueName, DWORD* size = nullptr);
+                                      DWORD type, LPCWSTR subkey, LPCWSTR valueName, DWORD* size = nullptr,
+                                      HANDLE transaction = nullptr);
 // Writes a value into the printer's per-user key (purging keys of deleted printers first) and stamps the main
 // key's default value with the printer's attributes when it has none. 1 ok, 0 failure.
 [[nodiscard]] int store_WriteUserValue(HANDLE printer, DriverContext* context, const void* data, DWORD size,
-                                       DWORD type, LPCWSTR subkey, LPCWSTR valueName);
+                                       DWORD type, LPCWSTR subkey, LPCWSTR valueName, HANDLE transaction = nullptr);
 // 1 when the printer's "UserSettingInfo" value was deleted / is present.
 int store_DeleteUserSettingInfo(HANDLE printer, DriverContext* context);
 int store_HasUserSettingInfo(HANDLE printer, DriverContext* context);

@@ -1,8 +1,9 @@
 // MD5 message digest as RFC 1321 defines it.
+#include "md5.h"
+
 #include <cstring>
 
-#include "win/md5.h"
-
+namespace md5 {
 namespace {
 
 // Per-round shift amounts and the sine-derived constants floor(abs(sin(i + 1)) * 2^32).
@@ -41,7 +42,7 @@ void StoreLe32(BYTE* p, DWORD v)
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-void Transform(DWORD state[4], const BYTE block[PLAT_MD5_BLOCK_BYTES])
+void Transform(DWORD state[4], const BYTE block[kBlockBytes])
 {
   DWORD m[16];
   for (int i = 0; i < 16; ++i) m[i] = LoadLe32(block + 4 * i);
@@ -76,52 +77,46 @@ void Transform(DWORD state[4], const BYTE block[PLAT_MD5_BLOCK_BYTES])
 
 }  // namespace
 
-WINBASEAPI void plat_Md5Init(PlatMd5Context* context)
+void Init(State* context)
 {
   std::memcpy(context->state, kInitialState, sizeof(kInitialState));
   context->totalBytes = 0;
   std::memset(context->buffer, 0, sizeof(context->buffer));
 }
 
-WINBASEAPI void plat_Md5Update(PlatMd5Context* context, const void* data, size_t size)
+void Update(State* context, const void* data, size_t size)
 {
   if (size == 0) return;
   const auto* in = static_cast<const BYTE*>(data);
-  size_t used = static_cast<size_t>(context->totalBytes % PLAT_MD5_BLOCK_BYTES);
+  size_t used = static_cast<size_t>(context->totalBytes % kBlockBytes);
   context->totalBytes += size;
   if (used > 0) {
-    const size_t take = size < PLAT_MD5_BLOCK_BYTES - used ? size : PLAT_MD5_BLOCK_BYTES - used;
+    const size_t take = size < kBlockBytes - used ? size : kBlockBytes - used;
     std::memcpy(context->buffer + used, in, take);
     in += take;
     size -= take;
     used += take;
-    if (used < PLAT_MD5_BLOCK_BYTES) return;
+    if (used < kBlockBytes) return;
     Transform(context->state, context->buffer);
   }
-  for (; size >= PLAT_MD5_BLOCK_BYTES; in += PLAT_MD5_BLOCK_BYTES, size -= PLAT_MD5_BLOCK_BYTES)
+  for (; size >= kBlockBytes; in += kBlockBytes, size -= kBlockBytes)
     Transform(context->state, in);
   if (size > 0) std::memcpy(context->buffer, in, size);
 }
 
-WINBASEAPI void plat_Md5Final(PlatMd5Context* context, BYTE digest[PLAT_MD5_DIGEST_BYTES])
+void Final(State* context, BYTE digest[kDigestBytes])
 {
   // Padding: a 1 bit, zeros up to 56 bytes into a block, then the message length in bits, little-endian.
   const ULONGLONG bits = context->totalBytes * 8;
-  const size_t used = static_cast<size_t>(context->totalBytes % PLAT_MD5_BLOCK_BYTES);
-  BYTE pad[2 * PLAT_MD5_BLOCK_BYTES] = {0x80};
-  const size_t padBytes = (used < kLengthOffset ? kLengthOffset : kLengthOffset + PLAT_MD5_BLOCK_BYTES) - used;
+  const size_t used = static_cast<size_t>(context->totalBytes % kBlockBytes);
+  BYTE pad[2 * kBlockBytes] = {0x80};
+  const size_t padBytes = (used < kLengthOffset ? kLengthOffset : kLengthOffset + kBlockBytes) - used;
   BYTE length[8];
   for (int i = 0; i < 8; ++i) length[i] = static_cast<BYTE>(bits >> (8 * i));
-  plat_Md5Update(context, pad, padBytes);
-  plat_Md5Update(context, length, sizeof(length));
+  Update(context, pad, padBytes);
+  Update(context, length, sizeof(length));
   for (int i = 0; i < 4; ++i) StoreLe32(digest + 4 * i, context->state[i]);
-  plat_Md5Init(context);
+  Init(context);
 }
 
-WINBASEAPI void plat_Md5(const void* data, size_t size, BYTE digest[PLAT_MD5_DIGEST_BYTES])
-{
-  PlatMd5Context context;
-  plat_Md5Init(&context);
-  plat_Md5Update(&context, data, size);
-  plat_Md5Final(&context, digest);
-}
+}  // namespace md5

@@ -47,6 +47,7 @@ struct KeyHandle {
   std::vector<std::u16string> path;
   std::uint64_t serial = 0;
   REGSAM access = 0;
+  std::shared_ptr<regstore::Transaction> transaction;  // a key opened or created in a transaction
 };
 
 // Where an operation lands: a hive, the path of the key in it, and the rights of the handle.
@@ -56,6 +57,7 @@ struct Target {
   std::uint64_t serial = 0;  // 0 for a predefined root, whose key need not exist yet
   REGSAM access = 0;
   bool usersRoot = false;  // HKEY_USERS itself: its subkeys are hives
+  std::shared_ptr<regstore::Transaction> transaction;
 };
 
 std::mutex g_handleLock;
@@ -156,6 +158,7 @@ LONG Resolve(HKEY key, Target& target)
   target.path = handle->path;
   target.serial = handle->serial;
   target.access = handle->access;
+  target.transaction = handle->transaction;
   return kOk;
 }
 
@@ -183,13 +186,15 @@ LONG Locate(View& view, const Target& target, bool create, Key*& out)
   return kOk;
 }
 
-HKEY NewHandle(regstore::Hive* hive, std::vector<std::u16string> path, std::uint64_t serial, REGSAM access)
+HKEY NewHandle(regstore::Hive* hive, std::vector<std::u16string> path, std::uint64_t serial, REGSAM access,
+               std::shared_ptr<regstore::Transaction> transaction)
 {
   auto* handle = new KeyHandle();
   handle->hive = hive;
   handle->path = std::move(path);
   handle->serial = serial;
   handle->access = access;
+  handle->transaction = std::move(transaction);
   std::lock_guard<std::mutex> guard(g_handleLock);
   Handles().insert(handle);
   return reinterpret_cast<HKEY>(handle);
@@ -223,7 +228,7 @@ LONG WithKey(HKEY key, REGSAM need, bool create, Fn&& fn)
         if (located != kOk) return located;
         return fn(view, *k);
       },
-      reading);
+      reading, target.transaction.get());
 }
 
 // The size protocol shared by every query: type out, size query, ERROR_MORE_DATA with the needed size.
@@ -244,7 +249,10 @@ bool IsStringType(DWORD type)
   return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-LONG OpenKey(HKEY key, const std::u16string& subKey, REGSAM access, PHKEY result)
+// Opens a subkey of `key`, in `transaction` when one is given: a key opened without one works on the hive as
+// committed, whatever its parent's handle.
+LONG OpenKey(HKEY key, const std::u16string& subKey, REGSAM access, PHKEY result,
+             const std::shared_ptr<regstore::Transaction>& transaction = nullptr)
 {
   if (result == nullptr) return Code(ERROR_INVALID_PARAMETER);
   *result = nullptr;
@@ -270,13 +278,14 @@ LONG OpenKey(HKEY key, const std::u16string& subKey, REGSAM access, PHKEY result
     if (k == nullptr) return Code(ERROR_FILE_NOT_FOUND);
     serial = k->serial;
     return kOk;
-  });
+  }, transaction.get());
   if (rc != kOk) return rc;
-  *result = NewHandle(target.hive, std::move(path), serial, MapAccess(access));
+  *result = NewHandle(target.hive, std::move(path), serial, MapAccess(access), transaction);
   return kOk;
 }
 
-LONG CreateKey(HKEY key, LPCWSTR subKey, REGSAM access, PHKEY result, LPDWORD disposition)
+LONG CreateKey(HKEY key, LPCWSTR subKey, REGSAM access, PHKEY result, LPDWORD disposition,
+               const std::shared_ptr<regstore::Transaction>& transaction = nullptr)
 {
   if (result == nullptr) return Code(ERROR_INVALID_PARAMETER);
   *result = nullptr;
@@ -307,11 +316,11 @@ LONG CreateKey(HKEY key, LPCWSTR subKey, REGSAM access, PHKEY result, LPDWORD di
     }
     serial = existing->serial;
     return kOk;
-  });
+  }, false, transaction.get());
   if (rc != kOk) return rc;
   std::vector<std::u16string> path = target.path;
   path.insert(path.end(), parts.begin(), parts.end());
-  *result = NewHandle(target.hive, std::move(path), serial, MapAccess(access));
+  *result = NewHandle(target.hive, std::move(path), serial, MapAccess(access), transaction);
   if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return kOk;
 }
@@ -440,24 +449,6 @@ WINBASEAPI LONG RegFlushKey(HKEY key)
   return Resolve(key, target);
 }
 
-WINBASEAPI LONG plat_BeginRegistryBatch(HKEY key)
-{
-  Target target;
-  const LONG rc = Resolve(key, target);
-  if (rc != kOk) return rc;
-  if (target.usersRoot) return Code(ERROR_INVALID_HANDLE);  // HKEY_USERS is no hive of its own
-  return regstore::BeginBatch(target.hive);
-}
-
-WINBASEAPI LONG plat_EndRegistryBatch(HKEY key, BOOL commit)
-{
-  Target target;
-  const LONG rc = Resolve(key, target);
-  if (rc != kOk) return rc;
-  if (target.usersRoot) return Code(ERROR_INVALID_HANDLE);
-  return regstore::EndBatch(target.hive, commit != FALSE);
-}
-
 WINBASEAPI LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                  LPDWORD bytes)
 {
@@ -560,7 +551,10 @@ WINBASEAPI LONG RegDeleteValueW(HKEY key, LPCWSTR valueName)
   });
 }
 
-WINBASEAPI LONG RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM, DWORD)
+namespace {
+
+// Deletes a subkey without subkeys of its own, in `transaction` when one is given.
+LONG DeleteKey(HKEY key, LPCWSTR subKey, const std::shared_ptr<regstore::Transaction>& transaction)
 {
   if (subKey == nullptr) return Code(ERROR_INVALID_PARAMETER);
   Target target;
@@ -585,7 +579,15 @@ WINBASEAPI LONG RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM, DWORD)
     Key* parent = regstore::Walk(view.root, parentPath);
     if (parent == nullptr || !regstore::RemoveSubkey(view, *parent, full.back())) return Code(ERROR_FILE_NOT_FOUND);
     return kOk;
-  });
+  }, false, transaction.get());
+}
+
+}  // namespace
+
+// Not transacted, whatever the parent's handle: RegDeleteKeyTransactedW is.
+WINBASEAPI LONG RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM, DWORD)
+{
+  return DeleteKey(key, subKey, nullptr);
 }
 
 WINBASEAPI LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey)
@@ -623,7 +625,7 @@ WINBASEAPI LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
     Key* parent = regstore::Walk(*base, parentParts);
     if (parent == nullptr || !regstore::RemoveSubkey(view, *parent, parts.back())) return Code(ERROR_FILE_NOT_FOUND);
     return kOk;
-  });
+  }, false, target.transaction.get());
 }
 
 WINBASEAPI LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,
@@ -658,7 +660,7 @@ WINBASEAPI LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCh
     answerClass();
     AnswerTime(sub.lastWrite, lastWriteTime);
     return kOk;
-  });
+  }, target.transaction.get());
 }
 
 WINBASEAPI LONG RegEnumKeyW(HKEY key, DWORD index, LPWSTR name, DWORD nameChars)
@@ -734,5 +736,32 @@ WINBASEAPI LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, 
     set(maxValueBytes, largest);
     AnswerTime(k->lastWrite, lastWriteTime);
     return kOk;
-  });
+  }, target.transaction.get());
+}
+
+// ---- Transacted keys -------------------------------------------------------------------------------------------
+
+WINBASEAPI LONG RegCreateKeyTransactedW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, const void*,
+                                        PHKEY result, LPDWORD disposition, HANDLE transaction, PVOID)
+{
+  if (result != nullptr) *result = nullptr;
+  std::shared_ptr<regstore::Transaction> held = regstore::TransactionOfHandle(transaction);
+  if (!held) return Code(ERROR_INVALID_HANDLE);
+  return CreateKey(key, subKey, access, result, disposition, held);
+}
+
+WINBASEAPI LONG RegOpenKeyTransactedW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result,
+                                      HANDLE transaction, PVOID)
+{
+  if (result != nullptr) *result = nullptr;
+  std::shared_ptr<regstore::Transaction> held = regstore::TransactionOfHandle(transaction);
+  if (!held) return Code(ERROR_INVALID_HANDLE);
+  return OpenKey(key, regstore::FromNullable(subKey), access, result, held);
+}
+
+WINBASEAPI LONG RegDeleteKeyTransactedW(HKEY key, LPCWSTR subKey, REGSAM, DWORD, HANDLE transaction, PVOID)
+{
+  std::shared_ptr<regstore::Transaction> held = regstore::TransactionOfHandle(transaction);
+  if (!held) return Code(ERROR_INVALID_HANDLE);
+  return DeleteKey(key, subKey, held);
 }

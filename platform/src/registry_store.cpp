@@ -6,6 +6,7 @@
 #include "utf8.h"
 #include "win/files.h"
 #include "win/layer.h"
+#include "win/system.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -345,7 +346,104 @@ char WideChar(char16_t c)
   return '?';
 }
 
+enum class TxState { kActive, kCommitted, kRolledBack };
+
+// A deep copy of a key with everything below it, serials included.
+std::unique_ptr<Key> Clone(const Key& key)
+{
+  auto copy = std::make_unique<Key>();
+  copy->name = key.name;
+  copy->serial = key.serial;
+  copy->lastWrite = key.lastWrite;
+  copy->values = key.values;
+  copy->subkeys.reserve(key.subkeys.size());
+  for (const auto& sub : key.subkeys) copy->subkeys.push_back(Clone(*sub));
+  return copy;
+}
+
+const Value* ValueOf(const Key& key, std::u16string_view name)
+{
+  for (const Value& v : key.values) {
+    if (NameEquals(v.name, name)) return &v;
+  }
+  return nullptr;
+}
+
+const Key* SubkeyOf(const Key& key, std::u16string_view name)
+{
+  for (const auto& sub : key.subkeys) {
+    if (NameEquals(sub->name, name)) return sub.get();
+  }
+  return nullptr;
+}
+
+bool SameValue(const Value& a, const Value& b)
+{
+  return a.type == b.type && a.data == b.data;
+}
+
+// Two trees with the same values and subkeys by name, whatever their order and serials.
+bool SameTree(const Key& a, const Key& b)
+{
+  if (a.values.size() != b.values.size() || a.subkeys.size() != b.subkeys.size()) return false;
+  for (const Value& v : a.values) {
+    const Value* other = ValueOf(b, v.name);
+    if (other == nullptr || !SameValue(v, *other)) return false;
+  }
+  for (const auto& sub : a.subkeys) {
+    const Key* other = SubkeyOf(b, sub->name);
+    if (other == nullptr || !SameTree(*sub, *other)) return false;
+  }
+  return true;
+}
+
+// Makes in `target` the changes that lead from `before` (null: a key that was not there) to `after`: values set
+// or removed, subkeys removed, made or changed. What the transaction did not change stays as the hive has it now,
+// so the calls made beside the transaction keep their effect.
+void ApplyChanges(View& view, Key& target, const Key* before, const Key& after)
+{
+  for (const Value& v : after.values) {
+    const Value* old = before != nullptr ? ValueOf(*before, v.name) : nullptr;
+    if (old == nullptr || !SameValue(*old, v)) PutValue(view, target, v.name, v.type, v.data.data(), v.data.size());
+  }
+  if (before != nullptr) {
+    for (const Value& v : before->values) {
+      if (ValueOf(after, v.name) == nullptr) (void)RemoveValue(view, target, v.name);
+    }
+    for (const auto& sub : before->subkeys) {
+      if (SubkeyOf(after, sub->name) == nullptr) (void)RemoveSubkey(view, target, sub->name);
+    }
+  }
+  for (const auto& sub : after.subkeys) {
+    const Key* old = before != nullptr ? SubkeyOf(*before, sub->name) : nullptr;
+    if (old != nullptr && SameTree(*old, *sub)) continue;
+    Key* into = FindSubkey(target, sub->name);
+    if (into == nullptr) into = WalkCreate(view, target, {sub->name}, nullptr);
+    if (into != nullptr) ApplyChanges(view, *into, old, *sub);
+  }
+}
+
 }  // namespace
+
+class Transaction {
+ public:
+  explicit Transaction(ULONGLONG deadlineTicks) : deadline(deadlineTicks) {}
+  ~Transaction() { (void)EndTransaction(this, false); }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool Expired() const { return deadline != 0 && GetTickCount64() >= deadline; }
+
+  std::mutex lock;  // one call of the transaction at a time
+  TxState state = TxState::kActive;
+  const ULONGLONG deadline;
+  Hive* hive = nullptr;  // the hive it holds, from its first call
+  int lockFd = -1;
+  int folderFd = -1;
+  std::unique_ptr<Key> start;  // the hive when the transaction took it
+  std::unique_ptr<Key> tree;   // that with the transaction's changes
+  bool modified = false;
+};
 
 class Hive {
  public:
@@ -362,6 +460,7 @@ class Hive {
     std::lock_guard<std::mutex> guard(mutex_);
     t_faultFile.clear();
     t_faultCode = 0;
+    if (holder_ != nullptr) return RunBeside(fn, context, reading);
     // The folder and the lock are opened per call: a descriptor inherited over fork() would share its lock with
     // the parent. A reader makes neither the folder nor a lock file: without them no writer has run yet, and
     // writers replace the hive by rename, so the reader sees one whole hive or the other either way.
@@ -408,38 +507,18 @@ class Hive {
   {
     if (OpenBatchOf(this) != nullptr) return static_cast<LONG>(ERROR_INVALID_FUNCTION);
     mutex_.lock();
+    if (holder_ != nullptr) {
+      mutex_.unlock();
+      return static_cast<LONG>(ERROR_TRANSACTIONAL_CONFLICT);
+    }
     t_faultFile.clear();
     t_faultCode = 0;
-    std::string where;
-    const int folderFd = OpenFolder(folder_, true, &where);
-    if (folderFd < 0) {
-      const LONG code = FolderFault(errno);
-      mutex_.unlock();
-      return Failed(code, where);
-    }
-    const int lockFd = OpenLock(folderFd, false);
-    if (lockFd < 0) {
-      const LONG code = LockFault(errno);
-      close(folderFd);
-      mutex_.unlock();
-      return Failed(code);
-    }
-    while (flock(lockFd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(lockFd);
-        close(folderFd);
-        mutex_.unlock();
-        return Failed(static_cast<LONG>(ERROR_CANTOPEN));
-      }
-    }
-    SweepDeadSave(folderFd);
-    const LONG rc = Refresh(folderFd);
+    int folderFd = -1;
+    int lockFd = -1;
+    const LONG rc = TakeFile(&folderFd, &lockFd);
     if (rc != static_cast<LONG>(ERROR_SUCCESS)) {
-      flock(lockFd, LOCK_UN);
-      close(lockFd);
-      close(folderFd);
       mutex_.unlock();
-      return Failed(rc);
+      return rc;
     }
     t_batches.push_back({this, lockFd, folderFd, false});
     return rc;
@@ -466,7 +545,127 @@ class Hive {
     return rc;
   }
 
+  // A call of the transaction, which takes the hive at its first. The transaction's lock is held.
+  LONG RunTx(Transaction& tx, LONG (*fn)(View& view, void* context), void* context)
+  {
+    if (tx.hive != nullptr && tx.hive != this) return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+    if (tx.hive == nullptr) {
+      const LONG held = Hold(tx);
+      if (held != static_cast<LONG>(ERROR_SUCCESS)) return held;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    t_faultFile.clear();
+    t_faultCode = 0;
+    View view{*tx.tree, &Hive::NewSerialThunk, this};
+    const LONG rc = fn(view, context);
+    if (view.modified) tx.modified = true;
+    return rc;
+  }
+
+  // Writes the transaction's changes into the hive (commit) or drops them, and lets the hive go. The
+  // transaction's lock is held.
+  LONG EndTx(Transaction& tx, bool commit)
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    t_faultFile.clear();
+    t_faultCode = 0;
+    LONG rc = static_cast<LONG>(ERROR_SUCCESS);
+    if (commit && tx.modified) {
+      // The hive as it is now: the lock kept other processes out, but this process's own calls went on.
+      rc = Refresh(tx.folderFd);
+      if (rc == static_cast<LONG>(ERROR_SUCCESS)) {
+        View view{*root_, &Hive::NewSerialThunk, this};
+        ApplyChanges(view, *root_, tx.start.get(), *tx.tree);
+        if (view.modified) {
+          std::string where;
+          rc = Save(tx.folderFd, &where);
+          if (rc != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(rc, where);
+        }
+      } else {
+        rc = Failed(rc);
+      }
+    }
+    flock(tx.lockFd, LOCK_UN);
+    close(tx.lockFd);
+    close(tx.folderFd);
+    tx.lockFd = tx.folderFd = -1;
+    tx.start.reset();
+    tx.tree.reset();
+    holder_ = nullptr;
+    return rc;
+  }
+
  private:
+  // Takes the hive for the transaction: its file lock, and a copy of the hive as it is.
+  LONG Hold(Transaction& tx)
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    t_faultFile.clear();
+    t_faultCode = 0;
+    // Waiting for a transaction of this process could wait for the caller itself.
+    if (holder_ != nullptr) return static_cast<LONG>(ERROR_TRANSACTIONAL_CONFLICT);
+    int folderFd = -1;
+    int lockFd = -1;
+    const LONG rc = TakeFile(&folderFd, &lockFd);
+    if (rc != static_cast<LONG>(ERROR_SUCCESS)) return rc;
+    tx.start = Clone(*root_);
+    tx.tree = Clone(*root_);
+    tx.hive = this;
+    tx.lockFd = lockFd;
+    tx.folderFd = folderFd;
+    holder_ = &tx;
+    return rc;
+  }
+
+  // Opens the folder and the lock file, takes the lock for writing and brings the tree up to date, for a hold
+  // over several calls (a batch, a transaction). The store's code, noted as this thread's fault, on failure.
+  LONG TakeFile(int* folderFd, int* lockFd)
+  {
+    std::string where;
+    *folderFd = OpenFolder(folder_, true, &where);
+    if (*folderFd < 0) return Failed(FolderFault(errno), where);
+    *lockFd = OpenLock(*folderFd, false);
+    if (*lockFd < 0) {
+      const LONG code = LockFault(errno);
+      close(*folderFd);
+      return Failed(code, code == static_cast<LONG>(ERROR_CANT_RESOLVE_FILENAME) ? folder_ + "/" + lockName_ : file_);
+    }
+    while (flock(*lockFd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(*lockFd);
+        close(*folderFd);
+        return Failed(static_cast<LONG>(ERROR_CANTOPEN));
+      }
+    }
+    SweepDeadSave(*folderFd);
+    const LONG rc = Refresh(*folderFd);
+    if (rc != static_cast<LONG>(ERROR_SUCCESS)) {
+      flock(*lockFd, LOCK_UN);
+      close(*lockFd);
+      close(*folderFd);
+      return Failed(rc);
+    }
+    return rc;
+  }
+
+  // A call of this process while its transaction holds the hive: the lock is held already, the hive is the
+  // committed one, and a change is saved at once. mutex_ is held.
+  LONG RunBeside(LONG (*fn)(View& view, void* context), void* context, bool reading)
+  {
+    LONG rc = Refresh(holder_->folderFd);
+    if (rc != static_cast<LONG>(ERROR_SUCCESS)) return Failed(rc);
+    View view{*root_, &Hive::NewSerialThunk, this};
+    rc = fn(view, context);
+    if (view.modified && reading) {
+      loaded_ = false;
+    } else if (view.modified) {
+      std::string where;
+      const LONG saved = Save(holder_->folderFd, &where);
+      if (saved != static_cast<LONG>(ERROR_SUCCESS)) rc = Failed(saved, where);
+    }
+    return rc;
+  }
+
   // A step of an open batch: the locks are held and the view is current; the write waits for End.
   LONG RunInBatch(Batch& batch, LONG (*fn)(View& view, void* context), void* context)
   {
@@ -641,6 +840,7 @@ class Hive {
   bool loaded_ = false;
   bool fileExisted_ = false;
   bool swept_ = false;  // a dead save's temporary file was looked for
+  Transaction* holder_ = nullptr;  // the transaction of this process that holds the hive
 };
 
 Hive* OpenHive(const std::string& file)
@@ -657,6 +857,42 @@ LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* contex
 {
   if (hive == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   return hive->Run(fn, context, reading);
+}
+
+LONG TransactIn(Hive* hive, Transaction* transaction, LONG (*fn)(View& view, void* context), void* context,
+                bool reading)
+{
+  if (transaction == nullptr) return TransactRaw(hive, fn, context, reading);
+  if (hive == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  std::lock_guard<std::mutex> guard(transaction->lock);
+  if (transaction->state != TxState::kActive) return static_cast<LONG>(ERROR_TRANSACTION_NOT_ACTIVE);
+  if (transaction->Expired()) {
+    if (transaction->hive != nullptr) (void)transaction->hive->EndTx(*transaction, false);
+    transaction->state = TxState::kRolledBack;
+    return static_cast<LONG>(ERROR_TRANSACTION_NOT_ACTIVE);
+  }
+  return hive->RunTx(*transaction, fn, context);
+}
+
+std::shared_ptr<Transaction> NewTransaction(ULONGLONG deadline)
+{
+  return std::make_shared<Transaction>(deadline);
+}
+
+LONG EndTransaction(Transaction* transaction, bool commit)
+{
+  if (transaction == nullptr) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  std::lock_guard<std::mutex> guard(transaction->lock);
+  if (transaction->state == TxState::kCommitted) return static_cast<LONG>(ERROR_TRANSACTION_ALREADY_COMMITTED);
+  if (transaction->state == TxState::kRolledBack) return static_cast<LONG>(ERROR_TRANSACTION_ALREADY_ABORTED);
+  const bool expired = commit && transaction->Expired();
+  const bool write = commit && !expired;
+  LONG rc = transaction->hive != nullptr ? transaction->hive->EndTx(*transaction, write)
+                                         : static_cast<LONG>(ERROR_SUCCESS);
+  if (expired) rc = static_cast<LONG>(ERROR_TRANSACTION_ALREADY_ABORTED);
+  transaction->state = write && rc == static_cast<LONG>(ERROR_SUCCESS) ? TxState::kCommitted : TxState::kRolledBack;
+  transaction->hive = nullptr;
+  return rc;
 }
 
 LONG BeginBatch(Hive* hive)

@@ -65,19 +65,40 @@ LONG TransactRaw(Hive* hive, LONG (*fn)(View& view, void* context), void* contex
 [[nodiscard]] LONG BeginBatch(Hive* hive);
 LONG EndBatch(Hive* hive, bool commit);
 
+// A transaction of the registry (the object of CreateTransaction, win/ktm.h). It holds one hive, from its first
+// call to its end: the hive's file lock is then the transaction's, so the calls of other processes wait for its
+// end, another transaction of this process is answered ERROR_TRANSACTIONAL_CONFLICT, and this process's other
+// calls go on beside it on the hive as committed. Its own calls work on a copy of the hive taken when it began to
+// hold it; its end writes what they changed there into the hive in one save (commit) or drops it.
+class Transaction;
+// A new active transaction; `deadline` (GetTickCount64 value, 0 for none) rolls it back at its first call after.
+[[nodiscard]] std::shared_ptr<Transaction> NewTransaction(ULONGLONG deadline);
+// Ends an active transaction: ERROR_SUCCESS, the save's store code (the changes are dropped then), or
+// ERROR_TRANSACTION_ALREADY_COMMITTED / ERROR_TRANSACTION_ALREADY_ABORTED when it had ended (also by its
+// deadline, for a commit).
+LONG EndTransaction(Transaction* transaction, bool commit);
+
+// The transaction of a handle of CreateTransaction; null with ERROR_INVALID_HANDLE as the last error otherwise.
+[[nodiscard]] std::shared_ptr<Transaction> TransactionOfHandle(HANDLE handle);
+
+// As TransactRaw, on the transaction's view when `transaction` is given: ERROR_TRANSACTION_NOT_ACTIVE once it has
+// ended, ERROR_NOT_SUPPORTED for a second hive.
+LONG TransactIn(Hive* hive, Transaction* transaction, LONG (*fn)(View& view, void* context), void* context,
+                bool reading);
+
 template <typename Fn>
-LONG Transact(Hive* hive, Fn&& fn, bool reading = false)
+LONG Transact(Hive* hive, Fn&& fn, bool reading = false, Transaction* transaction = nullptr)
 {
   using F = std::remove_reference_t<Fn>;
-  return TransactRaw(
-      hive, [](View& view, void* context) -> LONG { return (*static_cast<F*>(context))(view); },
+  return TransactIn(
+      hive, transaction, [](View& view, void* context) -> LONG { return (*static_cast<F*>(context))(view); },
       const_cast<void*>(static_cast<const void*>(std::addressof(fn))), reading);
 }
 
 template <typename Fn>
-LONG TransactRead(Hive* hive, Fn&& fn)
+LONG TransactRead(Hive* hive, Fn&& fn, Transaction* transaction = nullptr)
 {
-  return Transact(hive, std::forward<Fn>(fn), true);
+  return Transact(hive, std::forward<Fn>(fn), true, transaction);
 }
 
 // The hive file and the code of this thread's last store failure (corrupt, unreadable, unwritable, unlockable);

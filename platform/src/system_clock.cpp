@@ -1,5 +1,6 @@
 // The clock: system and local time, FILETIME and SYSTEMTIME conversions, ticks, the run-time library's time
 // functions, and the seams that freeze the clock and set the time-zone offset.
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -177,6 +178,20 @@ void FillTm(LONGLONG localSeconds, struct tm* out)
   out->tm_isdst = 0;
 }
 
+// The run-time library's answer to a bad argument: errno and the code.
+errno_t Refuse(errno_t code)
+{
+  errno = code;
+  return code;
+}
+
+// A time the conversion refuses leaves every field of the record at -1.
+void MarkInvalid(struct tm* out)
+{
+  out->tm_sec = out->tm_min = out->tm_hour = out->tm_mday = out->tm_mon = out->tm_year = -1;
+  out->tm_wday = out->tm_yday = out->tm_isdst = -1;
+}
+
 }  // namespace
 
 WINBASEAPI void GetSystemTime(LPSYSTEMTIME time)
@@ -248,31 +263,40 @@ WINBASEAPI DWORD GetTickCount()
   return static_cast<DWORD>(GetTickCount64());
 }
 
-WINBASEAPI LONGLONG plat_Time()
+WINBASEAPI __time64_t _time64(__time64_t* destTime)
 {
-  return FloorDiv(NowMs(), kMsPerSecond);
+  const __time64_t now = FloorDiv(NowMs(), kMsPerSecond);
+  if (destTime != nullptr) *destTime = now;
+  return now;
 }
 
-WINBASEAPI BOOL plat_LocalTime(LONGLONG t, struct tm* out)
+WINBASEAPI errno_t _localtime64_s(struct tm* tmDest, const __time64_t* sourceTime)
 {
-  if (out == nullptr || t < 0 || t > kMaxTime64) return FALSE;
-  FillTm(t + ZoneSeconds(), out);
-  return TRUE;
+  if (tmDest == nullptr) return Refuse(EINVAL);
+  if (sourceTime == nullptr || *sourceTime < 0 || *sourceTime > kMaxTime64) {
+    MarkInvalid(tmDest);
+    return Refuse(EINVAL);
+  }
+  FillTm(*sourceTime + ZoneSeconds(), tmDest);
+  return 0;
 }
 
-WINBASEAPI LONGLONG plat_MkTime(struct tm* local)
+WINBASEAPI __time64_t _mktime64(struct tm* timeptr)
 {
-  if (local == nullptr) return -1;
+  if (timeptr == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
   // Fields may lie outside their ranges in either direction: carry them through 64-bit arithmetic.
-  const LONGLONG months = static_cast<LONGLONG>(local->tm_year) * 12 + local->tm_mon;
+  const LONGLONG months = static_cast<LONGLONG>(timeptr->tm_year) * 12 + timeptr->tm_mon;
   const LONGLONG year = 1900 + FloorDiv(months, 12);
   const auto month = static_cast<unsigned>(months - FloorDiv(months, 12) * 12 + 1);
-  const LONGLONG days = DaysFromCivil(year, month, 1) + static_cast<LONGLONG>(local->tm_mday) - 1;
-  const LONGLONG localSeconds = days * kSecondsPerDay + static_cast<LONGLONG>(local->tm_hour) * 3600 +
-                                static_cast<LONGLONG>(local->tm_min) * 60 + local->tm_sec;
+  const LONGLONG days = DaysFromCivil(year, month, 1) + static_cast<LONGLONG>(timeptr->tm_mday) - 1;
+  const LONGLONG localSeconds = days * kSecondsPerDay + static_cast<LONGLONG>(timeptr->tm_hour) * 3600 +
+                                static_cast<LONGLONG>(timeptr->tm_min) * 60 + timeptr->tm_sec;
   const LONGLONG t = localSeconds - ZoneSeconds();
   if (t < 0 || t > kMaxTime64) return -1;
-  FillTm(localSeconds, local);
+  FillTm(localSeconds, timeptr);
   return t;
 }
 

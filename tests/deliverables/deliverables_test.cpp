@@ -101,13 +101,19 @@ TEST(Deliverables, NeedNoLanguageRunTimeAndExportNothingBeyondTheirList)
       EXPECT_NE(library.rfind("libgcc_s", 0), 0u) << library;
     }
     // Num: Value Size Type Bind Vis Ndx Name: every defined global name is one of the list; nothing of the
-    // run-time libraries linked in shows.
+    // run-time libraries linked in shows. Of the Windows layer a module takes only what Windows has: none of the
+    // layer's own controls (plat_...), which are for hosts and tests.
     std::set<std::string> exported;
     for (const std::string& line : Lines(Output(std::string(DELIV_READELF) + " --dyn-syms -W '" + file + "'"))) {
       std::stringstream fields(line);
       std::string num, value, size, type, bind, vis, ndx, name;
       if (!(fields >> num >> value >> size >> type >> bind >> vis >> ndx >> name)) continue;
-      if (num.empty() || num.back() != ':' || ndx == "UND" || (bind != "GLOBAL" && bind != "WEAK")) continue;
+      if (num.empty() || num.back() != ':') continue;
+      if (ndx == "UND") {
+        EXPECT_NE(name.rfind("plat_", 0), 0u) << name;
+        continue;
+      }
+      if (bind != "GLOBAL" && bind != "WEAK") continue;
       exported.insert(name.substr(0, name.find('@')));
     }
     const std::set<std::string> listed = ExportList(ExportListOf(file));

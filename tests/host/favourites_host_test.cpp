@@ -95,6 +95,37 @@ class FavouritesHost : public hostfx::HostFixture {
     }
   }
 
+  // Puts a favourite that cannot be read (its settings stored as a number) second in the stored list.
+  void StoreUnreadableSecond() const
+  {
+    ASSERT_TRUE(plat_SetRoot(root_.c_str()));
+    HKEY found = FindKey(HKEY_CURRENT_USER, u"Favorite", 0);
+    ASSERT_NE(found, nullptr);
+    HKEY favourites = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(found, nullptr, 0, KEY_ALL_ACCESS, &favourites), ERROR_SUCCESS);
+    RegCloseKey(found);
+    HKEY broken = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(favourites, u"UserSel05", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &broken, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 5, flag = 1;
+    const WCHAR name[] = u"壊れた設定";
+    EXPECT_EQ(RegSetValueExW(broken, u"DEVMODE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(broken, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(broken, u"Flag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), 4), ERROR_SUCCESS);
+    RegCloseKey(broken);
+    WORD index[64] = {};
+    DWORD size = sizeof index;
+    ASSERT_EQ(RegQueryValueExW(favourites, u"UserIndex", nullptr, nullptr, reinterpret_cast<BYTE*>(index), &size),
+              ERROR_SUCCESS);
+    std::copy_backward(index + 1, index + size / sizeof(WORD) - 1, index + size / sizeof(WORD));
+    index[1] = 5;
+    EXPECT_EQ(RegSetValueExW(favourites, u"UserIndex", 0, REG_BINARY, reinterpret_cast<const BYTE*>(index), size),
+              ERROR_SUCCESS);
+    RegCloseKey(favourites);
+  }
+
   // Settings of the sample's preset "Eco printing" and of the selection (442).
   static constexpr WORD kEcoSetting = 270;
   static constexpr WORD kEcoDuplex = 16;
@@ -168,8 +199,9 @@ TEST_F(FavouritesHost, PageOneAppliesSavesAndManagesFavouritesThatASecondSheetFi
 
 // An untouched sheet shows its first favourite, the standard settings, without the modified mark. An OK on A3 keeps
 // its settings for the next sheet without taking a favourite's place: the preset "エコ印刷" (the second favourite)
-// still prints on both sides, on its own paper, when a later sheet chooses it, and keeps its name. The preset "製本"
-// on this printer, whose finisher makes no booklet, comes with the change named and leaves the standard layout.
+// still prints on both sides, on its own paper, when a later sheet chooses it, and keeps its name; and so it does
+// when a favourite that cannot be read stands before it. The preset "製本" on this printer, whose finisher makes no
+// booklet, comes with the change named and leaves the standard layout.
 TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
 {
   Outcome untouched;
@@ -211,9 +243,42 @@ TEST_F(FavouritesHost, AnAppliedSheetLeavesTheSecondPresetAlone)
             std::string::npos)
       << corrected.out;
   ExpectSettings(booklet, {{kLayout, 0}, {kSelection, 2}});
+  {
+    const Stored kept = ReadStore();
+    EXPECT_EQ(kept.numbers, before.numbers);
+    EXPECT_EQ(kept.names, before.names);
+  }
+
+  // A favourite that cannot be read, stored second, is left out: the combo lists the others and "エコ印刷" is
+  // chosen at position 1; the manage dialog lists them and shows the chosen one's name for its line. The stored
+  // list keeps the damaged favourite.
+  StoreUnreadableSecond();
+  Outcome run;
+  const std::string damaged = Play("damaged",
+                                   "tab 0\n"
+                                   "entries \"page\"\n"
+                                   "select 1013 1      # the preset エコ印刷\n"
+                                   "click 1356         # manage the favourites\n"
+                                   "select 1707 1\n"
+                                   "entries \"manage\"\n"
+                                   "controls \"manage\"\n"
+                                   "click 1091\n"
+                                   "ok\n",
+                                   &run);
+  ExpectSettings(damaged, {{kEcoSetting, 1}, {kEcoDuplex, 2}, {kPaper, *defaultPaper}, {kSelection, 1}});
+  for (const char* listed : {"entry page 1013 0: 標準設定\n", "entry page 1013 1: エコ印刷\n",
+                             "entry page 1013 2: 製本\n", "entry manage 1707 1: エコ印刷\n",
+                             "control manage 1705 EDIT disabled text=\"エコ印刷\""}) {
+    EXPECT_NE(run.out.find(listed), std::string::npos) << listed << "\n" << run.out;
+  }
+  EXPECT_EQ(run.out.find("entry page 1013 3: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("壊れた設定"), std::string::npos) << run.out;
   const Stored after = ReadStore();
-  EXPECT_EQ(after.numbers, before.numbers);
-  EXPECT_EQ(after.names, before.names);
+  std::vector<WORD> numbers = before.numbers;
+  numbers.insert(numbers.begin() + 1, 5);
+  ASSERT_EQ(after.numbers, numbers);
+  EXPECT_EQ(after.names[0], before.names[0]);
+  EXPECT_EQ(after.names[2], before.names[1]);
 }
 
 // The manage dialog's comment edit: a comment changed there (taken when the edit loses the focus) is stored at

@@ -22,7 +22,6 @@
 
 namespace { namespace MIREL_UNITY_ID {
 
-using hostfx::FieldText;
 using hostfx::Outcome;
 
 // Offsets of the stamp's name and text in the DEVMODE, with their capacities in bytes.
@@ -63,7 +62,9 @@ constexpr char16_t kKeptText[] = u"社外秘扱いの書類ですので取り扱
 
 // Rows of the stamp list right after a stamp was made in the new-stamp dialog: the new stamp's row (after the
 // "none" row and the six built-in stamps) chooses it again after another row was chosen, and the "none" row leaves
-// the document without a stamp, its first-page-only box dimmed.
+// the document without a stamp, its first-page-only box dimmed. A stamp made under a built-in's name (社外秘,
+// after the question whether to overwrite it) is the user's to delete: its delete button is enabled, and after
+// the deletion the built-in's row prints the built-in's own text again.
 TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
 {
   struct Case {
@@ -71,13 +72,20 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
     const char* made;  // the new stamp's name (the cases share the user's store)
     const char* choices;
     std::u16string name;
-    const char* text;
+    std::u16string text;
     const char* box;  // the state of the box that places the stamp on the first page only
   };
   const Case cases[] = {
       {"again", "最初の印", "select 1361 1        # a built-in stamp\nselect 1361 7        # the new stamp's row\n",
-       u"最初の印", "ONE", "enabled"},
-      {"none", "Second", "select 1361 0        # none\n", u"", "", "disabled"},
+       u"最初の印", u"ONE", "enabled"},
+      {"none", "Second", "select 1361 0        # none\n", u"", u"", "disabled"},
+      {"builtin", "社外秘",
+       "answer ok            # overwrite the built-in of that name\n"
+       "controls \"mine\"\n"
+       "click 1360           # delete the stamp made\n"
+       "answer ok\n"
+       "select 1361 1        # the built-in's row\n",
+       u"社外秘", u"社外秘", "enabled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -96,7 +104,12 @@ TEST_F(StampHost, TheListsRowsChooseTheirStampRightAfterTheDialog)
     const std::string bytes = Devmode(c.tag);
     ASSERT_EQ(bytes.size(), hostfx::kDevmodeBytes);
     EXPECT_EQ(hostfx::FieldWide(bytes, kNameOffset, kNameBytes), c.name);
-    EXPECT_EQ(FieldText(bytes, kTextOffset, kTextBytes), c.text);
+    EXPECT_EQ(hostfx::FieldWide(bytes, kTextOffset, kTextBytes), c.text);
+    if (std::string(c.tag) == "builtin") {
+      EXPECT_NE(sheets.out.find("control mine 1360 BUTTON enabled "), std::string::npos) << sheets.out;
+      EXPECT_NE(sheets.out.find("message 2: "), std::string::npos) << "the overwrite and delete questions";
+      EXPECT_EQ(sheets.out.find("message 3: "), std::string::npos) << sheets.out;
+    }
   }
 }
 

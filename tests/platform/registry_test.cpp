@@ -682,6 +682,149 @@ TEST_F(RegistryTest, ThreadsAndProcessesShareTheHive)
   EXPECT_EQ(RegQueryValueExA(key_, "process0-39", nullptr, nullptr, nullptr, &size), kOk);
 }
 
+// A transaction: its keys see its changes, nobody else does until the commit, which stores them in one save;
+// a rollback, or closing the last handle of a transaction left open, drops them. Its keys answer "not active" once
+// it has ended, and each end is answered once.
+TEST_F(RegistryTest, TransactionsCommitWholeOrNothing)
+{
+  const DWORD one = 1, two = 2;
+  ASSERT_EQ(RegSetValueExW(key_, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one), kOk);
+  auto query = [](HKEY key, LPCWSTR name) {
+    DWORD value = 0, size = sizeof value;
+    return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) == kOk
+               ? static_cast<LONG>(value)
+               : -1;
+  };
+  for (const char* end : {"commit", "rollback", "close"}) {
+    SCOPED_TRACE(end);
+    HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(transaction, INVALID_HANDLE_VALUE);
+    HKEY inside = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Mirel\\Test\\New", 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, &inside, &disposition, transaction, nullptr),
+              kOk);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    ASSERT_EQ(RegSetValueExW(inside, u"Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two), kOk);
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Mirel\\Test", 0, KEY_ALL_ACCESS, &parent,
+                                    transaction, nullptr),
+              kOk);
+    EXPECT_EQ(RegDeleteValueW(parent, u"Kept"), kOk);
+    EXPECT_EQ(query(inside, u"Value"), 2) << "the transaction reads its own change";
+    EXPECT_EQ(query(parent, u"Kept"), -1);
+    // Outside it: the hive as committed, and a change made beside the transaction stays after its end.
+    HKEY outside = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(key_, u"New", 0, KEY_READ, &outside), Code(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(query(key_, u"Kept"), 1);
+    const DWORD beside = 7;
+    ASSERT_EQ(RegSetValueExW(key_, u"Beside", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&beside), sizeof beside),
+              kOk);
+    // A second transaction of the process on the hive meets the first.
+    HANDLE second = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    HKEY other = nullptr;
+    EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &other, second, nullptr),
+              Code(ERROR_TRANSACTIONAL_CONFLICT));
+    EXPECT_TRUE(CloseHandle(second));
+
+    const std::string how = end;
+    if (how == "commit") {
+      EXPECT_TRUE(CommitTransaction(transaction));
+      SetLastError(0);
+      EXPECT_FALSE(RollbackTransaction(transaction));
+      EXPECT_EQ(GetLastError(), ERROR_TRANSACTION_ALREADY_COMMITTED);
+    } else if (how == "rollback") {
+      EXPECT_TRUE(RollbackTransaction(transaction));
+      SetLastError(0);
+      EXPECT_FALSE(CommitTransaction(transaction));
+      EXPECT_EQ(GetLastError(), ERROR_TRANSACTION_ALREADY_ABORTED);
+    }
+    EXPECT_TRUE(CloseHandle(transaction));
+    EXPECT_EQ(query(inside, u"Value"), -1);
+    EXPECT_EQ(RegSetValueExW(inside, u"Late", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two),
+              Code(ERROR_TRANSACTION_NOT_ACTIVE));
+    RegCloseKey(inside);
+    RegCloseKey(parent);
+    RereadFromDisk();
+    const bool committed = how == "commit";
+    EXPECT_EQ(RegOpenKeyExW(key_, u"New", 0, KEY_READ, &outside), committed ? kOk : Code(ERROR_FILE_NOT_FOUND));
+    if (outside != nullptr) {
+      EXPECT_EQ(query(outside, u"Value"), 2);
+      RegCloseKey(outside);
+      outside = nullptr;
+      ASSERT_EQ(RegDeleteKeyW(key_, u"New"), kOk);
+    }
+    EXPECT_EQ(query(key_, u"Kept"), committed ? -1 : 1);
+    EXPECT_EQ(query(key_, u"Beside"), 7);
+    ASSERT_EQ(RegSetValueExW(key_, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one), kOk);
+  }
+  // A transacted deletion takes a key without subkeys; RegDeleteKeyExW on a transacted key is no part of it.
+  HKEY made = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(key_, u"Gone\\Leaf", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr), kOk);
+  RegCloseKey(made);
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  HKEY parent = nullptr;
+  ASSERT_EQ(RegOpenKeyTransactedW(key_, u"Gone", 0, KEY_ALL_ACCESS, &parent, transaction, nullptr), kOk);
+  EXPECT_EQ(RegDeleteKeyTransactedW(key_, u"Gone", 0, 0, transaction, nullptr), Code(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RegDeleteKeyTransactedW(parent, u"Leaf", 0, 0, transaction, nullptr), kOk);
+  EXPECT_EQ(RegOpenKeyExW(key_, u"Gone\\Leaf", 0, KEY_READ, &made), kOk) << "not before the commit";
+  RegCloseKey(made);
+  EXPECT_TRUE(CommitTransaction(transaction));
+  EXPECT_EQ(RegOpenKeyExW(key_, u"Gone\\Leaf", 0, KEY_READ, &made), Code(ERROR_FILE_NOT_FOUND));
+  RegCloseKey(parent);
+  EXPECT_TRUE(CloseHandle(transaction));
+  // Handles that are no transaction, and reserved arguments.
+  EXPECT_EQ(RegOpenKeyTransactedW(key_, nullptr, 0, KEY_READ, &made, key_, nullptr), Code(ERROR_INVALID_HANDLE));
+  SetLastError(0);
+  EXPECT_FALSE(CommitTransaction(nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  GUID unit{};
+  EXPECT_EQ(CreateTransaction(nullptr, &unit, 0, 0, 0, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Another process's call on the hive waits for the end of a transaction that holds it, and then sees all of it.
+TEST_F(RegistryTest, AnotherProcessWaitsForATransactionAndSeesItWhole)
+{
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(go[1]);
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(4);
+    // The parent's transaction holds the hive now: this read waits for its commit and sees both values.
+    HKEY key = nullptr;
+    DWORD a = 0, b = 0, size = sizeof a;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Mirel\\Test", 0, KEY_READ, &key) != kOk) _exit(3);
+    const bool hasA = RegQueryValueExW(key, u"First", nullptr, nullptr, reinterpret_cast<BYTE*>(&a), &size) == kOk;
+    size = sizeof b;
+    const bool hasB = RegQueryValueExW(key, u"Second", nullptr, nullptr, reinterpret_cast<BYTE*>(&b), &size) == kOk;
+    _exit(hasA && hasB ? 0 : (!hasA && !hasB ? 1 : 2));
+  }
+  close(go[0]);
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  HKEY inside = nullptr;
+  ASSERT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Mirel\\Test", 0, KEY_ALL_ACCESS, &inside,
+                                  transaction, nullptr),
+            kOk);
+  const DWORD first = 1, second = 2;
+  ASSERT_EQ(RegSetValueExW(inside, u"First", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&first), sizeof first), kOk);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  close(go[1]);
+  Sleep(50);  // the child's read is waiting for the hive
+  ASSERT_EQ(RegSetValueExW(inside, u"Second", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&second), sizeof second),
+            kOk);
+  EXPECT_TRUE(CommitTransaction(transaction));
+  RegCloseKey(inside);
+  EXPECT_TRUE(CloseHandle(transaction));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it read before the commit; 2: half of the transaction";
+}
+
 }  // namespace MIREL_UNITY_ID
 using namespace MIREL_UNITY_ID;
 }  // namespace

@@ -1,4 +1,5 @@
 // Version, locale, names, clock, tokens and environment of the Windows layer, through their seams.
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -362,7 +363,9 @@ TEST_F(SystemTest, FileTimeAndSystemTimeConvertBothWays)
 TEST_F(SystemTest, OneFrozenClockDrivesEveryCall)
 {
   plat_SetClock(1700000000, 250);  // 2023-11-14 22:13:20.250 UTC, a Tuesday
-  EXPECT_EQ(plat_Time(), 1700000000);
+  __time64_t stored = 0;
+  EXPECT_EQ(_time64(&stored), 1700000000);
+  EXPECT_EQ(stored, 1700000000);
   SYSTEMTIME st{};
   GetSystemTime(&st);
   const SYSTEMTIME expected{2023, 11, 2, 14, 22, 13, 20, 250};
@@ -389,21 +392,22 @@ TEST_F(SystemTest, OneFrozenClockDrivesEveryCall)
   const ULONGLONG tick = GetTickCount64();
   plat_AdvanceClock(1500);
   EXPECT_EQ(GetTickCount64(), tick + 1500);
-  EXPECT_EQ(plat_Time(), 1700000001);
+  EXPECT_EQ(_time64(nullptr), 1700000001);
 }
 
 TEST_F(SystemTest, LocalTimeAndMkTimeNormalise)
 {
   plat_SetTimeZoneOffset(540);
   tm t{};
-  ASSERT_TRUE(plat_LocalTime(1700000000, &t));
+  const __time64_t when = 1700000000;
+  ASSERT_EQ(_localtime64_s(&t, &when), 0);
   EXPECT_EQ(t.tm_year, 123);
   EXPECT_EQ(t.tm_mon, 10);
   EXPECT_EQ(t.tm_mday, 15);
   EXPECT_EQ(t.tm_hour, 7);
   EXPECT_EQ(t.tm_wday, 3);
   EXPECT_EQ(t.tm_yday, 318);
-  EXPECT_EQ(plat_MkTime(&t), 1700000000);
+  EXPECT_EQ(_mktime64(&t), 1700000000);
 
   struct Case {
     const char* name;
@@ -425,7 +429,7 @@ TEST_F(SystemTest, LocalTimeAndMkTimeNormalise)
     in.tm_mday = c.mday;
     in.tm_hour = c.hour;
     in.tm_min = c.min;
-    ASSERT_NE(plat_MkTime(&in), -1);
+    ASSERT_NE(_mktime64(&in), -1);
     EXPECT_EQ(in.tm_year, c.expYear);
     EXPECT_EQ(in.tm_mon, c.expMon);
     EXPECT_EQ(in.tm_mday, c.expMday);
@@ -434,14 +438,32 @@ TEST_F(SystemTest, LocalTimeAndMkTimeNormalise)
   tm before{};
   before.tm_year = 69;
   before.tm_mday = 1;
-  EXPECT_EQ(plat_MkTime(&before), -1);
+  EXPECT_EQ(_mktime64(&before), -1);
   tm huge{};
   huge.tm_year = 0x7FFFFFFF;
   huge.tm_mon = 0x7FFFFFFF;
   huge.tm_mday = 0x7FFFFFFF;
-  EXPECT_EQ(plat_MkTime(&huge), -1);
-  EXPECT_FALSE(plat_LocalTime(-1, &t));
-  EXPECT_FALSE(plat_LocalTime(32535215999LL + 1, &t));
+  EXPECT_EQ(_mktime64(&huge), -1);
+  errno = 0;
+  EXPECT_EQ(_mktime64(nullptr), -1);
+  EXPECT_EQ(errno, EINVAL);
+  // A time the conversion refuses: EINVAL, and every field of the record -1; a null record is left alone.
+  for (const __time64_t refused : {__time64_t{-1}, __time64_t{32535215999LL + 1}}) {
+    SCOPED_TRACE(refused);
+    t = tm{};
+    errno = 0;
+    EXPECT_EQ(_localtime64_s(&t, &refused), EINVAL);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(t.tm_year, -1);
+    EXPECT_EQ(t.tm_mday, -1);
+    EXPECT_EQ(t.tm_isdst, -1);
+  }
+  EXPECT_EQ(_localtime64_s(&t, nullptr), EINVAL);
+  EXPECT_EQ(t.tm_hour, -1);
+  EXPECT_EQ(_localtime64_s(nullptr, &when), EINVAL);
+  const __time64_t last = 32535215999LL;
+  ASSERT_EQ(_localtime64_s(&t, &last), 0);
+  EXPECT_EQ(t.tm_year, 1101);
 }
 
 // ---- tokens ----

@@ -221,50 +221,66 @@ TEST_F(ChunkTest, DeleteRemovesChunksThenSize)
   EXPECT_EQ(store_DeleteChunkedData(printer_, STORE_KIND_USER_SETTING_INFO), 0);
 }
 
-// A process killed at any store commit of a save leaves the value as it was before the save or as the save
-// wrote it, never a size alone or the chunks of both; on a fresh printer, nothing or the whole value.
-TEST_F(ChunkTest, KillAtAnyStoreStepLeavesTheOldOrTheNewValue)
+// A save stopped at any store step (a write that fails there) leaves the value as it was before the save or as the
+// save wrote it, never a size alone or the chunks of both; on a fresh printer, nothing or the whole value. So does
+// a process killed half way through the save, which leaves the lock of the chunked values abandoned to the next.
+TEST_F(ChunkTest, ASaveStoppedAtAnyStoreStepLeavesTheOldOrTheNewValue)
 {
-  constexpr DWORD kSize = 5440;
+  constexpr DWORD kSize = 1000;  // two chunks, the second a part one
+  constexpr DWORD kStepsPerStoreWrite = 4;  // data, flush, rename and folder flush of the store's file
   std::vector<BYTE> oldValue = Pattern(kSize);
   std::vector<BYTE> newValue = oldValue;
   for (BYTE& b : newValue) b = static_cast<BYTE>(~b);
+  // What a reader finds: nothing (an empty vector) or the whole value.
+  const auto stored = [&]() -> std::vector<BYTE> {
+    DWORD size = 0;
+    if (store_GetChunkedData(printer_, STORE_KIND_PRINTER_DATA, nullptr, &size) == 0) return {};
+    EXPECT_EQ(size, kSize);
+    std::vector<BYTE> back(size);
+    EXPECT_EQ(store_GetChunkedData(printer_, STORE_KIND_PRINTER_DATA, back.data(), &size), 1) << "a size alone";
+    return back;
+  };
+  const auto prepare = [&](bool fresh) {
+    ASSERT_EQ(store_DeleteChunkedData(printer_, STORE_KIND_PRINTER_DATA), 1);
+    if (!fresh) {
+      ASSERT_EQ(store_PutChunkedData(printer_, oldValue.data(), kSize, STORE_KIND_PRINTER_DATA), 1);
+    }
+  };
   for (const bool fresh : {true, false}) {
     SCOPED_TRACE(fresh ? "fresh printer" : "over an earlier value");
-    bool finished = false;
-    for (DWORD step = 0; step < 400 && !finished; ++step) {
-      SCOPED_TRACE("killed at store step " + std::to_string(step));
-      ASSERT_EQ(store_DeleteChunkedData(printer_, STORE_KIND_PRINTER_DATA), 1);
-      if (!fresh) {
-        ASSERT_EQ(store_PutChunkedData(printer_, oldValue.data(), kSize, STORE_KIND_PRINTER_DATA), 1);
-      }
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        plat_InjectFileWriteFault(PLAT_WRITE_FAULT_KILL, step, 0);
-        _exit(store_PutChunkedData(printer_, newValue.data(), kSize, STORE_KIND_PRINTER_DATA) == 1 ? 0 : 1);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      finished = WIFEXITED(status);
+    DWORD steps = 0;
+    // A stop at the data write of each printer-data value: a stop at the store file's flush, rename or folder
+    // flush leaves the same state as one at this write or the next.
+    for (bool finished = false; !finished; steps += kStepsPerStoreWrite) {
+      SCOPED_TRACE("stopped at store step " + std::to_string(steps));
+      ASSERT_LT(steps, 200u);
+      prepare(fresh);
+      plat_InjectFileWriteFault(PLAT_WRITE_FAULT_FAIL, steps, ERROR_DISK_FULL);
+      finished = store_PutChunkedData(printer_, newValue.data(), kSize, STORE_KIND_PRINTER_DATA) == 1;
+      plat_InjectFileWriteFault(PLAT_WRITE_FAULT_NONE, 0, 0);
+      const std::vector<BYTE> now = stored();
       if (finished) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-      }
-      DWORD size = 0;
-      if (store_GetChunkedData(printer_, STORE_KIND_PRINTER_DATA, nullptr, &size) == 0) {
-        EXPECT_TRUE(fresh && !finished) << "the value is gone";
-        continue;
-      }
-      ASSERT_EQ(size, kSize);
-      std::vector<BYTE> back(kSize);
-      ASSERT_EQ(store_GetChunkedData(printer_, STORE_KIND_PRINTER_DATA, back.data(), &size), 1) << "a size alone";
-      if (finished || fresh) {
-        EXPECT_EQ(back, newValue);
+        EXPECT_EQ(now, newValue);
       } else {
-        EXPECT_TRUE(back == oldValue || back == newValue) << "chunks of two saves";
+        EXPECT_TRUE(now == newValue || now == (fresh ? std::vector<BYTE>() : oldValue)) << "chunks of two saves";
       }
     }
-    EXPECT_TRUE(finished);
+    EXPECT_GT(steps, 4u) << "a save takes several writes";
+    // Killed half way: the next save and read go on, and find the old value or the new one.
+    prepare(fresh);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      plat_InjectFileWriteFault(PLAT_WRITE_FAULT_KILL, steps / 2, 0);
+      _exit(store_PutChunkedData(printer_, newValue.data(), kSize, STORE_KIND_PRINTER_DATA) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    const std::vector<BYTE> now = stored();
+    EXPECT_TRUE(now == newValue || now == (fresh ? std::vector<BYTE>() : oldValue));
+    ASSERT_EQ(store_PutChunkedData(printer_, newValue.data(), kSize, STORE_KIND_PRINTER_DATA), 1);
+    EXPECT_EQ(stored(), newValue);
   }
 }
 

@@ -242,6 +242,54 @@ TEST_F(StampsTest, LookupDeleteAndCompare)
   EXPECT_EQ(Count(), 6u);
 }
 
+// A stamp of the user's saved under a built-in's name (after the question of the new-stamp dialog) is the user's
+// to delete, and deleting it brings back the stamp the key was seeded with: the built-in, or the machine-wide
+// copy's stamp of that name. An untouched built-in stays undeletable.
+TEST_F(StampsTest, TheUsersStampUnderABuiltinsNameGivesTheBuiltinBackWhenDeleted)
+{
+  struct Case {
+    const char* name;
+    const char16_t* stamp;
+    bool machineCopy;  // the key seeded from a machine-wide copy that has its own stamp of the name
+  };
+  const Case cases[] = {{"seeded from the built-ins", u"社外秘", false}, {"seeded from the machine", u"至急", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StampRecord seeded{};
+    if (c.machineCopy) {
+      HKEY machine = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMachineStamps, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine,
+                                nullptr),
+                ERROR_SUCCESS);
+      seeded = UserStamp(c.stamp, u"Company's own");
+      ASSERT_EQ(RegSetValueExW(machine, c.stamp, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&seeded), 308),
+                ERROR_SUCCESS);
+      RegCloseKey(machine);
+    } else {
+      ASSERT_EQ(store_GetStamp(printer_, c.stamp, &seeded, 1, context_), STAMP_OK);
+    }
+    const DWORD count = Count();
+    EXPECT_EQ(store_StampExists(printer_, c.stamp, context_), STAMP_BUILTIN);
+    EXPECT_EQ(store_DeleteStamp(printer_, c.stamp, context_), STAMP_BUILTIN);
+    EXPECT_EQ(store_CanAddStamp(printer_, c.stamp, context_), STAMP_NAME_USED);
+    const StampRecord mine = UserStamp(c.stamp, u"Mine now");
+    ASSERT_EQ(store_SaveStamp(printer_, &mine, context_), STAMP_OK);
+    EXPECT_EQ(store_StampExists(printer_, c.stamp, context_), STAMP_OK) << "the stamp is the user's";
+    EXPECT_EQ(store_DeleteStamp(printer_, c.stamp, context_), STAMP_OK);
+    StampRecord back{};
+    ASSERT_EQ(store_GetStamp(printer_, c.stamp, &back, 0, context_), STAMP_OK);
+    EXPECT_EQ(std::u16string(back.text), std::u16string(seeded.text));
+    EXPECT_EQ(store_CompareStamp(printer_, &seeded, context_), STAMP_OK);
+    EXPECT_EQ(store_StampExists(printer_, c.stamp, context_), STAMP_BUILTIN);
+    EXPECT_EQ(store_DeleteStamp(printer_, c.stamp, context_), STAMP_BUILTIN);
+    EXPECT_EQ(Count(), count) << "nothing lost, nothing added";
+    // The next case starts from a key seeded afresh.
+    WCHAR path[STORE_KEY_PATH_CHARS] = {};
+    ASSERT_EQ(store_GetUserSubkeyPath(printer_, context_, STAMP_SUBKEY, path, STORE_KEY_PATH_CHARS), 1);
+    ASSERT_EQ(store_DeleteRegistryTree(HKEY_CURRENT_USER, path), 1);
+  }
+}
+
 TEST_F(StampsTest, ValuesThatAreNoStampsArePassedOver)
 {
   StampRecord unterminated = UserStamp(u"Long");

@@ -61,7 +61,15 @@ TEST(PrinterId, SameSecondAndSharedPrefixStillGiveDistinctIds)
   // Not the digest of time and half the name alone.
   const BYTE timeAndName[12] = {0x05, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0x41, 0x00, 0x42, 0x00};
   BYTE plain[16];
-  plat_Md5(timeAndName, sizeof timeAndName, plain);
+  HCRYPTPROV provider = 0;
+  HCRYPTHASH hash = 0;
+  DWORD size = sizeof plain;
+  ASSERT_TRUE(CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
+  ASSERT_TRUE(CryptCreateHash(provider, CALG_MD5, 0, 0, &hash));
+  ASSERT_TRUE(CryptHashData(hash, timeAndName, sizeof timeAndName, 0));
+  ASSERT_TRUE(CryptGetHashParam(hash, HP_HASHVAL, plain, &size, 0));
+  EXPECT_TRUE(CryptDestroyHash(hash));
+  EXPECT_TRUE(CryptReleaseContext(provider, 0));
   EXPECT_NE(std::memcmp(a, plain, 16), 0);
   EXPECT_EQ(store_MakePrinterId(nullptr, a), 0);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "joboutput/keyed_list.h"
 #include "settings/paper_margins.h"
 #include "settings/setting_dictionary.h"
@@ -96,11 +98,68 @@ TEST_F(FavoritesStore, ANewerDriverRefreshesPresetsAndKeepsEverythingElse)
   BYTE position = 9;
   EXPECT_EQ(store_ReadUserValue(Printer(), context_, &position, 1, REG_BINARY, FAV_KEY, FAV_VALUE_SELECTION), 0);
   EXPECT_EQ(position, 0);
-  // The unreadable favourite stays listed, marked as such, so that no later write of the list drops it.
-  ASSERT_EQ(lst_GetCount(favorites_.favorites), 5);
-  EXPECT_EQ(EntryAt(favorites_, 4)->number, 6u);
-  EXPECT_EQ(EntryAt(favorites_, 4)->unreadable, 1u);
+  // The unreadable favourite keeps its place in the stored list but is left out of the sheet's.
+  ASSERT_EQ(lst_GetCount(favorites_.favorites), 4);
+  EXPECT_EQ(EntryAt(favorites_, 3)->number, 4u);
   EXPECT_EQ(EntryAt(favorites_, 3)->pictureOption, 4) << "user favourites show option N";
+}
+
+// A favourite whose values cannot be read (no settings, a settings value of another type, no name, no flag) is
+// left out of the list, and the selection stays on the favourite it named, or falls back to favourite 1 when that
+// is the one left out.
+TEST_F(FavoritesStore, AFavouriteThatCannotBeReadIsLeftOutAndTheSelectionFollows)
+{
+  Start();
+  StoreUserFavorite(3, u"Before", kDuplex, 3);
+  StoreUserFavorite(4, u"After", kDuplex, 1);
+  const DWORD user = FAV_FLAG_USER;
+  const std::vector<BYTE> settings(current_);
+  struct Damage {
+    const char* name;
+    std::function<void()> make;  // damages favourite 5
+  };
+  const Damage damages[] = {
+      {"no settings",
+       [&] {
+         ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 5, nullptr, u"Broken", u"", &user, nullptr, nullptr), 1);
+       }},
+      {"settings of another type",
+       [&] {
+         ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 5, nullptr, u"Broken", u"", &user, nullptr, nullptr), 1);
+         ASSERT_TRUE(store_WriteUserValue(Printer(), context_, &user, sizeof user, REG_DWORD,
+                                          u"Favorite\\UserSel05", u"DEVMODE"));
+       }},
+      {"no name or flag",
+       [&] {
+         ASSERT_EQ(fav_WriteFavorite(Printer(), context_, 5, settings.data(), nullptr, nullptr, nullptr, nullptr,
+                                     nullptr),
+                   1);
+       }},
+  };
+  struct Selection {
+    LONG before;  // setting 442 when the list loads
+    LONG after;
+  };
+  // The list stored: 1, 2, 3 "Before", 5 (damaged), 4 "After".
+  const Selection selections[] = {{1, 1}, {2, 2}, {3, 0}, {4, 3}};
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    (void)fav_DeleteFavorite(Printer(), context_, 5);
+    damage.make();
+    WriteIndex({1, 2, 3, 5, 4});
+    for (const Selection& s : selections) {
+      SCOPED_TRACE(s.before);
+      SetSetting(Current(), FAV_ID_SELECTION, s.before);
+      fav_FreeFavoriteList(&favorites_);
+      Start();
+      ASSERT_EQ(lst_GetCount(favorites_.favorites), 4);
+      EXPECT_EQ(EntryAt(favorites_, 2)->number, 3u);
+      EXPECT_EQ(EntryAt(favorites_, 3)->number, 4u);
+      EXPECT_EQ(std::u16string(EntryAt(favorites_, 3)->name), u"After");
+      EXPECT_EQ(SettingOf(Current(), FAV_ID_SELECTION), s.after);
+      EXPECT_EQ(Index(), (std::vector<WORD>{1, 2, 3, 5, 4})) << "the stored list is left as it is";
+    }
+  }
 }
 
 TEST_F(FavoritesStore, AFavoriteOfAnotherModel)

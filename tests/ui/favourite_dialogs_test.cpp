@@ -335,17 +335,15 @@ TEST_F(FavouriteDialog, SaveNameIsCutAt32BytesWithoutSplittingACharacter)
   (void)plat_SetACP(codePage);
 }
 
-// With capacity favourites listed OK shows 482 with the capacity and stores nothing.
+// With capacity favourites stored OK shows 482 with the capacity and stores nothing: the stored list counts, not
+// the sheet's, which may not know of favourites other sheets saved.
 TEST_F(FavouriteDialog, SaveIntoAFullListIsRefused)
 {
-  for (LONG n = lst_GetCount(favorites_->favorites); n < favorites_->capacity; ++n) {
-    auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
-    ASSERT_NE(entry, nullptr);
-    entry->flag = FAV_FLAG_USER;
-    entry->number = static_cast<DWORD>(100 + n);
-    ASSERT_TRUE(lst_AddHead(favorites_->favorites, 0, 0, entry));
-  }
-  const std::vector<WORD> index = Index();
+  std::vector<WORD> full = Index();
+  const LONG listed = static_cast<LONG>(std::find(full.begin(), full.end(), WORD{0}) - full.begin());
+  for (LONG n = listed; n < favorites_->capacity; ++n) full[static_cast<size_t>(n)] = static_cast<WORD>(100 + n);
+  ASSERT_EQ(fav_WriteIndexList(state_->printer, state_->driver, full.data(), favorites_->capacity), 1);
+  const std::vector<DWORD> numbers = Numbers();
   OpenDialog(FAV_SAVE_TEMPLATE, kPage35Items);
   SetWindowTextW(Control(FAV_SAVE_NAME), u"New");
   Notice(FAV_SAVE_NAME, CBN_KILLFOCUS);
@@ -354,8 +352,95 @@ TEST_F(FavouriteDialog, SaveIntoAFullListIsRefused)
   const std::u16string text = Message(0);
   EXPECT_EQ(text.rfind(Label(kStringFavourite), 0), 0u) << "string " << kStringListFull;
   EXPECT_NE(text.find(u"27"), std::u16string::npos);
-  EXPECT_EQ(Index(), index);
-  EXPECT_EQ(lst_GetCount(favorites_->favorites), favorites_->capacity);
+  EXPECT_EQ(Index(), full);
+  EXPECT_EQ(Numbers(), numbers);
+}
+
+// Sheets of several processes that press OK at the same moment each store their favourite, and each first:
+// none is lost, whatever the order. With one place left, one of three saves stores and the other two are told the
+// list is full, and nothing is stored for them.
+TEST_F(FavouriteDialog, SavesAtTheSameMomentKeepEveryFavourite)
+{
+  // The name of each listed favourite as the store holds it.
+  const auto storedNames = [&] {
+    std::vector<std::u16string> names;
+    for (const WORD number : Index()) {
+      if (number == 0) break;
+      WCHAR name[FAV_NAME_CHARS] = {};
+      DWORD flag = 0;
+      names.push_back(fav_ReadFavorite(state_->printer, state_->driver, nullptr, nullptr, number, nullptr, name,
+                                       nullptr, &flag, nullptr, nullptr, favorites_->capacity)
+                          ? std::u16string(name)
+                          : u"<unread>");
+    }
+    return names;
+  };
+  enum Outcome { kStored = 0, kFull = 1, kOther = 2 };
+  const auto nameOf = [](const char16_t* prefix, int i) {
+    return std::u16string(prefix) + std::u16string(1, static_cast<char16_t>(u'A' + i));
+  };
+  // Each child presses OK on the save dialog with its own name once the parent lets them all go.
+  const auto saveAtOnce = [&](const char16_t* prefix, int sheets) {
+    int go[2];
+    EXPECT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < sheets; ++i) {
+      const std::u16string name = nameOf(prefix, i);
+      const pid_t child = fork();
+      if (child == 0) {
+        close(go[1]);
+        SetWindowTextW(Control(FAV_SAVE_NAME), name.c_str());
+        Notice(FAV_SAVE_NAME, CBN_KILLFOCUS);
+        plat_ResetMessageBoxes();
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1) _exit(kOther);
+        Click(FAV_DIALOG_OK);
+        if (plat_GetMessageBoxCount() == 0) _exit(kStored);
+        _exit(plat_GetMessageBoxCount() == 1 && Message(0).find(u"27") != std::u16string::npos ? kFull : kOther);
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    const std::string all(static_cast<size_t>(sheets), 'g');
+    EXPECT_EQ(write(go[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+    close(go[1]);
+    std::vector<int> outcomes;
+    for (const pid_t child : children) {
+      int status = 0;
+      EXPECT_EQ(waitpid(child, &status, 0), child);
+      outcomes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return outcomes;
+  };
+
+  OpenDialog(FAV_SAVE_TEMPLATE, kPage35Items);
+  const std::vector<std::u16string> before = storedNames();
+  constexpr int kSheets = 5;
+  const std::vector<int> outcomes = saveAtOnce(u"Sheet", kSheets);
+  EXPECT_EQ(outcomes, std::vector<int>(kSheets, kStored));
+  const std::vector<std::u16string> names = storedNames();
+  ASSERT_EQ(names.size(), before.size() + kSheets);
+  for (int i = 0; i < kSheets; ++i) EXPECT_EQ(std::count(names.begin(), names.end(), nameOf(u"Sheet", i)), 1) << i;
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), names.end() - static_cast<LONG>(before.size())))
+      << "the earlier favourites follow the new ones";
+
+  // One place left.
+  const LONG left = favorites_->capacity - static_cast<LONG>(names.size());
+  ASSERT_GE(left, 1);
+  std::vector<WORD> index = Index();
+  LONG at = static_cast<LONG>(names.size());
+  for (WORD number = 200; at < favorites_->capacity - 1; ++number) index[static_cast<size_t>(at++)] = number;
+  ASSERT_EQ(fav_WriteIndexList(state_->printer, state_->driver, index.data(), favorites_->capacity), 1);
+  const std::vector<int> crowded = saveAtOnce(u"Late", 3);
+  EXPECT_EQ(std::count(crowded.begin(), crowded.end(), kStored), 1);
+  EXPECT_EQ(std::count(crowded.begin(), crowded.end(), kFull), 2);
+  const std::vector<WORD> after = Index();
+  EXPECT_EQ(std::count(after.begin(), after.end(), WORD{0}), 0) << "the list is full";
+  const std::vector<std::u16string> now = storedNames();
+  for (int i = 0; i < 3; ++i) {
+    const bool stored = crowded[static_cast<size_t>(i)] == kStored;
+    EXPECT_EQ(std::count(now.begin(), now.end(), nameOf(u"Late", i)), stored ? 1 : 0) << i;
+  }
 }
 
 // A save over "Mine" that meets a full disk or is killed at any write of the store leaves the stored list whole:
@@ -651,6 +736,10 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
   ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Sel Name", std::u16string(40, u'x').c_str(),
                                          u"C:\\fav\\long.fav"));
   ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Key", u"1", u"C:\\fav\\headless.fav"));
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Nameless", u"", u"C:\\fav\\nameless.fav"), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Sel Name", nullptr, u"C:\\fav\\nameless.fav"));
+  ASSERT_EQ(fav_ExportFavorite(&scope, kMine, Settings(), u"Commented", u"a\r\nb", u"C:\\fav\\comment.fav"), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Sel Comment", u"Num", u"7", u"C:\\fav\\comment.fav"));
   HANDLE empty = CreateFileW(u"C:\\fav\\empty.fav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
   ASSERT_NE(empty, INVALID_HANDLE_VALUE);
@@ -666,10 +755,12 @@ TEST_F(FavouriteDialog, ImportThroughTheChooser)
     bool selected;          // the new line selected, the name edit focused
   };
   const Case cases[] = {
-      {"another model's, an empty, a header-less file and a long name, then cancelled",
-       {u"C:\\fav\\other.fav", u"C:\\fav\\empty.fav", u"C:\\fav\\headless.fav", u"C:\\fav\\long.fav", nullptr},
+      {"another model's, an empty, a header-less file, a long name, no name and a damaged comment, then cancelled",
+       {u"C:\\fav\\other.fav", u"C:\\fav\\empty.fav", u"C:\\fav\\headless.fav", u"C:\\fav\\long.fav",
+        u"C:\\fav\\nameless.fav", u"C:\\fav\\comment.fav", nullptr},
        {refused(u"C:\\fav\\other.fav", 4765), refused(u"C:\\fav\\empty.fav", 4761),
-        refused(u"C:\\fav\\headless.fav", 4764), refused(u"C:\\fav\\long.fav", 4766)},
+        refused(u"C:\\fav\\headless.fav", 4764), refused(u"C:\\fav\\long.fav", 4766),
+        refused(u"C:\\fav\\nameless.fav", 4771), refused(u"C:\\fav\\comment.fav", 4772)},
        nullptr,
        false},
       {"a listed name",

@@ -774,16 +774,24 @@ int ParseFile(const FavoriteFileScope* scope, LPCWSTR path, void* settings, WCHA
       !fav_ReadFileNumber(kHeader, u"DDMVersion", path, &ddm) || ddm > 0xFFFF) {
     return FAV_IMPORT_BAD_HEADER;
   }
-  const bool nameRead = ReadValue(kHeader, u"Sel Name", path, selName, kNameReadChars);
-  if (nameRead && selName[0] == 0) return FAV_IMPORT_BAD_HEADER;
-  if (!nameRead || std::char_traits<char16_t>::length(selName) >= FAV_FILE_NAME_CHARS) return FAV_IMPORT_LONG_NAME;
+  // A missing line and an empty name give no name; a name cut by the room to spare is longer than 32.
+  SetLastError(ERROR_SUCCESS);
+  const DWORD nameChars = GetPrivateProfileStringW(kHeader, u"Sel Name", nullptr, selName, kNameReadChars, path);
+  const DWORD nameStatus = GetLastError();
+  if (nameStatus == ERROR_FILE_NOT_FOUND || (nameStatus == ERROR_SUCCESS && selName[0] == 0)) {
+    return FAV_IMPORT_NO_NAME;
+  }
+  if (nameStatus != ERROR_SUCCESS || nameChars + 1 >= kNameReadChars ||
+      std::char_traits<char16_t>::length(selName) >= FAV_FILE_NAME_CHARS) {
+    return FAV_IMPORT_LONG_NAME;
+  }
   WCHAR* selComment = fav_ReadMultiLineText(kComment, path);
-  if (selComment == nullptr) return FAV_IMPORT_BAD_HEADER;
+  if (selComment == nullptr) return FAV_IMPORT_BAD_COMMENT;
   const size_t commentLength = std::char_traits<char16_t>::length(selComment);
   const bool commentFits = commentLength < FAV_FILE_COMMENT_CHARS;
   if (commentFits) std::memcpy(comment, selComment, (commentLength + 1) * sizeof(WCHAR));
   GlobalFree(selComment);
-  if (!commentFits) return FAV_IMPORT_BAD_HEADER;
+  if (!commentFits) return FAV_IMPORT_LONG_COMMENT;
   std::memcpy(name, selName, FAV_FILE_NAME_CHARS * sizeof(WCHAR));
 
   // This printer's device name, the file's settings and its versions over the base.

@@ -28,7 +28,7 @@ enum FavImportError : int {
   FAV_IMPORT_NO_NUMBER = 1,     // no free favourite number
   FAV_IMPORT_UNREADABLE = 2,    // the file cannot be read
   FAV_IMPORT_OTHER_MODEL = 3,   // "Model Name" is not the printer's model
-  FAV_IMPORT_BAD_HEADER = 4,    // the model, a version, the name or the comment is missing or malformed
+  FAV_IMPORT_BAD_HEADER = 4,    // the model or a version is missing or malformed: no favourites file
   FAV_IMPORT_BAD_SETTING = 5,   // a setting's value is malformed or not one the printer offers
   FAV_IMPORT_BAD_MARGINS = 6,
   FAV_IMPORT_BAD_BINARY = 7,    // the SPInfo block is not where its size says
@@ -38,6 +38,9 @@ enum FavImportError : int {
   FAV_IMPORT_EMPTY = 11,        // the file holds nothing
   FAV_IMPORT_TOO_LARGE = 12,    // the file is larger than FAV_FILE_MAX_BYTES
   FAV_IMPORT_LONG_NAME = 13,    // "Sel Name" is longer than a favourite's name may be
+  FAV_IMPORT_NO_NAME = 14,      // no "Sel Name" line, or an empty name
+  FAV_IMPORT_BAD_COMMENT = 15,  // [Sel Comment] is missing, or its "Size", "Num" or parts do not agree
+  FAV_IMPORT_LONG_COMMENT = 16, // the comment is longer than a favourite's comment may be
 };
 
 // The section that refused a file for FAV_IMPORT_FORBIDDEN_SETTING or FAV_IMPORT_BAD_SETTING: its key (0 when

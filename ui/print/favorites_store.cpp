@@ -44,6 +44,7 @@ constexpr const WCHAR* kValueFlag = u"Flag";
 constexpr const WCHAR* kValueSpInfo = u"SPInfo";
 constexpr const WCHAR* kValueSpInfoSize = u"SPInfoSize";
 constexpr const WCHAR* kValueMarginCount = u"Num";
+constexpr const WCHAR* kMarginKeyName = u"PaperMargin";
 
 // Ids the settings comparison leaves out: record bookkeeping, the device, the selection and the margins.
 struct IdSpan {
@@ -116,11 +117,11 @@ size_t TextLength(const WCHAR* text)
 // A REG_SZ of the favourite's key into a buffer of `capacity` characters; a longer value is cut, a value
 // without terminator ends at its last whole character. 0 ok, 1 absent, -1 error.
 int ReadStoredText(HANDLE printer, DriverContext* context, LPCWSTR subkey, LPCWSTR name, WCHAR* out,
-                   DWORD capacity)
+                   DWORD capacity, HANDLE transaction = nullptr)
 {
   BYTE* bytes = nullptr;
   DWORD size = 0;
-  const int read = store_ReadUserValueAlloc(printer, context, &bytes, &size, REG_SZ, subkey, name);
+  const int read = store_ReadUserValueAlloc(printer, context, &bytes, &size, REG_SZ, subkey, name, transaction);
   if (read != 0) return read;
   const size_t chars = size / sizeof(WCHAR);
   std::vector<WCHAR> text(chars + 1, 0);
@@ -131,11 +132,13 @@ int ReadStoredText(HANDLE printer, DriverContext* context, LPCWSTR subkey, LPCWS
 }
 
 // A REG_DWORD of exactly four bytes. 0 ok, 1 absent, -1 error.
-int ReadStoredDword(HANDLE printer, DriverContext* context, LPCWSTR subkey, LPCWSTR name, DWORD* value)
+int ReadStoredDword(HANDLE printer, DriverContext* context, LPCWSTR subkey, LPCWSTR name, DWORD* value,
+                    HANDLE transaction = nullptr)
 {
   DWORD size = 0;
   DWORD read = 0;
-  const int status = store_ReadUserValue(printer, context, &read, sizeof read, REG_DWORD, subkey, name, &size);
+  const int status =
+      store_ReadUserValue(printer, context, &read, sizeof read, REG_DWORD, subkey, name, &size, transaction);
   if (status != 0) return status;
   if (size != sizeof read) return -1;
   *value = read;
@@ -264,6 +267,17 @@ void FreeEntry(FavoriteEntry* entry)
   GlobalFree(entry);
 }
 
+// Deletes the subkey `child` (which has no subkeys) of the printer's per-user subkey `parent`, in the transaction.
+// 1 deleted or absent.
+int DeleteChildKey(HANDLE printer, DriverContext* context, LPCWSTR parent, LPCWSTR child, HANDLE transaction)
+{
+  HKEY key = nullptr;
+  if (!store_OpenUserSubkey(printer, context, parent, &key, transaction)) return 0;
+  const LONG rc = RegDeleteKeyTransactedW(key, child, 0, 0, transaction, nullptr);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND ? 1 : 0;
+}
+
 }  // namespace
 
 // ---- Registry store ----------------------------------------------------------------------------------------------
@@ -295,11 +309,12 @@ int fav_DeleteUserSubkey(HANDLE printer, DriverContext* context, LPCWSTR subkey)
   return deleted;
 }
 
-int fav_DeleteSpInfo(HANDLE printer, DriverContext* context, DWORD number)
+int fav_DeleteSpInfo(HANDLE printer, DriverContext* context, DWORD number, HANDLE transaction)
 {
   WCHAR path[kKeyChars];
   HKEY key = nullptr;
-  if (!fav_FormatFavoriteKey(number, 0, path, kKeyChars) || !store_OpenUserSubkey(printer, context, path, &key)) {
+  if (!fav_FormatFavoriteKey(number, 0, path, kKeyChars) ||
+      !store_OpenUserSubkey(printer, context, path, &key, transaction)) {
     return 0;
   }
   (void)RegDeleteValueW(key, kValueSpInfo);
@@ -308,45 +323,44 @@ int fav_DeleteSpInfo(HANDLE printer, DriverContext* context, DWORD number)
   return 1;
 }
 
-int fav_DeleteFavorite(HANDLE printer, DriverContext* context, DWORD number)
+int fav_DeleteFavorite(HANDLE printer, DriverContext* context, DWORD number, HANDLE transaction)
 {
   WCHAR path[kKeyChars];
-  return fav_FormatFavoriteKey(number, 0, path, kKeyChars) ? fav_DeleteUserSubkey(printer, context, path) : 0;
+  if (!fav_FormatFavoriteKey(number, 0, path, kKeyChars)) return 0;
+  if (transaction == nullptr) return fav_DeleteUserSubkey(printer, context, path);
+  // A transacted deletion takes one key without subkeys at a time: the margins first, then the favourite.
+  return fav_DeleteMarginKey(printer, context, number, transaction) &&
+         DeleteChildKey(printer, context, FAV_KEY, path + std::char_traits<WCHAR>::length(FAV_KEY) + 1,
+                        transaction);
 }
 
 int fav_WriteFavorite(HANDLE printer, DriverContext* context, DWORD number, const void* settings,
                       const WCHAR* name, const WCHAR* comment, const DWORD* flag, const void* spInfo,
-                      const DWORD* spSize)
+                      const DWORD* spSize, HANDLE transaction)
 {
   WCHAR path[kKeyChars];
   if (!fav_FormatFavoriteKey(number, 0, path, kKeyChars)) return 0;
-  if (spSize != nullptr && *spSize == 0 && !fav_DeleteSpInfo(printer, context, number)) return 0;
-  auto text = [&](const WCHAR* value, LPCWSTR valueName) {
-    return store_WriteUserValue(printer, context, value,
-                                static_cast<DWORD>((TextLength(value) + 1) * sizeof(WCHAR)), REG_SZ, path,
-                                valueName);
+  if (spSize != nullptr && *spSize == 0 && !fav_DeleteSpInfo(printer, context, number, transaction)) return 0;
+  auto write = [&](const void* value, DWORD size, DWORD type, LPCWSTR valueName) {
+    return store_WriteUserValue(printer, context, value, size, type, path, valueName, transaction);
   };
-  if (settings != nullptr &&
-      !store_WriteUserValue(printer, context, settings, kSettingsRecordSize, REG_BINARY, path, kValueSettings)) {
-    return 0;
-  }
+  auto text = [&](const WCHAR* value, LPCWSTR valueName) {
+    return write(value, static_cast<DWORD>((TextLength(value) + 1) * sizeof(WCHAR)), REG_SZ, valueName);
+  };
+  if (settings != nullptr && !write(settings, kSettingsRecordSize, REG_BINARY, kValueSettings)) return 0;
   if (name != nullptr && !text(name, kValueName)) return 0;
   if (comment != nullptr && !text(comment, kValueComment)) return 0;
-  if (flag != nullptr && !store_WriteUserValue(printer, context, flag, sizeof *flag, REG_DWORD, path, kValueFlag)) {
-    return 0;
-  }
+  if (flag != nullptr && !write(flag, sizeof *flag, REG_DWORD, kValueFlag)) return 0;
   if (spInfo != nullptr && spSize != nullptr && *spSize != 0) {
-    if (!store_WriteUserValue(printer, context, spInfo, *spSize, REG_BINARY, path, kValueSpInfo)) return 0;
-    if (!store_WriteUserValue(printer, context, spSize, sizeof *spSize, REG_DWORD, path, kValueSpInfoSize)) {
-      return 0;
-    }
+    if (!write(spInfo, *spSize, REG_BINARY, kValueSpInfo)) return 0;
+    if (!write(spSize, sizeof *spSize, REG_DWORD, kValueSpInfoSize)) return 0;
   }
   return 1;
 }
 
 int fav_ReadFavorite(HANDLE printer, DriverContext* context, void* current, void* printerData, DWORD number,
                      void* settings, WCHAR* name, WCHAR* comment, DWORD* flag, BYTE** spInfo, DWORD* spSize,
-                     LONG capacity)
+                     LONG capacity, HANDLE transaction)
 {
   (void)printerData;
   WCHAR path[kKeyChars];
@@ -380,12 +394,15 @@ int fav_ReadFavorite(HANDLE printer, DriverContext* context, void* current, void
       if (!fav_CreatePresetFavorites(printer, context, device, list, capacity)) return 0;
     }
   }
-  if (name != nullptr && ReadStoredText(printer, context, path, kValueName, name, FAV_NAME_CHARS) != 0) return 0;
-  if (comment != nullptr &&
-      ReadStoredText(printer, context, path, kValueComment, comment, FAV_COMMENT_CHARS) != 0) {
+  if (name != nullptr &&
+      ReadStoredText(printer, context, path, kValueName, name, FAV_NAME_CHARS, transaction) != 0) {
     return 0;
   }
-  if (flag != nullptr && ReadStoredDword(printer, context, path, kValueFlag, flag) != 0) return 0;
+  if (comment != nullptr &&
+      ReadStoredText(printer, context, path, kValueComment, comment, FAV_COMMENT_CHARS, transaction) != 0) {
+    return 0;
+  }
+  if (flag != nullptr && ReadStoredDword(printer, context, path, kValueFlag, flag, transaction) != 0) return 0;
   if (spSize != nullptr) {
     DWORD declared = 0;
     const int sized = ReadStoredDword(printer, context, path, kValueSpInfoSize, &declared);
@@ -408,33 +425,40 @@ int fav_ReadFavorite(HANDLE printer, DriverContext* context, void* current, void
   return 1;
 }
 
-int fav_ReadIndexList(HANDLE printer, DriverContext* context, WORD* list, LONG capacity)
+int fav_ReadIndexList(HANDLE printer, DriverContext* context, WORD* list, LONG capacity, HANDLE transaction)
 {
   if (list == nullptr) return 1;
   if (capacity <= 0) return 0;
   std::memset(list, 0, static_cast<size_t>(capacity) * sizeof(WORD));
   BYTE* bytes = nullptr;
   DWORD size = 0;
-  if (store_ReadUserValueAlloc(printer, context, &bytes, &size, REG_BINARY, FAV_KEY, FAV_VALUE_INDEX) != 0) return 0;
+  if (store_ReadUserValueAlloc(printer, context, &bytes, &size, REG_BINARY, FAV_KEY, FAV_VALUE_INDEX, transaction) !=
+      0) {
+    return 0;
+  }
   const size_t entries = std::min<size_t>(size / sizeof(WORD), static_cast<size_t>(capacity));
   if (entries > 0) std::memcpy(list, bytes, entries * sizeof(WORD));
   GlobalFree(bytes);
   return 1;
 }
 
-int fav_WriteIndexList(HANDLE printer, DriverContext* context, const WORD* list, LONG capacity)
+int fav_WriteIndexList(HANDLE printer, DriverContext* context, const WORD* list, LONG capacity, HANDLE transaction)
 {
   if (list == nullptr || capacity <= 0) return 0;
   return store_WriteUserValue(printer, context, list, static_cast<DWORD>(capacity) * sizeof(WORD), REG_BINARY,
-                              FAV_KEY, FAV_VALUE_INDEX);
+                              FAV_KEY, FAV_VALUE_INDEX, transaction);
 }
 
 // ---- Margins of a favourite --------------------------------------------------------------------------------------
 
-int fav_DeleteMarginKey(HANDLE printer, DriverContext* context, DWORD number)
+int fav_DeleteMarginKey(HANDLE printer, DriverContext* context, DWORD number, HANDLE transaction)
 {
   WCHAR path[kKeyChars];
-  return fav_FormatFavoriteKey(number, 1, path, kKeyChars) ? fav_DeleteUserSubkey(printer, context, path) : 0;
+  if (!fav_FormatFavoriteKey(number, 1, path, kKeyChars)) return 0;
+  if (transaction == nullptr) return fav_DeleteUserSubkey(printer, context, path);
+  WCHAR parent[kKeyChars];
+  return fav_FormatFavoriteKey(number, 0, parent, kKeyChars) &&
+         DeleteChildKey(printer, context, parent, kMarginKeyName, transaction);
 }
 
 int fav_OpenMarginKey(HANDLE printer, DriverContext* context, DWORD number, HKEY* key)
@@ -474,7 +498,7 @@ int fav_ReadMarginValue(HKEY key, LPCWSTR name, int orientation, LONG margins[4]
 }
 
 int fav_WriteMarginValue(HANDLE printer, DriverContext* context, DWORD number, int orientation, LPCWSTR name,
-                         const LONG margins[4])
+                         const LONG margins[4], HANDLE transaction)
 {
   WCHAR path[kKeyChars];
   LONG caller[MARGIN_SIDES];
@@ -484,7 +508,7 @@ int fav_WriteMarginValue(HANDLE printer, DriverContext* context, DWORD number, i
       store_ConvertMarginOrder(MARGIN_TO_STORED, orientation, stored, caller) != MARGIN_OK) {
     return 0;
   }
-  return store_WriteUserValue(printer, context, stored, kMarginBytes, REG_BINARY, path, name);
+  return store_WriteUserValue(printer, context, stored, kMarginBytes, REG_BINARY, path, name, transaction);
 }
 
 DWORD fav_ReadMarginCount(HANDLE printer, DriverContext* context, DWORD number)
@@ -498,15 +522,16 @@ DWORD fav_ReadMarginCount(HANDLE printer, DriverContext* context, DWORD number)
   return count;
 }
 
-int fav_WriteMarginCount(HANDLE printer, DriverContext* context, DWORD number, DWORD count)
+int fav_WriteMarginCount(HANDLE printer, DriverContext* context, DWORD number, DWORD count, HANDLE transaction)
 {
   WCHAR path[kKeyChars];
   return fav_FormatFavoriteKey(number, 1, path, kKeyChars) &&
-         store_WriteUserValue(printer, context, &count, sizeof count, REG_DWORD, path, kValueMarginCount);
+         store_WriteUserValue(printer, context, &count, sizeof count, REG_DWORD, path, kValueMarginCount,
+                              transaction);
 }
 
 int fav_SaveFavoriteMargins(HANDLE printer, DriverContext* context, BYTE perUserFirst, DWORD number,
-                            int orientation)
+                            int orientation, HANDLE transaction)
 {
   if (context == nullptr || context->model == nullptr) return 0;
   const WORD papers = mdb_GetRecordCount(context->model, kPaperRecordType);
@@ -516,7 +541,7 @@ int fav_SaveFavoriteMargins(HANDLE printer, DriverContext* context, BYTE perUser
   PaperMarginList* list = store_LoadPaperMargins(printer);
   int ok = root != nullptr && list != nullptr ? 1 : 0;
   DWORD count = 0;
-  if (ok) (void)fav_DeleteMarginKey(printer, context, number);
+  if (ok) (void)fav_DeleteMarginKey(printer, context, number, transaction);
   for (WORD position = 1; ok && position <= papers; ++position) {
     ModelRecord* paper = nullptr;
     if (mdb_GetRecordAt(MDB_FULL, context->model, context->linked, kPaperRecordType, position, &paper) != MDB_OK) {
@@ -534,12 +559,12 @@ int fav_SaveFavoriteMargins(HANDLE printer, DriverContext* context, BYTE perUser
     if (std::memcmp(margins, defaults, sizeof margins) == 0) continue;
     WCHAR name[16];
     wsprintfW(name, u"%u", static_cast<unsigned>(code));
-    if (!fav_WriteMarginValue(printer, context, number, orientation, name, margins)) ok = 0;
+    if (!fav_WriteMarginValue(printer, context, number, orientation, name, margins, transaction)) ok = 0;
     ++count;
   }
   if (list != nullptr) store_FreePaperMargins(list);
   if (root != nullptr) mdb_FreeBlock(root);
-  return ok && fav_WriteMarginCount(printer, context, number, count) ? 1 : 0;
+  return ok && fav_WriteMarginCount(printer, context, number, count, transaction) ? 1 : 0;
 }
 
 // ---- Presets and the list ----------------------------------------------------------------------------------------
@@ -710,6 +735,8 @@ int fav_LoadFavoriteList(void* settings, void* printerData, DriverContext* conte
       size == 1) {
     (void)WriteByteSetting(settings, FAV_ID_SELECTION, position);
   }
+  LONG selected = -1;
+  if (!ReadNumber(settings, FAV_ID_SELECTION, &selected)) selected = -1;
   WORD options = 0;
   if (fav_GetCapacity(context, &options) == 0) return 0;
   fav_FreeFavoriteList(favorites);
@@ -717,31 +744,49 @@ int fav_LoadFavoriteList(void* settings, void* printerData, DriverContext* conte
   if (favorites->favorites == nullptr) return 0;
   Block record(kSettingsRecordSize);
   if (record.p == nullptr) return 0;
+  // A favourite that cannot be read is left out, so that every other one can be chosen and managed; the
+  // selection stays on the favourite it names (favourite 1 when that is the one left out).
   LONG k = 0;
+  LONG skippedBefore = 0;
+  bool selectedSkipped = false;
   for (LONG p = 0; p < capacity && list[p] != 0; ++p) {
     WCHAR name[FAV_NAME_CHARS] = {};
     WCHAR comment[FAV_COMMENT_CHARS] = {};
     DWORD flag = FAV_FLAG_USER;
+    WORD picture = options;
     const bool readable = fav_ReadFavorite(printer, context, settings, printerData, list[p], record.p, name, comment,
                                            &flag, nullptr, nullptr, capacity) != 0;
-    WORD picture = options;
-    if (readable && flag == FAV_FLAG_PRESET && !fav_FindPresetOption(context, name, &picture)) continue;
+    const bool offered = readable && (flag != FAV_FLAG_PRESET || fav_FindPresetOption(context, name, &picture));
+    if (!offered) {
+      if (p < selected) ++skippedBefore;
+      if (p == selected) selectedSkipped = true;
+      continue;
+    }
     auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
     if (entry == nullptr) return 0;
     entry->number = list[p];
     entry->pictureOption = picture;
-    entry->flag = readable ? flag : FAV_FLAG_USER;
-    entry->unreadable = readable ? 0 : 1;
-    if (readable) {
-      CopyWithin(entry->name, FAV_ENTRY_NAME_CHARS, name, TextLength(name));
-      entry->comment = NewText(comment, TextLength(comment));
-    }
-    if (!lst_AddHead(favorites->favorites, static_cast<ULONGLONG>(k), 0, entry)) {
+    entry->flag = flag;
+    CopyWithin(entry->name, FAV_ENTRY_NAME_CHARS, name, TextLength(name));
+    entry->comment = NewText(comment, TextLength(comment));
+    if (entry->comment == nullptr || !lst_AddHead(favorites->favorites, static_cast<ULONGLONG>(k), 0, entry)) {
       FreeEntry(entry);
       return 0;
     }
     ++k;
   }
+  LONG moved = selected - skippedBefore;
+  if (selectedSkipped) {
+    moved = selected;
+    for (LONG i = 0; i < k; ++i) {
+      const auto* entry = static_cast<const FavoriteEntry*>(lst_GetAt(favorites->favorites, i));
+      if (entry != nullptr && entry->number == FAV_NUMBER_FALLBACK) {
+        moved = i;
+        break;
+      }
+    }
+  }
+  if (selected >= 0 && moved != selected) (void)WriteByteSetting(settings, FAV_ID_SELECTION, static_cast<BYTE>(moved));
   return 1;
 }
 

@@ -61,7 +61,6 @@ struct FavoriteEntry {
   DWORD flag;                        // FAV_FLAG_*
   DWORD number;
   WORD pictureOption;                // the option of feature 36888 whose picture the entry shows
-  DWORD unreadable;                  // added: 1 for a listed favourite whose stored values cannot be read
 };
 static_assert(offsetof(FavoriteEntry, name) == 0);
 
@@ -87,6 +86,7 @@ struct FavoritesContext {
 };
 
 // ---- Registry store ----------------------------------------------------------------------------------------------
+// The calls that take a `transaction` (a handle of CreateTransaction, or null) read and write in it (user_store.h).
 
 // The subkey "Favorite\UserSel%02d" of the number, "Favorite\LastApplied" for FAV_NUMBER_LAST_APPLIED (with
 // "\PaperMargin" when margins is set). 1 when it fits.
@@ -97,27 +97,29 @@ int fav_FormatFavoriteKey(DWORD number, int margins, WCHAR* path, DWORD capacity
 // the first failing write.
 int fav_WriteFavorite(HANDLE printer, DriverContext* context, DWORD number, const void* settings,
                       const WCHAR* name, const WCHAR* comment, const DWORD* flag, const void* spInfo,
-                      const DWORD* spSize);
+                      const DWORD* spSize, HANDLE transaction = nullptr);
 // Reads the given parts of a favourite (name FAV_NAME_CHARS, comment FAV_COMMENT_CHARS; texts are cut within
 // their buffer). Settings come brought to the current format; a favourite of another model fails when it is a
 // user favourite and refreshes the presets in place when it is a preset. The SPInfo block is a new global block
-// (caller frees), absent = null and size 0. 1, 0 failure.
+// (caller frees), absent = null and size 0. 1, 0 failure. The transaction serves the name, comment and flag.
 int fav_ReadFavorite(HANDLE printer, DriverContext* context, void* current, void* printerData, DWORD number,
                      void* settings, WCHAR* name, WCHAR* comment, DWORD* flag, BYTE** spInfo, DWORD* spSize,
-                     LONG capacity);
+                     LONG capacity, HANDLE transaction = nullptr);
 // Deletes the whole "UserSel%02d" key, so that a number used again inherits nothing. 1 deleted or absent.
-int fav_DeleteFavorite(HANDLE printer, DriverContext* context, DWORD number);
-int fav_DeleteSpInfo(HANDLE printer, DriverContext* context, DWORD number);
+int fav_DeleteFavorite(HANDLE printer, DriverContext* context, DWORD number, HANDLE transaction = nullptr);
+int fav_DeleteSpInfo(HANDLE printer, DriverContext* context, DWORD number, HANDLE transaction = nullptr);
 // "UserIndex" into the list of `capacity` entries (zero-filled first; a shorter value leaves the rest 0, a longer
 // one is cut). 1 read or null list, 0 absent or unreadable.
-int fav_ReadIndexList(HANDLE printer, DriverContext* context, WORD* list, LONG capacity);
-int fav_WriteIndexList(HANDLE printer, DriverContext* context, const WORD* list, LONG capacity);
+int fav_ReadIndexList(HANDLE printer, DriverContext* context, WORD* list, LONG capacity,
+                      HANDLE transaction = nullptr);
+int fav_WriteIndexList(HANDLE printer, DriverContext* context, const WORD* list, LONG capacity,
+                       HANDLE transaction = nullptr);
 // Deletes a subkey of the printer's per-user key with everything below it. 1 deleted or absent, 0 failure.
 int fav_DeleteUserSubkey(HANDLE printer, DriverContext* context, LPCWSTR subkey);
 
 // ---- Margins of a favourite --------------------------------------------------------------------------------------
 
-int fav_DeleteMarginKey(HANDLE printer, DriverContext* context, DWORD number);
+int fav_DeleteMarginKey(HANDLE printer, DriverContext* context, DWORD number, HANDLE transaction = nullptr);
 // Opens or creates the favourite's "PaperMargin" key; the caller closes it. 1 ok.
 int fav_OpenMarginKey(HANDLE printer, DriverContext* context, DWORD number, HKEY* key);
 // The index-th 16-byte value in the caller's order (top, bottom, right, left). 1 when enumerated and converted.
@@ -125,12 +127,13 @@ int fav_EnumMarginValue(HKEY key, DWORD index, int orientation, WCHAR name[FAV_M
                         LONG margins[4]);
 int fav_ReadMarginValue(HKEY key, LPCWSTR name, int orientation, LONG margins[4]);
 int fav_WriteMarginValue(HANDLE printer, DriverContext* context, DWORD number, int orientation, LPCWSTR name,
-                         const LONG margins[4]);
+                         const LONG margins[4], HANDLE transaction = nullptr);
 DWORD fav_ReadMarginCount(HANDLE printer, DriverContext* context, DWORD number);
-int fav_WriteMarginCount(HANDLE printer, DriverContext* context, DWORD number, DWORD count);
+int fav_WriteMarginCount(HANDLE printer, DriverContext* context, DWORD number, DWORD count,
+                         HANDLE transaction = nullptr);
 // Replaces the favourite's margins by those of every model paper that differ from the default quadruple.
 int fav_SaveFavoriteMargins(HANDLE printer, DriverContext* context, BYTE perUserFirst, DWORD number,
-                            int orientation);
+                            int orientation, HANDLE transaction = nullptr);
 
 // ---- Presets and the list ----------------------------------------------------------------------------------------
 
@@ -152,8 +155,9 @@ int fav_DropObsoletePresets(HANDLE printer, DriverContext* context, void* settin
                             LONG capacity, WORD** list);
 // The option 1 to N-1 whose name part equals the name. 1 found, 0 not.
 int fav_FindPresetOption(DriverContext* context, LPCWSTR name, WORD* option);
-// Builds the context's list from the index list: readable favourites with their texts, unreadable ones as empty
-// entries marked unreadable, presets the model withdrew left out.
+// Builds the context's list from the index list: the favourites with their texts; one that cannot be read and a
+// preset the model withdrew are left out, and setting 442 keeps naming the favourite it named (favourite 1 when
+// that one was left out).
 int fav_LoadFavoriteList(void* settings, void* printerData, DriverContext* context, HANDLE printer,
                          const WORD* list, FavoritesContext* favorites);
 // The start of the list for a sheet: first start creates the presets, a newer driver refreshes them, then the

@@ -13,6 +13,7 @@
 #include "settings/process_services.h"
 #include "settings/setting_dictionary.h"
 #include "settings/settings_records.h"
+#include "settings/user_store.h"
 #include "ui/core/button_actions.h"
 #include "ui/core/ctl_classes.h"
 #include "ui/core/ctl_shared.h"
@@ -31,6 +32,7 @@
 #include "ui/print/favorites_tree.h"
 #include "ui/print/favourite_items.h"
 #include "win/commctrl.h"
+#include "win/handles.h"
 #include "win/memory.h"
 #include "win/windows.h"
 
@@ -358,57 +360,96 @@ int fav_RemoveUserFavoriteByName(FavoritesContext* favorites, LONG count, LPCWST
 
 namespace {
 
-// One commit of the user's registry: every write between its start and Commit reaches the store together, or
-// none does (a failed or killed save leaves the store as it was).
-class UserStoreBatch {
- public:
-  UserStoreBatch() : open_(plat_BeginRegistryBatch(HKEY_CURRENT_USER) == ERROR_SUCCESS) {}
-  UserStoreBatch(const UserStoreBatch&) = delete;
-  UserStoreBatch& operator=(const UserStoreBatch&) = delete;
-  ~UserStoreBatch()
-  {
-    if (open_) (void)plat_EndRegistryBatch(HKEY_CURRENT_USER, FALSE);
-  }
-  [[nodiscard]] bool Open() const { return open_; }
-  [[nodiscard]] bool Commit()
-  {
-    open_ = false;
-    return plat_EndRegistryBatch(HKEY_CURRENT_USER, TRUE) == ERROR_SUCCESS;
-  }
+constexpr LPCWSTR kIndexClaim = u"Saving";  // written and removed again by every change of the index: see below
+constexpr int kIndexAttempts = 100;
+constexpr DWORD kIndexPauseMs = 10;
 
- private:
-  bool open_;
-};
+enum class IndexChange { kDone, kRefused, kFailed };
 
-// The new favourite's values, its margins and, last, the index list that names it, in one commit.
-bool StoreNewFavourite(HANDLE printer, DriverContext* driver, const SheetSession* session, DWORD number,
-                       LPCWSTR name, LPCWSTR comment, const WORD* list, LONG capacity)
+// A change of "UserIndex" in one commit of Windows' transacted registry: the index is read, `change` alters it
+// (and writes what goes with it, in the transaction it is given), and the index is written back; all of it is
+// stored together or none. The transaction's first write takes the "Favorite" key: another change's transaction
+// meets ERROR_TRANSACTIONAL_CONFLICT until this one has ended, so the index read after that write is the last one
+// committed and stays so until this commit. A change that meets such a conflict starts again from the read.
+template <typename Change>
+IndexChange ChangeIndexInOneCommit(HANDLE printer, DriverContext* driver, LONG capacity, Change&& change)
 {
-  UserStoreBatch batch;
-  if (!batch.Open()) return false;
+  for (int attempt = 0; attempt < kIndexAttempts; ++attempt) {
+    HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    if (transaction == INVALID_HANDLE_VALUE) return IndexChange::kFailed;
+    IndexChange outcome = IndexChange::kFailed;
+    bool conflict = false;
+    HKEY favorite = nullptr;
+    if (store_OpenUserSubkey(printer, driver, FAV_KEY, &favorite, transaction)) {
+      const DWORD owner = GetCurrentProcessId();
+      const LONG claimed =
+          RegSetValueExW(favorite, kIndexClaim, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&owner), sizeof owner);
+      conflict = claimed == static_cast<LONG>(ERROR_TRANSACTIONAL_CONFLICT);
+      std::vector<WORD> list(static_cast<size_t>(capacity) + 1, 0);
+      if (claimed == ERROR_SUCCESS && fav_ReadIndexList(printer, driver, list.data(), capacity, transaction)) {
+        outcome = change(transaction, list);
+      }
+      if (outcome == IndexChange::kDone &&
+          (!fav_WriteIndexList(printer, driver, list.data(), capacity, transaction) ||
+           RegDeleteValueW(favorite, kIndexClaim) != ERROR_SUCCESS)) {
+        outcome = IndexChange::kFailed;
+      }
+      RegCloseKey(favorite);
+    }
+    if (outcome == IndexChange::kDone && !CommitTransaction(transaction)) {
+      conflict = GetLastError() == ERROR_TRANSACTIONAL_CONFLICT;
+      outcome = IndexChange::kFailed;
+    }
+    // A change not stored leaves nothing: its transaction's writes are dropped before the handle goes.
+    if (outcome != IndexChange::kDone) (void)RollbackTransaction(transaction);
+    CloseHandle(transaction);
+    if (!conflict) return outcome;
+    Sleep(kIndexPauseMs);
+  }
+  return IndexChange::kFailed;
+}
+
+// Takes `number` off the index list (later numbers move up, the last place becomes 0).
+void DropNumber(std::vector<WORD>& list, DWORD number)
+{
+  const auto at = std::find(list.begin(), list.end(), static_cast<WORD>(number));
+  if (at == list.end()) return;
+  std::copy(at + 1, list.end(), at);
+  list.back() = 0;
+}
+
+LONG Listed(const std::vector<WORD>& list, LONG capacity)
+{
+  LONG n = 0;
+  while (n < capacity && n < static_cast<LONG>(list.size()) && list[static_cast<size_t>(n)] != 0) ++n;
+  return n;
+}
+
+// The new favourite's values and margins under `number`, in the transaction.
+bool WriteNewFavourite(HANDLE printer, DriverContext* driver, const SheetSession* session, DWORD number,
+                       LPCWSTR name, LPCWSTR comment, HANDLE transaction)
+{
   void* settings = session->current.settings;
   void* printerData = session->current.printerData;
   const DWORD flag = FAV_FLAG_USER;
   const DWORD spSize = session->current.spInfo != nullptr ? session->current.spLength : 0;
-  if (!fav_WriteFavorite(printer, driver, number, settings, name, comment, &flag, session->current.spInfo,
-                         &spSize)) {
+  if (!fav_WriteFavorite(printer, driver, number, settings, name, comment, &flag, session->current.spInfo, &spSize,
+                         transaction)) {
     return false;
   }
   LONG own = 0, perUser = 0, orientation = 1;
   if (ui_ReadSetting(settings, printerData, kSettingOwnMargins, &own) && own == 1) {
     (void)ui_ReadSetting(settings, printerData, FAV_ID_MARGINS_PER_USER_FIRST, &perUser);
     (void)ui_ReadSetting(settings, printerData, FAV_ID_ORIENTATION, &orientation);
-    if (!fav_SaveFavoriteMargins(printer, driver, static_cast<BYTE>(perUser), number, static_cast<int>(orientation))) {
-      return false;
-    }
-  } else if (!fav_DeleteMarginKey(printer, driver, number)) {
-    return false;
+    return fav_SaveFavoriteMargins(printer, driver, static_cast<BYTE>(perUser), number, static_cast<int>(orientation),
+                                   transaction) != 0;
   }
-  return fav_WriteIndexList(printer, driver, list, capacity) && batch.Commit();
+  return fav_DeleteMarginKey(printer, driver, number, transaction) != 0;
 }
 
-// The sheet's list read again from the store, after a save that stored nothing: the favourite the save would
-// have replaced is back in its place. The dialog's settings are not touched.
+// The sheet's list read again from the store after a save that reported a failure: a store whose new state was
+// in place before the failure (a folder that could not be flushed) shows it. The dialog's settings are not
+// touched.
 void ReloadFavourites(HANDLE printer, DriverContext* driver, const SheetSession* session, FavoritesContext* favorites)
 {
   std::vector<WORD> list(static_cast<size_t>(favorites->capacity), 0);
@@ -428,46 +469,78 @@ void fav_ShowSaveFailedMessage(HWND dialog, LPCWSTR name)
 
 }  // namespace
 
-int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesContext* favorites, LPCWSTR name,
-                            WORD* list)
+int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesContext* favorites, LPCWSTR name)
 {
-  if (context == nullptr || favorites == nullptr || list == nullptr || favorites->capacity <= 0) return 0;
+  if (context == nullptr || favorites == nullptr || name == nullptr || favorites->capacity <= 0) {
+    return FAV_SAVE_FAILED;
+  }
   SheetSession* session = sheet_GetSession(context->pageWindow);
-  if (session == nullptr) return 0;
-  const LONG number = fav_FirstFreeNumber(list, favorites->capacity);
-  if (number < 0) return 0;
+  if (session == nullptr) return FAV_SAVE_FAILED;
   DriverContext* driver = context->driver;
   WORD options = 0;
-  if (fav_GetCapacity(driver, &options) == 0) return 0;
+  if (fav_GetCapacity(driver, &options) == 0) return FAV_SAVE_FAILED;
   // The entry is made before anything is stored, so that a stored favourite always gets its entry.
   auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
-  if (entry == nullptr) return 0;
+  if (entry == nullptr) return FAV_SAVE_FAILED;
   CopyText(entry->name, FAV_ENTRY_NAME_CHARS, name);
   entry->comment = NewCopy(favorites->comment);
   entry->flag = FAV_FLAG_USER;
-  entry->number = static_cast<DWORD>(number);
   entry->pictureOption = options;
-  const std::vector<WORD> before(list, list + favorites->capacity);
-  for (LONG i = favorites->capacity - 1; i > 0; --i) list[i] = list[i - 1];
-  list[0] = static_cast<WORD>(number);
-  if (entry->comment == nullptr ||
-      !StoreNewFavourite(printer, driver, session, static_cast<DWORD>(number), name, favorites->comment, list,
-                         favorites->capacity)) {
-    // Nothing was stored: the list is as it was, and the person hears that the favourite was not saved.
-    std::copy(before.begin(), before.end(), list);
+  const LONG capacity = favorites->capacity;
+  int refusal = FAV_SAVE_FAILED;
+  // The stored list decides, not the sheet's copy of it: other sheets may have saved since this one opened.
+  const IndexChange outcome =
+      entry->comment == nullptr
+          ? IndexChange::kFailed
+          : ChangeIndexInOneCommit(printer, driver, capacity, [&](HANDLE transaction, std::vector<WORD>& list) {
+              const LONG listed = Listed(list, capacity);
+              for (LONG i = 0; i < listed; ++i) {
+                WCHAR stored[FAV_NAME_CHARS] = {};
+                DWORD flag = FAV_FLAG_USER;
+                if (!fav_ReadFavorite(printer, driver, nullptr, nullptr, list[static_cast<size_t>(i)], nullptr,
+                                      stored, nullptr, &flag, nullptr, nullptr, capacity, transaction) ||
+                    !Same(stored, name)) {
+                  continue;
+                }
+                // A user favourite of the name is replaced; a preset's name is never taken.
+                if (flag == FAV_FLAG_PRESET) {
+                  refusal = FAV_SAVE_PRESET_NAME;
+                  return IndexChange::kRefused;
+                }
+                DropNumber(list, list[static_cast<size_t>(i)]);
+                break;
+              }
+              if (Listed(list, capacity) >= capacity) {
+                refusal = FAV_SAVE_FULL;
+                return IndexChange::kRefused;
+              }
+              const LONG number = fav_FirstFreeNumber(list.data(), capacity);
+              if (number < 0) return IndexChange::kFailed;
+              std::copy_backward(list.begin(), list.begin() + capacity - 1, list.begin() + capacity);
+              list[0] = static_cast<WORD>(number);
+              entry->number = static_cast<DWORD>(number);
+              return WriteNewFavourite(printer, driver, session, entry->number, name, favorites->comment, transaction)
+                         ? IndexChange::kDone
+                         : IndexChange::kFailed;
+            });
+  if (outcome != IndexChange::kDone) {
     if (entry->comment != nullptr) GlobalFree(entry->comment);
     GlobalFree(entry);
-    ReloadFavourites(printer, driver, session, favorites);
-    fav_ShowSaveFailedMessage(context->pageWindow, name);
-    return 0;
+    // A store that failed is told, a refusal is the caller's to tell.
+    if (outcome == IndexChange::kFailed) {
+      ReloadFavourites(printer, driver, session, favorites);
+      fav_ShowSaveFailedMessage(context->pageWindow, name);
+    }
+    return outcome == IndexChange::kFailed ? FAV_SAVE_FAILED : refusal;
   }
+  // The sheet's list follows: the favourite it replaced goes, the new one stands first.
+  (void)fav_RemoveUserFavoriteByName(favorites, EntryCount(favorites), name, nullptr);
   if (!lst_InsertAt(favorites->favorites, 0, 0, LST_ANY_SUBKEY, entry)) {
     GlobalFree(entry->comment);
     GlobalFree(entry);
-    ReloadFavourites(printer, driver, session, favorites);
   }
   favorites->modified = 0;
-  return WriteSelection(context, 0) ? 1 : 0;
+  return WriteSelection(context, 0) ? FAV_SAVE_STORED : FAV_SAVE_FAILED;
 }
 
 namespace {
@@ -549,15 +622,15 @@ LONG_PTR fav_SaveOkProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
     SetFocus(GetDlgItem(dialog, FAV_SAVE_NAME));
     return 1;
   }
-  std::vector<WORD> list(static_cast<size_t>(favorites->capacity) + 1, 0);
-  if (!fav_ReadIndexList(state->printer, context->driver, list.data(), favorites->capacity)) return 0;
-  if (!fav_RemoveUserFavoriteByName(favorites, EntryCount(favorites), favorites->name, list.data())) return 0;
-  if (EntryCount(favorites) >= favorites->capacity) {
-    fav_ShowListFullMessage(dialog, favorites->capacity);
-    return 1;
+  switch (fav_SaveCurrentSettings(context, state->printer, favorites, favorites->name)) {
+    case FAV_SAVE_STORED:
+      return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
+    case FAV_SAVE_FULL:
+      fav_ShowListFullMessage(dialog, favorites->capacity);
+      return 1;
+    default:
+      return 0;
   }
-  if (!fav_SaveCurrentSettings(context, state->printer, favorites, favorites->name, list.data())) return 0;
-  return ctl_PushButtonProc(context, message, wParam, lParam, item, classData);
 }
 
 // ---- The manage dialog ---------------------------------------------------------------------------------------
@@ -927,13 +1000,23 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
   int answer = 0;
   Warn(dialog, kStringDelete, {label.c_str(), managed->name}, MB_OKCANCEL | MB_ICONINFORMATION, &answer);
   if (answer != IDOK) return 0;
-  std::vector<WORD> list(static_cast<size_t>(favorites->capacity) + 1, 0);
-  if (!fav_ReadIndexList(state->printer, context->driver, list.data(), favorites->capacity + 1)) return 0;
   const LONG count = EntryCount(favorites);
   for (LONG k = 0; k < count; ++k) {
     FavoriteEntry* entry = EntryAt(favorites, k);
     if (entry == nullptr || entry->number != managed->number) continue;
-    RemoveEntry(favorites, k, entry, list.data(), list.size());
+    // The number leaves the stored list and the favourite's key goes with its settings, name, comment and
+    // margins, in one commit: a later favourite of the same number starts clean.
+    const DWORD number = managed->number;
+    if (ChangeIndexInOneCommit(state->printer, context->driver, favorites->capacity,
+                               [&](HANDLE transaction, std::vector<WORD>& list) {
+                                 DropNumber(list, number);
+                                 return fav_DeleteFavorite(state->printer, context->driver, number, transaction)
+                                            ? IndexChange::kDone
+                                            : IndexChange::kFailed;
+                               }) != IndexChange::kDone) {
+      return 0;
+    }
+    RemoveEntry(favorites, k, entry, nullptr, 0);
     // The position in the list as it stood when the dialog opened.
     std::vector<DWORD> earlier;
     if (favorites->deletedPositions != nullptr) {
@@ -945,10 +1028,6 @@ LONG_PTR fav_DeleteProc(ItemContext* context, UINT message, WPARAM, LPARAM, cons
       if (static_cast<LONG>(gone) <= original) ++original;
     }
     (void)fav_RecordDeletedPosition(favorites, static_cast<DWORD>(original));
-    if (!fav_WriteIndexList(state->printer, context->driver, list.data(), favorites->capacity + 1)) return 0;
-    // The favourite's key goes with its settings, name, comment and margins: a later favourite of the same
-    // number starts clean.
-    (void)fav_DeleteFavorite(state->printer, context->driver, managed->number);
     break;
   }
   SendDlgItemMessageW(dialog, FAV_MANAGE_LIST, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
@@ -1071,6 +1150,7 @@ struct ImportReason {
 constexpr ImportReason kImportReasons[] = {
     {FAV_IMPORT_EMPTY, 4761},         {FAV_IMPORT_TOO_LARGE, 4762},    {FAV_IMPORT_UNREADABLE, 4763},
     {FAV_IMPORT_BAD_HEADER, 4764},    {FAV_IMPORT_OTHER_MODEL, 4765},  {FAV_IMPORT_LONG_NAME, 4766},
+    {FAV_IMPORT_NO_NAME, 4771},       {FAV_IMPORT_BAD_COMMENT, 4772},  {FAV_IMPORT_LONG_COMMENT, 4773},
     {FAV_IMPORT_BAD_SETTING, 4767},   {FAV_IMPORT_BAD_MARGINS, 4767},  {FAV_IMPORT_BAD_BINARY, 4767},
     {FAV_IMPORT_FORBIDDEN_SETTING, 4767}, {FAV_IMPORT_NO_NUMBER, 4768}, {FAV_IMPORT_BASE, 4769},
     {FAV_IMPORT_STORE, 4769},         {FAV_IMPORT_OK, 4769},
@@ -1239,21 +1319,32 @@ LONG_PTR fav_ExportProc(ItemContext* context, UINT message, WPARAM wParam, LPARA
 
 namespace {
 
-// Each line's name and comment, then "UserIndex": the numbers in line order and a closing 0. 1, 0 at the first
-// write that fails.
+// Each line's name and comment, and "UserIndex": the numbers in line order, in one commit. A favourite of the
+// stored list that no line holds (saved by another sheet while the dialog was open, or left out of the list
+// because it could not be read) keeps its place after them. 1, 0 when nothing was stored.
 int fav_WriteManagedOrder(HANDLE printer, DriverContext* driver, LONG capacity,
                           const std::vector<ManagedFavorite*>& lines)
 {
-  std::vector<WORD> order;
-  for (const ManagedFavorite* managed : lines) {
-    if (!fav_WriteFavorite(printer, driver, managed->number, nullptr, managed->name,
-                           managed->comment != nullptr ? managed->comment : u"", nullptr, nullptr, nullptr)) {
-      return 0;
-    }
-    order.push_back(static_cast<WORD>(managed->number));
-  }
-  order.resize(static_cast<size_t>(capacity) + 1, 0);
-  return fav_WriteIndexList(printer, driver, order.data(), static_cast<LONG>(lines.size()) + 1) ? 1 : 0;
+  const IndexChange outcome =
+      ChangeIndexInOneCommit(printer, driver, capacity, [&](HANDLE transaction, std::vector<WORD>& list) {
+        std::vector<WORD> order;
+        for (const ManagedFavorite* managed : lines) {
+          if (!fav_WriteFavorite(printer, driver, managed->number, nullptr, managed->name,
+                                 managed->comment != nullptr ? managed->comment : u"", nullptr, nullptr, nullptr,
+                                 transaction)) {
+            return IndexChange::kFailed;
+          }
+          order.push_back(static_cast<WORD>(managed->number));
+        }
+        for (LONG i = 0; i < Listed(list, capacity); ++i) {
+          const WORD number = list[static_cast<size_t>(i)];
+          if (std::find(order.begin(), order.end(), number) == order.end()) order.push_back(number);
+        }
+        order.resize(list.size(), 0);
+        list = order;
+        return IndexChange::kDone;
+      });
+  return outcome == IndexChange::kDone ? 1 : 0;
 }
 
 // The sheet's list made anew from the lines; their comments go over to the new entries. 1, 0 (the old list

@@ -38,9 +38,14 @@ struct ManagedFavorite {
 // Removes the first favourite named exactly `name` from the list and from the index list (later numbers move up,
 // the last place becomes 0). 0 when that favourite is a preset; 1 otherwise, also when no favourite has the name.
 int fav_RemoveUserFavoriteByName(FavoritesContext* favorites, LONG count, LPCWSTR name, WORD* list);
-// Stores the dialog's settings as a new user favourite at the top of the list. 1 stored, 0 failure.
-int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesContext* favorites, LPCWSTR name,
-                            WORD* list);
+// Answers of fav_SaveCurrentSettings.
+constexpr int FAV_SAVE_FAILED = 0;       // nothing stored (the person was told)
+constexpr int FAV_SAVE_STORED = 1;
+constexpr int FAV_SAVE_FULL = 2;         // the stored list holds the capacity's favourites already
+constexpr int FAV_SAVE_PRESET_NAME = 3;  // a preset of the stored list has the name
+// Stores the dialog's settings as a new user favourite at the top of the stored list, replacing the user
+// favourite of the same name, in one commit with the list; the sheet's list follows.
+int fav_SaveCurrentSettings(ItemContext* context, HANDLE printer, FavoritesContext* favorites, LPCWSTR name);
 
 // The new setting 442 after OK: the line of the favourite selected at the start, or of favourite 1 when it
 // was deleted (`selected` when there is none). 1.

@@ -139,12 +139,20 @@ WINBASEAPI LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, 
                                  LPDWORD maxValueNameChars, LPDWORD maxValueBytes,
                                  LPDWORD securityDescriptorBytes, FILETIME* lastWriteTime);
 
-// Registry changes written as one whole (the layer's own call): between Begin and End, this thread's registry
-// calls on the hive that holds `key` (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or a key opened below one) see one
-// view under one hold of the hive's lock, and End writes their changes in one commit (`commit` TRUE) or drops
-// them. Another thread or process sees all of them or none; it waits while the batch is open. Printer data may
-// be read and written inside the batch, not the reverse. Answers ERROR_SUCCESS or the store's code
-// (ERROR_INVALID_HANDLE for a bad key, ERROR_INVALID_FUNCTION for a batch already open on this hive and thread,
-// the store failures of plat_GetStoreFault).
-WINBASEAPI LONG plat_BeginRegistryBatch(HKEY key);
-WINBASEAPI LONG plat_EndRegistryBatch(HKEY key, BOOL commit);
+// Transacted keys (a transaction of win/ktm.h). A key created or opened with a transaction works in it: its reads
+// see the transaction's changes, nobody else sees them before CommitTransaction, and RollbackTransaction (or
+// closing the last handle of an uncommitted transaction) drops them. Keys opened from a transacted key with the
+// plain calls are not in the transaction, nor is RegDeleteKeyExW's deletion; RegDeleteTreeW deletes in the
+// transaction of its key. Once the transaction has ended its keys answer ERROR_TRANSACTION_NOT_ACTIVE.
+// In this layer a transaction holds its hive from its first call to its end: other processes' calls on the
+// hive wait for its end, a second transaction of the process on that hive is answered
+// ERROR_TRANSACTIONAL_CONFLICT, and the process's other calls see the hive as committed. One transaction holds one
+// hive (ERROR_NOT_SUPPORTED for a key of another). ERROR_INVALID_HANDLE for a handle that is no transaction.
+WINBASEAPI LONG RegCreateKeyTransactedW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                                        REGSAM access, const void* securityAttributes, PHKEY result,
+                                        LPDWORD disposition, HANDLE transaction, PVOID extendedParameter);
+WINBASEAPI LONG RegOpenKeyTransactedW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result,
+                                      HANDLE transaction, PVOID extendedParameter);
+// Deletes a subkey that has no subkeys of its own, in the transaction.
+WINBASEAPI LONG RegDeleteKeyTransactedW(HKEY key, LPCWSTR subKey, REGSAM access, DWORD reserved, HANDLE transaction,
+                                        PVOID extendedParameter);

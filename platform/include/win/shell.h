@@ -39,13 +39,6 @@ WINBASEAPI void plat_ResetHtmlHelp();
 
 // ---- COM -----------------------------------------------------------------------------------------------------
 
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-};
-static_assert(sizeof(GUID) == 16);
 using IID = GUID;
 using CLSID = GUID;
 using REFIID = const IID&;

@@ -47,6 +47,26 @@ WINBASEAPI void Sleep(DWORD milliseconds);
 WINBASEAPI DWORD GetCurrentThreadId();
 WINBASEAPI DWORD GetCurrentProcessId();
 
+// Mutexes: kernel handles, owned by the thread that waited for one, which may wait again and must release as often.
+// A named mutex is one across the processes of the layer's root, whatever the namespace its name starts with
+// (Global\ or Local\: one namespace here). A process that ends while it owns one leaves it abandoned: the next
+// wait for it answers WAIT_ABANDONED and owns it.
+constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
+constexpr DWORD WAIT_ABANDONED = 0x00000080;
+constexpr DWORD WAIT_TIMEOUT = 0x00000102;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+// A mutex, unnamed with a null name; with `initialOwner` the caller owns it at once. Another handle of a name this
+// process holds already answers with ERROR_ALREADY_EXISTS as the last error (0 otherwise). Null with
+// ERROR_INVALID_NAME for a name with a backslash after its namespace, ERROR_CANTOPEN when its lock file cannot be
+// made.
+WINBASEAPI HANDLE CreateMutexW(const void* security, BOOL initialOwner, LPCWSTR name);
+// FALSE with ERROR_NOT_OWNER when the calling thread does not own the mutex.
+WINBASEAPI BOOL ReleaseMutex(HANDLE mutex);
+// Waits for a mutex (the layer's only waitable object): WAIT_OBJECT_0 or WAIT_ABANDONED when the caller owns it,
+// WAIT_TIMEOUT after `milliseconds` (INFINITE: no limit), WAIT_FAILED with ERROR_INVALID_HANDLE for a handle that
+// is no mutex.
+WINBASEAPI DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+
 // Test seams: the next initialisation of a critical section with a spin count fails; or the one after `skip`
 // successful ones. plat_FailLockInitAfter(0xFFFFFFFF) disarms.
 WINBASEAPI void plat_FailNextLockInit();

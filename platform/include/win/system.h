@@ -211,15 +211,19 @@ WINBASEAPI ULONGLONG GetTickCount64();
 // the buffer then).
 WINBASEAPI BOOLEAN RtlGenRandom(PVOID buffer, ULONG length);
 
-// The run-time library's time functions on 64-bit time (seconds since 1970-01-01 UTC), as the driver's
-// time/localtime/mktime calls use them:
-// plat_Time: now. plat_LocalTime: the broken-down local time of t (tm_isdst 0); FALSE for t < 0 or beyond
-// 3000-12-31 23:59:59, as the run-time library refuses them. plat_MkTime: normalises the fields of a local
-// broken-down time (a day of month 32 becomes the next month) and answers its time, filling tm_wday and
-// tm_yday; -1 when the result lies outside that range.
-WINBASEAPI LONGLONG plat_Time();
-WINBASEAPI BOOL plat_LocalTime(LONGLONG t, struct tm* out);
-WINBASEAPI LONGLONG plat_MkTime(struct tm* local);
+// The run-time library's time functions on 64-bit time (seconds since 1970-01-01 UTC), under the names the
+// run-time library exports them by (its time, localtime_s and mktime are inline forwarders to these); they
+// read the one clock and time zone above.
+// _time64: now, also into *destTime when it is given.
+// _localtime64_s: the broken-down local time of *sourceTime (tm_isdst 0); 0, or EINVAL (errno set) for a null
+// record (left alone), a null time, or a time before 1970 or beyond 3000-12-31 23:59:59 UTC (every field -1).
+// _mktime64: normalises the fields of a local broken-down time (a day of month 32 becomes the next month), fills
+// tm_wday and tm_yday and answers its time; -1 when it lies outside that range (EINVAL for a null record).
+using __time64_t = LONGLONG;
+using errno_t = int;
+WINBASEAPI __time64_t _time64(__time64_t* destTime);
+WINBASEAPI errno_t _localtime64_s(struct tm* tmDest, const __time64_t* sourceTime);
+WINBASEAPI __time64_t _mktime64(struct tm* timeptr);
 
 // Seams: freeze the clock at seconds since 1970 UTC plus milliseconds; move the frozen clock (ticks move
 // with it); return to the host clock. The time-zone offset is local minus UTC in minutes (+540 for Japan).

@@ -130,6 +130,15 @@ constexpr DWORD INFINITE = 0xFFFFFFFFu;
 #define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
 
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+using LPGUID = GUID*;
+
 // Error codes (GetLastError) as Windows numbers them.
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD NO_ERROR = 0;
@@ -168,6 +177,7 @@ constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_NOT_OWNER = 288;
 constexpr DWORD ERROR_INVALID_ADDRESS = 487;
 constexpr DWORD ERROR_ARITHMETIC_OVERFLOW = 534;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
@@ -196,6 +206,10 @@ constexpr DWORD ERROR_INVALID_FORM_NAME = 1902;
 constexpr DWORD ERROR_INVALID_FORM_SIZE = 1903;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
+constexpr DWORD ERROR_TRANSACTION_NOT_ACTIVE = 6701;
+constexpr DWORD ERROR_TRANSACTION_ALREADY_ABORTED = 6704;
+constexpr DWORD ERROR_TRANSACTION_ALREADY_COMMITTED = 6705;
+constexpr DWORD ERROR_TRANSACTIONAL_CONFLICT = 6800;
 
 // HRESULT values the layer answers.
 constexpr HRESULT S_OK = 0;

@@ -33,6 +33,9 @@
 #if __has_include("win/registry.h")
 #include "win/registry.h"
 #endif
+#if __has_include("win/ktm.h")
+#include "win/ktm.h"
+#endif
 #if __has_include("win/spooler.h")
 #include "win/spooler.h"
 #endif
@@ -46,8 +49,8 @@
 #if __has_include("win/fonts.h")
 #include "win/fonts.h"
 #endif
-#if __has_include("win/md5.h")
-#include "win/md5.h"
+#if __has_include("win/crypt.h")
+#include "win/crypt.h"
 #endif
 #if __has_include("win/arithmetic.h")
 #include "win/arithmetic.h"
