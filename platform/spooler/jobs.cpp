@@ -200,6 +200,24 @@ PrinterHandle* DocumentHandle(HANDLE hPrinter)
   return handle;
 }
 
+// The file of a job that is no longer spooling; false with ERROR_INVALID_PARAMETER for an unknown job,
+// ERROR_INVALID_PRINTER_STATE for one still spooling.
+bool FinishedJobFile(DWORD jobId, std::string& file)
+{
+  DWORD status = 0;
+  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
+    regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(jobId)) : nullptr;
+    if (job == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    file = spool::GetJobFile(*job);
+    status = spool::GetDword(*job, u"Status");
+    return 0;
+  });
+  if (rc != 0) return Fail(static_cast<DWORD>(rc)) != FALSE;
+  if ((status & JOB_STATUS_SPOOLING) != 0) return Fail(ERROR_INVALID_PRINTER_STATE) != FALSE;
+  return true;
+}
+
 }  // namespace
 
 namespace spool {
@@ -546,17 +564,53 @@ WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity)
 WINBASEAPI BOOL plat_DeleteJobFile(DWORD jobId)
 {
   std::string file;
-  DWORD status = 0;
-  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
-    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
-    regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(jobId)) : nullptr;
-    if (job == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-    file = spool::GetJobFile(*job);
-    status = spool::GetDword(*job, u"Status");
-    return 0;
-  });
-  if (rc != 0) return Fail(static_cast<DWORD>(rc));
-  if ((status & JOB_STATUS_SPOOLING) != 0) return Fail(ERROR_INVALID_PRINTER_STATE);
+  if (!FinishedJobFile(jobId, file)) return FALSE;
   (void)spool::RemoveSpoolFile(file);
+  return TRUE;
+}
+
+WINBASEAPI BOOL plat_MoveJobFile(DWORD jobId, const char* hostPath, unsigned long long* bytes)
+{
+  if (hostPath == nullptr || *hostPath == 0 || bytes == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  *bytes = 0;
+  std::string file;
+  if (!FinishedJobFile(jobId, file)) return FALSE;
+  const std::string name = spool::SpoolFileName(file);
+  if (name.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+  // The spool file is taken as itself, by name inside the job folder reached without links: a link or a file of
+  // several names planted in its place is not handed over (the caller's copy then refuses it as it always has).
+  const int folder = spool::OpenJobFolder(false, nullptr);
+  if (folder < 0) return Fail(ERROR_FILE_NOT_FOUND);
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat spooled {};
+  if (fd < 0 || fstat(fd, &spooled) != 0) {
+    const bool gone = fd < 0 && errno == ENOENT;
+    if (fd >= 0) close(fd);
+    close(folder);
+    return Fail(gone ? ERROR_FILE_NOT_FOUND : ERROR_NOT_SUPPORTED);
+  }
+  // A new file of the caller's is made as fopen makes it; a plain file in the way keeps its own mode.
+  struct stat target {};
+  const bool there = lstat(hostPath, &target) == 0;
+  const mode_t mask = umask(0);
+  umask(mask);
+  const mode_t mode = there ? target.st_mode & 07777 : 0666 & ~mask;
+  DWORD error = 0;
+  if (!S_ISREG(spooled.st_mode) || spooled.st_nlink != 1 || spooled.st_uid != geteuid() ||
+      (there && (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_uid != geteuid()))) {
+    error = ERROR_NOT_SUPPORTED;
+  } else if (there && target.st_dev != spooled.st_dev) {
+    error = ERROR_NOT_SAME_DEVICE;
+  } else if (fchmod(fd, mode) != 0) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (renameat(folder, name.c_str(), AT_FDCWD, hostPath) != 0) {
+    error = errno == EXDEV ? ERROR_NOT_SAME_DEVICE : errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                                                      : ERROR_ACCESS_DENIED;
+    (void)fchmod(fd, kSpoolFileMode);  // it stays a spool file, readable by nobody else
+  }
+  close(fd);
+  close(folder);
+  if (error != 0) return Fail(error);
+  *bytes = static_cast<unsigned long long>(spooled.st_size);
   return TRUE;
 }

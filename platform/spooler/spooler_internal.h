@@ -136,6 +136,8 @@ void PutJobFile(regstore::View& view, regstore::Key& job, const std::string& hos
 // Deletes a job's file when it lies in the job folder (an output file named by the caller stays); true when it
 // was removed.
 bool RemoveSpoolFile(const std::string& hostPath);
+// The name of a job's file inside the job folder; empty for a file elsewhere (an output file named by the caller).
+[[nodiscard]] std::string SpoolFileName(const std::string& hostPath);
 
 // Sets the last error and answers FALSE.
 BOOL Fail(DWORD error);
