@@ -39,6 +39,17 @@ constexpr char16_t kRawDatatype[] = u"RAW";
 constexpr std::size_t kKeptFinishedJobs = 64;
 // Spool files hold the user's documents: readable by nobody else.
 constexpr mode_t kSpoolFileMode = 0600;
+// A job's progress goes to the store at most this often while it spools: rewriting the store (an open, a lock,
+// the whole store written and renamed) at each page cost more than many pages' output. This process's own
+// readers see each page as it ends (LiveProgress); others see the store's count, at most this late.
+constexpr std::uint64_t kProgressIntervalMs = 1000;
+
+std::uint64_t NowMs()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+}
 
 std::u16string JobKeyName(DWORD id)
 {
@@ -399,6 +410,7 @@ WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
   handle->fd = fd;
   handle->pages = 0;
   handle->written = 0;
+  handle->recordedAt = NowMs();
   handle->inPage = false;
   handle->file = file;
   handle->failure = 0;
@@ -449,6 +461,9 @@ WINBASEAPI BOOL EndPagePrinter(HANDLE hPrinter)
   if (handle->failure != 0) return Fail(handle->failure);
   handle->inPage = false;
   ++handle->pages;
+  const std::uint64_t now = NowMs();
+  if (now - handle->recordedAt < kProgressIntervalMs) return TRUE;
+  handle->recordedAt = now;
   LONG rc = UpdateJob(handle->jobId, JOB_STATUS_SPOOLING, handle->pages, handle->written);
   return rc == 0 ? TRUE : Fail(static_cast<DWORD>(rc));
 }
@@ -507,6 +522,9 @@ WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
   });
   if (rc != 0) return Fail(static_cast<DWORD>(rc));
   if (!found) return Fail(ERROR_INVALID_PARAMETER);
+  // A job this process is spooling counts its pages as they end, ahead of the store's record.
+  std::uint64_t bytes = 0;
+  if ((info.Status & JOB_STATUS_SPOOLING) != 0) (void)spool::LiveProgress(JobId, info.TotalPages, bytes);
   return spool::PackAnswer(sizeof info, pJob, cbBuf, pcbNeeded, [&](Packer& packer, BYTE* base) {
     JOB_INFO_1W out = info;
     out.pPrinterName = packer.String(printer);

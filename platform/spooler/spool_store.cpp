@@ -173,6 +173,18 @@ bool UnregisterHandle(PrinterHandle* handle)
   return Handles().erase(handle) != 0;
 }
 
+bool LiveProgress(DWORD jobId, DWORD& pages, std::uint64_t& bytes)
+{
+  std::lock_guard<std::mutex> guard(g_handleLock);
+  for (const PrinterHandle* handle : Handles()) {
+    if (handle->jobId != jobId || jobId == 0) continue;
+    pages = handle->pages;
+    bytes = handle->written;
+    return true;
+  }
+  return false;
+}
+
 bool IsAdministrator()
 {
   return plat_IsAdministrator == nullptr || plat_IsAdministrator() != FALSE;

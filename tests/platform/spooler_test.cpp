@@ -976,6 +976,51 @@ TEST_F(SpoolerTest, PlantedEntryInTheJobFolderIsRefused)
   ClosePrinter(h);
 }
 
+// Pages count as they end: a second handle of the process reads each one at once, while the store is not
+// rewritten at every page (a long job paid an open, a lock and a whole store written and flushed a page).
+TEST_F(SpoolerTest, PagesCountAsTheyEndWithoutAStoreWriteEach)
+{
+  HANDLE writer = OpenForUse();
+  HANDLE reader = OpenForUse();
+  const DWORD job = StartJob(writer);
+  ASSERT_NE(job, 0u);
+  const std::string hive = root_ + "/spool/spooler.hive";
+  const auto stamp = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat(hive.c_str(), &st), 0);
+    return std::pair<ino_t, long long>(st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+  };
+  const auto pages = [&] {
+    DWORD needed = 0;
+    GetJobW(reader, job, 1, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    JOB_INFO_1W info{};
+    if (needed != 0 && GetJobW(reader, job, 1, buffer.data(), needed, &needed)) std::memcpy(&info, buffer.data(), sizeof info);
+    return info.TotalPages;
+  };
+  constexpr DWORD kPages = 20;
+  int storeWrites = 0;
+  auto last = stamp();
+  BYTE data[3] = {'p', 'g', '\n'};
+  for (DWORD page = 1; page <= kPages; ++page) {
+    DWORD written = 0;
+    ASSERT_TRUE(StartPagePrinter(writer));
+    ASSERT_TRUE(WritePrinter(writer, data, sizeof data, &written));
+    ASSERT_TRUE(EndPagePrinter(writer));
+    const auto now = stamp();
+    storeWrites += now != last ? 1 : 0;
+    last = now;
+    EXPECT_EQ(pages(), page);
+  }
+  EXPECT_LT(storeWrites, 10) << "the store is written at most once a second while a job spools";
+  EXPECT_EQ(JobStatus(reader, job), static_cast<DWORD>(JOB_STATUS_SPOOLING));
+  ASSERT_TRUE(EndDocPrinter(writer));
+  EXPECT_EQ(pages(), kPages) << "the finished job's record holds every page";
+  EXPECT_EQ(JobStatus(reader, job), static_cast<DWORD>(JOB_STATUS_PRINTED));
+  ClosePrinter(writer);
+  ClosePrinter(reader);
+}
+
 // A printed job's spool file is handed over as it lies to an output on its file system: renamed, with the mode
 // a new file of the caller's gets (a file it replaces keeps its own). Anything but a missing path or a plain file
 // of the caller's with one name is refused, and the spool file stays for the caller's copy.
