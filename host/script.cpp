@@ -6,6 +6,7 @@
 #include "host/store_fault.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,10 @@
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "win/error.h"
 #include "win/layer.h"
@@ -58,6 +62,20 @@ struct Reader : ScriptReader {
     return !out.empty() || Fail("points are missing");
   }
 };
+
+// Reads exactly `bytes` at `offset`; false on an error or an early end.
+bool ReadFully(int fd, char* to, std::size_t bytes, std::uint64_t offset)
+{
+  while (bytes > 0) {
+    const ssize_t n = pread(fd, to, bytes, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    to += n;
+    bytes -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
 
 std::u16string Widen(const std::string& text)
 {
@@ -118,6 +136,59 @@ bool host_ReadPpm(const std::string& path, HostDib& dib, std::string& error)
   }
   dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(width), static_cast<LONG>(height),
                                         1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  return true;
+}
+
+bool host_ReadBmp(const std::string& path, HostDib& dib, std::string& error)
+{
+  // The file header (14 bytes) and the information header (40 bytes, or a later version's larger one of which
+  // the first 40 bytes are read).
+  constexpr std::size_t kFileHeader = 14, kInfoHeader = 40;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + path;
+    return false;
+  }
+  struct stat st {};
+  unsigned char head[kFileHeader + kInfoHeader] = {};
+  const bool headRead = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
+  const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(head[at] | head[at + 1] << 8); };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const std::uint32_t offset = u32(10), infoSize = u32(14);
+  const auto width = static_cast<std::int32_t>(u32(18)), height = static_cast<std::int32_t>(u32(22));
+  if (!headRead || head[0] != 'B' || head[1] != 'M' || infoSize < kInfoHeader || u16(26) != 1 || u16(28) != 24 ||
+      u32(30) != BI_RGB || width <= 0 || width > kMaxImageSide || height == 0 || height < -kMaxImageSide ||
+      height > kMaxImageSide || offset < kFileHeader + infoSize) {
+    close(fd);
+    error = path + " is not an uncompressed 24-bit BMP of a sensible size";
+    return false;
+  }
+  const std::size_t rows = static_cast<std::size_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
+  const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  // The file must hold the pixels it claims before anything is allocated for them.
+  if (static_cast<std::uint64_t>(st.st_size) < std::uint64_t{offset} + row * rows) {
+    close(fd);
+    error = path + " ends before its pixels do";
+    return false;
+  }
+  // The rows are a DIB's own: bottom-up ones are read into the block as they lie, top-down ones turned over.
+  dib.bits.resize(row * rows);
+  bool ok = true;
+  if (height > 0) {
+    ok = ReadFully(fd, dib.bits.data(), row * rows, offset);
+  } else {
+    for (std::size_t y = 0; ok && y < rows; ++y) {
+      ok = ReadFully(fd, dib.bits.data() + (rows - 1 - y) * row, row, offset + y * row);
+    }
+  }
+  close(fd);
+  if (!ok) {
+    error = "cannot read " + path;
+    return false;
+  }
+  dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, static_cast<LONG>(rows), 1, 24, BI_RGB, 0, 0, 0,
+                                        0, 0};
   return true;
 }
 
@@ -268,33 +339,37 @@ bool Script::Image(Reader& r)
   std::string kind;
   if (!r.Units(left) || !r.Units(top) || !r.Units(right) || !r.Units(bottom) || !r.Word(kind)) return false;
   HostDib dib;
-  if (kind == "ppm") {
+  // The pixels go into the block the last picture used: a fresh block of megabytes costs more in first touches
+  // of its pages than reading or making the pixels does.
+  dib.bits.swap(photoBits);
+  bool read = true;
+  std::string why;
+  if (kind == "ppm" || kind == "bmp") {
     std::string path;
-    if (!r.Word(path)) return false;
-    std::string why;
-    if (!host_ReadPpm(path, dib, why)) return r.Fail(why);
+    read = r.Word(path) && (kind == "ppm" ? host_ReadPpm(path, dib, why) : host_ReadBmp(path, dib, why));
+    photoSeed = -1;  // the block no longer holds the last photo
   } else if (kind == "photo") {
     int width = 0, height = 0, seed = 0;
-    if (!r.Integer(width, 1, kMaxImageSide) || !r.Integer(height, 1, kMaxImageSide) || !r.Integer(seed, 0, 1 << 30)) {
-      return false;
-    }
-    dib.bits.swap(photoBits);
-    if (width != photoWidth || height != photoHeight || seed != photoSeed) {
+    read = r.Integer(width, 1, kMaxImageSide) && r.Integer(height, 1, kMaxImageSide) && r.Integer(seed, 0, 1 << 30);
+    if (read && (width != photoWidth || height != photoHeight || seed != photoSeed)) {
       host_MakePhoto(width, height, static_cast<unsigned>(seed), dib.bits);
       photoWidth = width;
       photoHeight = height;
       photoSeed = seed;
     }
-    dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    if (read) dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   } else {
-    return r.Fail("image L T R B ppm FILE | photo W H SEED");
+    why = "image L T R B ppm FILE | bmp FILE | photo W H SEED";
+    read = false;
   }
-  const LONG w = dib.info.bmiHeader.biWidth;
-  const LONG h = dib.info.bmiHeader.biHeight;
-  Check(StretchDIBits(dc, left, top, right - left, bottom - top, 0, 0, w, h, dib.bits.data(), &dib.info,
-                      DIB_RGB_COLORS, SRCCOPY) != 0);
-  if (kind == "photo") photoBits.swap(dib.bits);
-  return true;
+  if (read) {
+    const LONG w = dib.info.bmiHeader.biWidth;
+    const LONG h = dib.info.bmiHeader.biHeight;
+    Check(StretchDIBits(dc, left, top, right - left, bottom - top, 0, 0, w, h, dib.bits.data(), &dib.info,
+                        DIB_RGB_COLORS, SRCCOPY) != 0);
+  }
+  photoBits.swap(dib.bits);
+  return read || (why.empty() ? false : r.Fail(why));
 }
 
 bool Script::Escape(Reader& r)
