@@ -55,7 +55,9 @@ constexpr WORD kOsClassNt4 = 513;
 constexpr DWORD kPublicSizes[] = {kPublicDevmodeSize, kPublicDevmodeSizeNoPanning, kDriverDevmodeSize};
 constexpr DWORD kDriverExtraSizes[] = {kPrivateDevmodeSize, kHandoverDriverExtra};
 
-constexpr int kDefaultStampFontPart = 0;  // the default stamp's font is the second font record's default
+// The second font record (headers, footers and page numbers of the annotation dialog, which offers no angle) starts
+// from the level font of a new stamp, not from the default stamp's, which is turned by 45 degrees.
+constexpr int kDefaultAnnotationFontPart = STAMP_NEW_FONT_PART;
 
 // ---- Small helpers --------------------------------------------------------------------------------------------
 
@@ -132,7 +134,7 @@ bool OneOf(LONG value, const DWORD* list, size_t count) {
 
 void BuildDefaultFont(LOGFONTW* font) {
   std::memset(font, 0, sizeof *font);
-  (void)store_BuildStampFont(font, kDefaultStampFontPart);
+  (void)store_BuildStampFont(font, kDefaultAnnotationFontPart);
 }
 
 // The DEVMODE-emulation condition under which 13 and 18 accept any value.
@@ -730,7 +732,9 @@ DDM_GROUP(4, 23, {1, 19}, {22, 25})
 DDM_GROUP(5, 45, {257, 288}, {291, 303})
 DDM_GROUP(6, 34, {304, 307}, {320, 336}, {338, 346}, {348, 351})
 DDM_GROUP(7, 36, {352, 361}, {373, 377}, {379, 399})
-DDM_GROUP(8, 27, {401, 414}, {435, 447})
+// 400, the yellow shadow level, is described like the eleven other colour-balance levels: without a descriptor every
+// value typed for it failed validation and the level fell back to its lowest.
+DDM_GROUP(8, 28, {400, 414}, {435, 447})
 DDM_GROUP(9, 30, {448, 477})
 DDM_GROUP(10, 95, {1281, 1375})
 DDM_GROUP(11, 84, {1793, 1876})

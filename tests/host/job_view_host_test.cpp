@@ -1,6 +1,8 @@
 // The job viewer as a person uses it on jobs the sample printer printed: a grey the job sends shows as the
-// grey the document drew (the printer takes grey as a density of ink), and device text on a page that N-up or a
-// booklet turns is turned with its page. All prints are one list of runs of the host.
+// grey the document drew (the printer takes grey as a density of ink), a colour sent on a page printed in black and
+// white shows in the grey the printer gives it, device text on a page that N-up or a booklet turns is turned with
+// its page, and a line of device text at a low resolution is drawn with every stem as wide as the others. All
+// prints are one list of runs of the host.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +43,11 @@ TEST_F(JobViewHost, GreysShowAsDrawnAndDeviceTextTurnsWithItsPage)
                        << picture << "\"\n";
   const std::string turned = dir_ + "/turned.script";
   std::ofstream(turned) << "font \"Mirel Sans\" 24\nalign left baseline\ntext 72 100 \"IIIIIIIIIIII\"\n";
+  // A red box over (72, 72)-(272, 172) and, below it, a line of twenty-four l at 10 points.
+  const std::string colours = dir_ + "/colours.script";
+  std::ofstream(colours) << "pen none\nbrush solid 200 60 60\nrect 72 72 272 172\nfont \"Mirel Sans\" 10\n"
+                            "textcolor 0 0 0\nbkmode transparent\nalign left baseline\n"
+                            "text 72 300 \"llllllllllllllllllllllll\"\n";
   struct Case {
     const char* tag;
     std::string script;
@@ -54,6 +61,9 @@ TEST_F(JobViewHost, GreysShowAsDrawnAndDeviceTextTurnsWithItsPage)
       {"jpeg", greys, {"270=1", "330=2"}, "kind=5 format=1 bpc=8 compression=4 "},
       {"two-up", turned, {"295=2"}, "DA font=257"},
       {"booklet", turned, {"321=2"}, "DA font=257"},
+      // Greyscale: the red box goes out as red on a page begun in black and white.
+      {"greyscale", colours, {"270=1"}, "Ec colour=1 "},
+      {"colour", colours, {"270=2"}, "AM target=2 kind=4 colour=C83C3C"},
   };
   std::string list;
   for (const Case& c : cases) list += PrintLine(c.tag, c.script, c.settings);
@@ -64,6 +74,37 @@ TEST_F(JobViewHost, GreysShowAsDrawnAndDeviceTextTurnsWithItsPage)
     SCOPED_TRACE(c.tag);
     const std::string listing = hostfx::ReadText(OutPath(c.tag));
     EXPECT_NE(listing.find(c.sent), std::string::npos) << listing;
+    if (c.script == colours) {
+      // The box in the printer's grey of red (200, 60, 60) on the greyscale page, (200 x 77 + 60 x 151 + 60 x 28)
+      // / 256 = 102, and red on the colour page.
+      const Picture sheet = ViewPage(c.tag, kDpi);
+      ASSERT_FALSE(sheet.rgb.empty());
+      const std::uint8_t* box = sheet.At(172, 122);
+      const bool grey = std::string(c.tag) == "greyscale";
+      EXPECT_EQ(static_cast<int>(box[0]), grey ? 102 : 200);
+      EXPECT_EQ(static_cast<int>(box[1]), grey ? 102 : 60);
+      EXPECT_EQ(static_cast<int>(box[2]), grey ? 102 : 60);
+      if (grey) continue;
+      // At 100 dpi each l of the line is one stem, and every stem is as wide as the first: a row through the
+      // middle of the letters crosses 24 runs of ink of one width.
+      constexpr int kLowDpi = 100;
+      const Picture low = ViewPage(c.tag, kLowDpi, 1);
+      ASSERT_FALSE(low.rgb.empty());
+      const int row = 300 * kLowDpi / 72 - 4;
+      std::vector<int> stems;
+      int run = 0;
+      for (int x = 72 * kLowDpi / 72 - 4; x < 300 * kLowDpi / 72; ++x) {
+        if (low.At(x, row)[0] < 128) {
+          ++run;
+        } else if (run > 0) {
+          stems.push_back(run);
+          run = 0;
+        }
+      }
+      ASSERT_EQ(stems.size(), 24u);
+      for (size_t i = 1; i < stems.size(); ++i) EXPECT_EQ(stems[i], stems[0]) << "stem " << i + 1;
+      continue;
+    }
     const Picture page = ViewPage(c.tag, kDpi);
     ASSERT_FALSE(page.rgb.empty());
     const auto grey = [&page](int x, int y) { return static_cast<int>(page.At(x, y)[0]); };

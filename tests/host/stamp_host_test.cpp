@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -387,6 +388,11 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJobCutAtItsPage)
   EXPECT_EQ(hostfx::FieldWide(bytes, kTextOffset, kTextBytes), kKeptText);
   // The face the new stamp took is kept under the name the face list shows on a Japanese system.
   EXPECT_EQ(hostfx::FieldWide(bytes, kFaceOffset, kFaceBytes), u"ＭＳ ゴシック");
+  // The tiling box ticked in the stamp dialog is what each layout's DEVMODE says of the tiles.
+  for (const Layout& l : layouts) {
+    hostfx::DevmodeReader read(driver_, Devmode(l.tag));
+    EXPECT_EQ(read.Value(1288), std::optional<LONG>(l.tiled ? 1 : 0)) << l.tag;
+  }
 
   // A line printed with that DEVMODE (its listing kept), and the pages of each layout.
   const std::string line = dir_ + "/line.script";
@@ -402,11 +408,7 @@ TEST_F(StampHost, AStampMadeOnTheStampPagePrintsWithTheJobCutAtItsPage)
       }
     }
     runs += "--script \"" + script + "\" --no-listing --job-devmode \"" + DevmodePath(l.tag) + "\" --out \"" + dir_ +
-            "/" + l.tag + ".prn\"";
-    // The tiling box of the stamp dialog is bound to setting 1288, for which the sample model lists no options
-    // yet: ticking it changes no setting, so the tiled prints ask for it here.
-    if (l.tiled) runs += " --set 1288=1";
-    runs += "\n";
+            "/" + l.tag + ".prn\"\n";
   }
   const Outcome printed = RunList("prints", runs);
   ASSERT_EQ(printed.Exit(), 0) << printed.err;

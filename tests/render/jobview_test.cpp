@@ -33,12 +33,15 @@ using Draw = std::function<int(PdlWriter*)>;
 
 constexpr DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack = 0, kWhite = 0xFFFFFF;
 
-// A job of one 10 x 10 mm page at 600 dpi (236 x 236 pixels) around the drawing.
-Bytes Job(const Draw& draw) {
+// The colour byte of a page begun in colour and of one begun in black and white.
+constexpr BYTE kColourPage = 2, kMonochromePage = 1;
+
+// A job of one 10 x 10 mm page at 600 dpi (236 x 236 pixels) around the drawing, begun in colour.
+Bytes Job(const Draw& draw, BYTE colourByte = kColourPage) {
   VectorSink sink;
   const std::string header = "\x1B%-12345X@PJL SET RESOLUTION=600\n";
   int r = pdl_PutBytes(&sink.writer, reinterpret_cast<const BYTE*>(header.data()), static_cast<DWORD>(header.size()));
-  r |= pdl_EncodeEA(&sink.writer, 2, 1, 0) | pdl_EncodeEc(&sink.writer, 1, 2, PDL_PAPER_CUSTOM, 10, 10);
+  r |= pdl_EncodeEA(&sink.writer, 2, 1, 0) | pdl_EncodeEc(&sink.writer, colourByte, 2, PDL_PAPER_CUSTOM, 10, 10);
   r |= draw(&sink.writer);
   r |= pdl_EncodeFB(&sink.writer) | pdl_EncodeED(&sink.writer) | pdl_EncodeEB(&sink.writer);
   EXPECT_EQ(r, 0);
@@ -411,6 +414,38 @@ TEST(JobViewNotes, DeviceFontRunsOfWildMatricesAreNamed) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].unknown, std::string(c.note).empty() ? std::vector<std::string>{}
                                                             : std::vector<std::string>{c.note});
+  }
+}
+
+// A page begun in black and white prints the colours sent on it in grey, each by its lightness (77, 151 and 28
+// parts of 256 of red, green and blue): red, green and blue boxes in three greys, a neutral grey as it is, the
+// paper white; the same boxes on a colour page in their colours. A colour page whose census counted colours
+// (n x 16 + 2) is a colour page too.
+TEST(JobViewColour, MonochromePagesShowTheGreyThePrinterPrints) {
+  const Draw boxes = [](PdlWriter* w) {
+    return pdl_EncodeAK(w, 2) | pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, kRed) | pdl_EncodeCG(w, 0, 0, 50, 50) |
+           pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, kGreen) | pdl_EncodeCG(w, 60, 0, 110, 50) |
+           pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, kBlue) | pdl_EncodeCG(w, 120, 0, 170, 50) |
+           pdl_EncodeAM(w, 2, PDL_COLOUR_RGB, 0x808080) | pdl_EncodeCG(w, 0, 60, 50, 110);
+  };
+  const auto grey = [](DWORD level) { return (level << 16) | (level << 8) | level; };
+  struct Case {
+    const char* name;
+    BYTE colourByte;
+    DWORD red, green, blue;
+  };
+  const Case cases[] = {{"black and white", kMonochromePage, grey(76), grey(150), grey(27)},
+                        {"colour", kColourPage, kRed, kGreen, kBlue},
+                        {"colour with a census", 3 * 16 + kColourPage, kRed, kGreen, kBlue}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture p = RunViewer(Job(boxes, c.colourByte));
+    ASSERT_EQ(p.status, 0) << p.messages;
+    EXPECT_EQ(p.At(25, 25), c.red);
+    EXPECT_EQ(p.At(85, 25), c.green);
+    EXPECT_EQ(p.At(145, 25), c.blue);
+    EXPECT_EQ(p.At(25, 85), grey(0x80));
+    EXPECT_EQ(p.At(200, 200), kWhite);
   }
 }
 

@@ -90,7 +90,7 @@ TEST(SettingGroups, TablesGiveBoundsAreasAndOnlyStoredIdsInOrder) {
     DWORD group;
     WORD first, last, area, count;
   } const cases[] = {
-      {5, 257, 303, 0, 45},    {6, 304, 351, 0, 34},    {7, 352, 399, 0, 36},    {8, 400, 447, 0, 27},
+      {5, 257, 303, 0, 45},    {6, 304, 351, 0, 34},    {7, 352, 399, 0, 36},    {8, 400, 447, 0, 28},
       {9, 448, 477, 0, 30},    {10, 1281, 1376, 0, 95}, {11, 1793, 1876, 1, 84}, {12, 2305, 2528, 1, 224},
       {0, 4097, 4369, 2, 81},  {1, 4609, 4640, 2, 32},  {2, 5121, 5207, 2, 77},  {3, 5633, 8214, 2, 214},
       {4, 1, 25, 0, 23},
@@ -140,6 +140,7 @@ TEST(SettingGroups, FindDescriptorByIdAndBehaviour) {
       {1, true, true},     {14, true, false},   {20, false, false},  {21, false, false}, {8, true, true},
       {270, true, false},  {289, false, false}, {2490, true, false}, {8202, true, true}, {6250, false, false},
       {5900, true, true},  {0, false, false},   {9999, false, false}, {439, true, true},  {0x9029, false, false},
+      {400, true, false},  // the yellow shadow level, judged by the model as the other levels are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -231,7 +232,9 @@ TEST(SettingDefaults, TextAndFontDefaultsAreNewBlocksOfTheFieldSize) {
     EXPECT_EQ(TakeTextDefault(c.id, d), c.expected);
   }
 
-  // The user paper name carries its slot number; the second font and its face name agree.
+  // The user paper name carries its slot number; the second font (headers and page numbers, which have no
+  // angle) is the level font of a new stamp, not the default stamp's bold one at 45 degrees, and its face name
+  // agrees.
   Default paperName = GetDefault(model.get(), 5931);
   ASSERT_EQ(paperName.answer, 1);
   const U16 third = TakeTextDefault(5931, paperName);
@@ -244,7 +247,9 @@ TEST(SettingDefaults, TextAndFontDefaultsAreNewBlocksOfTheFieldSize) {
   EXPECT_EQ(font.size, 92);
   LOGFONTW logfont;
   std::memcpy(&logfont, font.Pointer(), sizeof logfont);
-  EXPECT_EQ(logfont.lfWeight, 700);
+  EXPECT_EQ(logfont.lfWeight, 400);
+  EXPECT_EQ(logfont.lfEscapement, 0);
+  EXPECT_EQ(logfont.lfOrientation, 0);
   EXPECT_EQ(logfont.lfQuality, 2);
   EXPECT_EQ(ddm_FreeSettingDefault(357, font.slot, font.type), 1);
   Default face = GetDefault(model.get(), 358);

@@ -142,6 +142,17 @@ ViewRgb DeviceOrder(const std::uint8_t* p) { return {p[2], p[1], p[0]}; }
 // ink, 0 white and 255 black; the picture shows its lightness. JPEG data alone codes lightness.
 std::uint8_t GreyLightness(unsigned density) { return static_cast<std::uint8_t>(255 - std::min(density, 255u)); }
 
+// A page begun in black and white (colour byte 1 of Ec; a colour page carries 2, with its census above) prints
+// every colour the job sends on it in grey: the lightness of red, green and blue weighted 77, 151 and 28 out of
+// 256, as the driver turns an image's pixels to grey for such a page, so that a colour fill and a colour image
+// of one colour print one grey. A neutral colour keeps its value.
+constexpr int kMonochromePage = 1;
+bool IsMonochromePage(double colourByte) { return (static_cast<int>(colourByte) & 0x0F) == kMonochromePage; }
+ViewRgb PrintedGrey(ViewRgb c) {
+  const auto grey = static_cast<std::uint8_t>((c.r * 77u + c.g * 151u + c.b * 28u) / 256u);
+  return {grey, grey, grey};
+}
+
 // Decodes JPEG data to rows of three samples a pixel in the order they were coded; "" or what failed.
 std::string DecodeJpeg(const std::uint8_t* data, std::size_t size, int width, int height,
                        std::vector<std::uint8_t>& rgb) {
@@ -313,11 +324,18 @@ class Viewer {
     }
     const auto side = [&](double mm) { return std::clamp(Whole(std::round(mm / kMmPerInch * options_.dpi)), 1, kMaxSide); };
     page_ = std::make_unique<JobViewPage>(JobViewPage{PageRaster(side(widthMm), side(heightMm)), {}});
+    monochrome_ = IsMonochromePage(V("colour"));
     scale_ = options_.dpi / jobDpi_;
     clip_.clear();
     path_.clear();
   }
   void EndPage() {
+    if (monochrome_) {
+      PageRaster& r = page_->raster;
+      for (int y = 0; y < r.Height(); ++y) {
+        for (int x = 0; x < r.Width(); ++x) r.Set(x, y, PrintedGrey(r.Get(x, y)));
+      }
+    }
     pages_.push_back(std::move(*page_));
     page_.reset();
   }
@@ -757,8 +775,7 @@ class Viewer {
     if (!(pixels > 0)) return Note("device-font run without a font size");
     if (!(pixels <= kMaxTextPixels)) return Note("device-font run larger than the viewer draws");
     // FreeType sizes the face to the em on the picture and then turns, slants or stretches the sized glyph by the
-    // rest (the matrix in FreeType's y-up raster space); unhinted, a glyph keeps the extent its advance gives it
-    // at any size and turn, so that the last letter of a line set against an edge stays inside it.
+    // rest (the matrix in FreeType's y-up raster space).
     const double k = pixels * unit;
     const double rest[4] = {turned.a / k, turned.c / k, -turned.b / k, -turned.d / k};
     double reach = 0;
@@ -769,9 +786,18 @@ class Viewer {
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixels * 64)), 72, 72) != 0) {
       return;
     }
+    // Upright: the rest only scales each axis, each the right way round.
+    constexpr double kNoTurn = 1e-9;
+    // Half turned (a page upside down on its sheet): the upright glyph is drawn turned point for point about its
+    // origin's pixel corner, so that such a page is the upright one read from the other side, hinted alike.
+    const bool level = std::fabs(rest[1]) < kNoTurn && std::fabs(rest[2]) < kNoTurn;
+    const bool halfTurn = level && rest[0] < 0 && rest[3] < 0;
+    const bool upright = level && ((rest[0] > 0 && rest[3] > 0) || halfTurn);
     FT_Matrix matrix;
     FT_Fixed* entries[4] = {&matrix.xx, &matrix.xy, &matrix.yx, &matrix.yy};
-    for (int i = 0; i < 4; ++i) *entries[i] = static_cast<FT_Fixed>(std::lround(rest[i] * 65536));
+    for (int i = 0; i < 4; ++i) {
+      *entries[i] = static_cast<FT_Fixed>(std::lround((halfTurn ? -rest[i] : rest[i]) * 65536));
+    }
     const auto& advances = Values("advances");
     ViewPoint pen{V("x"), V("y")};
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -784,22 +810,33 @@ class Viewer {
         Note("device-font code " + std::to_string(code) + " names no character");
         continue;
       }
-      // The glyph is drawn at the pixel below its origin, moved by the origin's fraction of a pixel, so that it
-      // ends where its advance says and not up to half a pixel beyond.
+      // An upright glyph is fitted to the pixel grid by the face's hints for black and white and drawn at the
+      // pixel nearest its origin: every stem of a size then takes the same whole number of pixels, so that a line
+      // reads even at a low resolution (an unhinted glyph moved by its origin's fraction of a pixel gives a stem one
+      // pixel here and two beside it); a letter moves by at most half a pixel, never further along the line. A
+      // turned or slanted glyph, which the hints do not follow, is drawn unhinted at the pixel below its origin,
+      // moved by the origin's fraction, so that it ends where its advance says.
       const ViewPoint origin = t.Map(pen);
-      const double whole[2] = {std::floor(origin.x), std::floor(origin.y)};
+      const double whole[2] = {upright ? std::round(origin.x) : std::floor(origin.x),
+                               upright ? std::round(origin.y) : std::floor(origin.y)};
       FT_Vector fraction{static_cast<FT_Pos>(std::lround((origin.x - whole[0]) * 64)),
                          static_cast<FT_Pos>(std::lround((whole[1] - origin.y) * 64))};
-      FT_Set_Transform(face, &matrix, &fraction);
-      constexpr FT_Int32 kLoad = FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO | FT_LOAD_NO_HINTING;
-      if (FT_Load_Char(face, character, kLoad) != 0) continue;
+      FT_Set_Transform(face, &matrix, upright ? nullptr : &fraction);
+      const FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO | (upright ? 0 : FT_LOAD_NO_HINTING);
+      if (FT_Load_Char(face, character, load) != 0) continue;
       const FT_Bitmap& bm = face->glyph->bitmap;
       if (bm.pixel_mode != FT_PIXEL_MODE_MONO) continue;
       const int left = Whole(whole[0]) + face->glyph->bitmap_left;
       const int top = Whole(whole[1]) - face->glyph->bitmap_top;
+      // Turned by half a turn, the pixel [x, x + 1) right of the origin lands on [-x - 1, -x) left of it.
+      const int turnX = 2 * Whole(whole[0]) - 1, turnY = 2 * Whole(whole[1]) - 1;
       for (unsigned v = 0; v < bm.rows; ++v) {
         for (unsigned u = 0; u < bm.width; ++u) {
-          const int x = left + static_cast<int>(u), y = top + static_cast<int>(v);
+          int x = left + static_cast<int>(u), y = top + static_cast<int>(v);
+          if (halfTurn) {
+            x = turnX - x;
+            y = turnY - y;
+          }
           if (((bm.buffer[v * bm.pitch + u / 8] >> (7 - u % 8)) & 1) == 0) continue;
           if (x < 0 || y < 0 || x >= page_->raster.Width() || y >= page_->raster.Height() || !InClip(x, y)) continue;
           ViewRgb c;
@@ -964,6 +1001,7 @@ class Viewer {
   double jobDpi_;
   double scale_ = 1;
   std::unique_ptr<JobViewPage> page_;
+  bool monochrome_ = false;  // the page prints in grey
   Affine transform_;
   bool pageTransform_ = false;
   int orientation_[6] = {1, 0, 0, 1, 0, 0};
