@@ -67,6 +67,13 @@ bool Fail(const char* what, long code)
 
 bool CopyJobFileOut(DWORD job, const std::string& output);
 
+bool ReportWritten(DWORD job, unsigned long long bytes, const std::string& output)
+{
+  std::fprintf(stderr, "mirelhost: job %u, %llu bytes, written to %s\n", static_cast<unsigned>(job), bytes,
+               output.c_str());
+  return true;
+}
+
 // Copies the spooled job's file to `output` and lets the spool file go, whether the copy was written or not: a
 // job that cannot be delivered is dropped as a printer that fails it would drop it, and its document does not
 // stay behind in the root. False with a message on stderr.
@@ -81,6 +88,10 @@ bool CopyJobFile(DWORD job, const std::string& output)
 // host the same memory. False with a message on stderr.
 bool CopyJobFileOut(DWORD job, const std::string& output)
 {
+  // Where the output lies on the spool file's file system the spooler hands the file over as it lies; into
+  // anything else (another file system, a device, a pipe, a link) its bytes are copied.
+  unsigned long long moved = 0;
+  if (plat_MoveJobFile(job, output.c_str(), &moved)) return ReportWritten(job, moved, output);
   char jobPath[kJobPathBytes] = {};
   if (!plat_GetJobFilePath(job, jobPath, sizeof jobPath)) {
     host_ReportFailure("cannot find the job file", GetLastError());
@@ -139,9 +150,7 @@ bool CopyJobFileOut(DWORD job, const std::string& output)
     std::fprintf(stderr, "mirelhost: cannot write the job file %s: %s\n", output.c_str(), std::strerror(errno));
     return false;
   }
-  std::fprintf(stderr, "mirelhost: job %u, %llu bytes, written to %s\n", static_cast<unsigned>(job),
-               static_cast<unsigned long long>(total), output.c_str());
-  return true;
+  return ReportWritten(job, total, output);
 }
 
 // The printer with every right a job needs; null with the reason on stderr.

@@ -6,14 +6,20 @@
 #include "host/store_fault.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "win/error.h"
 #include "win/layer.h"
@@ -58,6 +64,20 @@ struct Reader : ScriptReader {
     return !out.empty() || Fail("points are missing");
   }
 };
+
+// Reads exactly `bytes` at `offset`; false on an error or an early end.
+bool ReadFully(int fd, char* to, std::size_t bytes, std::uint64_t offset)
+{
+  while (bytes > 0) {
+    const ssize_t n = pread(fd, to, bytes, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    to += n;
+    bytes -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
 
 std::u16string Widen(const std::string& text)
 {
@@ -118,6 +138,59 @@ bool host_ReadPpm(const std::string& path, HostDib& dib, std::string& error)
   }
   dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(width), static_cast<LONG>(height),
                                         1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  return true;
+}
+
+bool host_ReadBmp(const std::string& path, HostDib& dib, std::string& error)
+{
+  // The file header (14 bytes) and the information header (40 bytes, or a later version's larger one of which
+  // the first 40 bytes are read).
+  constexpr std::size_t kFileHeader = 14, kInfoHeader = 40;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + path;
+    return false;
+  }
+  struct stat st {};
+  unsigned char head[kFileHeader + kInfoHeader] = {};
+  const bool headRead = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
+  const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(head[at] | head[at + 1] << 8); };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const std::uint32_t offset = u32(10), infoSize = u32(14);
+  const auto width = static_cast<std::int32_t>(u32(18)), height = static_cast<std::int32_t>(u32(22));
+  if (!headRead || head[0] != 'B' || head[1] != 'M' || infoSize < kInfoHeader || u16(26) != 1 || u16(28) != 24 ||
+      u32(30) != BI_RGB || width <= 0 || width > kMaxImageSide || height == 0 || height < -kMaxImageSide ||
+      height > kMaxImageSide || offset < kFileHeader + infoSize) {
+    close(fd);
+    error = path + " is not an uncompressed 24-bit BMP of a sensible size";
+    return false;
+  }
+  const std::size_t rows = static_cast<std::size_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
+  const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  // The file must hold the pixels it claims before anything is allocated for them.
+  if (static_cast<std::uint64_t>(st.st_size) < std::uint64_t{offset} + row * rows) {
+    close(fd);
+    error = path + " ends before its pixels do";
+    return false;
+  }
+  // The rows are a DIB's own: bottom-up ones are read into the block as they lie, top-down ones turned over.
+  dib.bits.resize(row * rows);
+  bool ok = true;
+  if (height > 0) {
+    ok = ReadFully(fd, dib.bits.data(), row * rows, offset);
+  } else {
+    for (std::size_t y = 0; ok && y < rows; ++y) {
+      ok = ReadFully(fd, dib.bits.data() + (rows - 1 - y) * row, row, offset + y * row);
+    }
+  }
+  close(fd);
+  if (!ok) {
+    error = "cannot read " + path;
+    return false;
+  }
+  dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, static_cast<LONG>(rows), 1, 24, BI_RGB, 0, 0, 0,
+                                        0, 0};
   return true;
 }
 
@@ -268,33 +341,37 @@ bool Script::Image(Reader& r)
   std::string kind;
   if (!r.Units(left) || !r.Units(top) || !r.Units(right) || !r.Units(bottom) || !r.Word(kind)) return false;
   HostDib dib;
-  if (kind == "ppm") {
+  // The pixels go into the block the last picture used: a fresh block of megabytes costs more in first touches
+  // of its pages than reading or making the pixels does.
+  dib.bits.swap(photoBits);
+  bool read = true;
+  std::string why;
+  if (kind == "ppm" || kind == "bmp") {
     std::string path;
-    if (!r.Word(path)) return false;
-    std::string why;
-    if (!host_ReadPpm(path, dib, why)) return r.Fail(why);
+    read = r.Word(path) && (kind == "ppm" ? host_ReadPpm(path, dib, why) : host_ReadBmp(path, dib, why));
+    photoSeed = -1;  // the block no longer holds the last photo
   } else if (kind == "photo") {
     int width = 0, height = 0, seed = 0;
-    if (!r.Integer(width, 1, kMaxImageSide) || !r.Integer(height, 1, kMaxImageSide) || !r.Integer(seed, 0, 1 << 30)) {
-      return false;
-    }
-    dib.bits.swap(photoBits);
-    if (width != photoWidth || height != photoHeight || seed != photoSeed) {
+    read = r.Integer(width, 1, kMaxImageSide) && r.Integer(height, 1, kMaxImageSide) && r.Integer(seed, 0, 1 << 30);
+    if (read && (width != photoWidth || height != photoHeight || seed != photoSeed)) {
       host_MakePhoto(width, height, static_cast<unsigned>(seed), dib.bits);
       photoWidth = width;
       photoHeight = height;
       photoSeed = seed;
     }
-    dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    if (read) dib.info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   } else {
-    return r.Fail("image L T R B ppm FILE | photo W H SEED");
+    why = "image L T R B ppm FILE | bmp FILE | photo W H SEED";
+    read = false;
   }
-  const LONG w = dib.info.bmiHeader.biWidth;
-  const LONG h = dib.info.bmiHeader.biHeight;
-  Check(StretchDIBits(dc, left, top, right - left, bottom - top, 0, 0, w, h, dib.bits.data(), &dib.info,
-                      DIB_RGB_COLORS, SRCCOPY) != 0);
-  if (kind == "photo") photoBits.swap(dib.bits);
-  return true;
+  if (read) {
+    const LONG w = dib.info.bmiHeader.biWidth;
+    const LONG h = dib.info.bmiHeader.biHeight;
+    Check(StretchDIBits(dc, left, top, right - left, bottom - top, 0, 0, w, h, dib.bits.data(), &dib.info,
+                        DIB_RGB_COLORS, SRCCOPY) != 0);
+  }
+  photoBits.swap(dib.bits);
+  return read || (why.empty() ? false : r.Fail(why));
 }
 
 bool Script::Escape(Reader& r)
@@ -316,6 +393,230 @@ bool Script::Escape(Reader& r)
   return true;
 }
 
+// A command's word and what it does. Each takes the words after its own and draws or changes the DC.
+using CommandFn = bool (*)(Script& s, Reader& r, std::string_view word);
+struct CommandRow {
+  std::string_view word;
+  CommandFn run;
+};
+
+bool FourUnits(Reader& r, int& a, int& b, int& c, int& d) { return r.Units(a) && r.Units(b) && r.Units(c) && r.Units(d); }
+
+bool PageBreak(Script& s, Reader& r, std::string_view)
+{
+  if (EndPage(s.dc) > 0 && StartPage(s.dc) > 0) return true;
+  const char* words = host_ErrorWords(GetLastError());
+  return r.Fail(std::string("the page break failed") + (words != nullptr ? std::string(": ") + words : ""));
+}
+
+bool TextColour(Script& s, Reader& r, std::string_view)
+{
+  COLORREF colour = 0;
+  if (!r.Colour(colour)) return false;
+  SetTextColor(s.dc, colour);
+  return true;
+}
+
+bool BackColour(Script& s, Reader& r, std::string_view)
+{
+  COLORREF colour = 0;
+  if (!r.Colour(colour)) return false;
+  SetBkColor(s.dc, colour);
+  return true;
+}
+
+bool BackMode(Script& s, Reader& r, std::string_view)
+{
+  std::string mode;
+  if (!r.Word(mode) || (mode != "transparent" && mode != "opaque")) return r.Fail("bkmode transparent | opaque");
+  SetBkMode(s.dc, mode == "transparent" ? TRANSPARENT : OPAQUE);
+  return true;
+}
+
+bool Rop2(Script& s, Reader& r, std::string_view)
+{
+  int mode = 0;
+  if (!r.Integer(mode, 1, 16)) return false;
+  SetROP2(s.dc, mode);
+  return true;
+}
+
+bool Text(Script& s, Reader& r, std::string_view)
+{
+  int x = 0, y = 0;
+  std::string text;
+  if (!r.Units(x) || !r.Units(y) || !r.Word(text)) return false;
+  const std::u16string wide = Widen(text);
+  s.Check(TextOutW(s.dc, x, y, wide.c_str(), static_cast<int>(wide.size())));
+  return true;
+}
+
+bool Line(Script& s, Reader& r, std::string_view)
+{
+  int a = 0, b = 0, c = 0, d = 0;
+  if (!FourUnits(r, a, b, c, d)) return false;
+  MoveToEx(s.dc, a, b, nullptr);
+  s.Check(LineTo(s.dc, c, d));
+  return true;
+}
+
+bool Figure(Script& s, Reader& r, std::string_view word)
+{
+  std::vector<POINT> points;
+  if (!r.Points(points)) return false;
+  const int n = static_cast<int>(points.size());
+  if (word == "polyline") s.Check(Polyline(s.dc, points.data(), n));
+  if (word == "polygon") s.Check(Polygon(s.dc, points.data(), n));
+  if (word == "bezier") s.Check(PolyBezier(s.dc, points.data(), static_cast<DWORD>(n)));
+  return true;
+}
+
+bool Rect(Script& s, Reader& r, std::string_view)
+{
+  int a = 0, b = 0, c = 0, d = 0;
+  if (!FourUnits(r, a, b, c, d)) return false;
+  s.Check(Rectangle(s.dc, a, b, c, d));
+  return true;
+}
+
+bool EllipseCommand(Script& s, Reader& r, std::string_view)
+{
+  int a = 0, b = 0, c = 0, d = 0;
+  if (!FourUnits(r, a, b, c, d)) return false;
+  s.Check(::Ellipse(s.dc, a, b, c, d));
+  return true;
+}
+
+bool PatternBlt(Script& s, Reader& r, std::string_view)
+{
+  int a = 0, b = 0, c = 0, d = 0;
+  if (!FourUnits(r, a, b, c, d)) return false;
+  s.Check(PatBlt(s.dc, a, b, c - a, d - b, PATCOPY));
+  return true;
+}
+
+bool FillRectangle(Script& s, Reader& r, std::string_view)
+{
+  int a = 0, b = 0, c = 0, d = 0;
+  if (!FourUnits(r, a, b, c, d)) return false;
+  const RECT rect{a, b, c, d};
+  HBRUSH brush = static_cast<HBRUSH>(SelectObject(s.dc, GetStockObject(NULL_BRUSH)));
+  SelectObject(s.dc, brush);
+  s.Check(FillRect(s.dc, &rect, brush) != 0);
+  return true;
+}
+
+bool Clip(Script& s, Reader& r, std::string_view)
+{
+  int a = 0, b = 0, c = 0, d = 0;
+  if (!FourUnits(r, a, b, c, d)) return false;
+  IntersectClipRect(s.dc, a, b, c, d);
+  return true;
+}
+
+bool MoveTo(Script& s, Reader& r, std::string_view)
+{
+  int a = 0, b = 0;
+  if (!r.Units(a) || !r.Units(b)) return false;
+  MoveToEx(s.dc, a, b, nullptr);
+  return true;
+}
+
+bool LineToPoint(Script& s, Reader& r, std::string_view)
+{
+  int a = 0, b = 0;
+  if (!r.Units(a) || !r.Units(b)) return false;
+  s.Check(LineTo(s.dc, a, b));
+  return true;
+}
+
+// The path commands: one call on the DC each, no words of their own.
+bool PathStep(Script& s, Reader&, std::string_view word)
+{
+  if (word == "beginpath") s.Check(BeginPath(s.dc));
+  if (word == "endpath") s.Check(EndPath(s.dc));
+  if (word == "closefigure") s.Check(CloseFigure(s.dc));
+  if (word == "strokepath") s.Check(StrokePath(s.dc));
+  if (word == "fillpath") s.Check(FillPath(s.dc));
+  if (word == "strokeandfillpath") s.Check(StrokeAndFillPath(s.dc));
+  if (word == "clippath") s.Check(SelectClipPath(s.dc, RGN_AND));
+  return true;
+}
+
+bool Save(Script& s, Reader&, std::string_view)
+{
+  SaveDC(s.dc);
+  return true;
+}
+
+bool Restore(Script& s, Reader& r, std::string_view)
+{
+  return RestoreDC(s.dc, -1) || r.Fail("restore without a save");
+}
+
+// The commands by their word, in byte order: a line's command is found by halving the table, not by comparing
+// it with every word before it (a repeated rectangle was compared with twenty words before it was drawn).
+constexpr CommandRow kCommands[] = {
+    {"align", [](Script& s, Reader& r, std::string_view) { return s.Align(r); }},
+    {"beginpath", PathStep},
+    {"bezier", Figure},
+    {"bkcolor", BackColour},
+    {"bkmode", BackMode},
+    {"brush", [](Script& s, Reader& r, std::string_view) { return s.Brush(r); }},
+    {"clip", Clip},
+    {"clippath", PathStep},
+    {"closefigure", PathStep},
+    {"ellipse", EllipseCommand},
+    {"endpath", PathStep},
+    {"escape", [](Script& s, Reader& r, std::string_view) { return s.Escape(r); }},
+    {"fillpath", PathStep},
+    {"fillrect", FillRectangle},
+    {"font", [](Script& s, Reader& r, std::string_view) { return s.Font(r); }},
+    {"image", [](Script& s, Reader& r, std::string_view) { return s.Image(r); }},
+    {"line", Line},
+    {"lineto", LineToPoint},
+    {"moveto", MoveTo},
+    {"page", PageBreak},
+    {"patblt", PatternBlt},
+    {"pen", [](Script& s, Reader& r, std::string_view) { return s.Pen(r); }},
+    {"polygon", Figure},
+    {"polyline", Figure},
+    {"rect", Rect},
+    {"repeat", [](Script& s, Reader& r, std::string_view) { return s.Repeat(r); }},
+    {"restore", Restore},
+    {"rop2", Rop2},
+    {"save", Save},
+    {"strokeandfillpath", PathStep},
+    {"strokepath", PathStep},
+    {"text", Text},
+    {"textcolor", TextColour},
+};
+
+constexpr bool SortedWords()
+{
+  for (std::size_t i = 1; i < std::size(kCommands); ++i) {
+    if (!(kCommands[i - 1].word < kCommands[i].word)) return false;
+  }
+  return true;
+}
+static_assert(SortedWords(), "the command table is looked up by halving: its words must be sorted and unique");
+
+const CommandRow* FindCommand(std::string_view word)
+{
+  const auto* end = std::end(kCommands);
+  const auto* row = std::lower_bound(std::begin(kCommands), end, word,
+                                     [](const CommandRow& c, std::string_view w) { return c.word < w; });
+  return row != end && row->word == word ? row : nullptr;
+}
+
+// Runs the command whose word stands at r.next - 1 with the words after it; its line may hold nothing more.
+bool RunCommand(Script& s, Reader& r, const CommandRow& command)
+{
+  if (!command.run(s, r, command.word)) return false;
+  if (r.More()) return r.Fail(script_Shown(r.tokens[r.next]) + " is one value too many");
+  return true;
+}
+
 // repeat COLUMNS ROWS DX DY COMMAND...: the command at each cell of a grid, moved by the world transform.
 bool Script::Repeat(Reader& r)
 {
@@ -325,9 +626,13 @@ bool Script::Repeat(Reader& r)
   }
   if (static_cast<long>(columns) * rows > kMaxRepeat) return r.Fail("a repeat draws at most 10000 times");
   if (!r.More() || r.tokens[r.next] == "repeat") return r.Fail("repeat needs one command");
+  // The command is looked up once; each cell reads its words again.
+  const std::string& word = r.tokens[r.next++];
+  const CommandRow* command = FindCommand(word);
+  if (command == nullptr) return r.Fail(script_Shown(word) + " is not a command");
   XFORM base{};
   GetWorldTransform(dc, &base);
-  const size_t command = r.next;
+  const size_t words = r.next;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       XFORM moved = base;
@@ -336,8 +641,8 @@ bool Script::Repeat(Reader& r)
       moved.eDx = static_cast<FLOAT>(base.eDx + x * base.eM11 + y * base.eM21);
       moved.eDy = static_cast<FLOAT>(base.eDy + x * base.eM12 + y * base.eM22);
       SetWorldTransform(dc, &moved);
-      r.next = command;
-      const bool ok = Run(r);
+      r.next = words;
+      const bool ok = RunCommand(*this, r, *command);
       SetWorldTransform(dc, &base);
       if (!ok) return false;
     }
@@ -347,104 +652,11 @@ bool Script::Repeat(Reader& r)
 
 bool Script::Run(Reader& r)
 {
-  std::string command;
-  if (!r.Word(command)) return false;
-  int a = 0, b = 0, c = 0, d = 0;
-  std::vector<POINT> points;
-  bool ok = true;
-  if (command == "page") {
-    ok = EndPage(dc) > 0 && StartPage(dc) > 0;
-    if (!ok) {
-      const char* words = host_ErrorWords(GetLastError());
-      return r.Fail(std::string("the page break failed") + (words != nullptr ? std::string(": ") + words : ""));
-    }
-  } else if (command == "pen") {
-    ok = Pen(r);
-  } else if (command == "brush") {
-    ok = Brush(r);
-  } else if (command == "font") {
-    ok = Font(r);
-  } else if (command == "textcolor") {
-    COLORREF colour = 0;
-    ok = r.Colour(colour);
-    if (ok) SetTextColor(dc, colour);
-  } else if (command == "bkcolor") {
-    COLORREF colour = 0;
-    ok = r.Colour(colour);
-    if (ok) SetBkColor(dc, colour);
-  } else if (command == "align") {
-    ok = Align(r);
-  } else if (command == "bkmode") {
-    std::string mode;
-    ok = r.Word(mode) && (mode == "transparent" || mode == "opaque" || r.Fail("bkmode transparent | opaque"));
-    if (ok) SetBkMode(dc, mode == "transparent" ? TRANSPARENT : OPAQUE);
-  } else if (command == "rop2") {
-    ok = r.Integer(a, 1, 16);
-    if (ok) SetROP2(dc, a);
-  } else if (command == "text") {
-    std::string text;
-    ok = r.Units(a) && r.Units(b) && r.Word(text);
-    if (ok) {
-      const std::u16string wide = Widen(text);
-      Check(TextOutW(dc, a, b, wide.c_str(), static_cast<int>(wide.size())));
-    }
-  } else if (command == "line") {
-    ok = r.Units(a) && r.Units(b) && r.Units(c) && r.Units(d);
-    if (ok) {
-      MoveToEx(dc, a, b, nullptr);
-      Check(LineTo(dc, c, d));
-    }
-  } else if (command == "polyline" || command == "polygon" || command == "bezier") {
-    ok = r.Points(points);
-    if (ok && command == "polyline") Check(Polyline(dc, points.data(), static_cast<int>(points.size())));
-    if (ok && command == "polygon") Check(Polygon(dc, points.data(), static_cast<int>(points.size())));
-    if (ok && command == "bezier") Check(PolyBezier(dc, points.data(), static_cast<DWORD>(points.size())));
-  } else if (command == "rect" || command == "ellipse" || command == "patblt" || command == "fillrect" ||
-             command == "clip") {
-    ok = r.Units(a) && r.Units(b) && r.Units(c) && r.Units(d);
-    if (ok && command == "rect") Check(Rectangle(dc, a, b, c, d));
-    if (ok && command == "ellipse") Check(Ellipse(dc, a, b, c, d));
-    if (ok && command == "patblt") Check(PatBlt(dc, a, b, c - a, d - b, PATCOPY));
-    if (ok && command == "fillrect") {
-      const RECT rect{a, b, c, d};
-      HBRUSH brush = static_cast<HBRUSH>(SelectObject(dc, GetStockObject(NULL_BRUSH)));
-      SelectObject(dc, brush);
-      Check(FillRect(dc, &rect, brush) != 0);
-    }
-    if (ok && command == "clip") IntersectClipRect(dc, a, b, c, d);
-  } else if (command == "moveto" || command == "lineto") {
-    ok = r.Units(a) && r.Units(b);
-    if (ok && command == "moveto") MoveToEx(dc, a, b, nullptr);
-    if (ok && command == "lineto") Check(LineTo(dc, a, b));
-  } else if (command == "beginpath") {
-    Check(BeginPath(dc));
-  } else if (command == "endpath") {
-    Check(EndPath(dc));
-  } else if (command == "closefigure") {
-    Check(CloseFigure(dc));
-  } else if (command == "strokepath") {
-    Check(StrokePath(dc));
-  } else if (command == "fillpath") {
-    Check(FillPath(dc));
-  } else if (command == "strokeandfillpath") {
-    Check(StrokeAndFillPath(dc));
-  } else if (command == "clippath") {
-    Check(SelectClipPath(dc, RGN_AND));
-  } else if (command == "save") {
-    SaveDC(dc);
-  } else if (command == "restore") {
-    if (!RestoreDC(dc, -1)) return r.Fail("restore without a save");
-  } else if (command == "image") {
-    ok = Image(r);
-  } else if (command == "escape") {
-    ok = Escape(r);
-  } else if (command == "repeat") {
-    ok = Repeat(r);
-  } else {
-    return r.Fail(script_Shown(command) + " is not a command");
-  }
-  if (ok && r.More()) return r.Fail(script_Shown(r.tokens[r.next]) + " is one value too many");
-  return ok;
+  if (!r.More()) return r.Fail("a value is missing");
+  const std::string& word = r.tokens[r.next++];
+  const CommandRow* command = FindCommand(word);
+  if (command == nullptr) return r.Fail(script_Shown(word) + " is not a command");
+  return RunCommand(*this, r, *command);
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ struct HostDib {
 // with the reason, naming the file, in `error`; nothing is allocated for pixels the file does not hold.
 [[nodiscard]] bool host_ReadPpm(const std::string& path, HostDib& dib, std::string& error);
 
+// Reads an uncompressed 24-bit BMP of at most 16384 pixels a side (its rows bottom-up or top-down) as a
+// bottom-up 24-bit DIB, into `dib.bits` as it stands (its block is reused when large enough). False with the
+// reason, naming the file, in `error`; nothing is allocated for pixels the file does not hold.
+[[nodiscard]] bool host_ReadBmp(const std::string& path, HostDib& dib, std::string& error);
+
 // The seeded photo-like image of the script's "photo" images: rows of blue, green, red, bottom-up, each padded
 // to 4 bytes, as a 24-bit DIB stores them.
 void host_MakePhoto(int width, int height, unsigned seed, std::string& dibBits);

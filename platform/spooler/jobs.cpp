@@ -39,6 +39,17 @@ constexpr char16_t kRawDatatype[] = u"RAW";
 constexpr std::size_t kKeptFinishedJobs = 64;
 // Spool files hold the user's documents: readable by nobody else.
 constexpr mode_t kSpoolFileMode = 0600;
+// A job's progress goes to the store at most this often while it spools: rewriting the store (an open, a lock,
+// the whole store written and renamed) at each page cost more than many pages' output. This process's own
+// readers see each page as it ends (LiveProgress); others see the store's count, at most this late.
+constexpr std::uint64_t kProgressIntervalMs = 1000;
+
+std::uint64_t NowMs()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+}
 
 std::u16string JobKeyName(DWORD id)
 {
@@ -198,6 +209,24 @@ PrinterHandle* DocumentHandle(HANDLE hPrinter)
     return nullptr;
   }
   return handle;
+}
+
+// The file of a job that is no longer spooling; false with ERROR_INVALID_PARAMETER for an unknown job,
+// ERROR_INVALID_PRINTER_STATE for one still spooling.
+bool FinishedJobFile(DWORD jobId, std::string& file)
+{
+  DWORD status = 0;
+  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
+    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
+    regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(jobId)) : nullptr;
+    if (job == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    file = spool::GetJobFile(*job);
+    status = spool::GetDword(*job, u"Status");
+    return 0;
+  });
+  if (rc != 0) return Fail(static_cast<DWORD>(rc)) != FALSE;
+  if ((status & JOB_STATUS_SPOOLING) != 0) return Fail(ERROR_INVALID_PRINTER_STATE) != FALSE;
+  return true;
 }
 
 }  // namespace
@@ -381,6 +410,7 @@ WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
   handle->fd = fd;
   handle->pages = 0;
   handle->written = 0;
+  handle->recordedAt = NowMs();
   handle->inPage = false;
   handle->file = file;
   handle->failure = 0;
@@ -431,6 +461,9 @@ WINBASEAPI BOOL EndPagePrinter(HANDLE hPrinter)
   if (handle->failure != 0) return Fail(handle->failure);
   handle->inPage = false;
   ++handle->pages;
+  const std::uint64_t now = NowMs();
+  if (now - handle->recordedAt < kProgressIntervalMs) return TRUE;
+  handle->recordedAt = now;
   LONG rc = UpdateJob(handle->jobId, JOB_STATUS_SPOOLING, handle->pages, handle->written);
   return rc == 0 ? TRUE : Fail(static_cast<DWORD>(rc));
 }
@@ -489,6 +522,9 @@ WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
   });
   if (rc != 0) return Fail(static_cast<DWORD>(rc));
   if (!found) return Fail(ERROR_INVALID_PARAMETER);
+  // A job this process is spooling counts its pages as they end, ahead of the store's record.
+  std::uint64_t bytes = 0;
+  if ((info.Status & JOB_STATUS_SPOOLING) != 0) (void)spool::LiveProgress(JobId, info.TotalPages, bytes);
   return spool::PackAnswer(sizeof info, pJob, cbBuf, pcbNeeded, [&](Packer& packer, BYTE* base) {
     JOB_INFO_1W out = info;
     out.pPrinterName = packer.String(printer);
@@ -546,17 +582,53 @@ WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity)
 WINBASEAPI BOOL plat_DeleteJobFile(DWORD jobId)
 {
   std::string file;
-  DWORD status = 0;
-  LONG rc = regstore::TransactRead(spool::Store(), [&](regstore::View& view) -> LONG {
-    regstore::Key* jobs = regstore::FindSubkey(view.root, spool::kJobsKey);
-    regstore::Key* job = jobs != nullptr ? regstore::FindSubkey(*jobs, JobKeyName(jobId)) : nullptr;
-    if (job == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-    file = spool::GetJobFile(*job);
-    status = spool::GetDword(*job, u"Status");
-    return 0;
-  });
-  if (rc != 0) return Fail(static_cast<DWORD>(rc));
-  if ((status & JOB_STATUS_SPOOLING) != 0) return Fail(ERROR_INVALID_PRINTER_STATE);
+  if (!FinishedJobFile(jobId, file)) return FALSE;
   (void)spool::RemoveSpoolFile(file);
+  return TRUE;
+}
+
+WINBASEAPI BOOL plat_MoveJobFile(DWORD jobId, const char* hostPath, unsigned long long* bytes)
+{
+  if (hostPath == nullptr || *hostPath == 0 || bytes == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  *bytes = 0;
+  std::string file;
+  if (!FinishedJobFile(jobId, file)) return FALSE;
+  const std::string name = spool::SpoolFileName(file);
+  if (name.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+  // The spool file is taken as itself, by name inside the job folder reached without links: a link or a file of
+  // several names planted in its place is not handed over (the caller's copy then refuses it as it always has).
+  const int folder = spool::OpenJobFolder(false, nullptr);
+  if (folder < 0) return Fail(ERROR_FILE_NOT_FOUND);
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat spooled {};
+  if (fd < 0 || fstat(fd, &spooled) != 0) {
+    const bool gone = fd < 0 && errno == ENOENT;
+    if (fd >= 0) close(fd);
+    close(folder);
+    return Fail(gone ? ERROR_FILE_NOT_FOUND : ERROR_NOT_SUPPORTED);
+  }
+  // A new file of the caller's is made as fopen makes it; a plain file in the way keeps its own mode.
+  struct stat target {};
+  const bool there = lstat(hostPath, &target) == 0;
+  const mode_t mask = umask(0);
+  umask(mask);
+  const mode_t mode = there ? target.st_mode & 07777 : 0666 & ~mask;
+  DWORD error = 0;
+  if (!S_ISREG(spooled.st_mode) || spooled.st_nlink != 1 || spooled.st_uid != geteuid() ||
+      (there && (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_uid != geteuid()))) {
+    error = ERROR_NOT_SUPPORTED;
+  } else if (there && target.st_dev != spooled.st_dev) {
+    error = ERROR_NOT_SAME_DEVICE;
+  } else if (fchmod(fd, mode) != 0) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (renameat(folder, name.c_str(), AT_FDCWD, hostPath) != 0) {
+    error = errno == EXDEV ? ERROR_NOT_SAME_DEVICE : errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                                                      : ERROR_ACCESS_DENIED;
+    (void)fchmod(fd, kSpoolFileMode);  // it stays a spool file, readable by nobody else
+  }
+  close(fd);
+  close(folder);
+  if (error != 0) return Fail(error);
+  *bytes = static_cast<unsigned long long>(spooled.st_size);
   return TRUE;
 }

@@ -173,6 +173,18 @@ bool UnregisterHandle(PrinterHandle* handle)
   return Handles().erase(handle) != 0;
 }
 
+bool LiveProgress(DWORD jobId, DWORD& pages, std::uint64_t& bytes)
+{
+  std::lock_guard<std::mutex> guard(g_handleLock);
+  for (const PrinterHandle* handle : Handles()) {
+    if (handle->jobId != jobId || jobId == 0) continue;
+    pages = handle->pages;
+    bytes = handle->written;
+    return true;
+  }
+  return false;
+}
+
 bool IsAdministrator()
 {
   return plat_IsAdministrator == nullptr || plat_IsAdministrator() != FALSE;
@@ -235,12 +247,19 @@ void PutJobFile(regstore::View& view, regstore::Key& job, const std::string& hos
   PutString(view, job, u"File", units);
 }
 
-bool RemoveSpoolFile(const std::string& hostPath)
+std::string SpoolFileName(const std::string& hostPath)
 {
   const std::string folder = JobFolder() + "/";
-  if (hostPath.size() <= folder.size() || hostPath.compare(0, folder.size(), folder) != 0) return false;
+  if (hostPath.size() <= folder.size() || hostPath.compare(0, folder.size(), folder) != 0) return {};
   const std::string name = hostPath.substr(folder.size());
-  if (name.find('/') != std::string::npos || name == "." || name == "..") return false;
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return {};
+  return name;
+}
+
+bool RemoveSpoolFile(const std::string& hostPath)
+{
+  const std::string name = SpoolFileName(hostPath);
+  if (name.empty()) return false;
   // Removed by name inside the job folder reached without links: a folder replaced by a link loses nothing of
   // the place it points to, and a link planted under the name goes itself, never what it points to.
   const int fd = OpenJobFolder(false, nullptr);

@@ -37,6 +37,7 @@ struct PrinterHandle {
   int fd = -1;
   DWORD pages = 0;
   std::uint64_t written = 0;
+  std::uint64_t recordedAt = 0;  // when the job's progress last went to the store (monotonic ms)
   std::string file;   // the job's spool or output file
   DWORD failure = 0;  // the error of a write that failed: the job is lost and goes at its end
 };
@@ -92,6 +93,8 @@ void PutDword(regstore::View& view, regstore::Key& key, std::u16string_view name
 HANDLE RegisterHandle(PrinterHandle* handle);
 // Removes the handle from the table; false when it was not there.
 [[nodiscard]] bool UnregisterHandle(PrinterHandle* handle);
+// The pages and bytes of job `jobId` as a handle of this process writing it has them; false when none does.
+[[nodiscard]] bool LiveProgress(DWORD jobId, DWORD& pages, std::uint64_t& bytes);
 
 // Whether the caller is an administrator (system family's seam; TRUE without it).
 [[nodiscard]] bool IsAdministrator();
@@ -136,6 +139,8 @@ void PutJobFile(regstore::View& view, regstore::Key& job, const std::string& hos
 // Deletes a job's file when it lies in the job folder (an output file named by the caller stays); true when it
 // was removed.
 bool RemoveSpoolFile(const std::string& hostPath);
+// The name of a job's file inside the job folder; empty for a file elsewhere (an output file named by the caller).
+[[nodiscard]] std::string SpoolFileName(const std::string& hostPath);
 
 // Sets the last error and answers FALSE.
 BOOL Fail(DWORD error);

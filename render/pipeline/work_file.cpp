@@ -96,7 +96,9 @@ int out_DeleteWorkFile(WorkFile* file) {
 
 int out_EmptyWorkFile(WorkFile* file) {
   if (!IsReady(file)) return -1;
-  if (util_SeekFile(file->handle, 0) != 0 || !SetEndOfFile(file->handle)) return -1;
+  // The file keeps its blocks: the next page writes over them instead of the system freeing a page's worth of
+  // them here and clearing as many again for it. Nothing past the written size is ever read.
+  if (util_SeekFile(file->handle, 0) != 0) return -1;
   file->size = 0;
   file->position = 0;
   return 0;

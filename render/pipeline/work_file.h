@@ -28,8 +28,9 @@ int out_CreateWorkFile(WorkFile* file);
 // Closes and deletes the file; its registry entry goes only with the file. Resets the record (module kept).
 // -1 when the close or the delete failed.
 int out_DeleteWorkFile(WorkFile* file);
-// Empties an open, usable file for reuse: cut to length 0, size and position 0; name, handle and registry entry
-// stay. 0, or -1 when the file is not open and usable or cannot be cut.
+// Empties an open, usable file for reuse: size and position 0 (the file keeps its blocks for the next writes;
+// reads stop at the size written); name, handle and registry entry stay. 0, or -1 when the file is not open and
+// usable or cannot be positioned.
 int out_EmptyWorkFile(WorkFile* file);
 // 1 when open and usable, else -1.
 int out_CheckWorkFile(const WorkFile* file);

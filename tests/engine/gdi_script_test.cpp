@@ -92,6 +92,12 @@ TEST_F(ScriptTest, MalformedLinesStopTheScript)
       {"repeat 200 200 1 1 rect 0 0 1 1\n", "line 1: a repeat draws at most 10000 times"},
       {"restore\n", "line 1: restore without a save"},
       {"rect 0 0 1 1 5\n", "line 1: \"5\" is one value too many"},
+      {"repeat 2 2 1 1 frobnicate 1\n", "line 1: \"frobnicate\" is not a command"},
+      {"repeat 2 2 1 1\n", "line 1: repeat needs one command"},
+      {"repeat 2 2 1 1 repeat 2 2 1 1 rect 0 0 1 1\n", "line 1: repeat needs one command"},
+      {"repeat 2 1 1 1 rect 0 0 1 1 5\n", "line 1: \"5\" is one value too many"},
+      {"image 0 0 1 1 bmp /nonexistent/x.bmp\n", "line 1: cannot open /nonexistent/x.bmp"},
+      {"image 0 0 1 1 tiff x\n", "line 1: image L T R B ppm FILE | bmp FILE | photo W H SEED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -972,6 +973,131 @@ TEST_F(SpoolerTest, PlantedEntryInTheJobFolderIsRefused)
   ASSERT_TRUE(WritePrinter(h, data, 2, &written));
   ASSERT_TRUE(EndDocPrinter(h));
   EXPECT_EQ(ReadJobFile(next), std::vector<BYTE>({'o', 'k'}));
+  ClosePrinter(h);
+}
+
+// Pages count as they end: a second handle of the process reads each one at once, while the store is not
+// rewritten at every page (a long job paid an open, a lock and a whole store written and flushed a page).
+TEST_F(SpoolerTest, PagesCountAsTheyEndWithoutAStoreWriteEach)
+{
+  HANDLE writer = OpenForUse();
+  HANDLE reader = OpenForUse();
+  const DWORD job = StartJob(writer);
+  ASSERT_NE(job, 0u);
+  const std::string hive = root_ + "/spool/spooler.hive";
+  const auto stamp = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat(hive.c_str(), &st), 0);
+    return std::pair<ino_t, long long>(st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+  };
+  const auto pages = [&] {
+    DWORD needed = 0;
+    GetJobW(reader, job, 1, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    JOB_INFO_1W info{};
+    if (needed != 0 && GetJobW(reader, job, 1, buffer.data(), needed, &needed)) std::memcpy(&info, buffer.data(), sizeof info);
+    return info.TotalPages;
+  };
+  constexpr DWORD kPages = 20;
+  int storeWrites = 0;
+  auto last = stamp();
+  BYTE data[3] = {'p', 'g', '\n'};
+  for (DWORD page = 1; page <= kPages; ++page) {
+    DWORD written = 0;
+    ASSERT_TRUE(StartPagePrinter(writer));
+    ASSERT_TRUE(WritePrinter(writer, data, sizeof data, &written));
+    ASSERT_TRUE(EndPagePrinter(writer));
+    const auto now = stamp();
+    storeWrites += now != last ? 1 : 0;
+    last = now;
+    EXPECT_EQ(pages(), page);
+  }
+  EXPECT_LT(storeWrites, 10) << "the store is written at most once a second while a job spools";
+  EXPECT_EQ(JobStatus(reader, job), static_cast<DWORD>(JOB_STATUS_SPOOLING));
+  ASSERT_TRUE(EndDocPrinter(writer));
+  EXPECT_EQ(pages(), kPages) << "the finished job's record holds every page";
+  EXPECT_EQ(JobStatus(reader, job), static_cast<DWORD>(JOB_STATUS_PRINTED));
+  ClosePrinter(writer);
+  ClosePrinter(reader);
+}
+
+// A printed job's spool file is handed over as it lies to an output on its file system: renamed, with the mode
+// a new file of the caller's gets (a file it replaces keeps its own). Anything but a missing path or a plain file
+// of the caller's with one name is refused, and the spool file stays for the caller's copy.
+TEST_F(SpoolerTest, APrintedJobsFileIsHandedOverWithoutACopy)
+{
+  const std::string out = root_ + "/out";
+  ASSERT_TRUE(fs::create_directory(out));
+  const mode_t mask = umask(022);
+  umask(mask);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> prepare;  // makes what stands at the path
+    DWORD error;                                      // 0: handed over
+    mode_t mode;                                      // the output's mode when handed over
+  };
+  const auto writeFile = [](const std::string& path, const char* text, mode_t mode) {
+    std::ofstream(path) << text;
+    chmod(path.c_str(), mode);
+  };
+  const Case cases[] = {
+      {"a new file", [](const std::string&) {}, 0, 0666 & ~mask},
+      {"a file of the caller's keeps its mode", [&](const std::string& p) { writeFile(p, "old", 0640); }, 0, 0640},
+      {"a link", [&](const std::string& p) { writeFile(p + ".to", "kept", 0644); fs::create_symlink(p + ".to", p); },
+       ERROR_NOT_SUPPORTED, 0},
+      {"a file of two names", [&](const std::string& p) { writeFile(p + ".to", "kept", 0644); fs::create_hard_link(p + ".to", p); },
+       ERROR_NOT_SUPPORTED, 0},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, ERROR_NOT_SUPPORTED, 0},
+      {"a missing folder", [](const std::string&) {}, ERROR_PATH_NOT_FOUND, 0},
+  };
+  HANDLE h = OpenForUse();
+  BYTE data[] = {'j', 'o', 'b', ' ', 'b', 'y', 't', 'e', 's'};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD job = StartJob(h);
+    ASSERT_NE(job, 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, data, sizeof data, &written));
+    unsigned long long bytes = 7;
+    std::string path = out + "/job" + std::to_string(++n) + ".prn";
+    if (c.error == ERROR_PATH_NOT_FOUND) path = out + "/none/job.prn";
+    c.prepare(path);
+    EXPECT_FALSE(plat_MoveJobFile(job, path.c_str(), &bytes)) << "still spooling";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_STATE);
+    ASSERT_TRUE(EndDocPrinter(h));
+    char spool[4096] = {};
+    ASSERT_TRUE(plat_GetJobFilePath(job, spool, sizeof spool));
+    const BOOL moved = plat_MoveJobFile(job, path.c_str(), &bytes);
+    if (c.error != 0) {
+      EXPECT_FALSE(moved);
+      EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_EQ(ReadJobFile(job), std::vector<BYTE>(data, data + sizeof data)) << "the spool file stays";
+      struct stat st {};
+      ASSERT_EQ(stat(spool, &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << "readable by nobody else";
+      if (fs::exists(path + ".to")) {
+        std::ifstream in(path + ".to");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+      }
+      (void)plat_DeleteJobFile(job);
+      continue;
+    }
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(bytes, sizeof data);
+    EXPECT_FALSE(fs::exists(spool));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "job bytes");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_FALSE(plat_MoveJobFile(job, (path + ".again").c_str(), &bytes)) << "handed over once";
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(plat_DeleteJobFile(job)) << "its end finds nothing left to remove";
+  }
+  unsigned long long bytes = 0;
+  EXPECT_FALSE(plat_MoveJobFile(0xFFFFFFu, (out + "/x").c_str(), &bytes));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   ClosePrinter(h);
 }
 

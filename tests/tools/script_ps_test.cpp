@@ -2,7 +2,9 @@
 // face's TrueType file at the script's size and positions, the rectangles and the photo's pixels; scripts it
 // cannot convert name the line and the reason. No interpreter is run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -187,6 +189,91 @@ TEST(ScriptReader, NumbersReadAsStrtodReadsThem)
       EXPECT_EQ(r.error, script_Shown(c.word) + " is not a number");
     }
   }
+}
+
+// A 24-bit BMP of the photo's pixels: headers as given, then `pixels` (bottom-up rows, or top-down for a
+// negative height).
+std::string Bmp(std::int32_t width, std::int32_t height, const std::string& pixels, std::uint16_t bits = 24,
+                std::uint32_t compression = 0)
+{
+  std::string out = "BM";
+  const auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(i < 4 ? v >> (8 * i) & 0xFF : 0);
+  };
+  put(54 + static_cast<std::uint32_t>(pixels.size()), 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(static_cast<std::uint32_t>(width), 4);
+  put(static_cast<std::uint32_t>(height), 4);
+  put(1, 2);
+  put(bits, 2);
+  put(compression, 4);
+  put(static_cast<std::uint32_t>(pixels.size()), 4);
+  put(0, 16);
+  return out + pixels;
+}
+
+// The benchmark's photos are BMP files of the seeded photo: read back (bottom-up or top-down rows) they are its
+// pixels, and both readers draw them as the photo itself; a file that is no such picture is refused naming it.
+TEST(ScriptPs, BmpPicturesReadAsThePhotoTheyHold)
+{
+  const std::string dir = ::testing::TempDir() + "/bmp-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  std::string photo;
+  host_MakePhoto(5, 3, 1, photo);
+  constexpr std::size_t kRow = 16;  // 5 pixels, padded to four bytes
+  std::string topDown;
+  for (int y = 2; y >= 0; --y) topDown += photo.substr(static_cast<std::size_t>(y) * kRow, kRow);
+  const std::string photoProgram = Convert("image 0 0 50 30 photo 5 3 1\n").program;
+  struct Good {
+    const char* name;
+    std::string file;
+  };
+  const Good good[] = {{"bottom-up", Bmp(5, 3, photo)}, {"top-down", Bmp(5, -3, topDown)}};
+  for (const Good& g : good) {
+    SCOPED_TRACE(g.name);
+    const std::string path = dir + "/" + g.name + ".bmp";
+    std::ofstream(path, std::ios::binary) << g.file;
+    HostDib dib;
+    dib.bits = "an earlier picture's pixels, longer than this one's";
+    std::string error;
+    ASSERT_TRUE(host_ReadBmp(path, dib, error)) << error;
+    EXPECT_EQ(dib.bits, photo);
+    EXPECT_EQ(dib.info.bmiHeader.biWidth, 5);
+    EXPECT_EQ(dib.info.bmiHeader.biHeight, 3);
+    EXPECT_EQ(Convert("image 0 0 50 30 bmp " + path + "\n").program, photoProgram);
+  }
+  struct Bad {
+    const char* name;
+    std::string file;
+    const char* error;  // after the file's name
+  };
+  const Bad bad[] = {
+      {"no file", "", nullptr},
+      {"not a bitmap", "P6\n5 3\n255\n" + photo, " is not an uncompressed 24-bit BMP of a sensible size"},
+      {"32 bits", Bmp(5, 3, photo, 32), " is not an uncompressed 24-bit BMP of a sensible size"},
+      {"compressed", Bmp(5, 3, photo, 24, 1), " is not an uncompressed 24-bit BMP of a sensible size"},
+      {"no height", Bmp(5, 0, ""), " is not an uncompressed 24-bit BMP of a sensible size"},
+      {"too wide", Bmp(20000, 1, ""), " is not an uncompressed 24-bit BMP of a sensible size"},
+      {"short of its pixels", Bmp(5, 3, photo.substr(0, 40)), " ends before its pixels do"},
+      {"a huge picture in a small file", Bmp(16000, -16000, photo), " ends before its pixels do"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    std::string path = dir + "/" + b.name + ".bmp";
+    std::replace(path.begin(), path.end(), ' ', '-');  // one word of the script
+    if (!b.file.empty()) std::ofstream(path, std::ios::binary) << b.file;
+    HostDib dib;
+    std::string error;
+    EXPECT_FALSE(host_ReadBmp(path, dib, error));
+    EXPECT_EQ(error, b.error != nullptr ? path + b.error : "cannot open " + path);
+    EXPECT_TRUE(dib.bits.empty()) << "nothing is allocated for pixels the file does not hold";
+    ScriptPsResult r;
+    EXPECT_FALSE(sps_ConvertScript("image 0 0 50 30 bmp " + path + "\n", ScriptPsOptions{}, r));
+    EXPECT_EQ(r.error.rfind("line 1: " + error, 0), 0u) << r.error;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace MIREL_UNITY_ID

@@ -327,19 +327,32 @@ class Converter {
     return true;
   }
 
-  // image L T R B photo W H SEED: the host's seeded photo, its pixels inline after the image operator.
+  // image L T R B photo W H SEED: the host's seeded photo; image L T R B bmp FILE: a 24-bit BMP, read as the host
+  // reads it. The pixels go inline after the image operator.
   bool Image()
   {
     double left = 0, top = 0, right = 0, bottom = 0;
-    int kind = 0, width = 0, height = 0, seed = 0;
+    int kind = 0;
     if (!Point(left) || !Point(top) || !Point(right) || !Point(bottom)) return false;
-    if (!Choice({"photo"}, kind)) return in_.Fail("only photo images are converted");
-    if (!in_.Integer(width, 1, kMaxImageSide) || !in_.Integer(height, 1, kMaxImageSide) || !in_.Integer(seed, 0, 1 << 30)) {
-      return false;
+    if (!Choice({"photo", "bmp"}, kind)) return in_.Fail("only photo and bmp images are converted");
+    HostDib picture;
+    if (kind == 0) {
+      int width = 0, height = 0, seed = 0;
+      if (!in_.Integer(width, 1, kMaxImageSide) || !in_.Integer(height, 1, kMaxImageSide) ||
+          !in_.Integer(seed, 0, 1 << 30)) {
+        return false;
+      }
+      host_MakePhoto(width, height, static_cast<unsigned>(seed), picture.bits);
+      picture.info.bmiHeader.biWidth = width;
+      picture.info.bmiHeader.biHeight = height;
+    } else {
+      std::string path, why;
+      if (!in_.Word(path)) return false;
+      if (!host_ReadBmp(path, picture, why)) return in_.Fail(why);
     }
-    std::string dib;
-    host_MakePhoto(width, height, static_cast<unsigned>(seed), dib);
-    // The photo's rows go bottom-up in blue, green, red, padded to 4 bytes; PostScript takes them top-down in
+    const int width = picture.info.bmiHeader.biWidth, height = picture.info.bmiHeader.biHeight;
+    const std::string& dib = picture.bits;
+    // The picture's rows go bottom-up in blue, green, red, padded to 4 bytes; PostScript takes them top-down in
     // red, green, blue.
     const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
     std::string rgb(static_cast<std::size_t>(width) * height * 3, '\0');

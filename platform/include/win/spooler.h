@@ -195,6 +195,17 @@ WINBASEAPI BOOL plat_GetJobFilePath(DWORD jobId, char* hostPath, DWORD capacity)
 // named at the job's start is the caller's and stays); FALSE with ERROR_INVALID_PARAMETER for an unknown job,
 // ERROR_INVALID_PRINTER_STATE for one still spooling.
 WINBASEAPI BOOL plat_DeleteJobFile(DWORD jobId);
+// Hands a printed job's spool file over to the host file `hostPath` as it lies, as a spooler hands a finished
+// spool file to its port: renamed into place instead of copied, with the mode a new file of the caller's would
+// get (an existing file's own when one is replaced). Only a spool file of the job folder that is a plain file
+// of this user with no other name goes, and only to a path that is missing or a plain file of this user with no
+// other name on the same file system; *bytes gets the job's size. FALSE with ERROR_NOT_SAME_DEVICE for another file
+// system, ERROR_NOT_SUPPORTED for a path that is no plain file of its own (a device, a pipe, a link, a file of
+// several names: the caller writes into it instead), ERROR_INVALID_PRINTER_STATE for a job still spooling,
+// ERROR_INVALID_PARAMETER for an unknown job, ERROR_FILE_NOT_FOUND when no spool file of the job is left
+// (an output file named at the job's start, or one handed over already), else the error of the move; the spool
+// file then stays where it was.
+WINBASEAPI BOOL plat_MoveJobFile(DWORD jobId, const char* hostPath, unsigned long long* bytes);
 // The ids from `firstJobId` on of the jobs this process started (its id and start time on record), ascending,
 // so that a process sharing the root with others tells its jobs from theirs. *count gets the number; FALSE with
 // ERROR_INSUFFICIENT_BUFFER when they do not fit in `capacity` ids.
