@@ -425,7 +425,7 @@ struct Tray {
   int source;
   int code;
 };
-constexpr Tray kTrays[] = {{1, 1, 3}, {2, 3, 4}, {3, 2, 5}, {4, 257, 6}, {5, 4, 7}, {6, 264, 8}};
+constexpr Tray kTrays[] = {{1, 1, 3}, {2, 3, 4}, {3, 2, 5}, {4, 4, 7}, {5, 264, 8}};
 
 // The built-in stamps (index in the stamp list) and how their ink reaches the page: a see-through pattern or a
 // solid colour, both in the stamps' colour.
@@ -440,9 +440,13 @@ constexpr Stamp kStamps[] = {{1, "AO x=0 y=0 target=2 kind=4 colour=FF3300"}, {2
 std::vector<Expect> Expectations()
 {
   std::vector<Expect> rows = {
-      // Document page. A favourite sets its settings: the sample's 製本 prints booklets on both sides (another
-      // change is mending the booklets' pages).
-      {.build = "print", .page = 0, .control = 1013, .index = 1, .marks = {kDuplex, "PJL \"@PJL SET BOOKLET=ON\""}},
+      // Document page. A favourite sets its settings: the sample's エコ印刷 prints in black and white on both sides;
+      // its 製本 asks for a booklet, which this printer's finisher cannot make: the change is named, and the job is
+      // the preset's two-sided one in the standard layout (no BOOKLET line).
+      {.build = "print", .page = 0, .control = 1013, .index = 1,
+       .marks = {kDuplex, "PJL \"@PJL SET RENDERMODE=GRAYSCALE\""}, .onEveryPage = {kGreyPage}},
+      {.build = "print", .page = 0, .control = 1013, .index = 2,
+       .marks = {kDuplex, "PJL \"@PJL SET BINDING=LONGEDGE\""}, .box = "お気に入り「製本」の設定は、"},
       {.page = 0, .control = 1011, .marks = {kQty + "{}\""}},  // copies typed
       {.build = "print", .page = 0, .control = 3837, .onEveryPage = {kTurned}},  // landscape
       {.build = "print", .page = 0, .control = 1012, .index = 1, .marks = {kDuplex, "PJL \"@PJL SET BINDING=LONGEDGE\""}},
@@ -459,9 +463,9 @@ std::vector<Expect> Expectations()
        .marks = {"PJL \"@PJL SET HOLD=3\"", "PJL \"@PJL SET HOLDTYPE=STORE\""}},
       {.build = "print", .page = 0, .control = 1699, .index = 4,
        .marks = {"PJL \"@PJL SET HOLD=4\"", "PJL \"@PJL SET HOLDTYPE=DELAY\"", "PJL \"@PJL SET HOLDTIME="}},
-      // Paper page. Sorting, grouping and collation act between copies (another change is mending them). The
-      // trays are below.
-      {.build = "print", .page = 1, .control = 1214, .reason = kOneCopy},
+      // Paper page. Sorting and grouping are named in the job; collation acts between copies. The trays are below.
+      {.build = "print", .page = 1, .control = 1214, .entry = "ソート", .marks = {"PJL \"@PJL SET OUTPUTMODE=SORT\""}},
+      {.build = "print", .page = 1, .control = 1214, .entry = "グループ", .marks = {"PJL \"@PJL SET OUTPUTMODE=GROUP\""}},
       {.build = "print", .page = 1, .control = 1031, .reason = kOneCopy},
       {.build = "print", .page = 1, .control = 1015, .entry = "フィニッシャー", .marks = {"PJL \"@PJL SET OUTBIN=20\""}},
       // The PJL line of 331 = 1 (自動) names the main tray already: OUTBIN=12.
@@ -545,10 +549,11 @@ std::vector<Expect> Expectations()
     rows.push_back({.build = build, .page = 2, .control = 1079, .index = 1,
                     .marks = {"PJL \"@PJL SET RENDERMODE=GRAYSCALE\""}, .onEveryPage = {kGreyPage}});
     rows.push_back({.build = build, .page = 2, .control = 1079, .index = 2, .onEveryPage = {kColourPage}});
-    // The image quality (271) goes to the job information only, which the sample's trailer does not carry
-    // (another change is giving it its effect).
-    rows.push_back({.build = build, .page = 2, .control = 1080, .reason = "the image quality reaches no line the "
-                                                                          "sample's job carries"});
+    // The image quality (271) is named in the job header.
+    rows.push_back({.build = build, .page = 2, .control = 1080, .entry = "高精細",
+                    .marks = {"PJL \"@PJL SET IMAGEQUALITY=FINE\""}});
+    rows.push_back({.build = build, .page = 2, .control = 1080, .entry = "高画質",
+                    .marks = {"PJL \"@PJL SET IMAGEQUALITY=HIGH\""}});
     rows.push_back({.build = build, .page = 2, .control = 1093, .reason = kAdjustments});
     rows.push_back({.build = build, .page = 2, .control = 1353, .marks = {kGreyPage}});
     rows.push_back({.build = build, .page = 2, .control = 1225, .reason = kImagesOnly});

@@ -303,11 +303,15 @@ TEST_F(FeaturePage, AStoredScaleOutsideItsRangeCannotBeLeftUnchanged)
   ASSERT_TRUE(Enabled(field));
   ASSERT_EQ(TextOf(field), u"500");
 
-  // Leaving the page from the unchanged field keeps the page and moves the focus to the range note.
+  // Leaving the page from the unchanged field keeps the page; the focus the page gives the range note leaves the
+  // field, which tells the range and takes the focus back, as on Windows, where the focus moves before the window
+  // losing it hears of it.
   const std::u16string message = u"拡大縮小(%) は 25 から 400 の範囲で指定してください。";
+  plat_ResetMessageBoxes();
   SetFocus(field);
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
-  EXPECT_EQ(GetFocus(), Control(FEATURE_RANGE_FOCUS));
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{message});
+  EXPECT_EQ(GetFocus(), field);
 
   // Tabbing away from the unchanged field.
   plat_ResetMessageBoxes();
