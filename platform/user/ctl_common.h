@@ -70,14 +70,14 @@ class CtlPaint {
   PAINTSTRUCT paint_{};
 };
 
-// A vertical scroll bar a control draws inside its own client area (the layer's windows have no non-client
-// area), over `count` rows of which `page` show from row `top`. From the top: the up arrow (as tall as the bar is
-// wide, or half the bar when that is shorter), the channel above the thumb, the thumb, the channel below it and
-// the down arrow.
 // The client area inside the border a control draws itself (the layer's windows have no frame): two pixels for
 // WS_EX_CLIENTEDGE, one for WS_BORDER.
 RECT ctl_InsideBorder(HWND control);
 
+// A vertical scroll bar a control draws inside its own client area (the layer's windows have no non-client
+// area), over `count` rows of which `page` show from row `top`. From the top: the up arrow (as tall as the bar is
+// wide, or half the bar when that is shorter), the channel above the thumb, the thumb, the channel below it and
+// the down arrow.
 struct CtlBarParts {
   int arrow;
   int thumbTop;
@@ -105,12 +105,12 @@ RECT ctl_ComboButtonRect(HWND combo);
 void ctl_DrawComboButton(HDC dc, const RECT& button, bool pushed, bool enabled);
 // DrawTextW in a system colour (or the DC's text colour with colourIndex -1), transparent background.
 void ctl_Text(HDC dc, std::u16string_view text, RECT rect, UINT format, int colourIndex);
-// Draws text with tab stops at the given pixel offsets from the left of the rectangle (every 8 average
-// characters past the last stop).
 // The pixel size of a bitmap (IMAGE_BITMAP) or icon (IMAGE_ICON, IMAGE_CURSOR); {0, 0} when unknown.
 SIZE ctl_ImageSize(UINT type, HANDLE image);
 // Draws the picture centred in the rectangle.
 void ctl_DrawImage(HDC dc, UINT type, HANDLE image, const RECT& rect);
+// Draws text with tab stops at the given pixel offsets from the left of the rectangle (every 8 average
+// characters past the last stop).
 void ctl_TabbedText(HDC dc, HWND control, std::u16string_view text, const RECT& rect, const std::vector<int>& stops);
 // A picture of 32-bit pixels in width by height, selected into a memory DC like `like` for drawing on; Words()
 // copies its pixels out, rows top-down or (topDown false) bottom-up. Dc() is null where it could not be made.
